@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package that gx's build, tests and benchmarks need.
+# Idempotent and quiet when everything is already there; uses sudo when not root.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config ccache python3 git
+  # scripting
+  libluajit-5.1-dev luajit libtolua++5.1-dev lua-socket-dev lua-cjson-dev
+  # networking
+  libcurl4-openssl-dev libwebsockets-dev
+  # images and fonts
+  libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  # physics, data formats, hashing, text
+  libchipmunk-dev zlib1g-dev libminizip-dev libtinyxml2-dev rapidjson-dev
+  libflatbuffers-dev flatbuffers-compiler uthash-dev libxxhash-dev libutfcpp-dev libplist-dev
+  # audio
+  libopenal-dev libsndfile1-dev
+  # GL: Mesa's EGL and GLES2 (llvmpipe when there is no GPU), X11 for windows
+  libegl-dev libgles-dev libegl1-mesa-dev libgles2-mesa-dev libgl1-mesa-dri libegl-mesa0 libx11-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # tools that make and check test fixtures
+  imagemagick libjpeg-turbo-progs libtiff-tools webp etc1tool
+)
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$pkg")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
