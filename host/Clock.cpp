@@ -23,6 +23,8 @@ Clock& clock() {
   return installedClock ? *installedClock : realClock;
 }
 
-void setClock(Clock* clock) { installedClock = clock; }
+void setClock(Clock* clock) {
+  installedClock = clock;
+}
 
 }  // namespace host

@@ -23,7 +23,8 @@ class RealClock final : public Clock {
 // or, with auto-step on, moves by the step after every read.
 class FixedStepClock final : public Clock {
  public:
-  explicit FixedStepClock(int64_t stepMicros, bool autoStep = false) : step_(stepMicros), autoStep_(autoStep) {}
+  explicit FixedStepClock(int64_t stepMicros, bool autoStep = false)
+      : step_(stepMicros), autoStep_(autoStep) {}
   int64_t nowMicros() override;
   void advance() { now_ += step_; }
   void advanceBy(int64_t micros) { now_ += micros; }

@@ -65,10 +65,10 @@ bool GLSurface::initDisplay(bool window) {
   }
   const EGLint surfaceType = window ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT;
   const EGLint configAttributes[] = {
-      EGL_SURFACE_TYPE, surfaceType,        EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-      EGL_RED_SIZE,     attributes_.redBits, EGL_GREEN_SIZE,     attributes_.greenBits,
-      EGL_BLUE_SIZE,    attributes_.blueBits, EGL_ALPHA_SIZE,    attributes_.alphaBits,
-      EGL_DEPTH_SIZE,   attributes_.depthBits, EGL_STENCIL_SIZE, attributes_.stencilBits,
+      EGL_SURFACE_TYPE, surfaceType,           EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+      EGL_RED_SIZE,     attributes_.redBits,   EGL_GREEN_SIZE,      attributes_.greenBits,
+      EGL_BLUE_SIZE,    attributes_.blueBits,  EGL_ALPHA_SIZE,      attributes_.alphaBits,
+      EGL_DEPTH_SIZE,   attributes_.depthBits, EGL_STENCIL_SIZE,    attributes_.stencilBits,
       EGL_NONE};
   EGLConfig config = nullptr;
   EGLint count = 0;
@@ -107,9 +107,9 @@ bool GLSurface::initWindow(const std::string& title) {
   windowAttributes.colormap = XCreateColormap(xDisplay, root, visual->visual, AllocNone);
   windowAttributes.event_mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                                 KeyReleaseMask | StructureNotifyMask;
-  window_ = XCreateWindow(xDisplay, root, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_), 0,
-                          visual->depth, InputOutput, visual->visual, CWColormap | CWEventMask,
-                          &windowAttributes);
+  window_ =
+      XCreateWindow(xDisplay, root, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_), 0,
+                    visual->depth, InputOutput, visual->visual, CWColormap | CWEventMask, &windowAttributes);
   XFree(visual);
   XStoreName(xDisplay, window_, title.c_str());
   Atom deleteAtom = XInternAtom(xDisplay, "WM_DELETE_WINDOW", False);

@@ -25,7 +25,7 @@ struct SurfaceAttributes {
 struct WindowEvent {
   enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Close };
   Kind kind = Kind::Close;
-  float x = 0;          // pointer position in surface pixels, origin top-left
+  float x = 0;  // pointer position in surface pixels, origin top-left
   float y = 0;
   unsigned keyCode = 0;  // X11 keysym for key events
 };
@@ -63,12 +63,12 @@ class GLSurface {
   bool initWindow(const std::string& title);
   bool initContext();
 
-  void* display_ = nullptr;  // EGLDisplay
-  void* config_ = nullptr;   // EGLConfig
-  void* context_ = nullptr;  // EGLContext
-  void* surface_ = nullptr;  // EGLSurface
-  void* xDisplay_ = nullptr; // X11 Display*, owned, windows only
-  unsigned long window_ = 0; // X11 Window, windows only
+  void* display_ = nullptr;   // EGLDisplay
+  void* config_ = nullptr;    // EGLConfig
+  void* context_ = nullptr;   // EGLContext
+  void* surface_ = nullptr;   // EGLSurface
+  void* xDisplay_ = nullptr;  // X11 Display*, owned, windows only
+  unsigned long window_ = 0;  // X11 Window, windows only
   unsigned long deleteAtom_ = 0;
   int width_ = 0;
   int height_ = 0;

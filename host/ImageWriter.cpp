@@ -22,8 +22,9 @@ std::vector<uint8_t> flipRowsVertically(const uint8_t* pixels, int width, int he
   const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
   std::vector<uint8_t> flipped(rowBytes * static_cast<size_t>(height));
   for (int row = 0; row < height; ++row) {
-    std::copy_n(pixels + static_cast<size_t>(row) * rowBytes, rowBytes,
-                flipped.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(height - 1 - row) * rowBytes));
+    std::copy_n(
+        pixels + static_cast<size_t>(row) * rowBytes, rowBytes,
+        flipped.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(height - 1 - row) * rowBytes));
   }
   return flipped;
 }

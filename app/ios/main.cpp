@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
   runFrames(*surface, *options);
   if (!options->screenshotPath.empty()) {
     std::vector<uint8_t> pixels = surface->readFrameTopDown();
-    if (!host::writePngFile(options->screenshotPath, pixels.data(), surface->width(), surface->height(), true)) {
+    if (!host::writePngFile(options->screenshotPath, pixels.data(), surface->width(), surface->height(),
+                            true)) {
       return 1;
     }
     gx::log("gx-app: screenshot written to %s", options->screenshotPath.c_str());

@@ -27,7 +27,8 @@ const char* LaunchOptions::usage() {
   return "usage: gx-app [GAME_DIR] [--window] [--frames N] [--screenshot FILE] [--size WxH]";
 }
 
-std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>& arguments, std::string& error) {
+std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>& arguments,
+                                                  std::string& error) {
   LaunchOptions options;
   bool haveGameDir = false;
   for (size_t i = 0; i < arguments.size(); ++i) {

@@ -36,7 +36,8 @@ void RenderHarness::capture() {
 
 Pixel RenderHarness::pixelAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_ || frame_.empty()) return {};
-  const uint8_t* p = &frame_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4];
+  const uint8_t* p =
+      &frame_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4];
   return {p[0], p[1], p[2], p[3]};
 }
 

@@ -43,14 +43,10 @@ TEST(LaunchOptions, ParsesWhatTheLauncherAccepts) {
 
 TEST(LaunchOptions, RefusesMalformedArguments) {
   const BadCase cases[] = {
-      {{"--frames"}, "needs a value"},
-      {{"--frames", "0"}, "positive"},
-      {{"--frames", "12abc"}, "positive"},
-      {{"--size", "100"}, "WIDTHxHEIGHT"},
-      {{"--size", "0x10"}, "WIDTHxHEIGHT"},
-      {{"--size", "99999x10"}, "WIDTHxHEIGHT"},
-      {{"--fullscreen"}, "unknown option"},
-      {{"a", "b"}, "more than one"},
+      {{"--frames"}, "needs a value"},      {{"--frames", "0"}, "positive"},
+      {{"--frames", "12abc"}, "positive"},  {{"--size", "100"}, "WIDTHxHEIGHT"},
+      {{"--size", "0x10"}, "WIDTHxHEIGHT"}, {{"--size", "99999x10"}, "WIDTHxHEIGHT"},
+      {{"--fullscreen"}, "unknown option"}, {{"a", "b"}, "more than one"},
   };
   for (const BadCase& c : cases) {
     std::string error;
