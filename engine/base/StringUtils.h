@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 #include "base/Console.h"
 
@@ -19,5 +20,37 @@ std::string format(const char* format, ...) GX_FORMAT_PRINTF(1, 2);
 // The same with an argument list, for callers that take their own variadic arguments.
 std::string vformat(const char* format, va_list args) GX_FORMAT_PRINTF(1, 0);
 
+// Strict UTF-8 to UTF-16: characters above U+FFFF become surrogate pairs, and the output
+// ends at the first zero character. Text that is not well-formed UTF-8 (overlong forms,
+// encoded surrogates, code points above U+10FFFF, stray or missing continuation bytes)
+// gives false and leaves outUtf16 as it was. Empty input clears outUtf16.
+bool UTF8ToUTF16(const std::string& utf8, std::u16string& outUtf16);
+
+// Strict UTF-16 to UTF-8. A leading 0xFFFE means the text was written with the other byte
+// order and is swapped back first; a leading byte-order mark 0xFEFF is dropped. Unpaired
+// surrogates give false and clear outUtf8. Empty input clears outUtf8.
+bool UTF16ToUTF8(const std::u16string& utf16, std::string& outUtf8);
+
+// The number of characters of a UTF-8 string, 0 when it is not well-formed.
+int getCharacterCountInUTF8String(const std::string& utf8);
+
+// True for the UTF-16 units of the Unicode White_Space set.
+bool isUnicodeSpace(char16_t unit);
+
+// True for the CJK ideographs, kana, Hangul and CJK punctuation that lines may break
+// between without white space.
+bool isCJKUnicode(char16_t unit);
+
+// Removes the run of white-space units (isUnicodeSpace) at the end of the line.
+void trimUTF16Vector(std::vector<char16_t>& line);
+
+// The index of the last unit that differs from `unit`; -1 when there is none.
+int getIndexOfLastNotChar16(const std::vector<char16_t>& line, char16_t unit);
+
 }  // namespace StringUtils
+
+// The number of characters of zero-terminated UTF-8 text; 0 for null text and for text
+// that holds any sequence that is not well-formed or is cut off by the end.
+int getUTF8StringLength(const char* utf8);
+
 }  // namespace gx
