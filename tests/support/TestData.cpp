@@ -4,7 +4,9 @@
 
 namespace gxtest {
 
-std::string dataPath(const std::string& relative) { return std::string(GX_TEST_DATA_DIR) + "/" + relative; }
+std::string dataPath(const std::string& relative) {
+  return std::string(GX_TEST_DATA_DIR) + "/" + relative;
+}
 
 std::string scratchDir(const std::string& name) {
   std::filesystem::path dir = std::filesystem::path(GX_TEST_BINARY_DIR) / "scratch" / name;

@@ -1,0 +1,44 @@
+# The two set-up commands of the README, and the benchmarks.
+#   make run    installs what is missing, builds gx-app and runs samples/hello headless,
+#               writing build/screenshot.png
+#   make test   installs what is missing, builds the test configuration (AddressSanitizer and
+#               UndefinedBehaviorSanitizer) and runs every test with ctest
+#   make bench  builds the benchmarks in Release and runs them
+JOBS ?= $(shell nproc)
+GAME ?= samples/hello
+FRAMES ?= 90
+SCREENSHOT ?= build/screenshot.png
+
+.PHONY: all deps run test bench format clean
+
+all: run
+
+deps:
+	@bash tools/install-deps.sh
+
+build/release/build.ninja: | deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DGX_BUILD_TESTS=OFF -DGX_BUILD_BENCH=OFF
+
+run: deps build/release/build.ninja
+	cmake --build build/release --target gx-app -j $(JOBS)
+	./build/release/gx-app $(GAME) --frames $(FRAMES) --screenshot $(SCREENSHOT)
+
+build/test/build.ninja: | deps
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_SANITIZE=ON
+
+test: deps build/test/build.ninja
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+build/bench/build.ninja: | deps
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DGX_BUILD_TESTS=OFF
+
+bench: deps build/bench/build.ninja
+	cmake --build build/bench -j $(JOBS)
+	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+format:
+	find engine host app tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

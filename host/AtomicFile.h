@@ -1,0 +1,13 @@
+// Writing persisted files so that a crash never leaves half of one: the bytes go to a
+// temporary file beside the target, are flushed to disk, and the file is renamed over it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace host {
+
+// Returns false (and logs) when any step fails; the target is then untouched.
+bool writeFileAtomically(const std::string& path, const void* data, size_t size);
+
+}  // namespace host

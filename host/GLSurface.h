@@ -1,0 +1,78 @@
+// The drawing surface that stands in for the iOS GL layer: an EGL context with GLES2 on
+// Mesa. Headless by default (the surfaceless platform with a pbuffer, so it runs with no
+// display, CI included); an X11 window surface when a window is asked for. The engine's
+// view presents through `present`, tests read the frame back with `readPixels`.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// The buffer depths asked of the surface; the defaults are what the shell asks for.
+struct SurfaceAttributes {
+  int redBits = 8;
+  int greenBits = 8;
+  int blueBits = 8;
+  int alphaBits = 8;
+  int depthBits = 24;
+  int stencilBits = 8;
+};
+
+// One input event from a window (mouse as touch, keys as keys); headless surfaces have none.
+struct WindowEvent {
+  enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Close };
+  Kind kind = Kind::Close;
+  float x = 0;  // pointer position in surface pixels, origin top-left
+  float y = 0;
+  unsigned keyCode = 0;  // X11 keysym for key events
+};
+
+class GLSurface {
+ public:
+  // Creates a WxH surface and makes its context current on the calling thread.
+  // Returns null (with a logged reason) when EGL cannot give one.
+  static std::unique_ptr<GLSurface> create(int width, int height, const SurfaceAttributes& attributes = {},
+                                           bool window = false, const std::string& title = "gx");
+  ~GLSurface();
+
+  GLSurface(const GLSurface&) = delete;
+  GLSurface& operator=(const GLSurface&) = delete;
+
+  bool makeCurrent();
+  // Shows the back buffer (a swap for windows; a finish for pbuffers).
+  bool present();
+  // Reads the current framebuffer's WxH RGBA pixels, rows bottom-up as GL gives them.
+  std::vector<uint8_t> readPixels(int x, int y, int width, int height) const;
+  // Reads the whole surface, rows top-down (as an image file stores them).
+  std::vector<uint8_t> readFrameTopDown() const;
+
+  // Drains the window's pending input events; empty for headless surfaces.
+  std::vector<WindowEvent> pollEvents();
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool isWindow() const { return window_ != 0; }
+  const SurfaceAttributes& attributes() const { return attributes_; }
+
+ private:
+  GLSurface() = default;
+  bool initDisplay(bool window);
+  bool initWindow(const std::string& title);
+  bool initContext();
+
+  void* display_ = nullptr;   // EGLDisplay
+  void* config_ = nullptr;    // EGLConfig
+  void* context_ = nullptr;   // EGLContext
+  void* surface_ = nullptr;   // EGLSurface
+  void* xDisplay_ = nullptr;  // X11 Display*, owned, windows only
+  unsigned long window_ = 0;  // X11 Window, windows only
+  unsigned long deleteAtom_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  SurfaceAttributes attributes_;
+};
+
+}  // namespace host

@@ -1,0 +1,50 @@
+// Brings up a headless WxH GL surface for a render test, and reads what was drawn.
+// Pixel coordinates are GL's: origin at the bottom-left of the surface.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/GLSurface.h"
+
+namespace gxtest {
+
+struct Pixel {
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  bool near(const Pixel& other, int tolerance) const;
+};
+
+std::string describe(const Pixel& pixel);
+
+class RenderHarness {
+ public:
+  // Creates the surface and makes it current; `ok()` tells whether GL came up.
+  explicit RenderHarness(int width = 256, int height = 256, const host::SurfaceAttributes& attributes = {});
+  bool ok() const { return surface_ != nullptr; }
+  host::GLSurface& surface() { return *surface_; }
+
+  // Runs `draw` and reads the whole frame back.
+  void render(const std::function<void()>& draw);
+  // Reads the current framebuffer again (after drawing without `render`).
+  void capture();
+
+  Pixel pixelAt(int x, int y) const;
+  // Number of pixels that satisfy the predicate.
+  int countPixels(const std::function<bool(const Pixel&)>& predicate) const;
+  // Writes the last frame as a PNG (for a person to look at when a test fails).
+  bool save(const std::string& path) const;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  int width_;
+  int height_;
+  std::unique_ptr<host::GLSurface> surface_;
+  std::vector<uint8_t> frame_;  // RGBA, bottom-up rows
+};
+
+}  // namespace gxtest
