@@ -108,10 +108,16 @@ std::string homePath() {
   return defaultDataRoot() + "/" + gameName();
 }
 
-std::string documentsPath() { return homeFolder("Documents"); }
+std::string documentsPath() {
+  return homeFolder("Documents");
+}
 
-std::string cachesPath() { return homeFolder("Library/Caches"); }
+std::string cachesPath() {
+  return homeFolder("Library/Caches");
+}
 
-std::string preferencesPath() { return homeFolder("Library/Preferences"); }
+std::string preferencesPath() {
+  return homeFolder("Library/Preferences");
+}
 
 }  // namespace host

@@ -26,7 +26,9 @@ std::unique_ptr<DefaultsStore>& standardStore() {
   return store;
 }
 
-void closeStandardAtExit() { DefaultsStore::closeStandard(); }
+void closeStandardAtExit() {
+  DefaultsStore::closeStandard();
+}
 
 // A stored number as a double, or nothing for a string.
 std::optional<double> numberOf(const DefaultsStore::Entry& entry) {
@@ -76,9 +78,13 @@ std::optional<DefaultsStore::Entry> fromNode(const PlistNode& node) {
 
 }  // namespace
 
-DefaultsStore::DefaultsStore(std::string path) : path_(std::move(path)) { load(); }
+DefaultsStore::DefaultsStore(std::string path) : path_(std::move(path)) {
+  load();
+}
 
-DefaultsStore::~DefaultsStore() { synchronize(); }
+DefaultsStore::~DefaultsStore() {
+  synchronize();
+}
 
 DefaultsStore& DefaultsStore::standard() {
   std::unique_ptr<DefaultsStore>& store = standardStore();
@@ -93,7 +99,13 @@ DefaultsStore& DefaultsStore::standard() {
   return *store;
 }
 
-void DefaultsStore::closeStandard() { standardStore().reset(); }
+DefaultsStore* DefaultsStore::openedStandard() {
+  return standardStore().get();
+}
+
+void DefaultsStore::closeStandard() {
+  standardStore().reset();
+}
 
 void DefaultsStore::load() {
   std::ifstream in(path_, std::ios::binary);
@@ -126,7 +138,9 @@ void DefaultsStore::remove(const std::string& key) {
   if (values_.erase(key) > 0) dirty_ = true;
 }
 
-bool DefaultsStore::contains(const std::string& key) const { return values_.count(key) > 0; }
+bool DefaultsStore::contains(const std::string& key) const {
+  return values_.count(key) > 0;
+}
 
 std::optional<bool> DefaultsStore::boolForKey(const std::string& key) const {
   std::optional<double> number = doubleForKey(key);

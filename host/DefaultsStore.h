@@ -31,6 +31,8 @@ class DefaultsStore {
   // The game's store: "defaults.plist" in the Preferences folder, opened on first use and
   // written at exit.
   static DefaultsStore& standard();
+  // The game's store when it is open, else null (so a per-frame check opens nothing).
+  static DefaultsStore* openedStandard();
   // Writes and closes the game's store; the next standard() reads it again from disk.
   static void closeStandard();
 

@@ -106,7 +106,8 @@ class BinaryGraph {
     }
     auto validWidth = [](unsigned width) { return width == 1 || width == 2 || width == 4 || width == 8; };
     if (!validWidth(offsetWidth_) || !validWidth(referenceWidth_)) return false;
-    if (objectCount_ == 0 || topObject_ >= objectCount_ || tableOffset_ < 8 || tableOffset_ > trailer) return false;
+    if (objectCount_ == 0 || topObject_ >= objectCount_ || tableOffset_ < 8 || tableOffset_ > trailer)
+      return false;
     // The offset table must fit before the trailer; this also bounds the object count by the size.
     if (objectCount_ > (trailer - tableOffset_) / offsetWidth_) return false;
     state_.assign(objectCount_, kUnseen);
@@ -178,7 +179,7 @@ class BinaryGraph {
   uint64_t objectCount_ = 0;
   uint64_t topObject_ = 0;
   uint64_t tableOffset_ = 0;
-  std::vector<State> state_;       // per object: unseen, on the current path, or finished
+  std::vector<State> state_;        // per object: unseen, on the current path, or finished
   std::vector<uint64_t> expanded_;  // per finished object: nodes it expands to, capped
 };
 
