@@ -108,13 +108,20 @@ void DefaultsStore::closeStandard() {
 }
 
 void DefaultsStore::load() {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path_, error);
+  if (!std::filesystem::exists(status)) return;  // nothing saved yet
+  if (!std::filesystem::is_regular_file(status)) {
+    gx::log("user defaults: %s is not a file; nothing can be saved there", path_.c_str());
+    return;
+  }
   std::ifstream in(path_, std::ios::binary);
-  if (!in) return;  // nothing saved yet
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   in.close();
   std::optional<PlistNode> root;
   if (!bytes.empty()) root = parsePropertyList(bytes.data(), bytes.size());
   if (!root || root->kind != PlistNode::Kind::Dictionary) {
+    // Kept aside rather than overwritten by the next save, so nothing is lost for good.
     std::string aside = path_ + ".corrupt";
     gx::log("user defaults: %s is unreadable; moved to %s", path_.c_str(), aside.c_str());
     if (std::rename(path_.c_str(), aside.c_str()) != 0) {
