@@ -48,6 +48,18 @@ std::optional<Value> toValue(const PlistNode& node) {
   return std::nullopt;
 }
 
+std::optional<PlistNode> toNode(const Value& value);
+
+PlistNode dictionaryNode(const ValueMap& map) {
+  PlistNode dictionary = PlistNode::makeDictionary();
+  for (const auto& [key, child] : map) {
+    if (std::optional<PlistNode> node = toNode(child))
+      dictionary.dictionary.emplace_back(key, std::move(*node));
+  }
+  return dictionary;
+}
+
+// Nothing for NONE, BYTE and INT_KEY_MAP values; their container leaves them out.
 std::optional<PlistNode> toNode(const Value& value) {
   switch (value.getType()) {
     case Value::Type::FLOAT:
@@ -60,14 +72,8 @@ std::optional<PlistNode> toNode(const Value& value) {
       return PlistNode::makeInteger(value.asInt());
     case Value::Type::STRING:
       return PlistNode::makeString(value.asString());
-    case Value::Type::MAP: {
-      PlistNode dictionary = PlistNode::makeDictionary();
-      for (const auto& [key, child] : value.asValueMap()) {
-        if (std::optional<PlistNode> node = toNode(child))
-          dictionary.dictionary.emplace_back(key, std::move(*node));
-      }
-      return dictionary;
-    }
+    case Value::Type::MAP:
+      return dictionaryNode(value.asValueMap());
     case Value::Type::VECTOR: {
       PlistNode array = PlistNode::makeArray();
       for (const Value& child : value.asValueVector()) {
@@ -152,8 +158,7 @@ ValueVector FileUtilsApple::getValueVectorFromFile(const std::string& filename) 
 
 bool FileUtilsApple::writeToFile(const ValueMap& dict, const std::string& fullPath) {
   if (fullPath.empty()) return false;
-  std::optional<PlistNode> root = toNode(Value(dict));
-  return root && host::writePropertyListFile(*root, fullPath);
+  return host::writePropertyListFile(dictionaryNode(dict), fullPath);
 }
 
 }  // namespace gx
