@@ -8,6 +8,7 @@
 
 #include "CoreTestObjects.h"
 #include "base/AutoreleasePool.h"
+#include "base/Macros.h"
 #include "base/Ref.h"
 
 using coretest::endFrame;
@@ -81,6 +82,29 @@ TEST(Ref, CopyIsANewObjectWithItsOwnIdAndCount) {
   EXPECT_EQ(copy.getReferenceCount(), 1u);
   EXPECT_EQ(copy._luaID, 0);
   original._luaID = 0;  // nothing to tell a script engine about on destruction
+}
+
+// A class with the usual create function; `init` fails when asked to.
+class Creatable : public Tracked {
+ public:
+  GX_CREATE_FUNC(Creatable);
+  bool init() { return !failInit; }
+
+  static inline bool failInit = false;
+  static inline int destroyed = 0;
+  Creatable() : Tracked(&destroyed) {}
+};
+
+TEST(Ref, CreateFunctionAutoreleasesOrDeletesWhenInitFails) {
+  Creatable* created = Creatable::create();
+  ASSERT_NE(created, nullptr);
+  EXPECT_TRUE(PoolManager::getInstance()->getCurrentPool()->contains(created));
+  Creatable::failInit = true;
+  EXPECT_EQ(Creatable::create(), nullptr);
+  Creatable::failInit = false;
+  EXPECT_EQ(Creatable::destroyed, 1);
+  endFrame();
+  EXPECT_EQ(Creatable::destroyed, 2);
 }
 
 // ---------------------------------------------------------------------------
