@@ -23,3 +23,14 @@
 #include "base/Dictionary.h"
 #include "base/Set.h"
 #include "base/String.h"
+
+// math
+#include "math/Frustum.h"
+#include "math/Geometry.h"
+#include "math/Mat4.h"
+#include "math/MathBase.h"
+#include "math/MathUtil.h"
+#include "math/Quaternion.h"
+#include "math/Vec2.h"
+#include "math/Vec3.h"
+#include "math/Vec4.h"

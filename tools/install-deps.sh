@@ -23,6 +23,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # tools that make and check test fixtures
   imagemagick libjpeg-turbo-progs libtiff-tools webp etc1tool
+  # a virtual X server, so the windowed path runs in tests too
+  xvfb xauth
 )
 
 missing=()
