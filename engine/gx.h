@@ -40,3 +40,16 @@
 #include "base/UserDefault.h"
 #include "base/ZipUtils.h"
 #include "platform/FileUtils.h"
+
+// layers, drawing, clipping, grids, render targets, streaks, progress timers
+#include "2d/ClippingNode.h"
+#include "2d/ClippingRectangleNode.h"
+#include "2d/DrawNode.h"
+#include "2d/DrawPrimitives.h"
+#include "2d/Grabber.h"
+#include "2d/Grid.h"
+#include "2d/Layer.h"
+#include "2d/MotionStreak.h"
+#include "2d/NodeGrid.h"
+#include "2d/ProgressTimer.h"
+#include "2d/RenderTexture.h"

@@ -1,0 +1,88 @@
+// A node that draws its children only inside (or, inverted, outside) the shape that a
+// separate stencil node draws, using the stencil buffer. Each nesting level owns one stencil
+// bit, so clipping nodes nest: children of an inner node draw only where every enclosing
+// stencil drew. An alpha threshold below 1 makes only stencil pixels whose texture alpha is
+// above it count. The stencil node is not a child: it is visited, entered and left by the
+// clipping node itself.
+#pragma once
+
+#include <cstdint>
+
+#include "2d/Node.h"
+#include "host/GLES.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/GroupCommand.h"
+
+namespace gx {
+
+class Renderer;
+
+class ClippingNode : public Node {
+ public:
+  static ClippingNode* create();
+  static ClippingNode* create(Node* stencil);
+
+  ~ClippingNode() override;
+
+  Node* getStencil() const { return _stencil; }
+  void setStencil(Node* stencil);
+
+  // 1 (after init) means every drawn stencil pixel counts; below 1 the stencil is drawn with
+  // an alpha test that discards pixels whose texture alpha is at most the threshold.
+  float getAlphaThreshold() const { return _alphaThreshold; }
+  void setAlphaThreshold(float alphaThreshold) { _alphaThreshold = alphaThreshold; }
+
+  bool isInverted() const { return _inverted; }
+  void setInverted(bool inverted) { _inverted = inverted; }
+
+  void onEnter() override;
+  void onEnterTransitionDidFinish() override;
+  void onExit() override;
+  void onExitTransitionDidStart() override;
+  void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+  bool init() override;
+
+  // True when there is something to clip: at least one child.
+  virtual bool hasContent() const;
+  virtual bool init(Node* stencil);
+
+  // The nesting level whose commands are running: -1 outside every clipping node.
+  static int getCurrentStencilLayer();
+
+ protected:
+  ClippingNode() = default;
+
+  void onBeforeVisit();
+  void onAfterDrawStencil();
+  void onAfterVisit();
+  void drawFullScreenQuadClearStencil();
+  void applyAlphaTestProgram();
+
+  Node* _stencil = nullptr;  // retained; never a child
+  float _alphaThreshold = 0.0f;
+  bool _inverted = false;
+
+  // GL state saved by the before-visit command and restored by the after-visit command.
+  GLboolean _currentStencilEnabled = GL_FALSE;
+  GLuint _currentStencilWriteMask = ~0u;
+  GLenum _currentStencilFunc = GL_ALWAYS;
+  GLint _currentStencilRef = 0;
+  GLuint _currentStencilValueMask = ~0u;
+  GLenum _currentStencilFail = GL_KEEP;
+  GLenum _currentStencilPassDepthFail = GL_KEEP;
+  GLenum _currentStencilPassDepthPass = GL_KEEP;
+  GLboolean _currentDepthWriteMask = GL_TRUE;
+  GLint _mask_layer_le = 0;  // this level's bit and every bit below it
+  // This level has no stencil bit of its own (no stencil buffer, or nested too deep): the
+  // stencil is drawn with colour writes off and the children are clipped by the outer levels
+  // only.
+  bool _levelUnavailable = false;
+  bool _reportedUnavailable = false;  // the log line above is written once per node
+
+  GroupCommand _groupCommand;
+  CustomCommand _beforeVisitCmd;
+  CustomCommand _afterDrawStencilCmd;
+  CustomCommand _afterVisitCmd;
+};
+
+}  // namespace gx

@@ -1,0 +1,50 @@
+// Immediate drawing: points, lines, rectangles, polygons, circles and Bezier curves drawn at
+// once with GL, without render commands and without keeping any geometry. Meant to be called
+// while the renderer executes, from the callback of a custom command (script drawing, debug
+// views). All functions share one program with a uniform colour and point size, and draw
+// with the current colour unless they take one; blend, line width and depth state are
+// whatever GL has at the time. The director's reset calls `free`.
+#pragma once
+
+#include <cstdint>
+
+#include "base/Types.h"
+#include "math/Vec2.h"
+
+namespace gx {
+namespace DrawPrimitives {
+
+void drawPoint(const Vec2& point);
+void drawPoints(const Vec2* points, unsigned int numberOfPoints);
+void drawLine(const Vec2& origin, const Vec2& destination);
+void drawRect(const Vec2& origin, const Vec2& destination);
+// A line loop when closed, a line strip otherwise.
+void drawPoly(const Vec2* vertices, unsigned int numOfVertices, bool closePolygon);
+// A filled fan in `color`; the current colour stays.
+void drawSolidPoly(const Vec2* poli, unsigned int numberOfPoints, const Color4F& color);
+void drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color);
+void drawCircle(const Vec2& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
+                float scaleX, float scaleY);
+void drawCircle(const Vec2& center, float radius, float angle, unsigned int segments, bool drawLineToCenter);
+void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX,
+                     float scaleY);
+void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments);
+void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments);
+void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2, const Vec2& destination,
+                     unsigned int segments);
+
+void setDrawColor4F(float r, float g, float b, float a);
+void setDrawColor4B(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+// In points: the stored size is `pointSize` times the content scale factor at the time of
+// the call.
+void setPointSize(float pointSize);
+
+// The current colour and point size (pixels).
+Color4F getDrawColor();
+float getPointSize();
+
+// Drops the shared program; the next drawing call fetches it again. Colour and point size stay.
+void free();
+
+}  // namespace DrawPrimitives
+}  // namespace gx

@@ -1,0 +1,103 @@
+#include "2d/NodeGrid.h"
+
+#include <new>
+
+#include "2d/Grid.h"
+#include "base/Director.h"
+#include "renderer/Renderer.h"
+
+namespace gx {
+
+NodeGrid* NodeGrid::create() {
+  auto* node = new (std::nothrow) NodeGrid();
+  if (node != nullptr && node->init()) {
+    node->autorelease();
+    return node;
+  }
+  delete node;
+  return nullptr;
+}
+
+NodeGrid::~NodeGrid() {
+  if (_nodeGrid != nullptr) _nodeGrid->release();
+  if (_gridTarget != nullptr) _gridTarget->release();
+}
+
+void NodeGrid::setTarget(Node* target) {
+  if (target != nullptr) target->retain();
+  if (_gridTarget != nullptr) _gridTarget->release();
+  _gridTarget = target;
+}
+
+void NodeGrid::setGrid(GridBase* grid) {
+  if (grid != nullptr) grid->retain();
+  if (_nodeGrid != nullptr) _nodeGrid->release();
+  _nodeGrid = grid;
+}
+
+bool NodeGrid::isGridActive() const { return _nodeGrid != nullptr && _nodeGrid->isActive(); }
+
+void NodeGrid::onGridBeginDraw() {
+  if (isGridActive()) _nodeGrid->beforeDraw();
+}
+
+void NodeGrid::onGridEndDraw() {
+  if (isGridActive()) _nodeGrid->afterDraw(this);
+}
+
+void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+  if (!_visible) return;
+
+  // Only the transform flag goes down; a content-size change does not reach the children.
+  const bool dirty = (parentFlags & DIRTY_TRANSFORM) || _transformUpdated;
+  if (dirty) Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
+  _transformUpdated = false;
+  const uint32_t flags = dirty ? DIRTY_TRANSFORM : 0;
+
+  _groupCommand.init(_globalZOrder);
+  renderer->addCommand(&_groupCommand);
+  renderer->pushGroup(_groupCommand.getRenderQueueID());
+
+  _director->pushMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
+  _director->loadMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK, _modelViewTransform);
+
+  Director::Projection beforeProjectionType = Director::PROJECTION_3D;
+  const bool switchedProjection = isGridActive();
+  if (switchedProjection) {
+    beforeProjectionType = _director->getProjection();
+    _nodeGrid->set2DProjection();
+  }
+
+  _gridBeginCommand.init(_globalZOrder);
+  _gridBeginCommand.func = [this] { onGridBeginDraw(); };
+  renderer->addCommand(&_gridBeginCommand);
+
+  if (_gridTarget != nullptr) _gridTarget->visit(renderer, _modelViewTransform, flags);
+
+  const bool visibleByCamera = isVisitableByVisitingCamera();
+  if (!_children.empty()) {
+    sortAllChildren();
+    const ssize_t count = _children.size();
+    ssize_t i = 0;
+    for (; i < count; ++i) {
+      Node* child = _children.at(i);
+      if (child->getLocalZOrder() >= 0) break;
+      child->visit(renderer, _modelViewTransform, flags);
+    }
+    if (visibleByCamera) draw(renderer, _modelViewTransform, flags);
+    for (; i < count; ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
+  } else if (visibleByCamera) {
+    draw(renderer, _modelViewTransform, flags);
+  }
+
+  if (switchedProjection) _director->setProjection(beforeProjectionType);
+
+  _gridEndCommand.init(_globalZOrder);
+  _gridEndCommand.func = [this] { onGridEndDraw(); };
+  renderer->addCommand(&_gridEndCommand);
+
+  renderer->popGroup();
+  _director->popMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
+}
+
+}  // namespace gx
