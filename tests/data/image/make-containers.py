@@ -98,6 +98,17 @@ words = [0x8000 | (31 << 10), 0x8000 | (31 << 5), 0x0000 | 31, 0x8000 | 0x7FFF] 
 write('argb1555.tga', tga(2, 2, 2, 16, 0x01, b''.join(struct.pack('<H', w) for w in words)))
 write('indexed.tga', tga(1, 2, 2, 8, 0, bytes(4), colour_map=bytes(6), map_length=2, map_bits=24))
 
+# A palette PNG whose transparency chunk makes the first entry clear: 9 x 5, the top-left
+# 3 x 3 pixels transparent.
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+rows = b''.join(b'\x00' + bytes(0 if (x < 3 and y < 3) else 1 for x in range(9)) for y in range(5))
+write('palette-trns.png', b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 9, 5, 8, 3, 0, 0, 0)) +
+      chunk(b'PLTE', bytes((0, 0, 0, 40, 80, 160))) + chunk(b'tRNS', bytes((0,))) +
+      chunk(b'IDAT', zlib.compress(rows, 9)) + chunk(b'IEND', b''))
+
 # A plain ".ccz" container around rgba.png.
 with open('rgba.png', 'rb') as f:
     png = f.read()

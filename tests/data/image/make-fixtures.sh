@@ -17,22 +17,21 @@ $IM -size 13x7 xc:none \
   -fill 'rgba(255,0,0,0.5)' -draw 'rectangle 0,0 6,6' \
   -fill 'rgb(0,255,0)' -draw 'rectangle 7,0 12,3' \
   -fill 'rgb(10,20,200)' -draw 'rectangle 7,4 12,6' \
-  -fill 'rgba(200,100,50,0.498)' -draw 'point 12,6' PNG32:rgba.png
-$IM -size 32x24 gradient:'rgb(250,220,10)'-'rgb(10,30,120)' PNG24:gradient.png
+  -fill 'rgba(200,100,50,0.498)' -draw 'point 12,6' -define png:exclude-chunks=date,time PNG32:rgba.png
+$IM -size 32x24 gradient:'rgb(250,220,10)'-'rgb(10,30,120)' -define png:exclude-chunks=date,time PNG24:gradient.png
 
 raw() { $IM "$1" -depth 8 "$2:$3"; }
+# PNGs without time stamps, so that making the fixtures again changes nothing.
 
 # PNG kinds.
 raw rgba.png rgba rgba.png.rgba
-$IM gradient.png -colorspace Gray -define png:color-type=0 -depth 8 grey.png
+$IM gradient.png -colorspace Gray -define png:color-type=0 -define png:exclude-chunks=date,time -depth 8 grey.png
 raw grey.png gray grey.png.gray
-$IM -size 9x5 xc:'rgb(40,80,160)' -fill none -draw 'rectangle 0,0 2,2' -define png:color-type=3 palette-trns.png
-raw palette-trns.png rgba palette-trns.png.rgba
-$IM rgba.png -colorspace Gray -define png:color-type=4 grey-alpha.png
+$IM rgba.png -colorspace Gray -define png:color-type=4 -define png:exclude-chunks=date,time grey-alpha.png
 raw grey-alpha.png rgba grey-alpha.png.rgba
-$IM gradient.png -depth 16 PNG48:rgb16.png
+$IM gradient.png -depth 16 -define png:exclude-chunks=date,time PNG48:rgb16.png
 raw rgb16.png rgb rgb16.png.rgb
-$IM rgba.png -interlace PNG PNG32:interlaced.png
+$IM rgba.png -interlace PNG -define png:exclude-chunks=date,time PNG32:interlaced.png
 
 # JPEG: colour and grey from cjpeg, oracles from djpeg; a CMYK one that must fail.
 $IM gradient.png ppm:- | cjpeg -quality 85 > gradient.jpg
@@ -71,4 +70,5 @@ $IM rgba.png -define dds:compression=dxt5 -define dds:mipmaps=0 rgba-dxt5.dds
 
 # Containers and TGA variants that no tool writes; wrapped copies.
 python3 make-containers.py
+raw palette-trns.png rgba palette-trns.png.rgba
 gzip -9 -n -c rgba.png > rgba.png.gz
