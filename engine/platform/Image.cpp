@@ -19,15 +19,8 @@
 #include "host/ImageWriter.h"
 #include "platform/TGAReader.h"
 #include "platform/TextureDecoders.h"
-// TODO(merge): the file utilities and the unpackers land from the files branch.
-#if __has_include("base/ZipUtils.h")
 #include "base/ZipUtils.h"
-#define GX_IMAGE_HAVE_ZIPUTILS 1
-#endif
-#if __has_include("platform/FileUtils.h")
 #include "platform/FileUtils.h"
-#define GX_IMAGE_HAVE_FILEUTILS 1
-#endif
 
 namespace gx {
 
@@ -322,21 +315,6 @@ std::string lowerCased(std::string text) {
   return text;
 }
 
-#ifndef GX_IMAGE_HAVE_FILEUTILS
-Data readWholeFile(const std::string& path) {
-  Data data;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return data;
-  std::vector<unsigned char> bytes;
-  unsigned char chunk[65536];
-  size_t count = 0;
-  while ((count = fread(chunk, 1, sizeof(chunk), file)) > 0) bytes.insert(bytes.end(), chunk, chunk + count);
-  fclose(file);
-  data.copy(bytes.data(), static_cast<ssize_t>(bytes.size()));
-  return data;
-}
-#endif
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -395,20 +373,12 @@ void Image::setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied) {
 // ---------------------------------------------------------------------------------------
 
 bool Image::initWithImageFile(const std::string& path) {
-#ifdef GX_IMAGE_HAVE_FILEUTILS
   return initWithImageFileThreadSafe(FileUtils::getInstance()->fullPathForFilename(path));
-#else
-  return initWithImageFileThreadSafe(path);
-#endif
 }
 
 bool Image::initWithImageFileThreadSafe(const std::string& fullpath) {
   _filePath = fullpath;
-#ifdef GX_IMAGE_HAVE_FILEUTILS
   Data data = FileUtils::getInstance()->getDataFromFile(_filePath);
-#else
-  Data data = readWholeFile(_filePath);
-#endif
   if (data.isNull()) return false;
   return initWithImageData(data.getBytes(), data.getSize());
 }
@@ -419,7 +389,6 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
   // Unwrap a ".ccz" container or a gzip stream into a copy that this call owns.
   unsigned char* unpacked = nullptr;
   ssize_t unpackedLen = 0;
-#ifdef GX_IMAGE_HAVE_ZIPUTILS
   const bool wrapped = ZipUtils::isCCZBuffer(data, dataLen) || ZipUtils::isGZipBuffer(data, dataLen);
   if (ZipUtils::isCCZBuffer(data, dataLen)) {
     // A masked container is unmasked in place, so it works on a copy of the caller's bytes.
@@ -429,9 +398,6 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
     // Inflating only reads its input.
     unpackedLen = ZipUtils::inflateMemory(const_cast<unsigned char*>(data), dataLen, &unpacked);
   }
-#else
-  const bool wrapped = false;
-#endif
   if (wrapped) {
     if (unpacked == nullptr || unpackedLen <= 0) {
       gx::log("Image: cannot unpack the compressed wrapper");

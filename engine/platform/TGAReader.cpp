@@ -7,10 +7,7 @@
 #include "base/ByteReader.h"
 #include "base/Console.h"
 #include "base/Data.h"
-#if __has_include("platform/FileUtils.h")
 #include "platform/FileUtils.h"
-#define GX_TGA_HAVE_FILEUTILS 1
-#endif
 #include "platform/Image.h"
 
 namespace gx {
@@ -177,12 +174,7 @@ tImageTGA* tgaLoadBuffer(const unsigned char* buffer, ssize_t size) {
 }
 
 tImageTGA* tgaLoad(const char* filename) {
-#ifdef GX_TGA_HAVE_FILEUTILS
   Data data = FileUtils::getInstance()->getDataFromFile(filename);
-#else
-  Data data;
-  (void)filename;
-#endif
   if (data.isNull()) return nullptr;
   return tgaLoadBuffer(data.getBytes(), data.getSize());
 }

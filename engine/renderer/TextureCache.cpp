@@ -5,12 +5,7 @@
 
 #include "base/Console.h"
 #include "platform/Image.h"
-// TODO(merge): path resolution lands with the file utilities, the poll's scheduling with
-// the director; until then paths are used as given and the owner drives the poll.
-#if __has_include("platform/FileUtils.h")
 #include "platform/FileUtils.h"
-#define GX_CACHE_HAVE_FILEUTILS 1
-#endif
 
 namespace gx {
 
@@ -30,11 +25,7 @@ std::string TextureCache::getDescription() const {
 }
 
 std::string TextureCache::fullPathFor(const std::string& path) const {
-#ifdef GX_CACHE_HAVE_FILEUTILS
   return FileUtils::getInstance()->fullPathForFilename(path);
-#else
-  return path;
-#endif
 }
 
 // ---------------------------------------------------------------------------------------
