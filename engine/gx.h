@@ -40,3 +40,11 @@
 #include "base/UserDefault.h"
 #include "base/ZipUtils.h"
 #include "platform/FileUtils.h"
+
+// images, compressed texture formats, textures and the texture cache
+#include "base/ByteReader.h"
+#include "platform/Image.h"
+#include "platform/TGAReader.h"
+#include "platform/TextureDecoders.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
