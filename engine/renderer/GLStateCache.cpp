@@ -57,10 +57,9 @@ const Functions& defaultFunctions() {
 
 void invalidateStateCache() {
   RenderContext::get().resetMatrixStack();
-  CachedState& cached = state();
-  GLenum activeUnit = cached.activeTextureUnit;  // GL still has that unit active
-  cached = CachedState();
-  cached.activeTextureUnit = activeUnit;
+  // The active unit is forgotten too: after a context was recreated GL has unit 0 active,
+  // and a stale unit would send the next bind to the wrong unit.
+  state() = CachedState();
 }
 
 void deleteProgram(GLuint program) {
