@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <new>
 
 #include "base/Console.h"
+#include "platform/FileUtils.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/RenderContext.h"
 
@@ -107,13 +106,6 @@ std::string shaderLog(GLuint shader) {
   return log;
 }
 
-// Reads a shader file whole; empty when it cannot be read.
-std::string readShaderFile(const std::string& path, bool* ok) {
-  std::ifstream file(path, std::ios::binary);
-  *ok = static_cast<bool>(file);
-  return *ok ? std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()) : "";
-}
-
 }  // namespace
 
 GLProgram* GLProgram::createWithByteArrays(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray) {
@@ -173,12 +165,12 @@ bool GLProgram::initWithByteArrays(const GLchar* vShaderByteArray, const GLchar*
 }
 
 bool GLProgram::initWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename) {
-  bool vertexRead = false;
-  bool fragmentRead = false;
-  std::string vertexSource = readShaderFile(vShaderFilename, &vertexRead);
-  std::string fragmentSource = readShaderFile(fShaderFilename, &fragmentRead);
-  if (!vertexRead || !fragmentRead) {
-    log("GLProgram: cannot read shader file %s", (vertexRead ? fShaderFilename : vShaderFilename).c_str());
+  FileUtils* fileUtils = FileUtils::getInstance();
+  std::string vertexSource = fileUtils->getStringFromFile(fileUtils->fullPathForFilename(vShaderFilename));
+  std::string fragmentSource = fileUtils->getStringFromFile(fileUtils->fullPathForFilename(fShaderFilename));
+  if (vertexSource.empty() || fragmentSource.empty()) {
+    log("GLProgram: cannot read shader file %s",
+        (vertexSource.empty() ? vShaderFilename : fShaderFilename).c_str());
     return false;
   }
   return initWithByteArrays(vertexSource.c_str(), fragmentSource.c_str());

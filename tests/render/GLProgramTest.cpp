@@ -2,6 +2,7 @@
 // unchanged values, and the program cache rebuilds its programs in place.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "RendererFixture.h"
@@ -183,4 +184,28 @@ TEST(GLProgram, DescriptionNamesTheGLObjects) {
                              ", VertexShader = 0, FragmentShader = 0>"),
             std::string::npos)
       << description;
+}
+
+TEST(GLProgram, ProgramsLoadFromFiles) {
+  RendererFixture fixture;
+  ASSERT_TRUE(fixture.ok());
+  const std::string folder = std::string(GX_TEST_BINARY_DIR) + "/";
+  const std::string vertexPath = folder + "program_test.vsh";
+  const std::string fragmentPath = folder + "program_test.fsh";
+  std::FILE* vertex = std::fopen(vertexPath.c_str(), "w");
+  std::FILE* fragment = std::fopen(fragmentPath.c_str(), "w");
+  ASSERT_TRUE(vertex && fragment);
+  std::fputs("attribute vec4 a_position;\nvoid main() { gl_Position = CC_MVPMatrix * a_position; }\n",
+             vertex);
+  std::fputs("uniform vec4 u_tint;\nvoid main() { gl_FragColor = u_tint; }\n", fragment);
+  std::fclose(vertex);
+  std::fclose(fragment);
+
+  gx::GLProgram* program = gx::GLProgram::createWithFilenames(vertexPath, fragmentPath);
+  ASSERT_NE(program, nullptr);
+  EXPECT_TRUE(program->getFlags().usesMVP);
+  EXPECT_NE(program->getUniform("u_tint"), nullptr);
+  EXPECT_EQ(gx::GLProgram::createWithFilenames(vertexPath, folder + "no_such_shader.fsh"), nullptr);
+  std::remove(vertexPath.c_str());
+  std::remove(fragmentPath.c_str());
 }
