@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include "host/GLES.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/GLStateCache.h"
 #include "host/ImageWriter.h"
 
 namespace gxtest {
@@ -20,7 +23,13 @@ std::string describe(const Pixel& pixel) {
 }
 
 RenderHarness::RenderHarness(int width, int height, const host::SurfaceAttributes& attributes)
-    : width_(width), height_(height), surface_(host::GLSurface::create(width, height, attributes)) {}
+    : width_(width), height_(height), surface_(host::GLSurface::create(width, height, attributes)) {
+  // Every harness brings a new GL context: programs and cached state from an earlier
+  // test's context name objects that no longer exist here.
+  gx::GLProgramStateCache::destroyInstance();
+  gx::GLProgramCache::destroyInstance();
+  gx::GL::invalidateStateCache();
+}
 
 void RenderHarness::render(const std::function<void()>& draw) {
   if (!surface_) return;
