@@ -1,8 +1,9 @@
 #include "base/Scheduler.h"
 
+#include <new>
 #include <utility>
 
-#include "base/ScriptSupport.h"
+#include "base/Macros.h"
 
 namespace gx {
 
@@ -27,7 +28,7 @@ void Timer::setupTimerWithInterval(float seconds, unsigned int repeat, float del
   _delay = delay;
   _useDelay = _delay > 0.0f;
   _repeat = repeat;
-  _runForever = _repeat == CC_REPEAT_FOREVER;
+  _runForever = _repeat == GX_REPEAT_FOREVER;
 }
 
 void Timer::update(float dt) {
@@ -80,7 +81,7 @@ void TimerTargetSelector::cancel() { _scheduler->unschedule(_selector, _target);
 
 bool TimerScriptHandler::initWithScriptHandler(int handler, float seconds) {
   _scriptHandler = handler;
-  setupTimerWithInterval(seconds, CC_REPEAT_FOREVER, 0.0f);
+  setupTimerWithInterval(seconds, GX_REPEAT_FOREVER, 0.0f);
   return true;
 }
 
@@ -92,6 +93,31 @@ void TimerScriptHandler::trigger() {
   ScriptEvent event(SCRIPT_EVENT_SCHEDULER_TICK, &data);
   engine->sendEvent(&event);
 }
+
+// =============================================================================================
+// Script timer entries
+// =============================================================================================
+
+SchedulerScriptHandlerEntry* SchedulerScriptHandlerEntry::create(int handler, float interval, bool paused) {
+  auto* entry = new (std::nothrow) SchedulerScriptHandlerEntry(handler);
+  if (entry == nullptr) return nullptr;
+  if (!entry->init(interval, paused)) {
+    delete entry;
+    return nullptr;
+  }
+  entry->autorelease();
+  return entry;
+}
+
+bool SchedulerScriptHandlerEntry::init(float interval, bool paused) {
+  _timer = new (std::nothrow) TimerScriptHandler();
+  if (_timer == nullptr) return false;
+  _timer->initWithScriptHandler(_handler, interval);
+  _paused = paused;
+  return true;
+}
+
+SchedulerScriptHandlerEntry::~SchedulerScriptHandlerEntry() { GX_SAFE_RELEASE(_timer); }
 
 // =============================================================================================
 // Scheduler: construction
@@ -173,7 +199,7 @@ void Scheduler::removeUpdateFromHash(void* target) {
 // =============================================================================================
 
 void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, bool paused) {
-  schedule(selector, target, interval, CC_REPEAT_FOREVER, 0.0f, paused);
+  schedule(selector, target, interval, GX_REPEAT_FOREVER, 0.0f, paused);
 }
 
 void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, unsigned int repeat, float delay,

@@ -20,22 +20,22 @@
 #include <vector>
 
 #include "base/Ref.h"
+#include "base/ScriptSupport.h"
 #include "base/Vector.h"
 
 namespace gx {
 
 class Scheduler;
-class SchedulerScriptHandlerEntry;
 
 // A member function of a Ref target taking the elapsed time: the callback of a selector timer.
 typedef void (Ref::*SEL_SCHEDULE)(float);
-#define schedule_selector(_SELECTOR) static_cast<gx::SEL_SCHEDULE>(&_SELECTOR)
+#define GX_SCHEDULE_SELECTOR(_SELECTOR) static_cast<gx::SEL_SCHEDULE>(&_SELECTOR)
 
 // A per-frame update callback, given the frame's (scaled) delta time.
 using ccSchedulerFunc = std::function<void(float)>;
 
 // The repeat count of a timer that never stops by itself.
-constexpr unsigned int CC_REPEAT_FOREVER = UINT_MAX - 1;
+constexpr unsigned int GX_REPEAT_FOREVER = UINT_MAX - 1;
 
 // One timer: counts elapsed time and fires `trigger` at its interval, after an optional first
 // delay, `repeat + 1` times in all unless it runs forever. A timer fires at most once per
@@ -60,7 +60,7 @@ class Timer : public Ref {
 
   Scheduler* _scheduler = nullptr;  // the scheduler of a selector timer (not retained); null for script timers
   float _elapsed = -1.0f;           // seconds counted since the last firing; -1 before the first step
-  bool _runForever = false;         // the repeat count was CC_REPEAT_FOREVER
+  bool _runForever = false;         // the repeat count was GX_REPEAT_FOREVER
   bool _useDelay = false;           // the initial delay has not been served yet
   unsigned int _timesExecuted = 0;  // firings counted on the counting path
   unsigned int _repeat = 0;         // firings after the first (0 = fire once)
@@ -101,6 +101,28 @@ class TimerScriptHandler : public Timer {
 
  private:
   int _scriptHandler = 0;  // the script host's id of the function (owned by the script entry)
+};
+
+// A script timer: one script function, its timer and its removal mark. It owns the function
+// reference (dropped with the entry) and its timer.
+class SchedulerScriptHandlerEntry : public ScriptHandlerEntry {
+ public:
+  // An autoreleased entry with a new entry id; null when it cannot be made.
+  static SchedulerScriptHandlerEntry* create(int handler, float interval, bool paused);
+  ~SchedulerScriptHandlerEntry() override;
+
+  TimerScriptHandler* getTimer() const { return _timer; }
+  bool isPaused() const { return _paused; }
+  void markedForDeletion() { _markedForDeletion = true; }
+  bool isMarkedForDeletion() const { return _markedForDeletion; }
+
+ private:
+  explicit SchedulerScriptHandlerEntry(int handler) : ScriptHandlerEntry(handler) {}
+  bool init(float interval, bool paused);
+
+  TimerScriptHandler* _timer = nullptr;  // owned
+  bool _paused = false;
+  bool _markedForDeletion = false;  // removed by the scheduler's next update
 };
 
 class Scheduler : public Ref {
