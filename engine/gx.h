@@ -40,3 +40,12 @@
 #include "base/UserDefault.h"
 #include "base/ZipUtils.h"
 #include "platform/FileUtils.h"
+
+// scheduler, events, background tasks, text input
+#include "base/AsyncTaskPool.h"
+#include "base/Event.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListener.h"
+#include "base/IMEDispatcher.h"
+#include "base/Scheduler.h"
+#include "base/Touch.h"

@@ -29,7 +29,9 @@ void AsyncTaskPool::destoryInstance() {
   s_asyncTaskPool = nullptr;
 }
 
-void AsyncTaskPool::setScheduler(Scheduler* scheduler) { s_scheduler.store(scheduler); }
+void AsyncTaskPool::setScheduler(Scheduler* scheduler) {
+  s_scheduler.store(scheduler);
+}
 
 // The workers are array elements: they stop from the highest type down, the reverse of their start.
 AsyncTaskPool::~AsyncTaskPool() = default;

@@ -67,7 +67,7 @@ class AsyncTaskPool {
 
     void run();
 
-    std::queue<std::function<void()>> _tasks;     // work not started yet
+    std::queue<std::function<void()>> _tasks;      // work not started yet
     std::queue<AsyncTaskCallBack> _taskCallBacks;  // the completion of each queued task, same order
     std::mutex _queueMutex;                        // guards both queues and _stop
     std::condition_variable _condition;            // wakes the worker

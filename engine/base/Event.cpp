@@ -10,7 +10,9 @@ Event::~Event() = default;
 
 EventCustom::EventCustom(const std::string& eventName) : Event(Type::CUSTOM), _eventName(eventName) {}
 
-EventTouch::EventTouch() : Event(Type::TOUCH) { _touches.reserve(MAX_TOUCHES); }
+EventTouch::EventTouch() : Event(Type::TOUCH) {
+  _touches.reserve(MAX_TOUCHES);
+}
 
 EventKeyboard::EventKeyboard(KeyCode keyCode, bool isPressed)
     : Event(Type::KEYBOARD), _keyCode(keyCode), _isPressed(isPressed) {}
@@ -36,12 +38,20 @@ void EventMouse::setCursorPosition(float x, float y) {
   }
 }
 
-Vec2 EventMouse::getLocation() const { return convertViewToGL(_point); }
+Vec2 EventMouse::getLocation() const {
+  return convertViewToGL(_point);
+}
 
-Vec2 EventMouse::getPreviousLocation() const { return convertViewToGL(_prevPoint); }
+Vec2 EventMouse::getPreviousLocation() const {
+  return convertViewToGL(_prevPoint);
+}
 
-Vec2 EventMouse::getStartLocation() const { return convertViewToGL(_startPoint); }
+Vec2 EventMouse::getStartLocation() const {
+  return convertViewToGL(_startPoint);
+}
 
-Vec2 EventMouse::getDelta() const { return getLocation() - getPreviousLocation(); }
+Vec2 EventMouse::getDelta() const {
+  return getLocation() - getPreviousLocation();
+}
 
 }  // namespace gx

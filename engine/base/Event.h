@@ -123,7 +123,8 @@ class EventKeyboard : public Event {
 class Acceleration : public Ref {
  public:
   Acceleration() = default;
-  Acceleration(const Acceleration& other) : Ref(), x(other.x), y(other.y), z(other.z), timestamp(other.timestamp) {}
+  Acceleration(const Acceleration& other)
+      : Ref(), x(other.x), y(other.y), z(other.z), timestamp(other.timestamp) {}
   Acceleration& operator=(const Acceleration& other) {
     x = other.x;
     y = other.y;

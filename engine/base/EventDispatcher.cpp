@@ -52,9 +52,13 @@ const TypeAndID removableTypes[] = {
 
 EventDispatcher::SceneGraph* EventDispatcher::s_sceneGraph = nullptr;
 
-void EventDispatcher::setSceneGraph(SceneGraph* sceneGraph) { s_sceneGraph = sceneGraph; }
+void EventDispatcher::setSceneGraph(SceneGraph* sceneGraph) {
+  s_sceneGraph = sceneGraph;
+}
 
-EventDispatcher::SceneGraph* EventDispatcher::getSceneGraph() { return s_sceneGraph; }
+EventDispatcher::SceneGraph* EventDispatcher::getSceneGraph() {
+  return s_sceneGraph;
+}
 
 template <class Visit>
 void EventDispatcher::forEachChild(Node* node, Visit visit) {
@@ -77,11 +81,13 @@ size_t EventDispatcher::EventListenerVector::size() const {
 }
 
 bool EventDispatcher::EventListenerVector::empty() const {
-  return (!_fixedListeners || _fixedListeners->empty()) && (!_sceneGraphListeners || _sceneGraphListeners->empty());
+  return (!_fixedListeners || _fixedListeners->empty()) &&
+         (!_sceneGraphListeners || _sceneGraphListeners->empty());
 }
 
 void EventDispatcher::EventListenerVector::push_back(EventListener* listener) {
-  std::unique_ptr<ListenerList>& list = listener->getFixedPriority() == 0 ? _sceneGraphListeners : _fixedListeners;
+  std::unique_ptr<ListenerList>& list =
+      listener->getFixedPriority() == 0 ? _sceneGraphListeners : _fixedListeners;
   if (!list) {
     list = std::make_unique<ListenerList>();
     list->reserve(listenersPerListCapacity);
@@ -149,8 +155,8 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
   addEventListener(listener);
 }
 
-EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& eventName,
-                                                             const std::function<void(EventCustom*)>& callback) {
+EventListenerCustom* EventDispatcher::addCustomEventListener(
+    const std::string& eventName, const std::function<void(EventCustom*)>& callback) {
   EventListenerCustom* listener = EventListenerCustom::create(eventName, callback);
   if (listener != nullptr && listener->checkAvailable()) addEventListenerWithFixedPriority(listener, 1);
   return listener;
@@ -288,7 +294,8 @@ void EventDispatcher::removeEventListenersForListenerID(const EventListener::Lis
     for (EventListener* listener : released) listener->release();
   }
 
-  removePendingListeners([&listenerID](EventListener* pending) { return pending->getListenerID() == listenerID; });
+  removePendingListeners(
+      [&listenerID](EventListener* pending) { return pending->getListenerID() == listenerID; });
 }
 
 void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive) {
@@ -374,7 +381,8 @@ void EventDispatcher::setPriority(EventListener* listener, int fixedPriority) {
   for (auto& entry : _listenerMap) {
     ListenerList* fixedListeners = entry.second->getFixedPriorityListeners();
     if (fixedListeners == nullptr) continue;
-    if (std::find(fixedListeners->begin(), fixedListeners->end(), listener) == fixedListeners->end()) continue;
+    if (std::find(fixedListeners->begin(), fixedListeners->end(), listener) == fixedListeners->end())
+      continue;
     if (listener->getFixedPriority() != fixedPriority) {
       listener->setFixedPriority(fixedPriority);
       setDirty(listener->getListenerID(), FIXED_PRIORITY);
@@ -407,7 +415,8 @@ void EventDispatcher::updateDirtyFlagForSceneGraph() {
   _dirtyNodes.clear();
 }
 
-EventDispatcher::EventListenerVector* EventDispatcher::getListeners(const EventListener::ListenerID& listenerID) {
+EventDispatcher::EventListenerVector* EventDispatcher::getListeners(
+    const EventListener::ListenerID& listenerID) {
   auto found = _listenerMap.find(listenerID);
   return found != _listenerMap.end() ? found->second.get() : nullptr;
 }
@@ -465,8 +474,9 @@ void EventDispatcher::sortEventListenersOfSceneGraphPriority(const EventListener
     auto found = _nodePriorityMap.find(listener->getAssociatedNode());
     return found != _nodePriorityMap.end() ? found->second : 0;
   };
-  std::stable_sort(sceneGraphListeners->begin(), sceneGraphListeners->end(),
-                   [&priorityOf](EventListener* l1, EventListener* l2) { return priorityOf(l1) > priorityOf(l2); });
+  std::stable_sort(
+      sceneGraphListeners->begin(), sceneGraphListeners->end(),
+      [&priorityOf](EventListener* l1, EventListener* l2) { return priorityOf(l1) > priorityOf(l2); });
 }
 
 void EventDispatcher::visitTarget(Node* node, bool isRootNode) {

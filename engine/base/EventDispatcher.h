@@ -161,7 +161,8 @@ class EventDispatcher : public Ref {
 
   static SceneGraph* s_sceneGraph;
 
-  std::unordered_map<EventListener::ListenerID, std::unique_ptr<EventListenerVector>> _listenerMap;  // id -> listeners
+  std::unordered_map<EventListener::ListenerID, std::unique_ptr<EventListenerVector>>
+      _listenerMap;                                                          // id -> listeners
   std::unordered_map<EventListener::ListenerID, int> _priorityDirtyFlagMap;  // id -> orders to recompute
   std::unordered_map<Node*, ListenerList> _nodeListenersMap;  // node -> its listeners (not retained again)
   std::unordered_map<Node*, int> _nodePriorityMap;            // node -> draw-order index of the last walk

@@ -37,7 +37,8 @@ EventListener::EventListener() = default;
 
 EventListener::~EventListener() = default;
 
-bool EventListener::init(Type type, const ListenerID& listenerID, const std::function<void(Event*)>& callback) {
+bool EventListener::init(Type type, const ListenerID& listenerID,
+                         const std::function<void(Event*)>& callback) {
   _onEvent = callback;
   _type = type;
   _listenerID = listenerID;
@@ -47,21 +48,27 @@ bool EventListener::init(Type type, const ListenerID& listenerID, const std::fun
   return true;
 }
 
-bool EventListener::checkAvailable() { return static_cast<bool>(_onEvent); }
+bool EventListener::checkAvailable() {
+  return static_cast<bool>(_onEvent);
+}
 
 // =============================================================================================
 // Touches
 // =============================================================================================
 
 // The touch kinds keep no general callback: the dispatcher calls their callbacks itself.
-bool EventListenerTouchOneByOne::init() { return EventListener::init(Type::TOUCH_ONE_BY_ONE, LISTENER_ID, nullptr); }
+bool EventListenerTouchOneByOne::init() {
+  return EventListener::init(Type::TOUCH_ONE_BY_ONE, LISTENER_ID, nullptr);
+}
 
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
   auto* listener = new (std::nothrow) EventListenerTouchOneByOne();
   return finishCreate(listener, listener != nullptr && listener->init());
 }
 
-bool EventListenerTouchOneByOne::checkAvailable() { return static_cast<bool>(onTouchBegan); }
+bool EventListenerTouchOneByOne::checkAvailable() {
+  return static_cast<bool>(onTouchBegan);
+}
 
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::clone() {
   EventListenerTouchOneByOne* copy = create();
@@ -114,10 +121,14 @@ bool EventListenerKeyboard::init() {
   return EventListener::init(Type::KEYBOARD, LISTENER_ID, adapter);
 }
 
-EventListenerKeyboard* EventListenerKeyboard::create() { auto* listener = new (std::nothrow) EventListenerKeyboard();
-  return finishCreate(listener, listener != nullptr && listener->init()); }
+EventListenerKeyboard* EventListenerKeyboard::create() {
+  auto* listener = new (std::nothrow) EventListenerKeyboard();
+  return finishCreate(listener, listener != nullptr && listener->init());
+}
 
-bool EventListenerKeyboard::checkAvailable() { return onKeyPressed || onKeyReleased; }
+bool EventListenerKeyboard::checkAvailable() {
+  return onKeyPressed || onKeyReleased;
+}
 
 EventListenerKeyboard* EventListenerKeyboard::clone() {
   EventListenerKeyboard* copy = create();
@@ -152,8 +163,10 @@ bool EventListenerMouse::init() {
   return EventListener::init(Type::MOUSE, LISTENER_ID, adapter);
 }
 
-EventListenerMouse* EventListenerMouse::create() { auto* listener = new (std::nothrow) EventListenerMouse();
-  return finishCreate(listener, listener != nullptr && listener->init()); }
+EventListenerMouse* EventListenerMouse::create() {
+  auto* listener = new (std::nothrow) EventListenerMouse();
+  return finishCreate(listener, listener != nullptr && listener->init());
+}
 
 EventListenerMouse* EventListenerMouse::clone() {
   EventListenerMouse* copy = create();
@@ -181,7 +194,9 @@ EventListenerAcceleration* EventListenerAcceleration::create(
   return finishCreate(listener, listener != nullptr && listener->init(callback));
 }
 
-EventListenerAcceleration* EventListenerAcceleration::clone() { return create(onAccelerationEvent); }
+EventListenerAcceleration* EventListenerAcceleration::clone() {
+  return create(onAccelerationEvent);
+}
 
 bool EventListenerFocus::init() {
   auto adapter = [this](Event* event) {
@@ -192,10 +207,14 @@ bool EventListenerFocus::init() {
   return EventListener::init(Type::FOCUS, LISTENER_ID, adapter);
 }
 
-EventListenerFocus* EventListenerFocus::create() { auto* listener = new (std::nothrow) EventListenerFocus();
-  return finishCreate(listener, listener != nullptr && listener->init()); }
+EventListenerFocus* EventListenerFocus::create() {
+  auto* listener = new (std::nothrow) EventListenerFocus();
+  return finishCreate(listener, listener != nullptr && listener->init());
+}
 
-bool EventListenerFocus::checkAvailable() { return static_cast<bool>(onFocusChanged); }
+bool EventListenerFocus::checkAvailable() {
+  return static_cast<bool>(onFocusChanged);
+}
 
 EventListenerFocus* EventListenerFocus::clone() {
   EventListenerFocus* copy = create();
@@ -208,7 +227,8 @@ EventListenerFocus* EventListenerFocus::clone() {
 // Custom
 // =============================================================================================
 
-bool EventListenerCustom::init(const ListenerID& listenerId, const std::function<void(EventCustom*)>& callback) {
+bool EventListenerCustom::init(const ListenerID& listenerId,
+                               const std::function<void(EventCustom*)>& callback) {
   _onCustomEvent = callback;
   auto adapter = [this](Event* event) {
     if (event->getType() != Event::Type::CUSTOM) return;
@@ -223,8 +243,12 @@ EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
   return finishCreate(listener, listener != nullptr && listener->init(eventName, callback));
 }
 
-bool EventListenerCustom::checkAvailable() { return EventListener::checkAvailable() && _onCustomEvent; }
+bool EventListenerCustom::checkAvailable() {
+  return EventListener::checkAvailable() && _onCustomEvent;
+}
 
-EventListenerCustom* EventListenerCustom::clone() { return create(_listenerID, _onCustomEvent); }
+EventListenerCustom* EventListenerCustom::clone() {
+  return create(_listenerID, _onCustomEvent);
+}
 
 }  // namespace gx

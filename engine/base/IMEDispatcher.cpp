@@ -10,13 +10,21 @@ namespace gx {
 // Delegate
 // =============================================================================================
 
-IMEDelegate::IMEDelegate() { IMEDispatcher::sharedDispatcher()->addDelegate(this); }
+IMEDelegate::IMEDelegate() {
+  IMEDispatcher::sharedDispatcher()->addDelegate(this);
+}
 
-IMEDelegate::~IMEDelegate() { IMEDispatcher::sharedDispatcher()->removeDelegate(this); }
+IMEDelegate::~IMEDelegate() {
+  IMEDispatcher::sharedDispatcher()->removeDelegate(this);
+}
 
-bool IMEDelegate::attachWithIME() { return IMEDispatcher::sharedDispatcher()->attachDelegateWithIME(this); }
+bool IMEDelegate::attachWithIME() {
+  return IMEDispatcher::sharedDispatcher()->attachDelegateWithIME(this);
+}
 
-bool IMEDelegate::detachWithIME() { return IMEDispatcher::sharedDispatcher()->detachDelegateWithIME(this); }
+bool IMEDelegate::detachWithIME() {
+  return IMEDispatcher::sharedDispatcher()->detachDelegateWithIME(this);
+}
 
 // =============================================================================================
 // Dispatcher
@@ -28,8 +36,8 @@ class IMEDispatcher::Impl {
     return std::find(delegates.begin(), delegates.end(), delegate) != delegates.end();
   }
 
-  std::list<IMEDelegate*> delegates;     // newest first; not owned
-  IMEDelegate* attached = nullptr;       // the delegate receiving text, or null
+  std::list<IMEDelegate*> delegates;  // newest first; not owned
+  IMEDelegate* attached = nullptr;    // the delegate receiving text, or null
 };
 
 IMEDispatcher::IMEDispatcher() : _impl(std::make_unique<Impl>()) {}

@@ -77,7 +77,9 @@ void TimerTargetSelector::trigger() {
   if (_target != nullptr && _selector != nullptr) (_target->*_selector)(_elapsed);
 }
 
-void TimerTargetSelector::cancel() { _scheduler->unschedule(_selector, _target); }
+void TimerTargetSelector::cancel() {
+  _scheduler->unschedule(_selector, _target);
+}
 
 bool TimerScriptHandler::initWithScriptHandler(int handler, float seconds) {
   _scriptHandler = handler;
@@ -117,7 +119,9 @@ bool SchedulerScriptHandlerEntry::init(float interval, bool paused) {
   return true;
 }
 
-SchedulerScriptHandlerEntry::~SchedulerScriptHandlerEntry() { GX_SAFE_RELEASE(_timer); }
+SchedulerScriptHandlerEntry::~SchedulerScriptHandlerEntry() {
+  GX_SAFE_RELEASE(_timer);
+}
 
 // =============================================================================================
 // Scheduler: construction
@@ -129,7 +133,9 @@ Scheduler::Scheduler() {
   _functionsRunning.reserve(functionQueueCapacity);
 }
 
-Scheduler::~Scheduler() { unscheduleAll(); }
+Scheduler::~Scheduler() {
+  unscheduleAll();
+}
 
 // =============================================================================================
 // Per-frame update callbacks
@@ -169,8 +175,8 @@ void Scheduler::appendIn(UpdateList& list, const ccSchedulerFunc& callback, void
   linkUpdateEntry(list, list.end(), callback, target, 0, paused);
 }
 
-void Scheduler::linkUpdateEntry(UpdateList& list, UpdateList::iterator position, const ccSchedulerFunc& callback,
-                                void* target, int priority, bool paused) {
+void Scheduler::linkUpdateEntry(UpdateList& list, UpdateList::iterator position,
+                                const ccSchedulerFunc& callback, void* target, int priority, bool paused) {
   auto entry = list.insert(position, ListEntry{callback, target, priority, paused, false});
   _hashForUpdates[target] = HashUpdateEntry{&list, entry};
 }
@@ -315,9 +321,13 @@ void Scheduler::unscheduleAllWithMinPriority(int minPriority) {
   _scriptHandlerEntries.clear();
 }
 
-void Scheduler::unscheduleAll() { unscheduleAllWithMinPriority(PRIORITY_SYSTEM); }
+void Scheduler::unscheduleAll() {
+  unscheduleAllWithMinPriority(PRIORITY_SYSTEM);
+}
 
-bool Scheduler::isScheduled(const std::string& /*key*/, void* /*target*/) const { return false; }
+bool Scheduler::isScheduled(const std::string& /*key*/, void* /*target*/) const {
+  return false;
+}
 
 void Scheduler::pauseTarget(void* target) {
   auto timers = _hashForTimers.find(target);
@@ -346,7 +356,8 @@ bool Scheduler::isTargetPaused(void* target) const {
 // =============================================================================================
 
 unsigned int Scheduler::scheduleScriptFunc(unsigned int handler, float interval, bool paused) {
-  SchedulerScriptHandlerEntry* entry = SchedulerScriptHandlerEntry::create(static_cast<int>(handler), interval, paused);
+  SchedulerScriptHandlerEntry* entry =
+      SchedulerScriptHandlerEntry::create(static_cast<int>(handler), interval, paused);
   if (entry == nullptr) return 0;
   _scriptHandlerEntries.pushBack(entry);
   return static_cast<unsigned int>(entry->getEntryId());

@@ -58,10 +58,11 @@ class Timer : public Ref {
  protected:
   Timer() = default;
 
-  Scheduler* _scheduler = nullptr;  // the scheduler of a selector timer (not retained); null for script timers
-  float _elapsed = -1.0f;           // seconds counted since the last firing; -1 before the first step
-  bool _runForever = false;         // the repeat count was GX_REPEAT_FOREVER
-  bool _useDelay = false;           // the initial delay has not been served yet
+  Scheduler* _scheduler =
+      nullptr;               // the scheduler of a selector timer (not retained); null for script timers
+  float _elapsed = -1.0f;    // seconds counted since the last firing; -1 before the first step
+  bool _runForever = false;  // the repeat count was GX_REPEAT_FOREVER
+  bool _useDelay = false;    // the initial delay has not been served yet
   unsigned int _timesExecuted = 0;  // firings counted on the counting path
   unsigned int _repeat = 0;         // firings after the first (0 = fire once)
   float _delay = 0.0f;              // seconds before the first firing
@@ -236,20 +237,20 @@ class Scheduler : public Ref {
 
   float _timeScale = 1.0f;  // multiplies every delta unless exactly 1
 
-  UpdateList _updatesNegList;   // priority < 0, ascending
-  UpdateList _updates0List;     // priority 0, in order of registration
-  UpdateList _updatesPosList;   // priority > 0, ascending
+  UpdateList _updatesNegList;                                  // priority < 0, ascending
+  UpdateList _updates0List;                                    // priority 0, in order of registration
+  UpdateList _updatesPosList;                                  // priority > 0, ascending
   std::unordered_map<void*, HashUpdateEntry> _hashForUpdates;  // target -> its per-frame callback
 
-  TimerList _timerTargets;                                           // one entry per target with timers
-  std::unordered_map<void*, TimerList::iterator> _hashForTimers;    // target -> its entry
-  HashTimerEntry* _currentTarget = nullptr;                          // the entry whose timers are stepped
+  TimerList _timerTargets;                                        // one entry per target with timers
+  std::unordered_map<void*, TimerList::iterator> _hashForTimers;  // target -> its entry
+  HashTimerEntry* _currentTarget = nullptr;                       // the entry whose timers are stepped
   bool _currentTargetSalvaged = false;  // the walked entry lost all its timers during its walk
   bool _updateHashLocked = false;       // true while update walks the callbacks and timers
 
   Vector<SchedulerScriptHandlerEntry*> _scriptHandlerEntries;  // retained
 
-  std::mutex _performMutex;                              // guards _functionsToPerform only
+  std::mutex _performMutex;                                // guards _functionsToPerform only
   std::vector<std::function<void()>> _functionsToPerform;  // queued by any thread
   std::vector<std::function<void()>> _functionsRunning;    // the batch being run (keeps its capacity)
 };

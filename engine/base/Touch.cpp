@@ -8,7 +8,9 @@ namespace {
 std::atomic<ViewToGLConverter> viewToGLConverter{nullptr};
 }  // namespace
 
-void setViewToGLConverter(ViewToGLConverter converter) { viewToGLConverter.store(converter); }
+void setViewToGLConverter(ViewToGLConverter converter) {
+  viewToGLConverter.store(converter);
+}
 
 Vec2 convertViewToGL(const Vec2& viewPoint) {
   ViewToGLConverter converter = viewToGLConverter.load();

@@ -8,7 +8,9 @@ RecordingScriptEngine* RecordingScriptEngine::install() {
   return engine;
 }
 
-void RecordingScriptEngine::uninstall() { gx::ScriptEngineManager::getInstance()->removeScriptEngine(); }
+void RecordingScriptEngine::uninstall() {
+  gx::ScriptEngineManager::getInstance()->removeScriptEngine();
+}
 
 int RecordingScriptEngine::sendEvent(gx::ScriptEvent* event) {
   if (event->kind != gx::SCRIPT_EVENT_SCHEDULER_TICK) {

@@ -82,15 +82,15 @@ TEST_F(AsyncTaskPoolTest, TasksRunOnWorkersAndCallbacksOnTheMainThreadInOrderPer
             if (std::this_thread::get_id() != mainThread) ++callbacksOffMainThread;
             completed[lane].push_back(static_cast<int>(reinterpret_cast<intptr_t>(param)));
           },
-          reinterpret_cast<void*>(static_cast<intptr_t>(i)), [&] {
+          reinterpret_cast<void*>(static_cast<intptr_t>(i)),
+          [&] {
             if (std::this_thread::get_id() == mainThread) ++tasksOnMainThread;
           });
     }
   }
 
-  ASSERT_TRUE(runFramesUntil([&] {
-    return completed[0].size() + completed[1].size() + completed[2].size() == 3 * tasksPerLane;
-  }));
+  ASSERT_TRUE(runFramesUntil(
+      [&] { return completed[0].size() + completed[1].size() + completed[2].size() == 3 * tasksPerLane; }));
   EXPECT_EQ(tasksOnMainThread, 0);
   EXPECT_EQ(callbacksOffMainThread, 0);
   for (int lane = 0; lane < 3; ++lane) {
@@ -112,7 +112,8 @@ TEST_F(AsyncTaskPoolTest, StopTasksDropsQueuedTasksButTheRunningOneCompletes) {
         ++ran;
       });
   for (int i = 1; i <= 3; ++i) {
-    pool->enqueue(TaskType::TASK_IO, [&, i](void*) { callbacks.push_back(i); }, nullptr, [&] { ++ran; });
+    pool->enqueue(
+        TaskType::TASK_IO, [&, i](void*) { callbacks.push_back(i); }, nullptr, [&] { ++ran; });
   }
   started.wait();
   pool->stopTasks(TaskType::TASK_IO);
@@ -120,7 +121,8 @@ TEST_F(AsyncTaskPoolTest, StopTasksDropsQueuedTasksButTheRunningOneCompletes) {
 
   ASSERT_TRUE(runFramesUntil([&] { return !callbacks.empty(); }));
   // Give dropped tasks every chance to show up wrongly.
-  pool->enqueue(TaskType::TASK_IO, [&](void*) { callbacks.push_back(9); }, nullptr, [] {});
+  pool->enqueue(
+      TaskType::TASK_IO, [&](void*) { callbacks.push_back(9); }, nullptr, [] {});
   ASSERT_TRUE(runFramesUntil([&] { return callbacks.size() == 2; }));
   EXPECT_EQ(callbacks, (std::vector<int>{0, 9}));
   EXPECT_EQ(ran, 1);
@@ -131,10 +133,12 @@ TEST_F(AsyncTaskPoolTest, StopTasksOnAnIdleOrUnknownLaneChangesNothing) {
   pool->stopTasks(TaskType::TASK_NETWORK);
   pool->stopTasks(static_cast<TaskType>(7));
   pool->stopTasks(static_cast<TaskType>(-1));
-  pool->enqueue(static_cast<TaskType>(3), [](void*) { FAIL() << "no such lane"; }, nullptr, [] {});
+  pool->enqueue(
+      static_cast<TaskType>(3), [](void*) { FAIL() << "no such lane"; }, nullptr, [] {});
 
   bool done = false;
-  pool->enqueue(TaskType::TASK_NETWORK, [&](void*) { done = true; }, nullptr, [] {});
+  pool->enqueue(
+      TaskType::TASK_NETWORK, [&](void*) { done = true; }, nullptr, [] {});
   EXPECT_TRUE(runFramesUntil([&] { return done; }));
 }
 
@@ -161,7 +165,8 @@ TEST_F(AsyncTaskPoolTest, DestroyingWithoutAPoolOrTwiceDoesNothing) {
   AsyncTaskPool::destoryInstance();
   // A later use builds a fresh pool that works.
   bool done = false;
-  AsyncTaskPool::getInstance()->enqueue(TaskType::TASK_IO, [&](void*) { done = true; }, nullptr, [] {});
+  AsyncTaskPool::getInstance()->enqueue(
+      TaskType::TASK_IO, [&](void*) { done = true; }, nullptr, [] {});
   EXPECT_TRUE(runFramesUntil([&] { return done; }));
 }
 

@@ -40,12 +40,16 @@ struct FakeNode {
   gx::Node* node() { return reinterpret_cast<gx::Node*>(this); }
 };
 
-FakeNode* fake(gx::Node* node) { return reinterpret_cast<FakeNode*>(node); }
+FakeNode* fake(gx::Node* node) {
+  return reinterpret_cast<FakeNode*>(node);
+}
 
 class FakeSceneGraph : public EventDispatcher::SceneGraph {
  public:
   gx::Node* getRunningScene() override { return runningScene != nullptr ? runningScene->node() : nullptr; }
-  ssize_t getChildrenCount(gx::Node* node) override { return static_cast<ssize_t>(fake(node)->children.size()); }
+  ssize_t getChildrenCount(gx::Node* node) override {
+    return static_cast<ssize_t>(fake(node)->children.size());
+  }
   gx::Node* getChildAt(gx::Node* node, ssize_t index) override { return fake(node)->children[index]->node(); }
   int getLocalZOrder(gx::Node* node) override { return fake(node)->localZ; }
   float getGlobalZOrder(gx::Node* node) override { return fake(node)->globalZ; }
@@ -96,7 +100,8 @@ class EventDispatcherTest : public ::testing::Test {
   static void drainPool() { gx::PoolManager::getInstance()->getCurrentPool()->clear(); }
 
   // A one-by-one listener that logs "<name>.<phase>" and claims when `claims` says so.
-  EventListenerTouchOneByOne* touchListener(const std::string& name, bool claims = true, bool swallows = false) {
+  EventListenerTouchOneByOne* touchListener(const std::string& name, bool claims = true,
+                                            bool swallows = false) {
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(swallows);
     listener->onTouchBegan = [this, name, claims](Touch*, Event*) {
@@ -175,11 +180,14 @@ TEST_F(EventDispatcherTest, FixedNegativeThenNodesTopMostFirstThenFixedPositive)
   dispatcher->addEventListenerWithSceneGraphPriority(touchListener("B", false), b->node());
   dispatcher->addEventListenerWithFixedPriority(touchListener("m5", false), -5);
 
-  EXPECT_EQ(touch(BEGAN, {&touch0}), (Log{"m5.began", "m1.began", "B.began", "A.began", "p1.began", "p10.began"}));
+  EXPECT_EQ(touch(BEGAN, {&touch0}),
+            (Log{"m5.began", "m1.began", "B.began", "A.began", "p1.began", "p10.began"}));
 
   // The same order for every other kind of event.
-  const std::vector<std::pair<const char*, int>> fixedKeys = {{"k10", 10}, {"km1", -1}, {"k1", 1}, {"km5", -5}};
-  for (const auto& [name, priority] : fixedKeys) dispatcher->addEventListenerWithFixedPriority(keyListener(name), priority);
+  const std::vector<std::pair<const char*, int>> fixedKeys = {
+      {"k10", 10}, {"km1", -1}, {"k1", 1}, {"km5", -5}};
+  for (const auto& [name, priority] : fixedKeys)
+    dispatcher->addEventListenerWithFixedPriority(keyListener(name), priority);
   dispatcher->addEventListenerWithSceneGraphPriority(keyListener("kA"), a->node());
   dispatcher->addEventListenerWithSceneGraphPriority(keyListener("kB"), b->node());
   EXPECT_EQ(pressKey(), (Log{"km5", "km1", "kB", "kA", "k1", "k10"}));
@@ -557,8 +565,9 @@ TEST_F(EventDispatcherTest, CustomEventsNamedLikeOtherKindsReachNoOtherKindsCall
   mouse->onMouseDown = [this](Event*) { log.push_back("mouse"); };
   dispatcher->addEventListenerWithFixedPriority(mouse, 1);
 
-  for (const std::string& name : {gx::EventListenerTouchOneByOne::LISTENER_ID, gx::EventListenerKeyboard::LISTENER_ID,
-                                  gx::EventListenerMouse::LISTENER_ID}) {
+  for (const std::string& name :
+       {gx::EventListenerTouchOneByOne::LISTENER_ID, gx::EventListenerKeyboard::LISTENER_ID,
+        gx::EventListenerMouse::LISTENER_ID}) {
     log.clear();
     dispatcher->dispatchCustomEvent(name);
     EXPECT_TRUE(log.empty()) << name;
@@ -578,8 +587,8 @@ TEST_F(EventDispatcherTest, AStoppedEventStartsItsNextDispatchUnstopped) {
     heard.push_back("first");
     if (frame == 0) event->stopPropagation();
   });
-  auto* second =
-      gx::EventListenerCustom::create("director_after_update", [&](gx::EventCustom*) { heard.push_back("second"); });
+  auto* second = gx::EventListenerCustom::create("director_after_update",
+                                                 [&](gx::EventCustom*) { heard.push_back("second"); });
   dispatcher->addEventListenerWithFixedPriority(first, 1);
   dispatcher->addEventListenerWithFixedPriority(second, 2);
 
@@ -612,7 +621,8 @@ TEST_F(EventDispatcherTest, EachKindUnpacksItsEventForItsOwnCallbacks) {
   dispatcher->addEventListenerWithFixedPriority(mouse, 1);
 
   auto* acceleration = gx::EventListenerAcceleration::create([this](gx::Acceleration* acc, Event*) {
-    log.push_back("acc" + std::to_string(static_cast<int>(acc->x)) + std::to_string(static_cast<int>(acc->z)));
+    log.push_back("acc" + std::to_string(static_cast<int>(acc->x)) +
+                  std::to_string(static_cast<int>(acc->z)));
   });
   dispatcher->addEventListenerWithFixedPriority(acceleration, 1);
 
@@ -678,7 +688,9 @@ TEST_F(EventDispatcherTest, DisabledListenersAreSkipped) {
 
 // A conversion that is not affine, so "difference of converted points" and "converted
 // difference" differ.
-gx::Vec2 squareY(const gx::Vec2& point) { return gx::Vec2(point.x, point.y * point.y); }
+gx::Vec2 squareY(const gx::Vec2& point) {
+  return gx::Vec2(point.x, point.y * point.y);
+}
 
 TEST(TouchTest, PointsStartPreviousAndConvertedDelta) {
   gx::setViewToGLConverter(&squareY);

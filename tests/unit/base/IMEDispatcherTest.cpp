@@ -44,7 +44,9 @@ class RecordingDelegate : public IMEDelegate {
 // A delegate keeping every base behaviour.
 class PlainDelegate : public IMEDelegate {};
 
-IMEDispatcher* ime() { return IMEDispatcher::sharedDispatcher(); }
+IMEDispatcher* ime() {
+  return IMEDispatcher::sharedDispatcher();
+}
 
 TEST(IMEDispatcherTest, ADelegateWithTheBaseAnswersCanNeverAttach) {
   PlainDelegate plain;
@@ -74,7 +76,10 @@ TEST(IMEDispatcherTest, AttachingMovesTheAttachmentWhenBothAgree) {
     Log log;
   };
   const Case cases[] = {
-      {"both agree: the old one hears didDetach before the new one hears didAttach", true, true, true,
+      {"both agree: the old one hears didDetach before the new one hears didAttach",
+       true,
+       true,
+       true,
        {"a.didDetach", "b.didAttach"}},
       {"the attached delegate cannot detach", false, true, false, {}},
       {"the new delegate cannot attach", true, false, false, {}},

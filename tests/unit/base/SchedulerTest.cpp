@@ -104,8 +104,9 @@ class SchedulerTest : public ::testing::Test {
 // ---------------------------------------------------------------------------------------------
 
 TEST_F(SchedulerTest, OneFrameRunsUpdatesByPriorityThenTimersThenScriptTimersThenQueuedFunctions) {
-  Target sys("sys", &log), neg10("neg10", &log), neg1("neg1", &log), zeroA("zeroA", &log), zeroB("zeroB", &log),
-      pos5A("pos5A", &log), pos5B("pos5B", &log), timerLater("timerLater", &log), timerFirst("timerFirst", &log);
+  Target sys("sys", &log), neg10("neg10", &log), neg1("neg1", &log), zeroA("zeroA", &log),
+      zeroB("zeroB", &log), pos5A("pos5A", &log), pos5B("pos5B", &log), timerLater("timerLater", &log),
+      timerFirst("timerFirst", &log);
 
   // Registered out of order on purpose.
   scheduler->scheduleUpdate(&pos5A, 5, false);
@@ -123,7 +124,7 @@ TEST_F(SchedulerTest, OneFrameRunsUpdatesByPriorityThenTimersThenScriptTimersThe
   frame(0.1f);  // timers only start counting on their first step
   scheduler->performFunctionInMainThread([this] { log.push_back("queued"); });
 
-  const Log expected = {"sys.update",  "neg10.update", "neg1.update",  "zeroA.update",
+  const Log expected = {"sys.update",   "neg10.update", "neg1.update",  "zeroA.update",
                         "zeroB.update", "pos5A.update", "pos5B.update", "timerFirst.a",
                         "timerLater.a", "script12",     "script11",     "queued"};
   EXPECT_EQ(frameLog(0.1f), expected);
@@ -160,13 +161,29 @@ TEST_F(SchedulerTest, TimerFiringFollowsIntervalRepeatAndDelay) {
     std::vector<float> firedElapsed;  // what the selector receives, in order
   };
   const Case cases[] = {
-      {"interval shorter than a frame fires once per frame with the frame's time", 0.1f, gx::GX_REPEAT_FOREVER, 0.0f,
-       0.25f, 5, {0.25f, 0.25f, 0.25f, 0.25f}},
+      {"interval shorter than a frame fires once per frame with the frame's time",
+       0.1f,
+       gx::GX_REPEAT_FOREVER,
+       0.0f,
+       0.25f,
+       5,
+       {0.25f, 0.25f, 0.25f, 0.25f}},
       {"repeat 2 after a delay fires three times in all", 1.0f, 2, 0.5f, 0.25f, 20, {0.5f, 1.0f, 1.0f}},
-      {"interval 0 fires on every step from the second", 0.0f, gx::GX_REPEAT_FOREVER, 0.0f, 0.0625f, 4,
+      {"interval 0 fires on every step from the second",
+       0.0f,
+       gx::GX_REPEAT_FOREVER,
+       0.0f,
+       0.0625f,
+       4,
        {0.0625f, 0.0625f, 0.0625f}},
       {"the remainder after the delay carries over", 1.0f, 1, 0.3f, 0.25f, 12, {0.5f, 1.2f}},
-      {"a forever timer serves its delay first", 0.5f, gx::GX_REPEAT_FOREVER, 1.0f, 0.25f, 9, {1.0f, 0.5f, 0.5f}},
+      {"a forever timer serves its delay first",
+       0.5f,
+       gx::GX_REPEAT_FOREVER,
+       1.0f,
+       0.25f,
+       9,
+       {1.0f, 0.5f, 0.5f}},
       {"repeat 0 fires once", 0.5f, 0, 0.0f, 0.25f, 12, {0.5f}},
   };
   for (const Case& c : cases) {
@@ -176,7 +193,8 @@ TEST_F(SchedulerTest, TimerFiringFollowsIntervalRepeatAndDelay) {
     for (int i = 0; i < c.frames; ++i) frame(c.dt);
     const std::vector<float>& fired = target.fired["a"];
     ASSERT_EQ(fired.size(), c.firedElapsed.size());
-    for (size_t i = 0; i < fired.size(); ++i) EXPECT_NEAR(fired[i], c.firedElapsed[i], 1e-5f) << "firing " << i;
+    for (size_t i = 0; i < fired.size(); ++i)
+      EXPECT_NEAR(fired[i], c.firedElapsed[i], 1e-5f) << "firing " << i;
     scheduler->unscheduleAllForTarget(&target);
   }
 }
