@@ -141,7 +141,7 @@ Scheduler::~Scheduler() {
 // Per-frame update callbacks
 // =============================================================================================
 
-void Scheduler::schedulePerFrame(const ccSchedulerFunc& callback, void* target, int priority, bool paused) {
+void Scheduler::schedulePerFrame(const SchedulerFunc& callback, void* target, int priority, bool paused) {
   auto found = _hashForUpdates.find(target);
   if (found != _hashForUpdates.end()) {
     ListEntry& entry = *found->second.entry;
@@ -163,7 +163,7 @@ void Scheduler::schedulePerFrame(const ccSchedulerFunc& callback, void* target, 
   }
 }
 
-void Scheduler::priorityIn(UpdateList& list, const ccSchedulerFunc& callback, void* target, int priority,
+void Scheduler::priorityIn(UpdateList& list, const SchedulerFunc& callback, void* target, int priority,
                            bool paused) {
   // Before the first entry of a greater priority, so equal priorities keep their order.
   auto position = list.begin();
@@ -171,12 +171,12 @@ void Scheduler::priorityIn(UpdateList& list, const ccSchedulerFunc& callback, vo
   linkUpdateEntry(list, position, callback, target, priority, paused);
 }
 
-void Scheduler::appendIn(UpdateList& list, const ccSchedulerFunc& callback, void* target, bool paused) {
+void Scheduler::appendIn(UpdateList& list, const SchedulerFunc& callback, void* target, bool paused) {
   linkUpdateEntry(list, list.end(), callback, target, 0, paused);
 }
 
 void Scheduler::linkUpdateEntry(UpdateList& list, UpdateList::iterator position,
-                                const ccSchedulerFunc& callback, void* target, int priority, bool paused) {
+                                const SchedulerFunc& callback, void* target, int priority, bool paused) {
   auto entry = list.insert(position, ListEntry{callback, target, priority, paused, false});
   _hashForUpdates[target] = HashUpdateEntry{&list, entry};
 }

@@ -32,7 +32,7 @@ typedef void (Ref::*SEL_SCHEDULE)(float);
 #define GX_SCHEDULE_SELECTOR(_SELECTOR) static_cast<gx::SEL_SCHEDULE>(&_SELECTOR)
 
 // A per-frame update callback, given the frame's (scaled) delta time.
-using ccSchedulerFunc = std::function<void(float)>;
+using SchedulerFunc = std::function<void(float)>;
 
 // The repeat count of a timer that never stops by itself.
 constexpr unsigned int GX_REPEAT_FOREVER = UINT_MAX - 1;
@@ -146,7 +146,7 @@ class Scheduler : public Ref {
   // Registers the target's per-frame callback. A target already registered at the same
   // priority, or any registered target while `update` walks the lists, only has its removal
   // mark cleared and its paused flag refreshed (its callback and priority stay).
-  void schedulePerFrame(const ccSchedulerFunc& callback, void* target, int priority, bool paused);
+  void schedulePerFrame(const SchedulerFunc& callback, void* target, int priority, bool paused);
 
   // A per-frame callback calling target->update(dt).
   template <class T>
@@ -195,8 +195,8 @@ class Scheduler : public Ref {
  private:
   // One per-frame callback.
   struct ListEntry {
-    ccSchedulerFunc callback;  // what update calls
-    void* target;              // the key of the entry (not owned)
+    SchedulerFunc callback;  // what update calls
+    void* target;            // the key of the entry (not owned)
     int priority;
     bool paused;
     bool markedForDeletion;  // unscheduled while the lists were walked; dropped after the walk
@@ -221,9 +221,9 @@ class Scheduler : public Ref {
   // Insertion-ordered, so targets are stepped in the order they were first scheduled.
   using TimerList = std::list<HashTimerEntry>;
 
-  void priorityIn(UpdateList& list, const ccSchedulerFunc& callback, void* target, int priority, bool paused);
-  void appendIn(UpdateList& list, const ccSchedulerFunc& callback, void* target, bool paused);
-  void linkUpdateEntry(UpdateList& list, UpdateList::iterator position, const ccSchedulerFunc& callback,
+  void priorityIn(UpdateList& list, const SchedulerFunc& callback, void* target, int priority, bool paused);
+  void appendIn(UpdateList& list, const SchedulerFunc& callback, void* target, bool paused);
+  void linkUpdateEntry(UpdateList& list, UpdateList::iterator position, const SchedulerFunc& callback,
                        void* target, int priority, bool paused);
   void removeUpdateFromHash(void* target);
   void removeHashElement(TimerList::iterator element);
