@@ -71,3 +71,12 @@
 #include "renderer/VertexIndexBuffer.h"
 #include "renderer/VertexIndexData.h"
 #include "renderer/VertexTypes.h"
+
+// scheduler, events, background tasks, text input
+#include "base/AsyncTaskPool.h"
+#include "base/Event.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListener.h"
+#include "base/IMEDispatcher.h"
+#include "base/Scheduler.h"
+#include "base/Touch.h"
