@@ -15,6 +15,7 @@
 #include "base/ScriptSupport.h"
 #include "base/StringUtils.h"
 #include "base/Touch.h"
+#include "math/TransformUtils.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 
@@ -35,10 +36,6 @@ int currentScriptType() {
 }
 
 ScriptEngineProtocol* scriptEngine() { return ScriptEngineManager::getInstance()->getScriptEngine(); }
-
-// Script kinds of the engine that made a node.
-constexpr int kScriptTypeLua = 1;
-constexpr int kScriptTypeJavascript = 2;
 
 uint8_t scaleChannel(uint8_t parent, uint8_t real) {
   return static_cast<uint8_t>(static_cast<double>(parent) * real / 255.0);
@@ -83,6 +80,7 @@ bool Node::init() { return true; }
 Node::~Node() {
   if (_scriptUpdateHandler != 0) {
     if (ScriptEngineProtocol* engine = scriptEngine()) engine->removeScriptHandler(_scriptUpdateHandler);
+    _scriptUpdateHandler = 0;  // removing the components must not drop it a second time
   }
   if (_userObject != nullptr) _userObject->release();
   if (_glProgramState != nullptr) _glProgramState->release();
@@ -567,8 +565,8 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
 }
 
 bool Node::isVisitableByVisitingCamera() const {
-  Camera* camera = Camera::getVisitingCamera();
-  return camera == nullptr || ((unsigned short)camera->getCameraFlag() & _cameraMask) != 0;
+  const Camera* camera = Camera::getVisitingCamera();
+  return camera == nullptr || (static_cast<unsigned short>(camera->getCameraFlag()) & _cameraMask) != 0;
 }
 
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
@@ -786,51 +784,51 @@ Vec2 Node::convertTouchToNodeSpaceAR(Touch* touch) const {
 // ---------------------------------------------------------------------------
 
 void Node::sendScriptNodeEvent(int action) {
-  if (_scriptType == kScriptTypeLua) ScriptEngineManager::sendNodeEventToLua(this, action);
+  if (_scriptType == kScriptTypeLUA) ScriptEngineManager::sendNodeEventToLua(this, action);
 }
 
 void Node::onEnter() {
   if (_onEnterCallback) _onEnterCallback();
-  if (_scriptType == kScriptTypeJavascript && ScriptEngineManager::sendNodeEventToJS(this, kNodeOnEnter)) {
+  if (_scriptType == kScriptTypeJavascript && ScriptEngineManager::sendNodeEventToJS(this, NODE_ACTION_ENTER)) {
     return;
   }
   _isTransitionFinished = false;
   for (Node* child : _children) child->onEnter();
   resume();
   _running = true;
-  sendScriptNodeEvent(kNodeOnEnter);
+  sendScriptNodeEvent(NODE_ACTION_ENTER);
 }
 
 void Node::onEnterTransitionDidFinish() {
   if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
   if (_scriptType == kScriptTypeJavascript &&
-      ScriptEngineManager::sendNodeEventToJS(this, kNodeOnEnterTransitionDidFinish)) {
+      ScriptEngineManager::sendNodeEventToJS(this, NODE_ACTION_ENTER_TRANSITION_FINISHED)) {
     return;
   }
   _isTransitionFinished = true;
   for (Node* child : _children) child->onEnterTransitionDidFinish();
-  sendScriptNodeEvent(kNodeOnEnterTransitionDidFinish);
+  sendScriptNodeEvent(NODE_ACTION_ENTER_TRANSITION_FINISHED);
 }
 
 void Node::onExitTransitionDidStart() {
   if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
   if (_scriptType == kScriptTypeJavascript &&
-      ScriptEngineManager::sendNodeEventToJS(this, kNodeOnExitTransitionDidStart)) {
+      ScriptEngineManager::sendNodeEventToJS(this, NODE_ACTION_EXIT_TRANSITION_STARTED)) {
     return;
   }
   for (Node* child : _children) child->onExitTransitionDidStart();
-  sendScriptNodeEvent(kNodeOnExitTransitionDidStart);
+  sendScriptNodeEvent(NODE_ACTION_EXIT_TRANSITION_STARTED);
 }
 
 void Node::onExit() {
   if (_onExitCallback) _onExitCallback();
-  if (_scriptType == kScriptTypeJavascript && ScriptEngineManager::sendNodeEventToJS(this, kNodeOnExit)) {
+  if (_scriptType == kScriptTypeJavascript && ScriptEngineManager::sendNodeEventToJS(this, NODE_ACTION_EXIT)) {
     return;
   }
   pause();
   _running = false;
   for (Node* child : _children) child->onExit();
-  sendScriptNodeEvent(kNodeOnExit);
+  sendScriptNodeEvent(NODE_ACTION_EXIT);
 }
 
 void Node::cleanup() {
@@ -838,7 +836,7 @@ void Node::cleanup() {
   unscheduleAllCallbacks();
   if (_scriptType != 0) {
     if (ScriptEngineProtocol* engine = scriptEngine()) {
-      int action = kNodeOnCleanup;
+      int action = NODE_ACTION_CLEANUP;
       ObjectEventData data(this, &action);
       ScriptEvent event(SCRIPT_EVENT_NODE, &data);
       engine->sendEvent(&event);

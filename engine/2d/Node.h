@@ -37,15 +37,6 @@ class Renderer;
 class Scene;
 class Touch;
 
-// Node action codes sent with node script events.
-enum {
-  kNodeOnEnter = 0,
-  kNodeOnExit = 1,
-  kNodeOnEnterTransitionDidFinish = 2,
-  kNodeOnExitTransitionDidStart = 3,
-  kNodeOnCleanup = 4,
-};
-
 class Node : public Ref {
  public:
   // The tag of a node that nobody tagged.
