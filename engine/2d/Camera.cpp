@@ -67,7 +67,7 @@ bool Camera::initDefault() {
   Director* director = Director::getInstance();
   const Size size = director->getWinSize();
   switch (director->getProjection()) {
-    case Director::Projection::_2D:
+    case Director::PROJECTION_2D:
       _zoom[0] = size.width;
       _zoom[1] = size.height;
       _nearPlane = -1024;
@@ -79,7 +79,7 @@ bool Camera::initDefault() {
       setPosition3D(Vec3(0, 0, 0));
       setRotation3D(Vec3(0, 0, 0));
       break;
-    case Director::Projection::_3D: {
+    case Director::PROJECTION_3D: {
       const float zeye = size.height / kZEyeRatio;
       _fieldOfView = 60;
       _aspectRatio = size.width / size.height;
