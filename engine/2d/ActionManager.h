@@ -5,13 +5,13 @@
 // lists it changes: every element and action stays alive until the walk is past it.
 #pragma once
 
+#include "2d/Node.h"
 #include "base/Ref.h"
 #include "base/Vector.h"
 
 namespace gx {
 
 class Action;
-class Node;
 struct _hashElement;
 
 class ActionManager : public Ref {

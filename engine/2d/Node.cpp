@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+// GCC 12 reports a false maybe-uninitialized inside std::regex's own function objects
+// when they are inlined here.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 
 #include "2d/ActionManager.h"
@@ -893,7 +896,9 @@ ssize_t Node::getNumberOfRunningActions() const {
   return _actionManager->getNumberOfRunningActionsInTarget(this);
 }
 
-bool Node::isScheduled(const std::string& key) const { return _scheduler->isScheduled(key, this); }
+bool Node::isScheduled(const std::string& key) const {
+  return _scheduler->isScheduled(key, const_cast<Node*>(this));
+}
 
 void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
 

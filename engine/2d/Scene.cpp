@@ -5,7 +5,7 @@
 #include "2d/Camera.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
-#include "base/EventListenerCustom.h"
+#include "base/EventListener.h"
 #include "base/StringUtils.h"
 #include "renderer/Renderer.h"
 

@@ -8,10 +8,11 @@
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
 #include "base/Console.h"
-#include "base/EventCustom.h"
+#include "base/Event.h"
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
 #include "base/ScriptSupport.h"
+#include "base/Touch.h"
 #include "base/Value.h"
 #include "host/Clock.h"
 #include "platform/FileUtils.h"
@@ -38,8 +39,7 @@ constexpr int kSceneStackCapacity = 15;
 // Room for the matrix stacks of a deep tree; they grow beyond it once and stay grown.
 constexpr size_t kMatrixStackCapacity = 32;
 
-// The smoothed delta time behind the frame rate, and the smoothed seconds per frame.
-float s_prevDeltaTime = 0.016f;
+// The smoothed seconds per frame.
 float s_prevSecondsPerFrame = 0.0f;
 
 // Configuration names of the projection and of the default PNG pixel format.
@@ -62,6 +62,29 @@ const PixelFormatName kPngPixelFormatNames[] = {
     {"rgba4444", Texture2D::PixelFormat::RGBA4444},
     {"rgba5551", Texture2D::PixelFormat::RGB5A1},
 };
+
+// What the event dispatcher reads of the node tree: the running scene and, per node, its
+// children in stored order, its z-orders and whether it runs.
+class DirectorSceneGraph final : public EventDispatcher::SceneGraph {
+ public:
+  Node* getRunningScene() override {
+    return s_sharedDirector != nullptr ? s_sharedDirector->getRunningScene() : nullptr;
+  }
+  ssize_t getChildrenCount(Node* node) override { return node->getChildrenCount(); }
+  Node* getChildAt(Node* node, ssize_t index) override { return node->getChildren().at(index); }
+  int getLocalZOrder(Node* node) override { return node->getLocalZOrder(); }
+  float getGlobalZOrder(Node* node) override { return node->getGlobalZOrder(); }
+  bool isRunning(Node* node) override { return node->isRunning(); }
+};
+
+DirectorSceneGraph s_sceneGraph;
+
+// Touch points are kept in view coordinates and converted when listeners ask for them.
+Vec2 viewToGL(const Vec2& viewPoint) {
+  Director* director = s_sharedDirector;
+  if (director == nullptr || director->getOpenGLView() == nullptr) return viewPoint;
+  return director->convertToGL(viewPoint);
+}
 
 }  // namespace
 
@@ -111,6 +134,8 @@ bool Director::init() {
   _actionManager = new (std::nothrow) ActionManager();
   scheduleActionManager();
   _eventDispatcher = new (std::nothrow) EventDispatcher();
+  EventDispatcher::setSceneGraph(&s_sceneGraph);
+  setViewToGLConverter(&viewToGL);
 
   _eventAfterDraw = new (std::nothrow) EventCustom(EVENT_AFTER_DRAW);
   _eventAfterDraw->setUserData(this);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "2d/Scene.h"
 #include "base/Ref.h"
 #include "base/Types.h"
 #include "base/Vector.h"
@@ -25,7 +26,6 @@ class EventDispatcher;
 class GLView;
 class Node;
 class Renderer;
-class Scene;
 class Scheduler;
 class TextureCache;
 

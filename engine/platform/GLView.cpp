@@ -7,7 +7,7 @@
 #include "base/Console.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
-#include "base/EventTouch.h"
+#include "base/Event.h"
 #include "base/Touch.h"
 #include "host/GLES.h"
 
