@@ -14,20 +14,30 @@ namespace gx {
 // Action
 // ---------------------------------------------------------------------------
 
-std::string Action::description() const { return StringUtils::format("<Action | Tag = %d", _tag); }
+std::string Action::description() const {
+  return StringUtils::format("<Action | Tag = %d", _tag);
+}
 
-Action* Action::clone() const { return nullptr; }
+Action* Action::clone() const {
+  return nullptr;
+}
 
-Action* Action::reverse() const { return nullptr; }
+Action* Action::reverse() const {
+  return nullptr;
+}
 
-bool Action::isDone() const { return true; }
+bool Action::isDone() const {
+  return true;
+}
 
 void Action::startWithTarget(Node* target) {
   _originalTarget = target;
   _target = target;
 }
 
-void Action::stop() { _target = nullptr; }
+void Action::stop() {
+  _target = nullptr;
+}
 
 void Action::step(float) {}
 
@@ -91,9 +101,13 @@ void Speed::stop() {
   Action::stop();
 }
 
-void Speed::step(float dt) { _innerAction->step(dt * _speed); }
+void Speed::step(float dt) {
+  _innerAction->step(dt * _speed);
+}
 
-bool Speed::isDone() const { return _innerAction->isDone(); }
+bool Speed::isDone() const {
+  return _innerAction->isDone();
+}
 
 // ---------------------------------------------------------------------------
 // Follow
@@ -140,9 +154,13 @@ bool Follow::initWithTarget(Node* followedNode, const Rect& rect) {
   return true;
 }
 
-Follow* Follow::clone() const { return Follow::create(_followedNode, _worldRect); }
+Follow* Follow::clone() const {
+  return Follow::create(_followedNode, _worldRect);
+}
 
-Follow* Follow::reverse() const { return clone(); }
+Follow* Follow::reverse() const {
+  return clone();
+}
 
 namespace {
 
@@ -169,7 +187,9 @@ void Follow::step(float) {
                        clampOrdered(p.y, _bottomBoundary, _topBoundary));
 }
 
-bool Follow::isDone() const { return _followedNode == nullptr || !_followedNode->isRunning(); }
+bool Follow::isDone() const {
+  return _followedNode == nullptr || !_followedNode->isRunning();
+}
 
 void Follow::stop() {
   _target = nullptr;

@@ -92,7 +92,7 @@ class Speed : public Action {
   ~Speed() override;
   bool initWithAction(FiniteTimeAction* action, float speed);
 
-  float _speed = 0;                           // time factor
+  float _speed = 0;                          // time factor
   FiniteTimeAction* _innerAction = nullptr;  // retained
 };
 
@@ -118,8 +118,8 @@ class Follow : public Action {
   Follow() = default;
   ~Follow() override;
 
-  Node* _followedNode = nullptr;  // retained
-  bool _boundarySet = false;      // a world rectangle limits the movement
+  Node* _followedNode = nullptr;       // retained
+  bool _boundarySet = false;           // a world rectangle limits the movement
   bool _boundaryFullyCovered = false;  // the rectangle leaves no room to move
   Vec2 _halfScreenSize;
   Vec2 _fullScreenSize;

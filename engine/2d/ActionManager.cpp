@@ -13,10 +13,10 @@ namespace gx {
 
 // One per target node: its actions and the state of the walk over them.
 struct _hashElement {
-  std::vector<Action*> actions;     // in order of addition; each retained
-  Node* target = nullptr;           // retained; the table's key
-  int actionIndex = 0;              // position of the walk, corrected by removals
-  Action* currentAction = nullptr;  // the action being stepped
+  std::vector<Action*> actions;        // in order of addition; each retained
+  Node* target = nullptr;              // retained; the table's key
+  int actionIndex = 0;                 // position of the walk, corrected by removals
+  Action* currentAction = nullptr;     // the action being stepped
   bool currentActionSalvaged = false;  // it was removed during its own step and kept alive
   bool paused = false;
   UT_hash_handle hh;
@@ -29,7 +29,9 @@ constexpr size_t kInitialActionCapacity = 4;
 
 }  // namespace
 
-ActionManager::~ActionManager() { removeAllActions(); }
+ActionManager::~ActionManager() {
+  removeAllActions();
+}
 
 _hashElement* ActionManager::findElement(const Node* target) const {
   _hashElement* element = nullptr;
@@ -70,7 +72,9 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
 void ActionManager::removeAllActions() {
   _hashElement* element = nullptr;
   _hashElement* next = nullptr;
-  HASH_ITER(hh, _targets, element, next) { removeAllActionsFromTarget(element->target); }
+  HASH_ITER(hh, _targets, element, next) {
+    removeAllActionsFromTarget(element->target);
+  }
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {

@@ -75,12 +75,12 @@ class Camera : public Node {
 
   Scene* _scene = nullptr;  // the scene whose camera list holds this camera; not retained
   Mat4 _projection;
-  mutable Mat4 _view;         // inverse of _viewInv
-  mutable Mat4 _viewInv;      // the node-to-world matrix _view was last computed from
+  mutable Mat4 _view;            // inverse of _viewInv
+  mutable Mat4 _viewInv;         // the node-to-world matrix _view was last computed from
   mutable Mat4 _viewProjection;  // _projection × _view
   Vec3 _up;
   Type _type = Type::PERSPECTIVE;
-  float _fieldOfView = 0;  // degrees, perspective cameras
+  float _fieldOfView = 0;   // degrees, perspective cameras
   float _zoom[2] = {0, 0};  // width and height, orthographic cameras
   float _aspectRatio = 0;
   float _nearPlane = 0;

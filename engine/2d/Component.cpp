@@ -35,7 +35,9 @@ Component* Component::create() {
   return nullptr;
 }
 
-bool Component::init() { return true; }
+bool Component::init() {
+  return true;
+}
 
 void Component::sendScriptComponentEvent(int action) {
   if (_scriptType != kScriptTypeJavascript) return;
@@ -50,13 +52,21 @@ void Component::sendScriptComponentEvent(int action) {
   engine->sendEvent(&event);
 }
 
-void Component::onEnter() { sendScriptComponentEvent(kComponentOnEnter); }
+void Component::onEnter() {
+  sendScriptComponentEvent(kComponentOnEnter);
+}
 
-void Component::onExit() { sendScriptComponentEvent(kComponentOnExit); }
+void Component::onExit() {
+  sendScriptComponentEvent(kComponentOnExit);
+}
 
-void Component::update(float) { sendScriptComponentEvent(kComponentOnUpdate); }
+void Component::update(float) {
+  sendScriptComponentEvent(kComponentOnUpdate);
+}
 
-bool Component::serialize(void*) { return true; }
+bool Component::serialize(void*) {
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // ComponentContainer
@@ -131,6 +141,8 @@ void ComponentContainer::visit(float delta) {
   _owner->release();
 }
 
-bool ComponentContainer::isEmpty() const { return !_components || _components->empty(); }
+bool ComponentContainer::isEmpty() const {
+  return !_components || _components->empty();
+}
 
 }  // namespace gx

@@ -71,7 +71,7 @@ class ComponentContainer {
   void detach(Component* component);
 
   std::unique_ptr<Map<std::string, Component*>> _components;  // created on the first add
-  Node* _owner;  // not retained
+  Node* _owner;                                               // not retained
   // The components being updated, retained for the walk: an update may add or remove
   // components. Kept between frames so the walk does not allocate.
   std::vector<Component*> _visiting;

@@ -13,7 +13,9 @@ namespace {
 constexpr float kRadiansToDegrees = 57.29578f;
 
 // The negated third column of a transform: where its -Z axis points.
-Vec3 negatedZAxis(const Mat4& m) { return Vec3(-m.m[8], -m.m[9], -m.m[10]); }
+Vec3 negatedZAxis(const Mat4& m) {
+  return Vec3(-m.m[8], -m.m[9], -m.m[10]);
+}
 
 }  // namespace
 
@@ -58,9 +60,13 @@ DirectionLight* DirectionLight::create(const Vec3& direction, const Color3B& col
   return light;
 }
 
-Vec3 DirectionLight::getDirection() const { return negatedZAxis(getNodeToParentTransform()); }
+Vec3 DirectionLight::getDirection() const {
+  return negatedZAxis(getNodeToParentTransform());
+}
 
-Vec3 DirectionLight::getDirectionInWorld() const { return negatedZAxis(getNodeToWorldTransform()); }
+Vec3 DirectionLight::getDirectionInWorld() const {
+  return negatedZAxis(getNodeToWorldTransform());
+}
 
 PointLight* PointLight::create(const Vec3& position, const Color3B& color, float range) {
   auto* light = new (std::nothrow) PointLight();
@@ -86,9 +92,13 @@ SpotLight* SpotLight::create(const Vec3& direction, const Vec3& position, const 
   return light;
 }
 
-Vec3 SpotLight::getDirection() const { return negatedZAxis(getNodeToParentTransform()); }
+Vec3 SpotLight::getDirection() const {
+  return negatedZAxis(getNodeToParentTransform());
+}
 
-Vec3 SpotLight::getDirectionInWorld() const { return negatedZAxis(getNodeToWorldTransform()); }
+Vec3 SpotLight::getDirectionInWorld() const {
+  return negatedZAxis(getNodeToWorldTransform());
+}
 
 void SpotLight::setInnerAngle(float angle) {
   _innerAngle = angle;

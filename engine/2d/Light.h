@@ -88,8 +88,8 @@ class PointLight : public BaseLight {
 
 class SpotLight : public BaseLight {
  public:
-  static SpotLight* create(const Vec3& direction, const Vec3& position, const Color3B& color, float innerAngle,
-                           float outerAngle, float range);
+  static SpotLight* create(const Vec3& direction, const Vec3& position, const Color3B& color,
+                           float innerAngle, float outerAngle, float range);
 
   LightType getLightType() const override { return LightType::SPOT; }
   void setDirection(const Vec3& direction) { setRotationFromDirection(direction); }

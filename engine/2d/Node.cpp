@@ -38,7 +38,9 @@ int currentScriptType() {
   return engine != nullptr ? engine->getScriptType() : 0;
 }
 
-ScriptEngineProtocol* scriptEngine() { return ScriptEngineManager::getInstance()->getScriptEngine(); }
+ScriptEngineProtocol* scriptEngine() {
+  return ScriptEngineManager::getInstance()->getScriptEngine();
+}
 
 uint8_t scaleChannel(uint8_t parent, uint8_t real) {
   return static_cast<uint8_t>(static_cast<double>(parent) * real / 255.0);
@@ -78,7 +80,9 @@ Node* Node::create() {
   return nullptr;
 }
 
-bool Node::init() { return true; }
+bool Node::init() {
+  return true;
+}
 
 Node::~Node() {
   if (_scriptUpdateHandler != 0) {
@@ -103,7 +107,9 @@ Node::~Node() {
   }
 }
 
-std::string Node::getDescription() const { return StringUtils::format("<Node | Tag = %d", _tag); }
+std::string Node::getDescription() const {
+  return StringUtils::format("<Node | Tag = %d", _tag);
+}
 
 // ---------------------------------------------------------------------------
 // z-order
@@ -163,7 +169,9 @@ void Node::setScale(float scaleX, float scaleY) {
   markTransformDirty();
 }
 
-void Node::setPosition(const Vec2& position) { setPosition(position.x, position.y); }
+void Node::setPosition(const Vec2& position) {
+  setPosition(position.x, position.y);
+}
 
 void Node::setPosition(float x, float y) {
   if (_position.x == x && _position.y == y) return;
@@ -178,9 +186,13 @@ void Node::getPosition(float* x, float* y) const {
   *y = _position.y;
 }
 
-void Node::setPositionX(float x) { setPosition(x, _position.y); }
+void Node::setPositionX(float x) {
+  setPosition(x, _position.y);
+}
 
-void Node::setPositionY(float y) { setPosition(_position.x, y); }
+void Node::setPositionY(float y) {
+  setPosition(_position.x, y);
+}
 
 void Node::setPositionZ(float positionZ) {
   if (_positionZ == positionZ) return;
@@ -303,9 +315,13 @@ void Node::updateRotation3D() {
 // Children
 // ---------------------------------------------------------------------------
 
-void Node::addChild(Node* child) { addChild(child, child->_localZOrder, child->_name); }
+void Node::addChild(Node* child) {
+  addChild(child, child->_localZOrder, child->_name);
+}
 
-void Node::addChild(Node* child, int localZOrder) { addChild(child, localZOrder, child->_name); }
+void Node::addChild(Node* child, int localZOrder) {
+  addChild(child, localZOrder, child->_name);
+}
 
 void Node::addChild(Node* child, int localZOrder, int tag) {
   if (child == nullptr || child->_parent != nullptr) {
@@ -430,7 +446,9 @@ void Node::setParent(Node* parent) {
   markTransformDirty();
 }
 
-void Node::removeFromParent() { removeFromParentAndCleanup(true); }
+void Node::removeFromParent() {
+  removeFromParentAndCleanup(true);
+}
 
 void Node::removeFromParentAndCleanup(bool cleanup) {
   if (_parent != nullptr) _parent->removeChild(this, cleanup);
@@ -451,7 +469,9 @@ void Node::removeChildByName(const std::string& name, bool cleanup) {
   if (Node* child = getChildByName(name)) removeChild(child, cleanup);
 }
 
-void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
+void Node::removeAllChildren() {
+  removeAllChildrenWithCleanup(true);
+}
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
   for (Node* child : _children) {
@@ -534,7 +554,9 @@ Rect Node::getBoundingBox() const {
 // Visit and draw
 // ---------------------------------------------------------------------------
 
-void Node::draw() { draw(_director->getRenderer(), _modelViewTransform, DIRTY_TRANSFORM); }
+void Node::draw() {
+  draw(_director->getRenderer(), _modelViewTransform, DIRTY_TRANSFORM);
+}
 
 void Node::draw(Renderer*, const Mat4&, uint32_t) {}
 
@@ -734,7 +756,9 @@ AffineTransform Node::getNodeToWorldAffineTransform() const {
   return t;
 }
 
-Mat4 Node::getWorldToNodeTransform() const { return getNodeToWorldTransform().getInversed(); }
+Mat4 Node::getWorldToNodeTransform() const {
+  return getNodeToWorldTransform().getInversed();
+}
 
 AffineTransform Node::getWorldToNodeAffineTransform() const {
   return AffineTransformInvert(getNodeToWorldAffineTransform());
@@ -776,7 +800,9 @@ Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
   return convertToWorldSpace(nodePoint + _anchorPointInPoints);
 }
 
-Vec2 Node::convertTouchToNodeSpace(Touch* touch) const { return convertToNodeSpace(touch->getLocation()); }
+Vec2 Node::convertTouchToNodeSpace(Touch* touch) const {
+  return convertToNodeSpace(touch->getLocation());
+}
 
 Vec2 Node::convertTouchToNodeSpaceAR(Touch* touch) const {
   return convertToNodeSpaceAR(touch->getLocation());
@@ -792,7 +818,8 @@ void Node::sendScriptNodeEvent(int action) {
 
 void Node::onEnter() {
   if (_onEnterCallback) _onEnterCallback();
-  if (_scriptType == kScriptTypeJavascript && ScriptEngineManager::sendNodeEventToJS(this, NODE_ACTION_ENTER)) {
+  if (_scriptType == kScriptTypeJavascript &&
+      ScriptEngineManager::sendNodeEventToJS(this, NODE_ACTION_ENTER)) {
     return;
   }
   _isTransitionFinished = false;
@@ -825,7 +852,8 @@ void Node::onExitTransitionDidStart() {
 
 void Node::onExit() {
   if (_onExitCallback) _onExitCallback();
-  if (_scriptType == kScriptTypeJavascript && ScriptEngineManager::sendNodeEventToJS(this, NODE_ACTION_EXIT)) {
+  if (_scriptType == kScriptTypeJavascript &&
+      ScriptEngineManager::sendNodeEventToJS(this, NODE_ACTION_EXIT)) {
     return;
   }
   pause();
@@ -882,15 +910,25 @@ Action* Node::runAction(Action* action) {
   return action;
 }
 
-void Node::stopAllActions() { _actionManager->removeAllActionsFromTarget(this); }
+void Node::stopAllActions() {
+  _actionManager->removeAllActionsFromTarget(this);
+}
 
-void Node::stopAction(Action* action) { _actionManager->removeAction(action); }
+void Node::stopAction(Action* action) {
+  _actionManager->removeAction(action);
+}
 
-void Node::stopActionByTag(int tag) { _actionManager->removeActionByTag(tag, this); }
+void Node::stopActionByTag(int tag) {
+  _actionManager->removeActionByTag(tag, this);
+}
 
-void Node::stopAllActionsByTag(int tag) { _actionManager->removeAllActionsByTag(tag, this); }
+void Node::stopAllActionsByTag(int tag) {
+  _actionManager->removeAllActionsByTag(tag, this);
+}
 
-Action* Node::getActionByTag(int tag) { return _actionManager->getActionByTag(tag, this); }
+Action* Node::getActionByTag(int tag) {
+  return _actionManager->getActionByTag(tag, this);
+}
 
 ssize_t Node::getNumberOfRunningActions() const {
   return _actionManager->getNumberOfRunningActionsInTarget(this);
@@ -900,9 +938,13 @@ bool Node::isScheduled(const std::string& key) const {
   return _scheduler->isScheduled(key, const_cast<Node*>(this));
 }
 
-void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
+void Node::scheduleUpdate() {
+  scheduleUpdateWithPriority(0);
+}
 
-void Node::scheduleUpdateWithPriority(int priority) { _scheduler->scheduleUpdate(this, priority, !_running); }
+void Node::scheduleUpdateWithPriority(int priority) {
+  _scheduler->scheduleUpdate(this, priority, !_running);
+}
 
 void Node::scheduleUpdateWithPriorityLua(int handler, int priority) {
   unscheduleUpdate();
@@ -918,9 +960,13 @@ void Node::unscheduleUpdate() {
   }
 }
 
-void Node::schedule(SEL_SCHEDULE selector) { schedule(selector, 0.0f, kRepeatForever, 0.0f); }
+void Node::schedule(SEL_SCHEDULE selector) {
+  schedule(selector, 0.0f, kRepeatForever, 0.0f);
+}
 
-void Node::schedule(SEL_SCHEDULE selector, float interval) { schedule(selector, interval, kRepeatForever, 0.0f); }
+void Node::schedule(SEL_SCHEDULE selector, float interval) {
+  schedule(selector, interval, kRepeatForever, 0.0f);
+}
 
 void Node::schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay) {
   _scheduler->schedule(selector, this, interval, repeat, delay, !_running);
@@ -931,7 +977,9 @@ void Node::unschedule(SEL_SCHEDULE selector) {
   _scheduler->unschedule(selector, this);
 }
 
-void Node::unscheduleAllCallbacks() { _scheduler->unscheduleAllForTarget(this); }
+void Node::unscheduleAllCallbacks() {
+  _scheduler->unscheduleAllForTarget(this);
+}
 
 void Node::resume() {
   _scheduler->resumeTarget(this);
@@ -1010,7 +1058,8 @@ void Node::setCascadeOpacityEnabled(bool enabled) {
 
 void Node::updateCascadeOpacity() {
   uint8_t parentOpacity = 255;
-  if (_parent != nullptr && _parent->isCascadeOpacityEnabled()) parentOpacity = _parent->getDisplayedOpacity();
+  if (_parent != nullptr && _parent->isCascadeOpacityEnabled())
+    parentOpacity = _parent->getDisplayedOpacity();
   updateDisplayedOpacity(parentOpacity);
 }
 

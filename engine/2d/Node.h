@@ -326,18 +326,18 @@ class Node : public Ref {
                             const std::function<bool(Node*)>& callback) const;
   void sendScriptNodeEvent(int action);
 
-  float _rotationX = 0;    // degrees about X
-  float _rotationY = 0;    // degrees about Y
-  float _rotationZ_X = 0;  // the 2D rotation, applied to the X axis (degrees)
-  float _rotationZ_Y = 0;  // the rotation applied to the Y axis (degrees)
+  float _rotationX = 0;      // degrees about X
+  float _rotationY = 0;      // degrees about Y
+  float _rotationZ_X = 0;    // the 2D rotation, applied to the X axis (degrees)
+  float _rotationZ_Y = 0;    // the rotation applied to the Y axis (degrees)
   Quaternion _rotationQuat;  // kept in step with the angles above
 
   float _scaleX = 1;
   float _scaleY = 1;
   float _scaleZ = 1;
 
-  Vec2 _position;          // in the parent, points
-  float _positionZ = 0;    // also called the vertex Z
+  Vec2 _position;            // in the parent, points
+  float _positionZ = 0;      // also called the vertex Z
   Vec2 _normalizedPosition;  // fraction of the parent's content size
   bool _usingNormalizedPosition = false;
   bool _normalizedPositionDirty = false;
@@ -371,8 +371,8 @@ class Node : public Ref {
   std::string _name;
   size_t _hashOfName = 0;  // speeds up name comparison
 
-  void* _userData = nullptr;      // not owned
-  Ref* _userObject = nullptr;     // retained
+  void* _userData = nullptr;                  // not owned
+  Ref* _userObject = nullptr;                 // retained
   GLProgramState* _glProgramState = nullptr;  // retained
 
   int _orderOfArrival = 0;  // tie-break of equal local z-order

@@ -77,7 +77,9 @@ void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup) {
   if (Node* child = getProtectedChildByTag(tag)) removeProtectedChild(child, cleanup);
 }
 
-void ProtectedNode::removeAllProtectedChildren() { removeAllProtectedChildrenWithCleanup(true); }
+void ProtectedNode::removeAllProtectedChildren() {
+  removeAllProtectedChildrenWithCleanup(true);
+}
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup) {
   for (Node* child : _protectedChildren) {

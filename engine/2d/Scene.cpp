@@ -54,7 +54,9 @@ bool Scene::init() {
   return true;
 }
 
-std::string Scene::getDescription() const { return StringUtils::format("<Scene | tag = %d>", _tag); }
+std::string Scene::getDescription() const {
+  return StringUtils::format("<Scene | tag = %d>", _tag);
+}
 
 void Scene::onProjectionChanged(EventCustom*) {
   if (_defaultCamera != nullptr) _defaultCamera->initDefault();

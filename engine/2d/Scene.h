@@ -47,10 +47,10 @@ class Scene : public Node {
 
   void onProjectionChanged(EventCustom* event);
 
-  std::vector<Camera*> _cameras;   // in order of entry; the tree owns them
-  Camera* _defaultCamera = nullptr;  // also the scene's first child
+  std::vector<Camera*> _cameras;          // in order of entry; the tree owns them
+  Camera* _defaultCamera = nullptr;       // also the scene's first child
   EventListenerCustom* _event = nullptr;  // projection-changed listener; retained
-  std::vector<BaseLight*> _lights;  // the tree owns them
+  std::vector<BaseLight*> _lights;        // the tree owns them
 };
 
 }  // namespace gx

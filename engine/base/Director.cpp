@@ -199,9 +199,13 @@ void Director::setDefaultValues() {
   Image::setPVRImagesHavePremultipliedAlpha(pvrAlphaPremultiplied);
 }
 
-void Director::end() { _purgeDirectorInNextLoop = true; }
+void Director::end() {
+  _purgeDirectorInNextLoop = true;
+}
 
-void Director::restart() { _restartDirectorInNextLoop = true; }
+void Director::restart() {
+  _restartDirectorInNextLoop = true;
+}
 
 void Director::reset() {
   _scheduler->unscheduleAll();
@@ -413,7 +417,9 @@ void Director::popScene() {
   }
 }
 
-void Director::popToRootScene() { popToSceneStackLevel(1); }
+void Director::popToRootScene() {
+  popToSceneStackLevel(1);
+}
 
 void Director::popToSceneStackLevel(int level) {
   if (level == 0) {
@@ -490,7 +496,9 @@ void Director::setEventDispatcher(EventDispatcher* dispatcher) {
   _eventDispatcher = dispatcher;
 }
 
-void Director::initTextureCache() { _textureCache = new (std::nothrow) TextureCache(); }
+void Director::initTextureCache() {
+  _textureCache = new (std::nothrow) TextureCache();
+}
 
 void Director::destroyTextureCache() {
   if (_textureCache == nullptr) return;
@@ -507,9 +515,13 @@ void Director::purgeCachedData() {
   FileUtils::getInstance()->purgeCachedEntries();
 }
 
-void Director::setClearColor(const Color4F& clearColor) { _renderer->setClearColor(clearColor); }
+void Director::setClearColor(const Color4F& clearColor) {
+  _renderer->setClearColor(clearColor);
+}
 
-void Director::setDepthTest(bool on) { _renderer->setDepthTest(on); }
+void Director::setDepthTest(bool on) {
+  _renderer->setDepthTest(on);
+}
 
 void Director::setAlphaBlending(bool on) {
   if (on) {
@@ -541,7 +553,9 @@ Vec2 Director::getVisibleOrigin() const {
   return _openGLView != nullptr ? _openGLView->getVisibleOrigin() : Vec2::ZERO;
 }
 
-float Director::getZEye() const { return _winSizeInPoints.height / kZEyeRatio; }
+float Director::getZEye() const {
+  return _winSizeInPoints.height / kZEyeRatio;
+}
 
 void Director::setViewport() {
   if (_openGLView != nullptr) {
@@ -607,7 +621,8 @@ Vec2 Director::convertToGL(const Vec2& uiPoint) {
   // The z of the clip-space origin keeps the point on the plane z = 0 of the scene.
   const float zClip = transform.m[14] / transform.m[15];
   const Size glSize = _openGLView->getDesignResolutionSize();
-  const Vec4 clipCoord(2.0f * uiPoint.x / glSize.width - 1.0f, 1.0f - 2.0f * uiPoint.y / glSize.height, zClip, 1);
+  const Vec4 clipCoord(2.0f * uiPoint.x / glSize.width - 1.0f, 1.0f - 2.0f * uiPoint.y / glSize.height, zClip,
+                       1);
   Vec4 glCoord;
   transformInv.transformVector(clipCoord, &glCoord);
   const float factor = 1.0f / glCoord.w;
@@ -650,7 +665,9 @@ void Director::initMatrixStack() {
   }
 }
 
-void Director::resetMatrixStack() { initMatrixStack(); }
+void Director::resetMatrixStack() {
+  initMatrixStack();
+}
 
 void Director::pushMatrix(MATRIX_STACK_TYPE type) {
   if (auto* stack = stackFor(type)) {
@@ -683,11 +700,17 @@ const Mat4& Director::getMatrix(MATRIX_STACK_TYPE type) {
   return stack != nullptr ? stack->back() : _modelViewMatrixStack.back();
 }
 
-void kmGLPushMatrix() { Director::getInstance()->pushMatrix(currentActiveStackType); }
+void kmGLPushMatrix() {
+  Director::getInstance()->pushMatrix(currentActiveStackType);
+}
 
-void kmGLPopMatrix() { Director::getInstance()->popMatrix(currentActiveStackType); }
+void kmGLPopMatrix() {
+  Director::getInstance()->popMatrix(currentActiveStackType);
+}
 
-void kmGLLoadMatrix(const Mat4* pIn) { Director::getInstance()->loadMatrix(currentActiveStackType, *pIn); }
+void kmGLLoadMatrix(const Mat4* pIn) {
+  Director::getInstance()->loadMatrix(currentActiveStackType, *pIn);
+}
 
 void kmGLTranslatef(float x, float y, float z) {
   Mat4 mat;
@@ -719,7 +742,9 @@ void DisplayLinkDirector::mainLoop() {
   }
 }
 
-void DisplayLinkDirector::stopAnimation() { _invalid = true; }
+void DisplayLinkDirector::stopAnimation() {
+  _invalid = true;
+}
 
 void DisplayLinkDirector::setAnimationInterval(double interval) {
   _animationInterval = interval;

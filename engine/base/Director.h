@@ -169,16 +169,16 @@ class Director : public Ref {
   std::vector<Mat4> _projectionMatrixStack;
   std::vector<Mat4> _textureMatrixStack;
 
-  Scheduler* _scheduler = nullptr;              // retained
-  ActionManager* _actionManager = nullptr;      // retained
-  EventDispatcher* _eventDispatcher = nullptr;  // retained
+  Scheduler* _scheduler = nullptr;                 // retained
+  ActionManager* _actionManager = nullptr;         // retained
+  EventDispatcher* _eventDispatcher = nullptr;     // retained
   EventCustom* _eventProjectionChanged = nullptr;  // owned; dispatched again and again
   EventCustom* _eventAfterDraw = nullptr;          // owned
   EventCustom* _eventAfterVisit = nullptr;         // owned
   EventCustom* _eventAfterUpdate = nullptr;        // owned
 
-  float _deltaTime = 0;         // seconds between the last two frames
-  GLView* _openGLView = nullptr;  // retained
+  float _deltaTime = 0;                   // seconds between the last two frames
+  GLView* _openGLView = nullptr;          // retained
   TextureCache* _textureCache = nullptr;  // owned (one reference)
 
   double _animationInterval = 0;     // seconds between frames

@@ -64,9 +64,13 @@ void dispatchTouches(EventTouch::EventCode code, const std::vector<Touch*>& touc
 
 GLContextAttrs GLView::_glContextAttrs = {5, 6, 5, 0, 16, 0};
 
-void GLView::setGLContextAttrs(GLContextAttrs& glContextAttrs) { _glContextAttrs = glContextAttrs; }
+void GLView::setGLContextAttrs(GLContextAttrs& glContextAttrs) {
+  _glContextAttrs = glContextAttrs;
+}
 
-GLContextAttrs GLView::getGLContextAttrs() { return _glContextAttrs; }
+GLContextAttrs GLView::getGLContextAttrs() {
+  return _glContextAttrs;
+}
 
 // ---------------------------------------------------------------------------
 // Sizes and the design resolution
@@ -158,7 +162,9 @@ void GLView::setScissorInPoints(float x, float y, float w, float h) {
             static_cast<GLsizei>(h * _scaleY));
 }
 
-bool GLView::isScissorEnabled() { return glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE; }
+bool GLView::isScissorEnabled() {
+  return glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+}
 
 Rect GLView::getScissorRect() const {
   GLfloat params[4] = {0, 0, 0, 0};

@@ -150,14 +150,23 @@ TEST(GLViewDesign, PoliciesGiveScalesViewportAndVisibleArea) {
   const Case cases[] = {
       {gx::RESOLUTION_SHOW_ALL, 960, 640, 480, 320, 2, 2, {0, 0, 960, 640}, {480, 320}, {0, 0}},
       {gx::RESOLUTION_SHOW_ALL, 1136, 640, 960, 640, 1, 1, {88, 0, 960, 640}, {960, 640}, {0, 0}},
-      {gx::RESOLUTION_NO_BORDER, 1136, 640, 960, 640, 1.18333f, 1.18333f, {0, -58.667f, 1136, 757.333f},
-       {960, 540.845f}, {0, 49.577f}},
+      {gx::RESOLUTION_NO_BORDER,
+       1136,
+       640,
+       960,
+       640,
+       1.18333f,
+       1.18333f,
+       {0, -58.667f, 1136, 757.333f},
+       {960, 540.845f},
+       {0, 49.577f}},
       {gx::RESOLUTION_FIXED_HEIGHT, 1136, 640, 960, 640, 1, 1, {0, 0, 1136, 640}, {1136, 640}, {0, 0}},
       {gx::RESOLUTION_FIXED_WIDTH, 1136, 640, 568, 100, 2, 2, {0, 0, 1136, 640}, {568, 320}, {0, 0}},
       {gx::RESOLUTION_EXACT_FIT, 1000, 500, 500, 500, 2, 1, {0, 0, 1000, 500}, {500, 500}, {0, 0}},
   };
   for (const Case& c : cases) {
-    gxtest::TestGLView* view = gxtest::TestGLView::create(static_cast<int>(c.frameW), static_cast<int>(c.frameH), true);
+    gxtest::TestGLView* view =
+        gxtest::TestGLView::create(static_cast<int>(c.frameW), static_cast<int>(c.frameH), true);
     ASSERT_NE(view, nullptr) << "no headless GL surface";
     view->setDesignResolutionSize(c.designW, c.designH, c.policy);
     const std::string what = "policy " + std::to_string(c.policy);
@@ -191,8 +200,12 @@ TEST(GLViewTouchSlots, FifteenSlotsTheLowestFreeReusedAndUnknownEndsIgnored) {
   int began = 0;
   int ended = 0;
   auto* listener = gx::EventListenerTouchAllAtOnce::create();
-  listener->onTouchesBegan = [&](const std::vector<gx::Touch*>& touches, gx::Event*) { began += touches.size(); };
-  listener->onTouchesEnded = [&](const std::vector<gx::Touch*>& touches, gx::Event*) { ended += touches.size(); };
+  listener->onTouchesBegan = [&](const std::vector<gx::Touch*>& touches, gx::Event*) {
+    began += touches.size();
+  };
+  listener->onTouchesEnded = [&](const std::vector<gx::Touch*>& touches, gx::Event*) {
+    ended += touches.size();
+  };
   gx::EventDispatcher* dispatcher = gx::Director::getInstance()->getEventDispatcher();
   dispatcher->setEnabled(true);
   dispatcher->addEventListenerWithFixedPriority(listener, 1);

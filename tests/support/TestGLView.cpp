@@ -19,7 +19,9 @@ TestGLView* TestGLView::create(int width, int height, bool withSurface) {
   return view;
 }
 
-void TestGLView::end() { release(); }
+void TestGLView::end() {
+  release();
+}
 
 void TestGLView::swapBuffers() {
   ++swapCount_;

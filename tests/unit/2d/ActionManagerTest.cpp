@@ -200,8 +200,8 @@ TEST_F(ActionManagerTest, TagsFindAndRemoveActions) {
   five->setTag(5);
   auto* alsoFive = ProbeAction::create("alsoFive", &log_);
   alsoFive->setTag(5);
-  for (Action* action : {static_cast<Action*>(untagged), static_cast<Action*>(five),
-                         static_cast<Action*>(alsoFive)}) {
+  for (Action* action :
+       {static_cast<Action*>(untagged), static_cast<Action*>(five), static_cast<Action*>(alsoFive)}) {
     manager_->addAction(action, node_, false);
   }
   EXPECT_EQ(manager_->getActionByTag(Action::INVALID_TAG, node_), untagged);

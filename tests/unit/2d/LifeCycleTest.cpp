@@ -69,11 +69,13 @@ TEST_F(LifeCycleTest, PushReplaceAndPopEnterAndLeaveScenesInOrder) {
   EXPECT_EQ(frame(), (Log{"A exitTransitionStart", "A exit", "B enter", "B enterTransitionFinish"}));
 
   director_->replaceScene(makeScene("C"));
-  EXPECT_EQ(frame(), (Log{"B exitTransitionStart", "B exit", "B cleanup", "C enter", "C enterTransitionFinish"}));
+  EXPECT_EQ(frame(),
+            (Log{"B exitTransitionStart", "B exit", "B cleanup", "C enter", "C enterTransitionFinish"}));
   EXPECT_EQ(director_->getSceneStackSize(), 2);
 
   director_->popScene();
-  EXPECT_EQ(frame(), (Log{"C exitTransitionStart", "C exit", "C cleanup", "A enter", "A enterTransitionFinish"}));
+  EXPECT_EQ(frame(),
+            (Log{"C exitTransitionStart", "C exit", "C cleanup", "A enter", "A enterTransitionFinish"}));
   EXPECT_EQ(director_->getRunningScene()->getName(), "A");
 
   director_->popScene();  // the last scene: the director ends at the next tick
@@ -92,7 +94,8 @@ TEST_F(LifeCycleTest, ReplacingAPendingSceneCleansItUpOnly) {
   EXPECT_TRUE(log_.empty());
   director_->replaceScene(makeScene("C"));
   EXPECT_EQ(log_, (Log{"B cleanup", "B.camera cleanup"}));
-  EXPECT_EQ(frame(), (Log{"A exitTransitionStart", "A exit", "A cleanup", "C enter", "C enterTransitionFinish"}));
+  EXPECT_EQ(frame(),
+            (Log{"A exitTransitionStart", "A exit", "A cleanup", "C enter", "C enterTransitionFinish"}));
 }
 
 TEST_F(LifeCycleTest, PopToLevelRemovesTheRunningTopWithoutExit) {
@@ -106,7 +109,8 @@ TEST_F(LifeCycleTest, PopToLevelRemovesTheRunningTopWithoutExit) {
   director_->popToSceneStackLevel(5);  // not below the stack size: nothing
   director_->popToSceneStackLevel(1);
   EXPECT_EQ(log_, (Log{"B cleanup", "B.camera cleanup"}));  // B never ran again: only cleanup
-  EXPECT_EQ(frame(), (Log{"C exitTransitionStart", "C exit", "C cleanup", "A enter", "A enterTransitionFinish"}));
+  EXPECT_EQ(frame(),
+            (Log{"C exitTransitionStart", "C exit", "C cleanup", "A enter", "A enterTransitionFinish"}));
 }
 
 TEST_F(LifeCycleTest, ChildrenHearEnterBeforeTheirParentAndCleanupAfter) {

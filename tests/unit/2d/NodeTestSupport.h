@@ -60,7 +60,8 @@ class RecordingScriptEngine : public gx::ScriptEngineProtocol {
   int executeScriptFile(const char*) override { return 0; }
   int executeGlobalFunction(const char*) override { return 0; }
   int sendEvent(gx::ScriptEvent* event) override {
-    static const char* kActions[] = {"enter", "exit", "enterTransitionFinish", "exitTransitionStart", "cleanup"};
+    static const char* kActions[] = {"enter", "exit", "enterTransitionFinish", "exitTransitionStart",
+                                     "cleanup"};
     if (event->kind == gx::SCRIPT_EVENT_NODE) {
       auto* data = static_cast<gx::ObjectEventData*>(event->data);
       auto* node = static_cast<gx::Node*>(data->object);

@@ -17,7 +17,9 @@ namespace {
 
 constexpr float kTolerance = 1e-4f;
 
-Vec2 apply(const Mat4& m, const Vec2& p) { return gx::PointApplyTransform(p, m); }
+Vec2 apply(const Mat4& m, const Vec2& p) {
+  return gx::PointApplyTransform(p, m);
+}
 
 void expectNear(const Vec2& actual, const Vec2& expected, const char* what) {
   EXPECT_NEAR(actual.x, expected.x, kTolerance) << what;
@@ -120,7 +122,8 @@ TEST_F(NodeTest, WorldConversionsWalkTheAncestors) {
 
   // The affine forms agree with the matrices.
   const gx::AffineTransform affine = child->getNodeToWorldAffineTransform();
-  expectNear(gx::PointApplyAffineTransform(Vec2(3, 4), affine), child->convertToWorldSpace(Vec2(3, 4)), "affine");
+  expectNear(gx::PointApplyAffineTransform(Vec2(3, 4), affine), child->convertToWorldSpace(Vec2(3, 4)),
+             "affine");
   const gx::AffineTransform inverse = child->getWorldToNodeAffineTransform();
   expectNear(gx::PointApplyAffineTransform(Vec2(120, 70), inverse), Vec2(10, 5), "affine inverse");
 }

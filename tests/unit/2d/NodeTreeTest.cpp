@@ -19,7 +19,9 @@ using gxtest::RecordingNode;
 
 namespace {
 
-void visitRoot(Node* root) { root->visit(nullptr, gx::Mat4::IDENTITY, 0); }
+void visitRoot(Node* root) {
+  root->visit(nullptr, gx::Mat4::IDENTITY, 0);
+}
 
 }  // namespace
 
