@@ -19,14 +19,16 @@ Scene::Scene() {
   _defaultCamera = Camera::create();
   if (_defaultCamera != nullptr) addChild(_defaultCamera);
 
-  _event = Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+  // The node's own dispatcher (the director's, retained): the destructor must not reach
+  // for a director that may be going away.
+  _event = _eventDispatcher->addCustomEventListener(
       Director::EVENT_PROJECTION_CHANGED, [this](EventCustom* event) { onProjectionChanged(event); });
   if (_event != nullptr) _event->retain();
 }
 
 Scene::~Scene() {
   if (_event != nullptr) {
-    Director::getInstance()->getEventDispatcher()->removeEventListener(_event);
+    _eventDispatcher->removeEventListener(_event);
     _event->release();
   }
 }
