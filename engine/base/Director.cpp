@@ -13,6 +13,7 @@
 #include "base/Scheduler.h"
 #include "base/ScriptSupport.h"
 #include "base/Touch.h"
+#include "base/UserDefault.h"
 #include "base/Value.h"
 #include "host/Clock.h"
 #include "platform/FileUtils.h"
@@ -229,6 +230,7 @@ void Director::reset() {
   GLProgramCache::destroyInstance();
   GLProgramStateCache::destroyInstance();
   FileUtils::destroyInstance();
+  UserDefault::destroyInstance();
   GL::invalidateStateCache();
 
   destroyTextureCache();
