@@ -4,6 +4,8 @@
 #include <string>
 
 #include "2d/ActionManager.h"
+#include "2d/Camera.h"
+#include "2d/Light.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
@@ -19,9 +21,10 @@
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "renderer/GLProgramCache.h"
-#include "renderer/GLProgramStateCache.h"
+#include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Image.h"
+#include "renderer/RenderContext.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -80,6 +83,71 @@ class DirectorSceneGraph final : public EventDispatcher::SceneGraph {
 
 DirectorSceneGraph s_sceneGraph;
 
+// What the drawing layer reads from the frame loop while it draws: the director's matrix
+// tops, clock, window, renderer, the camera being visited and the running scene's lights.
+class DirectorRenderContext final : public RenderContext {
+ public:
+  const Mat4& getProjectionMatrix() const override {
+    return director()->getMatrix(MATRIX_STACK_TYPE::PROJECTION_STACK);
+  }
+  const Mat4& getModelViewMatrix() const override {
+    return director()->getMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
+  }
+  unsigned int getTotalFrames() const override { return director()->getTotalFrames(); }
+  double getAnimationInterval() const override { return director()->getAnimationInterval(); }
+  void resetMatrixStack() override { director()->resetMatrixStack(); }
+  Renderer* getRenderer() const override { return director()->getRenderer(); }
+  float getWinWidth() const override { return director()->getWinSize().width; }
+  float getWinHeight() const override { return director()->getWinSize().height; }
+  bool isVisitingNonDefaultCamera() const override {
+    const Camera* visiting = Camera::getVisitingCamera();
+    Scene* scene = director()->getRunningScene();
+    return visiting != nullptr && (scene == nullptr || visiting != scene->getDefaultCamera());
+  }
+  float getDepthInView(const Mat4& transform) const override {
+    const Camera* visiting = Camera::getVisitingCamera();
+    return visiting != nullptr ? visiting->getDepthInView(transform) : 0.0f;
+  }
+  const std::vector<SceneLight>& getSceneLights() const override;
+
+ private:
+  static Director* director() { return s_sharedDirector; }
+  // Refilled on every call; keeps its storage, so a steady frame does not allocate.
+  mutable std::vector<SceneLight> _lights;
+};
+
+const std::vector<SceneLight>& DirectorRenderContext::getSceneLights() const {
+  static const SceneLight::Kind kKinds[] = {SceneLight::Kind::DIRECTIONAL, SceneLight::Kind::POINT,
+                                            SceneLight::Kind::SPOT, SceneLight::Kind::AMBIENT};
+  _lights.clear();
+  Scene* scene = director()->getRunningScene();
+  if (scene == nullptr) return _lights;
+  for (BaseLight* light : scene->getLights()) {
+    SceneLight entry;
+    entry.kind = kKinds[static_cast<int>(light->getLightType())];
+    entry.enabled = light->isEnabled();
+    entry.lightFlag = static_cast<unsigned int>(light->getLightFlag());
+    entry.color = light->getDisplayedColor();
+    entry.intensity = light->getIntensity();
+    const Mat4 world = light->getNodeToWorldTransform();
+    entry.position = Vec3(world.m[12], world.m[13], world.m[14]);
+    if (auto* spot = dynamic_cast<SpotLight*>(light)) {
+      entry.direction = spot->getDirectionInWorld();
+      entry.range = spot->getRange();
+      entry.innerAngleCos = spot->getCosInnerAngle();
+      entry.outerAngleCos = spot->getCosOuterAngle();
+    } else if (auto* directional = dynamic_cast<DirectionLight*>(light)) {
+      entry.direction = directional->getDirectionInWorld();
+    } else if (auto* point = dynamic_cast<PointLight*>(light)) {
+      entry.range = point->getRange();
+    }
+    _lights.push_back(entry);
+  }
+  return _lights;
+}
+
+DirectorRenderContext s_renderContext;
+
 // Touch points are kept in view coordinates and converted when listeners ask for them.
 Vec2 viewToGL(const Vec2& viewPoint) {
   Director* director = s_sharedDirector;
@@ -136,6 +204,7 @@ bool Director::init() {
   scheduleActionManager();
   _eventDispatcher = new (std::nothrow) EventDispatcher();
   EventDispatcher::setSceneGraph(&s_sceneGraph);
+  RenderContext::setCurrent(&s_renderContext);
   setViewToGLConverter(&viewToGL);
 
   _eventAfterDraw = new (std::nothrow) EventCustom(EVENT_AFTER_DRAW);
@@ -173,6 +242,7 @@ Director::~Director() {
   delete _renderer;
   if (_eventDispatcher != nullptr) _eventDispatcher->release();
   Configuration::destroyInstance();
+  RenderContext::setCurrent(nullptr);
   s_sharedDirector = nullptr;
 }
 

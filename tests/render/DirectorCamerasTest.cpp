@@ -14,6 +14,7 @@
 #include "base/Director.h"
 #include "host/Clock.h"
 #include "host/GLES.h"
+#include "renderer/RenderContext.h"
 #include "support/TestGLView.h"
 
 namespace {
@@ -31,6 +32,9 @@ class CameraProbe : public gx::Node {
   void draw(gx::Renderer*, const gx::Mat4&, uint32_t) override {
     const bool isDefault = gx::Camera::getVisitingCamera()->getCameraFlag() == gx::CameraFlag::DEFAULT;
     log_->push_back(name_ + (isDefault ? " default" : " user"));
+    // The drawing layer sees the same pass through the director's render context.
+    EXPECT_EQ(gx::RenderContext::get().isVisitingNonDefaultCamera(), !isDefault);
+    EXPECT_EQ(gx::RenderContext::get().getRenderer(), gx::Director::getInstance()->getRenderer());
     glClearColor(isDefault ? 0.0f : 1.0f, isDefault ? 1.0f : 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
   }
