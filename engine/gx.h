@@ -80,3 +80,16 @@
 #include "base/IMEDispatcher.h"
 #include "base/Scheduler.h"
 #include "base/Touch.h"
+
+// node tree, scenes, cameras, actions, director and view
+#include "2d/Action.h"
+#include "2d/ActionManager.h"
+#include "2d/Camera.h"
+#include "2d/Component.h"
+#include "2d/Light.h"
+#include "2d/Node.h"
+#include "2d/ProtectedNode.h"
+#include "2d/Scene.h"
+#include "base/Director.h"
+#include "math/TransformUtils.h"
+#include "platform/GLView.h"
