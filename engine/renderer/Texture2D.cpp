@@ -7,11 +7,13 @@
 
 #include "base/Console.h"
 #include "platform/Image.h"
-// TODO(merge): programs, the GL state cache, the configuration and the director land from
-// the render, core and director branches; until then GL is called directly.
-#if __has_include("renderer/GLProgram.h") && __has_include("renderer/GLProgramCache.h")
+// TODO(merge): the programs and the GL state cache come with the renderer, the
+// configuration and the director later; until they are in the tree GL is called directly.
+#if __has_include("renderer/GLProgram.h") && __has_include("renderer/GLProgramCache.h") && \
+                                                           __has_include("renderer/GLStateCache.h")
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
+#include "renderer/GLStateCache.h"
 #define GX_TEXTURE_HAVE_PROGRAMS 1
 #endif
 
@@ -53,17 +55,33 @@ const Texture2D::PixelFormatInfo* findInfo(PixelFormat format) {
 }
 
 // ---------------------------------------------------------------------------------------
-// GL calls that the state cache will take over
+// Binding and deleting through the GL state cache, so that it stays right
 // ---------------------------------------------------------------------------------------
 
+#ifdef GX_TEXTURE_HAVE_PROGRAMS
+void bindTexture(GLuint name) {
+  GL::bindTexture2D(name);
+}
+void deleteTexture(GLuint name) {
+  GL::deleteTexture(name);
+}
+void enablePositionAndTexCoords() {
+  GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_TEX_COORD);
+}
+#else
 void bindTexture(GLuint name) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, name);
 }
-
 void deleteTexture(GLuint name) {
   glDeleteTextures(1, &name);
 }
+void enablePositionAndTexCoords() {
+  // Attribute 0 is the position, 2 the texture coordinates, for every program.
+  glEnableVertexAttribArray(0);
+  glEnableVertexAttribArray(2);
+}
+#endif
 
 int maxTextureSize() {
   GLint size = 0;
@@ -483,9 +501,7 @@ void drawQuad(Texture2D* texture, const GLfloat vertices[8]) {
   program->use();
   program->setUniformsForBuiltins();
 #endif
-  // Attribute 0 is the position, 2 the texture coordinates, for every program.
-  glEnableVertexAttribArray(0);
-  glEnableVertexAttribArray(2);
+  enablePositionAndTexCoords();
   bindTexture(texture->getName());
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, vertices);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 0, coordinates);

@@ -13,6 +13,10 @@
 #include "base/AutoreleasePool.h"
 #include "host/GLES.h"
 #include "platform/Image.h"
+#if __has_include("renderer/GLStateCache.h") && __has_include("renderer/GLProgramCache.h")
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLStateCache.h"
+#endif
 #include "platform/TextureDecoders.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -23,6 +27,30 @@ using namespace gx;
 using PixelFormat = Texture2D::PixelFormat;
 
 namespace {
+
+// A render surface whose context the process-wide GL caches forget on arrival and
+// departure: the state cache's bindings and the program cache's programs belong to one
+// context, and must not leak into the next test's. (TODO(merge): drop the check once the
+// renderer is in the tree.)
+#if __has_include("renderer/GLStateCache.h") && __has_include("renderer/GLProgramCache.h")
+void forgetGLState() {
+  GL::invalidateStateCache();
+}
+void forgetPrograms() {
+  GLProgramCache::destroyInstance();
+}
+#else
+void forgetGLState() {}
+void forgetPrograms() {}
+#endif
+
+struct TextureHarness : gxtest::RenderHarness {
+  TextureHarness(int width, int height) : RenderHarness(width, height) { forgetGLState(); }
+  ~TextureHarness() {
+    forgetPrograms();
+    forgetGLState();
+  }
+};
 
 // ---------------------------------------------------------------------------------------
 // Drawing a texture texel for texel
@@ -160,7 +188,7 @@ std::string fixture(const char* name) {
 // ---------------------------------------------------------------------------------------
 
 TEST(TextureCacheDraw, EveryFixtureDrawsItsDecodedPixels) {
-  gxtest::RenderHarness harness(64, 64);
+  TextureHarness harness(64, 64);
   ASSERT_TRUE(harness.ok());
   const char* files[] = {"rgba.png",          "interlaced.png", "palette-trns.png", "grey.png",
                          "grey-alpha.png",    "rgb16.png",      "gradient.jpg",     "grey.jpg",
@@ -192,7 +220,7 @@ TEST(TextureCacheDraw, EveryFixtureDrawsItsDecodedPixels) {
 }
 
 TEST(TextureCacheDraw, WrappedFilesLoadLikeThePlainOne) {
-  gxtest::RenderHarness harness(32, 32);
+  TextureHarness harness(32, 32);
   ASSERT_TRUE(harness.ok());
   auto* cache = new TextureCache();
   Texture2D* plain = cache->addImage(fixture("rgba.png"));
@@ -212,7 +240,7 @@ TEST(TextureCacheDraw, WrappedFilesLoadLikeThePlainOne) {
 // ---------------------------------------------------------------------------------------
 
 TEST(TextureUpload, RowAlignmentFollowsTheRowBytes) {
-  gxtest::RenderHarness harness(8, 8);
+  TextureHarness harness(8, 8);
   ASSERT_TRUE(harness.ok());
   struct Case {
     PixelFormat format;
@@ -235,7 +263,7 @@ TEST(TextureUpload, RowAlignmentFollowsTheRowBytes) {
 }
 
 TEST(TextureUpload, ConvertedFormatsDrawTheirWords) {
-  gxtest::RenderHarness harness(16, 16);
+  TextureHarness harness(16, 16);
   ASSERT_TRUE(harness.ok());
   Image* image = new Image();
   ASSERT_TRUE(image->initWithImageFile(fixture("rgba.png")));
@@ -259,7 +287,7 @@ TEST(TextureUpload, ConvertedFormatsDrawTheirWords) {
 }
 
 TEST(TextureUpload, FailuresLeaveNoTextureBehind) {
-  gxtest::RenderHarness harness(8, 8);
+  TextureHarness harness(8, 8);
   ASSERT_TRUE(harness.ok());
   const std::vector<unsigned char> pixels(16, 0);
   auto* texture = new Texture2D();
@@ -282,7 +310,7 @@ TEST(TextureUpload, FailuresLeaveNoTextureBehind) {
 }
 
 TEST(TextureUpload, AliasingChosenBeforeUploadUsesNearest) {
-  gxtest::RenderHarness harness(8, 8);
+  TextureHarness harness(8, 8);
   ASSERT_TRUE(harness.ok());
   auto* texture = new Texture2D();
   texture->setAliasTexParameters();  // no GL name yet: only the flag changes
@@ -301,7 +329,7 @@ TEST(TextureUpload, AliasingChosenBeforeUploadUsesNearest) {
 }
 
 TEST(TextureUpload, SeveralLevelsAreNeverMarkedPremultiplied) {
-  gxtest::RenderHarness harness(8, 8);
+  TextureHarness harness(8, 8);
   ASSERT_TRUE(harness.ok());
   Image* image = new Image();
   ASSERT_TRUE(image->initWithImageFile(fixture("rgba-v3.pvr")));
@@ -346,7 +374,7 @@ GLuint uploadRgba(int width, int height, const std::vector<unsigned char>& rgba)
 }  // namespace
 
 TEST(TextureDecoderOracle, SoftwareDecodingMatchesMesa) {
-  gxtest::RenderHarness harness(64, 64);
+  TextureHarness harness(64, 64);
   ASSERT_TRUE(harness.ok());
   std::mt19937 random(7);
   struct Case {
@@ -432,7 +460,7 @@ int runFramesUntilAnswered(TextureCache* cache, int& answeredThisFrame, int& mos
 }  // namespace
 
 TEST(TextureCacheAsync, HundredImagesAnswerOnePerFrameOnTheMainThread) {
-  gxtest::RenderHarness harness(8, 8);
+  TextureHarness harness(8, 8);
   ASSERT_TRUE(harness.ok());
   auto* cache = new TextureCache();
   const auto mainThread = std::this_thread::get_id();
@@ -465,7 +493,7 @@ TEST(TextureCacheAsync, HundredImagesAnswerOnePerFrameOnTheMainThread) {
 }
 
 TEST(TextureCacheAsync, SharedRequestsUnbindingAndCachedFiles) {
-  gxtest::RenderHarness harness(8, 8);
+  TextureHarness harness(8, 8);
   ASSERT_TRUE(harness.ok());
   auto* cache = new TextureCache();
   int answeredThisFrame = 0, mostInOneFrame = 0;

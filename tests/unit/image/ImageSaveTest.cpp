@@ -15,7 +15,8 @@ namespace {
 
 Image* rawImage(const std::vector<unsigned char>& rgba, int width, int height, bool premultiplied) {
   Image* image = new Image();
-  EXPECT_TRUE(image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), width, height, 8, premultiplied));
+  EXPECT_TRUE(image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), width, height, 8,
+                                     premultiplied));
   return image;
 }
 

@@ -17,7 +17,8 @@ std::vector<unsigned char> convert(const std::vector<unsigned char>& source, Pix
                                    PixelFormat* result) {
   unsigned char* out = nullptr;
   ssize_t outLen = 0;
-  *result = Texture2D::convertDataToFormat(source.data(), static_cast<ssize_t>(source.size()), from, to, &out, &outLen);
+  *result = Texture2D::convertDataToFormat(source.data(), static_cast<ssize_t>(source.size()), from, to, &out,
+                                           &outLen);
   std::vector<unsigned char> bytes(out, out + outLen);
   if (out != source.data()) free(out);
   return bytes;
@@ -39,12 +40,14 @@ TEST(TextureConvert, SixteenBitWordsAndGreyLevels) {
   EXPECT_EQ(word(convert(orange, PixelFormat::RGBA8888, PixelFormat::RGB565, &result)), 0xFC00);
   EXPECT_EQ(word(convert(orange, PixelFormat::RGBA8888, PixelFormat::RGB5A1, &result)), 0xFC01);
   // Luminance (299 R + 587 G + 114 B + 500) / 1000.
-  EXPECT_EQ(convert(orange, PixelFormat::RGBA8888, PixelFormat::I8, &result), (std::vector<unsigned char>{151}));
+  EXPECT_EQ(convert(orange, PixelFormat::RGBA8888, PixelFormat::I8, &result),
+            (std::vector<unsigned char>{151}));
   EXPECT_EQ(convert(orange, PixelFormat::RGBA8888, PixelFormat::AI88, &result),
             (std::vector<unsigned char>{151, 255}));
   EXPECT_EQ(convert({10, 20, 30}, PixelFormat::RGB888, PixelFormat::RGBA8888, &result),
             (std::vector<unsigned char>{10, 20, 30, 255}));
-  EXPECT_EQ(convert({90}, PixelFormat::I8, PixelFormat::AI88, &result), (std::vector<unsigned char>{90, 255}));
+  EXPECT_EQ(convert({90}, PixelFormat::I8, PixelFormat::AI88, &result),
+            (std::vector<unsigned char>{90, 255}));
   EXPECT_EQ(convert({90, 40}, PixelFormat::AI88, PixelFormat::A8, &result), (std::vector<unsigned char>{40}));
   // Grey without alpha: A = 255 in the words.
   EXPECT_EQ(word(convert({255}, PixelFormat::I8, PixelFormat::RGBA4444, &result)), 0xFFFF);
