@@ -23,7 +23,7 @@
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
-#include "renderer/Image.h"
+#include "platform/Image.h"
 #include "renderer/RenderContext.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"

@@ -13,10 +13,6 @@
 #include "base/AutoreleasePool.h"
 #include "host/GLES.h"
 #include "platform/Image.h"
-#if __has_include("renderer/GLStateCache.h") && __has_include("renderer/GLProgramCache.h")
-#include "renderer/GLProgramCache.h"
-#include "renderer/GLStateCache.h"
-#endif
 #include "platform/TextureDecoders.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -28,29 +24,9 @@ using PixelFormat = Texture2D::PixelFormat;
 
 namespace {
 
-// A render surface whose context the process-wide GL caches forget on arrival and
-// departure: the state cache's bindings and the program cache's programs belong to one
-// context, and must not leak into the next test's. (TODO(merge): drop the check once the
-// renderer is in the tree.)
-#if __has_include("renderer/GLStateCache.h") && __has_include("renderer/GLProgramCache.h")
-void forgetGLState() {
-  GL::invalidateStateCache();
-}
-void forgetPrograms() {
-  GLProgramCache::destroyInstance();
-}
-#else
-void forgetGLState() {}
-void forgetPrograms() {}
-#endif
-
-struct TextureHarness : gxtest::RenderHarness {
-  TextureHarness(int width, int height) : RenderHarness(width, height) { forgetGLState(); }
-  ~TextureHarness() {
-    forgetPrograms();
-    forgetGLState();
-  }
-};
+// The render harness already starts each test with fresh GL caches and default texture
+// settings.
+using TextureHarness = gxtest::RenderHarness;
 
 // ---------------------------------------------------------------------------------------
 // Drawing a texture texel for texel
@@ -210,6 +186,8 @@ TEST(TextureCacheDraw, EveryFixtureDrawsItsDecodedPixels) {
     EXPECT_EQ(texture->getPixelsWide(), image->getWidth());
     EXPECT_EQ(texture->getPixelsHigh(), image->getHeight());
     EXPECT_EQ(texture->hasMipmaps(), levels) << file;
+    // The expectation reads level 0 in the texture's format, which must be the image's.
+    ASSERT_EQ(texture->getPixelFormat(), image->getRenderFormat()) << file;
     const std::vector<uint8_t> drawn =
         drawTexels(harness, texture->getName(), image->getWidth(), image->getHeight());
     EXPECT_LE(largestDifference(drawn, sampledColours(level0, pixels, texture->getPixelFormat())), 1) << file;

@@ -7,6 +7,7 @@
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/Texture2D.h"
 #include "host/ImageWriter.h"
 
 namespace gxtest {
@@ -29,6 +30,9 @@ RenderHarness::RenderHarness(int width, int height, const host::SurfaceAttribute
   gx::GLProgramStateCache::destroyInstance();
   gx::GLProgramCache::destroyInstance();
   gx::GL::invalidateStateCache();
+  // The director sets the default texture format from the configuration; start from the
+  // engine's default so tests do not depend on which one ran first.
+  gx::Texture2D::setDefaultAlphaPixelFormat(gx::Texture2D::PixelFormat::DEFAULT);
 }
 
 void RenderHarness::render(const std::function<void()>& draw) {
