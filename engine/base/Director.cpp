@@ -7,6 +7,7 @@
 #include "2d/Camera.h"
 #include "2d/Light.h"
 #include "2d/Scene.h"
+#include "base/AsyncTaskPool.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
 #include "base/Console.h"
@@ -178,6 +179,10 @@ Director* Director::getInstance() {
   return s_sharedDirector;
 }
 
+Director* Director::getInstanceIfCreated() {
+  return s_sharedDirector;
+}
+
 Director::Director() = default;
 
 bool Director::init() {
@@ -204,6 +209,7 @@ bool Director::init() {
   scheduleActionManager();
   _eventDispatcher = new (std::nothrow) EventDispatcher();
   EventDispatcher::setSceneGraph(&s_sceneGraph);
+  AsyncTaskPool::setScheduler(_scheduler);
   RenderContext::setCurrent(&s_renderContext);
   setViewToGLConverter(&viewToGL);
 
@@ -233,6 +239,8 @@ Director::~Director() {
   if (_notificationNode != nullptr) _notificationNode->release();
   if (_runningScene != nullptr) _runningScene->release();
   _runningScene = nullptr;
+  // Task completions must not reach the scheduler once it is gone.
+  AsyncTaskPool::setScheduler(nullptr);
   if (_scheduler != nullptr) _scheduler->release();
   if (_actionManager != nullptr) _actionManager->release();
   delete _eventAfterUpdate;
@@ -552,6 +560,7 @@ void Director::setScheduler(Scheduler* scheduler) {
   if (scheduler != nullptr) scheduler->retain();
   if (_scheduler != nullptr) _scheduler->release();
   _scheduler = scheduler;
+  AsyncTaskPool::setScheduler(scheduler);
 }
 
 void Director::setActionManager(ActionManager* actionManager) {
@@ -811,6 +820,8 @@ void DisplayLinkDirector::mainLoop() {
   } else if (!_invalid) {
     drawScene();
     PoolManager::getInstance()->getCurrentPool()->clear();
+    // A value changed during the frame is saved now, so a crash later loses nothing.
+    UserDefault::flushIfDirty();
   }
 }
 

@@ -54,6 +54,9 @@ class Director : public Ref {
 
   // The shared director, created and initialised on the first call.
   static Director* getInstance();
+  // The shared director when one exists, else null; never creates one (safe from code that
+  // may run before the director, or off the main thread).
+  static Director* getInstanceIfCreated();
 
   virtual bool init();
 

@@ -16,11 +16,7 @@
 #include "base/Console.h"
 #include "base/Utils.h"
 #include "platform/TextureDecoders.h"
-// TODO(merge): the capability queries land with the configuration.
-#if __has_include("base/Configuration.h")
 #include "base/Configuration.h"
-#define GX_IMAGE_HAVE_CONFIGURATION 1
-#endif
 
 namespace gx {
 
@@ -34,7 +30,6 @@ using PixelFormat = Texture2D::PixelFormat;
 // GPU capabilities (read-only queries; safe on the loader thread)
 // ---------------------------------------------------------------------------------------
 
-#ifdef GX_IMAGE_HAVE_CONFIGURATION
 bool supportsPVRTC() {
   return Configuration::getInstance()->supportsPVRTC();
 }
@@ -44,17 +39,6 @@ bool supportsNPOT() {
 bool supportsBGRA8888() {
   return Configuration::getInstance()->supportsBGRA8888();
 }
-#else
-bool supportsPVRTC() {
-  return false;
-}
-bool supportsNPOT() {
-  return true;
-}
-bool supportsBGRA8888() {
-  return false;
-}
-#endif
 
 // The format the GL receives: PVRTC is decoded to RGBA8888 when the GL lacks it, and ETC1
 // is always decoded to RGB888.

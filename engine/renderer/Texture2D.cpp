@@ -7,15 +7,11 @@
 
 #include "base/Console.h"
 #include "platform/Image.h"
-// TODO(merge): the programs and the GL state cache come with the renderer, the
-// configuration and the director later; until they are in the tree GL is called directly.
-#if __has_include("renderer/GLProgram.h") && __has_include("renderer/GLProgramCache.h") && \
-                                                           __has_include("renderer/GLStateCache.h")
+#include "base/Configuration.h"
+#include "base/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
-#define GX_TEXTURE_HAVE_PROGRAMS 1
-#endif
 
 namespace gx {
 namespace {
@@ -58,7 +54,6 @@ const Texture2D::PixelFormatInfo* findInfo(PixelFormat format) {
 // Binding and deleting through the GL state cache, so that it stays right
 // ---------------------------------------------------------------------------------------
 
-#ifdef GX_TEXTURE_HAVE_PROGRAMS
 void bindTexture(GLuint name) {
   GL::bindTexture2D(name);
 }
@@ -68,20 +63,6 @@ void deleteTexture(GLuint name) {
 void enablePositionAndTexCoords() {
   GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_TEX_COORD);
 }
-#else
-void bindTexture(GLuint name) {
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, name);
-}
-void deleteTexture(GLuint name) {
-  glDeleteTextures(1, &name);
-}
-void enablePositionAndTexCoords() {
-  // Attribute 0 is the position, 2 the texture coordinates, for every program.
-  glEnableVertexAttribArray(0);
-  glEnableVertexAttribArray(2);
-}
-#endif
 
 int maxTextureSize() {
   GLint size = 0;
@@ -282,9 +263,7 @@ Texture2D::PixelFormat Texture2D::convertDataToFormat(const unsigned char* data,
 Texture2D::Texture2D() = default;
 
 Texture2D::~Texture2D() {
-#ifdef GX_TEXTURE_HAVE_PROGRAMS
   if (_shaderProgram != nullptr) _shaderProgram->release();
-#endif
   if (_name != 0) deleteTexture(_name);
 }
 
@@ -294,16 +273,16 @@ void Texture2D::releaseGLTexture() {
 }
 
 void Texture2D::setGLProgram(GLProgram* program) {
-#ifdef GX_TEXTURE_HAVE_PROGRAMS
   if (program != nullptr) program->retain();
   if (_shaderProgram != nullptr) _shaderProgram->release();
-#endif
   _shaderProgram = program;
 }
 
 Size Texture2D::getContentSize() const {
-  // TODO(merge): divide by the director's content scale factor.
-  return _contentSize;
+  // Points, not pixels: the content size is divided by the director's scale factor.
+  const Director* director = Director::getInstanceIfCreated();
+  const float scale = director != nullptr ? director->getContentScaleFactor() : 1.0f;
+  return scale > 0.0f ? Size(_contentSize.width / scale, _contentSize.height / scale) : _contentSize;
 }
 
 std::string Texture2D::getDescription() const {
@@ -333,9 +312,9 @@ bool Texture2D::initWithMipmaps(_MipmapInfo* mipmaps, int mipmapsNum, PixelForma
     gx::log("Texture2D: cannot upload %d levels of format %d", mipmapsNum, static_cast<int>(pixelFormat));
     return false;
   }
-  if (info->compressed) {
-    // The only compressed formats the table lists are PVRTC; this GL takes none.
-    // TODO(merge): ask the configuration whether the GL takes PVRTC.
+  if (info->compressed && !Configuration::getInstance()->supportsPVRTC()) {
+    // The only compressed formats the table lists are PVRTC; images decode them in software
+    // for a GL without them, so one arriving here cannot be uploaded.
     gx::log("Texture2D: this GL takes no compressed textures");
     return false;
   }
@@ -396,9 +375,7 @@ bool Texture2D::initWithMipmaps(_MipmapInfo* mipmaps, int mipmapsNum, PixelForma
   _maxT = 1.0f;
   _hasPremultipliedAlpha = false;
   _hasMipmaps = several;
-#ifdef GX_TEXTURE_HAVE_PROGRAMS
   setGLProgram(GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE));
-#endif
   return true;
 }
 
@@ -495,12 +472,10 @@ namespace {
 void drawQuad(Texture2D* texture, const GLfloat vertices[8]) {
   const GLfloat coordinates[] = {
       0.0f, texture->getMaxT(), texture->getMaxS(), texture->getMaxT(), 0.0f, 0.0f, texture->getMaxS(), 0.0f};
-#ifdef GX_TEXTURE_HAVE_PROGRAMS
   GLProgram* program = texture->getGLProgram();
   if (program == nullptr) return;
   program->use();
   program->setUniformsForBuiltins();
-#endif
   enablePositionAndTexCoords();
   bindTexture(texture->getName());
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, vertices);

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "base/Console.h"
+#include "base/Director.h"
+#include "base/Scheduler.h"
 #include "platform/Image.h"
 #include "platform/FileUtils.h"
 
@@ -173,9 +175,17 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
   if (_asyncRefCount == 0) schedulePoll(false);
 }
 
-void TextureCache::schedulePoll(bool /*scheduled*/) {
-  // TODO(merge): schedule addImageAsyncCallBack on the director's scheduler every frame
-  // (interval 0, not paused) when true, unschedule it when false.
+void TextureCache::schedulePoll(bool scheduled) {
+  // The poll runs every frame on the director's scheduler while requests are pending. A
+  // cache used without a director (tools, tests) is polled by its owner instead.
+  Director* director = Director::getInstanceIfCreated();
+  if (director == nullptr) return;
+  Scheduler* scheduler = director->getScheduler();
+  if (scheduled) {
+    scheduler->schedule(GX_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallBack), this, 0, false);
+  } else {
+    scheduler->unschedule(GX_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallBack), this);
+  }
 }
 
 void TextureCache::unbindImageAsync(const std::string& filename) {

@@ -23,16 +23,18 @@ std::string describe(const Pixel& pixel) {
   return text;
 }
 
-RenderHarness::RenderHarness(int width, int height, const host::SurfaceAttributes& attributes)
-    : width_(width), height_(height), surface_(host::GLSurface::create(width, height, attributes)) {
-  // Every harness brings a new GL context: programs and cached state from an earlier
-  // test's context name objects that no longer exist here.
+void forgetEngineGLState() {
   gx::GLProgramStateCache::destroyInstance();
   gx::GLProgramCache::destroyInstance();
   gx::GL::invalidateStateCache();
   // The director sets the default texture format from the configuration; start from the
   // engine's default so tests do not depend on which one ran first.
   gx::Texture2D::setDefaultAlphaPixelFormat(gx::Texture2D::PixelFormat::DEFAULT);
+}
+
+RenderHarness::RenderHarness(int width, int height, const host::SurfaceAttributes& attributes)
+    : width_(width), height_(height), surface_(host::GLSurface::create(width, height, attributes)) {
+  forgetEngineGLState();
 }
 
 void RenderHarness::render(const std::function<void()>& draw) {

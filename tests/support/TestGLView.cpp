@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "support/RenderHarness.h"
+
 namespace gxtest {
 
 TestGLView* TestGLView::create(int width, int height, bool withSurface) {
@@ -13,6 +15,7 @@ TestGLView* TestGLView::create(int width, int height, bool withSurface) {
       delete view;
       return nullptr;
     }
+    forgetEngineGLState();
   }
   view->setFrameSize(static_cast<float>(width), static_cast<float>(height));
   view->autorelease();
