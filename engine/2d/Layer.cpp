@@ -27,15 +27,15 @@ int sendScriptEvent(ScriptEventKind kind, void* data) {
   return engine->sendEvent(&event);
 }
 
-// Allocates T, runs `initialise` on it and hands it to the autorelease pool; null on failure.
+// Runs `initialise` on a new layer and hands it to the autorelease pool; null (the layer
+// released) when allocation or initialisation failed.
 template <typename T, typename Init>
-T* createWith(Init initialise) {
-  T* created = new (std::nothrow) T();
+T* finishCreate(T* created, Init initialise) {
   if (created != nullptr && initialise(created)) {
     created->autorelease();
     return created;
   }
-  delete created;
+  if (created != nullptr) created->release();
   return nullptr;
 }
 
@@ -53,7 +53,7 @@ Layer::Layer() {
 Layer::~Layer() = default;
 
 Layer* Layer::create() {
-  return createWith<Layer>([](Layer* layer) { return layer->init(); });
+  return finishCreate(new (std::nothrow) Layer(), [](Layer* layer) { return layer->init(); });
 }
 
 bool Layer::init() {
@@ -222,15 +222,15 @@ void Layer::onKeyReleased(EventKeyboard::KeyCode keyCode, Event*) {
 LayerColor::LayerColor() : _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED) {}
 
 LayerColor* LayerColor::create() {
-  return createWith<LayerColor>([](LayerColor* layer) { return layer->init(); });
+  return finishCreate(new (std::nothrow) LayerColor(), [](LayerColor* layer) { return layer->init(); });
 }
 
 LayerColor* LayerColor::create(const Color4B& color) {
-  return createWith<LayerColor>([&](LayerColor* layer) { return layer->initWithColor(color); });
+  return finishCreate(new (std::nothrow) LayerColor(), [&](LayerColor* layer) { return layer->initWithColor(color); });
 }
 
 LayerColor* LayerColor::create(const Color4B& color, float width, float height) {
-  return createWith<LayerColor>([&](LayerColor* layer) { return layer->initWithColor(color, width, height); });
+  return finishCreate(new (std::nothrow) LayerColor(), [&](LayerColor* layer) { return layer->initWithColor(color, width, height); });
 }
 
 bool LayerColor::init() {
@@ -312,15 +312,15 @@ std::string LayerColor::getDescription() const { return StringUtils::format("<La
 // ---------------------------------------------------------------------------
 
 LayerGradient* LayerGradient::create() {
-  return createWith<LayerGradient>([](LayerGradient* layer) { return layer->init(); });
+  return finishCreate(new (std::nothrow) LayerGradient(), [](LayerGradient* layer) { return layer->init(); });
 }
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end) {
-  return createWith<LayerGradient>([&](LayerGradient* layer) { return layer->initWithColor(start, end); });
+  return finishCreate(new (std::nothrow) LayerGradient(), [&](LayerGradient* layer) { return layer->initWithColor(start, end); });
 }
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end, const Vec2& along) {
-  return createWith<LayerGradient>([&](LayerGradient* layer) { return layer->initWithColor(start, end, along); });
+  return finishCreate(new (std::nothrow) LayerGradient(), [&](LayerGradient* layer) { return layer->initWithColor(start, end, along); });
 }
 
 bool LayerGradient::init() { return initWithColor(Color4B(0, 0, 0, 255), Color4B(0, 0, 0, 255)); }
@@ -403,11 +403,11 @@ std::string LayerGradient::getDescription() const {
 // ---------------------------------------------------------------------------
 
 LayerMultiplex* LayerMultiplex::create() {
-  return createWith<LayerMultiplex>([](LayerMultiplex* layer) { return layer->init(); });
+  return finishCreate(new (std::nothrow) LayerMultiplex(), [](LayerMultiplex* layer) { return layer->init(); });
 }
 
 LayerMultiplex* LayerMultiplex::createWithArray(const Vector<Layer*>& layers) {
-  return createWith<LayerMultiplex>([&](LayerMultiplex* layer) { return layer->initWithArray(layers); });
+  return finishCreate(new (std::nothrow) LayerMultiplex(), [&](LayerMultiplex* layer) { return layer->initWithArray(layers); });
 }
 
 LayerMultiplex::~LayerMultiplex() {

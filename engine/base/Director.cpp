@@ -5,6 +5,7 @@
 
 #include "2d/ActionManager.h"
 #include "2d/Camera.h"
+#include "2d/DrawPrimitives.h"
 #include "2d/Light.h"
 #include "2d/Scene.h"
 #include "base/AsyncTaskPool.h"
@@ -305,6 +306,8 @@ void Director::reset() {
   // they are.
   if (_textureCache != nullptr) _textureCache->waitForQuit();
 
+  // The immediate drawing functions hold a program of the cache.
+  DrawPrimitives::free();
   GLProgramCache::destroyInstance();
   GLProgramStateCache::destroyInstance();
   FileUtils::destroyInstance();

@@ -20,6 +20,13 @@ Vec2 convertViewToGL(const Vec2& viewPoint);
 
 class Touch : public Ref {
  public:
+  // How a layer's touch listener receives touches: all of an event at once, or one by one
+  // with claiming and swallowing.
+  enum class DispatchMode {
+    ALL_AT_ONCE = 0,
+    ONE_BY_ONE = 1,
+  };
+
   Touch() = default;
 
   // The slot number of the touch.

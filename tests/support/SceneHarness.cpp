@@ -1,0 +1,84 @@
+#include "support/SceneHarness.h"
+
+#include <gtest/gtest.h>
+
+#include "2d/Scene.h"
+#include "base/AutoreleasePool.h"
+#include "base/Director.h"
+#include "host/GLES.h"
+#include "host/ImageWriter.h"
+#include "support/TestGLView.h"
+
+namespace gxtest {
+
+namespace {
+
+void purgeDirector() {
+  gx::Director* director = gx::Director::getInstanceIfCreated();
+  if (director == nullptr) return;
+  director->end();
+  director->mainLoop();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+}  // namespace
+
+SceneHarness::SceneHarness(int width, int height) : width_(width), height_(height) {
+  // A director left by an earlier test holds programs of another context.
+  purgeDirector();
+  forgetEngineGLState();
+  host::setClock(&clock_);
+  view_ = TestGLView::create(width, height, true);
+  if (view_ == nullptr) return;
+  gx::Director* director = gx::Director::getInstance();
+  director->setOpenGLView(view_);
+  scene_ = gx::Scene::create();
+  director->runWithScene(scene_);
+}
+
+SceneHarness::~SceneHarness() {
+  purgeDirector();
+  host::setClock(nullptr);
+}
+
+gx::Director* SceneHarness::director() const { return gx::Director::getInstance(); }
+
+void SceneHarness::drawFrame() {
+  if (view_ == nullptr) return;
+  clock_.advance();
+  director()->mainLoop();
+  frame_ = view_->surface()->readPixels(0, 0, width_, height_);
+}
+
+Pixel SceneHarness::pixelAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_ || frame_.empty()) return {};
+  const uint8_t* p = &frame_[(static_cast<size_t>(y) * width_ + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+int SceneHarness::countPixels(int x0, int y0, int x1, int y1,
+                              const std::function<bool(const Pixel&)>& predicate) const {
+  int count = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      if (predicate(pixelAt(x, y))) ++count;
+    }
+  }
+  return count;
+}
+
+bool SceneHarness::save(const std::string& path) const {
+  if (frame_.empty()) return false;
+  const std::vector<uint8_t> topDown = host::flipRowsVertically(frame_.data(), width_, height_, 4);
+  return host::writePngFile(path, topDown.data(), width_, height_, true);
+}
+
+std::string SceneHarness::outputPath(const std::string& name) { return std::string(GX_TEST_BINARY_DIR) + "/" + name; }
+
+::testing::AssertionResult pixelNear(const char* label, const Pixel& actual, const Pixel& expected, int tolerance) {
+  if (actual.near(expected, tolerance)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << label << ": " << describe(actual) << " is not within " << tolerance
+                                       << " of " << describe(expected);
+}
+
+}  // namespace gxtest

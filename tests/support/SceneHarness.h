@@ -1,0 +1,67 @@
+// A running director over a headless WxH surface, for render tests of nodes: each harness
+// gets a fresh director, GL context and program cache, runs an empty scene, draws frames on
+// a fixed clock (1/60 s a frame) and reads them back; its destructor purges the director.
+// Pixel coordinates are GL's: origin at the bottom-left, one pixel per point.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/Clock.h"
+#include "support/RenderHarness.h"
+
+namespace gx {
+class Director;
+class Scene;
+}  // namespace gx
+
+namespace gxtest {
+
+class TestGLView;
+
+class SceneHarness {
+ public:
+  SceneHarness(int width, int height);
+  ~SceneHarness();
+
+  SceneHarness(const SceneHarness&) = delete;
+  SceneHarness& operator=(const SceneHarness&) = delete;
+
+  bool ok() const { return view_ != nullptr; }
+  gx::Director* director() const;
+  // The running scene (held by the director).
+  gx::Scene* scene() const { return scene_; }
+
+  // Advances the clock, runs one frame of the director and reads the surface back.
+  void drawFrame();
+  Pixel pixelAt(int x, int y) const;
+  // Pixels inside [x0, x1) x [y0, y1) that satisfy the predicate.
+  int countPixels(int x0, int y0, int x1, int y1, const std::function<bool(const Pixel&)>& predicate) const;
+  // The last frame, RGBA, rows bottom-up.
+  const std::vector<uint8_t>& frame() const { return frame_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // Writes the last frame as a PNG, for a person to look at when a test fails.
+  bool save(const std::string& path) const;
+
+  // A path for a file written by a test, under the test binary folder.
+  static std::string outputPath(const std::string& name);
+
+ private:
+  int width_;
+  int height_;
+  host::FixedStepClock clock_{16'667};
+  TestGLView* view_ = nullptr;  // held by the director
+  gx::Scene* scene_ = nullptr;  // held by the director
+  std::vector<uint8_t> frame_;
+};
+
+// Expects `actual` within `tolerance` of `expected` in every channel, naming the probe.
+::testing::AssertionResult pixelNear(const char* label, const Pixel& actual, const Pixel& expected, int tolerance);
+
+}  // namespace gxtest
