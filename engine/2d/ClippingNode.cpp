@@ -31,7 +31,9 @@ void setProgramRecursively(Node* node, GLProgram* program) {
 
 }  // namespace
 
-int ClippingNode::getCurrentStencilLayer() { return s_currentStencilLayer; }
+int ClippingNode::getCurrentStencilLayer() {
+  return s_currentStencilLayer;
+}
 
 ClippingNode* ClippingNode::create() {
   auto* node = new (std::nothrow) ClippingNode();
@@ -60,7 +62,9 @@ ClippingNode::~ClippingNode() {
   }
 }
 
-bool ClippingNode::init() { return init(nullptr); }
+bool ClippingNode::init() {
+  return init(nullptr);
+}
 
 bool ClippingNode::init(Node* stencil) {
   setStencil(stencil);
@@ -75,7 +79,9 @@ void ClippingNode::setStencil(Node* stencil) {
   _stencil = stencil;
 }
 
-bool ClippingNode::hasContent() const { return !_children.empty(); }
+bool ClippingNode::hasContent() const {
+  return !_children.empty();
+}
 
 // --- life events: the stencil is not a child, so it hears of them from here --------------
 
@@ -190,8 +196,8 @@ void ClippingNode::onBeforeVisit() {
         GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV);
     if (program != nullptr) {
       program->use();
-      program->setUniformLocationWith1f(program->getUniformLocationForName(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE),
-                                        _alphaThreshold);
+      program->setUniformLocationWith1f(
+          program->getUniformLocationForName(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE), _alphaThreshold);
     }
   }
 
@@ -234,7 +240,8 @@ void ClippingNode::drawFullScreenQuadClearStencil() {
 
   GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR);
   if (program != nullptr) {
-    static const Vec2 vertices[] = {Vec2(-1.0f, -1.0f), Vec2(1.0f, -1.0f), Vec2(1.0f, 1.0f), Vec2(-1.0f, 1.0f)};
+    static const Vec2 vertices[] = {Vec2(-1.0f, -1.0f), Vec2(1.0f, -1.0f), Vec2(1.0f, 1.0f),
+                                    Vec2(-1.0f, 1.0f)};
     const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     program->use();
     program->setUniformLocationWith4fv(program->getUniformLocationForName("u_color"), white, 1);

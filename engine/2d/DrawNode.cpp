@@ -20,7 +20,9 @@ namespace {
 
 constexpr float kTwoPi = 6.2831855f;  // 2π as a float, as the circle walks use it
 
-Vec2 perp(const Vec2& v) { return Vec2(-v.y, v.x); }
+Vec2 perp(const Vec2& v) {
+  return Vec2(-v.y, v.x);
+}
 
 V2F_C4B_T2F vertex(const Vec2& position, const Color4B& color, const Vec2& texCoord) {
   V2F_C4B_T2F result;
@@ -143,11 +145,17 @@ bool DrawNode::grow(Buffer& buffer, int count) {
   return true;
 }
 
-bool DrawNode::ensureCapacity(int count) { return grow(_triangles, count); }
+bool DrawNode::ensureCapacity(int count) {
+  return grow(_triangles, count);
+}
 
-bool DrawNode::ensureCapacityGLPoint(int count) { return grow(_points, count); }
+bool DrawNode::ensureCapacityGLPoint(int count) {
+  return grow(_points, count);
+}
 
-bool DrawNode::ensureCapacityGLLine(int count) { return grow(_lines, count); }
+bool DrawNode::ensureCapacityGLLine(int count) {
+  return grow(_lines, count);
+}
 
 void DrawNode::clear() {
   for (Buffer* buffer : {&_triangles, &_points, &_lines}) {
@@ -239,7 +247,8 @@ void DrawNode::drawPoints(const Vec2* points, unsigned int count, const Color4F&
 
 void DrawNode::drawPoints(const Vec2* points, unsigned int count, float pointSize, const Color4F& color) {
   if (points == nullptr || count == 0) return;
-  if (count > static_cast<unsigned int>(MAX_BUFFER_VERTICES) || !grow(_points, static_cast<int>(count))) return;
+  if (count > static_cast<unsigned int>(MAX_BUFFER_VERTICES) || !grow(_points, static_cast<int>(count)))
+    return;
   const Color4B color4B(color);
   V2F_C4B_T2F* out = &_points.vertices[_points.count];
   for (unsigned int i = 0; i < count; ++i) out[i] = vertex(points[i], color4B, Vec2(pointSize, 0.0f));
@@ -267,7 +276,8 @@ void DrawNode::drawRect(const Vec2& origin, const Vec2& destination, const Color
   drawLine(Vec2(origin.x, destination.y), Vec2(origin.x, origin.y), color);
 }
 
-void DrawNode::drawRect(const Vec2& p1, const Vec2& p2, const Vec2& p3, const Vec2& p4, const Color4F& color) {
+void DrawNode::drawRect(const Vec2& p1, const Vec2& p2, const Vec2& p3, const Vec2& p4,
+                        const Color4F& color) {
   drawLine(p1, p2, color);
   drawLine(p2, p3, color);
   drawLine(p3, p4, color);
@@ -466,8 +476,8 @@ void DrawNode::drawSolidPoly(const Vec2* points, unsigned int count, const Color
   drawPolygon(points, static_cast<int>(count), color, 0.0f, Color4F(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
-void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX,
-                               float scaleY, const Color4F& color) {
+void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments,
+                               float scaleX, float scaleY, const Color4F& color) {
   if (segments == 0) return;
   const float coef = kTwoPi / static_cast<float>(segments);
   std::vector<Vec2> points;

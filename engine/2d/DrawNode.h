@@ -51,8 +51,8 @@ class DrawNode : public Node {
                   const Color4F& color);
   void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments,
                       const Color4F& color);
-  void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2, const Vec2& destination,
-                       unsigned int segments, const Color4F& color);
+  void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2,
+                       const Vec2& destination, unsigned int segments, const Color4F& color);
 
   // --- filled shapes ---------------------------------------------------------------------
   void drawDot(const Vec2& position, float radius, const Color4F& color);
@@ -98,12 +98,12 @@ class DrawNode : public Node {
  protected:
   // One of the three vertex buffers with its GL objects.
   struct Buffer {
-    GLuint vao = 0;                         // GL vertex array object, 0 without shareable VAOs
-    GLuint vbo = 0;                         // GL buffer object
-    int capacity = 0;                       // vertices the array (and the GL buffer) holds
-    int count = 0;                          // vertices in use
-    std::vector<V2F_C4B_T2F> vertices;      // capacity entries; the first count are shapes
-    bool dirty = false;                     // changed since the last upload
+    GLuint vao = 0;                     // GL vertex array object, 0 without shareable VAOs
+    GLuint vbo = 0;                     // GL buffer object
+    int capacity = 0;                   // vertices the array (and the GL buffer) holds
+    int count = 0;                      // vertices in use
+    std::vector<V2F_C4B_T2F> vertices;  // capacity entries; the first count are shapes
+    bool dirty = false;                 // changed since the last upload
   };
 
   DrawNode();

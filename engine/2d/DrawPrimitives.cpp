@@ -81,8 +81,8 @@ bool allocate(std::vector<Vec2>& points, size_t count) {
 }
 
 // Rim points 0 … segments and the centre after them.
-bool circlePoints(std::vector<Vec2>& points, const Vec2& center, float radius, float angle, unsigned int segments,
-                  float scaleX, float scaleY) {
+bool circlePoints(std::vector<Vec2>& points, const Vec2& center, float radius, float angle,
+                  unsigned int segments, float scaleX, float scaleY) {
   if (segments == 0 || !allocate(points, static_cast<size_t>(segments) + 2)) return false;
   const float coef = kTwoPi / static_cast<float>(segments);
   for (unsigned int i = 0; i <= segments; ++i) {
@@ -95,7 +95,9 @@ bool circlePoints(std::vector<Vec2>& points, const Vec2& center, float radius, f
 
 }  // namespace
 
-void drawPoint(const Vec2& point) { drawArrays(GL_POINTS, &point, 1, state().color, true); }
+void drawPoint(const Vec2& point) {
+  drawArrays(GL_POINTS, &point, 1, state().color, true);
+}
 
 void drawPoints(const Vec2* points, unsigned int numberOfPoints) {
   if (points == nullptr) return;
@@ -126,7 +128,8 @@ void drawSolidPoly(const Vec2* poli, unsigned int numberOfPoints, const Color4F&
 }
 
 void drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color) {
-  const Vec2 vertices[4] = {origin, Vec2(destination.x, origin.y), destination, Vec2(origin.x, destination.y)};
+  const Vec2 vertices[4] = {origin, Vec2(destination.x, origin.y), destination,
+                            Vec2(origin.x, destination.y)};
   drawSolidPoly(vertices, 4, color);
 }
 
@@ -184,7 +187,9 @@ void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& contr
   drawArrays(GL_LINE_STRIP, points.data(), static_cast<GLsizei>(segments) + 1, state().color, false);
 }
 
-void setDrawColor4F(float r, float g, float b, float a) { state().color = Color4F(r, g, b, a); }
+void setDrawColor4F(float r, float g, float b, float a) {
+  state().color = Color4F(r, g, b, a);
+}
 
 void setDrawColor4B(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   state().color = Color4F(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
@@ -194,9 +199,13 @@ void setPointSize(float pointSize) {
   state().pointSize = pointSize * Director::getInstance()->getContentScaleFactor();
 }
 
-Color4F getDrawColor() { return state().color; }
+Color4F getDrawColor() {
+  return state().color;
+}
 
-float getPointSize() { return state().pointSize; }
+float getPointSize() {
+  return state().pointSize;
+}
 
 void free() {
   State& s = state();

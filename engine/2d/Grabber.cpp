@@ -5,7 +5,9 @@
 
 namespace gx {
 
-Grabber::Grabber() { glGenFramebuffers(1, &_FBO); }
+Grabber::Grabber() {
+  glGenFramebuffers(1, &_FBO);
+}
 
 Grabber::~Grabber() {
   if (_FBO != 0) glDeleteFramebuffers(1, &_FBO);

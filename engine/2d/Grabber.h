@@ -25,8 +25,8 @@ class Grabber : public Ref {
   GLuint getFBO() const { return _FBO; }
 
  protected:
-  GLuint _FBO = 0;                                        // GL framebuffer name, owned
-  GLint _oldFBO = 0;                                      // bound when grabbing began
+  GLuint _FBO = 0;                                       // GL framebuffer name, owned
+  GLint _oldFBO = 0;                                     // bound when grabbing began
   GLfloat _oldClearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // clear colour when grabbing began
 };
 

@@ -65,7 +65,9 @@ bool resizeAll(std::initializer_list<size_t> sizes, Vectors&... vectors) {
 // GridBase
 // ---------------------------------------------------------------------------
 
-GridBase* GridBase::create(const Size& gridSize) { return createGrid<GridBase>(gridSize); }
+GridBase* GridBase::create(const Size& gridSize) {
+  return createGrid<GridBase>(gridSize);
+}
 
 GridBase* GridBase::create(const Size& gridSize, Texture2D* texture, bool flipped) {
   return createGrid<GridBase>(gridSize, texture, flipped);
@@ -94,17 +96,23 @@ bool GridBase::initWithSize(const Size& gridSize) {
   }
   auto* texture = new (std::nothrow) Texture2D();
   if (texture == nullptr) return false;
-  if (!texture->initWithData(zeros.data(), static_cast<ssize_t>(zeros.size()), Texture2D::PixelFormat::RGBA8888,
-                             width, height, window)) {
+  if (!texture->initWithData(zeros.data(), static_cast<ssize_t>(zeros.size()),
+                             Texture2D::PixelFormat::RGBA8888, width, height, window)) {
     texture->release();
     return false;
   }
-  const bool ok = initWithSize(gridSize, texture, false);
+  const bool ok = initWithSize(gridSize, texture, false, window);
   texture->release();
   return ok;
 }
 
 bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipped) {
+  return initWithSize(gridSize, texture, flipped,
+                      texture != nullptr ? texture->getContentSizeInPixels() : Size::ZERO);
+}
+
+bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipped,
+                            const Size& contentSizeInPixels) {
   if (texture == nullptr) {
     log("Grid: a grid needs a texture");
     return false;
@@ -120,8 +128,9 @@ bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipp
   if (_texture != nullptr) _texture->release();
   _texture = texture;
   _isTextureFlipped = flipped;
+  _contentSizeInPixels = contentSizeInPixels;
 
-  const Size contentSize = texture->getContentSize();
+  const Size contentSize = contentSizeInPixels / Director::getInstance()->getContentScaleFactor();
   _step = Vec2(contentSize.width / gridSize.width, contentSize.height / gridSize.height);
 
   if (_grabber != nullptr) _grabber->release();
@@ -133,9 +142,13 @@ bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipp
   return _grabber != nullptr;
 }
 
-int GridBase::columns() const { return _gridSize.width >= 1.0f ? static_cast<int>(_gridSize.width) : 0; }
+int GridBase::columns() const {
+  return _gridSize.width >= 1.0f ? static_cast<int>(_gridSize.width) : 0;
+}
 
-int GridBase::rows() const { return _gridSize.height >= 1.0f ? static_cast<int>(_gridSize.height) : 0; }
+int GridBase::rows() const {
+  return _gridSize.height >= 1.0f ? static_cast<int>(_gridSize.height) : 0;
+}
 
 void GridBase::setActive(bool active) {
   _active = active;
@@ -184,6 +197,9 @@ void GridBase::drawMesh(const float* vertices, const float* texCoords, const GLu
   if (_shaderProgram == nullptr || indexCount <= 0) return;
   _shaderProgram->use();
   _shaderProgram->setUniformsForBuiltins();
+  // The grab holds what was drawn over transparent black: premultiplied colour, so the mesh
+  // lays it over the frame the same way whatever blend the previous command left.
+  GL::blendFunc(BlendFunc::ALPHA_PREMULTIPLIED.src, BlendFunc::ALPHA_PREMULTIPLIED.dst);
   GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_TEX_COORD);
   // The mesh lives in client memory.
   glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -197,7 +213,9 @@ void GridBase::drawMesh(const float* vertices, const float* texCoords, const GLu
 // Grid3D
 // ---------------------------------------------------------------------------
 
-Grid3D* Grid3D::create(const Size& gridSize) { return createGrid<Grid3D>(gridSize); }
+Grid3D* Grid3D::create(const Size& gridSize) {
+  return createGrid<Grid3D>(gridSize);
+}
 
 Grid3D* Grid3D::create(const Size& gridSize, Texture2D* texture, bool flipped) {
   return createGrid<Grid3D>(gridSize, texture, flipped);
@@ -218,14 +236,14 @@ void Grid3D::calculateVertexPoints() {
   }
   const size_t points = static_cast<size_t>(width + 1) * (height + 1);
   const size_t cells = static_cast<size_t>(width) * height;
-  if (!resizeAll({points * 3, points * 3, points * 2, cells * 6}, _vertices, _originalVertices, _texCoordinates,
-                 _indices)) {
+  if (!resizeAll({points * 3, points * 3, points * 2, cells * 6}, _vertices, _originalVertices,
+                 _texCoordinates, _indices)) {
     return;
   }
 
   const float pixelsWide = static_cast<float>(_texture->getPixelsWide());
   const float pixelsHigh = static_cast<float>(_texture->getPixelsHigh());
-  const float imageH = _texture->getContentSizeInPixels().height;
+  const float imageH = _contentSizeInPixels.height;
   auto v = [&](float y) { return (_isTextureFlipped ? imageH - y : y) / pixelsHigh; };
 
   for (int x = 0; x < width; ++x) {
@@ -322,7 +340,9 @@ void Grid3D::reuse() {
 // TiledGrid3D
 // ---------------------------------------------------------------------------
 
-TiledGrid3D* TiledGrid3D::create(const Size& gridSize) { return createGrid<TiledGrid3D>(gridSize); }
+TiledGrid3D* TiledGrid3D::create(const Size& gridSize) {
+  return createGrid<TiledGrid3D>(gridSize);
+}
 
 TiledGrid3D* TiledGrid3D::create(const Size& gridSize, Texture2D* texture, bool flipped) {
   return createGrid<TiledGrid3D>(gridSize, texture, flipped);
@@ -342,13 +362,14 @@ void TiledGrid3D::calculateVertexPoints() {
     return;
   }
   const size_t tiles = static_cast<size_t>(width) * height;
-  if (!resizeAll({tiles, tiles, tiles * 8, tiles * 6}, _vertices, _originalVertices, _texCoordinates, _indices)) {
+  if (!resizeAll({tiles, tiles, tiles * 8, tiles * 6}, _vertices, _originalVertices, _texCoordinates,
+                 _indices)) {
     return;
   }
 
   const float pixelsWide = static_cast<float>(_texture->getPixelsWide());
   const float pixelsHigh = static_cast<float>(_texture->getPixelsHigh());
-  const float imageH = _texture->getContentSizeInPixels().height;
+  const float imageH = _contentSizeInPixels.height;
   auto v = [&](float y) { return (_isTextureFlipped ? imageH - y : y) / pixelsHigh; };
 
   size_t tile = 0;
@@ -366,8 +387,11 @@ void TiledGrid3D::calculateVertexPoints() {
   }
   for (size_t k = 0; k < tiles; ++k) {
     const auto first = static_cast<GLushort>(4 * k);
-    const GLushort tileIndices[6] = {first, static_cast<GLushort>(first + 1), static_cast<GLushort>(first + 2),
-                                     static_cast<GLushort>(first + 1), static_cast<GLushort>(first + 2),
+    const GLushort tileIndices[6] = {first,
+                                     static_cast<GLushort>(first + 1),
+                                     static_cast<GLushort>(first + 2),
+                                     static_cast<GLushort>(first + 1),
+                                     static_cast<GLushort>(first + 2),
                                      static_cast<GLushort>(first + 3)};
     for (int i = 0; i < 6; ++i) _indices[6 * k + i] = tileIndices[i];
   }
@@ -401,7 +425,8 @@ void TiledGrid3D::setTile(const Vec2& pos, const Quad3& coords) {
 
 void TiledGrid3D::blit() {
   if (_indices.empty()) return;
-  drawMesh(&_vertices.data()->bl.x, _texCoordinates.data(), _indices.data(), static_cast<GLsizei>(_indices.size()));
+  drawMesh(&_vertices.data()->bl.x, _texCoordinates.data(), _indices.data(),
+           static_cast<GLsizei>(_indices.size()));
   if (Renderer* renderer = Director::getInstance()->getRenderer()) {
     renderer->addDrawnBatches(1);
     renderer->addDrawnVertices(static_cast<ssize_t>(_indices.size()));

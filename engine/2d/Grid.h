@@ -79,6 +79,9 @@ class GridBase : public Ref {
   virtual void calculateVertexPoints() {}
 
  protected:
+  // The grid over `texture` whose picture covers `contentSizeInPixels` of it.
+  bool initWithSize(const Size& gridSize, Texture2D* texture, bool flipped, const Size& contentSizeInPixels);
+
   // Columns and rows as whole numbers, 0 when the stored size is below 1.
   int columns() const;
   int rows() const;
@@ -87,11 +90,14 @@ class GridBase : public Ref {
 
   bool _active = false;
   int _reuseGrid = 0;
-  Size _gridSize;                    // columns and rows, whole numbers held as floats
-  Texture2D* _texture = nullptr;     // retained; the grab target
-  Vec2 _step;                        // one cell in points
-  Grabber* _grabber = nullptr;       // retained
-  bool _isTextureFlipped = false;    // texture coordinates mirrored vertically
+  Size _gridSize;                 // columns and rows, whole numbers held as floats
+  Texture2D* _texture = nullptr;  // retained; the grab target
+  // The part of the texture the picture covers, in pixels: the window for a texture of the
+  // grid's own (a texture's own content size is its whole power-of-two size).
+  Size _contentSizeInPixels;
+  Vec2 _step;                           // one cell in points
+  Grabber* _grabber = nullptr;          // retained
+  bool _isTextureFlipped = false;       // texture coordinates mirrored vertically
   GLProgram* _shaderProgram = nullptr;  // the program cache's; not retained
   Director::Projection _directorProjection = Director::PROJECTION_3D;  // saved by beforeDraw
 };
@@ -163,10 +169,10 @@ class TiledGrid3D : public GridBase {
   // The tile index of (column, row), or -1 outside the grid.
   int tileIndex(const Vec2& pos) const;
 
-  std::vector<float> _texCoordinates;     // eight per tile
-  std::vector<Quad3> _vertices;           // the drawn tiles
-  std::vector<Quad3> _originalVertices;   // the tiles effects start from
-  std::vector<GLushort> _indices;         // six per tile
+  std::vector<float> _texCoordinates;    // eight per tile
+  std::vector<Quad3> _vertices;          // the drawn tiles
+  std::vector<Quad3> _originalVertices;  // the tiles effects start from
+  std::vector<GLushort> _indices;        // six per tile
 };
 
 }  // namespace gx

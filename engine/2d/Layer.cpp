@@ -61,9 +61,13 @@ bool Layer::init() {
   return true;
 }
 
-std::string Layer::getDescription() const { return StringUtils::format("<Layer | Tag = %d>", _tag); }
+std::string Layer::getDescription() const {
+  return StringUtils::format("<Layer | Tag = %d>", _tag);
+}
 
-bool Layer::isScriptedByLua() const { return _scriptType == kScriptTypeLUA; }
+bool Layer::isScriptedByLua() const {
+  return _scriptType == kScriptTypeLUA;
+}
 
 void Layer::removeListener(EventListener** listener) {
   if (*listener == nullptr) return;
@@ -96,7 +100,8 @@ void Layer::addTouchListener() {
     };
     _touchListener = listener;
   }
-  if (_eventDispatcher != nullptr) _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
+  if (_eventDispatcher != nullptr)
+    _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
 }
 
 void Layer::setTouchEnabled(bool enabled) {
@@ -176,9 +181,13 @@ bool Layer::onTouchBegan(Touch* touch, Event* event) {
   return executeScriptTouchHandler(TOUCH_PHASE_BEGAN, touch, event) != 0;
 }
 
-void Layer::onTouchMoved(Touch* touch, Event* event) { executeScriptTouchHandler(TOUCH_PHASE_MOVED, touch, event); }
+void Layer::onTouchMoved(Touch* touch, Event* event) {
+  executeScriptTouchHandler(TOUCH_PHASE_MOVED, touch, event);
+}
 
-void Layer::onTouchEnded(Touch* touch, Event* event) { executeScriptTouchHandler(TOUCH_PHASE_ENDED, touch, event); }
+void Layer::onTouchEnded(Touch* touch, Event* event) {
+  executeScriptTouchHandler(TOUCH_PHASE_ENDED, touch, event);
+}
 
 void Layer::onTouchCancelled(Touch* touch, Event* event) {
   executeScriptTouchHandler(TOUCH_PHASE_CANCELLED, touch, event);
@@ -226,11 +235,13 @@ LayerColor* LayerColor::create() {
 }
 
 LayerColor* LayerColor::create(const Color4B& color) {
-  return finishCreate(new (std::nothrow) LayerColor(), [&](LayerColor* layer) { return layer->initWithColor(color); });
+  return finishCreate(new (std::nothrow) LayerColor(),
+                      [&](LayerColor* layer) { return layer->initWithColor(color); });
 }
 
 LayerColor* LayerColor::create(const Color4B& color, float width, float height) {
-  return finishCreate(new (std::nothrow) LayerColor(), [&](LayerColor* layer) { return layer->initWithColor(color, width, height); });
+  return finishCreate(new (std::nothrow) LayerColor(),
+                      [&](LayerColor* layer) { return layer->initWithColor(color, width, height); });
 }
 
 bool LayerColor::init() {
@@ -251,7 +262,8 @@ bool LayerColor::initWithColor(const Color4B& color, float width, float height) 
   for (Vec2& vertex : _squareVertices) vertex = Vec2::ZERO;
   updateColor();
   setContentSize(Size(width, height));
-  setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP));
+  setGLProgramState(
+      GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP));
   return true;
 }
 
@@ -262,11 +274,17 @@ void LayerColor::setContentSize(const Size& size) {
   Layer::setContentSize(size);
 }
 
-void LayerColor::changeWidthAndHeight(float width, float height) { setContentSize(Size(width, height)); }
+void LayerColor::changeWidthAndHeight(float width, float height) {
+  setContentSize(Size(width, height));
+}
 
-void LayerColor::changeWidth(float width) { setContentSize(Size(width, _contentSize.height)); }
+void LayerColor::changeWidth(float width) {
+  setContentSize(Size(width, _contentSize.height));
+}
 
-void LayerColor::changeHeight(float height) { setContentSize(Size(_contentSize.width, height)); }
+void LayerColor::changeHeight(float height) {
+  setContentSize(Size(_contentSize.width, height));
+}
 
 void LayerColor::updateColor() {
   const Color4F color(_displayedColor.r / 255.0f, _displayedColor.g / 255.0f, _displayedColor.b / 255.0f,
@@ -305,7 +323,9 @@ void LayerColor::onDraw(const Mat4& transform, uint32_t) {
   renderer->addDrawnVertices(4);
 }
 
-std::string LayerColor::getDescription() const { return StringUtils::format("<LayerColor | Tag = %d>", _tag); }
+std::string LayerColor::getDescription() const {
+  return StringUtils::format("<LayerColor | Tag = %d>", _tag);
+}
 
 // ---------------------------------------------------------------------------
 // LayerGradient
@@ -316,14 +336,18 @@ LayerGradient* LayerGradient::create() {
 }
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end) {
-  return finishCreate(new (std::nothrow) LayerGradient(), [&](LayerGradient* layer) { return layer->initWithColor(start, end); });
+  return finishCreate(new (std::nothrow) LayerGradient(),
+                      [&](LayerGradient* layer) { return layer->initWithColor(start, end); });
 }
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end, const Vec2& along) {
-  return finishCreate(new (std::nothrow) LayerGradient(), [&](LayerGradient* layer) { return layer->initWithColor(start, end, along); });
+  return finishCreate(new (std::nothrow) LayerGradient(),
+                      [&](LayerGradient* layer) { return layer->initWithColor(start, end, along); });
 }
 
-bool LayerGradient::init() { return initWithColor(Color4B(0, 0, 0, 255), Color4B(0, 0, 0, 255)); }
+bool LayerGradient::init() {
+  return initWithColor(Color4B(0, 0, 0, 255), Color4B(0, 0, 0, 255));
+}
 
 bool LayerGradient::initWithColor(const Color4B& start, const Color4B& end) {
   return initWithColor(start, end, Vec2(0.0f, -1.0f));
@@ -403,11 +427,13 @@ std::string LayerGradient::getDescription() const {
 // ---------------------------------------------------------------------------
 
 LayerMultiplex* LayerMultiplex::create() {
-  return finishCreate(new (std::nothrow) LayerMultiplex(), [](LayerMultiplex* layer) { return layer->init(); });
+  return finishCreate(new (std::nothrow) LayerMultiplex(),
+                      [](LayerMultiplex* layer) { return layer->init(); });
 }
 
 LayerMultiplex* LayerMultiplex::createWithArray(const Vector<Layer*>& layers) {
-  return finishCreate(new (std::nothrow) LayerMultiplex(), [&](LayerMultiplex* layer) { return layer->initWithArray(layers); });
+  return finishCreate(new (std::nothrow) LayerMultiplex(),
+                      [&](LayerMultiplex* layer) { return layer->initWithArray(layers); });
 }
 
 LayerMultiplex::~LayerMultiplex() {
@@ -475,7 +501,8 @@ void LayerMultiplex::switchToAndReleaseMe(int n) {
 }
 
 std::string LayerMultiplex::getDescription() const {
-  return StringUtils::format("<LayerMultiplex | Tag = %d, Layers = %d", _tag, static_cast<int>(_layers.size()));
+  return StringUtils::format("<LayerMultiplex | Tag = %d, Layers = %d", _tag,
+                             static_cast<int>(_layers.size()));
 }
 
 }  // namespace gx

@@ -148,11 +148,11 @@ class LayerColor : public Layer, public BlendProtocol {
   void updateColor() override;
   void onDraw(const Mat4& transform, uint32_t flags);
 
-  BlendFunc _blendFunc;       // the layer's blend; non-premultiplied once coloured
-  Vec2 _squareVertices[4];    // (0, 0), (w, 0), (0, h), (w, h)
-  Color4F _squareColors[4];   // one per vertex, from the displayed colour and opacity
+  BlendFunc _blendFunc;      // the layer's blend; non-premultiplied once coloured
+  Vec2 _squareVertices[4];   // (0, 0), (w, 0), (0, h), (w, h)
+  Color4F _squareColors[4];  // one per vertex, from the displayed colour and opacity
   CustomCommand _customCommand;
-  Vec3 _noMVPVertices[4];     // the square in eye space, computed each visit
+  Vec3 _noMVPVertices[4];  // the square in eye space, computed each visit
 };
 
 // A linear gradient over the layer's rectangle, from the start colour (the node's colour) to

@@ -56,7 +56,8 @@ bool MotionStreak::initWithFade(float fade, float minSeg, float stroke, const Co
   return initWithFade(fade, minSeg, stroke, color, texture);
 }
 
-bool MotionStreak::initWithFade(float fade, float minSeg, float stroke, const Color3B& color, Texture2D* texture) {
+bool MotionStreak::initWithFade(float fade, float minSeg, float stroke, const Color3B& color,
+                                Texture2D* texture) {
   // The point arrays are sized from the fade time: refuse times that size nothing sensible.
   if (!(fade > 0.0f) || static_cast<double>(fade) * 60.0 > kMaxStreakPoints) {
     log("MotionStreak: a fade of %g seconds cannot be drawn", fade);
@@ -89,7 +90,8 @@ bool MotionStreak::initWithFade(float fade, float minSeg, float stroke, const Co
   }
 
   _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
-  setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
+  setGLProgramState(
+      GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
   setTexture(texture);
   setColor(color);
   scheduleUpdate();
@@ -103,7 +105,9 @@ void MotionStreak::setPosition(const Vec2& position) {
   _positionR = position;
 }
 
-void MotionStreak::setPosition(float x, float y) { setPosition(Vec2(x, y)); }
+void MotionStreak::setPosition(float x, float y) {
+  setPosition(Vec2(x, y));
+}
 
 void MotionStreak::getPosition(float* x, float* y) const {
   if (x != nullptr) *x = _positionR.x;
@@ -136,7 +140,9 @@ void MotionStreak::tintWithColor(const Color3B& colors) {
   }
 }
 
-void MotionStreak::reset() { _nuPoints = 0; }
+void MotionStreak::reset() {
+  _nuPoints = 0;
+}
 
 // ---------------------------------------------------------------------------
 // Update
@@ -241,7 +247,8 @@ void MotionStreak::onDraw(const Mat4& transform, uint32_t) {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, _vertices.data());
   glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, _texCoords.data());
-  glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, _colorPointer.data());
+  glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0,
+                        _colorPointer.data());
   const GLsizei count = static_cast<GLsizei>(_nuPoints) * 2;
   glDrawArrays(GL_TRIANGLE_STRIP, 0, count);
 

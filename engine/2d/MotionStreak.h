@@ -26,7 +26,8 @@ class MotionStreak : public Node, public TextureProtocol {
  public:
   // minSeg −1 means stroke / 5. Null when the node cannot be made (or, for the path form,
   // when the image cannot be loaded: a streak without texture draws nothing).
-  static MotionStreak* create(float fade, float minSeg, float stroke, const Color3B& color, Texture2D* texture);
+  static MotionStreak* create(float fade, float minSeg, float stroke, const Color3B& color,
+                              Texture2D* texture);
   static MotionStreak* create(float fade, float minSeg, float stroke, const Color3B& color,
                               const std::string& path);
 
@@ -90,19 +91,19 @@ class MotionStreak : public Node, public TextureProtocol {
   bool _startingPositionInitialized = false;
   Texture2D* _texture = nullptr;  // retained
   BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
-  Vec2 _positionR;         // the head
-  float _stroke = 0.0f;    // ribbon width
-  float _fadeDelta = 0.0f; // 1 / fade seconds
-  float _minSeg = 0.0f;    // squared minimum distance between points
+  Vec2 _positionR;          // the head
+  float _stroke = 0.0f;     // ribbon width
+  float _fadeDelta = 0.0f;  // 1 / fade seconds
+  float _minSeg = 0.0f;     // squared minimum distance between points
   unsigned int _maxPoints = 0;
   unsigned int _nuPoints = 0;
   unsigned int _previousNuPoints = 0;  // points at the last texture-coordinate update
 
-  std::vector<Vec2> _pointVertexes;   // maxPoints positions
-  std::vector<float> _pointState;     // maxPoints remaining lives, 1 … 0
-  std::vector<Vec2> _vertices;        // 2 × maxPoints strip vertices: point i owns 2i and 2i + 1
-  std::vector<Color4B> _colorPointer; // 2 × maxPoints
-  std::vector<Tex2F> _texCoords;      // 2 × maxPoints
+  std::vector<Vec2> _pointVertexes;    // maxPoints positions
+  std::vector<float> _pointState;      // maxPoints remaining lives, 1 … 0
+  std::vector<Vec2> _vertices;         // 2 × maxPoints strip vertices: point i owns 2i and 2i + 1
+  std::vector<Color4B> _colorPointer;  // 2 × maxPoints
+  std::vector<Tex2F> _texCoords;       // 2 × maxPoints
 
   CustomCommand _customCommand;
 };

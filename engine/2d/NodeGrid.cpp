@@ -35,7 +35,9 @@ void NodeGrid::setGrid(GridBase* grid) {
   _nodeGrid = grid;
 }
 
-bool NodeGrid::isGridActive() const { return _nodeGrid != nullptr && _nodeGrid->isActive(); }
+bool NodeGrid::isGridActive() const {
+  return _nodeGrid != nullptr && _nodeGrid->isActive();
+}
 
 void NodeGrid::onGridBeginDraw() {
   if (isGridActive()) _nodeGrid->beforeDraw();

@@ -24,7 +24,9 @@ constexpr float kTwoPi = 6.2831855f;  // 2π as a float
 // counter-clockwise from the top left in reverse.
 constexpr unsigned int kCornerBits = 0x4B;
 
-float clamp01(float value) { return std::min(1.0f, std::max(0.0f, value)); }
+float clamp01(float value) {
+  return std::min(1.0f, std::max(0.0f, value));
+}
 
 }  // namespace
 
@@ -49,7 +51,8 @@ bool ProgressTimer::initWithSprite(Sprite* sprite) {
   setMidpoint(Vec2(0.5f, 0.5f));
   setBarChangeRate(Vec2(1.0f, 1.0f));
   setSprite(sprite);
-  setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
+  setGLProgramState(
+      GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
   return true;
 }
 
@@ -82,9 +85,13 @@ void ProgressTimer::setReverseProgress(bool reverse) {
   _vertexData.clear();
 }
 
-void ProgressTimer::setMidpoint(const Vec2& point) { _midpoint = Vec2(clamp01(point.x), clamp01(point.y)); }
+void ProgressTimer::setMidpoint(const Vec2& point) {
+  _midpoint = Vec2(clamp01(point.x), clamp01(point.y));
+}
 
-void ProgressTimer::setAnchorPoint(const Vec2& anchorPoint) { Node::setAnchorPoint(anchorPoint); }
+void ProgressTimer::setAnchorPoint(const Vec2& anchorPoint) {
+  Node::setAnchorPoint(anchorPoint);
+}
 
 uint8_t ProgressTimer::getOpacity() const {
   return _sprite != nullptr ? _sprite->getOpacity() : Node::getOpacity();

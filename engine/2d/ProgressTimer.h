@@ -87,8 +87,8 @@ class ProgressTimer : public Node {
   Vec2 _midpoint;
   Vec2 _barChangeRate;
   float _percentage = 0.0f;
-  Sprite* _sprite = nullptr;                // retained
-  std::vector<V2F_C4B_T2F> _vertexData;     // the geometry; empty while discarded
+  Sprite* _sprite = nullptr;             // retained
+  std::vector<V2F_C4B_T2F> _vertexData;  // the geometry; empty while discarded
   CustomCommand _customCommand;
   bool _reverseDirection = false;
 };

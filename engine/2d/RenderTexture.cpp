@@ -20,7 +20,9 @@ namespace {
 
 constexpr GLenum kDepth24Stencil8 = 0x88F0;  // GL_DEPTH24_STENCIL8_OES
 
-bool hasQCOMExtension() { return Configuration::getInstance()->checkForGLExtension("GL_QCOM"); }
+bool hasQCOMExtension() {
+  return Configuration::getInstance()->checkForGLExtension("GL_QCOM");
+}
 
 // Saves the clear values that `flags` touch, sets the given ones, and puts the saved ones
 // back when destroyed.
@@ -83,9 +85,13 @@ RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format
   return nullptr;
 }
 
-RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format) { return create(w, h, format, 0); }
+RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format) {
+  return create(w, h, format, 0);
+}
 
-RenderTexture* RenderTexture::create(int w, int h) { return create(w, h, Texture2D::PixelFormat::RGBA8888, 0); }
+RenderTexture* RenderTexture::create(int w, int h) {
+  return create(w, h, Texture2D::PixelFormat::RGBA8888, 0);
+}
 
 RenderTexture::~RenderTexture() {
   if (_sprite != nullptr) _sprite->release();
@@ -99,7 +105,8 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
   return initWithWidthAndHeight(w, h, format, 0);
 }
 
-bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format, GLuint depthStencilFormat) {
+bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format,
+                                           GLuint depthStencilFormat) {
   _rtTextureRect = Rect(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h));
   _fullRect = _rtTextureRect;
   const float scale = _director->getContentScaleFactor();
@@ -324,10 +331,10 @@ void RenderTexture::onBegin() {
 
   if (!_keepMatrix) applyTargetProjection();
 
-  const float viewportX = (_fullRect.origin.x - _rtTextureRect.origin.x) * _fullviewPort.size.width /
-                          _fullRect.size.width;
-  const float viewportY = (_fullRect.origin.y - _rtTextureRect.origin.y) * _fullviewPort.size.height /
-                          _fullRect.size.height;
+  const float viewportX =
+      (_fullRect.origin.x - _rtTextureRect.origin.x) * _fullviewPort.size.width / _fullRect.size.width;
+  const float viewportY =
+      (_fullRect.origin.y - _rtTextureRect.origin.y) * _fullviewPort.size.height / _fullRect.size.height;
   glViewport(static_cast<GLint>(viewportX), static_cast<GLint>(viewportY),
              static_cast<GLsizei>(_fullviewPort.size.width), static_cast<GLsizei>(_fullviewPort.size.height));
 
@@ -438,8 +445,10 @@ bool RenderTexture::saveToFile(const std::string& fileName, bool isRGBA, SaveCal
   return saveToFile(fileName, Image::Format::JPG, false, std::move(callback));
 }
 
-bool RenderTexture::saveToFile(const std::string& fileName, Image::Format, bool isRGBA, SaveCallback callback) {
-  _pendingSaves.push_back({FileUtils::getInstance()->getWritablePath() + fileName, isRGBA, std::move(callback)});
+bool RenderTexture::saveToFile(const std::string& fileName, Image::Format, bool isRGBA,
+                               SaveCallback callback) {
+  _pendingSaves.push_back(
+      {FileUtils::getInstance()->getWritablePath() + fileName, isRGBA, std::move(callback)});
   _saveToFileCommand.init(_globalZOrder);
   _saveToFileCommand.func = [this] { onSaveToFile(); };
   _director->getRenderer()->addCommand(&_saveToFileCommand);

@@ -120,15 +120,15 @@ class RenderTexture : public Node {
     SaveCallback callback;
   };
 
-  bool _keepMatrix = false;  // begin keeps the current projection
-  Rect _rtTextureRect;       // the target in points; setVirtualViewport moves its origin
-  Rect _fullRect;            // points
-  Rect _fullviewPort;        // pixels
-  GLuint _FBO = 0;                 // owned
-  GLuint _depthRenderBufffer = 0;  // owned; 0 when none
-  GLint _oldFBO = 0;               // bound before onBegin (and during initialisation)
-  Texture2D* _texture = nullptr;     // the colour attachment; retained (the sprite holds it too)
-  Texture2D* _textureCopy = nullptr; // retained; only on GPUs that report "GL_QCOM"
+  bool _keepMatrix = false;           // begin keeps the current projection
+  Rect _rtTextureRect;                // the target in points; setVirtualViewport moves its origin
+  Rect _fullRect;                     // points
+  Rect _fullviewPort;                 // pixels
+  GLuint _FBO = 0;                    // owned
+  GLuint _depthRenderBufffer = 0;     // owned; 0 when none
+  GLint _oldFBO = 0;                  // bound before onBegin (and during initialisation)
+  Texture2D* _texture = nullptr;      // the colour attachment; retained (the sprite holds it too)
+  Texture2D* _textureCopy = nullptr;  // retained; only on GPUs that report "GL_QCOM"
   Texture2D::PixelFormat _pixelFormat = Texture2D::PixelFormat::RGBA8888;
 
   GLbitfield _clearFlags = 0;
@@ -155,7 +155,7 @@ class RenderTexture : public Node {
 
   int _beginDepth = 0;  // begins without their end yet
 
-  Mat4 _oldTransMatrix;   // saved by onBegin for onEnd
+  Mat4 _oldTransMatrix;  // saved by onBegin for onEnd
   Mat4 _oldProjMatrix;
   Mat4 _transformMatrix;  // captured by begin
   Mat4 _projectionMatrix;

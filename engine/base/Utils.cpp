@@ -124,12 +124,14 @@ void onCaptureScreen(const CaptureCallback& afterCaptured, const std::string& fi
 
   auto* image = new (std::nothrow) Image();
   if (image == nullptr) return fail();
-  if (!image->initWithRawData(flipped.data(), static_cast<ssize_t>(flipped.size()), width, height, 8, false)) {
+  if (!image->initWithRawData(flipped.data(), static_cast<ssize_t>(flipped.size()), width, height, 8,
+                              false)) {
     image->release();
     return fail();
   }
   FileUtils* files = FileUtils::getInstance();
-  const std::string outputFile = files->isAbsolutePath(filename) ? filename : files->getWritablePath() + filename;
+  const std::string outputFile =
+      files->isAbsolutePath(filename) ? filename : files->getWritablePath() + filename;
   const bool succeeded = image->saveToFile(outputFile, true);
   image->release();
   if (afterCaptured) afterCaptured(succeeded, outputFile);

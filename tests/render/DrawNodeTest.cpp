@@ -78,22 +78,25 @@ TEST_F(DrawNodeTest, EachShapeAppendsItsVertexCount) {
   const std::vector<Case> cases = {
       {"dot", [](gx::DrawNode* n) { n->drawDot(Vec2(0, 0), 5, kWhite); }, 6, 0, 0},
       {"segment", [](gx::DrawNode* n) { n->drawSegment(Vec2(0, 0), Vec2(9, 0), 2, kWhite); }, 18, 0, 0},
-      {"triangle", [](gx::DrawNode* n) { n->drawTriangle(Vec2(0, 0), Vec2(1, 0), Vec2(0, 1), kWhite); }, 3, 0, 0},
-      {"square with border",
-       [&](gx::DrawNode* n) { n->drawPolygon(square.data(), 4, kWhite, 2, kWhite); }, 3 * (2 + 8), 0, 0},
-      {"square, border width 0", [&](gx::DrawNode* n) { n->drawPolygon(square.data(), 4, kWhite, 0, kWhite); },
-       6, 0, 0},
+      {"triangle", [](gx::DrawNode* n) { n->drawTriangle(Vec2(0, 0), Vec2(1, 0), Vec2(0, 1), kWhite); }, 3, 0,
+       0},
+      {"square with border", [&](gx::DrawNode* n) { n->drawPolygon(square.data(), 4, kWhite, 2, kWhite); },
+       3 * (2 + 8), 0, 0},
+      {"square, border width 0",
+       [&](gx::DrawNode* n) { n->drawPolygon(square.data(), 4, kWhite, 0, kWhite); }, 6, 0, 0},
       {"square, transparent border",
        [&](gx::DrawNode* n) { n->drawPolygon(square.data(), 4, kWhite, 2, kNoBorder); }, 6, 0, 0},
       {"two points with a border: the border only",
        [&](gx::DrawNode* n) { n->drawPolygon(two.data(), 2, kWhite, 2, kWhite); }, 12, 0, 0},
-      {"two points without border", [&](gx::DrawNode* n) { n->drawPolygon(two.data(), 2, kWhite, 0, kNoBorder); },
-       0, 0, 0},
+      {"two points without border",
+       [&](gx::DrawNode* n) { n->drawPolygon(two.data(), 2, kWhite, 0, kNoBorder); }, 0, 0, 0},
       {"one point", [&](gx::DrawNode* n) { n->drawPolygon(two.data(), 1, kWhite, 2, kWhite); }, 0, 0, 0},
       {"no points", [&](gx::DrawNode* n) { n->drawPolygon(nullptr, 5, kWhite, 2, kWhite); }, 0, 0, 0},
       {"solid rect", [](gx::DrawNode* n) { n->drawSolidRect(Vec2(0, 0), Vec2(5, 5), kWhite); }, 6, 0, 0},
-      {"solid circle of 12", [](gx::DrawNode* n) { n->drawSolidCircle(Vec2(0, 0), 5, 0, 12, kWhite); }, 30, 0, 0},
-      {"solid circle of 0", [](gx::DrawNode* n) { n->drawSolidCircle(Vec2(0, 0), 5, 0, 0, kWhite); }, 0, 0, 0},
+      {"solid circle of 12", [](gx::DrawNode* n) { n->drawSolidCircle(Vec2(0, 0), 5, 0, 12, kWhite); }, 30, 0,
+       0},
+      {"solid circle of 0", [](gx::DrawNode* n) { n->drawSolidCircle(Vec2(0, 0), 5, 0, 0, kWhite); }, 0, 0,
+       0},
       {"line", [](gx::DrawNode* n) { n->drawLine(Vec2(0, 0), Vec2(5, 5), kWhite); }, 0, 2, 0},
       {"rect", [](gx::DrawNode* n) { n->drawRect(Vec2(0, 0), Vec2(5, 5), kWhite); }, 0, 8, 0},
       {"closed poly of 4", [&](gx::DrawNode* n) { n->drawPoly(square.data(), 4, true, kWhite); }, 0, 8, 0},
@@ -103,19 +106,19 @@ TEST_F(DrawNodeTest, EachShapeAppendsItsVertexCount) {
       {"open poly of 1", [&](gx::DrawNode* n) { n->drawPoly(square.data(), 1, false, kWhite); }, 0, 0, 0},
       {"poly of 0", [&](gx::DrawNode* n) { n->drawPoly(square.data(), 0, true, kWhite); }, 0, 0, 0},
       {"circle of 10", [](gx::DrawNode* n) { n->drawCircle(Vec2(0, 0), 5, 0, 10, false, kWhite); }, 0, 22, 0},
-      {"circle of 10 to its centre", [](gx::DrawNode* n) { n->drawCircle(Vec2(0, 0), 5, 0, 10, true, kWhite); }, 0,
-       24, 0},
+      {"circle of 10 to its centre",
+       [](gx::DrawNode* n) { n->drawCircle(Vec2(0, 0), 5, 0, 10, true, kWhite); }, 0, 24, 0},
       {"circle of 0", [](gx::DrawNode* n) { n->drawCircle(Vec2(0, 0), 5, 0, 0, true, kWhite); }, 0, 0, 0},
-      {"quad Bezier of 8", [](gx::DrawNode* n) { n->drawQuadBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 0), 8, kWhite); },
-       0, 16, 0},
-      {"quad Bezier of 0", [](gx::DrawNode* n) { n->drawQuadBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 0), 0, kWhite); },
-       0, 0, 0},
+      {"quad Bezier of 8",
+       [](gx::DrawNode* n) { n->drawQuadBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 0), 8, kWhite); }, 0, 16, 0},
+      {"quad Bezier of 0",
+       [](gx::DrawNode* n) { n->drawQuadBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 0), 0, kWhite); }, 0, 0, 0},
       {"cubic Bezier of 8",
-       [](gx::DrawNode* n) { n->drawCubicBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 1), Vec2(3, 0), 8, kWhite); }, 0, 16,
-       0},
+       [](gx::DrawNode* n) { n->drawCubicBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 1), Vec2(3, 0), 8, kWhite); },
+       0, 16, 0},
       {"cubic Bezier of 0",
-       [](gx::DrawNode* n) { n->drawCubicBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 1), Vec2(3, 0), 0, kWhite); }, 0, 0,
-       0},
+       [](gx::DrawNode* n) { n->drawCubicBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 1), Vec2(3, 0), 0, kWhite); },
+       0, 0, 0},
       {"point", [](gx::DrawNode* n) { n->drawPoint(Vec2(0, 0), 4, kWhite); }, 0, 0, 1},
       {"points", [&](gx::DrawNode* n) { n->drawPoints(square.data(), 4, kWhite); }, 0, 0, 4},
   };
@@ -140,8 +143,8 @@ TEST_F(DrawNodeTest, CurvesEndExactlyAtTheirDestinationAndCirclesCloseOnTheirSta
   node->clear();
   node->drawCircle(Vec2(10, 10), 5, 0, 4, true, kWhite);
   lines = node->getLineVertices();
-  EXPECT_NEAR(lines[0].vertices.x, 15.0f, 1e-4f);  // angle 0
-  EXPECT_EQ(lines[9].vertices, Vec2(10, 10));      // the line to the centre
+  EXPECT_NEAR(lines[0].vertices.x, 15.0f, 1e-4f);    // angle 0
+  EXPECT_EQ(lines[9].vertices, Vec2(10, 10));        // the line to the centre
   EXPECT_EQ(lines[11].vertices, lines[0].vertices);  // closed back to the start
 }
 
@@ -190,5 +193,6 @@ TEST_F(DrawNodeTest, ShapesAddedAfterAFrameShowOnTheNext) {
   node->drawCircle(Vec2(32, 50), 8, 0, 16, false, Color4F(0, 0, 1, 1));
   harness.drawFrame();
   EXPECT_GT(harness.pixelAt(32, 20).b, 200) << "the new polygon";
-  EXPECT_GT(harness.countPixels(22, 40, 42, 60, [](const Pixel& p) { return p.b > 200; }), 20) << "the new circle";
+  EXPECT_GT(harness.countPixels(22, 40, 42, 60, [](const Pixel& p) { return p.b > 200; }), 20)
+      << "the new circle";
 }

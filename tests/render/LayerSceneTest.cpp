@@ -53,8 +53,9 @@ gx::DrawNode* solidRect(const Vec2& from, const Vec2& to) {
 gx::Texture2D* whiteTexture(int width, int height) {
   std::vector<uint8_t> white(static_cast<size_t>(width) * height * 4, 255);
   auto* texture = new gx::Texture2D();
-  texture->initWithData(white.data(), static_cast<ssize_t>(white.size()), gx::Texture2D::PixelFormat::RGBA8888,
-                        width, height, gx::Size(static_cast<float>(width), static_cast<float>(height)));
+  texture->initWithData(white.data(), static_cast<ssize_t>(white.size()),
+                        gx::Texture2D::PixelFormat::RGBA8888, width, height,
+                        gx::Size(static_cast<float>(width), static_cast<float>(height)));
   texture->autorelease();
   return texture;
 }
@@ -126,8 +127,8 @@ TEST(LayerScene, EveryNodeDrawsWhereItsGeometrySays) {
   // Gradient colour at row y: blue at the bottom edge, red at the top.
   auto gradientAt = [](int y) {
     const float f = (static_cast<float>(y) + 0.5f) / kCell;
-    return Pixel{static_cast<uint8_t>(std::lround(255 * f)), 0, static_cast<uint8_t>(std::lround(255 * (1 - f))),
-                 255};
+    return Pixel{static_cast<uint8_t>(std::lround(255 * f)), 0,
+                 static_cast<uint8_t>(std::lround(255 * (1 - f))), 255};
   };
   const Pixel green{0, 255, 0, 255}, yellow{255, 255, 0, 255}, red{255, 0, 0, 255}, blue{0, 0, 255, 255};
   const Pixel magenta{255, 0, 255, 255}, cyan{0, 255, 255, 255}, orange{255, 128, 0, 255};
@@ -170,15 +171,16 @@ TEST(LayerScene, EveryNodeDrawsWhereItsGeometrySays) {
       {"beyond the streak's side", 3, 1, 40, 47, kBackground, 3},
   };
   for (const Probe& probe : probes) {
-    EXPECT_TRUE(gxtest::pixelNear(probe.label,
-                                  harness.pixelAt(probe.column * kCell + probe.x, probe.row * kCell + probe.y),
-                                  probe.expected, probe.tolerance));
+    EXPECT_TRUE(gxtest::pixelNear(
+        probe.label, harness.pixelAt(probe.column * kCell + probe.x, probe.row * kCell + probe.y),
+        probe.expected, probe.tolerance));
   }
 
   // The 2-pixel curves cross these small windows around their computed midpoints.
   auto whiteIn = [&](int x0, int y0, int x1, int y1) {
-    return harness.countPixels(4 * kCell + x0, y0, 4 * kCell + x1, y1,
-                               [](const Pixel& p) { return p.near(Pixel{255, 255, 255, 255}, 3); });
+    return harness.countPixels(4 * kCell + x0, y0, 4 * kCell + x1, y1, [](const Pixel& p) {
+      return p.near(Pixel{255, 255, 255, 255}, 3);
+    });
   };
   EXPECT_GT(whiteIn(39, 55, 42, 60), 0) << "the quadratic curve misses (40, 57.5)";
   EXPECT_GT(whiteIn(39, 23, 42, 28), 0) << "the cubic curve misses (40, 25)";

@@ -41,7 +41,9 @@ SceneHarness::~SceneHarness() {
   host::setClock(nullptr);
 }
 
-gx::Director* SceneHarness::director() const { return gx::Director::getInstance(); }
+gx::Director* SceneHarness::director() const {
+  return gx::Director::getInstance();
+}
 
 void SceneHarness::drawFrame() {
   if (view_ == nullptr) return;
@@ -73,9 +75,12 @@ bool SceneHarness::save(const std::string& path) const {
   return host::writePngFile(path, topDown.data(), width_, height_, true);
 }
 
-std::string SceneHarness::outputPath(const std::string& name) { return std::string(GX_TEST_BINARY_DIR) + "/" + name; }
+std::string SceneHarness::outputPath(const std::string& name) {
+  return std::string(GX_TEST_BINARY_DIR) + "/" + name;
+}
 
-::testing::AssertionResult pixelNear(const char* label, const Pixel& actual, const Pixel& expected, int tolerance) {
+::testing::AssertionResult pixelNear(const char* label, const Pixel& actual, const Pixel& expected,
+                                     int tolerance) {
   if (actual.near(expected, tolerance)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << label << ": " << describe(actual) << " is not within " << tolerance
                                        << " of " << describe(expected);

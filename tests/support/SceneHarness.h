@@ -62,6 +62,7 @@ class SceneHarness {
 };
 
 // Expects `actual` within `tolerance` of `expected` in every channel, naming the probe.
-::testing::AssertionResult pixelNear(const char* label, const Pixel& actual, const Pixel& expected, int tolerance);
+::testing::AssertionResult pixelNear(const char* label, const Pixel& actual, const Pixel& expected,
+                                     int tolerance);
 
 }  // namespace gxtest
