@@ -1,0 +1,89 @@
+// Autorelease pools collect the references that `Ref::autorelease` hands over and give
+// them back all at once when cleared. PoolManager is the process-wide stack of pools: the
+// top one is current, and the frame loop clears it after every frame. Constructing a pool
+// pushes it (it becomes current); destroying it clears it and pops it, so pools nest
+// strictly. The manager always holds its own first pool, "gx autorelease pool".
+//
+// Main-thread structures, no locking.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/Ref.h"
+
+namespace gx {
+
+class AutoreleasePool {
+ public:
+  // Pushes itself on the manager's stack.
+  explicit AutoreleasePool(const std::string& name);
+  // Clears itself, then leaves the manager's stack.
+  ~AutoreleasePool();
+
+  AutoreleasePool(const AutoreleasePool&) = delete;
+  AutoreleasePool& operator=(const AutoreleasePool&) = delete;
+
+  // Appends the object; no retain and no duplicate check: each call is one release later.
+  void addObject(Ref* object);
+
+  // Releases every listed object once per listing, in the order of addition. Objects that
+  // destructors autorelease into this pool during the clear are released by the same clear.
+  void clear();
+
+  // Whether the object is listed (linear search, for checks and tests).
+  bool contains(Ref* object) const;
+
+  // Number of pending releases.
+  size_t getObjectCount() const { return _managedObjectArray.size(); }
+
+  bool isClearing() const { return _isClearing; }
+
+  const std::string& getName() const { return _name; }
+
+ private:
+  // Objects in the order autorelease was called, one entry per call; not retained.
+  std::vector<Ref*> _managedObjectArray;
+  // The list being released by a running clear; swapped with _managedObjectArray so that
+  // additions during the clear never reallocate the list under the walk. Keeps its capacity.
+  std::vector<Ref*> _releasingObjectArray;
+  // For identification only.
+  std::string _name;
+  // True while clear() walks the objects.
+  bool _isClearing;
+};
+
+class PoolManager {
+ public:
+  // The manager, created with its first pool on first use.
+  static PoolManager* getInstance();
+  // Deletes the manager and every pool left on its stack (clearing them first).
+  static void destroyInstance();
+
+  // The top of the stack.
+  AutoreleasePool* getCurrentPool() const { return _releasePoolStack.back(); }
+
+  // Whether any pool on the stack lists the object.
+  bool isObjectInPools(Ref* object) const;
+
+  size_t getPoolCount() const { return _releasePoolStack.size(); }
+
+ private:
+  friend class AutoreleasePool;
+
+  PoolManager();
+  ~PoolManager();
+
+  // Called by the pool constructor.
+  void push(AutoreleasePool* pool);
+  // Called by the pool destructor: removes the pool from the stack.
+  void pop(AutoreleasePool* pool);
+
+  // The pool stack; the last element is current. Pools are owned by whoever created them;
+  // the first one by the manager.
+  std::vector<AutoreleasePool*> _releasePoolStack;
+
+  static PoolManager* s_singleInstance;
+};
+
+}  // namespace gx

@@ -1,0 +1,61 @@
+#include "base/Ref.h"
+
+#include <atomic>
+
+#include "base/AutoreleasePool.h"
+#include "base/Macros.h"
+#include "base/ScriptSupport.h"
+
+namespace gx {
+
+namespace {
+
+// The last object id given out. Shared by every thread that constructs objects (the texture
+// loader builds images off the main thread), so the increment is atomic; it wraps at 2^32.
+std::atomic<unsigned int> s_objectIdCounter{0};
+
+unsigned int nextObjectId() {
+  return s_objectIdCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+Ref::Ref() : _referenceCount(1), _ID(nextObjectId()), _luaID(0), _scriptObject(nullptr) {}
+
+Ref::Ref(const Ref& /*other*/) : Ref() {}
+
+Ref& Ref::operator=(const Ref& /*other*/) {
+  return *this;
+}
+
+Ref::~Ref() {
+  // An object the script side knows must be forgotten there; a JavaScript engine keeps an
+  // object of its own for every native object, so it hears of every destruction.
+  ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+  if (engine == nullptr) return;
+  if (_luaID != 0 || engine->getScriptType() == kScriptTypeJavascript) {
+    engine->removeScriptObjectByObject(this);
+  }
+}
+
+void Ref::retain() {
+  GX_ASSERT(_referenceCount > 0, "retain of an object that was already released");
+  ++_referenceCount;
+}
+
+void Ref::release() {
+  GX_ASSERT(_referenceCount > 0, "release of an object that was already released");
+  --_referenceCount;
+  if (_referenceCount == 0) delete this;
+}
+
+Ref* Ref::autorelease() {
+  PoolManager::getInstance()->getCurrentPool()->addObject(this);
+  return this;
+}
+
+unsigned int Ref::getObjectIdCounter() {
+  return s_objectIdCounter.load(std::memory_order_relaxed);
+}
+
+}  // namespace gx

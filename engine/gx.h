@@ -1,0 +1,27 @@
+// The whole public engine, as a game or a test uses it: include this one header.
+#pragma once
+
+// base: objects, containers, values
+#include "base/AutoreleasePool.h"
+#include "base/Console.h"
+#include "base/Data.h"
+#include "base/Macros.h"
+#include "base/Map.h"
+#include "base/Ref.h"
+#include "base/ScriptSupport.h"
+#include "base/StringUtils.h"
+#include "base/Types.h"
+#include "base/Utils.h"
+#include "base/Value.h"
+#include "base/Vector.h"
+
+// math
+#include "math/Frustum.h"
+#include "math/Geometry.h"
+#include "math/Mat4.h"
+#include "math/MathBase.h"
+#include "math/MathUtil.h"
+#include "math/Quaternion.h"
+#include "math/Vec2.h"
+#include "math/Vec3.h"
+#include "math/Vec4.h"
