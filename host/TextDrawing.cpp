@@ -65,10 +65,10 @@ FaceLocation locationOf(FcPattern* pattern) {
   return location;
 }
 
-// The best face for `name`; with `exact`, only one that really carries that name (fontconfig
-// otherwise answers every request with its closest face).
-FaceLocation findFace(const std::string& name, bool exact) {
-  std::lock_guard<std::mutex> lock(fontconfigMutex());
+// The face fontconfig would pick for `name`; with `exact`, only one that really carries that
+// name as its family, full name or PostScript name (fontconfig otherwise answers every request
+// with its closest face). Caller holds the fontconfig lock.
+FaceLocation matchFace(const std::string& name, bool exact) {
   FaceLocation found;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return found;
@@ -84,6 +84,29 @@ FaceLocation findFace(const std::string& name, bool exact) {
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pattern);
+  return found;
+}
+
+// Among every installed and application face, the first whose full or PostScript name is
+// `name` ("DejaVuSans-Bold", "DejaVu Sans Bold"). Caller holds the fontconfig lock.
+FaceLocation listFace(const std::string& name) {
+  FaceLocation found;
+  for (FcSetName set : {FcSetApplication, FcSetSystem}) {
+    FcFontSet* fonts = FcConfigGetFonts(nullptr, set);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+      FcPattern* font = fonts->fonts[i];
+      if (patternNames(font, FC_POSTSCRIPT_NAME, name) || patternNames(font, FC_FULLNAME, name)) {
+        return locationOf(font);
+      }
+    }
+  }
+  return found;
+}
+
+FaceLocation findFace(const std::string& name, bool exact) {
+  std::lock_guard<std::mutex> lock(fontconfigMutex());
+  FaceLocation found = matchFace(name, exact);
+  if (found.file.empty() && exact) found = listFace(name);
   return found;
 }
 
