@@ -7,6 +7,7 @@
 #include "base/Data.h"
 #include "base/Macros.h"
 #include "base/Map.h"
+#include "base/ObjectFactory.h"
 #include "base/Ref.h"
 #include "base/ScriptSupport.h"
 #include "base/StringUtils.h"
@@ -14,6 +15,14 @@
 #include "base/Utils.h"
 #include "base/Value.h"
 #include "base/Vector.h"
+
+// base: deprecated collections and boxed values
+#include "base/Array.h"
+#include "base/BoxedValues.h"
+#include "base/DataVisitor.h"
+#include "base/Dictionary.h"
+#include "base/Set.h"
+#include "base/String.h"
 
 // math
 #include "math/Frustum.h"

@@ -28,12 +28,9 @@ int truncateToInt(double number) {
   return static_cast<int>(number);
 }
 
-// The leading decimal integer of the text, as atoi reads it, saturated at the 32-bit limits.
+// The leading decimal integer of the text, as atoi reads it.
 int textToInt(const std::string& text) {
-  long number = std::strtol(text.c_str(), nullptr, 10);
-  if (number > INT_MAX) return INT_MAX;
-  if (number < INT_MIN) return INT_MIN;
-  return static_cast<int>(number);
+  return std::atoi(text.c_str());
 }
 
 bool isHeapKind(Value::Type type) {

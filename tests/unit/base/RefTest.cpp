@@ -1,0 +1,275 @@
+// Reference counting, object ids and autorelease pools.
+#include <algorithm>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CoreTestObjects.h"
+#include "base/AutoreleasePool.h"
+#include "base/Macros.h"
+#include "base/Ref.h"
+
+using coretest::endFrame;
+using coretest::Tracked;
+using gx::AutoreleasePool;
+using gx::PoolManager;
+
+namespace {
+
+// The id of the first object of the process, built before any test runs (no engine code
+// constructs objects during static initialisation).
+const unsigned int firstObjectId = [] {
+  auto* probe = new Tracked();
+  unsigned int id = probe->_ID;
+  probe->release();
+  return id;
+}();
+
+TEST(Ref, FirstObjectHasIdOneAndEveryFurtherObjectTheNext) {
+  EXPECT_EQ(firstObjectId, 1u);
+  auto* a = new Tracked();
+  auto* b = new Tracked();
+  EXPECT_EQ(b->_ID, a->_ID + 1);
+  EXPECT_EQ(gx::Ref::getObjectIdCounter(), b->_ID);
+  a->release();
+  b->release();
+}
+
+TEST(Ref, IdsStayUniqueWhenThreadsConstructObjects) {
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 5000;
+  std::vector<std::vector<Tracked*>> built(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&built, t] {
+      for (int i = 0; i < kPerThread; ++i) built[t].push_back(new Tracked());
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  std::set<unsigned int> ids;
+  for (auto& list : built) {
+    for (Tracked* object : list) {
+      ids.insert(object->_ID);
+      object->release();
+    }
+  }
+  EXPECT_EQ(ids.size(), static_cast<size_t>(kThreads * kPerThread));
+}
+
+TEST(Ref, StartsWithOneReferenceAndDiesAtZero) {
+  int destroyed = 0;
+  auto* object = new Tracked(&destroyed);
+  EXPECT_EQ(object->getReferenceCount(), 1u);
+  EXPECT_EQ(object->_luaID, 0);
+  EXPECT_EQ(object->_scriptObject, nullptr);
+  object->retain();
+  EXPECT_EQ(object->getReferenceCount(), 2u);
+  object->release();
+  EXPECT_EQ(destroyed, 0);
+  object->release();
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(Ref, CopyIsANewObjectWithItsOwnIdAndCount) {
+  Tracked original;
+  original.retain();
+  original._luaID = 42;
+  Tracked copy(original);
+  EXPECT_NE(copy._ID, original._ID);
+  EXPECT_EQ(copy.getReferenceCount(), 1u);
+  EXPECT_EQ(copy._luaID, 0);
+  original._luaID = 0;  // nothing to tell a script engine about on destruction
+}
+
+// A class with the usual create function; `init` fails when asked to.
+class Creatable : public Tracked {
+ public:
+  GX_CREATE_FUNC(Creatable);
+  bool init() { return !failInit; }
+
+  static inline bool failInit = false;
+  static inline int destroyed = 0;
+  Creatable() : Tracked(&destroyed) {}
+};
+
+TEST(Ref, CreateFunctionAutoreleasesOrDeletesWhenInitFails) {
+  Creatable* created = Creatable::create();
+  ASSERT_NE(created, nullptr);
+  EXPECT_TRUE(PoolManager::getInstance()->getCurrentPool()->contains(created));
+  Creatable::failInit = true;
+  EXPECT_EQ(Creatable::create(), nullptr);
+  Creatable::failInit = false;
+  EXPECT_EQ(Creatable::destroyed, 1);
+  endFrame();
+  EXPECT_EQ(Creatable::destroyed, 2);
+}
+
+// ---------------------------------------------------------------------------
+// Autorelease pools
+// ---------------------------------------------------------------------------
+
+TEST(AutoreleasePool, FrameEndDestroysUnretainedAndKeepsRetained) {
+  int destroyed = 0;
+  Tracked::create(&destroyed);
+  Tracked* kept = Tracked::create(&destroyed);
+  kept->retain();
+  endFrame();
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(kept->getReferenceCount(), 1u);
+  kept->release();
+  EXPECT_EQ(destroyed, 2);
+}
+
+TEST(AutoreleasePool, DoubleAutoreleaseReleasesTwice) {
+  int destroyed = 0;
+  Tracked* object = Tracked::create(&destroyed);
+  object->retain();
+  object->autorelease();
+  EXPECT_EQ(object->getReferenceCount(), 2u);
+  endFrame();
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(AutoreleasePool, ReleasesInOrderOfAutorelease) {
+  std::vector<int> order;
+  for (int i = 0; i < 5; ++i) {
+    Tracked* object = Tracked::create();
+    object->onDestroy = [&order, i] { order.push_back(i); };
+  }
+  endFrame();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(AutoreleasePool, NestedPoolCollectsOnlyWhileItIsCurrent) {
+  int outerDestroyed = 0;
+  int innerDestroyed = 0;
+  AutoreleasePool* outer = PoolManager::getInstance()->getCurrentPool();
+  Tracked::create(&outerDestroyed);
+  {
+    AutoreleasePool inner("inner");
+    EXPECT_EQ(PoolManager::getInstance()->getCurrentPool(), &inner);
+    Tracked::create(&innerDestroyed);
+    Tracked::create(&innerDestroyed);
+  }
+  EXPECT_EQ(innerDestroyed, 2);
+  EXPECT_EQ(outerDestroyed, 0);
+  EXPECT_EQ(PoolManager::getInstance()->getCurrentPool(), outer);
+
+  Tracked* later = Tracked::create(&outerDestroyed);
+  EXPECT_TRUE(outer->contains(later));
+  endFrame();
+  EXPECT_EQ(outerDestroyed, 2);
+}
+
+// A destructor that autoreleases into the pool being cleared: the new object is released by
+// the same clear, and enough of them arrive to outgrow the pool's reserved storage while the
+// clear runs (ASan reports a walk over reallocated storage).
+TEST(AutoreleasePool, ObjectsAutoreleasedDuringClearAreReleasedByThatClear) {
+  constexpr int kParents = 400;
+  int parentsDestroyed = 0;
+  int childrenDestroyed = 0;
+  for (int i = 0; i < kParents; ++i) {
+    Tracked* parent = Tracked::create(&parentsDestroyed);
+    parent->onDestroy = [&childrenDestroyed] { Tracked::create(&childrenDestroyed); };
+  }
+  AutoreleasePool* pool = PoolManager::getInstance()->getCurrentPool();
+  pool->clear();
+  EXPECT_EQ(parentsDestroyed, kParents);
+  EXPECT_EQ(childrenDestroyed, kParents);
+  EXPECT_EQ(pool->getObjectCount(), 0u);
+  EXPECT_FALSE(pool->isClearing());
+}
+
+TEST(AutoreleasePool, ClearFromADestructorDuringClearReleasesEachOnce) {
+  int destroyed = 0;
+  AutoreleasePool* pool = PoolManager::getInstance()->getCurrentPool();
+  Tracked* first = Tracked::create(&destroyed);
+  first->onDestroy = [pool, &destroyed] {
+    Tracked::create(&destroyed);
+    pool->clear();
+  };
+  Tracked::create(&destroyed);
+  pool->clear();
+  EXPECT_EQ(destroyed, 3);
+  EXPECT_EQ(pool->getObjectCount(), 0u);
+}
+
+TEST(AutoreleasePool, PoolDestroyedOutOfOrderLeavesTheStack) {
+  PoolManager* manager = PoolManager::getInstance();
+  AutoreleasePool* base = manager->getCurrentPool();
+  size_t depth = manager->getPoolCount();
+  auto* first = new AutoreleasePool("first");
+  auto* second = new AutoreleasePool("second");
+  coretest::LogCapture log;
+  delete first;
+  EXPECT_TRUE(log.contains("first"));
+  EXPECT_EQ(manager->getCurrentPool(), second);
+  delete second;
+  EXPECT_EQ(manager->getCurrentPool(), base);
+  EXPECT_EQ(manager->getPoolCount(), depth);
+}
+
+TEST(PoolManager, DestroyReleasesPendingObjectsAndARebuiltManagerHasTheFirstPool) {
+  int destroyed = 0;
+  Tracked::create(&destroyed);
+  new AutoreleasePool("left open");
+  Tracked::create(&destroyed);
+  PoolManager::destroyInstance();
+  EXPECT_EQ(destroyed, 2);
+
+  PoolManager* fresh = PoolManager::getInstance();
+  EXPECT_EQ(fresh->getPoolCount(), 1u);
+  EXPECT_EQ(fresh->getCurrentPool()->getName(), "gx autorelease pool");
+}
+
+TEST(PoolManager, IsObjectInPoolsSearchesEveryPool) {
+  PoolManager* manager = PoolManager::getInstance();
+  Tracked* outerObject = Tracked::create();
+  {
+    AutoreleasePool inner("inner");
+    Tracked* innerObject = Tracked::create();
+    auto* loose = new Tracked();
+    EXPECT_TRUE(manager->isObjectInPools(outerObject));
+    EXPECT_TRUE(manager->isObjectInPools(innerObject));
+    EXPECT_FALSE(manager->isObjectInPools(loose));
+    loose->release();
+  }
+  endFrame();
+}
+
+// ---------------------------------------------------------------------------
+// Script engine notification
+// ---------------------------------------------------------------------------
+
+TEST(RefScript, DestroyingAnObjectKnownToScriptsTellsTheEngineOnce) {
+  coretest::ScopedFakeEngine engine(gx::kScriptTypeLUA);
+  auto* pushed = new Tracked();
+  pushed->_luaID = static_cast<int>(pushed->_ID);
+  auto* neverPushed = new Tracked();
+  pushed->release();
+  neverPushed->release();
+  ASSERT_EQ(engine->removedObjects.size(), 1u);
+  EXPECT_EQ(engine->removedObjects[0], pushed);
+}
+
+TEST(RefScript, AJavaScriptEngineHearsOfEveryDestruction) {
+  coretest::ScopedFakeEngine engine(gx::kScriptTypeJavascript);
+  auto* object = new Tracked();
+  object->release();
+  ASSERT_EQ(engine->removedObjects.size(), 1u);
+  EXPECT_EQ(engine->removedObjects[0], object);
+}
+
+TEST(RefScript, ObjectKnownToScriptsDiesQuietlyWithoutAnEngine) {
+  gx::ScriptEngineManager::getInstance()->removeScriptEngine();
+  int destroyed = 0;
+  auto* object = new Tracked(&destroyed);
+  object->_luaID = 5;
+  object->release();
+  EXPECT_EQ(destroyed, 1);
+}
+
+}  // namespace
