@@ -146,14 +146,14 @@ struct Console::Client {
   };
 
   int fd = -1;
-  uint64_t serial = 0;                 // connection number; replies made later name it
+  uint64_t serial = 0;  // connection number; replies made later name it
   Mode mode = Mode::Command;
-  std::string line;                    // the command line read so far
-  std::string uploadName;              // the upload's file name read so far
-  std::string uploadGroup;             // base64 characters of the current group (< 4)
+  std::string line;                       // the command line read so far
+  std::string uploadName;                 // the upload's file name read so far
+  std::string uploadGroup;                // base64 characters of the current group (< 4)
   std::vector<unsigned char> uploadData;  // decoded upload bytes
-  std::string output;                  // replies the socket has not taken yet
-  bool drop = false;                   // close and remove after this pass
+  std::string output;                     // replies the socket has not taken yet
+  bool drop = false;                      // close and remove after this pass
 };
 
 struct Console::Outbox {
@@ -266,10 +266,10 @@ bool Console::listenOnFileDescriptor(int fd) {
   setNonBlocking(_listenfd);
   sockaddr_in bound{};
   socklen_t boundLength = sizeof(bound);
-  _listeningPort = getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLength) == 0 &&
-                           bound.sin_family == AF_INET
-                       ? ntohs(bound.sin_port)
-                       : 0;
+  _listeningPort =
+      getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLength) == 0 && bound.sin_family == AF_INET
+          ? ntohs(bound.sin_port)
+          : 0;
   _endThread = false;
   _running = true;
   _thread = std::thread(&Console::loop, this);
@@ -312,8 +312,9 @@ void Console::loop() {
     for (auto& client : _clients) {
       if (client->drop) ::close(client->fd);
     }
-    _clients.erase(std::remove_if(_clients.begin(), _clients.end(), [](const auto& client) { return client->drop; }),
-                   _clients.end());
+    _clients.erase(
+        std::remove_if(_clients.begin(), _clients.end(), [](const auto& client) { return client->drop; }),
+        _clients.end());
   }
   closeAll();
   _running = false;
@@ -405,8 +406,10 @@ void Console::consume(Client& client, char byte) {
       client.uploadGroup.push_back(byte);
       if (client.uploadGroup.size() == 4) {
         unsigned char* decoded = nullptr;
-        const int length = base64Decode(reinterpret_cast<const unsigned char*>(client.uploadGroup.data()), 4, &decoded);
-        if (decoded && length > 0) client.uploadData.insert(client.uploadData.end(), decoded, decoded + length);
+        const int length =
+            base64Decode(reinterpret_cast<const unsigned char*>(client.uploadGroup.data()), 4, &decoded);
+        if (decoded && length > 0)
+          client.uploadData.insert(client.uploadData.end(), decoded, decoded + length);
         std::free(decoded);
         client.uploadGroup.clear();
         if (client.uploadData.size() > _uploadLimit) {
@@ -478,7 +481,8 @@ void Console::reply(Client& client, const std::string& text) {
 // Sends what the socket takes now; false when the socket failed.
 bool Console::flush(Client& client) {
   while (!client.output.empty()) {
-    const ssize_t n = ::send(client.fd, client.output.data(), client.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n =
+        ::send(client.fd, client.output.data(), client.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       client.output.erase(0, static_cast<size_t>(n));
       continue;
@@ -556,7 +560,8 @@ void Console::addBuiltInCommands() {
       {"help", "Print this message", std::bind(&Console::commandHelp, this, _1, _2)},
       {"touch", "simulate touch event via console, type -h or [touch help] to list supported directives",
        std::bind(&Console::commandTouch, this, _1, _2)},
-      {"upload", "upload file. Args: [filename base64_encoded_data]", std::bind(&Console::commandUpload, this, _1, _2)},
+      {"upload", "upload file. Args: [filename base64_encoded_data]",
+       std::bind(&Console::commandUpload, this, _1, _2)},
       {"version", "print version string ", std::bind(&Console::commandVersion, this, _1, _2)},
   };
   for (const Command& command : commands) _commands[command.name] = command;
@@ -564,8 +569,9 @@ void Console::addBuiltInCommands() {
 
 void Console::commandAllocator(int fd, const std::string&) {
   if (Client* client = clientFor(fd)) {
-    reply(*client,
-          "allocator diagnostics not available. CC_ENABLE_ALLOCATOR_DIAGNOSTICS must be set to 1 in ccConfig");
+    reply(
+        *client,
+        "allocator diagnostics not available. CC_ENABLE_ALLOCATOR_DIAGNOSTICS must be set to 1 in ccConfig");
   }
 }
 
@@ -600,7 +606,8 @@ void Console::commandVersion(int fd, const std::string&) {
   if (Client* client = clientFor(fd)) reply(*client, format("%s\n", kVersion));
 }
 
-bool Console::touchesForArguments(const std::string& args, intptr_t id, std::vector<SimulatedTouch>& touches) {
+bool Console::touchesForArguments(const std::string& args, intptr_t id,
+                                  std::vector<SimulatedTouch>& touches) {
   using Phase = SimulatedTouch::Phase;
   const std::vector<std::string> pieces = splitAtSpaces(args);
   float values[4] = {};
@@ -644,7 +651,8 @@ void Console::commandTouch(int fd, const std::string& args) {
   if (!client) return;
   if (args == "help" || args == "-h") {
     reply(*client,
-          "available touch directives:\n\ttap x y: simulate touch tap at (x,y)\n\tswipe x1 y1 x2 y2: simulate touch "
+          "available touch directives:\n\ttap x y: simulate touch tap at (x,y)\n\tswipe x1 y1 x2 y2: "
+          "simulate touch "
           "swipe from (x1,y1) to (x2,y2).\n");
     return;
   }
@@ -677,8 +685,8 @@ void Console::commandUpload(int fd, const std::string& args) {
   unsigned char* decoded = nullptr;
   const int length = base64Decode(reinterpret_cast<const unsigned char*>(pieces[1].data()),
                                   static_cast<unsigned>(pieces[1].size()), &decoded);
-  const bool written =
-      host::writeFileAtomically(_writablePath + pieces[0], decoded, length > 0 ? static_cast<size_t>(length) : 0);
+  const bool written = host::writeFileAtomically(_writablePath + pieces[0], decoded,
+                                                 length > 0 ? static_cast<size_t>(length) : 0);
   std::free(decoded);
   if (!written) reply(*client, "can't create file!\n");
 }

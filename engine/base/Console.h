@@ -146,25 +146,25 @@ class Console : public Ref {
   void commandUpload(int fd, const std::string& args);
   void commandVersion(int fd, const std::string& args);
 
-  int _listenfd = -1;                            // listening socket; -1 when idle
-  int _listeningPort = 0;                        // its port; 0 when idle
-  std::vector<std::unique_ptr<Client>> _clients; // connected clients, in order of arrival (console thread)
-  std::thread _thread;                           // the console thread
-  std::atomic<bool> _running{false};             // true while the console thread runs
-  std::atomic<bool> _endThread{false};           // set by stop and the destructor
-  std::string _writablePath;                     // destination of uploads
-  std::mutex _commandsMutex;                     // guards _commands (addCommand from any thread)
-  std::map<std::string, Command> _commands;      // the commands by name, in byte order
-  std::atomic<bool> _sendDebugStrings{false};    // forward log lines to the clients
-  std::mutex _debugStringsMutex;                 // guards _debugStrings
-  std::vector<std::string> _debugStrings;        // log lines waiting for the clients
-  intptr_t _touchId = 0;                         // id of the simulated touches
-  std::string _bindAddress = kDefaultBindAddress;// where listenOnTCP binds
-  size_t _uploadLimit = kDefaultUploadLimit;     // largest accepted upload, in bytes
-  uint64_t _nextClientSerial = 1;                // connection numbers, never reused
-  std::shared_ptr<Outbox> _outbox;               // replies made on the main thread, by connection
-  MainThreadRunner _mainThreadRunner;            // empty: the main run loop
-  TouchHandler _touchHandler;                    // receives simulated touches (main thread)
+  int _listenfd = -1;                              // listening socket; -1 when idle
+  int _listeningPort = 0;                          // its port; 0 when idle
+  std::vector<std::unique_ptr<Client>> _clients;   // connected clients, in order of arrival (console thread)
+  std::thread _thread;                             // the console thread
+  std::atomic<bool> _running{false};               // true while the console thread runs
+  std::atomic<bool> _endThread{false};             // set by stop and the destructor
+  std::string _writablePath;                       // destination of uploads
+  std::mutex _commandsMutex;                       // guards _commands (addCommand from any thread)
+  std::map<std::string, Command> _commands;        // the commands by name, in byte order
+  std::atomic<bool> _sendDebugStrings{false};      // forward log lines to the clients
+  std::mutex _debugStringsMutex;                   // guards _debugStrings
+  std::vector<std::string> _debugStrings;          // log lines waiting for the clients
+  intptr_t _touchId = 0;                           // id of the simulated touches
+  std::string _bindAddress = kDefaultBindAddress;  // where listenOnTCP binds
+  size_t _uploadLimit = kDefaultUploadLimit;       // largest accepted upload, in bytes
+  uint64_t _nextClientSerial = 1;                  // connection numbers, never reused
+  std::shared_ptr<Outbox> _outbox;                 // replies made on the main thread, by connection
+  MainThreadRunner _mainThreadRunner;              // empty: the main run loop
+  TouchHandler _touchHandler;                      // receives simulated touches (main thread)
 };
 
 }  // namespace gx
