@@ -3,6 +3,8 @@
 // the surface it opens; tests set any screen they need.
 #pragma once
 
+#include <string>
+
 namespace host {
 
 enum class Idiom { Phone = 0, Pad = 1, TV = 2 };
