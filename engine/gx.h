@@ -34,3 +34,9 @@
 #include "math/Vec2.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"
+
+// files, search paths, compressed data, user defaults
+#include "base/Base64.h"
+#include "base/UserDefault.h"
+#include "base/ZipUtils.h"
+#include "platform/FileUtils.h"

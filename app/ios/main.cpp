@@ -9,6 +9,7 @@
 
 #include "base/Console.h"
 #include "host/Clock.h"
+#include "host/Bundle.h"
 #include "host/GLES.h"
 #include "host/GLSurface.h"
 #include "host/Host.h"
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   host::initialize();
+  // The game's folder is the bundle every relative resource name resolves in.
+  host::setBundlePath(options->gameDir);
   auto surface = host::GLSurface::create(options->width, options->height, {}, options->window);
   if (!surface) {
     std::fprintf(stderr, "gx-app: no GL surface\n");

@@ -7,6 +7,7 @@
 // (null for reads) instead of touching memory outside it.
 #pragma once
 
+#include <string>
 #include <sys/types.h>
 
 #include "base/DataVisitor.h"
@@ -86,6 +87,12 @@ class __Array : public Ref, public Clonable {
   static __Array* createWithCapacity(ssize_t capacity);
   // A clone of the other array.
   static __Array* createWithArray(__Array* other);
+  // The property-list array of a file, each element as a __String of its text form;
+  // an empty array when the file is missing or its root is not an array.
+  static __Array* createWithContentsOfFile(const std::string& filename);
+  // The same, not autoreleased: the caller owns the one reference (safe off the main
+  // thread, where no pool may be touched).
+  static __Array* createWithContentsOfFileThreadSafe(const std::string& filename);
 
   ~__Array() override;
 

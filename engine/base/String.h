@@ -31,6 +31,8 @@ class __String : public Ref, public Clonable {
   static __String* createWithFormat(const char* format, ...) GX_FORMAT_PRINTF(1, 2);
   // The bytes up to the first zero byte (or all of them); null for null bytes.
   static __String* createWithData(const unsigned char* bytes, size_t length);
+  // The whole file as text, found through the file utilities; empty when it cannot be read.
+  static __String* createWithContentsOfFile(const std::string& filename);
 
   // Replaces the text with the formatted output (cut at MAX_FORMATTED_LENGTH characters).
   bool initWithFormatAndValist(const char* format, va_list args) GX_FORMAT_PRINTF(2, 0);

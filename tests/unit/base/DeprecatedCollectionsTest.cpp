@@ -358,3 +358,40 @@ TEST(DeprecatedDictionary, CloneCopiesClonableObjectsInOrder) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Reading files into the deprecated classes
+// ---------------------------------------------------------------------------
+
+#include <fstream>
+
+#include "support/TestData.h"
+
+TEST(DeprecatedFiles, ArrayAndStringFromFiles) {
+  const std::string dir = gxtest::scratchDir("deprecated_files");
+  const std::string listPath = dir + "/names.plist";
+  std::ofstream(listPath) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<plist version=\"1.0\"><array><string>a</string><integer>7</integer>"
+                             "<string>c</string></array></plist>\n";
+  std::ofstream(dir + "/note.txt") << "hello";
+  std::ofstream(dir + "/dict.plist") << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>";
+
+  __Array* kept = __Array::createWithContentsOfFile(listPath);
+  ASSERT_NE(kept, nullptr);
+  kept->retain();
+  __Array* dropped = __Array::createWithContentsOfFile(listPath);
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_EQ(texts(kept), (std::vector<std::string>{"a", "7", "c"}));
+  endFrame();
+  EXPECT_EQ(kept->getReferenceCount(), 1u);
+  kept->release();
+
+  __Array* owned = __Array::createWithContentsOfFileThreadSafe(dir + "/dict.plist");
+  ASSERT_NE(owned, nullptr);
+  EXPECT_EQ(owned->count(), 0);  // a dictionary root is not an array
+  owned->release();
+
+  EXPECT_EQ(__String::createWithContentsOfFile(dir + "/note.txt")->_string, "hello");
+  EXPECT_EQ(__String::createWithContentsOfFile(dir + "/missing.txt")->_string, "");
+  endFrame();
+}

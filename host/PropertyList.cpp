@@ -1,0 +1,334 @@
+#include "host/PropertyList.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include <plist/plist.h>
+
+#include "base/Console.h"
+#include "host/AtomicFile.h"
+
+namespace host {
+
+PlistNode PlistNode::makeString(std::string text) {
+  PlistNode node;
+  node.kind = Kind::String;
+  node.string = std::move(text);
+  return node;
+}
+
+PlistNode PlistNode::makeBoolean(bool flag) {
+  PlistNode node;
+  node.kind = Kind::Boolean;
+  node.boolean = flag;
+  return node;
+}
+
+PlistNode PlistNode::makeInteger(int64_t number) {
+  PlistNode node;
+  node.kind = Kind::Integer;
+  node.integer = number;
+  return node;
+}
+
+PlistNode PlistNode::makeReal(double number) {
+  PlistNode node;
+  node.kind = Kind::Real;
+  node.real = number;
+  return node;
+}
+
+PlistNode PlistNode::makeDictionary() {
+  PlistNode node;
+  node.kind = Kind::Dictionary;
+  return node;
+}
+
+PlistNode PlistNode::makeArray() {
+  PlistNode node;
+  node.kind = Kind::Array;
+  return node;
+}
+
+namespace {
+
+struct PlistFree {
+  void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistHandle = std::unique_ptr<void, PlistFree>;
+
+// ---------------------------------------------------------------------------
+// Binary lists: a bounded look at the object graph before the library sees it
+// ---------------------------------------------------------------------------
+// A binary list is a table of objects that refer to each other by index; the library copies
+// an object out once per reference, so a few hundred bytes of shared references can stand for
+// billions of nodes, and its reader recurses once per level. This pass walks the references
+// (never the expansion), refusing cycles, excess depth and an expanded size over budget.
+
+constexpr char kBinaryMagic[] = "bplist00";
+constexpr size_t kTrailerSize = 32;
+
+class BinaryGraph {
+ public:
+  BinaryGraph(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+
+  // Empty when the list is acceptable, else the reason.
+  std::string check() {
+    if (!readTrailer()) return "malformed binary property list";
+    return walk(topObject_);
+  }
+
+ private:
+  struct Frame {
+    uint64_t object;
+    std::vector<uint64_t> children;
+    size_t next = 0;
+  };
+  enum State : uint8_t { kUnseen, kOnPath, kDone };
+
+  bool readNumber(size_t offset, unsigned width, uint64_t& value) const {
+    if (width == 0 || width > 8 || offset > size_ || size_ - offset < width) return false;
+    value = 0;
+    for (unsigned i = 0; i < width; ++i) value = (value << 8) | bytes_[offset + i];
+    return true;
+  }
+
+  bool readTrailer() {
+    if (size_ < sizeof(kBinaryMagic) - 1 + kTrailerSize) return false;
+    const size_t trailer = size_ - kTrailerSize;
+    offsetWidth_ = bytes_[trailer + 6];
+    referenceWidth_ = bytes_[trailer + 7];
+    if (!readNumber(trailer + 8, 8, objectCount_) || !readNumber(trailer + 16, 8, topObject_) ||
+        !readNumber(trailer + 24, 8, tableOffset_)) {
+      return false;
+    }
+    auto validWidth = [](unsigned width) { return width == 1 || width == 2 || width == 4 || width == 8; };
+    if (!validWidth(offsetWidth_) || !validWidth(referenceWidth_)) return false;
+    if (objectCount_ == 0 || topObject_ >= objectCount_ || tableOffset_ < 8 || tableOffset_ > trailer)
+      return false;
+    // The offset table must fit before the trailer; this also bounds the object count by the size.
+    if (objectCount_ > (trailer - tableOffset_) / offsetWidth_) return false;
+    state_.assign(objectCount_, kUnseen);
+    expanded_.assign(objectCount_, 0);
+    return true;
+  }
+
+  // The objects an array, set or dictionary refers to; nothing for the other kinds.
+  bool childrenOf(uint64_t object, std::vector<uint64_t>& children) const {
+    children.clear();
+    uint64_t offset = 0;
+    if (!readNumber(tableOffset_ + object * offsetWidth_, offsetWidth_, offset)) return false;
+    if (offset < 8 || offset >= tableOffset_) return false;
+    const uint8_t marker = bytes_[offset];
+    const unsigned type = marker >> 4;
+    const bool isDictionary = type == 0xD;
+    if (type != 0xA && type != 0xC && !isDictionary) return true;
+    size_t position = offset + 1;
+    uint64_t count = marker & 0x0F;
+    if (count == 0x0F) {  // the count follows as an integer object
+      if (position >= tableOffset_ || (bytes_[position] >> 4) != 0x1) return false;
+      const unsigned width = 1u << (bytes_[position] & 0x0F);
+      if (width > 8 || !readNumber(position + 1, width, count)) return false;
+      position += 1 + width;
+    }
+    if (position > tableOffset_) return false;
+    const uint64_t perEntry = isDictionary ? 2 : 1;
+    if (count > (tableOffset_ - position) / referenceWidth_ / perEntry) return false;
+    children.resize(count * perEntry);
+    for (uint64_t i = 0; i < count * perEntry; ++i) {
+      if (!readNumber(position + i * referenceWidth_, referenceWidth_, children[i])) return false;
+      if (children[i] >= objectCount_) return false;
+    }
+    return true;
+  }
+
+  std::string walk(uint64_t top) {
+    std::vector<Frame> path;
+    path.push_back({top, {}, 0});
+    if (!childrenOf(top, path.back().children)) return "malformed binary property list";
+    state_[top] = kOnPath;
+    while (!path.empty()) {
+      Frame& frame = path.back();
+      if (frame.next == frame.children.size()) {
+        uint64_t total = 1;
+        for (uint64_t child : frame.children) total = std::min(total + expanded_[child], kPlistMaxNodes + 1);
+        expanded_[frame.object] = total;
+        state_[frame.object] = kDone;
+        path.pop_back();
+        continue;
+      }
+      const uint64_t child = frame.children[frame.next++];
+      if (state_[child] == kDone) continue;
+      if (state_[child] == kOnPath) return "binary property list refers to itself";
+      if (path.size() >= kPlistMaxDepth) return "property list nested too deeply";
+      Frame next{child, {}, 0};
+      if (!childrenOf(child, next.children)) return "malformed binary property list";
+      state_[child] = kOnPath;
+      path.push_back(std::move(next));
+    }
+    if (expanded_[top] > kPlistMaxNodes) return "binary property list expands past its node budget";
+    return "";
+  }
+
+  const uint8_t* bytes_;
+  size_t size_;
+  unsigned offsetWidth_ = 0;
+  unsigned referenceWidth_ = 0;
+  uint64_t objectCount_ = 0;
+  uint64_t topObject_ = 0;
+  uint64_t tableOffset_ = 0;
+  std::vector<State> state_;        // per object: unseen, on the current path, or finished
+  std::vector<uint64_t> expanded_;  // per finished object: nodes it expands to, capped
+};
+
+// ---------------------------------------------------------------------------
+// Library tree to PlistNode and back
+// ---------------------------------------------------------------------------
+
+bool fromLibrary(plist_t source, PlistNode& node, size_t depth) {
+  if (depth > kPlistMaxDepth) return false;
+  switch (plist_get_node_type(source)) {
+    case PLIST_STRING: {
+      uint64_t length = 0;
+      const char* text = plist_get_string_ptr(source, &length);
+      node = PlistNode::makeString(text != nullptr ? std::string(text, length) : std::string());
+      return true;
+    }
+    case PLIST_BOOLEAN: {
+      uint8_t flag = 0;
+      plist_get_bool_val(source, &flag);
+      node = PlistNode::makeBoolean(flag != 0);
+      return true;
+    }
+    case PLIST_UINT: {
+      uint64_t bits = 0;
+      plist_get_uint_val(source, &bits);
+      node = PlistNode::makeInteger(static_cast<int64_t>(bits));
+      return true;
+    }
+    case PLIST_REAL: {
+      double number = 0.0;
+      plist_get_real_val(source, &number);
+      node = PlistNode::makeReal(number);
+      return true;
+    }
+    case PLIST_ARRAY: {
+      node = PlistNode::makeArray();
+      const uint32_t count = plist_array_get_size(source);
+      node.array.resize(count);
+      for (uint32_t i = 0; i < count; ++i) {
+        if (!fromLibrary(plist_array_get_item(source, i), node.array[i], depth + 1)) return false;
+      }
+      return true;
+    }
+    case PLIST_DICT: {
+      node = PlistNode::makeDictionary();
+      plist_dict_iter iterator = nullptr;
+      plist_dict_new_iter(source, &iterator);
+      bool ok = true;
+      for (;;) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(source, iterator, &key, &value);
+        if (value == nullptr) {
+          std::free(key);
+          break;
+        }
+        node.dictionary.emplace_back(key != nullptr ? key : "", PlistNode());
+        std::free(key);
+        if (!fromLibrary(value, node.dictionary.back().second, depth + 1)) {
+          ok = false;
+          break;
+        }
+      }
+      std::free(iterator);
+      return ok;
+    }
+    default:
+      node = PlistNode();
+      return true;
+  }
+}
+
+// Nodes without a mapping (Other) give null and are left out by their container.
+plist_t toLibrary(const PlistNode& node) {
+  switch (node.kind) {
+    case PlistNode::Kind::String:
+      return plist_new_string(node.string.c_str());
+    case PlistNode::Kind::Boolean:
+      return plist_new_bool(node.boolean ? 1 : 0);
+    case PlistNode::Kind::Integer:
+      return plist_new_uint(static_cast<uint64_t>(node.integer));
+    case PlistNode::Kind::Real:
+      return plist_new_real(node.real);
+    case PlistNode::Kind::Array: {
+      plist_t array = plist_new_array();
+      for (const PlistNode& item : node.array) {
+        if (plist_t converted = toLibrary(item)) plist_array_append_item(array, converted);
+      }
+      return array;
+    }
+    case PlistNode::Kind::Dictionary: {
+      plist_t dictionary = plist_new_dict();
+      for (const auto& [key, value] : node.dictionary) {
+        if (plist_t converted = toLibrary(value)) plist_dict_set_item(dictionary, key.c_str(), converted);
+      }
+      return dictionary;
+    }
+    case PlistNode::Kind::Other:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<PlistNode> parsePropertyList(const void* bytes, size_t size) {
+  if (bytes == nullptr || size == 0 || size > std::numeric_limits<uint32_t>::max()) {
+    gx::log("property list: no data to parse");
+    return std::nullopt;
+  }
+  const auto* data = static_cast<const uint8_t*>(bytes);
+  const size_t magicLength = sizeof(kBinaryMagic) - 1;
+  if (size >= magicLength && std::memcmp(data, kBinaryMagic, magicLength) == 0) {
+    std::string problem = BinaryGraph(data, size).check();
+    if (!problem.empty()) {
+      gx::log("property list: %s", problem.c_str());
+      return std::nullopt;
+    }
+  }
+  plist_t parsed = nullptr;
+  plist_from_memory(static_cast<const char*>(bytes), static_cast<uint32_t>(size), &parsed);
+  PlistHandle root(parsed);
+  if (!root) {
+    gx::log("property list: the data does not parse");
+    return std::nullopt;
+  }
+  PlistNode node;
+  if (!fromLibrary(root.get(), node, 0)) {
+    gx::log("property list: nested too deeply");
+    return std::nullopt;
+  }
+  return node;
+}
+
+std::string propertyListToXml(const PlistNode& root) {
+  PlistHandle converted(toLibrary(root));
+  if (!converted) return "";
+  char* xml = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(converted.get(), &xml, &length);
+  std::string text = xml != nullptr ? std::string(xml, length) : std::string();
+  plist_to_xml_free(xml);
+  return text;
+}
+
+bool writePropertyListFile(const PlistNode& root, const std::string& path) {
+  std::string xml = propertyListToXml(root);
+  if (xml.empty()) return false;
+  return writeFileAtomically(path, xml.data(), xml.size());
+}
+
+}  // namespace host

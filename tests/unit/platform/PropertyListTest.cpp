@@ -1,0 +1,210 @@
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/Bundle.h"
+#include "host/PropertyList.h"
+#include "platform/FileUtils.h"
+#include "support/LogCapture.h"
+#include "support/TestData.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gx::FileUtils;
+using gx::Value;
+using gx::ValueMap;
+using gx::ValueVector;
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string fixture(const std::string& name) {
+  return gxtest::dataPath("files/" + name);
+}
+
+class PropertyListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::setBundlePath(gxtest::dataPath("files"));
+    scratch_ = gxtest::scratchDir("plist");
+    FileUtils::destroyInstance();
+    files_ = FileUtils::getInstance();
+  }
+  void TearDown() override {
+    FileUtils::destroyInstance();
+    host::setBundlePath("");
+  }
+
+  ValueMap fromBytes(const std::string& bytes) {
+    return files_->getValueMapFromData(bytes.data(), static_cast<int>(bytes.size()));
+  }
+
+  std::string scratch_;
+  FileUtils* files_ = nullptr;
+};
+
+// The sheet both fixtures hold, as the mapping to values must give it: booleans as INTEGER,
+// reals as DOUBLE, integers as their low 32 bits, dates and data left out.
+ValueMap expectedSheet() {
+  ValueMap hero{{"frame", Value("{{2,2},{30,40}}")},
+                {"offset", Value("{0,0}")},
+                {"rotated", Value(1)},
+                {"sourceSize", Value("{30,40}")}};
+  ValueMap coin{{"frame", Value("{{34,2},{16,16}}")},
+                {"offset", Value("{1,-1}")},
+                {"rotated", Value(0)},
+                {"sourceSize", Value("{18,18}")}};
+  ValueMap frames{{"hero.png", Value(hero)}, {"coin.png", Value(coin)}};
+  ValueMap metadata{
+      {"format", Value(2)}, {"size", Value("{64,64}")}, {"textureFileName", Value("sheet.png")}};
+  ValueVector list{Value(1),
+                   Value("two"),
+                   Value(3.25),
+                   Value(0),
+                   Value(ValueVector{Value(4)}),
+                   Value(ValueMap{{"five", Value(5)}})};
+  return ValueMap{{"frames", Value(frames)},
+                  {"metadata", Value(metadata)},
+                  {"scale", Value(1.5)},
+                  {"count", Value(7)},
+                  {"big", Value(5)},  // 2^33 + 5: its low 32 bits
+                  {"negative", Value(-42)},
+                  {"list", Value(list)},
+                  {"unicode", Value("h\u00e9llo \u4e16\u754c")}};
+}
+
+TEST_F(PropertyListTest, TheSameSheetReadsTheSameAsXmlAndBinary) {
+  ValueMap fromXml = files_->getValueMapFromFile("sheet.plist");
+  ValueMap fromBinary = files_->getValueMapFromFile("sheet.bplist");
+  EXPECT_EQ(fromXml, expectedSheet());
+  EXPECT_EQ(fromBinary, expectedSheet());
+  EXPECT_EQ(fromXml.at("scale").getType(), Value::Type::DOUBLE);
+  EXPECT_EQ(fromXml.at("frames").asValueMap().at("hero.png").asValueMap().at("rotated").getType(),
+            Value::Type::INTEGER);
+  EXPECT_EQ(fromXml.count("when"), 0u);
+  EXPECT_EQ(fromXml.count("blob"), 0u);
+  // From memory, the format is detected the same way.
+  EXPECT_EQ(fromBytes(readAll(fixture("sheet.plist"))), expectedSheet());
+  EXPECT_EQ(fromBytes(readAll(fixture("sheet.bplist"))), expectedSheet());
+}
+
+TEST_F(PropertyListTest, RootsMustBeOfTheKindAsked) {
+  gxtest::LogCapture quiet;
+  EXPECT_TRUE(files_->getValueMapFromFile("array_root.plist").empty());
+  EXPECT_TRUE(files_->getValueMapFromFile("array_root.bplist").empty());
+  EXPECT_TRUE(fromBytes(readAll(fixture("array_root.bplist"))).empty());
+  EXPECT_TRUE(files_->getValueVectorFromFile("sheet.plist").empty());
+  EXPECT_TRUE(files_->getValueMapFromFile("missing.plist").empty());
+  EXPECT_EQ(files_->getValueVectorFromFile("array_root.plist"), (ValueVector{Value("a"), Value(1)}));
+  EXPECT_EQ(files_->getValueVectorFromFile("array_root.bplist"), (ValueVector{Value("a"), Value(1)}));
+}
+
+TEST_F(PropertyListTest, WritesMapsThatReadBackByTheMapping) {
+  ValueMap nested{{"inner", Value(3)}};
+  gx::ValueMapIntKey intKeys{{1, Value(2)}};
+  ValueMap written{{"flag", Value(true)},
+                   {"half", Value(1.5f)},
+                   {"third", Value(1.0 / 3.0)},
+                   {"count", Value(-7)},
+                   {"name", Value("gx \u00e9")},
+                   {"nested", Value(nested)},
+                   {"list", Value(ValueVector{Value(1), Value(), Value("x")})},
+                   {"nothing", Value()},
+                   {"byte", Value(static_cast<unsigned char>(9))},
+                   {"intKeys", Value(intKeys)}};
+  const std::string path = scratch_ + "/saved.plist";
+  ASSERT_TRUE(files_->writeToFile(written, path));
+  ValueMap read = files_->getValueMapFromFile(path);
+  ValueMap expected{{"flag", Value(1)},
+                    {"half", Value(1.5)},
+                    {"third", Value(1.0 / 3.0)},
+                    {"count", Value(-7)},
+                    {"name", Value("gx \u00e9")},
+                    {"nested", Value(nested)},
+                    {"list", Value(ValueVector{Value(1), Value("x")})}};
+  EXPECT_EQ(read, expected);
+  // Written through a temporary file that was renamed: nothing else is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_), fs::directory_iterator()), 1);
+  gxtest::LogCapture quiet;
+  EXPECT_FALSE(files_->writeToFile(written, scratch_ + "/no/such/folder/saved.plist"));
+}
+
+// A binary list of two arrays that hold each other.
+std::string cyclicBinaryList() {
+  std::string bytes = "bplist00";
+  bytes += std::string("\xA1\x01", 2);  // object 0 at offset 8: array of object 1
+  bytes += std::string("\xA1\x00", 2);  // object 1 at offset 10: array of object 0
+  bytes += std::string("\x08\x0A", 2);  // offset table at 12
+  bytes += std::string(6, '\0');
+  bytes += std::string("\x01\x01", 2);  // offset and reference widths
+  for (uint64_t field : {uint64_t(2), uint64_t(0), uint64_t(12)}) {
+    for (int shift = 56; shift >= 0; shift -= 8) bytes += char((field >> shift) & 0xFF);
+  }
+  return bytes;
+}
+
+std::string nestedXml(int depth) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>k</key>";
+  for (int i = 0; i < depth; ++i) xml += "<array>";
+  for (int i = 0; i < depth; ++i) xml += "</array>";
+  return xml + "</dict></plist>";
+}
+
+TEST_F(PropertyListTest, BrokenAndHostileListsFailCleanly) {
+  const std::string xml = readAll(fixture("sheet.plist"));
+  const std::string binary = readAll(fixture("sheet.bplist"));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* message;  // the reason logged, where one is
+  };
+  const Case cases[] = {
+      {"XML cut in half", xml.substr(0, xml.size() / 2), "does not parse"},
+      {"binary cut in half", binary.substr(0, binary.size() / 2), "malformed"},
+      {"binary without its trailer", binary.substr(0, binary.size() - 32), "malformed"},
+      {"binary magic only", "bplist00", "malformed"},
+      {"not a property list", "just some text", "does not parse"},
+      {"array root", readAll(fixture("array_root.plist")), nullptr},
+      {"string root", "<?xml version=\"1.0\"?><plist version=\"1.0\"><string>x</string></plist>", nullptr},
+      {"cyclic references", cyclicBinaryList(), "refers to itself"},
+      {"shared references expanding to 2^40 nodes", readAll(fixture("expanding.bplist")), "node budget"},
+      {"binary nested 2000 deep", readAll(fixture("deep.bplist")), "nested too deeply"},
+      {"XML nested 100000 deep", nestedXml(100000), "nested too deeply"},
+  };
+  for (const Case& c : cases) {
+    gxtest::LogCapture log;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(fromBytes(c.bytes).empty()) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name;
+    if (c.message != nullptr) {
+      EXPECT_TRUE(log.contains(c.message)) << c.name;
+    }
+  }
+  EXPECT_TRUE(files_->getValueMapFromData(nullptr, 10).empty());
+  EXPECT_TRUE(files_->getValueMapFromData(xml.data(), 0).empty());
+  EXPECT_TRUE(files_->getValueMapFromData(xml.data(), -5).empty());
+  // Nesting up to the limit is fine.
+  EXPECT_FALSE(fromBytes(nestedXml(int(host::kPlistMaxDepth) - 2)).empty());
+}
+
+TEST_F(PropertyListTest, EveryOneByteDamageToABinaryListIsSurvived) {
+  const std::string binary = readAll(fixture("sheet.bplist"));
+  gxtest::LogCapture quiet;
+  for (size_t i = 0; i < binary.size(); ++i) {
+    for (unsigned char replacement : {0x00, 0x0F, 0x7F, 0xFF}) {
+      std::string damaged = binary;
+      damaged[i] = char(replacement);
+      fromBytes(damaged);  // any result will do, as long as it comes back
+    }
+  }
+}
+
+}  // namespace
