@@ -14,7 +14,9 @@ struct Screen {
   float height = 640;
   float scale = 1;             // pixels per point
   Idiom idiom = Idiom::Phone;  // what the device says it is
-  int systemVersionMajor = 7;  // the platform version the device reports
+  int systemVersionMajor = 8;   // the platform version the device reports
+  bool window = false;          // shown in an X11 window; headless otherwise
+  std::string windowTitle = "gx";
 };
 
 // The main screen; mutable so the shell and tests can describe the device. Main thread only.

@@ -18,8 +18,10 @@ CCEAGLView* asView(void* view) {
   return static_cast<CCEAGLView*>(view);
 }
 
+}  // namespace
+
 template <typename Init>
-GLViewImpl* make(Init init) {
+GLViewImpl* GLViewImpl::make(Init init) {
   auto* view = new (std::nothrow) GLViewImpl();
   if (view && init(*view)) {
     view->autorelease();
@@ -28,8 +30,6 @@ GLViewImpl* make(Init init) {
   delete view;
   return nullptr;
 }
-
-}  // namespace
 
 GLViewImpl* GLViewImpl::createWithEAGLView(void* eaglView) {
   return make([eaglView](GLViewImpl& view) { return view.initWithEAGLView(eaglView); });

@@ -46,6 +46,9 @@ class GLViewImpl : public GLView {
 
  protected:
   GLViewImpl() = default;
+  // Allocates, runs `init` and autoreleases; null when either fails.
+  template <typename Init>
+  static GLViewImpl* make(Init init);
   bool initWithEAGLView(void* eaglView);
   bool initWithRect(const std::string& viewName, Rect rect, float frameZoomFactor);
   bool initWithFullScreen(const std::string& viewName);
