@@ -40,3 +40,7 @@
 #include "base/UserDefault.h"
 #include "base/ZipUtils.h"
 #include "platform/FileUtils.h"
+
+// device services: screen density, system-font text, font definitions
+#include "base/FontDefinition.h"
+#include "platform/Device.h"

@@ -14,8 +14,8 @@ struct Screen {
   float height = 640;
   float scale = 1;             // pixels per point
   Idiom idiom = Idiom::Phone;  // what the device says it is
-  int systemVersionMajor = 8;   // the platform version the device reports
-  bool window = false;          // shown in an X11 window; headless otherwise
+  int systemVersionMajor = 8;  // the platform version the device reports
+  bool window = false;         // shown in an X11 window; headless otherwise
   std::string windowTitle = "gx";
 };
 

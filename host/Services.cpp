@@ -8,8 +8,8 @@ AgentManager* AgentManager::getInstance() {
   return &manager;
 }
 
-void AgentManager::init(const std::string& appKey, const std::string& appSecret, const std::string& privateKey,
-                        const std::string& loginServer) {
+void AgentManager::init(const std::string& appKey, const std::string& appSecret,
+                        const std::string& privateKey, const std::string& loginServer) {
   calls_.push_back("init");
   appKey_ = appKey;
   appSecret_ = appSecret;
@@ -84,7 +84,8 @@ ChannelPlatform& ChannelPlatform::shared() {
   return platform;
 }
 
-bool ChannelPlatform::perform(const std::string& className, const std::string& selector, const Dictionary& arguments) {
+bool ChannelPlatform::perform(const std::string& className, const std::string& selector,
+                              const Dictionary& arguments) {
   if (className != className_ || selector != "application") return false;
   handled_.push_back(arguments);
   return true;

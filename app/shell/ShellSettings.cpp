@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -19,7 +20,8 @@ constexpr const char* kFileName = "settings.json";
 constexpr uintmax_t kMaxFileSize = 64 * 1024;
 
 bool isHex(char c, bool upper) {
-  return std::isdigit(static_cast<unsigned char>(c)) || (upper ? (c >= 'A' && c <= 'F') : (c >= 'a' && c <= 'f'));
+  return std::isdigit(static_cast<unsigned char>(c)) ||
+         (upper ? (c >= 'A' && c <= 'F') : (c >= 'a' && c <= 'f'));
 }
 
 std::function<bool(const std::string&)> hexOf(size_t length, bool upper) {
@@ -46,7 +48,8 @@ bool isLoginServer(const std::string& text) {
   const size_t scheme = text.find("://");
   if (scheme == std::string::npos || scheme == 0) return false;
   const size_t path = text.find('/', scheme + 3);
-  return path != std::string::npos && path > scheme + 3 && text.compare(path, std::string::npos, "/Login/authLogin.jsp") == 0;
+  return path != std::string::npos && path > scheme + 3 &&
+         text.compare(path, std::string::npos, "/Login/authLogin.jsp") == 0;
 }
 
 bool isClassName(const std::string& text) {
@@ -142,13 +145,14 @@ ShellSettings ShellSettings::parse(const std::string& json, const std::string& s
     return settings;
   }
   readTextureKey(document, settings, source);
+  std::set<std::string> badGroups;  // each reported once
   for (const StringSetting& setting : stringSettings()) {
     const rapidjson::Value* holder = &document;
     if (setting.group) {
       auto group = document.FindMember(setting.group);
       if (group == document.MemberEnd()) continue;
       if (!group->value.IsObject()) {
-        rejected(source, setting.group);
+        if (badGroups.insert(setting.group).second) rejected(source, setting.group);
         continue;
       }
       holder = &group->value;

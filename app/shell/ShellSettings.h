@@ -22,9 +22,9 @@
 namespace gx {
 
 struct ShellSettings {
-  std::array<uint32_t, 4> textureKey{};       // the texture-container key, four parts
-  std::string scriptKey = "gx-key";           // 6 bytes
-  std::string scriptSign = "GXSC";            // 4 bytes
+  std::array<uint32_t, 4> textureKey{};  // the texture-container key, four parts
+  std::string scriptKey = "gx-key";      // 6 bytes
+  std::string scriptSign = "GXSC";       // 4 bytes
   std::string agentAppKey = "00000000-0000-0000-0000-000000000000";
   std::string agentAppSecret = std::string(32, '0');
   std::string agentPrivateKey = std::string(32, '0');

@@ -15,7 +15,8 @@ SimpleConfigParser* SimpleConfigParser::getInstance() {
 }
 
 void SimpleConfigParser::readConfig(const std::string& path) {
-  const std::string fullPath = path.empty() ? gx::FileUtils::getInstance()->fullPathForFilename("config.json") : path;
+  const std::string fullPath =
+      path.empty() ? gx::FileUtils::getInstance()->fullPathForFilename("config.json") : path;
   if (fullPath.empty()) return;
   parseConfig(gx::FileUtils::getInstance()->getStringFromFile(fullPath), fullPath);
 }

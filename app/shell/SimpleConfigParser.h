@@ -24,6 +24,6 @@ class SimpleConfigParser {
  private:
   SimpleConfigParser() = default;
 
-  bool _isLandscape = true;      // landscape unless the file says otherwise
-  rapidjson::Document _document; // the last text read
+  bool _isLandscape = true;       // landscape unless the file says otherwise
+  rapidjson::Document _document;  // the last text read
 };
