@@ -24,6 +24,7 @@
 #include "host/AtomicFile.h"
 #include "host/Log.h"
 #include "host/RunLoop.h"
+#include "platform/FileUtils.h"
 
 namespace gx {
 namespace {
@@ -166,6 +167,7 @@ struct Console::Outbox {
 // ---------------------------------------------------------------------------
 
 Console::Console() : _outbox(std::make_shared<Outbox>()) {
+  setUploadFolder(FileUtils::getInstance()->getWritablePath());
   addBuiltInCommands();
   {
     std::lock_guard<std::mutex> lock(consolesMutex());
@@ -500,16 +502,17 @@ Console::Client* Console::clientFor(int fd) {
   return nullptr;
 }
 
-// From the main thread: the reply travels to the console thread with the connection's number,
-// so it never reaches a later connection that got the same descriptor.
-void Console::replyLater(int fd, std::string text) {
+// Runs `produce` on the main thread; its text travels back to the console thread with the
+// connection's number, so it never reaches a later connection that got the same descriptor.
+void Console::replyFromMainThread(int fd, std::function<std::string()> produce) {
   Client* client = clientFor(fd);
   if (!client) return;
   const uint64_t serial = client->serial;
   std::shared_ptr<Outbox> outbox = _outbox;
-  runOnMainThread([outbox, serial, text = std::move(text)] {
+  runOnMainThread([outbox, serial, produce = std::move(produce)] {
+    std::string text = produce();
     std::lock_guard<std::mutex> lock(outbox->mutex);
-    outbox->replies.emplace_back(serial, text);
+    outbox->replies.emplace_back(serial, std::move(text));
   });
 }
 
@@ -557,6 +560,8 @@ void Console::addBuiltInCommands() {
       {"debugmsg", "Whether or not to forward the debug messages on the console. Args: [on | off]",
        std::bind(&Console::commandDebugMsg, this, _1, _2)},
       {"exit", "Close connection to the console", std::bind(&Console::commandExit, this, _1, _2)},
+      {"fileutils", "Flush or print the FileUtils info. Args: [flush | ] ",
+       std::bind(&Console::commandFileUtils, this, _1, _2)},
       {"help", "Print this message", std::bind(&Console::commandHelp, this, _1, _2)},
       {"touch", "simulate touch event via console, type -h or [touch help] to list supported directives",
        std::bind(&Console::commandTouch, this, _1, _2)},
@@ -587,6 +592,31 @@ void Console::commandDebugMsg(int fd, const std::string& args) {
 
 void Console::commandExit(int fd, const std::string&) {
   if (Client* client = clientFor(fd)) client->drop = true;
+}
+
+void Console::commandFileUtils(int fd, const std::string& args) {
+  Client* client = clientFor(fd);
+  if (!client) return;
+  if (args == "flush") {
+    runOnMainThread([] { FileUtils::getInstance()->purgeCachedEntries(); });
+    return;
+  }
+  if (!args.empty()) {
+    reply(*client,
+          format("Unsupported argument: '%s'. Supported arguments: 'flush' or nothing", args.c_str()));
+    return;
+  }
+  replyFromMainThread(fd, [] {
+    FileUtils* files = FileUtils::getInstance();
+    std::string text = "\nSearch Paths:\n";
+    for (const std::string& path : files->getSearchPaths()) text += path + "\n";
+    text += "\nResolution Order:\n";
+    for (const std::string& directory : files->getSearchResolutionsOrder()) text += directory + "\n";
+    text += "\nWriteble Path:\n" + files->getWritablePath() + "\n";
+    text += "\nFull Path Cache:\n";
+    for (const auto& [name, fullPath] : files->getFullPathCache()) text += name + " -> " + fullPath + "\n";
+    return text + kPrompt;
+  });
 }
 
 void Console::commandHelp(int fd, const std::string&) {

@@ -130,7 +130,7 @@ class Console : public Ref {
   void finishUpload(Client& client);
   bool flush(Client& client);
   void reply(Client& client, const std::string& text);
-  void replyLater(int fd, std::string text);
+  void replyFromMainThread(int fd, std::function<std::string()> produce);
   void deliverOutbox();
   void sendDebugMessages();
   void closeAll();
@@ -141,6 +141,7 @@ class Console : public Ref {
   void commandAllocator(int fd, const std::string& args);
   void commandDebugMsg(int fd, const std::string& args);
   void commandExit(int fd, const std::string& args);
+  void commandFileUtils(int fd, const std::string& args);
   void commandHelp(int fd, const std::string& args);
   void commandTouch(int fd, const std::string& args);
   void commandUpload(int fd, const std::string& args);

@@ -194,6 +194,20 @@ TEST_F(ConsoleTest, TouchTapQueuesABeginAndAnEndOnTheMainThread) {
   EXPECT_EQ(run(*client, "touch poke 1 2\n"), "> ");
 }
 
+TEST_F(ConsoleTest, QueuedListingsArriveAfterThePromptFromTheMainThread) {
+  auto client = connect();
+  EXPECT_EQ(run(*client, "fileutils\n"), "> ") << "the listing waits for the main thread";
+  for (int turn = 0; turn < 200 && !client->waitFor("Full Path Cache:\n", 10); ++turn) {
+    host::RunLoop::main().runOnce();
+  }
+  EXPECT_TRUE(client->waitFor("> "));
+  const std::string listing = client->take();
+  EXPECT_EQ(listing.rfind("\nSearch Paths:\n", 0), 0u) << listing;
+  EXPECT_NE(listing.find("\nWriteble Path:\n"), std::string::npos);
+  EXPECT_EQ(run(*client, "fileutils now\n"),
+            "Unsupported argument: 'now'. Supported arguments: 'flush' or nothing> ");
+}
+
 TEST(ConsoleTouches, SwipesWalkTheLongerAxisOnePixelAtATime) {
   std::vector<Touch> touches;
   ASSERT_TRUE(gx::Console::touchesForArguments("swipe 0 0 10 0", 7, touches));
