@@ -41,6 +41,62 @@
 #include "base/ZipUtils.h"
 #include "platform/FileUtils.h"
 
-// device services: screen density, system-font text, font definitions
+// images, compressed texture formats, textures and the texture cache
+#include "base/ByteReader.h"
+#include "platform/Image.h"
+#include "platform/TGAReader.h"
+#include "platform/TextureDecoders.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+
+// renderer: configuration, programs, state cache, commands, renderer, atlas, GPU buffers
+#include "base/Configuration.h"
+#include "renderer/BatchCommand.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/GroupCommand.h"
+#include "renderer/MeshCommand.h"
+#include "renderer/Primitive.h"
+#include "renderer/PrimitiveCommand.h"
+#include "renderer/QuadCommand.h"
+#include "renderer/RenderCommand.h"
+#include "renderer/RenderContext.h"
+#include "renderer/Renderer.h"
+#include "renderer/Shaders.h"
+#include "renderer/TextureAtlas.h"
+#include "renderer/TrianglesCommand.h"
+#include "renderer/VertexIndexBuffer.h"
+#include "renderer/VertexIndexData.h"
+#include "renderer/VertexTypes.h"
+
+// scheduler, events, background tasks, text input
+#include "base/AsyncTaskPool.h"
+#include "base/Event.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListener.h"
+#include "base/IMEDispatcher.h"
+#include "base/Scheduler.h"
+#include "base/Touch.h"
+
+// node tree, scenes, cameras, actions, director and view
+#include "2d/Action.h"
+#include "2d/ActionManager.h"
+#include "2d/Camera.h"
+#include "2d/Component.h"
+#include "2d/Light.h"
+#include "2d/Node.h"
+#include "2d/ProtectedNode.h"
+#include "2d/Scene.h"
+#include "base/Director.h"
+#include "math/TransformUtils.h"
+#include "platform/GLView.h"
+
+// device services, the application and the platform's view: screen density, system-font
+// text, the application's life cycle, the GL view over the platform's drawing surface
 #include "base/FontDefinition.h"
+#include "platform/Application.h"
 #include "platform/Device.h"
+#include "platform/ios/GLViewImpl.h"

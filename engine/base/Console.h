@@ -105,7 +105,7 @@ class Console : public Ref {
   // How commands reach the main thread; tests install their own.
   void setMainThreadRunner(MainThreadRunner runner);
 
-  // Where simulated touches go, on the main thread.
+  // Where simulated touches go, on the main thread; the director's GL view unless set.
   using TouchHandler = std::function<void(const SimulatedTouch&)>;
   void setTouchHandler(TouchHandler handler);
 
@@ -138,7 +138,15 @@ class Console : public Ref {
   void runOnMainThread(std::function<void()> function);
   void addBuiltInCommands();
 
+  static void dispatchToGLView(const SimulatedTouch& touch);
   void commandAllocator(int fd, const std::string& args);
+  void commandConfig(int fd, const std::string& args);
+  void commandDirector(int fd, const std::string& args);
+  void commandFps(int fd, const std::string& args);
+  void commandProjection(int fd, const std::string& args);
+  void commandResolution(int fd, const std::string& args);
+  void commandSceneGraph(int fd, const std::string& args);
+  void commandTexture(int fd, const std::string& args);
   void commandDebugMsg(int fd, const std::string& args);
   void commandExit(int fd, const std::string& args);
   void commandFileUtils(int fd, const std::string& args);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "2d/Scene.h"
 #include "base/Console.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListener.h"
+#include "base/Touch.h"
+#include "platform/ios/GLViewImpl.h"
 #include "host/Log.h"
 #include "host/RunLoop.h"
 #include "support/TestData.h"
@@ -142,6 +149,11 @@ TEST_F(ConsoleTest, HelpListsTheCommandsInNameOrderWithTabbedColumns) {
   EXPECT_NE(help.find("\tdebugmsg\t\tWhether or not to forward the debug messages"), std::string::npos);
   EXPECT_NE(help.find("\texit\t\t\tClose connection to the console\n"), std::string::npos);
   EXPECT_NE(help.find("\tversion\t\t\tprint version string \n"), std::string::npos);
+  EXPECT_NE(help.find("\tfileutils\t\tFlush or print the FileUtils info."), std::string::npos);
+  EXPECT_NE(help.find("\tscenegraph\t\tPrint the scene graph\n"), std::string::npos);
+  size_t commands = 0;
+  for (size_t at = help.find("\n\t"); at != std::string::npos; at = help.find("\n\t", at + 1)) ++commands;
+  EXPECT_EQ(commands, 15u);
   EXPECT_LT(help.find("\tallocator"), help.find("\thelp"));
   EXPECT_LT(help.find("\thelp"), help.find("\tversion"));
   EXPECT_EQ(help.substr(help.size() - 2), "> ");
@@ -340,6 +352,100 @@ TEST_F(ConsoleTest, ListensOnLoopbackAndRestartsAfterStop) {
   EXPECT_EQ(lines[2], "Console: listening on  127.0.0.1 : " + std::to_string(port_));
   auto client = connect();
   EXPECT_EQ(run(*client, "version\n"), "gx 3.4\n> ");
+}
+
+// The console beside a running director: commands that read the scene and feed touches, and
+// clients that stall or vanish while frames go on.
+class ConsoleEngineTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    director_ = gx::Director::getInstance();
+    if (!director_->getOpenGLView()) {
+      gx::GLViewImpl* view = gx::GLViewImpl::createWithRect("console", gx::Rect(0, 0, 200, 100));
+      ASSERT_NE(view, nullptr);
+      director_->setOpenGLView(view);
+    }
+    gx::Scene* scene = gx::Scene::create();
+    gx::Node* child = gx::Node::create();
+    child->addChild(gx::Node::create());
+    scene->addChild(child);
+    if (director_->getRunningScene()) {
+      director_->replaceScene(scene);
+    } else {
+      director_->runWithScene(scene);
+    }
+    frame();
+  }
+  // One frame of the main loop: the director draws, then the main-thread queue runs.
+  void frame() {
+    director_->mainLoop();
+    host::RunLoop::main().runOnce();
+  }
+
+  gx::Director* director_ = nullptr;
+};
+
+TEST_F(ConsoleEngineTest, SceneGraphListsTheRunningSceneFromTheMainThread) {
+  auto client = connect();
+  EXPECT_EQ(run(*client, "scenegraph\n"), "> ");
+  for (int i = 0; i < 200 && !client->waitFor("Total Nodes:", 5); ++i) frame();
+  ASSERT_TRUE(client->waitFor("> "));
+  const std::string graph = client->take();
+  EXPECT_EQ(graph.rfind("\n ", 0), 0u) << graph;
+  EXPECT_NE(graph.find("\n- "), std::string::npos) << graph;
+  EXPECT_NE(graph.find("\n-- "), std::string::npos) << graph;
+  // One line per node (the scene's default camera is a child too), then their count.
+  const size_t totalAt = graph.find("Total Nodes: ");
+  ASSERT_NE(totalAt, std::string::npos);
+  const int lines = static_cast<int>(std::count(graph.begin(), graph.begin() + totalAt, '\n')) - 1;
+  EXPECT_EQ(graph.substr(totalAt), "Total Nodes: " + std::to_string(lines) + "\n> ");
+  EXPECT_GE(lines, 3);
+}
+
+TEST_F(ConsoleEngineTest, TouchTapReachesTouchListenersThroughTheGLView) {
+  std::vector<gx::Vec2> began, ended;
+  auto* listener = gx::EventListenerTouchOneByOne::create();
+  listener->onTouchBegan = [&](gx::Touch* touch, gx::Event*) {
+    began.push_back(touch->getLocationInView());
+    return true;
+  };
+  listener->onTouchEnded = [&](gx::Touch* touch, gx::Event*) { ended.push_back(touch->getLocationInView()); };
+  director_->getEventDispatcher()->addEventListenerWithFixedPriority(listener, -1);
+  auto client = connect();
+  EXPECT_EQ(run(*client, "touch tap 10 20\n"), "> ");
+  for (int i = 0; i < 200 && ended.empty(); ++i) {
+    frame();
+    client->waitFor("never", 2);
+  }
+  director_->getEventDispatcher()->removeEventListener(listener);
+  ASSERT_EQ(began.size(), 1u);
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_FLOAT_EQ(began[0].x, 10);
+  EXPECT_FLOAT_EQ(began[0].y, 20);
+}
+
+TEST_F(ConsoleEngineTest, StalledAndVanishingClientsNeverHoldUpFrames) {
+  Client stalled(port_);
+  ASSERT_TRUE(stalled.waitFor("> "));
+  stalled.send("scene");  // half a line, never finished
+  {
+    Client vanishing(port_);
+    ASSERT_TRUE(vanishing.waitFor("> "));
+    vanishing.send("fps");
+  }  // closed mid-line
+  const unsigned before = director_->getTotalFrames();
+  for (int i = 0; i < 30; ++i) frame();
+  EXPECT_EQ(director_->getTotalFrames(), before + 30);
+  // The stalled line completes later and is served like any other.
+  stalled.send("graph\n");
+  for (int i = 0; i < 200 && !stalled.waitFor("Total Nodes:", 5); ++i) frame();
+  EXPECT_TRUE(stalled.waitFor("Total Nodes: "));
+  EXPECT_TRUE(stalled.waitFor("\n> "));
+  auto other = connect();
+  EXPECT_EQ(run(*other, "projection\n"), "> ");
+  for (int i = 0; i < 200 && !other->waitFor("Current projection:", 5); ++i) frame();
+  EXPECT_TRUE(other->waitFor("Current projection: 3d\n> ")) << other->take();
 }
 
 }  // namespace

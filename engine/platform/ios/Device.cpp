@@ -9,6 +9,7 @@
 #include "host/Application.h"
 #include "host/Screen.h"
 #include "host/TextDrawing.h"
+#include "platform/ios/CCAccelerometerDispatcher.h"
 
 namespace gx {
 namespace {
@@ -77,6 +78,14 @@ int Device::getDPI() {
   }
   dpi = static_cast<int>(screen.scale * static_cast<float>(base));
   return dpi;
+}
+
+void Device::setAccelerometerEnabled(bool enabled) {
+  CCAccelerometerDispatcher::sharedAccelerometerDispather()->setAccelerometerEnabled(enabled);
+}
+
+void Device::setAccelerometerInterval(float seconds) {
+  CCAccelerometerDispatcher::sharedAccelerometerDispather()->setAccelerometerInterval(seconds);
 }
 
 void Device::setKeepScreenOn(bool value) {
