@@ -812,7 +812,8 @@ void DisplayLinkDirector::startAnimation() {
   _lastUpdateMicros = host::clock().nowMicros();
   _invalid = false;
   // The platform frame pump restarts at the director's interval.
-  if (Application* application = Application::getInstance()) application->setAnimationInterval(_animationInterval);
+  if (Application* application = Application::getInstance())
+    application->setAnimationInterval(_animationInterval);
   setNextDeltaTimeZero(true);
 }
 
