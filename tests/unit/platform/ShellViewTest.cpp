@@ -16,6 +16,7 @@
 #include "platform/Device.h"
 #include "platform/GLView.h"
 #include "platform/ios/CCAccelerometerDispatcher.h"
+#include "platform/ios/CCDirectorCaller.h"
 #include "platform/ios/CCEAGLView.h"
 #include "platform/ios/GLViewImpl.h"
 
@@ -137,6 +138,22 @@ TEST(ShellView, SlidingForAnEditBoxNeverGoesBelowRest) {
   EXPECT_FLOAT_EQ(view->frame().origin.y, -100);
   view->doAnimationWhenKeyboardMoveWithDuration(0.25f, -30);
   EXPECT_FLOAT_EQ(view->frame().origin.y, 0) << "a negative distance slides by 0";
+}
+
+TEST(ShellView, AnimationIntervalsBecomeDisplayLinkFrameIntervals) {
+  struct Case {
+    double seconds;
+    int interval;
+  };
+  const Case cases[] = {{1.0 / 60, 1}, {static_cast<double>(1.0f / 30), 2}, {0.25, 15}, {1.0 / 30, 2}};
+  gx::CCDirectorCaller* caller = gx::CCDirectorCaller::sharedDirectorCaller();
+  for (const Case& c : cases) {
+    caller->setAnimationInterval(c.seconds);
+    EXPECT_EQ(caller->interval(), c.interval) << c.seconds;
+    ASSERT_NE(caller->displayLink(), nullptr);
+    EXPECT_EQ(caller->displayLink()->frameInterval(), c.interval);
+  }
+  gx::CCDirectorCaller::destroy();
 }
 
 TEST(ShellView, AccelerometerAxesFollowTheStatusBar) {
