@@ -40,3 +40,15 @@
 #include "base/UserDefault.h"
 #include "base/ZipUtils.h"
 #include "platform/FileUtils.h"
+
+// sprites, sprite frames, batch nodes, animations, parallax
+#include "2d/Animation.h"
+#include "2d/AnimationCache.h"
+#include "2d/AtlasNode.h"
+#include "2d/ParallaxNode.h"
+#include "2d/Sprite.h"
+#include "2d/SpriteBatchNode.h"
+#include "2d/SpriteFrame.h"
+#include "2d/SpriteFrameCache.h"
+#include "base/Protocols.h"
+#include "base/ValueReader.h"

@@ -22,9 +22,12 @@ AnimationFrame* AnimationFrame::create(SpriteFrame* spriteFrame, float delayUnit
   return frame;
 }
 
-AnimationFrame::~AnimationFrame() { GX_SAFE_RELEASE(_spriteFrame); }
+AnimationFrame::~AnimationFrame() {
+  GX_SAFE_RELEASE(_spriteFrame);
+}
 
-bool AnimationFrame::initWithSpriteFrame(SpriteFrame* spriteFrame, float delayUnits, const ValueMap& userInfo) {
+bool AnimationFrame::initWithSpriteFrame(SpriteFrame* spriteFrame, float delayUnits,
+                                         const ValueMap& userInfo) {
   setSpriteFrame(spriteFrame);
   _delayUnits = delayUnits;
   _userInfo = userInfo;
@@ -76,9 +79,12 @@ Animation* Animation::create(const Vector<AnimationFrame*>& frames, float delayP
 
 Animation::~Animation() = default;
 
-bool Animation::init() { return initWithSpriteFrames(Vector<SpriteFrame*>(), 0.0f, 1); }
+bool Animation::init() {
+  return initWithSpriteFrames(Vector<SpriteFrame*>(), 0.0f, 1);
+}
 
-bool Animation::initWithSpriteFrames(const Vector<SpriteFrame*>& frames, float delayPerUnit, unsigned int loops) {
+bool Animation::initWithSpriteFrames(const Vector<SpriteFrame*>& frames, float delayPerUnit,
+                                     unsigned int loops) {
   _delayPerUnit = delayPerUnit;
   _loops = loops;
   _frames.clear();

@@ -86,12 +86,12 @@ class Animation : public Ref, public Clonable {
   Animation(const Animation&) = delete;
   Animation& operator=(const Animation&) = delete;
 
-  float _totalDelayUnits = 0.0f;        // sum of the frames' delay units
-  float _delayPerUnit = 0.0f;           // seconds
-  float _duration = 0.0f;               // never written: getDuration computes it
-  Vector<AnimationFrame*> _frames;      // retained
-  bool _restoreOriginalFrame = false;   // the sprite shows its original frame again at the end
-  unsigned int _loops = 0;              // times the sequence runs
+  float _totalDelayUnits = 0.0f;       // sum of the frames' delay units
+  float _delayPerUnit = 0.0f;          // seconds
+  float _duration = 0.0f;              // never written: getDuration computes it
+  Vector<AnimationFrame*> _frames;     // retained
+  bool _restoreOriginalFrame = false;  // the sprite shows its original frame again at the end
+  unsigned int _loops = 0;             // times the sequence runs
 };
 
 }  // namespace gx

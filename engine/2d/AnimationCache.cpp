@@ -114,7 +114,8 @@ Animation* buildAnimation(const AnimationEntry& entry, const std::string& plist)
   for (const FrameEntry& frameEntry : entry.frames) {
     SpriteFrame* spriteFrame = frameCache->getSpriteFrameByName(frameEntry.spriteFrameName);
     if (spriteFrame == nullptr) {
-      log("AnimationCache: %s: animation \"%s\" uses frame \"%s\", which the sprite-frame cache does not hold",
+      log("AnimationCache: %s: animation \"%s\" uses frame \"%s\", which the sprite-frame cache does not "
+          "hold",
           plist.c_str(), entry.name->c_str(), frameEntry.spriteFrameName.c_str());
       continue;
     }
@@ -141,11 +142,15 @@ AnimationCache* AnimationCache::getInstance() {
   return s_sharedAnimationCache;
 }
 
-void AnimationCache::destroyInstance() { GX_SAFE_RELEASE_NULL(s_sharedAnimationCache); }
+void AnimationCache::destroyInstance() {
+  GX_SAFE_RELEASE_NULL(s_sharedAnimationCache);
+}
 
 AnimationCache::~AnimationCache() = default;
 
-bool AnimationCache::init() { return true; }
+bool AnimationCache::init() {
+  return true;
+}
 
 void AnimationCache::addAnimation(Animation* animation, const std::string& name) {
   if (animation == nullptr) return;
@@ -157,7 +162,9 @@ void AnimationCache::removeAnimation(const std::string& name) {
   _animations.erase(name);
 }
 
-Animation* AnimationCache::getAnimation(const std::string& name) { return _animations.at(name); }
+Animation* AnimationCache::getAnimation(const std::string& name) {
+  return _animations.at(name);
+}
 
 void AnimationCache::addAnimationsWithFile(const std::string& plist) {
   const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plist);

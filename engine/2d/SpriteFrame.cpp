@@ -8,16 +8,20 @@
 
 namespace gx {
 
-float contentScaleFactor() { return Director::getInstance()->getContentScaleFactor(); }
+float contentScaleFactor() {
+  return Director::getInstance()->getContentScaleFactor();
+}
 
 Rect rectPointsToPixels(const Rect& rect) {
   const float scale = contentScaleFactor();
-  return Rect(rect.origin.x * scale, rect.origin.y * scale, rect.size.width * scale, rect.size.height * scale);
+  return Rect(rect.origin.x * scale, rect.origin.y * scale, rect.size.width * scale,
+              rect.size.height * scale);
 }
 
 Rect rectPixelsToPoints(const Rect& rect) {
   const float scale = contentScaleFactor();
-  return Rect(rect.origin.x / scale, rect.origin.y / scale, rect.size.width / scale, rect.size.height / scale);
+  return Rect(rect.origin.x / scale, rect.origin.y / scale, rect.size.width / scale,
+              rect.size.height / scale);
 }
 
 namespace {
@@ -42,19 +46,22 @@ SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect
   return createFrame([&](SpriteFrame* frame) { frame->initWithTexture(texture, rect); });
 }
 
-SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect, bool rotated, const Vec2& offset,
-                                 const Size& originalSize) {
-  return createFrame(
-      [&](SpriteFrame* frame) { frame->initWithTextureFilename(filename, rect, rotated, offset, originalSize); });
+SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect, bool rotated,
+                                 const Vec2& offset, const Size& originalSize) {
+  return createFrame([&](SpriteFrame* frame) {
+    frame->initWithTextureFilename(filename, rect, rotated, offset, originalSize);
+  });
 }
 
-SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
-                                            const Size& originalSize) {
+SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated,
+                                            const Vec2& offset, const Size& originalSize) {
   return createFrame(
       [&](SpriteFrame* frame) { frame->initWithTexture(texture, rect, rotated, offset, originalSize); });
 }
 
-SpriteFrame::~SpriteFrame() { GX_SAFE_RELEASE(_texture); }
+SpriteFrame::~SpriteFrame() {
+  GX_SAFE_RELEASE(_texture);
+}
 
 bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rect) {
   const Rect rectInPixels = rectPointsToPixels(rect);
@@ -81,7 +88,8 @@ bool SpriteFrame::initWithTextureFilename(const std::string& filename, const Rec
   return true;
 }
 
-void SpriteFrame::setPixelGeometry(const Rect& rect, bool rotated, const Vec2& offset, const Size& originalSize) {
+void SpriteFrame::setPixelGeometry(const Rect& rect, bool rotated, const Vec2& offset,
+                                   const Size& originalSize) {
   const float scale = contentScaleFactor();
   _rectInPixels = rect;
   _rect = rectPixelsToPoints(rect);
@@ -94,7 +102,8 @@ void SpriteFrame::setPixelGeometry(const Rect& rect, bool rotated, const Vec2& o
 
 Texture2D* SpriteFrame::getTexture() {
   if (_texture != nullptr) return _texture;
-  if (!_textureFilename.empty()) return Director::getInstance()->getTextureCache()->addImage(_textureFilename);
+  if (!_textureFilename.empty())
+    return Director::getInstance()->getTextureCache()->addImage(_textureFilename);
   return nullptr;
 }
 

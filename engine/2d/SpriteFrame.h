@@ -23,8 +23,8 @@ class SpriteFrame : public Ref, public Clonable {
   // Everything in pixels.
   static SpriteFrame* create(const std::string& filename, const Rect& rect, bool rotated, const Vec2& offset,
                              const Size& originalSize);
-  static SpriteFrame* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
-                                        const Size& originalSize);
+  static SpriteFrame* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated,
+                                        const Vec2& offset, const Size& originalSize);
 
   SpriteFrame() = default;
   ~SpriteFrame() override;
@@ -33,8 +33,8 @@ class SpriteFrame : public Ref, public Clonable {
   bool initWithTextureFilename(const std::string& filename, const Rect& rect);
   bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
                        const Size& originalSize);
-  bool initWithTextureFilename(const std::string& filename, const Rect& rect, bool rotated, const Vec2& offset,
-                               const Size& originalSize);
+  bool initWithTextureFilename(const std::string& filename, const Rect& rect, bool rotated,
+                               const Vec2& offset, const Size& originalSize);
 
   // The held texture; else, for a frame made from a file name, the texture cache's texture
   // of that file (not stored here); else null.
@@ -67,13 +67,13 @@ class SpriteFrame : public Ref, public Clonable {
   // Stores the pixel values and derives the point values from them.
   void setPixelGeometry(const Rect& rect, bool rotated, const Vec2& offset, const Size& originalSize);
 
-  Vec2 _offset;                // trimmed centre minus untrimmed centre, points, y up
-  Size _originalSize;          // untrimmed size, points
-  Rect _rectInPixels;          // the rectangle in the texture
-  bool _rotated = false;       // stored turned 90 degrees clockwise in the texture
-  Rect _rect;                  // the rectangle, points
-  Vec2 _offsetInPixels;        // the offset, pixels
-  Size _originalSizeInPixels;  // the untrimmed size, pixels
+  Vec2 _offset;                   // trimmed centre minus untrimmed centre, points, y up
+  Size _originalSize;             // untrimmed size, points
+  Rect _rectInPixels;             // the rectangle in the texture
+  bool _rotated = false;          // stored turned 90 degrees clockwise in the texture
+  Rect _rect;                     // the rectangle, points
+  Vec2 _offsetInPixels;           // the offset, pixels
+  Size _originalSizeInPixels;     // the untrimmed size, pixels
   Texture2D* _texture = nullptr;  // retained; may be null
   std::string _textureFilename;   // for frames that load their texture on demand; may be empty
 };

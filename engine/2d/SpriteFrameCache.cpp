@@ -114,7 +114,8 @@ std::string texturePathForList(const ValueMap& dictionary, const std::string& pl
   if (metadata != dictionary.end()) {
     const ValueMap& values = metadata->second.asValueMap();
     auto name = values.find("textureFileName");
-    if (name != values.end() && name->second.getType() == Value::Type::STRING && !name->second.asString().empty()) {
+    if (name != values.end() && name->second.getType() == Value::Type::STRING &&
+        !name->second.asString().empty()) {
       return FileUtils::getInstance()->fullPathFromRelativeFile(name->second.asString(), plist);
     }
   }
@@ -133,7 +134,9 @@ ValueMap dictionaryFromText(const std::string& text) {
   return FileUtils::getInstance()->getValueMapFromData(text.data(), static_cast<int>(text.size()));
 }
 
-TextureCache* textureCache() { return Director::getInstance()->getTextureCache(); }
+TextureCache* textureCache() {
+  return Director::getInstance()->getTextureCache();
+}
 
 }  // namespace
 
@@ -149,7 +152,9 @@ SpriteFrameCache* SpriteFrameCache::getInstance() {
   return s_sharedSpriteFrameCache;
 }
 
-void SpriteFrameCache::destroyInstance() { GX_SAFE_RELEASE_NULL(s_sharedSpriteFrameCache); }
+void SpriteFrameCache::destroyInstance() {
+  GX_SAFE_RELEASE_NULL(s_sharedSpriteFrameCache);
+}
 
 SpriteFrameCache::~SpriteFrameCache() = default;
 
@@ -182,7 +187,8 @@ bool SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dictionary,
     FrameSpec spec;
     FORMAT_READERS[format](reader, spec);
     if (!reader.error().empty()) {
-      log("SpriteFrameCache: %s: frame \"%s\": %s", source.c_str(), entry.first.c_str(), reader.error().c_str());
+      log("SpriteFrameCache: %s: frame \"%s\": %s", source.c_str(), entry.first.c_str(),
+          reader.error().c_str());
       return false;
     }
     specs.emplace_back(&entry.first, std::move(spec));

@@ -60,15 +60,16 @@ class SpriteFrameCache : public Ref {
 
   // Adds every frame of a sheet dictionary with the texture; false (logged, nothing added)
   // when the sheet does not have the shape of its format. `source` names it in messages.
-  bool addSpriteFramesWithDictionary(const ValueMap& dictionary, Texture2D* texture, const std::string& source);
+  bool addSpriteFramesWithDictionary(const ValueMap& dictionary, Texture2D* texture,
+                                     const std::string& source);
   void removeSpriteFramesFromDictionary(const ValueMap& dictionary);
   // Reads a list from its full path and adds it once under the name as given.
   void addSpriteFramesFromList(const std::string& plist, const std::string& fullPath, Texture2D* texture);
 
   static SpriteFrameCache* s_sharedSpriteFrameCache;  // the instance, one reference; null until first use
 
-  Map<std::string, SpriteFrame*> _spriteFrames;    // frame name → frame (retained)
-  ValueMap _spriteFramesAliases;                   // alias → frame name (string value)
+  Map<std::string, SpriteFrame*> _spriteFrames;      // frame name → frame (retained)
+  ValueMap _spriteFramesAliases;                     // alias → frame name (string value)
   std::unordered_set<std::string> _loadedFileNames;  // list names already read, as passed in
 };
 
