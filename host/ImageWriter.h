@@ -1,5 +1,5 @@
 // Encoding pixels into image files, the stand-in for the platform's bitmap contexts that
-// save images: PNG through libpng, written atomically.
+// save images: PNG through libpng and JPEG through libjpeg, written atomically.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +18,12 @@ std::vector<uint8_t> encodePng(const uint8_t* pixels, int width, int height, boo
 
 // Encodes and writes a PNG file atomically. Returns false (and logs) on failure.
 bool writePngFile(const std::string& path, const uint8_t* pixels, int width, int height, bool hasAlpha);
+
+// Encodes WxH RGB pixels (rows top-down) as JPEG bytes at quality 1-100. Returns an empty
+// vector on failure.
+std::vector<uint8_t> encodeJpeg(const uint8_t* pixels, int width, int height, int quality);
+
+// Encodes and writes a JPEG file atomically. Returns false (and logs) on failure.
+bool writeJpegFile(const std::string& path, const uint8_t* pixels, int width, int height, int quality);
 
 }  // namespace host

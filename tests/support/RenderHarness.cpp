@@ -4,6 +4,10 @@
 #include <cstdlib>
 
 #include "host/GLES.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/Texture2D.h"
 #include "host/ImageWriter.h"
 
 namespace gxtest {
@@ -19,8 +23,19 @@ std::string describe(const Pixel& pixel) {
   return text;
 }
 
+void forgetEngineGLState() {
+  gx::GLProgramStateCache::destroyInstance();
+  gx::GLProgramCache::destroyInstance();
+  gx::GL::invalidateStateCache();
+  // The director sets the default texture format from the configuration; start from the
+  // engine's default so tests do not depend on which one ran first.
+  gx::Texture2D::setDefaultAlphaPixelFormat(gx::Texture2D::PixelFormat::DEFAULT);
+}
+
 RenderHarness::RenderHarness(int width, int height, const host::SurfaceAttributes& attributes)
-    : width_(width), height_(height), surface_(host::GLSurface::create(width, height, attributes)) {}
+    : width_(width), height_(height), surface_(host::GLSurface::create(width, height, attributes)) {
+  forgetEngineGLState();
+}
 
 void RenderHarness::render(const std::function<void()>& draw) {
   if (!surface_) return;

@@ -19,6 +19,11 @@ struct Pixel {
 
 std::string describe(const Pixel& pixel);
 
+// Forgets the engine's process-wide GL state (program caches, the state cache, the default
+// texture format). Every new test surface brings a new GL context, in which programs and
+// bindings cached for an earlier test's context name objects that do not exist.
+void forgetEngineGLState();
+
 class RenderHarness {
  public:
   // Creates the surface and makes it current; `ok()` tells whether GL came up.

@@ -1,0 +1,49 @@
+// Counts every heap allocation of a benchmark program, so a benchmark can report how many its
+// steady state makes (the frame's hot paths must make none). Include it in exactly one source
+// of the program: it replaces the global allocation functions.
+#pragma once
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// GCC pairs the malloc inside the replaced operator new with the free inside the replaced
+// operator delete at inlined call sites and calls them mismatched; they are a matched pair.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+namespace gxbench {
+inline std::atomic<long> allocationCount{0};
+inline long allocations() {
+  return allocationCount.load(std::memory_order_relaxed);
+}
+}  // namespace gxbench
+
+void* operator new(std::size_t size) {
+  gxbench::allocationCount.fetch_add(1, std::memory_order_relaxed);
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+  return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  gxbench::allocationCount.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory) noexcept {
+  std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+  std::free(memory);
+}

@@ -1,0 +1,199 @@
+#include "2d/Action.h"
+
+#include <algorithm>
+#include <new>
+
+#include "2d/Node.h"
+#include "base/Console.h"
+#include "base/Director.h"
+#include "base/StringUtils.h"
+
+namespace gx {
+
+// ---------------------------------------------------------------------------
+// Action
+// ---------------------------------------------------------------------------
+
+std::string Action::description() const {
+  return StringUtils::format("<Action | Tag = %d", _tag);
+}
+
+Action* Action::clone() const {
+  return nullptr;
+}
+
+Action* Action::reverse() const {
+  return nullptr;
+}
+
+bool Action::isDone() const {
+  return true;
+}
+
+void Action::startWithTarget(Node* target) {
+  _originalTarget = target;
+  _target = target;
+}
+
+void Action::stop() {
+  _target = nullptr;
+}
+
+void Action::step(float) {}
+
+void Action::update(float) {}
+
+// ---------------------------------------------------------------------------
+// Speed
+// ---------------------------------------------------------------------------
+
+Speed* Speed::create(FiniteTimeAction* action, float speed) {
+  if (action == nullptr) {
+    gx::log("Speed::create: an inner action is required");
+    return nullptr;
+  }
+  auto* result = new (std::nothrow) Speed();
+  if (result == nullptr) return nullptr;
+  result->initWithAction(action, speed);
+  result->autorelease();
+  return result;
+}
+
+Speed::~Speed() {
+  if (_innerAction != nullptr) _innerAction->release();
+}
+
+bool Speed::initWithAction(FiniteTimeAction* action, float speed) {
+  action->retain();
+  _innerAction = action;
+  _speed = speed;
+  return true;
+}
+
+void Speed::setInnerAction(FiniteTimeAction* action) {
+  if (action == _innerAction) return;
+  if (action == nullptr) {
+    gx::log("Speed::setInnerAction: an inner action is required");
+    return;
+  }
+  action->retain();
+  _innerAction->release();
+  _innerAction = action;
+}
+
+Speed* Speed::clone() const {
+  FiniteTimeAction* inner = _innerAction->clone();
+  return inner != nullptr ? Speed::create(inner, _speed) : nullptr;
+}
+
+Speed* Speed::reverse() const {
+  FiniteTimeAction* inner = _innerAction->reverse();
+  return inner != nullptr ? Speed::create(inner, _speed) : nullptr;
+}
+
+void Speed::startWithTarget(Node* target) {
+  Action::startWithTarget(target);
+  _innerAction->startWithTarget(target);
+}
+
+void Speed::stop() {
+  _innerAction->stop();
+  Action::stop();
+}
+
+void Speed::step(float dt) {
+  _innerAction->step(dt * _speed);
+}
+
+bool Speed::isDone() const {
+  return _innerAction->isDone();
+}
+
+// ---------------------------------------------------------------------------
+// Follow
+// ---------------------------------------------------------------------------
+
+Follow* Follow::create(Node* followedNode, const Rect& rect) {
+  auto* follow = new (std::nothrow) Follow();
+  if (follow == nullptr) return nullptr;
+  follow->initWithTarget(followedNode, rect);
+  follow->autorelease();
+  return follow;
+}
+
+Follow::~Follow() {
+  if (_followedNode != nullptr) _followedNode->release();
+}
+
+bool Follow::initWithTarget(Node* followedNode, const Rect& rect) {
+  if (followedNode != nullptr) followedNode->retain();
+  if (_followedNode != nullptr) _followedNode->release();
+  _followedNode = followedNode;
+  _worldRect = rect;
+  _boundarySet = !rect.equals(Rect::ZERO);
+  _boundaryFullyCovered = false;
+
+  const Size winSize = Director::getInstance()->getWinSize();
+  _fullScreenSize = Vec2(winSize.width, winSize.height);
+  _halfScreenSize = _fullScreenSize * 0.5f;
+
+  if (_boundarySet) {
+    _leftBoundary = -((rect.origin.x + rect.size.width) - _fullScreenSize.x);
+    _rightBoundary = -rect.origin.x;
+    _topBoundary = -rect.origin.y;
+    _bottomBoundary = -((rect.origin.y + rect.size.height) - _fullScreenSize.y);
+    // A rectangle narrower (or lower) than the screen pins that axis at its middle.
+    if (_rightBoundary < _leftBoundary) {
+      _rightBoundary = _leftBoundary = (_leftBoundary + _rightBoundary) * 0.5f;
+    }
+    if (_topBoundary < _bottomBoundary) {
+      _topBoundary = _bottomBoundary = (_topBoundary + _bottomBoundary) * 0.5f;
+    }
+    _boundaryFullyCovered = (_topBoundary == _bottomBoundary) && (_leftBoundary == _rightBoundary);
+  }
+  return true;
+}
+
+Follow* Follow::clone() const {
+  return Follow::create(_followedNode, _worldRect);
+}
+
+Follow* Follow::reverse() const {
+  return clone();
+}
+
+namespace {
+
+// Orders the limits first, so a caller may pass them either way round.
+float clampOrdered(float value, float a, float b) {
+  const float lo = std::min(a, b);
+  const float hi = std::max(a, b);
+  if (value < lo) return lo;
+  if (value < hi) return value;
+  return hi;
+}
+
+}  // namespace
+
+void Follow::step(float) {
+  if (_target == nullptr || _followedNode == nullptr) return;
+  if (!_boundarySet) {
+    _target->setPosition(_halfScreenSize - _followedNode->getPosition());
+    return;
+  }
+  if (_boundaryFullyCovered) return;
+  const Vec2 p = _halfScreenSize - _followedNode->getPosition();
+  _target->setPosition(clampOrdered(p.x, _leftBoundary, _rightBoundary),
+                       clampOrdered(p.y, _bottomBoundary, _topBoundary));
+}
+
+bool Follow::isDone() const {
+  return _followedNode == nullptr || !_followedNode->isRunning();
+}
+
+void Follow::stop() {
+  _target = nullptr;
+  Action::stop();
+}
+
+}  // namespace gx

@@ -1,0 +1,148 @@
+#include "2d/Component.h"
+
+#include <new>
+
+#include "2d/Node.h"
+#include "base/ScriptSupport.h"
+
+namespace gx {
+
+namespace {
+
+// Component action codes sent with component script events.
+enum { kComponentOnEnter = 0, kComponentOnExit = 1, kComponentOnUpdate = 2 };
+
+int currentScriptType() {
+  ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+  return engine != nullptr ? engine->getScriptType() : kScriptTypeNone;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Component
+// ---------------------------------------------------------------------------
+
+Component::Component() : _scriptType(currentScriptType()) {}
+
+Component* Component::create() {
+  auto* component = new (std::nothrow) Component();
+  if (component != nullptr && component->init()) {
+    component->autorelease();
+    return component;
+  }
+  delete component;
+  return nullptr;
+}
+
+bool Component::init() {
+  return true;
+}
+
+void Component::sendScriptComponentEvent(int action) {
+  if (_scriptType != kScriptTypeJavascript) return;
+  ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+  if (engine == nullptr) return;
+  if (engine->isCalledFromScript()) {
+    engine->setCalledFromScript(false);
+    return;
+  }
+  ObjectEventData data(this, &action);
+  ScriptEvent event(SCRIPT_EVENT_COMPONENT, &data);
+  engine->sendEvent(&event);
+}
+
+void Component::onEnter() {
+  sendScriptComponentEvent(kComponentOnEnter);
+}
+
+void Component::onExit() {
+  sendScriptComponentEvent(kComponentOnExit);
+}
+
+void Component::update(float) {
+  sendScriptComponentEvent(kComponentOnUpdate);
+}
+
+bool Component::serialize(void*) {
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// ComponentContainer
+// ---------------------------------------------------------------------------
+
+ComponentContainer::ComponentContainer(Node* owner) : _owner(owner) {}
+
+ComponentContainer::~ComponentContainer() = default;
+
+Component* ComponentContainer::get(const std::string& name) const {
+  return _components ? _components->at(name) : nullptr;
+}
+
+bool ComponentContainer::add(Component* component) {
+  if (component == nullptr) return false;
+  if (!_components) _components.reset(new Map<std::string, Component*>());
+  if (_components->at(component->getName()) != nullptr) return false;
+  component->setOwner(_owner);
+  _components->insert(component->getName(), component);
+  component->onEnter();
+  return true;
+}
+
+void ComponentContainer::detach(Component* component) {
+  component->onExit();
+  component->setOwner(nullptr);
+}
+
+bool ComponentContainer::remove(const std::string& name) {
+  if (!_components) return false;
+  auto found = _components->find(name);
+  if (found == _components->end()) return false;
+  Component* component = found->second;
+  detach(component);
+  _components->erase(name);
+  return true;
+}
+
+bool ComponentContainer::remove(Component* component) {
+  if (!_components) return false;
+  for (auto it = _components->begin(); it != _components->end(); ++it) {
+    if (it->second == component) {
+      detach(component);
+      _components->erase(it);
+      break;
+    }
+  }
+  return true;
+}
+
+void ComponentContainer::removeAll() {
+  if (!_components) return;
+  for (auto& entry : *_components) detach(entry.second);
+  _components.reset();
+  _owner->unscheduleUpdate();
+}
+
+void ComponentContainer::visit(float delta) {
+  if (!_components) return;
+  _owner->retain();
+  _visiting.clear();
+  for (auto& entry : *_components) {
+    entry.second->retain();
+    _visiting.push_back(entry.second);
+  }
+  for (Component* component : _visiting) {
+    // One removed by an earlier component's update no longer belongs to this node.
+    if (component->getOwner() == _owner) component->update(delta);
+  }
+  for (Component* component : _visiting) component->release();
+  _visiting.clear();
+  _owner->release();
+}
+
+bool ComponentContainer::isEmpty() const {
+  return !_components || _components->empty();
+}
+
+}  // namespace gx

@@ -1,0 +1,1106 @@
+#include "2d/Node.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+// GCC 12 reports a false maybe-uninitialized inside std::regex's own function objects
+// when they are inlined here.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <regex>
+
+#include "2d/ActionManager.h"
+#include "2d/Action.h"
+#include "2d/Camera.h"
+#include "2d/Component.h"
+#include "2d/Scene.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/ScriptSupport.h"
+#include "base/StringUtils.h"
+#include "base/Touch.h"
+#include "math/TransformUtils.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
+
+namespace gx {
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kRadiansToDegrees = 57.29578f;
+
+// The repeat count that means "forever" to the scheduler.
+constexpr unsigned int kRepeatForever = 4294967294u;
+
+// The installed script engine's kind, 0 without one.
+int currentScriptType() {
+  ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+  return engine != nullptr ? engine->getScriptType() : 0;
+}
+
+ScriptEngineProtocol* scriptEngine() {
+  return ScriptEngineManager::getInstance()->getScriptEngine();
+}
+
+uint8_t scaleChannel(uint8_t parent, uint8_t real) {
+  return static_cast<uint8_t>(static_cast<double>(parent) * real / 255.0);
+}
+
+}  // namespace
+
+int Node::s_globalOrderOfArrival = 1;
+
+bool nodeComparisonLess(Node* n1, Node* n2) {
+  return n1->getLocalZOrder() < n2->getLocalZOrder() ||
+         (n1->getLocalZOrder() == n2->getLocalZOrder() && n1->getOrderOfArrival() < n2->getOrderOfArrival());
+}
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+// ---------------------------------------------------------------------------
+
+Node::Node()
+    : _director(Director::getInstance()),
+      _scheduler(_director->getScheduler()),
+      _actionManager(_director->getActionManager()),
+      _eventDispatcher(_director->getEventDispatcher()),
+      _scriptType(currentScriptType()) {
+  if (_scheduler != nullptr) _scheduler->retain();
+  if (_actionManager != nullptr) _actionManager->retain();
+  if (_eventDispatcher != nullptr) _eventDispatcher->retain();
+}
+
+Node* Node::create() {
+  auto* node = new (std::nothrow) Node();
+  if (node != nullptr && node->init()) {
+    node->autorelease();
+    return node;
+  }
+  delete node;
+  return nullptr;
+}
+
+bool Node::init() {
+  return true;
+}
+
+Node::~Node() {
+  if (_scriptUpdateHandler != 0) {
+    if (ScriptEngineProtocol* engine = scriptEngine()) engine->removeScriptHandler(_scriptUpdateHandler);
+    _scriptUpdateHandler = 0;  // removing the components must not drop it a second time
+  }
+  if (_userObject != nullptr) _userObject->release();
+  if (_glProgramState != nullptr) _glProgramState->release();
+  // The children outlive this destructor's body only as long as the vector does.
+  for (Node* child : _children) child->_parent = nullptr;
+  removeAllComponents();
+  _componentContainer.reset();
+  if (_actionManager != nullptr) _actionManager->release();
+  if (_scheduler != nullptr) {
+    // A node released without cleanup must not leave callbacks that point at freed memory.
+    _scheduler->unscheduleAllForTarget(this);
+    _scheduler->release();
+  }
+  if (_eventDispatcher != nullptr) {
+    _eventDispatcher->removeEventListenersForTarget(this, false);
+    _eventDispatcher->release();
+  }
+}
+
+std::string Node::getDescription() const {
+  return StringUtils::format("<Node | Tag = %d", _tag);
+}
+
+// ---------------------------------------------------------------------------
+// z-order
+// ---------------------------------------------------------------------------
+
+void Node::setLocalZOrder(int z) {
+  if (_localZOrder == z) return;
+  _localZOrder = z;
+  if (_parent != nullptr) _parent->reorderChild(this, z);
+  if (_eventDispatcher != nullptr) _eventDispatcher->setDirtyForNode(this);
+}
+
+void Node::setGlobalZOrder(float globalZOrder) {
+  if (_globalZOrder == globalZOrder) return;
+  _globalZOrder = globalZOrder;
+  if (_eventDispatcher != nullptr) _eventDispatcher->setDirtyForNode(this);
+}
+
+// ---------------------------------------------------------------------------
+// Transform properties
+// ---------------------------------------------------------------------------
+
+void Node::markTransformDirty() {
+  _transformUpdated = true;
+  _transformDirty = true;
+  _inverseDirty = true;
+}
+
+void Node::setScaleX(float scaleX) {
+  if (_scaleX == scaleX) return;
+  _scaleX = scaleX;
+  markTransformDirty();
+}
+
+void Node::setScaleY(float scaleY) {
+  if (_scaleY == scaleY) return;
+  _scaleY = scaleY;
+  markTransformDirty();
+}
+
+void Node::setScaleZ(float scaleZ) {
+  if (_scaleZ == scaleZ) return;
+  _scaleZ = scaleZ;
+  markTransformDirty();
+}
+
+void Node::setScale(float scale) {
+  if (_scaleX == scale && _scaleY == scale && _scaleZ == scale) return;
+  _scaleX = _scaleY = _scaleZ = scale;
+  markTransformDirty();
+}
+
+void Node::setScale(float scaleX, float scaleY) {
+  if (_scaleX == scaleX && _scaleY == scaleY) return;
+  _scaleX = scaleX;
+  _scaleY = scaleY;
+  markTransformDirty();
+}
+
+void Node::setPosition(const Vec2& position) {
+  setPosition(position.x, position.y);
+}
+
+void Node::setPosition(float x, float y) {
+  if (_position.x == x && _position.y == y) return;
+  _position.x = x;
+  _position.y = y;
+  markTransformDirty();
+  _usingNormalizedPosition = false;
+}
+
+void Node::getPosition(float* x, float* y) const {
+  *x = _position.x;
+  *y = _position.y;
+}
+
+void Node::setPositionX(float x) {
+  setPosition(x, _position.y);
+}
+
+void Node::setPositionY(float y) {
+  setPosition(_position.x, y);
+}
+
+void Node::setPositionZ(float positionZ) {
+  if (_positionZ == positionZ) return;
+  _positionZ = positionZ;
+  markTransformDirty();
+}
+
+void Node::setPosition3D(const Vec3& position) {
+  setPositionZ(position.z);
+  setPosition(position.x, position.y);
+}
+
+void Node::setNormalizedPosition(const Vec2& position) {
+  if (_normalizedPosition.x == position.x && _normalizedPosition.y == position.y) return;
+  _normalizedPosition = position;
+  _usingNormalizedPosition = true;
+  _normalizedPositionDirty = true;
+  markTransformDirty();
+}
+
+void Node::setSkewX(float skewX) {
+  if (_skewX == skewX) return;
+  _skewX = skewX;
+  markTransformDirty();
+}
+
+void Node::setSkewY(float skewY) {
+  if (_skewY == skewY) return;
+  _skewY = skewY;
+  markTransformDirty();
+}
+
+void Node::setAnchorPoint(const Vec2& point) {
+  if (point.x == _anchorPoint.x && point.y == _anchorPoint.y) return;
+  _anchorPoint = point;
+  _anchorPointInPoints = Vec2(_contentSize.width * point.x, _contentSize.height * point.y);
+  markTransformDirty();
+}
+
+void Node::setContentSize(const Size& size) {
+  if (size.width == _contentSize.width && size.height == _contentSize.height) return;
+  _contentSize = size;
+  _anchorPointInPoints = Vec2(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
+  markTransformDirty();
+  _contentSizeDirty = true;
+}
+
+void Node::setVisible(bool visible) {
+  if (visible == _visible) return;
+  _visible = visible;
+  if (_visible) markTransformDirty();
+}
+
+void Node::ignoreAnchorPointForPosition(bool ignore) {
+  if (ignore == _ignoreAnchorPointForPosition) return;
+  _ignoreAnchorPointForPosition = ignore;
+  markTransformDirty();
+}
+
+void Node::setRotation(float rotation) {
+  if (_rotationZ_X == rotation) return;
+  _rotationZ_X = _rotationZ_Y = rotation;
+  markTransformDirty();
+  updateRotationQuat();
+}
+
+void Node::setRotationSkewX(float rotationX) {
+  if (_rotationZ_X == rotationX) return;
+  _rotationZ_X = rotationX;
+  markTransformDirty();
+  updateRotationQuat();
+}
+
+void Node::setRotationSkewY(float rotationY) {
+  if (_rotationZ_Y == rotationY) return;
+  _rotationZ_Y = rotationY;
+  markTransformDirty();
+  updateRotationQuat();
+}
+
+void Node::setRotation3D(const Vec3& rotation) {
+  if (_rotationX == rotation.x && _rotationY == rotation.y && _rotationZ_X == rotation.z) return;
+  markTransformDirty();
+  _rotationX = rotation.x;
+  _rotationY = rotation.y;
+  _rotationZ_Y = _rotationZ_X = rotation.z;
+  updateRotationQuat();
+}
+
+void Node::setRotationQuat(const Quaternion& quat) {
+  _rotationQuat = quat;
+  updateRotation3D();
+  markTransformDirty();
+}
+
+void Node::updateRotationQuat() {
+  const float halfRadX = _rotationX * kDegreesToRadians / 2.f;
+  const float halfRadY = _rotationY * kDegreesToRadians / 2.f;
+  const float halfRadZ = _rotationZ_X == _rotationZ_Y ? -_rotationZ_X * kDegreesToRadians / 2.f : 0;
+  const float coshalfRadX = std::cos(halfRadX), sinhalfRadX = std::sin(halfRadX);
+  const float coshalfRadY = std::cos(halfRadY), sinhalfRadY = std::sin(halfRadY);
+  const float coshalfRadZ = std::cos(halfRadZ), sinhalfRadZ = std::sin(halfRadZ);
+  _rotationQuat.x = sinhalfRadX * coshalfRadY * coshalfRadZ - coshalfRadX * sinhalfRadY * sinhalfRadZ;
+  _rotationQuat.y = coshalfRadX * sinhalfRadY * coshalfRadZ + sinhalfRadX * coshalfRadY * sinhalfRadZ;
+  _rotationQuat.z = coshalfRadX * coshalfRadY * sinhalfRadZ - sinhalfRadX * sinhalfRadY * coshalfRadZ;
+  _rotationQuat.w = coshalfRadX * coshalfRadY * coshalfRadZ + sinhalfRadX * sinhalfRadY * sinhalfRadZ;
+}
+
+void Node::updateRotation3D() {
+  const float x = _rotationQuat.x, y = _rotationQuat.y, z = _rotationQuat.z, w = _rotationQuat.w;
+  _rotationX = std::atan2(2.f * (w * x + y * z), 1.f - 2.f * (x * x + y * y));
+  _rotationY = std::asin(2.f * (w * y - z * x));
+  _rotationZ_X = std::atan(2.f * (w * z + x * y) / (1.f - 2.f * (y * y + z * z)));
+  _rotationX *= kRadiansToDegrees;
+  _rotationY *= kRadiansToDegrees;
+  _rotationZ_X = _rotationZ_Y = -_rotationZ_X * kRadiansToDegrees;
+}
+
+// ---------------------------------------------------------------------------
+// Children
+// ---------------------------------------------------------------------------
+
+void Node::addChild(Node* child) {
+  addChild(child, child->_localZOrder, child->_name);
+}
+
+void Node::addChild(Node* child, int localZOrder) {
+  addChild(child, localZOrder, child->_name);
+}
+
+void Node::addChild(Node* child, int localZOrder, int tag) {
+  if (child == nullptr || child->_parent != nullptr) {
+    gx::log("Node::addChild: the child is null or already has a parent");
+    return;
+  }
+  addChildHelper(child, localZOrder, tag, "", true);
+}
+
+void Node::addChild(Node* child, int localZOrder, const std::string& name) {
+  if (child == nullptr || child->_parent != nullptr) {
+    gx::log("Node::addChild: the child is null or already has a parent");
+    return;
+  }
+  addChildHelper(child, localZOrder, INVALID_TAG, name, false);
+}
+
+void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
+  if (_children.empty()) _children.reserve(4);
+  _transformUpdated = true;
+  _reorderChildDirty = true;
+  _children.pushBack(child);
+  child->_setLocalZOrder(localZOrder);
+  if (setTag) {
+    child->setTag(tag);
+  } else {
+    child->setName(name);
+  }
+  child->setParent(this);
+  child->setOrderOfArrival(s_globalOrderOfArrival++);
+
+  if (_running) {
+    child->onEnter();
+    // The child enters a scene whose transition already finished.
+    if (_isTransitionFinished) child->onEnterTransitionDidFinish();
+  }
+  if (_cascadeColorEnabled) updateCascadeColor();
+  if (_cascadeOpacityEnabled) updateCascadeOpacity();
+}
+
+Node* Node::getChildByTag(int tag) const {
+  for (Node* child : _children) {
+    if (child != nullptr && child->_tag == tag) return child;
+  }
+  return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const {
+  const size_t hash = std::hash<std::string>{}(name);
+  for (Node* child : _children) {
+    if (child->_hashOfName == hash && child->_name.compare(name) == 0) return child;
+  }
+  return nullptr;
+}
+
+void Node::setName(const std::string& name) {
+  _name = name;
+  _hashOfName = std::hash<std::string>{}(name);
+}
+
+bool Node::enumerateChildren(const std::string& name, std::function<bool(Node*)> callback) const {
+  size_t length = name.length();
+  size_t subStrStartPos = 0;
+  size_t subStrlength = length;
+
+  bool searchRecursively = false;
+  if (length >= 3 && name[0] == '/' && name[1] == '/') {
+    searchRecursively = true;
+    subStrStartPos = 2;
+    subStrlength -= 2;
+  }
+  bool searchFromParent = false;
+  if (length > 3 && name.compare(length - 3, 3, "/..") == 0) {
+    searchFromParent = true;
+    subStrlength -= 3;
+  }
+  std::string newName = name.substr(subStrStartPos, subStrlength);
+  if (searchFromParent) newName.insert(0, "[[:alnum:]]+/");
+
+  if (searchRecursively) return doEnumerateRecursive(this, newName, callback);
+  return doEnumerate(newName, callback);
+}
+
+bool Node::doEnumerateRecursive(const Node* node, const std::string& name,
+                                const std::function<bool(Node*)>& callback) const {
+  if (node->doEnumerate(name, callback)) return true;
+  for (Node* child : node->getChildren()) {
+    if (doEnumerateRecursive(child, name, callback)) return true;
+  }
+  return false;
+}
+
+bool Node::doEnumerate(std::string name, const std::function<bool(Node*)>& callback) const {
+  // The pattern of this level, and what must match below it.
+  size_t pos = name.find('/');
+  std::string searchName = name;
+  bool needRecursive = false;
+  if (pos != std::string::npos) {
+    searchName = name.substr(0, pos);
+    name.erase(0, pos + 1);
+    needRecursive = true;
+  }
+  std::regex pattern;
+  try {
+    pattern.assign(searchName, std::regex::ECMAScript);
+  } catch (const std::regex_error&) {
+    return false;  // a pattern that is not a regular expression matches no child
+  }
+  for (Node* child : getChildren()) {
+    if (!std::regex_match(child->_name, pattern)) continue;
+    if (needRecursive) {
+      if (child->doEnumerate(name, callback)) return true;
+    } else if (callback(child)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void Node::setParent(Node* parent) {
+  _parent = parent;
+  markTransformDirty();
+}
+
+void Node::removeFromParent() {
+  removeFromParentAndCleanup(true);
+}
+
+void Node::removeFromParentAndCleanup(bool cleanup) {
+  if (_parent != nullptr) _parent->removeChild(this, cleanup);
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+  if (_children.empty()) return;
+  ssize_t index = _children.getIndex(child);
+  if (index != -1) detachChild(child, index, cleanup);
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) {
+  if (Node* child = getChildByTag(tag)) removeChild(child, cleanup);
+}
+
+void Node::removeChildByName(const std::string& name, bool cleanup) {
+  if (name.empty()) return;
+  if (Node* child = getChildByName(name)) removeChild(child, cleanup);
+}
+
+void Node::removeAllChildren() {
+  removeAllChildrenWithCleanup(true);
+}
+
+void Node::removeAllChildrenWithCleanup(bool cleanup) {
+  for (Node* child : _children) {
+    // The child may be gone from the running scene's point of view at once.
+    if (_running) {
+      child->onExitTransitionDidStart();
+      child->onExit();
+    }
+    if (cleanup) child->cleanup();
+    child->setParent(nullptr);
+  }
+  _children.clear();
+}
+
+void Node::detachChild(Node* child, ssize_t childIndex, bool doCleanup) {
+  // The child leaves the running scene before it loses its parent.
+  if (_running) {
+    child->onExitTransitionDidStart();
+    child->onExit();
+  }
+  if (doCleanup) child->cleanup();
+  child->setParent(nullptr);
+  _children.erase(childIndex);
+}
+
+void Node::reorderChild(Node* child, int zOrder) {
+  if (child == nullptr) return;
+  _reorderChildDirty = true;
+  child->setOrderOfArrival(s_globalOrderOfArrival++);
+  child->_setLocalZOrder(zOrder);
+}
+
+void Node::sortAllChildren() {
+  if (!_reorderChildDirty) return;
+  std::sort(_children.begin(), _children.end(), nodeComparisonLess);
+  _reorderChildDirty = false;
+}
+
+// ---------------------------------------------------------------------------
+// User object and GL program
+// ---------------------------------------------------------------------------
+
+void Node::setUserObject(Ref* userObject) {
+  if (userObject != nullptr) userObject->retain();
+  if (_userObject != nullptr) _userObject->release();
+  _userObject = userObject;
+}
+
+void Node::setGLProgramState(GLProgramState* glProgramState) {
+  if (glProgramState == _glProgramState) return;
+  if (_glProgramState != nullptr) _glProgramState->release();
+  _glProgramState = glProgramState;
+  if (_glProgramState != nullptr) _glProgramState->retain();
+}
+
+void Node::setGLProgram(GLProgram* glProgram) {
+  if (_glProgramState != nullptr && _glProgramState->getGLProgram() == glProgram) return;
+  if (_glProgramState != nullptr) _glProgramState->release();
+  _glProgramState = GLProgramState::getOrCreateWithGLProgram(glProgram);
+  if (_glProgramState != nullptr) _glProgramState->retain();
+}
+
+GLProgram* Node::getGLProgram() const {
+  return _glProgramState != nullptr ? _glProgramState->getGLProgram() : nullptr;
+}
+
+Scene* Node::getScene() const {
+  if (_parent == nullptr) return nullptr;
+  Node* sceneNode = _parent;
+  while (sceneNode->_parent != nullptr) sceneNode = sceneNode->_parent;
+  return dynamic_cast<Scene*>(sceneNode);
+}
+
+Rect Node::getBoundingBox() const {
+  Rect rect(0, 0, _contentSize.width, _contentSize.height);
+  return RectApplyAffineTransform(rect, getNodeToParentAffineTransform());
+}
+
+// ---------------------------------------------------------------------------
+// Visit and draw
+// ---------------------------------------------------------------------------
+
+void Node::draw() {
+  draw(_director->getRenderer(), _modelViewTransform, DIRTY_TRANSFORM);
+}
+
+void Node::draw(Renderer*, const Mat4&, uint32_t) {}
+
+void Node::visit() {
+  Renderer* renderer = _director->getRenderer();
+  const Mat4& parentTransform = _director->getMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
+  visit(renderer, parentTransform, DIRTY_TRANSFORM);
+}
+
+uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags) {
+  if (_usingNormalizedPosition && ((parentFlags & DIRTY_CONTENT_SIZE) || _normalizedPositionDirty)) {
+    // A node without a parent keeps its position.
+    if (_parent != nullptr) {
+      const Size& size = _parent->getContentSize();
+      _position.x = _normalizedPosition.x * size.width;
+      _position.y = _normalizedPosition.y * size.height;
+      markTransformDirty();
+      _normalizedPositionDirty = false;
+    }
+  }
+
+  uint32_t flags = parentFlags;
+  flags |= (_transformUpdated ? DIRTY_TRANSFORM : 0);
+  flags |= (_contentSizeDirty ? DIRTY_CONTENT_SIZE : 0);
+  if (flags & (DIRTY_TRANSFORM | DIRTY_CONTENT_SIZE)) {
+    Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
+  }
+  _transformUpdated = false;
+  _contentSizeDirty = false;
+  return flags;
+}
+
+bool Node::isVisitableByVisitingCamera() const {
+  const Camera* camera = Camera::getVisitingCamera();
+  return camera == nullptr || (static_cast<unsigned short>(camera->getCameraFlag()) & _cameraMask) != 0;
+}
+
+void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+  // Neither the node nor its subtree is drawn or updated while hidden.
+  if (!_visible) return;
+
+  const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+
+  // Drawing nodes that read the stack (the deprecated matrix functions, grids) see ours.
+  _director->pushMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
+  _director->loadMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK, _modelViewTransform);
+
+  const bool visibleByCamera = isVisitableByVisitingCamera();
+  if (!_children.empty()) {
+    sortAllChildren();
+    const ssize_t count = _children.size();
+    ssize_t i = 0;
+    // Children with z below 0 are drawn behind the node.
+    for (; i < count; ++i) {
+      Node* child = _children.at(i);
+      if (child != nullptr && child->_localZOrder < 0) {
+        child->visit(renderer, _modelViewTransform, flags);
+      } else {
+        break;
+      }
+    }
+    if (visibleByCamera) draw(renderer, _modelViewTransform, flags);
+    for (; i < count; ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
+  } else if (visibleByCamera) {
+    draw(renderer, _modelViewTransform, flags);
+  }
+
+  _director->popMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
+}
+
+void Node::updateTransform() {
+  for (Node* child : _children) child->updateTransform();
+}
+
+void Node::setCameraMask(unsigned short mask, bool applyChildren) {
+  _cameraMask = mask;
+  if (applyChildren) {
+    for (Node* child : _children) child->setCameraMask(mask, applyChildren);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Matrices and conversions
+// ---------------------------------------------------------------------------
+
+const Mat4& Node::getNodeToParentTransform() const {
+  if (!_transformDirty) return _transform;
+
+  float x = _position.x;
+  float y = _position.y;
+  const float z = _positionZ;
+  if (_ignoreAnchorPointForPosition) {
+    x += _anchorPointInPoints.x;
+    y += _anchorPointInPoints.y;
+  }
+  const bool needsSkewMatrix = (_skewX != 0 || _skewY != 0);
+  const bool anchorIsZero = _anchorPointInPoints.x == 0 && _anchorPointInPoints.y == 0;
+  const Vec2 anchor(_anchorPointInPoints.x * _scaleX, _anchorPointInPoints.y * _scaleY);
+  if (!needsSkewMatrix && !anchorIsZero) {
+    x -= anchor.x;
+    y -= anchor.y;
+  }
+
+  Mat4 translation;
+  Mat4::createTranslation(x + anchor.x, y + anchor.y, z, &translation);
+  Mat4::createRotation(_rotationQuat, &_transform);
+
+  if (_rotationZ_X != _rotationZ_Y) {
+    // Rotation skew: the X and Y axes turn by different angles.
+    const float radiansX = _rotationZ_X * kDegreesToRadians;
+    const float radiansY = _rotationZ_Y * kDegreesToRadians;
+    const float cx = std::cos(radiansX), sx = std::sin(radiansX);
+    const float cy = std::cos(radiansY), sy = std::sin(radiansY);
+    float* m = _transform.m;
+    for (int c : {0, 4, 8}) {
+      const float m0 = m[c];
+      const float m1 = m[c + 1];
+      m[c] = cy * m0 + sx * m1;
+      m[c + 1] = -sy * m0 + cx * m1;
+    }
+  }
+  _transform = translation * _transform;
+  _transform.translate(-anchor.x, -anchor.y, 0);
+
+  float* m = _transform.m;
+  if (_scaleX != 1.f) {
+    m[0] *= _scaleX;
+    m[1] *= _scaleX;
+    m[2] *= _scaleX;
+  }
+  if (_scaleY != 1.f) {
+    m[4] *= _scaleY;
+    m[5] *= _scaleY;
+    m[6] *= _scaleY;
+  }
+  if (_scaleZ != 1.f) {
+    m[8] *= _scaleZ;
+    m[9] *= _scaleZ;
+    m[10] *= _scaleZ;
+  }
+
+  if (needsSkewMatrix) {
+    Mat4 skew;
+    skew.m[1] = std::tan(_skewY * kDegreesToRadians);
+    skew.m[4] = std::tan(_skewX * kDegreesToRadians);
+    _transform = _transform * skew;
+    if (!anchorIsZero) {
+      const float ax = _anchorPointInPoints.x;
+      const float ay = _anchorPointInPoints.y;
+      m[12] -= m[0] * ax + m[4] * ay;
+      m[13] -= m[1] * ax + m[5] * ay;
+    }
+  }
+
+  if (_useAdditionalTransform) _transform = _transform * _additionalTransform;
+  _transformDirty = false;
+  return _transform;
+}
+
+void Node::setNodeToParentTransform(const Mat4& transform) {
+  _transform = transform;
+  _transformDirty = false;
+  _transformUpdated = true;
+}
+
+AffineTransform Node::getNodeToParentAffineTransform() const {
+  AffineTransform result;
+  GLToCGAffine(getNodeToParentTransform().m, &result);
+  return result;
+}
+
+const Mat4& Node::getParentToNodeTransform() const {
+  if (_inverseDirty) {
+    _inverse = getNodeToParentTransform().getInversed();
+    _inverseDirty = false;
+  }
+  return _inverse;
+}
+
+AffineTransform Node::getParentToNodeAffineTransform() const {
+  AffineTransform result;
+  GLToCGAffine(getParentToNodeTransform().m, &result);
+  return result;
+}
+
+Mat4 Node::getNodeToWorldTransform() const {
+  Mat4 t = getNodeToParentTransform();
+  for (const Node* p = _parent; p != nullptr; p = p->getParent()) t = p->getNodeToParentTransform() * t;
+  return t;
+}
+
+AffineTransform Node::getNodeToWorldAffineTransform() const {
+  AffineTransform t = getNodeToParentAffineTransform();
+  for (const Node* p = _parent; p != nullptr; p = p->getParent()) {
+    t = AffineTransformConcat(t, p->getNodeToParentAffineTransform());
+  }
+  return t;
+}
+
+Mat4 Node::getWorldToNodeTransform() const {
+  return getNodeToWorldTransform().getInversed();
+}
+
+AffineTransform Node::getWorldToNodeAffineTransform() const {
+  return AffineTransformInvert(getNodeToWorldAffineTransform());
+}
+
+void Node::setAdditionalTransform(Mat4* additionalTransform) {
+  if (additionalTransform != nullptr) _additionalTransform = *additionalTransform;
+  _useAdditionalTransform = additionalTransform != nullptr;
+  markTransformDirty();
+}
+
+void Node::setAdditionalTransform(const AffineTransform& additionalTransform) {
+  Mat4 matrix;
+  CGAffineToGL(additionalTransform, matrix.m);
+  _additionalTransform = matrix;
+  _useAdditionalTransform = true;
+  markTransformDirty();
+}
+
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
+  Mat4 transform = getWorldToNodeTransform();
+  Vec4 result;
+  transform.transformVector(Vec4(worldPoint.x, worldPoint.y, 0, 1), &result);
+  return Vec2(result.x, result.y);
+}
+
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
+  Mat4 transform = getNodeToWorldTransform();
+  Vec4 result;
+  transform.transformVector(Vec4(nodePoint.x, nodePoint.y, 0, 1), &result);
+  return Vec2(result.x, result.y);
+}
+
+Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
+  return convertToNodeSpace(worldPoint) - _anchorPointInPoints;
+}
+
+Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
+  return convertToWorldSpace(nodePoint + _anchorPointInPoints);
+}
+
+Vec2 Node::convertTouchToNodeSpace(Touch* touch) const {
+  return convertToNodeSpace(touch->getLocation());
+}
+
+Vec2 Node::convertTouchToNodeSpaceAR(Touch* touch) const {
+  return convertToNodeSpaceAR(touch->getLocation());
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+// ---------------------------------------------------------------------------
+
+void Node::sendScriptNodeEvent(int action) {
+  if (_scriptType == kScriptTypeLUA) ScriptEngineManager::sendNodeEventToLua(this, action);
+}
+
+void Node::onEnter() {
+  if (_onEnterCallback) _onEnterCallback();
+  if (_scriptType == kScriptTypeJavascript &&
+      ScriptEngineManager::sendNodeEventToJS(this, NODE_ACTION_ENTER)) {
+    return;
+  }
+  _isTransitionFinished = false;
+  for (Node* child : _children) child->onEnter();
+  resume();
+  _running = true;
+  sendScriptNodeEvent(NODE_ACTION_ENTER);
+}
+
+void Node::onEnterTransitionDidFinish() {
+  if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
+  if (_scriptType == kScriptTypeJavascript &&
+      ScriptEngineManager::sendNodeEventToJS(this, NODE_ACTION_ENTER_TRANSITION_FINISHED)) {
+    return;
+  }
+  _isTransitionFinished = true;
+  for (Node* child : _children) child->onEnterTransitionDidFinish();
+  sendScriptNodeEvent(NODE_ACTION_ENTER_TRANSITION_FINISHED);
+}
+
+void Node::onExitTransitionDidStart() {
+  if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
+  if (_scriptType == kScriptTypeJavascript &&
+      ScriptEngineManager::sendNodeEventToJS(this, NODE_ACTION_EXIT_TRANSITION_STARTED)) {
+    return;
+  }
+  for (Node* child : _children) child->onExitTransitionDidStart();
+  sendScriptNodeEvent(NODE_ACTION_EXIT_TRANSITION_STARTED);
+}
+
+void Node::onExit() {
+  if (_onExitCallback) _onExitCallback();
+  if (_scriptType == kScriptTypeJavascript &&
+      ScriptEngineManager::sendNodeEventToJS(this, NODE_ACTION_EXIT)) {
+    return;
+  }
+  pause();
+  _running = false;
+  for (Node* child : _children) child->onExit();
+  sendScriptNodeEvent(NODE_ACTION_EXIT);
+}
+
+void Node::cleanup() {
+  if (_actionManager != nullptr) _actionManager->removeAllActionsFromTarget(this);
+  unscheduleAllCallbacks();
+  if (_scriptType != 0) {
+    if (ScriptEngineProtocol* engine = scriptEngine()) {
+      int action = NODE_ACTION_CLEANUP;
+      ObjectEventData data(this, &action);
+      ScriptEvent event(SCRIPT_EVENT_NODE, &data);
+      engine->sendEvent(&event);
+    }
+  }
+  for (Node* child : _children) child->cleanup();
+}
+
+// ---------------------------------------------------------------------------
+// Services
+// ---------------------------------------------------------------------------
+
+void Node::setEventDispatcher(EventDispatcher* dispatcher) {
+  if (dispatcher == _eventDispatcher) return;
+  if (_eventDispatcher != nullptr) _eventDispatcher->removeEventListenersForTarget(this, false);
+  if (dispatcher != nullptr) dispatcher->retain();
+  if (_eventDispatcher != nullptr) _eventDispatcher->release();
+  _eventDispatcher = dispatcher;
+}
+
+void Node::setActionManager(ActionManager* actionManager) {
+  if (actionManager == _actionManager) return;
+  if (_actionManager != nullptr) _actionManager->removeAllActionsFromTarget(this);
+  if (actionManager != nullptr) actionManager->retain();
+  if (_actionManager != nullptr) _actionManager->release();
+  _actionManager = actionManager;
+}
+
+void Node::setScheduler(Scheduler* scheduler) {
+  if (scheduler == _scheduler) return;
+  if (_scheduler != nullptr) _scheduler->unscheduleAllForTarget(this);
+  if (scheduler != nullptr) scheduler->retain();
+  if (_scheduler != nullptr) _scheduler->release();
+  _scheduler = scheduler;
+}
+
+Action* Node::runAction(Action* action) {
+  if (action == nullptr) return nullptr;
+  _actionManager->addAction(action, this, !_running);
+  return action;
+}
+
+void Node::stopAllActions() {
+  _actionManager->removeAllActionsFromTarget(this);
+}
+
+void Node::stopAction(Action* action) {
+  _actionManager->removeAction(action);
+}
+
+void Node::stopActionByTag(int tag) {
+  _actionManager->removeActionByTag(tag, this);
+}
+
+void Node::stopAllActionsByTag(int tag) {
+  _actionManager->removeAllActionsByTag(tag, this);
+}
+
+Action* Node::getActionByTag(int tag) {
+  return _actionManager->getActionByTag(tag, this);
+}
+
+ssize_t Node::getNumberOfRunningActions() const {
+  return _actionManager->getNumberOfRunningActionsInTarget(this);
+}
+
+bool Node::isScheduled(const std::string& key) const {
+  return _scheduler->isScheduled(key, const_cast<Node*>(this));
+}
+
+void Node::scheduleUpdate() {
+  scheduleUpdateWithPriority(0);
+}
+
+void Node::scheduleUpdateWithPriority(int priority) {
+  _scheduler->scheduleUpdate(this, priority, !_running);
+}
+
+void Node::scheduleUpdateWithPriorityLua(int handler, int priority) {
+  unscheduleUpdate();
+  _scriptUpdateHandler = handler;
+  _scheduler->scheduleUpdate(this, priority, !_running);
+}
+
+void Node::unscheduleUpdate() {
+  _scheduler->unscheduleUpdate(this);
+  if (_scriptUpdateHandler != 0) {
+    if (ScriptEngineProtocol* engine = scriptEngine()) engine->removeScriptHandler(_scriptUpdateHandler);
+    _scriptUpdateHandler = 0;
+  }
+}
+
+void Node::schedule(SEL_SCHEDULE selector) {
+  schedule(selector, 0.0f, kRepeatForever, 0.0f);
+}
+
+void Node::schedule(SEL_SCHEDULE selector, float interval) {
+  schedule(selector, interval, kRepeatForever, 0.0f);
+}
+
+void Node::schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay) {
+  _scheduler->schedule(selector, this, interval, repeat, delay, !_running);
+}
+
+void Node::unschedule(SEL_SCHEDULE selector) {
+  if (selector == nullptr) return;
+  _scheduler->unschedule(selector, this);
+}
+
+void Node::unscheduleAllCallbacks() {
+  _scheduler->unscheduleAllForTarget(this);
+}
+
+void Node::resume() {
+  _scheduler->resumeTarget(this);
+  _actionManager->resumeTarget(this);
+  _eventDispatcher->resumeEventListenersForTarget(this, false);
+}
+
+void Node::pause() {
+  _scheduler->pauseTarget(this);
+  _actionManager->pauseTarget(this);
+  _eventDispatcher->pauseEventListenersForTarget(this, false);
+}
+
+void Node::update(float delta) {
+  if (_scriptUpdateHandler != 0) {
+    if (ScriptEngineProtocol* engine = scriptEngine()) {
+      ScheduleEventData data(_scriptUpdateHandler, delta, nullptr);
+      ScriptEvent event(SCRIPT_EVENT_SCHEDULER_TICK, &data);
+      engine->sendEvent(&event);
+    }
+  }
+  if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->visit(delta);
+}
+
+// ---------------------------------------------------------------------------
+// Components
+// ---------------------------------------------------------------------------
+
+Component* Node::getComponent(const std::string& name) {
+  return _componentContainer ? _componentContainer->get(name) : nullptr;
+}
+
+bool Node::addComponent(Component* component) {
+  if (!_componentContainer) _componentContainer.reset(new ComponentContainer(this));
+  return _componentContainer->add(component);
+}
+
+bool Node::removeComponent(const std::string& name) {
+  return _componentContainer ? _componentContainer->remove(name) : false;
+}
+
+bool Node::removeComponent(Component* component) {
+  return _componentContainer ? _componentContainer->remove(component) : false;
+}
+
+void Node::removeAllComponents() {
+  if (_componentContainer) _componentContainer->removeAll();
+}
+
+// ---------------------------------------------------------------------------
+// Colour and opacity
+// ---------------------------------------------------------------------------
+
+void Node::setOpacity(uint8_t opacity) {
+  _displayedOpacity = _realOpacity = opacity;
+  updateCascadeOpacity();
+}
+
+void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
+  _displayedOpacity = scaleChannel(parentOpacity, _realOpacity);
+  updateColor();
+  if (_cascadeOpacityEnabled) {
+    for (Node* child : _children) child->updateDisplayedOpacity(_displayedOpacity);
+  }
+}
+
+void Node::setCascadeOpacityEnabled(bool enabled) {
+  if (_cascadeOpacityEnabled == enabled) return;
+  _cascadeOpacityEnabled = enabled;
+  if (enabled) {
+    updateCascadeOpacity();
+  } else {
+    disableCascadeOpacity();
+  }
+}
+
+void Node::updateCascadeOpacity() {
+  uint8_t parentOpacity = 255;
+  if (_parent != nullptr && _parent->isCascadeOpacityEnabled())
+    parentOpacity = _parent->getDisplayedOpacity();
+  updateDisplayedOpacity(parentOpacity);
+}
+
+void Node::disableCascadeOpacity() {
+  _displayedOpacity = _realOpacity;
+  for (Node* child : _children) child->updateDisplayedOpacity(255);
+}
+
+void Node::setColor(const Color3B& color) {
+  _displayedColor = _realColor = color;
+  updateCascadeColor();
+}
+
+void Node::updateDisplayedColor(const Color3B& parentColor) {
+  _displayedColor.r = scaleChannel(parentColor.r, _realColor.r);
+  _displayedColor.g = scaleChannel(parentColor.g, _realColor.g);
+  _displayedColor.b = scaleChannel(parentColor.b, _realColor.b);
+  updateColor();
+  if (_cascadeColorEnabled) {
+    for (Node* child : _children) child->updateDisplayedColor(_displayedColor);
+  }
+}
+
+void Node::setCascadeColorEnabled(bool enabled) {
+  if (_cascadeColorEnabled == enabled) return;
+  _cascadeColorEnabled = enabled;
+  if (enabled) {
+    updateCascadeColor();
+  } else {
+    disableCascadeColor();
+  }
+}
+
+void Node::updateCascadeColor() {
+  Color3B parentColor = Color3B::WHITE;
+  if (_parent != nullptr && _parent->isCascadeColorEnabled()) parentColor = _parent->getDisplayedColor();
+  updateDisplayedColor(parentColor);
+}
+
+void Node::disableCascadeColor() {
+  for (Node* child : _children) child->updateDisplayedColor(Color3B::WHITE);
+}
+
+}  // namespace gx

@@ -1,0 +1,417 @@
+// The base of everything in the scene tree. A node has a transform relative to its parent
+// (position, rotation, scale, skew, anchor point, content size), an ordered list of
+// retained children, a tag and a name for look-ups, colour and opacity that may cascade to
+// its children and a camera mask. Every frame the scene's camera passes visit the root:
+// each node brings its matrices up to date, queues its render commands and visits its
+// children in z-order. A node also enters and leaves the running scene, runs actions
+// through the action manager, schedules callbacks through the scheduler, pauses its event
+// listeners, reports its life cycle to the script host and carries components.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/Ref.h"
+#include "base/Scheduler.h"
+#include "base/Types.h"
+#include "base/Vector.h"
+#include "math/Geometry.h"
+#include "math/Mat4.h"
+#include "math/Quaternion.h"
+#include "math/Vec2.h"
+#include "math/Vec3.h"
+
+namespace gx {
+
+class Action;
+class ActionManager;
+class Component;
+class ComponentContainer;
+class Director;
+class EventDispatcher;
+class GLProgram;
+class GLProgramState;
+class Renderer;
+class Scene;
+class Touch;
+
+class Node : public Ref {
+ public:
+  // The tag of a node that nobody tagged.
+  static const int INVALID_TAG = -1;
+
+  // Visit flags passed from parent to child.
+  enum {
+    DIRTY_TRANSFORM = 1 << 0,     // a transform on the path from the root changed
+    DIRTY_CONTENT_SIZE = 1 << 1,  // the parent's content size changed
+  };
+
+  static Node* create();
+
+  // Stamped into a child by every add and reorder; breaks ties of equal local z-order.
+  static int s_globalOrderOfArrival;
+
+  virtual std::string getDescription() const;
+
+  // --- z-order --------------------------------------------------------------------------
+  virtual void setLocalZOrder(int localZOrder);
+  virtual void setZOrder(int localZOrder) { setLocalZOrder(localZOrder); }
+  // Stores the value and nothing else (the parent's sort uses it).
+  virtual void _setLocalZOrder(int z) { _localZOrder = z; }
+  virtual int getLocalZOrder() const { return _localZOrder; }
+  virtual int getZOrder() const { return getLocalZOrder(); }
+  virtual void setGlobalZOrder(float globalZOrder);
+  virtual float getGlobalZOrder() const { return _globalZOrder; }
+
+  // --- scale ----------------------------------------------------------------------------
+  virtual void setScaleX(float scaleX);
+  virtual float getScaleX() const { return _scaleX; }
+  virtual void setScaleY(float scaleY);
+  virtual float getScaleY() const { return _scaleY; }
+  virtual void setScaleZ(float scaleZ);
+  virtual float getScaleZ() const { return _scaleZ; }
+  virtual void setScale(float scale);
+  virtual float getScale() const { return _scaleX; }
+  virtual void setScale(float scaleX, float scaleY);
+
+  // --- position -------------------------------------------------------------------------
+  virtual void setPosition(const Vec2& position);
+  virtual void setNormalizedPosition(const Vec2& position);
+  virtual const Vec2& getPosition() const { return _position; }
+  virtual const Vec2& getNormalizedPosition() const { return _normalizedPosition; }
+  virtual void setPosition(float x, float y);
+  virtual void getPosition(float* x, float* y) const;
+  virtual void setPositionX(float x);
+  virtual float getPositionX() const { return _position.x; }
+  virtual void setPositionY(float y);
+  virtual float getPositionY() const { return _position.y; }
+  virtual void setPosition3D(const Vec3& position);
+  virtual Vec3 getPosition3D() const { return Vec3(_position.x, _position.y, _positionZ); }
+  virtual void setPositionZ(float positionZ);
+  virtual void setVertexZ(float vertexZ) { setPositionZ(vertexZ); }
+  virtual float getPositionZ() const { return _positionZ; }
+  virtual float getVertexZ() const { return getPositionZ(); }
+
+  // --- skew, anchor, size, visibility ----------------------------------------------------
+  virtual void setSkewX(float skewX);
+  virtual float getSkewX() const { return _skewX; }
+  virtual void setSkewY(float skewY);
+  virtual float getSkewY() const { return _skewY; }
+  virtual void setAnchorPoint(const Vec2& anchorPoint);
+  virtual const Vec2& getAnchorPoint() const { return _anchorPoint; }
+  virtual const Vec2& getAnchorPointInPoints() const { return _anchorPointInPoints; }
+  virtual void setContentSize(const Size& contentSize);
+  virtual const Size& getContentSize() const { return _contentSize; }
+  virtual void setVisible(bool visible);
+  virtual bool isVisible() const { return _visible; }
+
+  // --- rotation -------------------------------------------------------------------------
+  virtual void setRotation(float rotation);
+  virtual float getRotation() const { return _rotationZ_X; }
+  virtual void setRotation3D(const Vec3& rotation);
+  virtual Vec3 getRotation3D() const { return Vec3(_rotationX, _rotationY, _rotationZ_X); }
+  virtual void setRotationQuat(const Quaternion& quat);
+  virtual Quaternion getRotationQuat() const { return _rotationQuat; }
+  virtual void setRotationSkewX(float rotationX);
+  virtual void setRotationX(float rotationX) { setRotationSkewX(rotationX); }
+  virtual float getRotationSkewX() const { return _rotationZ_X; }
+  virtual float getRotationX() const { return getRotationSkewX(); }
+  virtual void setRotationSkewY(float rotationY);
+  virtual void setRotationY(float rotationY) { setRotationSkewY(rotationY); }
+  virtual float getRotationSkewY() const { return _rotationZ_Y; }
+  virtual float getRotationY() const { return getRotationSkewY(); }
+
+  virtual void ignoreAnchorPointForPosition(bool ignore);
+  virtual bool isIgnoreAnchorPointForPosition() const { return _ignoreAnchorPointForPosition; }
+
+  // --- children -------------------------------------------------------------------------
+  virtual void addChild(Node* child);
+  virtual void addChild(Node* child, int localZOrder);
+  virtual void addChild(Node* child, int localZOrder, int tag);
+  virtual void addChild(Node* child, int localZOrder, const std::string& name);
+  virtual Node* getChildByTag(int tag) const;
+  virtual Node* getChildByName(const std::string& name) const;
+  // Searches children by name patterns ("//name" recursive, "a/b" by levels, "/.." the
+  // parent level); the callback returns true to stop. True when a callback stopped it.
+  virtual bool enumerateChildren(const std::string& name, std::function<bool(Node* node)> callback) const;
+  virtual Vector<Node*>& getChildren() { return _children; }
+  virtual const Vector<Node*>& getChildren() const { return _children; }
+  virtual ssize_t getChildrenCount() const { return _children.size(); }
+  virtual void setParent(Node* parent);
+  virtual Node* getParent() { return _parent; }
+  virtual const Node* getParent() const { return _parent; }
+  virtual void removeFromParent();
+  virtual void removeFromParentAndCleanup(bool cleanup);
+  virtual void removeChild(Node* child, bool cleanup = true);
+  virtual void removeChildByTag(int tag, bool cleanup = true);
+  virtual void removeChildByName(const std::string& name, bool cleanup = true);
+  virtual void removeAllChildren();
+  virtual void removeAllChildrenWithCleanup(bool cleanup);
+  virtual void reorderChild(Node* child, int localZOrder);
+  virtual void sortAllChildren();
+
+  // --- identity and user data -----------------------------------------------------------
+  virtual int getTag() const { return _tag; }
+  virtual void setTag(int tag) { _tag = tag; }
+  virtual const std::string& getName() const { return _name; }
+  virtual void setName(const std::string& name);
+  virtual void* getUserData() { return _userData; }
+  virtual const void* getUserData() const { return _userData; }
+  virtual void setUserData(void* userData) { _userData = userData; }
+  virtual Ref* getUserObject() { return _userObject; }
+  virtual const Ref* getUserObject() const { return _userObject; }
+  virtual void setUserObject(Ref* userObject);
+
+  // --- GL program -----------------------------------------------------------------------
+  virtual void setGLProgramState(GLProgramState* glProgramState);
+  virtual void setGLProgram(GLProgram* glProgram);
+  GLProgramState* getGLProgramState() const { return _glProgramState; }
+  GLProgram* getGLProgram() const;
+
+  // --- life cycle -----------------------------------------------------------------------
+  virtual bool isRunning() const { return _running; }
+  virtual void onEnter();
+  virtual void onEnterTransitionDidFinish();
+  virtual void onExit();
+  virtual void onExitTransitionDidStart();
+  // Ends all actions and schedules for good, tells the script host, then the children.
+  virtual void cleanup();
+
+  void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
+  const std::function<void()>& getOnEnterCallback() const { return _onEnterCallback; }
+  void setOnExitCallback(const std::function<void()>& callback) { _onExitCallback = callback; }
+  const std::function<void()>& getOnExitCallback() const { return _onExitCallback; }
+  void setonEnterTransitionDidFinishCallback(const std::function<void()>& callback) {
+    _onEnterTransitionDidFinishCallback = callback;
+  }
+  const std::function<void()>& getonEnterTransitionDidFinishCallback() const {
+    return _onEnterTransitionDidFinishCallback;
+  }
+  void setonExitTransitionDidStartCallback(const std::function<void()>& callback) {
+    _onExitTransitionDidStartCallback = callback;
+  }
+  const std::function<void()>& getonExitTransitionDidStartCallback() const {
+    return _onExitTransitionDidStartCallback;
+  }
+
+  // --- drawing --------------------------------------------------------------------------
+  // Queues the node's render commands; empty here.
+  virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
+  virtual void draw();
+  virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+  virtual void visit();
+
+  // The scene at the root of the node's tree, or null.
+  virtual Scene* getScene() const;
+  virtual Rect getBoundingBox() const;
+  virtual Rect boundingBox() const { return getBoundingBox(); }
+
+  // --- services -------------------------------------------------------------------------
+  virtual void setEventDispatcher(EventDispatcher* dispatcher);
+  virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+  virtual void setActionManager(ActionManager* actionManager);
+  virtual ActionManager* getActionManager() { return _actionManager; }
+  virtual const ActionManager* getActionManager() const { return _actionManager; }
+  virtual Action* runAction(Action* action);
+  virtual void setScheduler(Scheduler* scheduler);
+  virtual Scheduler* getScheduler() { return _scheduler; }
+  virtual const Scheduler* getScheduler() const { return _scheduler; }
+  // Resumes (pauses) the node's schedules, actions and event listeners.
+  virtual void resume();
+  virtual void pause();
+  // The per-frame callback: the script update handler, then the components.
+  virtual void update(float delta);
+  virtual void updateTransform();
+
+  void stopAllActions();
+  void stopAction(Action* action);
+  void stopActionByTag(int tag);
+  void stopAllActionsByTag(int tag);
+  Action* getActionByTag(int tag);
+  ssize_t getNumberOfRunningActions() const;
+
+  bool isScheduled(const std::string& key) const;
+  void scheduleUpdate();
+  void scheduleUpdateWithPriority(int priority);
+  // Replaces an earlier script update handler (which the script host drops).
+  void scheduleUpdateWithPriorityLua(int handler, int priority);
+  void unscheduleUpdate();
+  void schedule(SEL_SCHEDULE selector);
+  void schedule(SEL_SCHEDULE selector, float interval);
+  void schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay);
+  void unschedule(SEL_SCHEDULE selector);
+  void unscheduleAllCallbacks();
+  int getScriptUpdateHandler() const { return _scriptUpdateHandler; }
+
+  // --- transforms -----------------------------------------------------------------------
+  virtual const Mat4& getNodeToParentTransform() const;
+  virtual AffineTransform getNodeToParentAffineTransform() const;
+  virtual void setNodeToParentTransform(const Mat4& transform);
+  virtual AffineTransform nodeToParentTransform() const { return getNodeToParentAffineTransform(); }
+  virtual const Mat4& getParentToNodeTransform() const;
+  virtual AffineTransform getParentToNodeAffineTransform() const;
+  virtual AffineTransform parentToNodeTransform() const { return getParentToNodeAffineTransform(); }
+  virtual Mat4 getNodeToWorldTransform() const;
+  virtual AffineTransform getNodeToWorldAffineTransform() const;
+  virtual AffineTransform nodeToWorldTransform() const { return getNodeToWorldAffineTransform(); }
+  virtual Mat4 getWorldToNodeTransform() const;
+  virtual AffineTransform getWorldToNodeAffineTransform() const;
+  virtual AffineTransform worldToNodeTransform() const { return getWorldToNodeAffineTransform(); }
+
+  void setAdditionalTransform(Mat4* additionalTransform);
+  void setAdditionalTransform(const AffineTransform& additionalTransform);
+
+  Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
+  Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+  Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
+  Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
+  Vec2 convertTouchToNodeSpace(Touch* touch) const;
+  Vec2 convertTouchToNodeSpaceAR(Touch* touch) const;
+
+  // --- components -----------------------------------------------------------------------
+  Component* getComponent(const std::string& name);
+  virtual bool addComponent(Component* component);
+  virtual bool removeComponent(const std::string& name);
+  virtual bool removeComponent(Component* component);
+  virtual void removeAllComponents();
+
+  // --- colour and opacity ---------------------------------------------------------------
+  virtual uint8_t getOpacity() const { return _realOpacity; }
+  virtual uint8_t getDisplayedOpacity() const { return _displayedOpacity; }
+  virtual void setOpacity(uint8_t opacity);
+  virtual void updateDisplayedOpacity(uint8_t parentOpacity);
+  virtual bool isCascadeOpacityEnabled() const { return _cascadeOpacityEnabled; }
+  virtual void setCascadeOpacityEnabled(bool enabled);
+  virtual const Color3B& getColor() const { return _realColor; }
+  virtual const Color3B& getDisplayedColor() const { return _displayedColor; }
+  virtual void setColor(const Color3B& color);
+  virtual void updateDisplayedColor(const Color3B& parentColor);
+  virtual bool isCascadeColorEnabled() const { return _cascadeColorEnabled; }
+  virtual void setCascadeColorEnabled(bool enabled);
+  // Nodes that carry vertex colours override these three.
+  virtual void setOpacityModifyRGB(bool) {}
+  virtual bool isOpacityModifyRGB() const { return false; }
+
+  // --- camera mask, arrival order -------------------------------------------------------
+  unsigned short getCameraMask() const { return _cameraMask; }
+  void setCameraMask(unsigned short mask, bool applyChildren = true);
+  int getOrderOfArrival() const { return _orderOfArrival; }
+  void setOrderOfArrival(int orderOfArrival) { _orderOfArrival = orderOfArrival; }
+
+  virtual bool init();
+
+ protected:
+  Node();
+  ~Node() override;
+
+  virtual void updateCascadeOpacity();
+  virtual void disableCascadeOpacity();
+  virtual void updateCascadeColor();
+  virtual void disableCascadeColor();
+  virtual void updateColor() {}
+
+  void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
+  void detachChild(Node* child, ssize_t index, bool doCleanup);
+  // Resolves the normalised position and returns the flags for the children.
+  uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+  // Whether the camera of the pass being visited sees this node.
+  bool isVisitableByVisitingCamera() const;
+  void updateRotationQuat();
+  void updateRotation3D();
+  void markTransformDirty();
+  bool doEnumerate(std::string name, const std::function<bool(Node*)>& callback) const;
+  bool doEnumerateRecursive(const Node* node, const std::string& name,
+                            const std::function<bool(Node*)>& callback) const;
+  void sendScriptNodeEvent(int action);
+
+  float _rotationX = 0;      // degrees about X
+  float _rotationY = 0;      // degrees about Y
+  float _rotationZ_X = 0;    // the 2D rotation, applied to the X axis (degrees)
+  float _rotationZ_Y = 0;    // the rotation applied to the Y axis (degrees)
+  Quaternion _rotationQuat;  // kept in step with the angles above
+
+  float _scaleX = 1;
+  float _scaleY = 1;
+  float _scaleZ = 1;
+
+  Vec2 _position;            // in the parent, points
+  float _positionZ = 0;      // also called the vertex Z
+  Vec2 _normalizedPosition;  // fraction of the parent's content size
+  bool _usingNormalizedPosition = false;
+  bool _normalizedPositionDirty = false;
+
+  float _skewX = 0;  // degrees
+  float _skewY = 0;
+
+  Vec2 _anchorPointInPoints;  // anchor point times content size
+  Vec2 _anchorPoint;          // normalised
+  Size _contentSize;          // untransformed size, points
+  bool _contentSizeDirty = true;
+
+  Mat4 _modelViewTransform;  // parent model-view × node-to-parent, computed in the visit
+
+  mutable Mat4 _transform;  // cached node-to-parent matrix
+  mutable bool _transformDirty = true;
+  mutable Mat4 _inverse;  // cached parent-to-node matrix
+  mutable bool _inverseDirty = true;
+  Mat4 _additionalTransform;
+  bool _useAdditionalTransform = false;
+  bool _transformUpdated = true;  // a transform property changed since the last visit
+
+  int _localZOrder = 0;
+  float _globalZOrder = 0;  // order of the node's render commands in the renderer
+
+  Vector<Node*> _children;  // retained
+  Node* _parent = nullptr;  // not retained
+  Director* _director;      // not retained
+
+  int _tag = INVALID_TAG;
+  std::string _name;
+  size_t _hashOfName = 0;  // speeds up name comparison
+
+  void* _userData = nullptr;                  // not owned
+  Ref* _userObject = nullptr;                 // retained
+  GLProgramState* _glProgramState = nullptr;  // retained
+
+  int _orderOfArrival = 0;  // tie-break of equal local z-order
+
+  Scheduler* _scheduler;              // retained; the director's at construction
+  ActionManager* _actionManager;      // retained
+  EventDispatcher* _eventDispatcher;  // retained
+
+  bool _running = false;  // between onEnter and onExit
+  bool _visible = true;
+  bool _ignoreAnchorPointForPosition = false;
+  bool _reorderChildDirty = false;
+  bool _isTransitionFinished = false;
+
+  int _scriptUpdateHandler = 0;  // the script host's handler id, 0 when none
+  int _scriptType;               // the script engine's kind when the node was made
+
+  std::unique_ptr<ComponentContainer> _componentContainer;  // created on the first add
+
+  uint8_t _displayedOpacity = 255;
+  uint8_t _realOpacity = 255;
+  Color3B _displayedColor = Color3B::WHITE;
+  Color3B _realColor = Color3B::WHITE;
+  bool _cascadeColorEnabled = false;
+  bool _cascadeOpacityEnabled = false;
+
+  unsigned short _cameraMask = 1;  // camera flags that see the node
+
+  std::function<void()> _onEnterCallback;
+  std::function<void()> _onExitCallback;
+  std::function<void()> _onEnterTransitionDidFinishCallback;
+  std::function<void()> _onExitTransitionDidStartCallback;
+
+ private:
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+};
+
+// Child order: local z-order, then order of arrival.
+bool nodeComparisonLess(Node* n1, Node* n2);
+
+}  // namespace gx

@@ -1,0 +1,203 @@
+#include "2d/ProtectedNode.h"
+
+#include <algorithm>
+#include <new>
+
+#include "base/Console.h"
+#include "base/Director.h"
+#include "base/ScriptSupport.h"
+
+namespace gx {
+
+ProtectedNode* ProtectedNode::create() {
+  auto* node = new (std::nothrow) ProtectedNode();
+  if (node != nullptr && node->init()) {
+    node->autorelease();
+    return node;
+  }
+  delete node;
+  return nullptr;
+}
+
+ProtectedNode::~ProtectedNode() {
+  for (Node* child : _protectedChildren) child->setParent(nullptr);
+  _protectedChildren.clear();
+}
+
+void ProtectedNode::addProtectedChild(Node* child) {
+  addProtectedChild(child, child->getLocalZOrder(), child->getTag());
+}
+
+void ProtectedNode::addProtectedChild(Node* child, int localZOrder) {
+  addProtectedChild(child, localZOrder, child->getTag());
+}
+
+void ProtectedNode::addProtectedChild(Node* child, int zOrder, int tag) {
+  if (child == nullptr || child->getParent() != nullptr) {
+    gx::log("ProtectedNode::addProtectedChild: the child is null or already has a parent");
+    return;
+  }
+  if (_protectedChildren.empty()) _protectedChildren.reserve(4);
+  _reorderProtectedChildDirty = true;
+  _protectedChildren.pushBack(child);
+  child->setLocalZOrder(zOrder);  // no parent yet: only the dispatcher hears of it
+  child->setTag(tag);
+  child->setParent(this);
+  child->setOrderOfArrival(s_globalOrderOfArrival++);
+
+  if (_running) {
+    child->onEnter();
+    if (_isTransitionFinished) child->onEnterTransitionDidFinish();
+  }
+  if (_cascadeColorEnabled) updateCascadeColor();
+  if (_cascadeOpacityEnabled) updateCascadeOpacity();
+}
+
+Node* ProtectedNode::getProtectedChildByTag(int tag) {
+  for (Node* child : _protectedChildren) {
+    if (child != nullptr && child->getTag() == tag) return child;
+  }
+  return nullptr;
+}
+
+void ProtectedNode::removeProtectedChild(Node* child, bool cleanup) {
+  if (_protectedChildren.empty()) return;
+  const ssize_t index = _protectedChildren.getIndex(child);
+  if (index == -1) return;
+  if (_running) {
+    child->onExitTransitionDidStart();
+    child->onExit();
+  }
+  if (cleanup) child->cleanup();
+  child->setParent(nullptr);
+  _protectedChildren.erase(index);
+}
+
+void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup) {
+  if (Node* child = getProtectedChildByTag(tag)) removeProtectedChild(child, cleanup);
+}
+
+void ProtectedNode::removeAllProtectedChildren() {
+  removeAllProtectedChildrenWithCleanup(true);
+}
+
+void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup) {
+  for (Node* child : _protectedChildren) {
+    if (_running) {
+      child->onExitTransitionDidStart();
+      child->onExit();
+    }
+    if (cleanup) child->cleanup();
+    child->setParent(nullptr);
+  }
+  _protectedChildren.clear();
+}
+
+void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder) {
+  if (child == nullptr) return;
+  _reorderProtectedChildDirty = true;
+  child->setOrderOfArrival(s_globalOrderOfArrival++);
+  child->setLocalZOrder(localZOrder);
+}
+
+void ProtectedNode::sortAllProtectedChildren() {
+  if (!_reorderProtectedChildDirty) return;
+  std::sort(_protectedChildren.begin(), _protectedChildren.end(), nodeComparisonLess);
+  _reorderProtectedChildDirty = false;
+}
+
+void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+  // Unlike a plain node, a node the camera does not see hides its whole subtree.
+  if (!_visible || !isVisitableByVisitingCamera()) return;
+
+  const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+  _director->pushMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
+  _director->loadMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK, _modelViewTransform);
+
+  sortAllChildren();
+  sortAllProtectedChildren();
+
+  const ssize_t childCount = _children.size();
+  const ssize_t protectedCount = _protectedChildren.size();
+  ssize_t i = 0;
+  ssize_t j = 0;
+  for (; i < childCount; ++i) {
+    Node* child = _children.at(i);
+    if (child == nullptr || child->getLocalZOrder() >= 0) break;
+    child->visit(renderer, _modelViewTransform, flags);
+  }
+  for (; j < protectedCount; ++j) {
+    Node* child = _protectedChildren.at(j);
+    if (child == nullptr || child->getLocalZOrder() >= 0) break;
+    child->visit(renderer, _modelViewTransform, flags);
+  }
+
+  draw(renderer, _modelViewTransform, flags);
+
+  for (; j < protectedCount; ++j) _protectedChildren.at(j)->visit(renderer, _modelViewTransform, flags);
+  for (; i < childCount; ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
+
+  _director->popMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
+}
+
+void ProtectedNode::onEnter() {
+  if (_scriptType == kScriptTypeJavascript &&
+      ScriptEngineManager::sendNodeEventToJSExtended(this, NODE_ACTION_ENTER)) {
+    return;
+  }
+  Node::onEnter();
+  for (Node* child : _protectedChildren) child->onEnter();
+}
+
+void ProtectedNode::onEnterTransitionDidFinish() {
+  Node::onEnterTransitionDidFinish();
+  for (Node* child : _protectedChildren) child->onEnterTransitionDidFinish();
+}
+
+void ProtectedNode::onExitTransitionDidStart() {
+  Node::onExitTransitionDidStart();
+  for (Node* child : _protectedChildren) child->onExitTransitionDidStart();
+}
+
+void ProtectedNode::onExit() {
+  Node::onExit();
+  for (Node* child : _protectedChildren) child->onExit();
+}
+
+void ProtectedNode::cleanup() {
+  Node::cleanup();
+  for (Node* child : _protectedChildren) child->cleanup();
+}
+
+void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity) {
+  _displayedOpacity = static_cast<uint8_t>(static_cast<double>(parentOpacity) * _realOpacity / 255.0);
+  updateColor();
+  if (_cascadeOpacityEnabled) {
+    for (Node* child : _children) child->updateDisplayedOpacity(_displayedOpacity);
+  }
+  for (Node* child : _protectedChildren) child->updateDisplayedOpacity(_displayedOpacity);
+}
+
+void ProtectedNode::updateDisplayedColor(const Color3B& parentColor) {
+  _displayedColor.r = static_cast<uint8_t>(static_cast<double>(parentColor.r) * _realColor.r / 255.0);
+  _displayedColor.g = static_cast<uint8_t>(static_cast<double>(parentColor.g) * _realColor.g / 255.0);
+  _displayedColor.b = static_cast<uint8_t>(static_cast<double>(parentColor.b) * _realColor.b / 255.0);
+  updateColor();
+  if (_cascadeColorEnabled) {
+    for (Node* child : _children) child->updateDisplayedColor(_displayedColor);
+  }
+  for (Node* child : _protectedChildren) child->updateDisplayedColor(_displayedColor);
+}
+
+void ProtectedNode::disableCascadeColor() {
+  for (Node* child : _children) child->updateDisplayedColor(Color3B::WHITE);
+  for (Node* child : _protectedChildren) child->updateDisplayedColor(Color3B::WHITE);
+}
+
+void ProtectedNode::disableCascadeOpacity() {
+  _displayedOpacity = _realOpacity;
+  for (Node* child : _children) child->updateDisplayedOpacity(255);
+  for (Node* child : _protectedChildren) child->updateDisplayedOpacity(255);
+}
+
+}  // namespace gx

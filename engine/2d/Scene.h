@@ -1,0 +1,56 @@
+// The root node that the director runs. A scene owns the list of cameras that see it, a
+// default camera made with it, and the list of lights that have entered it. Each frame the
+// director calls `render`, which visits the whole tree once per visible camera, user
+// cameras first in the order they entered and the default camera last, with that camera's
+// view-projection matrix on the director's projection stack; the renderer draws each pass
+// completely before the next one is visited.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "2d/Node.h"
+
+namespace gx {
+
+class BaseLight;
+class Camera;
+class EventCustom;
+class EventListenerCustom;
+
+class Scene : public Node {
+  friend class Camera;
+  friend class BaseLight;
+
+ public:
+  // A scene the size of the director's window.
+  static Scene* create();
+  // A scene of the given size; skips init.
+  static Scene* createWithSize(const Size& size);
+
+  std::string getDescription() const override;
+
+  // The cameras attached to the scene, in the order they entered; not retained.
+  const std::vector<Camera*>& getCameras() const { return _cameras; }
+  Camera* getDefaultCamera() const { return _defaultCamera; }
+  // The lights that entered the scene; not retained.
+  const std::vector<BaseLight*>& getLights() const { return _lights; }
+
+  // One pass per visible camera, the default camera's last.
+  virtual void render(Renderer* renderer);
+
+  bool init() override;
+
+ protected:
+  Scene();
+  ~Scene() override;
+
+  void onProjectionChanged(EventCustom* event);
+
+  std::vector<Camera*> _cameras;          // in order of entry; the tree owns them
+  Camera* _defaultCamera = nullptr;       // also the scene's first child
+  EventListenerCustom* _event = nullptr;  // projection-changed listener; retained
+  std::vector<BaseLight*> _lights;        // the tree owns them
+};
+
+}  // namespace gx

@@ -1,0 +1,74 @@
+// The process-wide store of shader programs by name: the 22 built-in programs under their
+// fixed keys, and any program a caller adds under a key of its own. Nodes reach programs
+// through the shared program states (GLProgramState::getOrCreateWithGLProgramName). After the
+// GL context was recreated, reloadDefaultGLPrograms rebuilds the built-ins in place, so every
+// holder of a built-in program keeps a valid object.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "base/Ref.h"
+
+namespace gx {
+
+class GLProgram;
+
+class GLProgramCache : public Ref {
+ public:
+  // Built-in program types, the argument of loadDefaultGLProgram.
+  enum {
+    TYPE_POSITION_TEXTURE_COLOR,
+    TYPE_POSITION_TEXTURE_COLOR_NO_MVP,
+    TYPE_POSITION_TEXTURE_COLOR_ALPHA_TEST,
+    TYPE_POSITION_TEXTURE_COLOR_ALPHA_TEST_NO_MV,
+    TYPE_POSITION_COLOR,
+    TYPE_POSITION_COLOR_TEXASPOINTSIZE,
+    TYPE_POSITION_COLOR_NO_MVP,
+    TYPE_POSITION_TEXTURE,
+    TYPE_POSITION_TEXTURE_U_COLOR,
+    TYPE_POSITION_TEXTURE_A8_COLOR,
+    TYPE_POSITION_U_COLOR,
+    TYPE_POSITION_LENGTH_TEXTURE_COLOR,
+    TYPE_LABEL_DISTANCEFIELD_NORMAL,
+    TYPE_LABEL_DISTANCEFIELD_GLOW,
+    TYPE_LABEL_NORMAL,
+    TYPE_LABEL_OUTLINE,
+    TYPE_3D_POSITION,
+    TYPE_3D_POSITION_TEXTURE,
+    TYPE_3D_SKINPOSITION_TEXTURE,
+    TYPE_3D_POSITION_NORMAL,
+    TYPE_3D_POSITION_NORMAL_TEXTURE,
+    TYPE_3D_SKINPOSITION_NORMAL_TEXTURE,
+    TYPE_MAX,
+  };
+
+  // Creates the cache and its built-in programs on first use (a GL context must be current).
+  static GLProgramCache* getInstance();
+  static void destroyInstance();
+
+  ~GLProgramCache() override;
+
+  void loadDefaultGLPrograms();
+  // Rebuilds every built-in program in its existing object.
+  void reloadDefaultGLPrograms();
+
+  // The program stored under `key`, or null.
+  GLProgram* getGLProgram(const std::string& key) const;
+  // Stores `program` (retained) under `key`, releasing what was there; null only removes.
+  void addGLProgram(GLProgram* program, const std::string& key);
+
+  // The light-count macros put in front of the lit shaders.
+  std::string getShaderMacrosForLight() const;
+
+ protected:
+  GLProgramCache() = default;
+  void loadDefaultGLProgram(GLProgram* program, int type);
+
+ private:
+  std::unordered_map<std::string, GLProgram*> _programs;  // one reference per stored program
+
+  static GLProgramCache* s_sharedCache;
+};
+
+}  // namespace gx

@@ -1,0 +1,55 @@
+// Textured quads that the renderer copies into its shared vertex array (transformed to world
+// space) and draws together with the following quads of the same material. The material id
+// is the hash of program, texture and blend function; 0 means "never batched", which a program
+// state with user uniforms gets, since its values could differ per command.
+#pragma once
+
+#include <cstdint>
+#include <sys/types.h>
+
+#include "base/Types.h"
+#include "host/GLES.h"
+#include "math/Mat4.h"
+#include "renderer/RenderCommand.h"
+#include "renderer/VertexTypes.h"
+
+namespace gx {
+
+class GLProgramState;
+
+class QuadCommand : public RenderCommand {
+ public:
+  QuadCommand();
+
+  // The material is rehashed only when texture, blend or program state changed.
+  void init(float globalOrder, GLuint textureID, GLProgramState* glProgramState, const BlendFunc& blendType,
+            V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& modelView, uint32_t flags);
+
+  // Binds the texture, sets the blend function and applies the program state.
+  void useMaterial() const;
+
+  uint32_t getMaterialID() const { return _materialID; }
+  GLuint getTextureID() const { return _textureID; }
+  V3F_C4B_T2F_Quad* getQuads() const { return _quads; }
+  ssize_t getQuadCount() const { return _quadsCount; }
+  GLProgramState* getGLProgramState() const { return _glProgramState; }
+  BlendFunc getBlendType() const { return _blendType; }
+  const Mat4& getModelView() const { return _mv; }
+
+ protected:
+  void generateMaterialID();
+
+  uint32_t _materialID = 0;
+  GLuint _textureID = 0;
+  GLProgramState* _glProgramState = nullptr;  // kept alive by the owning node
+  BlendFunc _blendType = BlendFunc::DISABLE;
+  V3F_C4B_T2F_Quad* _quads = nullptr;  // the node's quads; not owned
+  ssize_t _quadsCount = 0;
+  Mat4 _mv;  // the node's transform
+};
+
+// The material hash shared by the batching commands: XXH32 (seed 0) of the program name, the
+// texture name and the blend factors as four native 32-bit values.
+uint32_t hashMaterial(GLuint program, GLuint texture, const BlendFunc& blend);
+
+}  // namespace gx

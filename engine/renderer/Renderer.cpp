@@ -1,0 +1,587 @@
+#include "renderer/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/Configuration.h"
+#include "base/Console.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/BatchCommand.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/GroupCommand.h"
+#include "renderer/MeshCommand.h"
+#include "renderer/PrimitiveCommand.h"
+#include "renderer/QuadCommand.h"
+#include "renderer/RenderContext.h"
+#include "renderer/TrianglesCommand.h"
+
+namespace gx {
+
+namespace {
+
+// Moves `count` vertices into world space with `m` (x, y, z of m · (x, y, z, 1)).
+void transformVertices(V3F_C4B_T2F* vertices, ssize_t count, const Mat4& transform) {
+  const float* m = transform.m;
+  for (ssize_t i = 0; i < count; ++i) {
+    Vec3& p = vertices[i].vertices;
+    float x = p.x, y = p.y, z = p.z;
+    p.x = m[0] * x + m[4] * y + m[8] * z + m[12];
+    p.y = m[1] * x + m[5] * y + m[9] * z + m[13];
+    p.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// RenderQueue
+// ---------------------------------------------------------------------------
+
+void RenderQueue::push_back(RenderCommand* command) {
+  float z = command->getGlobalOrder();
+  if (z < 0) {
+    _commands[GLOBALZ_NEG].push_back(command);
+  } else if (z > 0) {
+    _commands[GLOBALZ_POS].push_back(command);
+  } else if (command->is3D()) {
+    _commands[command->isTransparent() ? TRANSPARENT_3D : OPAQUE_3D].push_back(command);
+  } else {
+    _commands[GLOBALZ_ZERO].push_back(command);
+  }
+}
+
+ssize_t RenderQueue::size() const {
+  size_t total = 0;
+  for (const auto& bucket : _commands) total += bucket.size();
+  return static_cast<ssize_t>(total);
+}
+
+void RenderQueue::sort() {
+  // Stable, so commands of equal order keep the order in which they were visited.
+  auto byGlobalOrder = [](const RenderCommand* a, const RenderCommand* b) {
+    return a->getGlobalOrder() < b->getGlobalOrder();
+  };
+  std::stable_sort(_commands[GLOBALZ_NEG].begin(), _commands[GLOBALZ_NEG].end(), byGlobalOrder);
+  std::stable_sort(_commands[GLOBALZ_POS].begin(), _commands[GLOBALZ_POS].end(), byGlobalOrder);
+  std::stable_sort(
+      _commands[TRANSPARENT_3D].begin(), _commands[TRANSPARENT_3D].end(),
+      [](const RenderCommand* a, const RenderCommand* b) { return a->getDepth() > b->getDepth(); });
+}
+
+void RenderQueue::clear() {
+  for (auto& bucket : _commands) bucket.clear();
+}
+
+void RenderQueue::saveRenderState() {
+  _isCullEnabled = glIsEnabled(GL_CULL_FACE) != GL_FALSE;
+  _isDepthEnabled = glIsEnabled(GL_DEPTH_TEST) != GL_FALSE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &_isDepthWrite);
+}
+
+void RenderQueue::restoreRenderState() {
+  if (_isCullEnabled) {
+    glEnable(GL_CULL_FACE);
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
+  if (_isDepthEnabled) {
+    glEnable(GL_DEPTH_TEST);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthMask(_isDepthWrite);
+}
+
+// ---------------------------------------------------------------------------
+// Renderer: set-up
+// ---------------------------------------------------------------------------
+
+Renderer::Renderer()
+    : _commandGroupStack{DEFAULT_RENDER_QUEUE},
+      _renderGroups(1),
+      _queueBeingVisited(1, false),
+      _triangleVerts(VBO_SIZE),
+      _triangleIndices(INDEX_VBO_SIZE),
+      _quadVerts(VBO_SIZE),
+      _quadIndices(INDEX_VBO_SIZE),
+      _groupCommandManager(new GroupCommandManager(this)) {
+  _batchedTriangles.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
+  _batchedQuads.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
+}
+
+Renderer::~Renderer() {
+  _renderGroups.clear();
+  _groupCommandManager->detachRenderer();  // group commands may still hold it
+  _groupCommandManager->release();
+  if (_glViewAssigned) {
+    glDeleteBuffers(2, _triangleBuffers.vbo);
+    glDeleteBuffers(2, _quadBuffers.vbo);
+    if (_usesVAO) {
+      glDeleteVertexArraysOES(1, &_triangleBuffers.vao);
+      glDeleteVertexArraysOES(1, &_quadBuffers.vao);
+      GL::bindVAO(0);
+    }
+  }
+}
+
+void Renderer::initGLView() {
+  if (_glViewAssigned) return;  // buffers exist already
+  setupIndices();
+  setupBuffer();
+  _glViewAssigned = true;
+}
+
+void Renderer::setupIndices() {
+  for (int quad = 0; quad < MAX_QUADS_PER_BATCH; ++quad) {
+    GLushort first = static_cast<GLushort>(quad * 4);
+    GLushort* index = &_quadIndices[static_cast<size_t>(quad) * 6];
+    index[0] = first;
+    index[1] = first + 1;
+    index[2] = first + 2;
+    index[3] = first + 3;
+    index[4] = first + 2;
+    index[5] = first + 1;
+  }
+}
+
+void Renderer::setupBuffer() {
+  _usesVAO = Configuration::getInstance()->supportsShareableVAO();
+  if (_usesVAO) {
+    setupVBOAndVAO();
+  } else {
+    setupVBO();
+  }
+}
+
+void Renderer::setupVAO(BatchBuffers& buffers, const void* vertices, const void* indices,
+                        GLsizeiptr indexBytes) {
+  glGenVertexArraysOES(1, &buffers.vao);
+  GL::bindVAO(buffers.vao);
+  glGenBuffers(2, buffers.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, buffers.vbo[0]);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(V3F_C4B_T2F) * VBO_SIZE, vertices, GL_DYNAMIC_DRAW);
+  for (GLuint attribute : {GLProgram::VERTEX_ATTRIB_POSITION, GLProgram::VERTEX_ATTRIB_COLOR,
+                           GLProgram::VERTEX_ATTRIB_TEX_COORD}) {
+    glEnableVertexAttribArray(attribute);
+  }
+  setV3F_C4B_T2FPointers();
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.vbo[1]);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, indices, GL_STATIC_DRAW);
+  GL::bindVAO(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void Renderer::setupVBOAndVAO() {
+  constexpr GLsizeiptr indexBytes = sizeof(GLushort) * INDEX_VBO_SIZE;
+  setupVAO(_triangleBuffers, _triangleVerts.data(), _triangleIndices.data(), indexBytes);
+  setupVAO(_quadBuffers, _quadVerts.data(), _quadIndices.data(), indexBytes);
+}
+
+void Renderer::setupVBO() {
+  glGenBuffers(2, _triangleBuffers.vbo);
+  glGenBuffers(2, _quadBuffers.vbo);
+  mapBuffers();
+}
+
+void Renderer::mapBuffers() {
+  GL::bindVAO(0);
+  constexpr GLsizeiptr vertexBytes = sizeof(V3F_C4B_T2F) * VBO_SIZE;
+  constexpr GLsizeiptr indexBytes = sizeof(GLushort) * INDEX_VBO_SIZE;
+  glBindBuffer(GL_ARRAY_BUFFER, _triangleBuffers.vbo[0]);
+  glBufferData(GL_ARRAY_BUFFER, vertexBytes, _triangleVerts.data(), GL_DYNAMIC_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, _quadBuffers.vbo[0]);
+  glBufferData(GL_ARRAY_BUFFER, vertexBytes, _quadVerts.data(), GL_DYNAMIC_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _triangleBuffers.vbo[1]);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, _triangleIndices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadBuffers.vbo[1]);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, _quadIndices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Renderer: queues
+// ---------------------------------------------------------------------------
+
+void Renderer::addCommand(RenderCommand* command) {
+  addCommand(command, _commandGroupStack.back());
+}
+
+void Renderer::addCommand(RenderCommand* command, int renderQueue) {
+  // A group that got no queue (-1) draws nothing.
+  if (!command || renderQueue < 0 || renderQueue >= static_cast<int>(_renderGroups.size())) return;
+  _renderGroups[static_cast<size_t>(renderQueue)].push_back(command);
+}
+
+void Renderer::pushGroup(int renderQueueID) {
+  _commandGroupStack.push_back(renderQueueID);
+}
+
+void Renderer::popGroup() {
+  if (_commandGroupStack.size() > 1) _commandGroupStack.pop_back();  // the frame's queue stays
+}
+
+int Renderer::createRenderQueue() {
+  _renderGroups.emplace_back();
+  _queueBeingVisited.push_back(false);
+  return static_cast<int>(_renderGroups.size()) - 1;
+}
+
+// ---------------------------------------------------------------------------
+// Renderer: drawing
+// ---------------------------------------------------------------------------
+
+void Renderer::render() {
+  _isRendering = true;
+  if (_glViewAssigned) {
+    for (RenderQueue& queue : _renderGroups) queue.sort();
+    visitRenderQueue(DEFAULT_RENDER_QUEUE);
+  }
+  clean();
+  _isRendering = false;
+}
+
+void Renderer::prepareBucketState(RenderQueue::QUEUE_GROUP group) {
+  switch (group) {
+    case RenderQueue::GLOBALZ_NEG:
+    case RenderQueue::GLOBALZ_ZERO:
+      if (_isDepthTestFor2D) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+      } else {
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+      }
+      break;
+    case RenderQueue::OPAQUE_3D:
+      glDepthMask(GL_TRUE);
+      glEnable(GL_DEPTH_TEST);
+      break;
+    case RenderQueue::TRANSPARENT_3D:
+      glEnable(GL_DEPTH_TEST);
+      glDepthMask(GL_FALSE);
+      break;
+    default:
+      break;
+  }
+}
+
+void Renderer::visitRenderQueue(int queueID) {
+  // Queues are addressed by index: a command may create a queue while this one is drawn.
+  const auto id = static_cast<size_t>(queueID);
+  _queueBeingVisited[id] = true;
+  _renderGroups[id].saveRenderState();
+  for (int group = 0; group < RenderQueue::QUEUE_COUNT; ++group) {
+    auto bucket = static_cast<RenderQueue::QUEUE_GROUP>(group);
+    if (_renderGroups[id].getSubQueueSize(bucket) == 0) continue;
+    prepareBucketState(bucket);
+    for (size_t i = 0; i < _renderGroups[id].getSubQueue(bucket).size(); ++i) {
+      processRenderCommand(_renderGroups[id].getSubQueue(bucket)[i]);
+    }
+    flush();
+  }
+  _renderGroups[id].restoreRenderState();
+  _queueBeingVisited[id] = false;
+}
+
+void Renderer::processRenderCommand(RenderCommand* command) {
+  switch (command->getType()) {
+    case RenderCommand::Type::QUAD:
+      processQuadCommand(static_cast<QuadCommand*>(command));
+      break;
+    case RenderCommand::Type::CUSTOM:
+      flush();
+      static_cast<CustomCommand*>(command)->execute();
+      break;
+    case RenderCommand::Type::BATCH:
+      flush();
+      static_cast<BatchCommand*>(command)->execute();
+      break;
+    case RenderCommand::Type::GROUP: {
+      flush();
+      int queueID = static_cast<GroupCommand*>(command)->getRenderQueueID();
+      // A group without a queue, or one that would draw itself again, draws nothing.
+      if (queueID >= 0 && queueID < static_cast<int>(_renderGroups.size()) &&
+          !_queueBeingVisited[static_cast<size_t>(queueID)]) {
+        visitRenderQueue(queueID);
+      }
+      break;
+    }
+    case RenderCommand::Type::MESH:
+      processMeshCommand(static_cast<MeshCommand*>(command));
+      break;
+    case RenderCommand::Type::PRIMITIVE:
+      flush();
+      static_cast<PrimitiveCommand*>(command)->execute();
+      break;
+    case RenderCommand::Type::TRIANGLES:
+      processTrianglesCommand(static_cast<TrianglesCommand*>(command));
+      break;
+    default:
+      break;
+  }
+}
+
+void Renderer::processQuadCommand(QuadCommand* command) {
+  endMeshBatch();
+  if (_filledIndex > 0) {
+    drawBatchedTriangles();
+    _lastMaterialID = 0;
+  }
+  const ssize_t total = command->getQuadCount();
+  if (total <= 0 || !command->getQuads()) return;
+  if (command->isSkipBatching() || _numberQuads + total > MAX_QUADS_PER_BATCH) drawBatchedQuads();
+  // A command larger than a batch goes out in several batches.
+  for (ssize_t first = 0; first < total;) {
+    if (_numberQuads == MAX_QUADS_PER_BATCH) drawBatchedQuads();
+    ssize_t count = std::min<ssize_t>(MAX_QUADS_PER_BATCH - _numberQuads, total - first);
+    _batchedQuads.push_back({command, first, count});
+    fillQuads(command, first, count);
+    first += count;
+  }
+  if (command->isSkipBatching()) drawBatchedQuads();
+}
+
+void Renderer::processTrianglesCommand(TrianglesCommand* command) {
+  endMeshBatch();
+  if (_numberQuads > 0) {
+    drawBatchedQuads();
+    _lastMaterialID = 0;
+  }
+  const ssize_t vertexCount = command->getVertexCount();
+  const ssize_t indexCount = command->getIndexCount();
+  if (vertexCount <= 0 || indexCount <= 0 || !command->getVertices() || !command->getIndices()) return;
+  if (vertexCount > VBO_SIZE || indexCount > INDEX_VBO_SIZE) {
+    // 16-bit indices cannot address it in one batch, and triangles cannot be split safely.
+    log("Renderer: triangles command of %zd vertices and %zd indices exceeds one batch; not drawn",
+        static_cast<size_t>(vertexCount), static_cast<size_t>(indexCount));
+    return;
+  }
+  if (command->isSkipBatching() || _filledVertex + vertexCount > VBO_SIZE ||
+      _filledIndex + indexCount > INDEX_VBO_SIZE) {
+    drawBatchedTriangles();
+  }
+  _batchedTriangles.push_back(command);
+  fillVerticesAndIndices(command);
+  if (command->isSkipBatching()) drawBatchedTriangles();
+}
+
+void Renderer::processMeshCommand(MeshCommand* command) {
+  flush2D();
+  if (command->isSkipBatching()) {
+    endMeshBatch();
+    command->execute();
+  } else if (_lastBatchedMeshCommand &&
+             _lastBatchedMeshCommand->getMaterialID() == command->getMaterialID()) {
+    command->batchDraw();
+  } else {
+    endMeshBatch();
+    command->preBatchDraw();
+    command->batchDraw();
+    _lastBatchedMeshCommand = command;
+  }
+}
+
+void Renderer::fillQuads(const QuadCommand* command, ssize_t firstQuad, ssize_t quadCount) {
+  V3F_C4B_T2F* destination = &_quadVerts[static_cast<size_t>(_numberQuads) * 4];
+  std::memcpy(static_cast<void*>(destination), command->getQuads() + firstQuad,
+              sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(quadCount));
+  transformVertices(destination, quadCount * 4, command->getModelView());
+  _numberQuads += static_cast<int>(quadCount);
+}
+
+void Renderer::fillVerticesAndIndices(const TrianglesCommand* command) {
+  const auto vertexCount = static_cast<size_t>(command->getVertexCount());
+  const auto indexCount = static_cast<size_t>(command->getIndexCount());
+  V3F_C4B_T2F* destination = &_triangleVerts[static_cast<size_t>(_filledVertex)];
+  std::memcpy(static_cast<void*>(destination), command->getVertices(), sizeof(V3F_C4B_T2F) * vertexCount);
+  transformVertices(destination, static_cast<ssize_t>(vertexCount), command->getModelView());
+  const GLushort* indices = command->getIndices();
+  GLushort* indexDestination = &_triangleIndices[static_cast<size_t>(_filledIndex)];
+  const auto offset = static_cast<GLushort>(_filledVertex);
+  for (size_t i = 0; i < indexCount; ++i) indexDestination[i] = static_cast<GLushort>(indices[i] + offset);
+  _filledVertex += static_cast<int>(vertexCount);
+  _filledIndex += static_cast<int>(indexCount);
+}
+
+void Renderer::uploadVertices(BatchBuffers& buffers, const void* vertices, GLsizeiptr bytes) {
+  if (_usesVAO) {
+    GL::bindVAO(buffers.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers.vbo[0]);
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);  // orphan: no wait on the last draw
+    void* mapped = glMapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+    if (mapped) {
+      std::memcpy(mapped, vertices, static_cast<size_t>(bytes));
+      glUnmapBufferOES(GL_ARRAY_BUFFER);
+    } else {
+      glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+  } else {
+    glBindBuffer(GL_ARRAY_BUFFER, buffers.vbo[0]);
+    glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_DYNAMIC_DRAW);
+    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    setV3F_C4B_T2FPointers();
+  }
+}
+
+void Renderer::drawElements(GLsizei indexCount, GLsizei startIndex) {
+  glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT,
+                 reinterpret_cast<const GLvoid*>(static_cast<uintptr_t>(startIndex) * sizeof(GLushort)));
+  addDrawnBatches(1);
+  addDrawnVertices(indexCount);
+}
+
+void Renderer::drawBatchedQuads() {
+  if (_numberQuads < 1 || _batchedQuads.empty()) return;
+  uploadVertices(_quadBuffers, _quadVerts.data(),
+                 static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _numberQuads);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadBuffers.vbo[1]);
+
+  GLsizei start = 0;
+  GLsizei pending = 0;
+  for (const QuadRun& run : _batchedQuads) {
+    uint32_t materialID = run.command->getMaterialID();
+    if (materialID != _lastMaterialID || materialID == 0) {
+      if (pending > 0) {
+        drawElements(pending, start);
+        start += pending;
+        pending = 0;
+      }
+      run.command->useMaterial();
+      _lastMaterialID = materialID;
+    }
+    pending += static_cast<GLsizei>(run.quadCount * 6);
+  }
+  if (pending > 0) drawElements(pending, start);
+
+  if (_usesVAO) {
+    GL::bindVAO(0);
+  } else {
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+  _batchedQuads.clear();
+  _numberQuads = 0;
+}
+
+void Renderer::drawBatchedTriangles() {
+  if (_filledVertex < 1 || _filledIndex < 1 || _batchedTriangles.empty()) return;
+  uploadVertices(_triangleBuffers, _triangleVerts.data(),
+                 static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * _filledVertex);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _triangleBuffers.vbo[1]);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _filledIndex,
+               _triangleIndices.data(), GL_STATIC_DRAW);
+
+  GLsizei start = 0;
+  GLsizei pending = 0;
+  for (const TrianglesCommand* command : _batchedTriangles) {
+    uint32_t materialID = command->getMaterialID();
+    if (materialID != _lastMaterialID || materialID == 0) {
+      if (pending > 0) {
+        drawElements(pending, start);
+        start += pending;
+        pending = 0;
+      }
+      command->useMaterial();
+      _lastMaterialID = materialID;
+    }
+    pending += static_cast<GLsizei>(command->getIndexCount());
+  }
+  if (pending > 0) drawElements(pending, start);
+
+  if (_usesVAO) {
+    GL::bindVAO(0);
+  } else {
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+  _batchedTriangles.clear();
+  _filledVertex = 0;
+  _filledIndex = 0;
+}
+
+void Renderer::endMeshBatch() {
+  if (_lastBatchedMeshCommand) {
+    _lastBatchedMeshCommand->postBatchDraw();
+    _lastBatchedMeshCommand = nullptr;
+  }
+}
+
+void Renderer::flush2D() {
+  if (_numberQuads > 0) {
+    drawBatchedQuads();
+    _lastMaterialID = 0;
+  }
+  if (_filledIndex > 0) {
+    drawBatchedTriangles();
+    _lastMaterialID = 0;
+  }
+}
+
+void Renderer::flush() {
+  flush2D();
+  endMeshBatch();
+}
+
+void Renderer::clean() {
+  for (RenderQueue& queue : _renderGroups) queue.clear();
+  _batchedQuads.clear();
+  _batchedTriangles.clear();
+  _filledVertex = 0;
+  _filledIndex = 0;
+  _numberQuads = 0;
+  _lastMaterialID = 0;
+  _lastBatchedMeshCommand = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Renderer: frame state
+// ---------------------------------------------------------------------------
+
+void Renderer::clear() {
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDepthMask(GL_FALSE);
+}
+
+void Renderer::setDepthTest(bool enable) {
+  if (enable) {
+    glClearDepthf(1.0f);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  _isDepthTestFor2D = enable;
+}
+
+void Renderer::setClearColor(const Color4F& clearColor) {
+  _clearColor = clearColor;
+  glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+}
+
+bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
+  const RenderContext& context = RenderContext::get();
+  if (context.isVisitingNonDefaultCamera()) return true;
+  float halfWinWidth = context.getWinWidth() * 0.5f;
+  float halfWinHeight = context.getWinHeight() * 0.5f;
+  if (halfWinWidth <= 0.0f || halfWinHeight <= 0.0f) return true;  // no window known yet
+
+  float hSizeX = size.width * 0.5f;
+  float hSizeY = size.height * 0.5f;
+  Vec3 centre(hSizeX, hSizeY, 0.0f);
+  transform.transformPoint(&centre);
+  float dx = centre.x - halfWinWidth;
+  float dy = centre.y - halfWinHeight;
+
+  const float* m = transform.m;
+  float wx = std::max(std::fabs(hSizeX * m[0] + hSizeY * m[4]), std::fabs(hSizeX * m[0] - hSizeY * m[4]));
+  float wy = std::max(std::fabs(hSizeX * m[1] + hSizeY * m[5]), std::fabs(hSizeX * m[1] - hSizeY * m[5]));
+  return std::fabs(dx) - wx < halfWinWidth && std::fabs(dy) - wy < halfWinHeight;
+}
+
+}  // namespace gx

@@ -1,0 +1,177 @@
+// The renderer collects the render commands of a frame while the scene is visited and draws
+// them afterwards. Each render queue sorts its commands into five buckets (negative global
+// order, opaque 3D, transparent 3D, 2D at zero, positive global order); consecutive quad and
+// triangle commands of one material are transformed into one large shared vertex array and
+// drawn with one call; everything else is bracketed by flushes. Queue 0 is the frame's; group
+// commands draw further queues at their place. It also keeps the frame's draw statistics.
+#pragma once
+
+#include <cstdint>
+#include <sys/types.h>
+#include <vector>
+
+#include "base/Types.h"
+#include "host/GLES.h"
+#include "math/Geometry.h"
+#include "math/Mat4.h"
+#include "renderer/VertexTypes.h"
+
+namespace gx {
+
+class RenderCommand;
+class QuadCommand;
+class TrianglesCommand;
+class MeshCommand;
+class GroupCommandManager;
+
+// One queue of commands in five buckets, with the GL flags saved around its drawing.
+class RenderQueue {
+ public:
+  enum QUEUE_GROUP {
+    GLOBALZ_NEG = 0,     // global order below 0
+    OPAQUE_3D = 1,       // global order 0, 3D, opaque
+    TRANSPARENT_3D = 2,  // global order 0, 3D, transparent
+    GLOBALZ_ZERO = 3,    // global order 0, 2D
+    GLOBALZ_POS = 4,     // global order above 0
+    QUEUE_COUNT = 5,
+  };
+
+  // Files the command into its bucket; an order neither below nor above 0 (NaN too) is 0.
+  void push_back(RenderCommand* command);
+  ssize_t size() const;
+  // Buckets 0 and 4 by global order, bucket 2 by depth (farthest first); 1 and 3 stay in order.
+  void sort();
+  // Empties the buckets; their storage stays for the next frame.
+  void clear();
+  const std::vector<RenderCommand*>& getSubQueue(QUEUE_GROUP group) const { return _commands[group]; }
+  ssize_t getSubQueueSize(QUEUE_GROUP group) const { return static_cast<ssize_t>(_commands[group].size()); }
+
+  void saveRenderState();
+  void restoreRenderState();
+
+ private:
+  std::vector<RenderCommand*> _commands[QUEUE_COUNT];
+  bool _isCullEnabled = false;  // GL state saved while the queue draws
+  bool _isDepthEnabled = false;
+  GLboolean _isDepthWrite = GL_FALSE;
+};
+
+class Renderer {
+ public:
+  // Vertices in each batch array, and indices of the triangle batch.
+  static constexpr int VBO_SIZE = 65536;
+  static constexpr int INDEX_VBO_SIZE = VBO_SIZE * 6 / 4;
+  // Quads one batch holds (16-bit indices address 65,536 vertices).
+  static constexpr int MAX_QUADS_PER_BATCH = VBO_SIZE / 4;
+  static constexpr int BATCH_TRIAGCOMMAND_RESERVED_SIZE = 64;
+  static constexpr int DEFAULT_RENDER_QUEUE = 0;
+
+  // Creates no GL objects; initGLView does, once a context exists.
+  Renderer();
+  ~Renderer();
+
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Builds the static quad indices and the batch buffers.
+  void initGLView();
+
+  // Files the command into the queue on top of the group stack.
+  void addCommand(RenderCommand* command);
+  void addCommand(RenderCommand* command, int renderQueue);
+  void pushGroup(int renderQueueID);
+  void popGroup();
+  // Appends an empty queue and returns its id (for the group command manager).
+  int createRenderQueue();
+
+  // Draws every queued command, then empties the queues.
+  void render();
+  // Clears the colour and depth buffers.
+  void clear();
+  void setDepthTest(bool enable);
+  void setClearColor(const Color4F& clearColor);
+  const Color4F& getClearColor() const { return _clearColor; }
+
+  // Draw statistics: commands and nodes add to them, the frame loop reads and clears them.
+  void addDrawnBatches(ssize_t number) { _drawnBatches += number; }
+  ssize_t getDrawnBatches() const { return _drawnBatches; }
+  void addDrawnVertices(ssize_t number) { _drawnVertices += number; }
+  ssize_t getDrawnVertices() const { return _drawnVertices; }
+  void clearDrawStats() { _drawnBatches = _drawnVertices = 0; }
+
+  GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
+  bool isRendering() const { return _isRendering; }
+  bool getDepthTest() const { return _isDepthTestFor2D; }
+
+  // Whether a node of `size` under `transform` can be seen in the window (the default camera
+  // only; other cameras see everything).
+  bool checkVisibility(const Mat4& transform, const Size& size);
+
+ protected:
+  // A run of quads of one command in the current batch (a command larger than a batch is
+  // drawn in several runs).
+  struct QuadRun {
+    const QuadCommand* command;
+    ssize_t firstQuad;
+    ssize_t quadCount;
+  };
+  struct BatchBuffers {
+    GLuint vao = 0;
+    GLuint vbo[2] = {0, 0};  // vertices, indices
+  };
+
+  void setupIndices();
+  void setupBuffer();
+  void setupVBOAndVAO();
+  void setupVBO();
+  void mapBuffers();
+  void setupVAO(BatchBuffers& buffers, const void* vertices, const void* indices, GLsizeiptr indexBytes);
+
+  void visitRenderQueue(int queueID);
+  void processRenderCommand(RenderCommand* command);
+  void processQuadCommand(QuadCommand* command);
+  void processTrianglesCommand(TrianglesCommand* command);
+  void processMeshCommand(MeshCommand* command);
+  void prepareBucketState(RenderQueue::QUEUE_GROUP group);
+
+  void fillQuads(const QuadCommand* command, ssize_t firstQuad, ssize_t quadCount);
+  void fillVerticesAndIndices(const TrianglesCommand* command);
+  void uploadVertices(BatchBuffers& buffers, const void* vertices, GLsizeiptr bytes);
+  void drawBatchedQuads();
+  void drawBatchedTriangles();
+  void drawElements(GLsizei indexCount, GLsizei startIndex);
+  void endMeshBatch();
+  void flush();
+  void flush2D();
+  void clean();
+
+  Color4F _clearColor = Color4F::BLACK;
+  std::vector<int> _commandGroupStack;     // queue ids; the top receives addCommand
+  std::vector<RenderQueue> _renderGroups;  // queue 0 is the frame's; only ever appended
+  std::vector<bool> _queueBeingVisited;    // guards against a group drawing itself
+  uint32_t _lastMaterialID = 0;
+  MeshCommand* _lastBatchedMeshCommand = nullptr;  // the open mesh batch; not owned
+  std::vector<const TrianglesCommand*> _batchedTriangles;
+  std::vector<QuadRun> _batchedQuads;
+
+  std::vector<V3F_C4B_T2F> _triangleVerts;  // VBO_SIZE vertices
+  std::vector<GLushort> _triangleIndices;   // INDEX_VBO_SIZE indices, filled per frame
+  BatchBuffers _triangleBuffers;
+  int _filledVertex = 0;
+  int _filledIndex = 0;
+
+  std::vector<V3F_C4B_T2F> _quadVerts;  // VBO_SIZE vertices
+  std::vector<GLushort> _quadIndices;   // INDEX_VBO_SIZE indices, static
+  BatchBuffers _quadBuffers;
+  int _numberQuads = 0;
+
+  bool _glViewAssigned = false;
+  bool _usesVAO = false;  // whether initGLView built VAOs
+  ssize_t _drawnBatches = 0;
+  ssize_t _drawnVertices = 0;
+  bool _isRendering = false;
+  bool _isDepthTestFor2D = false;
+  GroupCommandManager* _groupCommandManager = nullptr;  // owned reference
+};
+
+}  // namespace gx

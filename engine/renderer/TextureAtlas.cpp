@@ -1,0 +1,307 @@
+#include "renderer/TextureAtlas.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "base/Configuration.h"
+#include "base/Console.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/RenderContext.h"
+#include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
+
+namespace gx {
+
+TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, ssize_t capacity) {
+  auto* atlas = new (std::nothrow) TextureAtlas();
+  if (atlas && atlas->initWithTexture(texture, capacity)) {
+    atlas->autorelease();
+    return atlas;
+  }
+  delete atlas;
+  return nullptr;
+}
+
+TextureAtlas::~TextureAtlas() {
+  releaseBuffers();
+  if (_texture) _texture->release();
+}
+
+void TextureAtlas::releaseBuffers() {
+  if (_buffersVBO[0] || _buffersVBO[1]) glDeleteBuffers(2, _buffersVBO);
+  _buffersVBO[0] = _buffersVBO[1] = 0;
+  if (_VAOname) {
+    glDeleteVertexArraysOES(1, &_VAOname);
+    _VAOname = 0;
+    GL::bindVAO(0);
+  }
+}
+
+bool TextureAtlas::checkRange(const char* operation, ssize_t first, ssize_t count, ssize_t limit) const {
+  if (first >= 0 && count >= 0 && first <= limit && count <= limit - first) return true;
+  log("TextureAtlas: %s of %zd quads at %zd is outside the atlas (%zd quads, capacity %zd)", operation,
+      static_cast<size_t>(count), static_cast<size_t>(first), static_cast<size_t>(_totalQuads),
+      static_cast<size_t>(_capacity));
+  return false;
+}
+
+bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
+  if (capacity < 0 || capacity > MAX_CAPACITY) {
+    log("TextureAtlas: capacity %zd is outside 0..%zd", static_cast<size_t>(capacity),
+        static_cast<size_t>(MAX_CAPACITY));
+    return false;
+  }
+  _totalQuads = 0;
+  _capacity = capacity;
+  if (texture) texture->retain();
+  if (_texture) _texture->release();
+  _texture = texture;
+  try {
+    _quads.assign(static_cast<size_t>(capacity), V3F_C4B_T2F_Quad());
+    _indices.assign(static_cast<size_t>(capacity) * 6, 0);
+  } catch (const std::bad_alloc&) {
+    _quads.clear();
+    _indices.clear();
+    _capacity = 0;
+    if (_texture) _texture->release();
+    _texture = nullptr;
+    return false;
+  }
+  setupIndices();
+  releaseBuffers();  // a second init replaces the GL objects
+  _usesVAO = Configuration::getInstance()->supportsShareableVAO();
+  if (_usesVAO) {
+    setupVBOandVAO();
+  } else {
+    setupVBO();
+  }
+  _dirty = true;
+  return true;
+}
+
+void TextureAtlas::setupIndices() {
+  for (size_t quad = 0; quad < static_cast<size_t>(_capacity); ++quad) {
+    auto first = static_cast<GLushort>(quad * 4);
+    GLushort* index = &_indices[quad * 6];
+    index[0] = first;
+    index[1] = first + 1;
+    index[2] = first + 2;
+    index[3] = first + 3;
+    index[4] = first + 2;
+    index[5] = first + 1;
+  }
+}
+
+void TextureAtlas::setupVBOandVAO() {
+  glGenVertexArraysOES(1, &_VAOname);
+  GL::bindVAO(_VAOname);
+  glGenBuffers(2, _buffersVBO);
+  glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _capacity, _quads.data(),
+               GL_DYNAMIC_DRAW);
+  glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+  glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
+  glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
+  setV3F_C4B_T2FPointers();
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _capacity * 6,
+               _indices.data(), GL_STATIC_DRAW);
+  GL::bindVAO(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void TextureAtlas::setupVBO() {
+  glGenBuffers(2, _buffersVBO);
+  mapBuffers();
+}
+
+void TextureAtlas::mapBuffers() {
+  GL::bindVAO(0);
+  glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _capacity, _quads.data(),
+               GL_DYNAMIC_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _capacity * 6,
+               _indices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void TextureAtlas::setTexture(Texture2D* texture) {
+  if (texture) texture->retain();
+  if (_texture) _texture->release();
+  _texture = texture;
+}
+
+GLuint TextureAtlas::getTextureName() const {
+  return _texture ? _texture->getName() : 0;
+}
+
+V3F_C4B_T2F_Quad* TextureAtlas::getQuads() {
+  _dirty = true;
+  return _quads.data();
+}
+
+void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index) {
+  if (!quad || !checkRange("updateQuad", index, 1, _capacity)) return;
+  _totalQuads = std::max(_totalQuads, index + 1);
+  _quads[static_cast<size_t>(index)] = *quad;
+  _dirty = true;
+}
+
+void TextureAtlas::insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index) {
+  if (!quad || !checkRange("insertQuad", index, 0, _totalQuads)) return;
+  if (_totalQuads >= _capacity) {
+    log("TextureAtlas: insertQuad into a full atlas (capacity %zd)", static_cast<size_t>(_capacity));
+    return;
+  }
+  V3F_C4B_T2F_Quad* slot = &_quads[static_cast<size_t>(index)];
+  std::memmove(slot + 1, slot, sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(_totalQuads - index));
+  ++_totalQuads;
+  *slot = *quad;
+  _dirty = true;
+}
+
+void TextureAtlas::removeQuadAtIndex(ssize_t index) {
+  removeQuadsAtIndex(index, 1);
+}
+
+void TextureAtlas::removeQuadsAtIndex(ssize_t index, ssize_t amount) {
+  if (!checkRange("removeQuadsAtIndex", index, amount, _totalQuads)) return;
+  ssize_t following = _totalQuads - index - amount;
+  if (following > 0) {
+    V3F_C4B_T2F_Quad* slot = &_quads[static_cast<size_t>(index)];
+    std::memmove(slot, slot + amount, sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(following));
+  }
+  _totalQuads -= amount;
+  _dirty = true;
+}
+
+void TextureAtlas::removeAllQuads() {
+  _totalQuads = 0;
+}
+
+void TextureAtlas::increaseTotalQuadsWith(ssize_t amount) {
+  if (!checkRange("increaseTotalQuadsWith", _totalQuads, amount, _capacity)) return;
+  _totalQuads += amount;
+}
+
+void TextureAtlas::moveQuadsFromIndex(ssize_t oldIndex, ssize_t amount, ssize_t newIndex) {
+  if (oldIndex == newIndex) return;
+  if (!checkRange("moveQuadsFromIndex", oldIndex, amount, _capacity) ||
+      !checkRange("moveQuadsFromIndex", newIndex, amount, _capacity)) {
+    return;
+  }
+  std::vector<V3F_C4B_T2F_Quad> run(_quads.begin() + oldIndex, _quads.begin() + oldIndex + amount);
+  V3F_C4B_T2F_Quad* quads = _quads.data();
+  if (newIndex < oldIndex) {
+    std::memmove(quads + newIndex + amount, quads + newIndex,
+                 sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(oldIndex - newIndex));
+  } else {
+    std::memmove(quads + oldIndex, quads + oldIndex + amount,
+                 sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(newIndex - oldIndex));
+  }
+  std::copy(run.begin(), run.end(), quads + newIndex);
+  _dirty = true;
+}
+
+void TextureAtlas::moveQuadsFromIndex(ssize_t index, ssize_t newIndex) {
+  if (!checkRange("moveQuadsFromIndex", index, 0, _totalQuads)) return;
+  ssize_t amount = _totalQuads - index;
+  if (!checkRange("moveQuadsFromIndex", newIndex, amount, _capacity)) return;
+  std::memmove(&_quads[0] + newIndex, &_quads[0] + index,
+               sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(amount));
+}
+
+void TextureAtlas::fillWithEmptyQuadsFromIndex(ssize_t index, ssize_t amount) {
+  if (!checkRange("fillWithEmptyQuadsFromIndex", index, amount, _capacity)) return;
+  std::fill(_quads.begin() + index, _quads.begin() + index + amount, V3F_C4B_T2F_Quad());
+}
+
+bool TextureAtlas::resizeCapacity(ssize_t capacity) {
+  if (capacity == _capacity) return true;
+  if (capacity < 0 || capacity > MAX_CAPACITY) {
+    log("TextureAtlas: capacity %zd is outside 0..%zd", static_cast<size_t>(capacity),
+        static_cast<size_t>(MAX_CAPACITY));
+    return false;
+  }
+  _totalQuads = std::min(_totalQuads, capacity);
+  _capacity = capacity;
+  try {
+    _quads.resize(static_cast<size_t>(capacity));
+    _indices.resize(static_cast<size_t>(capacity) * 6);
+  } catch (const std::bad_alloc&) {
+    _quads = {};
+    _indices = {};
+    _capacity = _totalQuads = 0;
+    return false;
+  }
+  setupIndices();
+  if (_buffersVBO[0]) mapBuffers();  // the same buffer names, new sizes
+  _dirty = true;
+  return true;
+}
+
+void TextureAtlas::drawQuads() {
+  drawNumberOfQuads(_totalQuads, 0);
+}
+
+void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
+  if (numberOfQuads == 0) return;
+  if (!checkRange("drawNumberOfQuads", start, numberOfQuads, _capacity)) return;
+  GL::bindTexture2D(getTextureName());
+  const auto uploadBytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _totalQuads;
+  const auto* firstIndex =
+      reinterpret_cast<const GLvoid*>(static_cast<uintptr_t>(start) * 6 * sizeof(GLushort));
+  const auto indexCount = static_cast<GLsizei>(numberOfQuads * 6);
+
+  if (_usesVAO) {
+    if (_dirty) {
+      glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+      // Orphan the old storage so the upload never waits for the previous frame's draw.
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _capacity, nullptr,
+                   GL_DYNAMIC_DRAW);
+      void* mapped = glMapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+      if (mapped) {
+        std::memcpy(mapped, _quads.data(), static_cast<size_t>(uploadBytes));
+        glUnmapBufferOES(GL_ARRAY_BUFFER);
+      } else {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, uploadBytes, _quads.data());
+      }
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
+      _dirty = false;
+    }
+    GL::bindVAO(_VAOname);
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
+    GL::bindVAO(0);
+  } else {
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    if (_dirty) {
+      glBufferSubData(GL_ARRAY_BUFFER, 0, uploadBytes, _quads.data());
+      _dirty = false;
+    }
+    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    setV3F_C4B_T2FPointers();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+
+  if (Renderer* renderer = RenderContext::get().getRenderer()) {
+    renderer->addDrawnBatches(1);
+    renderer->addDrawnVertices(indexCount);
+  }
+}
+
+std::string TextureAtlas::getDescription() const {
+  char text[64];
+  std::snprintf(text, sizeof(text), "<TextureAtlas | totalQuads = %d>", static_cast<int>(_totalQuads));
+  return text;
+}
+
+}  // namespace gx

@@ -1,0 +1,120 @@
+// gx::TextureCache keeps one Texture2D per image file, keyed by the file's full path, so
+// that every sprite, label and particle system naming the same file shares one GL
+// texture. It loads synchronously (addImage) or asynchronously (addImageAsync): an
+// asynchronous request is decoded into an Image on the cache's loader thread, and a poll
+// that the scheduler runs on the main thread while requests are pending turns one decoded
+// image a frame into a texture and calls the request's callback, so that GL uploads are
+// spread over frames.
+//
+// Threads: the loader thread reads and decodes files only; the texture map, the pending
+// count, the scheduling and every GL call belong to the main thread. The request queue is
+// guarded by the request mutex, the result queue and its entries' callbacks by the result
+// mutex; neither is held while decoding or while a callback runs.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include "base/Ref.h"
+#include "renderer/Texture2D.h"
+
+namespace gx {
+
+class Image;
+
+class TextureCache : public Ref {
+ public:
+  TextureCache();
+  // Releases every cached texture. The loader thread must have been stopped (waitForQuit).
+  ~TextureCache() override;
+
+  virtual std::string getDescription() const;
+
+  // The texture of an image file, loaded and cached on a miss; null when the file cannot be
+  // found, decoded or uploaded (then nothing is cached).
+  Texture2D* addImage(const std::string& path);
+  // The texture of an image already in memory, cached under `key` as given.
+  Texture2D* addImage(Image* image, const std::string& key);
+
+  // Decodes the file on the loader thread and calls `callback` on the main thread with its
+  // texture, or with null when the file cannot be decoded. A file already cached answers at
+  // once.
+  virtual void addImageAsync(const std::string& path, const std::function<void(Texture2D*)>& callback);
+  // Clears the callbacks of decoded results waiting for the poll (one file, or all).
+  virtual void unbindImageAsync(const std::string& filename);
+  virtual void unbindAllImageAsync();
+
+  // Decodes the file again into the cached texture (or loads it when not cached).
+  bool reloadTexture(const std::string& fileName);
+
+  // The texture under the key, or under its full path.
+  Texture2D* getTextureForKey(const std::string& key) const;
+  void removeTextureForKey(const std::string& key);
+  void removeTexture(Texture2D* texture);
+  void removeAllTextures();
+  // Drops the textures that only the cache holds.
+  void removeUnusedTextures();
+
+  // Lets the loader thread finish the queued requests, then stops and joins it.
+  void waitForQuit();
+
+  // One line a texture and a total.
+  std::string getCachedTextureInfo() const;
+
+  // The main-thread poll: turns at most one decoded image into a texture and answers its
+  // request. Scheduled every frame while requests are pending.
+  void addImageAsyncCallBack(float dt);
+
+  // Requests accepted and not yet answered.
+  int getPendingCount() const { return _asyncRefCount; }
+
+  // One asynchronous request.
+  struct AsyncStruct {
+    AsyncStruct(const std::string& fn, std::function<void(Texture2D*)> f)
+        : filename(fn), callback(std::move(f)) {}
+    std::string filename;                      // the full path
+    std::function<void(Texture2D*)> callback;  // cleared by unbinding
+  };
+
+ protected:
+  // A decoded request waiting for the poll.
+  struct _ImageInfo {
+    std::unique_ptr<AsyncStruct> asyncStruct;
+    Image* image = nullptr;  // the creation reference; null when the file was not decoded
+  };
+
+  // The loader thread's loop.
+  void loadImage();
+  // Schedules or unschedules the poll on the director's scheduler.
+  void schedulePoll(bool scheduled);
+  std::string fullPathFor(const std::string& path) const;
+
+ private:
+  TextureCache(const TextureCache&) = delete;
+  TextureCache& operator=(const TextureCache&) = delete;
+
+  // The loader thread; null until the first asynchronous request and after waitForQuit.
+  std::unique_ptr<std::thread> _loadingThread;
+  // Requests waiting for the loader thread, first in first out (request mutex).
+  std::deque<std::unique_ptr<AsyncStruct>> _asyncStructQueue;
+  // Decoded results waiting for the poll, first in first out (result mutex).
+  std::deque<std::unique_ptr<_ImageInfo>> _imageInfoQueue;
+  std::mutex _asyncStructQueueMutex;
+  mutable std::mutex _imageInfoMutex;
+  // The idle loader thread waits here for a request or the quit flag (request mutex).
+  std::condition_variable _sleepCondition;
+  // Set by waitForQuit; the thread leaves once the request queue is empty (request mutex).
+  bool _needQuit = false;
+  // Requests accepted and not yet answered (main thread).
+  int _asyncRefCount = 0;
+  // Full path (or key) to texture; the map holds one reference to each (main thread).
+  std::unordered_map<std::string, Texture2D*> _textures;
+};
+
+}  // namespace gx

@@ -1,0 +1,59 @@
+// The vertex records the renderer, the texture atlas and the drawing nodes hand to GL. Their
+// layouts are fixed (GL reads them with byte offsets and strides), so each is checked below.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/Types.h"
+#include "host/GLES.h"
+#include "math/Vec2.h"
+#include "math/Vec3.h"
+
+namespace gx {
+
+// Texture coordinates.
+struct Tex2F {
+  float u = 0.0f;
+  float v = 0.0f;
+};
+
+// A batched vertex: position, colour (normalised by GL), texture coordinates; 24 bytes.
+struct V3F_C4B_T2F {
+  Vec3 vertices;
+  Color4B colors;
+  Tex2F texCoords;
+};
+
+// A 2D vertex of the draw node and progress timer; 20 bytes.
+struct V2F_C4B_T2F {
+  Vec2 vertices;
+  Color4B colors;
+  Tex2F texCoords;
+};
+
+// One quad: top-left, bottom-left, top-right, bottom-right; 96 bytes.
+struct V3F_C4B_T2F_Quad {
+  V3F_C4B_T2F tl;
+  V3F_C4B_T2F bl;
+  V3F_C4B_T2F tr;
+  V3F_C4B_T2F br;
+};
+
+static_assert(sizeof(V3F_C4B_T2F) == 24, "the batch vertex layout is read by GL with fixed offsets");
+static_assert(sizeof(V2F_C4B_T2F) == 20, "the 2D vertex layout is read by GL with fixed offsets");
+static_assert(sizeof(V3F_C4B_T2F_Quad) == 96, "quads are copied as four packed vertices");
+
+// Points attributes 0 (position), 1 (colour, normalised) and 2 (texture coordinates) at
+// V3F_C4B_T2F records in the bound array buffer.
+inline void setV3F_C4B_T2FPointers() {
+  constexpr GLsizei stride = sizeof(V3F_C4B_T2F);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
+  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                        reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
+}
+
+}  // namespace gx

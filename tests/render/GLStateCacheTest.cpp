@@ -1,0 +1,143 @@
+// The state cache lets a GL call through only when it changes something.
+#include <gtest/gtest.h>
+
+#include "GLCallCounter.h"
+#include "RendererFixture.h"
+#include "renderer/QuadCommand.h"
+
+using gxtest::GLCallCounter;
+using gxtest::RendererFixture;
+
+TEST(GLStateCache, RepeatedProgramTextureAndBlendReachGLOnce) {
+  RendererFixture fixture;
+  ASSERT_TRUE(fixture.ok());
+  GLuint program = gx::GLProgramCache::getInstance()
+                       ->getGLProgram(gx::GLProgram::SHADER_NAME_POSITION_COLOR)
+                       ->getProgram();
+  GLCallCounter counter;
+
+  gx::GL::useProgram(program);
+  gx::GL::useProgram(program);
+  gx::GL::bindTexture2D(5);
+  gx::GL::bindTexture2D(5);
+  gx::GL::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  gx::GL::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+  EXPECT_EQ(counter.get().useProgram, 1);
+  EXPECT_EQ(counter.get().bindTexture, 1);
+  EXPECT_EQ(counter.get().blendFunc, 1);
+  EXPECT_EQ(counter.get().enable, 1);  // GL_BLEND
+}
+
+TEST(GLStateCache, TextureUnitsAreActivatedOnlyWhenTheUnitChanges) {
+  RendererFixture fixture;
+  ASSERT_TRUE(fixture.ok());
+  GLCallCounter counter;
+
+  gx::GL::bindTexture2DN(0, 5);
+  gx::GL::bindTexture2DN(1, 5);
+  gx::GL::bindTexture2DN(1, 6);
+  EXPECT_EQ(counter.get().bindTexture, 3);
+  EXPECT_EQ(counter.get().activeTexture, 2);  // unit 0 once, unit 1 once
+  GLint active = 0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+  EXPECT_EQ(active, GL_TEXTURE1);  // left where the last bind put it
+}
+
+TEST(GLStateCache, DeletingATextureForgetsItOnEveryUnit) {
+  RendererFixture fixture;
+  ASSERT_TRUE(fixture.ok());
+  GLuint texture = gxtest::makeSolidTexture(gx::Color4B::WHITE);
+  gx::GL::bindTexture2DN(0, texture);
+  gx::GL::bindTexture2DN(3, texture);
+  gx::GL::deleteTexture(texture);
+
+  GLCallCounter counter;
+  gx::GL::bindTexture2DN(0, texture);
+  gx::GL::bindTexture2DN(3, texture);
+  EXPECT_EQ(counter.get().bindTexture, 2);
+}
+
+TEST(GLStateCache, BlendOneZeroDisablesBlending) {
+  RendererFixture fixture;
+  ASSERT_TRUE(fixture.ok());
+  GLCallCounter counter;
+
+  gx::GL::blendFunc(GL_ONE, GL_ZERO);
+  EXPECT_EQ(glIsEnabled(GL_BLEND), GL_FALSE);
+  EXPECT_EQ(counter.get().disable, 1);
+  EXPECT_EQ(counter.get().blendFunc, 0);
+
+  gx::GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  EXPECT_EQ(glIsEnabled(GL_BLEND), GL_TRUE);
+  GLint source = 0, destination = 0;
+  glGetIntegerv(GL_BLEND_SRC_RGB, &source);
+  glGetIntegerv(GL_BLEND_DST_RGB, &destination);
+  EXPECT_EQ(source, GL_ONE);
+  EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+TEST(GLStateCache, AttributeArraysChangeOnlyWhereTheMaskDiffers) {
+  RendererFixture fixture;
+  ASSERT_TRUE(fixture.ok());
+  GLCallCounter counter;
+
+  gx::GL::enableVertexAttribs(0b101);
+  gx::GL::enableVertexAttribs(0b101);
+  EXPECT_EQ(counter.get().enableVertexAttribArray, 2);
+  gx::GL::enableVertexAttribs(0b110);
+  EXPECT_EQ(counter.get().enableVertexAttribArray, 3);   // attribute 1
+  EXPECT_EQ(counter.get().disableVertexAttribArray, 1);  // attribute 0
+  GLint enabled = 0;
+  glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+  EXPECT_EQ(enabled, GL_FALSE);
+  glGetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+  EXPECT_EQ(enabled, GL_TRUE);
+}
+
+TEST(GLStateCache, InvalidatingTheCacheLetsTheNextCallsThrough) {
+  RendererFixture fixture;
+  ASSERT_TRUE(fixture.ok());
+  gx::GL::bindTexture2D(7);
+  gx::GL::blendFunc(GL_SRC_ALPHA, GL_ONE);
+  gx::GL::invalidateStateCache();
+
+  GLCallCounter counter;
+  gx::GL::bindTexture2D(7);
+  gx::GL::blendFunc(GL_SRC_ALPHA, GL_ONE);
+  EXPECT_EQ(counter.get().bindTexture, 1);
+  EXPECT_EQ(counter.get().blendFunc, 1);
+  EXPECT_EQ(counter.get().activeTexture, 1);  // the active unit is not trusted either
+}
+
+// Commands that are never batched (material 0) each apply their material, yet the program,
+// texture and blend of the second reach GL no more.
+TEST(GLStateCache, UnbatchedQuadsOfOneMaterialBindOnce) {
+  RendererFixture fixture;
+  ASSERT_TRUE(fixture.ok());
+  gx::GLProgram* program =
+      gx::GLProgramCache::getInstance()->getGLProgram(gx::GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR);
+  gx::GLProgramState* state = gx::GLProgramState::create(program);
+  state->setUniformVec4("u_color", gx::Vec4(1, 1, 1, 1));
+  GLuint texture = gxtest::makeSolidTexture(gx::Color4B::WHITE);
+
+  gx::V3F_C4B_T2F_Quad quads[2] = {gxtest::makeQuad(10, 10, 20, 20, gx::Color4B::WHITE),
+                                   gxtest::makeQuad(40, 10, 20, 20, gx::Color4B::WHITE)};
+  gx::QuadCommand first, second;
+  first.init(0, texture, state, gx::BlendFunc::ALPHA_PREMULTIPLIED, &quads[0], 1, gx::Mat4::IDENTITY, 0);
+  second.init(0, texture, state, gx::BlendFunc::ALPHA_PREMULTIPLIED, &quads[1], 1, gx::Mat4::IDENTITY, 0);
+  EXPECT_EQ(first.getMaterialID(), 0u);
+
+  GLCallCounter counter;
+  fixture.renderer->addCommand(&first);
+  fixture.renderer->addCommand(&second);
+  fixture.renderFrame();
+
+  EXPECT_EQ(fixture.renderer->getDrawnBatches(), 2);
+  EXPECT_EQ(counter.get().useProgram, 1);
+  EXPECT_EQ(counter.get().bindTexture, 1);
+  EXPECT_EQ(counter.get().blendFunc, 1);
+  EXPECT_TRUE(fixture.harness.pixelAt(20, 20).near({255, 255, 255, 255}, 0));
+  EXPECT_TRUE(fixture.harness.pixelAt(50, 20).near({255, 255, 255, 255}, 0));
+  glDeleteTextures(1, &texture);
+}

@@ -1,0 +1,227 @@
+// The child list: order of visit and draw, reordering, look-ups, name patterns, removal,
+// visibility and camera masks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "2d/Camera.h"
+#include "2d/Node.h"
+#include "2d/ProtectedNode.h"
+#include "2d/Scene.h"
+#include "base/Director.h"
+#include "unit/2d/NodeTestSupport.h"
+
+using gx::Node;
+using gxtest::Log;
+using gxtest::NodeTest;
+using gxtest::RecordingNode;
+
+namespace {
+
+void visitRoot(Node* root) {
+  root->visit(nullptr, gx::Mat4::IDENTITY, 0);
+}
+
+}  // namespace
+
+TEST_F(NodeTest, ChildrenBelowZeroDrawBehindTheParentAndEqualZKeepArrivalOrder) {
+  Log log;
+  auto* parent = RecordingNode::create("parent", &log);
+  parent->addChild(RecordingNode::create("a0", &log), 0);
+  parent->addChild(RecordingNode::create("b0", &log), 0);
+  parent->addChild(RecordingNode::create("minus", &log), -1);
+  visitRoot(parent);
+  EXPECT_EQ(log, (Log{"draw minus", "draw parent", "draw a0", "draw b0"}));
+}
+
+TEST_F(NodeTest, ReorderingMovesAChildBehindItsEqualsAndTheSameZChangesNothing) {
+  Log log;
+  auto* parent = Node::create();
+  auto* first = RecordingNode::create("first", &log);
+  auto* second = RecordingNode::create("second", &log);
+  parent->addChild(first, 0);
+  parent->addChild(second, 0);
+
+  const int arrival = first->getOrderOfArrival();
+  first->setLocalZOrder(0);  // unchanged: not even the arrival stamp moves
+  EXPECT_EQ(first->getOrderOfArrival(), arrival);
+
+  parent->reorderChild(first, 0);
+  visitRoot(parent);
+  EXPECT_EQ(log, (Log{"draw second", "draw first"}));
+
+  log.clear();
+  second->setLocalZOrder(-5);
+  visitRoot(parent);
+  EXPECT_EQ(log, (Log{"draw second", "draw first"}));
+  EXPECT_EQ(parent->getChildren().at(0), second);
+}
+
+TEST_F(NodeTest, LookUpsByTagAndName) {
+  auto* parent = Node::create();
+  auto* untagged = Node::create();
+  auto* tagged = Node::create();
+  parent->addChild(untagged);
+  parent->addChild(tagged, 0, 7);
+  auto* named = Node::create();
+  parent->addChild(named, 0, std::string("hero"));
+
+  EXPECT_EQ(parent->getChildByTag(7), tagged);
+  EXPECT_EQ(parent->getChildByTag(Node::INVALID_TAG), untagged);  // the first child without a tag
+  EXPECT_EQ(parent->getChildByTag(99), nullptr);
+  EXPECT_EQ(parent->getChildByName("hero"), named);
+  EXPECT_EQ(parent->getChildByName("her"), nullptr);
+
+  parent->removeChildByTag(99);  // absent: nothing happens
+  parent->removeChildByName("nobody");
+  EXPECT_EQ(parent->getChildrenCount(), 3);
+  parent->removeChildByName("hero");
+  EXPECT_EQ(parent->getChildrenCount(), 2);
+  EXPECT_EQ(named->getParent(), nullptr);
+}
+
+TEST_F(NodeTest, EnumerateChildrenFollowsTheNamePatterns) {
+  // root
+  //   item1 (a)  -> leaf "x", "item22"
+  //   item22     -> leaf "x"
+  //   item2b
+  auto* root = Node::create();
+  auto make = [](Node* parent, const std::string& name) {
+    auto* node = Node::create();
+    parent->addChild(node, 0, name);
+    return node;
+  };
+  Node* item1 = make(root, "item1");
+  Node* item22 = make(root, "item22");
+  make(root, "item2b");
+  Node* x1 = make(item1, "x");
+  Node* nested22 = make(item1, "item22");
+  Node* x2 = make(item22, "x");
+
+  struct Case {
+    const char* pattern;
+    std::vector<Node*> expected;
+  };
+  const Case cases[] = {
+      {"item[0-9]+", {item1, item22}},  // each level must match the whole name
+      {"item[0-9]{2}", {item22}},
+      {"item1/x", {x1}},
+      {"//x", {x1, x2}},  // each node's children before the search goes deeper
+      {"//item22", {item22, nested22}},
+      {"x", {}},
+      {"item(", {}},  // not a regular expression: matches nothing
+      {"item1/x/..", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Node*> found;
+    const bool stopped = root->enumerateChildren(c.pattern, [&](Node* node) {
+      found.push_back(node);
+      return false;
+    });
+    EXPECT_FALSE(stopped) << c.pattern;
+    EXPECT_EQ(found, c.expected) << c.pattern;
+  }
+
+  int calls = 0;
+  EXPECT_TRUE(root->enumerateChildren("//x", [&](Node*) { return ++calls == 1; }));
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(NodeTest, ParentPatternSearchesTheChildrenOfEveryChild) {
+  auto* root = Node::create();
+  auto* a = Node::create();
+  root->addChild(a, 0, std::string("a"));
+  auto* leaf = Node::create();
+  a->addChild(leaf, 0, std::string("leaf"));
+  std::vector<Node*> found;
+  root->enumerateChildren("leaf/..", [&](Node* node) {
+    found.push_back(node);
+    return false;
+  });
+  EXPECT_EQ(found, std::vector<Node*>{leaf});
+}
+
+TEST_F(NodeTest, AHiddenNodeDrawsNothingAndKeepsItsTransformChange) {
+  Log log;
+  auto* parent = RecordingNode::create("parent", &log);
+  auto* child = RecordingNode::create("child", &log);
+  parent->addChild(child);
+  parent->setVisible(false);
+  parent->setPosition(5, 5);
+  visitRoot(parent);
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(parent->transformChangedFlag());
+
+  parent->setVisible(true);
+  visitRoot(parent);
+  EXPECT_EQ(log, (Log{"draw parent", "draw child"}));
+  EXPECT_FALSE(parent->transformChangedFlag());
+  EXPECT_TRUE(child->lastFlags & Node::DIRTY_TRANSFORM);
+}
+
+TEST_F(NodeTest, CleanVisitPassesNoDirtyFlagsToChildren) {
+  Log log;
+  auto* parent = RecordingNode::create("parent", &log);
+  auto* child = RecordingNode::create("child", &log);
+  parent->addChild(child);
+  visitRoot(parent);
+  visitRoot(parent);
+  EXPECT_EQ(child->lastFlags, 0u);
+  parent->setScale(2);
+  visitRoot(parent);
+  EXPECT_EQ(child->lastFlags, static_cast<uint32_t>(Node::DIRTY_TRANSFORM));
+}
+
+TEST_F(NodeTest, RemovingAChildReleasesItAndClearsItsParent) {
+  auto* parent = Node::create();
+  parent->retain();
+  auto* child = Node::create();
+  child->retain();
+  const unsigned before = child->getReferenceCount();
+  parent->addChild(child);
+  EXPECT_EQ(child->getReferenceCount(), before + 1);
+  child->removeFromParent();
+  EXPECT_EQ(child->getParent(), nullptr);
+  EXPECT_EQ(child->getReferenceCount(), before);
+  parent->removeChild(child);  // no longer a child: nothing happens
+  child->release();
+  parent->release();
+}
+
+TEST_F(NodeTest, ProtectedChildrenStayOutOfTheOrdinaryListAndDrawBetweenIt) {
+  Log log;
+  auto* node = gx::ProtectedNode::create();
+  node->addChild(RecordingNode::create("ordinary-1", &log), -1);
+  node->addChild(RecordingNode::create("ordinary+1", &log), 1);
+  node->addProtectedChild(RecordingNode::create("protected-1", &log), -1, 5);
+  node->addProtectedChild(RecordingNode::create("protected+1", &log), 1);
+
+  EXPECT_EQ(node->getChildrenCount(), 2);
+  EXPECT_EQ(node->getChildByTag(5), nullptr);
+  EXPECT_NE(node->getProtectedChildByTag(5), nullptr);
+  visitRoot(node);
+  EXPECT_EQ(log, (Log{"draw ordinary-1", "draw protected-1", "draw protected+1", "draw ordinary+1"}));
+
+  node->removeAllChildren();
+  EXPECT_EQ(node->getProtectedChildren().size(), 2);
+  node->removeProtectedChildByTag(5);
+  EXPECT_EQ(node->getProtectedChildren().size(), 1);
+}
+
+TEST_F(NodeTest, CameraMaskZeroHidesTheNodeButNotItsChildren) {
+  Log log;
+  auto* scene = gx::Scene::create();
+  auto* parent = RecordingNode::create("parent", &log);
+  auto* child = RecordingNode::create("child", &log);
+  parent->addChild(child);
+  scene->addChild(parent);
+  parent->setCameraMask(0, false);
+  scene->render(gx::Director::getInstance()->getRenderer());
+  EXPECT_TRUE(log.empty());  // the default camera has not entered: the scene has no camera yet
+
+  scene->onEnter();
+  scene->render(gx::Director::getInstance()->getRenderer());
+  EXPECT_EQ(log, (Log{"enter child", "enter parent", "draw child"}));
+  scene->onExit();
+}
