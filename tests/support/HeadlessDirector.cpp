@@ -9,6 +9,9 @@
 namespace gxtest {
 
 HeadlessDirector::HeadlessDirector(int width, int height) : width_(width), height_(height) {
+  // A director left by an earlier test holds GL objects of a context that is gone.
+  gx::Director::getInstance()->end();
+  gx::Director::getInstance()->mainLoop();
   director_ = gx::Director::getInstance();
   view_ = TestGLView::create(width, height, true);
   if (view_ == nullptr) return;
