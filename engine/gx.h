@@ -94,6 +94,13 @@
 #include "math/TransformUtils.h"
 #include "platform/GLView.h"
 
+// device services, the application and the platform's view: screen density, system-font
+// text, the application's life cycle, the GL view over the platform's drawing surface
+#include "base/FontDefinition.h"
+#include "platform/Application.h"
+#include "platform/Device.h"
+#include "platform/ios/GLViewImpl.h"
+
 // sprites, sprite frames, batch nodes, animations, parallax
 #include "2d/Animation.h"
 #include "2d/AnimationCache.h"

@@ -1,50 +1,71 @@
 // gx-app: boots a game folder. Headless by default (it runs anywhere, CI included);
-// --window shows it in an X11 window.
-#include <chrono>
+// --window shows it in an X11 window where the mouse is a finger and keys are keys.
+//
+// Start-up follows the platform's: the shell's settings are read, the one AppDelegate is made,
+// and the application main loop starts with "AppController" as the application's delegate;
+// its launch creates the view, hands it to the director and runs the application, whose
+// display link then drives Director::mainLoop once per tick.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/Console.h"
-#include "host/Clock.h"
+#include "host/Application.h"
 #include "host/Bundle.h"
-#include "host/GLES.h"
-#include "host/GLSurface.h"
 #include "host/Host.h"
 #include "host/ImageWriter.h"
+#include "host/RunLoop.h"
+#include "host/Screen.h"
+#include "host/Services.h"
+#include "host/TextDrawing.h"
+#include "ios/AppController.h"
+#include "shell/AppDelegate.h"
 #include "shell/LaunchOptions.h"
+#include "shell/ShellSettings.h"
 
 namespace {
 
-constexpr int64_t kFrameMicros = 1'000'000 / 30;  // the shell runs the game at 30 frames per second
+constexpr int kHeadlessFrames = 90;
 
-// Until the engine's director drives the frame, the shell shows a steady clear colour.
-void drawFrame() {
-  glClearColor(0.16f, 0.35f, 0.63f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+bool writeScreenshot(gx::CCEAGLView& view, const std::string& path) {
+  view.makeContextCurrent();
+  host::GLSurface& surface = view.renderer().context();
+  std::vector<uint8_t> pixels = surface.readFrameTopDown();
+  if (!host::writePngFile(path, pixels.data(), surface.width(), surface.height(), true)) return false;
+  gx::log("gx-app: screenshot written to %s", path.c_str());
+  return true;
 }
 
-bool windowClosed(host::GLSurface& surface) {
-  for (const host::WindowEvent& event : surface.pollEvents()) {
-    if (event.kind == host::WindowEvent::Kind::Close) return true;
+// Ends the run when enough frames were shown or the window was closed; takes the screenshot.
+class RunWatcher {
+ public:
+  RunWatcher(const gx::LaunchOptions& options, AppController*& controller)
+      : options_(options), controller_(controller) {
+    frames_ = options.frames >= 0 ? options.frames : (options.window ? -1 : kHeadlessFrames);
   }
-  return false;
-}
 
-int runFrames(host::GLSurface& surface, const gx::LaunchOptions& options) {
-  int64_t nextFrame = host::clock().nowMicros();
-  for (int frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
-    if (surface.isWindow() && windowClosed(surface)) break;
-    drawFrame();
-    surface.present();
-    nextFrame += kFrameMicros;
-    int64_t wait = nextFrame - host::clock().nowMicros();
-    if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
+  void check() {
+    if (done_ || !controller_ || !controller_->viewController()) return;
+    gx::CCEAGLView* view = controller_->viewController()->view();
+    if (!view) return;
+    const bool enoughFrames = frames_ >= 0 && view->framesPresented() >= static_cast<uint64_t>(frames_);
+    if (!enoughFrames && !view->windowClosed()) return;
+    done_ = true;
+    if (!options_.screenshotPath.empty() && !writeScreenshot(*view, options_.screenshotPath)) failed_ = true;
+    if (host::Application* application = host::Application::shared()) application->terminate();
   }
-  return 0;
-}
+
+  bool failed() const { return failed_; }
+
+ private:
+  const gx::LaunchOptions& options_;
+  AppController*& controller_;  // the delegate once the application made it
+  int frames_ = 0;              // frames to show; -1 until the window closes
+  bool done_ = false;
+  bool failed_ = false;
+};
 
 }  // namespace
 
@@ -60,23 +81,31 @@ int main(int argc, char** argv) {
     return 2;
   }
   host::initialize();
-  // The game's folder is the bundle every relative resource name resolves in.
+  // The game's folder is the bundle every relative resource name resolves in; its fonts are
+  // the application's own.
   host::setBundlePath(options->gameDir);
-  auto surface = host::GLSurface::create(options->width, options->height, {}, options->window);
-  if (!surface) {
-    std::fprintf(stderr, "gx-app: no GL surface\n");
-    return 1;
-  }
+  host::registerApplicationFonts(options->gameDir);
+  host::Screen& screen = host::mainScreen();
+  screen.width = static_cast<float>(options->width);
+  screen.height = static_cast<float>(options->height);
+  screen.window = options->window;
+  screen.windowTitle = "gx — " + std::filesystem::path(options->gameDir).filename().string();
+
+  gx::ShellSettings::setShared(gx::ShellSettings::readFromGameFolder(options->gameDir));
+  host::ChannelPlatform::shared().setClassName(gx::ShellSettings::shared().channelWrapperClass);
+
+  // The one application object, alive until the process ends.
+  static AppDelegate application;
+
   gx::log("gx-app: running %s (%dx%d, %s)", options->gameDir.c_str(), options->width, options->height,
           options->window ? "window" : "headless");
-  runFrames(*surface, *options);
-  if (!options->screenshotPath.empty()) {
-    std::vector<uint8_t> pixels = surface->readFrameTopDown();
-    if (!host::writePngFile(options->screenshotPath, pixels.data(), surface->width(), surface->height(),
-                            true)) {
-      return 1;
-    }
-    gx::log("gx-app: screenshot written to %s", options->screenshotPath.c_str());
-  }
-  return 0;
+  AppController* controller = nullptr;
+  RunWatcher watcher(*options, controller);
+  host::RunLoop::main().addObserver([&watcher] { watcher.check(); });
+  const int result = host::applicationMain([&controller] {
+    auto delegate = std::make_unique<AppController>();
+    controller = delegate.get();
+    return delegate;
+  });
+  return watcher.failed() ? 1 : result;
 }

@@ -19,6 +19,7 @@
 #include "base/UserDefault.h"
 #include "base/Value.h"
 #include "host/Clock.h"
+#include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "renderer/GLProgramCache.h"
@@ -226,6 +227,7 @@ bool Director::init() {
   initMatrixStack();
 
   _renderer = new (std::nothrow) Renderer();
+  _console = new (std::nothrow) Console();
   return true;
 }
 
@@ -248,6 +250,9 @@ Director::~Director() {
   delete _eventAfterVisit;
   delete _eventProjectionChanged;
   delete _renderer;
+  // The console's thread stops before the engine it serves goes.
+  if (_console != nullptr) _console->release();
+  _console = nullptr;
   if (_eventDispatcher != nullptr) _eventDispatcher->release();
   Configuration::destroyInstance();
   RenderContext::setCurrent(nullptr);
@@ -806,7 +811,9 @@ void kmGLTranslatef(float x, float y, float z) {
 void DisplayLinkDirector::startAnimation() {
   _lastUpdateMicros = host::clock().nowMicros();
   _invalid = false;
-  // The platform frame pump takes the interval from the application when it joins.
+  // The platform frame pump restarts at the director's interval.
+  if (Application* application = Application::getInstance())
+    application->setAnimationInterval(_animationInterval);
   setNextDeltaTimeZero(true);
 }
 

@@ -25,6 +25,7 @@ class EventCustom;
 class EventDispatcher;
 class GLView;
 class Node;
+class Console;
 class Renderer;
 class Scheduler;
 class TextureCache;
@@ -111,6 +112,8 @@ class Director : public Ref {
   EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
   void setEventDispatcher(EventDispatcher* dispatcher);
   Renderer* getRenderer() const { return _renderer; }
+  // The debug console, idle until a script asks it to listen.
+  Console* getConsole() const { return _console; }
   TextureCache* getTextureCache() const { return _textureCache; }
 
   void purgeCachedData();
@@ -205,6 +208,7 @@ class Director : public Ref {
   float _contentScaleFactor = 1.0f;
   Node* _notificationNode = nullptr;  // retained; drawn on top of every scene
   Renderer* _renderer = nullptr;      // owned
+  Console* _console = nullptr;        // owned (one reference)
 };
 
 // The director of the display link: one frame per tick while the animation runs.

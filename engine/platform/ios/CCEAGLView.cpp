@@ -1,0 +1,549 @@
+#include "platform/ios/CCEAGLView.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/Console.h"
+#include "base/Director.h"
+#include "base/Event.h"
+#include "base/EventDispatcher.h"
+#include "base/IMEDispatcher.h"
+#include "host/Application.h"
+#include "host/Clock.h"
+#include "host/Motion.h"
+#include "host/RunLoop.h"
+#include "host/Screen.h"
+#include "platform/GLView.h"
+#include "platform/ios/GLViewImpl.h"
+
+namespace gx {
+
+const char* const kEAGLColorFormatRGBA8 = "EAGLColorFormatRGBA8";
+const char* const kEAGLColorFormatRGB565 = "EAGLColorFormat565";
+
+namespace {
+
+constexpr float kSmallSystemFontSize = 12;      // the platform's small font size, in points
+constexpr float kKeyboardHeightPortrait = 216;  // the virtual keyboard, in points
+constexpr float kKeyboardHeightLandscape = 162;
+constexpr float kKeyboardDuration = 0.25f;  // seconds of its show and hide animation
+constexpr intptr_t kMouseTouchId = 1;       // the one finger the mouse stands for
+
+enum TouchPhase { kBegan, kMoved, kEnded, kCancelled };
+
+void reportGLError(const char* where, int line) {
+  const GLenum error = glGetError();
+  if (error != GL_NO_ERROR) std::printf("OpenGL error 0x%04X in %s %d\n", error, where, line);
+}
+
+host::SurfaceAttributes attributesFor(GLenum pixelFormat, GLenum depthFormat) {
+  host::SurfaceAttributes attributes;
+  if (pixelFormat == GL_RGB565) {
+    attributes.redBits = 5;
+    attributes.greenBits = 6;
+    attributes.blueBits = 5;
+    attributes.alphaBits = 0;
+  }
+  attributes.depthBits = depthFormat == GL_DEPTH24_STENCIL8_OES ? 24
+                         : depthFormat == GL_DEPTH_COMPONENT16  ? 16
+                                                                : 0;
+  attributes.stencilBits = depthFormat == GL_DEPTH24_STENCIL8_OES ? 8 : 0;
+  return attributes;
+}
+
+// The status bar's orientation; from system version 8 on, keyboard frames come in the view's
+// own coordinates, so every orientation counts as portrait.
+host::InterfaceOrientation effectiveOrientation() {
+  if (host::mainScreen().systemVersionMajor >= 8) return host::InterfaceOrientation::Portrait;
+  const host::Application* application = host::Application::shared();
+  return application ? application->statusBarOrientation() : host::InterfaceOrientation::Portrait;
+}
+
+GLView* directorView() {
+  return Director::getInstance()->getOpenGLView();
+}
+
+// Keys that have an engine key code: escape is the back key, the arrows the directional pad.
+struct KeyMapping {
+  unsigned keysym;
+  EventKeyboard::KeyCode code;
+};
+constexpr KeyMapping kKeys[] = {
+    {0xff1b, EventKeyboard::KeyCode::KEY_BACK},      {0xff67, EventKeyboard::KeyCode::KEY_MENU},
+    {0xff51, EventKeyboard::KeyCode::KEY_DPAD_LEFT}, {0xff53, EventKeyboard::KeyCode::KEY_DPAD_RIGHT},
+    {0xff52, EventKeyboard::KeyCode::KEY_DPAD_UP},   {0xff54, EventKeyboard::KeyCode::KEY_DPAD_DOWN},
+};
+
+// Keypad keys tilt the device: the accelerometer reading each one stands for.
+struct TiltKey {
+  unsigned keysym;
+  double x, y, z;
+};
+constexpr TiltKey kTiltKeys[] = {
+    {0xffb4, -0.5, 0, -0.87}, {0xffb6, 0.5, 0, -0.87}, {0xffb8, 0, 0.5, -0.87},
+    {0xffb2, 0, -0.5, -0.87}, {0xffb5, 0, 0, -1},
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CCES2Renderer
+// ---------------------------------------------------------------------------
+
+std::unique_ptr<CCES2Renderer> CCES2Renderer::create(GLenum depthFormat, GLenum pixelFormat,
+                                                     bool multiSampling, unsigned requestedSamples, int width,
+                                                     int height) {
+  const host::Screen& screen = host::mainScreen();
+  std::unique_ptr<CCES2Renderer> renderer(new CCES2Renderer());
+  renderer->_context = host::GLSurface::create(width, height, attributesFor(pixelFormat, depthFormat),
+                                               screen.window, screen.windowTitle);
+  if (!renderer->_context) return nullptr;
+  renderer->_depthFormat = depthFormat;
+  renderer->_pixelFormat = pixelFormat;
+  renderer->_multiSampling = multiSampling;
+  // The surface offers no multisampled buffers, so any request is capped at none.
+  (void)requestedSamples;
+  renderer->_samplesToUse = 0;
+  reportGLError("CCES2Renderer::create", __LINE__);
+  return renderer;
+}
+
+bool CCES2Renderer::resizeFromLayer() {
+  _backingWidth = _context->width();
+  _backingHeight = _context->height();
+  reportGLError("CCES2Renderer::resizeFromLayer", __LINE__);
+  glBindFramebuffer(GL_FRAMEBUFFER, _defaultFramebuffer);
+  return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+bool CCES2Renderer::present() {
+  return _context->present();
+}
+
+bool CCES2Renderer::makeCurrent() {
+  return _context->makeCurrent();
+}
+
+Size CCES2Renderer::backingSize() const {
+  return Size(static_cast<float>(_backingWidth), static_cast<float>(_backingHeight));
+}
+
+std::string CCES2Renderer::description() const {
+  char text[96];
+  std::snprintf(text, sizeof(text), "<%s = %08X | size = %ix%i>", "CCES2Renderer",
+                static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)), _backingWidth, _backingHeight);
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// CCEAGLView: creation and drawing
+// ---------------------------------------------------------------------------
+
+std::unique_ptr<CCEAGLView> CCEAGLView::viewWithFrame(const Rect& frame, const char* pixelFormat,
+                                                      GLenum depthFormat, bool preserveBackbuffer, void*,
+                                                      bool multiSampling, unsigned numberOfSamples) {
+  std::unique_ptr<CCEAGLView> view(new CCEAGLView());
+  view->_frame = frame;
+  view->_pixelformat = pixelFormat ? pixelFormat : kEAGLColorFormatRGB565;
+  view->_depthFormat = depthFormat;
+  view->_multiSampling = multiSampling;
+  view->_requestedSamples = numberOfSamples;
+  view->_preserveBackbuffer = preserveBackbuffer;
+  view->_contentScaleFactor = host::mainScreen().scale;
+  if (!view->setupSurface()) return nullptr;
+  view->_originalRect = view->_frame;
+  return view;
+}
+
+CCEAGLView::~CCEAGLView() {
+  // The GL view that wraps this view may outlive it (the director still holds it).
+  if (_glView) _glView->eaglViewDestroyed();
+}
+
+bool CCEAGLView::setupSurface() {
+  _renderer = CCES2Renderer::create(_depthFormat, convertPixelFormat(_pixelformat), _multiSampling,
+                                    _requestedSamples, getWidth(), getHeight());
+  if (!_renderer) {
+    log("OpenGL ES 2.O is required.");
+    return false;
+  }
+  _renderer->resizeFromLayer();
+  _size = _renderer->backingSize();
+  _discardFramebufferSupported = true;
+  reportGLError("CCEAGLView::setupSurface", __LINE__);
+  return true;
+}
+
+int CCEAGLView::getWidth() const {
+  return static_cast<int>(static_cast<float>(static_cast<int>(_frame.size.width)) * _contentScaleFactor);
+}
+
+int CCEAGLView::getHeight() const {
+  return static_cast<int>(static_cast<float>(static_cast<int>(_frame.size.height)) * _contentScaleFactor);
+}
+
+GLenum CCEAGLView::convertPixelFormat(const std::string& pixelFormat) {
+  return pixelFormat == kEAGLColorFormatRGB565 ? GL_RGB565 : GL_RGBA8_OES;
+}
+
+Vec2 CCEAGLView::convertPointFromViewToSurface(const Vec2& point) const {
+  const Rect b = bounds();
+  return Vec2((point.x - b.origin.x) / b.size.width * _size.width,
+              (point.y - b.origin.y) / b.size.height * _size.height);
+}
+
+Rect CCEAGLView::convertRectFromViewToSurface(const Rect& rect) const {
+  const Rect b = bounds();
+  return Rect((rect.origin.x - b.origin.x) / b.size.width * _size.width,
+              (rect.origin.y - b.origin.y) / b.size.height * _size.height,
+              rect.size.width * _size.width / b.size.width, rect.size.height * _size.height / b.size.height);
+}
+
+void CCEAGLView::makeContextCurrent() {
+  _renderer->makeCurrent();
+}
+
+void CCEAGLView::setNeedsLayout() {
+  if (_layoutPending) return;
+  _layoutPending = true;
+  host::RunLoop::main().post([this] { layoutSubviews(); });
+}
+
+void CCEAGLView::layoutSubviews() {
+  _layoutPending = false;
+  _renderer->resizeFromLayer();
+  _size = _renderer->backingSize();
+  // Only an installed view draws: the director's frame goes to the view it was given.
+  if (_glView && directorView() == _glView) {
+    makeContextCurrent();
+    Director::getInstance()->drawScene();
+  }
+}
+
+void CCEAGLView::swapBuffers() {
+  if (_discardFramebufferSupported && _depthFormat != 0) {
+    const GLenum attachments[] = {GL_DEPTH_EXT, GL_STENCIL_EXT};
+    glDiscardFramebufferEXT(GL_FRAMEBUFFER, _depthFormat == GL_DEPTH24_STENCIL8_OES ? 2 : 1, attachments);
+  }
+  if (_renderer->present()) ++_framesPresented;
+}
+
+// ---------------------------------------------------------------------------
+// Touches
+// ---------------------------------------------------------------------------
+
+void CCEAGLView::touchesBegan(const std::vector<UITouch>& touches) {
+  if (_isKeyboardShown) handleTouchesWhenKeyboardShown();
+  handleTouches(kBegan, touches);
+}
+
+void CCEAGLView::touchesMoved(const std::vector<UITouch>& touches) {
+  handleTouches(kMoved, touches);
+}
+
+void CCEAGLView::touchesEnded(const std::vector<UITouch>& touches) {
+  handleTouches(kEnded, touches);
+}
+
+void CCEAGLView::touchesCancelled(const std::vector<UITouch>& touches) {
+  handleTouches(kCancelled, touches);
+}
+
+void CCEAGLView::handleTouches(int phase, const std::vector<UITouch>& touches) {
+  intptr_t ids[kMaxTouchesPerCall] = {};
+  float xs[kMaxTouchesPerCall] = {};
+  float ys[kMaxTouchesPerCall] = {};
+  int count = 0;
+  for (const UITouch& touch : touches) {
+    if (count == kMaxTouchesPerCall) break;
+    ids[count] = touch.id;
+    xs[count] = touch.x * _contentScaleFactor;
+    ys[count] = touch.y * _contentScaleFactor;
+    ++count;
+  }
+  GLView* glView = directorView();
+  if (!glView) return;
+  switch (phase) {
+    case kBegan:
+      glView->handleTouchesBegin(count, ids, xs, ys);
+      break;
+    case kMoved:
+      glView->handleTouchesMove(count, ids, xs, ys);
+      break;
+    case kEnded:
+      glView->handleTouchesEnd(count, ids, xs, ys);
+      break;
+    default:
+      glView->handleTouchesCancel(count, ids, xs, ys);
+      break;
+  }
+}
+
+void CCEAGLView::addSubview(Subview* subview) {
+  if (subview && std::find(_subviews.begin(), _subviews.end(), subview) == _subviews.end()) {
+    _subviews.push_back(subview);
+  }
+}
+
+void CCEAGLView::removeSubview(Subview* subview) {
+  _subviews.erase(std::remove(_subviews.begin(), _subviews.end(), subview), _subviews.end());
+}
+
+// A touch while the keyboard is up closes the keyboard of the edit box that has it.
+void CCEAGLView::handleTouchesWhenKeyboardShown() {
+  for (Subview* subview : _subviews) {
+    const std::string name = subview->className();
+    if ((name == "CCCustomUITextField" || name == "UICustomUITextField") && subview->isFirstResponder()) {
+      subview->resignFirstResponder();
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Text input
+// ---------------------------------------------------------------------------
+
+bool CCEAGLView::canBecomeFirstResponder() {
+  _markedText.reset();
+  return !_isUseUITextField;
+}
+
+bool CCEAGLView::becomeFirstResponder() {
+  _isUseUITextField = false;
+  if (!canBecomeFirstResponder()) return false;
+  if (!_isFirstResponder) {
+    _isFirstResponder = true;
+    postKeyboard(true);
+  }
+  return true;
+}
+
+bool CCEAGLView::resignFirstResponder() {
+  _isUseUITextField = true;
+  if (_isFirstResponder) {
+    _isFirstResponder = false;
+    postKeyboard(false);
+  }
+  return true;
+}
+
+void CCEAGLView::insertText(const std::string& text) {
+  _markedText.reset();
+  IMEDispatcher::sharedDispatcher()->dispatchInsertText(text.c_str(), text.size());
+}
+
+void CCEAGLView::deleteBackward() {
+  _markedText.reset();
+  IMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+}
+
+void CCEAGLView::setMarkedText(const std::string& markedText) {
+  _markedText = std::make_unique<std::string>(markedText);
+}
+
+void CCEAGLView::unmarkText() {
+  if (!_markedText) return;
+  const std::string text = *_markedText;
+  _markedText.reset();
+  IMEDispatcher::sharedDispatcher()->dispatchInsertText(text.c_str(), text.size());
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard
+// ---------------------------------------------------------------------------
+
+// The platform has no keyboard of its own on screen: a virtual one rises from the bottom of the
+// view when the view takes text, and its notifications arrive on the main loop as a real
+// keyboard's would.
+void CCEAGLView::postKeyboard(bool show) {
+  const float width = _frame.size.width;
+  const float height = _frame.size.height;
+  const float keyboard = width > height ? kKeyboardHeightLandscape : kKeyboardHeightPortrait;
+  const Rect hidden(0, height, width, keyboard);
+  const Rect shown(0, height - keyboard, width, keyboard);
+  const Rect begin = show ? hidden : shown;
+  const Rect end = show ? shown : hidden;
+  const KeyboardNotification will = show ? KeyboardNotification::WillShow : KeyboardNotification::WillHide;
+  const KeyboardNotification did = show ? KeyboardNotification::DidShow : KeyboardNotification::DidHide;
+  host::RunLoop::main().post([this, will, did, begin, end] {
+    onUIKeyboardNotification(will, begin, end, kKeyboardDuration);
+    onUIKeyboardNotification(did, begin, end, kKeyboardDuration);
+  });
+}
+
+void CCEAGLView::onUIKeyboardNotification(KeyboardNotification kind, const Rect& beginFrame,
+                                          const Rect& endFrame, float duration) {
+  Rect begin = beginFrame;
+  Rect end = endFrame;
+  float viewWidth = _frame.size.width;
+  float viewHeight = _frame.size.height;
+  switch (effectiveOrientation()) {
+    case host::InterfaceOrientation::Portrait:
+      begin.origin.y = viewHeight - begin.origin.y - begin.size.height;
+      end.origin.y = viewHeight - end.origin.y - end.size.height;
+      break;
+    case host::InterfaceOrientation::PortraitUpsideDown:
+      begin.origin.x = viewWidth - (begin.origin.x + begin.size.width);
+      end.origin.x = viewWidth - (end.origin.x + end.size.width);
+      break;
+    case host::InterfaceOrientation::LandscapeRight:
+    case host::InterfaceOrientation::LandscapeLeft: {
+      std::swap(begin.size.width, begin.size.height);
+      std::swap(end.size.width, end.size.height);
+      std::swap(viewWidth, viewHeight);
+      if (effectiveOrientation() == host::InterfaceOrientation::LandscapeRight) {
+        begin.origin = Vec2(begin.origin.y, begin.origin.x);
+        end.origin = Vec2(end.origin.y, end.origin.x);
+      } else {
+        begin.origin = Vec2(begin.origin.y, viewHeight - begin.origin.x - begin.size.height);
+        end.origin = Vec2(end.origin.y, viewHeight - end.origin.x - end.size.height);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  auto scale = [](Rect& rect, float sx, float sy) {
+    rect.origin.x *= sx;
+    rect.origin.y *= sy;
+    rect.size.width *= sx;
+    rect.size.height *= sy;
+  };
+  scale(begin, _contentScaleFactor, _contentScaleFactor);
+  scale(end, _contentScaleFactor, _contentScaleFactor);
+  GLView* glView = directorView();
+  if (glView) {
+    const float offsetY = glView->getViewPortRect().origin.y;
+    if (offsetY < 0) {
+      begin.origin.y += offsetY;
+      begin.size.height -= offsetY;
+      end.size.height -= offsetY;
+    }
+    scale(begin, 1 / glView->getScaleX(), 1 / glView->getScaleY());
+    scale(end, 1 / glView->getScaleX(), 1 / glView->getScaleY());
+  }
+  IMEKeyboardNotificationInfo info;
+  info.begin = begin;
+  info.end = end;
+  info.duration = duration;
+  IMEDispatcher* dispatcher = IMEDispatcher::sharedDispatcher();
+  switch (kind) {
+    case KeyboardNotification::WillShow:
+      _hasKeyboardShowNotification = true;
+      _keyboardShowBegin = beginFrame;
+      _keyboardShowEnd = endFrame;
+      _keyboardShowDuration = duration;
+      dispatcher->dispatchKeyboardWillShow(info);
+      break;
+    case KeyboardNotification::DidShow:
+      dispatcher->dispatchKeyboardDidShow(info);
+      _caretRect = Rect(end.origin.x, viewHeight - (end.origin.y + end.size.height + kSmallSystemFontSize),
+                        end.size.width, 0);
+      _isKeyboardShown = true;
+      break;
+    case KeyboardNotification::WillHide:
+      dispatcher->dispatchKeyboardWillHide(info);
+      break;
+    case KeyboardNotification::DidHide:
+      _caretRect = Rect::ZERO;
+      dispatcher->dispatchKeyboardDidHide(info);
+      _isKeyboardShown = false;
+      break;
+  }
+}
+
+void CCEAGLView::doAnimationWhenKeyboardMoveWithDuration(float, float distance) {
+  GLView* glView = directorView();
+  const float scaleY = glView ? glView->getScaleY() : 1;
+  const float d = std::max(distance, 0.0f) * scaleY / _contentScaleFactor;
+  Rect moved = _originalRect;
+  switch (effectiveOrientation()) {
+    case host::InterfaceOrientation::Portrait:
+      moved.origin.y -= d;
+      break;
+    case host::InterfaceOrientation::PortraitUpsideDown:
+      moved.origin.y += d;
+      break;
+    case host::InterfaceOrientation::LandscapeRight:
+      moved.origin.x += d;
+      break;
+    case host::InterfaceOrientation::LandscapeLeft:
+      moved.origin.x -= d;
+      break;
+    default:
+      return;
+  }
+  // Without an animation system on this platform the view takes its place at once.
+  _frame = moved;
+}
+
+void CCEAGLView::doAnimationWhenAnotherEditBeClicked() {
+  if (!_hasKeyboardShowNotification) return;
+  const Rect begin = _keyboardShowBegin;
+  const Rect end = _keyboardShowEnd;
+  const float duration = _keyboardShowDuration;
+  host::RunLoop::main().post([this, begin, end, duration] {
+    onUIKeyboardNotification(KeyboardNotification::WillShow, begin, end, duration);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Window input
+// ---------------------------------------------------------------------------
+
+void CCEAGLView::pumpWindowEvents() {
+  for (const host::WindowEvent& event : _renderer->context().pollEvents()) {
+    const UITouch touch{kMouseTouchId, event.x / _contentScaleFactor, event.y / _contentScaleFactor};
+    switch (event.kind) {
+      case host::WindowEvent::Kind::PointerDown:
+        _pointerDown = true;
+        touchesBegan({touch});
+        break;
+      case host::WindowEvent::Kind::PointerMove:
+        if (_pointerDown) touchesMoved({touch});
+        break;
+      case host::WindowEvent::Kind::PointerUp:
+        if (_pointerDown) touchesEnded({touch});
+        _pointerDown = false;
+        break;
+      case host::WindowEvent::Kind::KeyDown:
+        handleKey(event.keyCode, true);
+        break;
+      case host::WindowEvent::Kind::KeyUp:
+        handleKey(event.keyCode, false);
+        break;
+      case host::WindowEvent::Kind::Close:
+        _windowClosed = true;
+        break;
+    }
+  }
+}
+
+// Keys with an engine key code become key events; while the view takes text, typing becomes
+// text; the keypad tilts the device.
+void CCEAGLView::handleKey(unsigned keysym, bool pressed) {
+  for (const KeyMapping& key : kKeys) {
+    if (key.keysym != keysym) continue;
+    EventKeyboard event(key.code, pressed);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    return;
+  }
+  if (!pressed) return;
+  for (const TiltKey& tilt : kTiltKeys) {
+    if (tilt.keysym != keysym) continue;
+    const double seconds = static_cast<double>(host::clock().nowMicros()) / 1e6;
+    host::MotionManager::injectReading({tilt.x, tilt.y, tilt.z, seconds});
+    return;
+  }
+  if (!_isFirstResponder) return;
+  if (keysym == 0xff08) {
+    deleteBackward();
+  } else if (keysym == 0xff0d) {
+    insertText("\n");
+  } else if (keysym >= 0x20 && keysym <= 0x7e) {
+    insertText(std::string(1, static_cast<char>(keysym)));
+  }
+}
+
+}  // namespace gx

@@ -1,0 +1,80 @@
+// The main thread's run loop, standing in for the platform's: one-shot timers that fire on
+// the loop's thread at their due time, tasks posted from any thread, and observers called
+// once per turn (the window's event pump). Time is host::clock(): with a FixedStepClock
+// installed, waiting for a timer moves that clock to the timer's due time instead of
+// sleeping, so a test runs the loop in virtual time and gets the same ticks on every run.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace host {
+
+class RunLoop {
+ public:
+  using Task = std::function<void()>;
+  using TimerId = uint64_t;
+
+  // The loop of the application's main thread.
+  static RunLoop& main();
+
+  RunLoop() = default;
+  RunLoop(const RunLoop&) = delete;
+  RunLoop& operator=(const RunLoop&) = delete;
+
+  // Runs `task` on the loop's thread at its next turn, after the tasks posted before it.
+  // Thread-safe; wakes a waiting loop.
+  void post(Task task);
+
+  // Loop thread only. Fires `fire` once when the clock reaches `dueMicros` (host::clock()
+  // time). Timers due at the same time fire in the order they were added.
+  TimerId addTimer(int64_t dueMicros, Task fire);
+  // Loop thread only. A timer that already fired or was removed is ignored.
+  void removeTimer(TimerId id);
+  // The due time of the earliest timer; INT64_MAX when there is none.
+  int64_t nextDue() const;
+
+  // Loop thread only. Called at the start of every turn until removed.
+  TimerId addObserver(Task observer);
+  void removeObserver(TimerId id);
+
+  // Runs turns until `stop`.
+  void run();
+  // Runs turns until the clock reaches `deadlineMicros` or `stop` is called. With a fixed-step
+  // clock the clock ends exactly at the deadline.
+  void runUntil(int64_t deadlineMicros);
+  // One turn: observers, posted tasks, due timers. When `waitUntilMicros` is later than now,
+  // waits first for a post, a stop or that time, whichever comes first (never past the next
+  // timer).
+  void runOnce(int64_t waitUntilMicros = 0);
+
+  // Makes `run` and `runUntil` return after the current turn. Thread-safe.
+  void stop();
+  bool stopRequested() const;
+  // Clears a stop so the loop can run again.
+  void reset();
+
+ private:
+  struct Timer {
+    int64_t due;
+    Task fire;
+  };
+
+  void wait(int64_t untilMicros);
+  void runPostedTasks();
+  void fireDueTimers();
+
+  mutable std::mutex mutex_;           // guards posted_ and stopRequested_
+  std::condition_variable wakeUp_;     // signalled by post and stop
+  std::vector<Task> posted_;           // tasks waiting for the next turn, in post order
+  bool stopRequested_ = false;         // set by stop, cleared by reset
+  std::map<TimerId, Timer> timers_;    // pending timers by id (ids grow, so map order = add order)
+  std::map<TimerId, Task> observers_;  // per-turn observers by id
+  TimerId nextId_ = 1;                 // the next timer or observer id
+};
+
+}  // namespace host

@@ -1,0 +1,349 @@
+#include "host/TextDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <strings.h>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
+#include FT_STROKER_H
+#include <utf8.h>
+
+#include "base/Console.h"
+
+namespace host {
+namespace {
+
+constexpr float kMinFontSize = 1;
+constexpr float kMaxFontSize = 1024;
+constexpr const char* kSystemFamily = "DejaVu Sans";
+
+// fontconfig's current configuration is process-wide; its calls here go one at a time.
+std::mutex& fontconfigMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+FT_Face asFace(void* face) {
+  return static_cast<FT_Face>(face);
+}
+
+bool equalsIgnoringCase(const std::string& a, const char* b) {
+  return b && strcasecmp(a.c_str(), b) == 0;
+}
+
+// True when one of the pattern's values of `object` (family, full name…) is `name`.
+bool patternNames(FcPattern* pattern, const char* object, const std::string& name) {
+  FcChar8* value = nullptr;
+  for (int i = 0; FcPatternGetString(pattern, object, i, &value) == FcResultMatch; ++i) {
+    if (equalsIgnoringCase(name, reinterpret_cast<const char*>(value))) return true;
+  }
+  return false;
+}
+
+struct FaceLocation {
+  std::string file;
+  int index = 0;
+  std::string family;
+};
+
+FaceLocation locationOf(FcPattern* pattern) {
+  FaceLocation location;
+  FcChar8* file = nullptr;
+  FcChar8* family = nullptr;
+  if (FcPatternGetString(pattern, FC_FILE, 0, &file) == FcResultMatch) {
+    location.file = reinterpret_cast<const char*>(file);
+  }
+  FcPatternGetInteger(pattern, FC_INDEX, 0, &location.index);
+  if (FcPatternGetString(pattern, FC_FAMILY, 0, &family) == FcResultMatch) {
+    location.family = reinterpret_cast<const char*>(family);
+  }
+  return location;
+}
+
+// The face fontconfig would pick for `name`; with `exact`, only one that really carries that
+// name as its family, full name or PostScript name (fontconfig otherwise answers every request
+// with its closest face). Caller holds the fontconfig lock.
+FaceLocation matchFace(const std::string& name, bool exact) {
+  FaceLocation found;
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return found;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  if (match) {
+    const bool named = patternNames(match, FC_FAMILY, name) || patternNames(match, FC_FULLNAME, name) ||
+                       patternNames(match, FC_POSTSCRIPT_NAME, name);
+    if (named || !exact) found = locationOf(match);
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+// Among every installed and application face, the first whose full or PostScript name is
+// `name` ("DejaVuSans-Bold", "DejaVu Sans Bold"). Caller holds the fontconfig lock.
+FaceLocation listFace(const std::string& name) {
+  FaceLocation found;
+  for (FcSetName set : {FcSetApplication, FcSetSystem}) {
+    FcFontSet* fonts = FcConfigGetFonts(nullptr, set);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+      FcPattern* font = fonts->fonts[i];
+      if (patternNames(font, FC_POSTSCRIPT_NAME, name) || patternNames(font, FC_FULLNAME, name)) {
+        return locationOf(font);
+      }
+    }
+  }
+  return found;
+}
+
+FaceLocation findFace(const std::string& name, bool exact) {
+  std::lock_guard<std::mutex> lock(fontconfigMutex());
+  FaceLocation found = matchFace(name, exact);
+  if (found.file.empty() && exact) found = listFace(name);
+  return found;
+}
+
+// An application font whose file name without extension is `name`.
+FaceLocation findApplicationFontFile(const std::string& name) {
+  std::lock_guard<std::mutex> lock(fontconfigMutex());
+  FaceLocation found;
+  FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetApplication);
+  for (int i = 0; fonts && i < fonts->nfont && found.file.empty(); ++i) {
+    FaceLocation location = locationOf(fonts->fonts[i]);
+    if (equalsIgnoringCase(name, std::filesystem::path(location.file).stem().c_str())) found = location;
+  }
+  return found;
+}
+
+bool validSize(float size) {
+  if (size >= kMinFontSize && size <= kMaxFontSize) return true;
+  gx::log("Font: size %g is outside %g..%g", static_cast<double>(size), static_cast<double>(kMinFontSize),
+          static_cast<double>(kMaxFontSize));
+  return false;
+}
+
+uint8_t toByte(float unit) {
+  return static_cast<uint8_t>(std::lround(std::clamp(unit, 0.0f, 1.0f) * 255.0f));
+}
+
+// Source-over of `color` at `coverage` (0..255) onto one premultiplied pixel.
+void blend(uint8_t* pixel, const TextColor& color, uint8_t coverage) {
+  const float alpha = color.a * static_cast<float>(coverage) / 255.0f;
+  if (alpha <= 0) return;
+  const float keep = 1.0f - alpha;
+  const float source[4] = {color.r * alpha, color.g * alpha, color.b * alpha, alpha};
+  for (int channel = 0; channel < 4; ++channel) {
+    const float below = static_cast<float>(pixel[channel]) / 255.0f;
+    pixel[channel] = toByte(source[channel] + below * keep);
+  }
+}
+
+void blendBitmap(Canvas& canvas, const FT_Bitmap& bitmap, int left, int top, const TextColor& color) {
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return;
+  for (unsigned row = 0; row < bitmap.rows; ++row) {
+    const int y = top + static_cast<int>(row);
+    if (y < 0 || y >= canvas.height) continue;
+    const uint8_t* source = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+    for (unsigned column = 0; column < bitmap.width; ++column) {
+      const int x = left + static_cast<int>(column);
+      if (x < 0 || x >= canvas.width || source[column] == 0) continue;
+      blend(canvas.pixels + (static_cast<size_t>(y) * static_cast<size_t>(canvas.width) + x) * 4, color,
+            source[column]);
+    }
+  }
+}
+
+// Renders one glyph at pen (penX, baseline), stroked when a stroker is given, and blends it.
+void drawGlyph(Canvas& canvas, FT_Face face, uint32_t glyphIndex, float penX, int baseline,
+               FT_Stroker stroker, const TextColor& color) {
+  if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return;
+  FT_Glyph glyph = nullptr;
+  if (FT_Get_Glyph(face->glyph, &glyph) != 0) return;
+  if (stroker) {
+    if (glyph->format != FT_GLYPH_FORMAT_OUTLINE || FT_Glyph_Stroke(&glyph, stroker, 1) != 0) {
+      FT_Done_Glyph(glyph);
+      return;
+    }
+  }
+  const float whole = std::floor(penX);
+  FT_Vector origin{static_cast<FT_Pos>(std::lround((penX - whole) * 64.0f)), 0};
+  if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, &origin, 1) == 0) {
+    auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(glyph);
+    blendBitmap(canvas, bitmapGlyph->bitmap, static_cast<int>(whole) + bitmapGlyph->left,
+                baseline - bitmapGlyph->top, color);
+  }
+  FT_Done_Glyph(glyph);
+}
+
+}  // namespace
+
+std::unique_ptr<Font> Font::open(const std::string& file, int faceIndex, const std::string& family,
+                                 float size) {
+  if (file.empty()) return nullptr;
+  std::unique_ptr<Font> font(new Font());
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return nullptr;
+  font->library_ = library;
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, file.c_str(), faceIndex, &face) != 0) {
+    gx::log("Font: cannot open %s", file.c_str());
+    return nullptr;
+  }
+  font->face_ = face;
+  if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0f)), 72, 72) != 0) {
+    gx::log("Font: %s has no size %g", file.c_str(), static_cast<double>(size));
+    return nullptr;
+  }
+  font->size_ = size;
+  font->family_ = family;
+  font->ascender_ = static_cast<float>(face->size->metrics.ascender) / 64.0f;
+  font->lineHeight_ = static_cast<float>(face->size->metrics.height) / 64.0f;
+  return font;
+}
+
+std::unique_ptr<Font> Font::named(const std::string& name, float size) {
+  if (name.empty() || !validSize(size)) return nullptr;
+  FaceLocation location = findFace(name, true);
+  if (location.file.empty()) location = findApplicationFontFile(name);
+  return open(location.file, location.index, location.family, size);
+}
+
+std::unique_ptr<Font> Font::system(float size) {
+  if (!validSize(size)) return nullptr;
+  FaceLocation location = findFace(kSystemFamily, true);
+  if (location.file.empty()) location = findFace("sans-serif", false);
+  return open(location.file, location.index, location.family, size);
+}
+
+Font::~Font() {
+  if (face_) FT_Done_Face(asFace(face_));
+  if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
+}
+
+uint32_t Font::glyphFor(char32_t codePoint) const {
+  return FT_Get_Char_Index(asFace(face_), codePoint);
+}
+
+float Font::advance(uint32_t glyph) const {
+  auto cached = advances_.find(glyph);
+  if (cached != advances_.end()) return cached->second;
+  float width = 0;
+  if (FT_Load_Glyph(asFace(face_), glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0) {
+    width = static_cast<float>(asFace(face_)->glyph->advance.x) / 64.0f;
+  }
+  advances_.emplace(glyph, width);
+  return width;
+}
+
+float Font::kerning(uint32_t left, uint32_t right) const {
+  FT_Face face = asFace(face_);
+  if (!FT_HAS_KERNING(face) || left == 0 || right == 0) return 0;
+  FT_Vector delta{};
+  if (FT_Get_Kerning(face, left, right, FT_KERNING_DEFAULT, &delta) != 0) return 0;
+  return static_cast<float>(delta.x) / 64.0f;
+}
+
+bool registerApplicationFonts(const std::string& directory) {
+  std::lock_guard<std::mutex> lock(fontconfigMutex());
+  return FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(directory.c_str())) == FcTrue;
+}
+
+TextLayout layoutText(const std::string& utf8, const Font& font, float maxWidth) {
+  TextLayout layout;
+  if (!utf8::is_valid(utf8.begin(), utf8.end())) return layout;
+  utf8::utf8to32(utf8.begin(), utf8.end(), std::back_inserter(layout.text));
+  const std::u32string& text = layout.text;
+  layout.glyphs.reserve(text.size());
+  for (char32_t codePoint : text) layout.glyphs.push_back(codePoint == U'\n' ? 0 : font.glyphFor(codePoint));
+
+  // Width of [begin, end) without the spaces that end it.
+  auto measure = [&](size_t begin, size_t end) {
+    while (end > begin && text[end - 1] == U' ') --end;
+    float width = 0;
+    for (size_t i = begin; i < end; ++i) {
+      width += font.advance(layout.glyphs[i]);
+      if (i > begin) width += font.kerning(layout.glyphs[i - 1], layout.glyphs[i]);
+    }
+    return std::make_pair(end, width);
+  };
+  auto finishLine = [&](size_t begin, size_t end) {
+    auto [trimmedEnd, width] = measure(begin, end);
+    layout.lines.push_back({begin, trimmedEnd, width});
+    layout.width = std::max(layout.width, width);
+  };
+
+  if (text.empty()) return layout;
+  size_t lineBegin = 0;
+  size_t lastBreak = 0;  // first index after the last space of the current line; 0 = none
+  float pen = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == U'\n') {
+      finishLine(lineBegin, i);
+      lineBegin = lastBreak = ++i;
+      pen = 0;
+      continue;
+    }
+    float step = font.advance(layout.glyphs[i]);
+    if (i > lineBegin) step += font.kerning(layout.glyphs[i - 1], layout.glyphs[i]);
+    if (text[i] == U' ') {
+      pen += step;  // spaces may hang past the edge
+      lastBreak = ++i;
+      continue;
+    }
+    if (pen + step > maxWidth && i > lineBegin) {
+      const size_t end = lastBreak > lineBegin ? lastBreak : i;
+      finishLine(lineBegin, end);
+      lineBegin = lastBreak = end;
+      i = end;
+      pen = 0;
+      continue;
+    }
+    pen += step;
+    ++i;
+  }
+  finishLine(lineBegin, text.size());
+  layout.width = std::ceil(layout.width);
+  layout.height = std::ceil(static_cast<float>(layout.lines.size()) * font.lineHeight());
+  return layout;
+}
+
+void drawText(Canvas& canvas, const TextLayout& layout, const Font& font, float x, float y, float width,
+              TextAlignment alignment, TextColor fill, float strokeWidth, TextColor stroke) {
+  if (!canvas.pixels || canvas.width <= 0 || canvas.height <= 0) return;
+  FT_Face face = asFace(font.face());
+  FT_Stroker stroker = nullptr;
+  if (strokeWidth > 0 && FT_Stroker_New(static_cast<FT_Library>(font.library()), &stroker) == 0) {
+    // The stroke is centred on the outline: half its width on each side.
+    FT_Stroker_Set(stroker, static_cast<FT_Fixed>(std::lround(strokeWidth * 32.0f)), FT_STROKER_LINECAP_ROUND,
+                   FT_STROKER_LINEJOIN_ROUND, 0);
+  }
+  auto drawPass = [&](FT_Stroker passStroker, const TextColor& color) {
+    for (size_t lineIndex = 0; lineIndex < layout.lines.size(); ++lineIndex) {
+      const TextLine& line = layout.lines[lineIndex];
+      float pen = x;
+      if (alignment == TextAlignment::Center) pen += (width - line.width) / 2;
+      if (alignment == TextAlignment::Right) pen += width - line.width;
+      const int baseline = static_cast<int>(
+          std::lround(y + static_cast<float>(lineIndex) * font.lineHeight() + font.ascender()));
+      for (size_t i = line.begin; i < line.end; ++i) {
+        if (i > line.begin) pen += font.kerning(layout.glyphs[i - 1], layout.glyphs[i]);
+        drawGlyph(canvas, face, layout.glyphs[i], pen, baseline, passStroker, color);
+        pen += font.advance(layout.glyphs[i]);
+      }
+    }
+  };
+  if (stroker) {
+    drawPass(stroker, stroke);
+    FT_Stroker_Done(stroker);
+  }
+  drawPass(nullptr, fill);
+}
+
+}  // namespace host
