@@ -47,6 +47,8 @@ SpriteBatchNode* SpriteBatchNode::create(const std::string& fileImage, ssize_t c
 }
 
 SpriteBatchNode::~SpriteBatchNode() {
+  // Sprites that outlive the node (held elsewhere) must not keep pointers to it or its atlas.
+  for (Sprite* sprite : _descendants) sprite->setBatchNode(nullptr);
   GX_SAFE_RELEASE(_textureAtlas);
 }
 

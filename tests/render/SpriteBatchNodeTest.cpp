@@ -9,6 +9,7 @@
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
+#include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
@@ -166,6 +167,23 @@ TEST_F(SpriteBatchNodeTest, RefusesWhatItCannotDraw) {
   EXPECT_TRUE(logs.contains("do not fit"));
 
   EXPECT_EQ(SpriteBatchNode::create("no_such_image.png"), nullptr);
+}
+
+TEST_F(SpriteBatchNodeTest, SpritesThatOutliveTheirBatchNodeDrawThemselves) {
+  Sprite* kept = sprite(6);
+  batch_->addChild(kept);
+  kept->retain();
+  batch_->removeFromParent();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();  // the batch node is gone
+  EXPECT_EQ(kept->getBatchNode(), nullptr);
+  EXPECT_EQ(kept->getTextureAtlas(), nullptr);
+  kept->removeFromParent();
+  kept->addChild(gx::Node::create());
+  kept->setColor(gx::Color3B(1, 2, 3));
+  scene_->addChild(kept);
+  engine_.frame();
+  EXPECT_EQ(engine_.drawCalls(), 1);
+  kept->release();
 }
 
 // An atlas node made from a texture (the engine makes them only through subclasses).
