@@ -101,6 +101,18 @@
 #include "platform/Device.h"
 #include "platform/ios/GLViewImpl.h"
 
+// sprites, sprite frames, batch nodes, animations, parallax
+#include "2d/Animation.h"
+#include "2d/AnimationCache.h"
+#include "2d/AtlasNode.h"
+#include "2d/ParallaxNode.h"
+#include "2d/Sprite.h"
+#include "2d/SpriteBatchNode.h"
+#include "2d/SpriteFrame.h"
+#include "2d/SpriteFrameCache.h"
+#include "base/Protocols.h"
+#include "base/ValueReader.h"
+
 // layers, drawing, clipping, grids, render targets, streaks, progress timers
 #include "2d/ClippingNode.h"
 #include "2d/ClippingRectangleNode.h"

@@ -119,6 +119,13 @@ class Image : public Ref {
   bool allocatePixels(int width, int height, int bytesPerPixel);
   // Gives level `index` a level buffer of its own (unpacked images).
   unsigned char* allocateLevel(int index, size_t bytes);
+  // Decodes a chain of block-compressed levels (DDS, KTX) into RGBA8888 levels that the
+  // image then owns; false (logged) when the data cannot hold them.
+  struct BlockLevels;
+  bool initWithBlockLevels(const unsigned char* data, ssize_t dataLen, const BlockLevels& levels);
+  // Decodes every level into one RGBA8888 buffer (malloc'd), levels back to back.
+  static bool decodeBlockLevels(const unsigned char* data, size_t dataLen, const BlockLevels& levels,
+                                unsigned char** outData, size_t* outLen, _MipmapInfo* mipmaps, int* mipmapCount);
 
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;

@@ -407,10 +407,8 @@ bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen) {
 // DDS (S3TC) and KTX (ATC): block formats decoded level by level into RGBA8888
 // ---------------------------------------------------------------------------------------
 
-namespace {
-
 // One block-compressed level chain: where the levels are and how to decode one.
-struct BlockLevels {
+struct Image::BlockLevels {
   int width = 0;
   int height = 0;
   int levelCount = 0;
@@ -421,10 +419,7 @@ struct BlockLevels {
   int flag = 0;
 };
 
-}  // namespace
-
-// Decodes every level into one RGBA8888 buffer, levels back to back.
-static bool decodeBlockLevels(const unsigned char* data, size_t dataLen, const BlockLevels& levels,
+bool Image::decodeBlockLevels(const unsigned char* data, size_t dataLen, const BlockLevels& levels,
                               unsigned char** outData, size_t* outLen, _MipmapInfo* mipmaps,
                               int* mipmapCount) {
   // Sizes first, so that nothing is allocated for a file that cannot hold its levels.
@@ -463,6 +458,26 @@ static bool decodeBlockLevels(const unsigned char* data, size_t dataLen, const B
   *outData = decoded;
   *outLen = decodedTotal;
   *mipmapCount = count;
+  return true;
+}
+
+bool Image::initWithBlockLevels(const unsigned char* data, ssize_t dataLen, const BlockLevels& levels) {
+  unsigned char* decoded = nullptr;
+  size_t decodedLen = 0;
+  _MipmapInfo mipmaps[MIPMAP_MAX];
+  int count = 0;
+  if (!decodeBlockLevels(data, static_cast<size_t>(dataLen), levels, &decoded, &decodedLen, mipmaps,
+                         &count)) {
+    return false;
+  }
+  releaseBuffers();
+  _width = levels.width;
+  _height = levels.height;
+  _renderFormat = PixelFormat::RGBA8888;
+  _data = decoded;
+  _dataLen = static_cast<ssize_t>(decodedLen);
+  std::copy(mipmaps, mipmaps + count, _mipmaps);
+  _numberOfMipmaps = count;
   return true;
 }
 
@@ -509,23 +524,7 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
   levels.decodeLevel = [](const unsigned char* in, unsigned char* out, int w, int h, int flag) {
     s3tc_decode(in, out, w, h, static_cast<S3TCDecodeFlag>(flag));
   };
-  unsigned char* decoded = nullptr;
-  size_t decodedLen = 0;
-  _MipmapInfo mipmaps[MIPMAP_MAX];
-  int count = 0;
-  if (!decodeBlockLevels(data, static_cast<size_t>(dataLen), levels, &decoded, &decodedLen, mipmaps,
-                         &count)) {
-    return false;
-  }
-  releaseBuffers();
-  _width = levels.width;
-  _height = levels.height;
-  _renderFormat = PixelFormat::RGBA8888;
-  _data = decoded;
-  _dataLen = static_cast<ssize_t>(decodedLen);
-  std::copy(mipmaps, mipmaps + count, _mipmaps);
-  _numberOfMipmaps = count;
-  return true;
+  return initWithBlockLevels(data, dataLen, levels);
 }
 
 bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
@@ -577,23 +576,7 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
   levels.decodeLevel = [](const unsigned char* in, unsigned char* out, int w, int h, int flag) {
     atitc_decode(in, out, w, h, static_cast<ATITCDecodeFlag>(flag));
   };
-  unsigned char* decoded = nullptr;
-  size_t decodedLen = 0;
-  _MipmapInfo mipmaps[MIPMAP_MAX];
-  int count = 0;
-  if (!decodeBlockLevels(data, static_cast<size_t>(dataLen), levels, &decoded, &decodedLen, mipmaps,
-                         &count)) {
-    return false;
-  }
-  releaseBuffers();
-  _width = levels.width;
-  _height = levels.height;
-  _renderFormat = PixelFormat::RGBA8888;
-  _data = decoded;
-  _dataLen = static_cast<ssize_t>(decodedLen);
-  std::copy(mipmaps, mipmaps + count, _mipmaps);
-  _numberOfMipmaps = count;
-  return true;
+  return initWithBlockLevels(data, dataLen, levels);
 }
 
 }  // namespace gx

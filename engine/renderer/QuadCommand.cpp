@@ -32,18 +32,24 @@ void QuadCommand::init(float globalOrder, GLuint textureID, GLProgramState* glPr
   }
 }
 
+uint32_t materialIDFor(const GLProgramState* glProgramState, GLuint texture, const BlendFunc& blend) {
+  if (!glProgramState || glProgramState->getUniformCount() > 0) return 0;  // per-command uniforms
+  return hashMaterial(glProgramState->getGLProgram()->getProgram(), texture, blend);
+}
+
+void useBatchMaterial(GLuint texture, const BlendFunc& blend, GLProgramState* glProgramState,
+                      const Mat4& modelView) {
+  GL::bindTexture2D(texture);
+  GL::blendFunc(blend.src, blend.dst);
+  if (glProgramState) glProgramState->apply(modelView);
+}
+
 void QuadCommand::generateMaterialID() {
-  if (!_glProgramState || _glProgramState->getUniformCount() > 0) {
-    _materialID = 0;  // per-command uniform values: never batched
-    return;
-  }
-  _materialID = hashMaterial(_glProgramState->getGLProgram()->getProgram(), _textureID, _blendType);
+  _materialID = materialIDFor(_glProgramState, _textureID, _blendType);
 }
 
 void QuadCommand::useMaterial() const {
-  GL::bindTexture2D(_textureID);
-  GL::blendFunc(_blendType.src, _blendType.dst);
-  if (_glProgramState) _glProgramState->apply(_mv);
+  useBatchMaterial(_textureID, _blendType, _glProgramState, _mv);
 }
 
 }  // namespace gx

@@ -52,4 +52,12 @@ class QuadCommand : public RenderCommand {
 // texture name and the blend factors as four native 32-bit values.
 uint32_t hashMaterial(GLuint program, GLuint texture, const BlendFunc& blend);
 
+// The material id of a batching command: 0 (never batched) without a program state or when
+// the state carries per-command uniform values, else the hash above.
+uint32_t materialIDFor(const GLProgramState* glProgramState, GLuint texture, const BlendFunc& blend);
+
+// Binds a batching command's texture, blend function and program state for `modelView`.
+void useBatchMaterial(GLuint texture, const BlendFunc& blend, GLProgramState* glProgramState,
+                      const Mat4& modelView);
+
 }  // namespace gx

@@ -26,17 +26,11 @@ void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState*
 }
 
 void TrianglesCommand::generateMaterialID() {
-  if (!_glProgramState || _glProgramState->getUniformCount() > 0) {
-    _materialID = 0;
-    return;
-  }
-  _materialID = hashMaterial(_glProgramState->getGLProgram()->getProgram(), _textureID, _blendType);
+  _materialID = materialIDFor(_glProgramState, _textureID, _blendType);
 }
 
 void TrianglesCommand::useMaterial() const {
-  GL::bindTexture2D(_textureID);
-  GL::blendFunc(_blendType.src, _blendType.dst);
-  if (_glProgramState) _glProgramState->apply(_mv);
+  useBatchMaterial(_textureID, _blendType, _glProgramState, _mv);
 }
 
 }  // namespace gx
