@@ -12,12 +12,14 @@
 #include "2d/DrawNode.h"
 #include "2d/Layer.h"
 #include "2d/Scene.h"
+#include "2d/Sprite.h"
 #include "base/Director.h"
 #include "host/GLES.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
 #include "support/SceneHarness.h"
 
 using gx::Color4B;
@@ -278,4 +280,45 @@ TEST_F(ClippingTest, UnderAScaledParentTheScissorCoversTheRegionWhereItIsDrawn) 
   EXPECT_TRUE(isRed(harness.pixelAt(29, 29)));
   EXPECT_FALSE(isRed(harness.pixelAt(9, 20)));
   EXPECT_FALSE(isRed(harness.pixelAt(30, 20)));
+}
+
+TEST_F(ClippingTest, OnlyStencilPixelsAboveTheAlphaThresholdCount) {
+  // A 64 x 64 stencil sprite whose left half has alpha 0.498 and whose right half is opaque.
+  std::vector<uint8_t> rgba(2 * 1 * 4, 255);
+  rgba[3] = 127;  // 0.498
+  auto* texture = new gx::Texture2D();
+  texture->initWithData(rgba.data(), static_cast<ssize_t>(rgba.size()), gx::Texture2D::PixelFormat::RGBA8888,
+                        2, 1, gx::Size(2, 1));
+  texture->autorelease();
+  texture->setAliasTexParameters();
+  gx::Sprite* stencil = gx::Sprite::createWithTexture(texture);
+  stencil->setScale(32, 64);
+  stencil->setPosition(Vec2(32, 32));
+  auto* clip = gx::ClippingNode::create(stencil);
+  clip->addChild(fill(Color4B(255, 0, 0, 255)));
+  scene()->addChild(clip);
+
+  // A threshold of 1: every drawn stencil pixel counts, translucent ones too.
+  harness.drawFrame();
+  EXPECT_TRUE(isRed(harness.pixelAt(16, 32)));
+  EXPECT_TRUE(isRed(harness.pixelAt(48, 32)));
+
+  // 0.5: the left half is not above it.
+  clip->setAlphaThreshold(0.5f);
+  harness.drawFrame();
+  EXPECT_FALSE(isRed(harness.pixelAt(16, 32)));
+  EXPECT_TRUE(isRed(harness.pixelAt(48, 32)));
+
+  // Each clipping node draws its stencil with its own threshold.
+  auto* lenient = gx::ClippingNode::create(gx::Sprite::createWithTexture(texture));
+  lenient->getStencil()->setScale(32, 64);
+  lenient->getStencil()->setPosition(Vec2(32, 32));
+  lenient->setAlphaThreshold(0.25f);
+  lenient->addChild(fill(Color4B(0, 255, 0, 255)));
+  lenient->setPosition(Vec2(0, 0));
+  lenient->setLocalZOrder(-1);
+  scene()->addChild(lenient);
+  harness.drawFrame();
+  EXPECT_TRUE(isGreen(harness.pixelAt(16, 32))) << "0.498 is above the second node's 0.25";
+  EXPECT_TRUE(isRed(harness.pixelAt(48, 32)));
 }

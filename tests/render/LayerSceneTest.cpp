@@ -13,8 +13,14 @@
 #include "2d/DrawNode.h"
 #include "2d/Layer.h"
 #include "2d/MotionStreak.h"
+#include "2d/ProgressTimer.h"
+#include "2d/RenderTexture.h"
 #include "2d/Scene.h"
+#include "2d/Sprite.h"
 #include "base/Director.h"
+#include "base/Utils.h"
+#include "host/ImageWriter.h"
+#include "platform/Image.h"
 #include "renderer/Texture2D.h"
 #include "support/SceneHarness.h"
 
@@ -50,13 +56,26 @@ gx::DrawNode* solidRect(const Vec2& from, const Vec2& to) {
   return shape;
 }
 
-gx::Texture2D* whiteTexture(int width, int height) {
-  std::vector<uint8_t> white(static_cast<size_t>(width) * height * 4, 255);
+gx::Texture2D* textureOf(const std::vector<uint8_t>& rgba, int width, int height) {
   auto* texture = new gx::Texture2D();
-  texture->initWithData(white.data(), static_cast<ssize_t>(white.size()),
-                        gx::Texture2D::PixelFormat::RGBA8888, width, height,
-                        gx::Size(static_cast<float>(width), static_cast<float>(height)));
+  texture->initWithData(rgba.data(), static_cast<ssize_t>(rgba.size()), gx::Texture2D::PixelFormat::RGBA8888,
+                        width, height, gx::Size(static_cast<float>(width), static_cast<float>(height)));
   texture->autorelease();
+  return texture;
+}
+
+gx::Texture2D* whiteTexture(int width, int height) {
+  return textureOf(std::vector<uint8_t>(static_cast<size_t>(width) * height * 4, 255), width, height);
+}
+
+// 4 x 4 white texels: the left two columns at alpha 0.25, the right two opaque.
+gx::Texture2D* halfTransparentTexture() {
+  std::vector<uint8_t> rgba(4 * 4 * 4, 255);
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 2; ++column) rgba[(row * 4 + column) * 4 + 3] = 64;
+  }
+  gx::Texture2D* texture = textureOf(rgba, 4, 4);
+  texture->setAliasTexParameters();
   return texture;
 }
 
@@ -117,6 +136,42 @@ TEST(LayerScene, EveryNodeDrawsWhereItsGeometrySays) {
   auto* streak = gx::MotionStreak::create(1.0f, 1.0f, 10.0f, gx::Color3B(128, 255, 0), whiteTexture(2, 2));
   addCell(scene, 3, 1)->addChild(streak);
 
+  // (4, 1) a render texture: blue, its left half red, a green band along its bottom.
+  auto* target = gx::RenderTexture::create(64, 64);
+  target->setPosition(Vec2(40, 40));  // its sprite covers (8..72)²
+  addCell(scene, 4, 1)->addChild(target);
+  target->beginWithClear(0, 0, 1, 1);
+  gx::DrawNode* picture = gx::DrawNode::create();
+  picture->drawSolidRect(Vec2(0, 0), Vec2(32, 64), Color4F(1, 0, 0, 1));
+  picture->drawSolidRect(Vec2(0, 0), Vec2(64, 16), Color4F(0, 1, 0, 1));
+  picture->visit();
+  target->end();
+
+  // (0, 2) an alpha-threshold stencil: a sprite over (10..70)² whose left half has alpha
+  // 0.25; with a threshold of 0.5 only its right half (40..70) counts.
+  gx::Sprite* stencilSprite = gx::Sprite::createWithTexture(halfTransparentTexture());
+  stencilSprite->setScale(15);
+  stencilSprite->setPosition(Vec2(40, 40));
+  auto* alphaClip = gx::ClippingNode::create(stencilSprite);
+  alphaClip->setAlphaThreshold(0.5f);
+  alphaClip->addChild(gx::LayerColor::create(Color4B(255, 255, 255, 255), kCell, kCell));
+  addCell(scene, 0, 2)->addChild(alphaClip);
+
+  // (1, 2) a radial timer at 25 %: the upper right quarter of a 64-point sprite at (8..72)².
+  auto* radial = gx::ProgressTimer::create(gx::Sprite::createWithTexture(whiteTexture(64, 64)));
+  radial->setPosition(Vec2(40, 40));
+  radial->setPercentage(25);
+  addCell(scene, 1, 2)->addChild(radial);
+
+  // (2, 2) a bar timer at 50 % growing rightwards from the left edge: (8..40) x (8..72).
+  auto* bar = gx::ProgressTimer::create(gx::Sprite::createWithTexture(whiteTexture(64, 64)));
+  bar->setType(gx::ProgressTimer::Type::BAR);
+  bar->setMidpoint(Vec2(0, 0.5f));
+  bar->setBarChangeRate(Vec2(1, 0));
+  bar->setPosition(Vec2(40, 40));
+  bar->setPercentage(50);
+  addCell(scene, 2, 2)->addChild(bar);
+
   // The first frame enters the scene; the streak's update runs from the second on.
   harness.drawFrame();
   streak->setPosition(Vec2(10, 40));
@@ -132,7 +187,7 @@ TEST(LayerScene, EveryNodeDrawsWhereItsGeometrySays) {
   };
   const Pixel green{0, 255, 0, 255}, yellow{255, 255, 0, 255}, red{255, 0, 0, 255}, blue{0, 0, 255, 255};
   const Pixel magenta{255, 0, 255, 255}, cyan{0, 255, 255, 255}, orange{255, 128, 0, 255};
-  const Pixel lime{128, 255, 0, 255};
+  const Pixel lime{128, 255, 0, 255}, white{255, 255, 255, 255};
   const std::vector<Probe> probes = {
       {"gradient bottom", 0, 0, 40, 2, gradientAt(2), 3},
       {"gradient middle", 0, 0, 40, 40, gradientAt(40), 3},
@@ -169,6 +224,21 @@ TEST(LayerScene, EveryNodeDrawsWhereItsGeometrySays) {
       {"streak middle", 3, 1, 40, 40, lime, 5},
       {"streak near its side", 3, 1, 40, 44, lime, 5},
       {"beyond the streak's side", 3, 1, 40, 47, kBackground, 3},
+      {"render texture, left half", 4, 1, 24, 48, red, 0},
+      {"render texture, right half", 4, 1, 56, 48, blue, 0},
+      {"render texture, bottom band", 4, 1, 56, 12, green, 0},
+      {"beyond the render texture", 4, 1, 76, 48, kBackground, 0},
+      {"alpha stencil, opaque half", 0, 2, 55, 40, white, 3},
+      {"alpha stencil, its last column", 0, 2, 69, 40, white, 3},
+      {"alpha stencil, transparent half", 0, 2, 25, 40, kBackground, 3},
+      {"alpha stencil, beyond it", 0, 2, 75, 40, kBackground, 3},
+      {"radial, upper right", 1, 2, 56, 56, white, 0},
+      {"radial, upper left", 1, 2, 24, 56, kBackground, 0},
+      {"radial, lower right", 1, 2, 56, 24, kBackground, 0},
+      {"radial, lower left", 1, 2, 24, 24, kBackground, 0},
+      {"bar, left half", 2, 2, 20, 40, white, 0},
+      {"bar, its last column", 2, 2, 39, 40, white, 0},
+      {"bar, right half", 2, 2, 40, 40, kBackground, 0},
   };
   for (const Probe& probe : probes) {
     EXPECT_TRUE(gxtest::pixelNear(
@@ -184,6 +254,22 @@ TEST(LayerScene, EveryNodeDrawsWhereItsGeometrySays) {
   };
   EXPECT_GT(whiteIn(39, 55, 42, 60), 0) << "the quadratic curve misses (40, 57.5)";
   EXPECT_GT(whiteIn(39, 23, 42, 28), 0) << "the cubic curve misses (40, 25)";
+
+  // The captured screen decodes to exactly this frame (without its alpha).
+  const std::string capturePath = gxtest::SceneHarness::outputPath("layer_scene_capture.png");
+  bool captured = false;
+  gx::utils::captureScreen([&](bool ok, const std::string&) { captured = ok; }, capturePath);
+  harness.drawFrame();
+  ASSERT_TRUE(captured);
+  gx::Image image;
+  ASSERT_TRUE(image.initWithImageFile(capturePath));
+  const std::vector<uint8_t> topDown =
+      host::flipRowsVertically(harness.frame().data(), harness.width(), harness.height(), 4);
+  int mismatches = 0;
+  for (int i = 0; i < harness.width() * harness.height(); ++i) {
+    for (int c = 0; c < 3; ++c) mismatches += image.getData()[3 * i + c] != topDown[4 * i + c];
+  }
+  EXPECT_EQ(mismatches, 0);
 
   if (::testing::Test::HasFailure()) {
     harness.save(gxtest::SceneHarness::outputPath("layer_scene.png"));
