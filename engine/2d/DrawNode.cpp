@@ -168,17 +168,26 @@ void DrawNode::clear() {
 // Drawing
 // ---------------------------------------------------------------------------
 
-void DrawNode::queue(CustomCommand& command, void (DrawNode::*callback)(const Mat4&, uint32_t),
-                     Renderer* renderer, const Mat4& transform, uint32_t flags) {
-  command.init(_globalZOrder, transform, flags);
-  command.func = [this, callback, transform, flags] { (this->*callback)(transform, flags); };
-  renderer->addCommand(&command);
-}
-
 void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-  if (_triangles.count > 0) queue(_customCommand, &DrawNode::onDraw, renderer, transform, flags);
-  if (_points.count > 0) queue(_customCommandGLPoint, &DrawNode::onDrawGLPoint, renderer, transform, flags);
-  if (_lines.count > 0) queue(_customCommandGLLine, &DrawNode::onDrawGLLine, renderer, transform, flags);
+  // The callbacks read the transform from the node: binding it into each callback would
+  // allocate every frame.
+  _drawTransform = transform;
+  _drawFlags = flags;
+  if (_triangles.count > 0) {
+    _customCommand.init(_globalZOrder, transform, flags);
+    _customCommand.func = [this] { onDraw(_drawTransform, _drawFlags); };
+    renderer->addCommand(&_customCommand);
+  }
+  if (_points.count > 0) {
+    _customCommandGLPoint.init(_globalZOrder, transform, flags);
+    _customCommandGLPoint.func = [this] { onDrawGLPoint(_drawTransform, _drawFlags); };
+    renderer->addCommand(&_customCommandGLPoint);
+  }
+  if (_lines.count > 0) {
+    _customCommandGLLine.init(_globalZOrder, transform, flags);
+    _customCommandGLLine.func = [this] { onDrawGLLine(_drawTransform, _drawFlags); };
+    renderer->addCommand(&_customCommandGLLine);
+  }
 }
 
 void DrawNode::drawBuffer(Buffer& buffer, GLenum mode) {

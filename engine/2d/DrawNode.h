@@ -114,8 +114,6 @@ class DrawNode : public Node {
   // Binds, uploads when dirty, points the attributes and draws `mode`.
   void drawBuffer(Buffer& buffer, GLenum mode);
   void appendLine(const Vec2& from, const Vec2& to, const Color4B& color);
-  void queue(CustomCommand& command, void (DrawNode::*callback)(const Mat4&, uint32_t), Renderer* renderer,
-             const Mat4& transform, uint32_t flags);
 
   Buffer _triangles;
   Buffer _points;
@@ -124,7 +122,9 @@ class DrawNode : public Node {
   CustomCommand _customCommand;
   CustomCommand _customCommandGLPoint;
   CustomCommand _customCommandGLLine;
-  bool _usesVAO = false;  // shareable VAOs were available at init
+  Mat4 _drawTransform;      // the transform of the last visit, for the callbacks
+  uint32_t _drawFlags = 0;  // the flags of the last visit
+  bool _usesVAO = false;    // shareable VAOs were available at init
 };
 
 }  // namespace gx

@@ -293,8 +293,10 @@ void LayerColor::updateColor() {
 }
 
 void LayerColor::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+  _drawTransform = transform;
+  _drawFlags = flags;
   _customCommand.init(_globalZOrder, transform, flags);
-  _customCommand.func = [this, transform, flags] { onDraw(transform, flags); };
+  _customCommand.func = [this] { onDraw(_drawTransform, _drawFlags); };
   renderer->addCommand(&_customCommand);
 
   // The program takes eye-space positions, so the square is transformed here once per visit.

@@ -152,7 +152,10 @@ class LayerColor : public Layer, public BlendProtocol {
   Vec2 _squareVertices[4];   // (0, 0), (w, 0), (0, h), (w, h)
   Color4F _squareColors[4];  // one per vertex, from the displayed colour and opacity
   CustomCommand _customCommand;
-  Vec3 _noMVPVertices[4];  // the square in eye space, computed each visit
+  Mat4 _drawTransform;      // the transform of the last visit, for the callback (bound by value
+                            // it would allocate every frame)
+  uint32_t _drawFlags = 0;  // the flags of the last visit
+  Vec3 _noMVPVertices[4];   // the square in eye space, computed each visit
 };
 
 // A linear gradient over the layer's rectangle, from the start colour (the node's colour) to

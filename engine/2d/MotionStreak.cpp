@@ -229,8 +229,10 @@ void MotionStreak::update(float delta) {
 void MotionStreak::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
   // A ribbon needs two points; without a texture there is nothing to sample.
   if (_nuPoints <= 1 || _texture == nullptr) return;
+  _drawTransform = transform;
+  _drawFlags = flags;
   _customCommand.init(_globalZOrder, transform, flags);
-  _customCommand.func = [this, transform, flags] { onDraw(transform, flags); };
+  _customCommand.func = [this] { onDraw(_drawTransform, _drawFlags); };
   renderer->addCommand(&_customCommand);
 }
 

@@ -106,6 +106,9 @@ class MotionStreak : public Node, public TextureProtocol {
   std::vector<Tex2F> _texCoords;       // 2 × maxPoints
 
   CustomCommand _customCommand;
+  Mat4 _drawTransform;      // the transform of the last visit, for the callback (bound by value
+                            // it would allocate every frame)
+  uint32_t _drawFlags = 0;  // the flags of the last visit
 };
 
 }  // namespace gx

@@ -285,8 +285,10 @@ void ProgressTimer::updateBar() {
 
 void ProgressTimer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
   if (_vertexData.empty() || _sprite == nullptr) return;
+  _drawTransform = transform;
+  _drawFlags = flags;
   _customCommand.init(_globalZOrder, transform, flags);
-  _customCommand.func = [this, transform, flags] { onDraw(transform, flags); };
+  _customCommand.func = [this] { onDraw(_drawTransform, _drawFlags); };
   renderer->addCommand(&_customCommand);
 }
 

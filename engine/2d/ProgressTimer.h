@@ -90,6 +90,9 @@ class ProgressTimer : public Node {
   Sprite* _sprite = nullptr;             // retained
   std::vector<V2F_C4B_T2F> _vertexData;  // the geometry; empty while discarded
   CustomCommand _customCommand;
+  Mat4 _drawTransform;      // the transform of the last visit, for the callback (bound by value
+                            // it would allocate every frame)
+  uint32_t _drawFlags = 0;  // the flags of the last visit
   bool _reverseDirection = false;
 };
 
