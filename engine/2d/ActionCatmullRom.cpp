@@ -104,10 +104,11 @@ void sampleCardinalSpline(const PointArray& points, float tension, unsigned int 
     std::fill(out, out + segments + 1, points.getControlPointAtIndex(0));
     return;
   }
-  // One step of the parameter per segment between neighbouring points. A step of 1 / count
-  // would leave the last samples on a segment that starts at the last point and overshoots
-  // it, drawing a hook past the end of the curve.
-  const float deltaT = 1.0f / static_cast<float>(count - 1);
+  // The drawing walk gives every control point a stretch of 1 / count of the parameter, the
+  // last one included: its samples run from the last point along the last chord and back to
+  // it. Drawings made with the engine have always had that short hook at the end, so the walk
+  // keeps it (the spline actions, which move nodes, step by 1 / (count - 1) instead).
+  const float deltaT = 1.0f / static_cast<float>(count);
   for (unsigned int i = 0; i <= segments; ++i) {
     const float dt = static_cast<float>(i) / static_cast<float>(segments);
     ssize_t p;

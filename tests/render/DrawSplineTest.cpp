@@ -35,13 +35,14 @@ bool lit(const Pixel& p) {
   return p.r > 100;
 }
 
-// The curve evaluated on its own, segment by segment between neighbouring control points
-// (the ends repeat the first and last point as their outer neighbours).
+// The curve evaluated on its own, one stretch per control point (the ends repeat the first
+// and last point as their outer neighbours): the stretches between neighbouring points, and
+// the last point's own stretch, which runs out along the last chord and back.
 std::vector<Vec2> referenceCurve(float tension, int stepsPerSegment) {
   const int last = static_cast<int>(kControlPoints.size()) - 1;
   auto at = [&](int i) { return kControlPoints[static_cast<size_t>(std::clamp(i, 0, last))]; };
   std::vector<Vec2> curve;
-  for (int k = 0; k < last; ++k) {
+  for (int k = 0; k <= last; ++k) {
     for (int step = 0; step <= stepsPerSegment; ++step) {
       const float t = static_cast<float>(step) / static_cast<float>(stepsPerSegment);
       curve.push_back(gx::ccCardinalSplineAt(at(k - 1), at(k), at(k + 1), at(k + 2), tension, t));

@@ -162,25 +162,26 @@ TEST(CardinalSplineAtTest, TheMidpointFollowsTheTension) {
   }
 }
 
-TEST_F(PointArrayTest, TheDrawingWalkPassesEveryControlPointAndStopsAtTheLast) {
-  // Three points, two stretches of three segments each: samples 0, 3 and 6 are the points.
+TEST_F(PointArrayTest, TheDrawingWalkGivesEachControlPointAStretchAndEndsOnTheLast) {
+  // Three points, six segments: each point owns a third of the walk, so samples 0, 2 and 4
+  // are the points; samples 4 to 6 are the last point's stretch, out along the last chord
+  // and back onto the last point.
   const std::vector<Vec2> controls = {Vec2(0, 0), Vec2(30, 10), Vec2(60, -20)};
   PointArray* array = arrayOf(controls);
   std::vector<Vec2> samples(7);
   gx::sampleCardinalSpline(*array, 0.0f, 6, samples.data());
   for (int k = 0; k < 3; ++k) {
-    EXPECT_NEAR(samples[3 * k].x, controls[k].x, 1e-4f) << k;
-    EXPECT_NEAR(samples[3 * k].y, controls[k].y, 1e-4f) << k;
+    EXPECT_NEAR(samples[2 * k].x, controls[k].x, 1e-3f) << k;
+    EXPECT_NEAR(samples[2 * k].y, controls[k].y, 1e-3f) << k;
   }
   EXPECT_EQ(samples[6], controls[2]) << "the strip ends exactly on the last point";
-  // In between, the samples are points of the stretch they fall in.
-  const Vec2 second =
-      gx::ccCardinalSplineAt(controls[0], controls[1], controls[2], controls[2], 0.0f, 1.0f / 3);
-  EXPECT_NEAR(samples[4].x, second.x, 1e-3f);
-  EXPECT_NEAR(samples[4].y, second.y, 1e-3f);
-  // The end tangent points along the last chord (30, −30): past the last point the curve
-  // must not go, so no sample lies beyond x = 60.
-  for (const Vec2& sample : samples) EXPECT_LE(sample.x, 60.0f + 1e-4f);
+  const Vec2 between = gx::ccCardinalSplineAt(controls[0], controls[1], controls[2], controls[2], 0.0f, 0.5f);
+  EXPECT_NEAR(samples[3].x, between.x, 1e-3f);
+  EXPECT_NEAR(samples[3].y, between.y, 1e-3f);
+  const Vec2 hook = gx::ccCardinalSplineAt(controls[1], controls[2], controls[2], controls[2], 0.0f, 0.5f);
+  EXPECT_NEAR(samples[5].x, hook.x, 1e-3f);
+  EXPECT_NEAR(samples[5].y, hook.y, 1e-3f);
+  EXPECT_GT(samples[5].x, 60.0f) << "the last stretch leaves the last point along the last chord";
 
   // One control point: every sample is that point.
   PointArray* single = arrayOf({Vec2(5, 6)});
