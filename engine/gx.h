@@ -83,6 +83,7 @@
 
 // node tree, scenes, cameras, actions, director and view
 #include "2d/Action.h"
+#include "2d/ActionCatmullRom.h"
 #include "2d/ActionManager.h"
 #include "2d/Camera.h"
 #include "2d/Component.h"

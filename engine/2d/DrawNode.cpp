@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <new>
 
+#include "2d/ActionCatmullRom.h"
 #include "base/Configuration.h"
 #include "base/Console.h"
 #include "base/Director.h"
@@ -33,8 +34,14 @@ V2F_C4B_T2F vertex(const Vec2& position, const Color4B& color, const Vec2& texCo
   return result;
 }
 
-// A temporary array of points; false when it cannot be had (nothing is drawn then).
+// A temporary array of points; false when it cannot be had (nothing is drawn then). More
+// points than a line buffer could ever take (two vertices a point, plus the two extra points
+// of a circle) are refused before any memory is asked for.
 bool allocatePoints(std::vector<Vec2>& points, size_t count) {
+  if (count > static_cast<size_t>(DrawNode::MAX_BUFFER_VERTICES / 2 + 2)) {
+    log("DrawNode: %zu curve points do not fit in a buffer", count);
+    return false;
+  }
   try {
     points.resize(count);
     return true;
@@ -356,6 +363,24 @@ void DrawNode::drawCubicBezier(const Vec2& origin, const Vec2& control1, const V
   }
   points[segments] = destination;
   drawPoly(points.data(), segments + 1, false, color);
+}
+
+void DrawNode::drawCardinalSpline(const PointArray* config, float tension, unsigned int segments,
+                                  const Color4F& color) {
+  if (config == nullptr || config->count() == 0) {
+    log("DrawNode: a spline needs control points");
+    return;
+  }
+  // No segments is a single point: an open strip of one point draws nothing.
+  if (segments == 0) return;
+  std::vector<Vec2> points;
+  if (!allocatePoints(points, static_cast<size_t>(segments) + 1)) return;
+  sampleCardinalSpline(*config, tension, segments, points.data());
+  drawPoly(points.data(), segments + 1, false, color);
+}
+
+void DrawNode::drawCatmullRom(const PointArray* points, unsigned int segments, const Color4F& color) {
+  drawCardinalSpline(points, 0.5f, segments, color);
 }
 
 // ---------------------------------------------------------------------------

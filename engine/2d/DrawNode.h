@@ -1,8 +1,8 @@
 // A node that collects vector shapes: dots, thick segments, filled polygons with borders,
-// triangles, points, lines, rectangles, circles and Bezier curves. Shapes are tessellated
-// once, when added, into three client-side vertex buffers (triangles, points, lines) that
-// stay until `clear`; each non-empty buffer is drawn by one custom command per frame and
-// uploaded to its GL buffer only after it changed.
+// triangles, points, lines, rectangles, circles, Bezier curves and splines. Shapes are
+// tessellated once, when added, into three client-side vertex buffers (triangles, points,
+// lines) that stay until `clear`; each non-empty buffer is drawn by one custom command per
+// frame and uploaded to its GL buffer only after it changed.
 //
 // Triangle vertices carry, as texture coordinates, their place inside a unit disc: the
 // program cuts every fragment outside the disc, which turns quads into dots and round caps.
@@ -21,6 +21,7 @@
 
 namespace gx {
 
+class PointArray;
 class Renderer;
 
 class DrawNode : public Node {
@@ -53,6 +54,12 @@ class DrawNode : public Node {
                       const Color4F& color);
   void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2,
                        const Vec2& destination, unsigned int segments, const Color4F& color);
+  // An open line strip of segments + 1 points through every control point; nothing for a
+  // null or empty array or no segments.
+  void drawCardinalSpline(const PointArray* config, float tension, unsigned int segments,
+                          const Color4F& color);
+  // The cardinal spline of tension 0.5.
+  void drawCatmullRom(const PointArray* points, unsigned int segments, const Color4F& color);
 
   // --- filled shapes ---------------------------------------------------------------------
   void drawDot(const Vec2& position, float radius, const Color4F& color);

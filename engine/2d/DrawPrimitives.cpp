@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "2d/ActionCatmullRom.h"
 #include "base/Console.h"
 #include "base/Director.h"
 #include "host/GLES.h"
@@ -18,6 +19,9 @@ namespace DrawPrimitives {
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;  // 2π as a float, as the circle walks use it
+// The most points one curve or circle may have: far beyond anything drawn on a screen, and
+// it keeps a stray segment count from asking for gigabytes of temporary points.
+constexpr size_t kMaxCurvePoints = 1u << 24;
 
 // Module state: one shared program and the current drawing values (main thread only).
 struct State {
@@ -71,6 +75,10 @@ void drawArrays(GLenum mode, const Vec2* vertices, GLsizei count, const Color4F&
 }
 
 bool allocate(std::vector<Vec2>& points, size_t count) {
+  if (count > kMaxCurvePoints) {
+    log("DrawPrimitives: %zu points are too many for one curve", count);
+    return false;
+  }
   try {
     points.resize(count);
     return true;
@@ -185,6 +193,22 @@ void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& contr
   }
   points[segments] = destination;
   drawArrays(GL_LINE_STRIP, points.data(), static_cast<GLsizei>(segments) + 1, state().color, false);
+}
+
+void drawCardinalSpline(const PointArray* config, float tension, unsigned int segments) {
+  if (config == nullptr || config->count() == 0) {
+    log("DrawPrimitives: a spline needs control points");
+    return;
+  }
+  if (segments == 0) return;  // a strip of one point shows nothing
+  std::vector<Vec2> points;
+  if (!allocate(points, static_cast<size_t>(segments) + 1)) return;
+  sampleCardinalSpline(*config, tension, segments, points.data());
+  drawArrays(GL_LINE_STRIP, points.data(), static_cast<GLsizei>(segments) + 1, state().color, false);
+}
+
+void drawCatmullRom(const PointArray* points, unsigned int segments) {
+  drawCardinalSpline(points, 0.5f, segments);
 }
 
 void setDrawColor4F(float r, float g, float b, float a) {

@@ -1,9 +1,9 @@
-// Immediate drawing: points, lines, rectangles, polygons, circles and Bezier curves drawn at
-// once with GL, without render commands and without keeping any geometry. Meant to be called
-// while the renderer executes, from the callback of a custom command (script drawing, debug
-// views). All functions share one program with a uniform colour and point size, and draw
-// with the current colour unless they take one; blend, line width and depth state are
-// whatever GL has at the time. The director's reset calls `free`.
+// Immediate drawing: points, lines, rectangles, polygons, circles, Bezier curves and splines
+// drawn at once with GL, without render commands and without keeping any geometry. Meant to
+// be called while the renderer executes, from the callback of a custom command (script
+// drawing, debug views). All functions share one program with a uniform colour and point
+// size, and draw with the current colour unless they take one; blend, line width and depth
+// state are whatever GL has at the time. The director's reset calls `free`.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,9 @@
 #include "math/Vec2.h"
 
 namespace gx {
+
+class PointArray;
+
 namespace DrawPrimitives {
 
 void drawPoint(const Vec2& point);
@@ -32,6 +35,11 @@ void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int
 void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments);
 void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2, const Vec2& destination,
                      unsigned int segments);
+// A line strip of segments + 1 points through every control point; nothing for a null or
+// empty array or no segments.
+void drawCardinalSpline(const PointArray* config, float tension, unsigned int segments);
+// The cardinal spline of tension 0.5.
+void drawCatmullRom(const PointArray* points, unsigned int segments);
 
 void setDrawColor4F(float r, float g, float b, float a);
 void setDrawColor4B(uint8_t r, uint8_t g, uint8_t b, uint8_t a);

@@ -9,8 +9,8 @@
 #include "2d/Node.h"
 #include "2d/Scene.h"
 #include "base/Director.h"
-#include "renderer/CustomCommand.h"
 #include "renderer/Renderer.h"
+#include "support/ImmediateNode.h"
 #include "support/SceneHarness.h"
 
 namespace DP = gx::DrawPrimitives;
@@ -19,26 +19,6 @@ using gx::Vec2;
 using gxtest::Pixel;
 
 namespace {
-
-// Runs `work` from a custom command of the frame.
-class ImmediateNode : public gx::Node {
- public:
-  static ImmediateNode* create(std::function<void()> work) {
-    auto* node = new ImmediateNode(std::move(work));
-    node->autorelease();
-    return node;
-  }
-  void draw(gx::Renderer* renderer, const gx::Mat4&, uint32_t) override {
-    command_.init(_globalZOrder);
-    command_.func = work_;
-    renderer->addCommand(&command_);
-  }
-
- private:
-  explicit ImmediateNode(std::function<void()> work) : work_(std::move(work)) {}
-  std::function<void()> work_;
-  gx::CustomCommand command_;
-};
 
 class DrawPrimitivesTest : public ::testing::Test {
  protected:
@@ -54,7 +34,7 @@ class DrawPrimitivesTest : public ::testing::Test {
       harness.scene()->addChild(holder);  // the scene's own children (its camera) stay
     }
     holder->removeAllChildren();
-    holder->addChild(ImmediateNode::create(std::move(work)));
+    holder->addChild(gxtest::ImmediateNode::create(std::move(work)));
     harness.drawFrame();
   }
   gxtest::SceneHarness harness{64, 64};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "2d/ActionCatmullRom.h"
 #include "2d/DrawNode.h"
 #include "2d/Scene.h"
 #include "base/Director.h"
@@ -70,6 +71,8 @@ TEST_F(DrawNodeTest, BuffersStartAtTheirCapacitiesAndGrowByAtLeastDoubling) {
 TEST_F(DrawNodeTest, EachShapeAppendsItsVertexCount) {
   const std::vector<Vec2> square = {Vec2(0, 0), Vec2(10, 0), Vec2(10, 10), Vec2(0, 10)};
   const std::vector<Vec2> two = {Vec2(0, 0), Vec2(10, 0)};
+  gx::PointArray* spline = gx::PointArray::create(4);
+  for (const Vec2& point : square) spline->addControlPoint(point);
   struct Case {
     const char* shape;
     std::function<void(gx::DrawNode*)> draw;
@@ -119,6 +122,15 @@ TEST_F(DrawNodeTest, EachShapeAppendsItsVertexCount) {
       {"cubic Bezier of 0",
        [](gx::DrawNode* n) { n->drawCubicBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 1), Vec2(3, 0), 0, kWhite); },
        0, 0, 0},
+      {"Catmull-Rom of 8 through 4 points", [&](gx::DrawNode* n) { n->drawCatmullRom(spline, 8, kWhite); }, 0,
+       16, 0},
+      {"cardinal spline of 0", [&](gx::DrawNode* n) { n->drawCardinalSpline(spline, 0, 0, kWhite); }, 0, 0,
+       0},
+      {"spline of more segments than a buffer takes",
+       [&](gx::DrawNode* n) { n->drawCardinalSpline(spline, 0, 0xFFFFFFFFu, kWhite); }, 0, 0, 0},
+      {"spline without points",
+       [](gx::DrawNode* n) { n->drawCatmullRom(gx::PointArray::create(4), 8, kWhite); }, 0, 0, 0},
+      {"spline of no array", [](gx::DrawNode* n) { n->drawCatmullRom(nullptr, 8, kWhite); }, 0, 0, 0},
       {"point", [](gx::DrawNode* n) { n->drawPoint(Vec2(0, 0), 4, kWhite); }, 0, 0, 1},
       {"points", [&](gx::DrawNode* n) { n->drawPoints(square.data(), 4, kWhite); }, 0, 0, 4},
   };
@@ -139,6 +151,15 @@ TEST_F(DrawNodeTest, CurvesEndExactlyAtTheirDestinationAndCirclesCloseOnTheirSta
   EXPECT_NEAR(lines[10].vertices.x, 50.0f, 1e-3f);
   EXPECT_NEAR(lines[10].vertices.y, 50.0f, 1e-3f);
   EXPECT_EQ(lines[19].vertices, Vec2(100, 0));
+
+  node->clear();
+  gx::PointArray* spline = gx::PointArray::create(3);
+  for (const Vec2& point : {Vec2(3.3f, 1.7f), Vec2(20, 40), Vec2(61.9f, 7.1f)})
+    spline->addControlPoint(point);
+  node->drawCardinalSpline(spline, 0.2f, 9, kWhite);
+  lines = node->getLineVertices();
+  EXPECT_EQ(lines[0].vertices, Vec2(3.3f, 1.7f));
+  EXPECT_EQ(lines[17].vertices, Vec2(61.9f, 7.1f));
 
   node->clear();
   node->drawCircle(Vec2(10, 10), 5, 0, 4, true, kWhite);
