@@ -146,17 +146,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
   _afterDrawStencilCmd.func = [this] { onAfterDrawStencil(); };
   renderer->addCommand(&_afterDrawStencilCmd);
 
-  const bool visibleByCamera = isVisitableByVisitingCamera();
-  sortAllChildren();
-  const ssize_t count = _children.size();
-  ssize_t i = 0;
-  for (; i < count; ++i) {
-    Node* child = _children.at(i);
-    if (child->getLocalZOrder() >= 0) break;
-    child->visit(renderer, _modelViewTransform, flags);
-  }
-  if (visibleByCamera) draw(renderer, _modelViewTransform, flags);
-  for (; i < count; ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
+  visitChildrenAndSelf(renderer, flags);
 
   _afterVisitCmd.init(_globalZOrder);
   _afterVisitCmd.func = [this] { onAfterVisit(); };

@@ -604,27 +604,31 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
   _director->pushMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
   _director->loadMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK, _modelViewTransform);
 
-  const bool visibleByCamera = isVisitableByVisitingCamera();
-  if (!_children.empty()) {
-    sortAllChildren();
-    const ssize_t count = _children.size();
-    ssize_t i = 0;
-    // Children with z below 0 are drawn behind the node.
-    for (; i < count; ++i) {
-      Node* child = _children.at(i);
-      if (child != nullptr && child->_localZOrder < 0) {
-        child->visit(renderer, _modelViewTransform, flags);
-      } else {
-        break;
-      }
-    }
-    if (visibleByCamera) draw(renderer, _modelViewTransform, flags);
-    for (; i < count; ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
-  } else if (visibleByCamera) {
-    draw(renderer, _modelViewTransform, flags);
-  }
+  visitChildrenAndSelf(renderer, flags);
 
   _director->popMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
+}
+
+void Node::visitChildrenAndSelf(Renderer* renderer, uint32_t flags) {
+  const bool visibleByCamera = isVisitableByVisitingCamera();
+  if (_children.empty()) {
+    if (visibleByCamera) draw(renderer, _modelViewTransform, flags);
+    return;
+  }
+  sortAllChildren();
+  const ssize_t count = _children.size();
+  ssize_t i = 0;
+  // Children with z below 0 are drawn behind the node.
+  for (; i < count; ++i) {
+    Node* child = _children.at(i);
+    if (child != nullptr && child->_localZOrder < 0) {
+      child->visit(renderer, _modelViewTransform, flags);
+    } else {
+      break;
+    }
+  }
+  if (visibleByCamera) draw(renderer, _modelViewTransform, flags);
+  for (; i < count; ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
 }
 
 void Node::updateTransform() {

@@ -318,6 +318,10 @@ class Node : public Ref {
   uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
   // Whether the camera of the pass being visited sees this node.
   bool isVisitableByVisitingCamera() const;
+  // The middle of a visit: sorts the children, visits those with a negative local z-order
+  // (drawn behind), draws this node when the visiting camera sees it, then visits the rest,
+  // all under the model-view transform and with the flags the visit computed.
+  void visitChildrenAndSelf(Renderer* renderer, uint32_t flags);
   void updateRotationQuat();
   void updateRotation3D();
   void markTransformDirty();

@@ -76,21 +76,7 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
 
   if (_gridTarget != nullptr) _gridTarget->visit(renderer, _modelViewTransform, flags);
 
-  const bool visibleByCamera = isVisitableByVisitingCamera();
-  if (!_children.empty()) {
-    sortAllChildren();
-    const ssize_t count = _children.size();
-    ssize_t i = 0;
-    for (; i < count; ++i) {
-      Node* child = _children.at(i);
-      if (child->getLocalZOrder() >= 0) break;
-      child->visit(renderer, _modelViewTransform, flags);
-    }
-    if (visibleByCamera) draw(renderer, _modelViewTransform, flags);
-    for (; i < count; ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
-  } else if (visibleByCamera) {
-    draw(renderer, _modelViewTransform, flags);
-  }
+  visitChildrenAndSelf(renderer, flags);
 
   if (switchedProjection) _director->setProjection(beforeProjectionType);
 
