@@ -352,7 +352,10 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
   }
   child->setParent(this);
   child->setOrderOfArrival(s_globalOrderOfArrival++);
+  enterAddedChild(child);
+}
 
+void Node::enterAddedChild(Node* child) {
   if (_running) {
     child->onEnter();
     // The child enters a scene whose transition already finished.
@@ -474,27 +477,27 @@ void Node::removeAllChildren() {
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
-  for (Node* child : _children) {
-    // The child may be gone from the running scene's point of view at once.
-    if (_running) {
-      child->onExitTransitionDidStart();
-      child->onExit();
-    }
-    if (cleanup) child->cleanup();
-    child->setParent(nullptr);
-  }
-  _children.clear();
+  releaseAllChildren(_children, cleanup);
 }
 
 void Node::detachChild(Node* child, ssize_t childIndex, bool doCleanup) {
+  releaseChild(child, doCleanup);
+  _children.erase(childIndex);
+}
+
+void Node::releaseChild(Node* child, bool cleanup) {
   // The child leaves the running scene before it loses its parent.
   if (_running) {
     child->onExitTransitionDidStart();
     child->onExit();
   }
-  if (doCleanup) child->cleanup();
+  if (cleanup) child->cleanup();
   child->setParent(nullptr);
-  _children.erase(childIndex);
+}
+
+void Node::releaseAllChildren(Vector<Node*>& list, bool cleanup) {
+  for (Node* child : list) releaseChild(child, cleanup);
+  list.clear();
 }
 
 void Node::reorderChild(Node* child, int zOrder) {

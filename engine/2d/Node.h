@@ -314,6 +314,15 @@ class Node : public Ref {
 
   void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
   void detachChild(Node* child, ssize_t index, bool doCleanup);
+  // Brings a child that was just given this node as parent into the running scene and
+  // passes the cascaded colour and opacity down.
+  void enterAddedChild(Node* child);
+  // Takes `child` out of the running scene (while this node runs), cleans it up when asked
+  // and clears its parent; the caller then drops it from the list that held it.
+  void releaseChild(Node* child, bool cleanup);
+  // Releases every node of `list` (the children, or another list this node parents) and
+  // empties it.
+  void releaseAllChildren(Vector<Node*>& list, bool cleanup);
   // Resolves the normalised position and returns the flags for the children.
   uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
   // Whether the camera of the pass being visited sees this node.

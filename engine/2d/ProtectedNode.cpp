@@ -44,13 +44,7 @@ void ProtectedNode::addProtectedChild(Node* child, int zOrder, int tag) {
   child->setTag(tag);
   child->setParent(this);
   child->setOrderOfArrival(s_globalOrderOfArrival++);
-
-  if (_running) {
-    child->onEnter();
-    if (_isTransitionFinished) child->onEnterTransitionDidFinish();
-  }
-  if (_cascadeColorEnabled) updateCascadeColor();
-  if (_cascadeOpacityEnabled) updateCascadeOpacity();
+  enterAddedChild(child);
 }
 
 Node* ProtectedNode::getProtectedChildByTag(int tag) {
@@ -64,12 +58,7 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup) {
   if (_protectedChildren.empty()) return;
   const ssize_t index = _protectedChildren.getIndex(child);
   if (index == -1) return;
-  if (_running) {
-    child->onExitTransitionDidStart();
-    child->onExit();
-  }
-  if (cleanup) child->cleanup();
-  child->setParent(nullptr);
+  releaseChild(child, cleanup);
   _protectedChildren.erase(index);
 }
 
@@ -82,15 +71,7 @@ void ProtectedNode::removeAllProtectedChildren() {
 }
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup) {
-  for (Node* child : _protectedChildren) {
-    if (_running) {
-      child->onExitTransitionDidStart();
-      child->onExit();
-    }
-    if (cleanup) child->cleanup();
-    child->setParent(nullptr);
-  }
-  _protectedChildren.clear();
+  releaseAllChildren(_protectedChildren, cleanup);
 }
 
 void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder) {
@@ -170,33 +151,24 @@ void ProtectedNode::cleanup() {
 }
 
 void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity) {
-  _displayedOpacity = static_cast<uint8_t>(static_cast<double>(parentOpacity) * _realOpacity / 255.0);
-  updateColor();
-  if (_cascadeOpacityEnabled) {
-    for (Node* child : _children) child->updateDisplayedOpacity(_displayedOpacity);
-  }
+  Node::updateDisplayedOpacity(parentOpacity);
+  // Protected children always follow, whether or not the opacity cascades.
   for (Node* child : _protectedChildren) child->updateDisplayedOpacity(_displayedOpacity);
 }
 
 void ProtectedNode::updateDisplayedColor(const Color3B& parentColor) {
-  _displayedColor.r = static_cast<uint8_t>(static_cast<double>(parentColor.r) * _realColor.r / 255.0);
-  _displayedColor.g = static_cast<uint8_t>(static_cast<double>(parentColor.g) * _realColor.g / 255.0);
-  _displayedColor.b = static_cast<uint8_t>(static_cast<double>(parentColor.b) * _realColor.b / 255.0);
-  updateColor();
-  if (_cascadeColorEnabled) {
-    for (Node* child : _children) child->updateDisplayedColor(_displayedColor);
-  }
+  Node::updateDisplayedColor(parentColor);
+  // Protected children always follow, whether or not the colour cascades.
   for (Node* child : _protectedChildren) child->updateDisplayedColor(_displayedColor);
 }
 
 void ProtectedNode::disableCascadeColor() {
-  for (Node* child : _children) child->updateDisplayedColor(Color3B::WHITE);
+  Node::disableCascadeColor();
   for (Node* child : _protectedChildren) child->updateDisplayedColor(Color3B::WHITE);
 }
 
 void ProtectedNode::disableCascadeOpacity() {
-  _displayedOpacity = _realOpacity;
-  for (Node* child : _children) child->updateDisplayedOpacity(255);
+  Node::disableCascadeOpacity();
   for (Node* child : _protectedChildren) child->updateDisplayedOpacity(255);
 }
 
