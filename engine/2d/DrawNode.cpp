@@ -6,6 +6,7 @@
 #include <new>
 
 #include "2d/ActionCatmullRom.h"
+#include "2d/DrawPrimitives.h"
 #include "base/Configuration.h"
 #include "base/Console.h"
 #include "base/Director.h"
@@ -314,13 +315,9 @@ void DrawNode::drawPoly(const Vec2* points, unsigned int count, bool closePolygo
 void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned int segments,
                           bool drawLineToCenter, float scaleX, float scaleY, const Color4F& color) {
   if (segments == 0) return;
-  const float coef = kTwoPi / static_cast<float>(segments);
   std::vector<Vec2> points;
   if (!allocatePoints(points, static_cast<size_t>(segments) + 2)) return;
-  for (unsigned int i = 0; i <= segments; ++i) {
-    const float a = static_cast<float>(i) * coef + angle;
-    points[i] = Vec2(center.x + scaleX * radius * std::cos(a), center.y + scaleY * radius * std::sin(a));
-  }
+  DrawPrimitives::sampleCircle(center, radius, angle, segments, scaleX, scaleY, points.data());
   if (drawLineToCenter) {
     points[segments + 1] = center;
     drawPoly(points.data(), segments + 2, true, color);
@@ -338,14 +335,7 @@ void DrawNode::drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec
                               unsigned int segments, const Color4F& color) {
   std::vector<Vec2> points;
   if (!allocatePoints(points, static_cast<size_t>(segments) + 1)) return;
-  float t = 0.0f;
-  for (unsigned int i = 0; i < segments; ++i) {
-    const float s = 1.0f - t;
-    points[i] = Vec2(s * s * origin.x + 2.0f * s * t * control.x + t * t * destination.x,
-                     s * s * origin.y + 2.0f * s * t * control.y + t * t * destination.y);
-    t += 1.0f / static_cast<float>(segments);
-  }
-  points[segments] = destination;
+  DrawPrimitives::sampleQuadBezier(origin, control, destination, segments, points.data());
   drawPoly(points.data(), segments + 1, false, color);
 }
 

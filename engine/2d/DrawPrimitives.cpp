@@ -92,16 +92,33 @@ bool allocate(std::vector<Vec2>& points, size_t count) {
 bool circlePoints(std::vector<Vec2>& points, const Vec2& center, float radius, float angle,
                   unsigned int segments, float scaleX, float scaleY) {
   if (segments == 0 || !allocate(points, static_cast<size_t>(segments) + 2)) return false;
-  const float coef = kTwoPi / static_cast<float>(segments);
-  for (unsigned int i = 0; i <= segments; ++i) {
-    const float a = static_cast<float>(i) * coef + angle;
-    points[i] = Vec2(center.x + scaleX * radius * std::cos(a), center.y + scaleY * radius * std::sin(a));
-  }
+  sampleCircle(center, radius, angle, segments, scaleX, scaleY, points.data());
   points[segments + 1] = center;
   return true;
 }
 
 }  // namespace
+
+void sampleCircle(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX,
+                  float scaleY, Vec2* out) {
+  const float coef = kTwoPi / static_cast<float>(segments);
+  for (unsigned int i = 0; i <= segments; ++i) {
+    const float a = static_cast<float>(i) * coef + angle;
+    out[i] = Vec2(center.x + scaleX * radius * std::cos(a), center.y + scaleY * radius * std::sin(a));
+  }
+}
+
+void sampleQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments,
+                      Vec2* out) {
+  float t = 0.0f;
+  for (unsigned int i = 0; i < segments; ++i) {
+    const float s = 1.0f - t;
+    out[i] = Vec2(s * s * origin.x + 2.0f * s * t * control.x + t * t * destination.x,
+                  s * s * origin.y + 2.0f * s * t * control.y + t * t * destination.y);
+    t += 1.0f / static_cast<float>(segments);
+  }
+  out[segments] = destination;
+}
 
 void drawPoint(const Vec2& point) {
   drawArrays(GL_POINTS, &point, 1, state().color, true);
@@ -168,14 +185,7 @@ void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int
 void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments) {
   std::vector<Vec2> points;
   if (!allocate(points, static_cast<size_t>(segments) + 1)) return;
-  float t = 0.0f;
-  for (unsigned int i = 0; i < segments; ++i) {
-    const float s = 1.0f - t;
-    points[i] = Vec2(s * s * origin.x + 2.0f * s * t * control.x + t * t * destination.x,
-                     s * s * origin.y + 2.0f * s * t * control.y + t * t * destination.y);
-    t += 1.0f / static_cast<float>(segments);
-  }
-  points[segments] = destination;
+  sampleQuadBezier(origin, control, destination, segments, points.data());
   drawArrays(GL_LINE_STRIP, points.data(), static_cast<GLsizei>(segments) + 1, state().color, false);
 }
 

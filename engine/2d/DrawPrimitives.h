@@ -41,6 +41,16 @@ void drawCardinalSpline(const PointArray* config, float tension, unsigned int se
 // The cardinal spline of tension 0.5.
 void drawCatmullRom(const PointArray* points, unsigned int segments);
 
+// The sampled shapes, shared with the draw node so that both draw the same points.
+// Rim points 0 … segments (segments + 1 entries, the last one back at the first) of the
+// ellipse of `radius` scaled by scaleX, scaleY about `center`, starting at `angle` radians.
+void sampleCircle(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX,
+                  float scaleY, Vec2* out);
+// The quadratic Bezier curve at segments + 1 evenly spaced parameters (segments + 1
+// entries); the last sample is `destination` itself.
+void sampleQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments,
+                      Vec2* out);
+
 void setDrawColor4F(float r, float g, float b, float a);
 void setDrawColor4B(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 // In points: the stored size is `pointSize` times the content scale factor at the time of
