@@ -435,28 +435,23 @@ void Renderer::drawElements(GLsizei indexCount, GLsizei startIndex) {
   addDrawnVertices(indexCount);
 }
 
-void Renderer::drawBatchedQuads() {
-  if (_numberQuads < 1 || _batchedQuads.empty()) return;
-  uploadVertices(_quadBuffers, _quadVerts.data(),
-                 static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _numberQuads);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadBuffers.vbo[1]);
-
-  GLsizei start = 0;
-  GLsizei pending = 0;
-  for (const QuadRun& run : _batchedQuads) {
-    uint32_t materialID = run.command->getMaterialID();
-    if (materialID != _lastMaterialID || materialID == 0) {
-      if (pending > 0) {
-        drawElements(pending, start);
-        start += pending;
-        pending = 0;
-      }
-      run.command->useMaterial();
-      _lastMaterialID = materialID;
+template <typename Command>
+void Renderer::addMaterialRun(MaterialRuns& runs, const Command& command, GLsizei indexCount) {
+  uint32_t materialID = command.getMaterialID();
+  if (materialID != _lastMaterialID || materialID == 0) {
+    if (runs.pending > 0) {
+      drawElements(runs.pending, runs.start);
+      runs.start += runs.pending;
+      runs.pending = 0;
     }
-    pending += static_cast<GLsizei>(run.quadCount * 6);
+    command.useMaterial();
+    _lastMaterialID = materialID;
   }
-  if (pending > 0) drawElements(pending, start);
+  runs.pending += indexCount;
+}
+
+void Renderer::finishBatchDraw(const MaterialRuns& runs) {
+  if (runs.pending > 0) drawElements(runs.pending, runs.start);
 
   if (_usesVAO) {
     GL::bindVAO(0);
@@ -464,6 +459,19 @@ void Renderer::drawBatchedQuads() {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   }
+}
+
+void Renderer::drawBatchedQuads() {
+  if (_numberQuads < 1 || _batchedQuads.empty()) return;
+  uploadVertices(_quadBuffers, _quadVerts.data(),
+                 static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _numberQuads);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadBuffers.vbo[1]);
+
+  MaterialRuns runs;
+  for (const QuadRun& run : _batchedQuads) {
+    addMaterialRun(runs, *run.command, static_cast<GLsizei>(run.quadCount * 6));
+  }
+  finishBatchDraw(runs);
   _batchedQuads.clear();
   _numberQuads = 0;
 }
@@ -476,29 +484,11 @@ void Renderer::drawBatchedTriangles() {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _filledIndex,
                _triangleIndices.data(), GL_STATIC_DRAW);
 
-  GLsizei start = 0;
-  GLsizei pending = 0;
+  MaterialRuns runs;
   for (const TrianglesCommand* command : _batchedTriangles) {
-    uint32_t materialID = command->getMaterialID();
-    if (materialID != _lastMaterialID || materialID == 0) {
-      if (pending > 0) {
-        drawElements(pending, start);
-        start += pending;
-        pending = 0;
-      }
-      command->useMaterial();
-      _lastMaterialID = materialID;
-    }
-    pending += static_cast<GLsizei>(command->getIndexCount());
+    addMaterialRun(runs, *command, static_cast<GLsizei>(command->getIndexCount()));
   }
-  if (pending > 0) drawElements(pending, start);
-
-  if (_usesVAO) {
-    GL::bindVAO(0);
-  } else {
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  }
+  finishBatchDraw(runs);
   _batchedTriangles.clear();
   _filledVertex = 0;
   _filledIndex = 0;

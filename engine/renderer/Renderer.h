@@ -119,6 +119,11 @@ class Renderer {
     GLuint vao = 0;
     GLuint vbo[2] = {0, 0};  // vertices, indices
   };
+  // The index ranges of one batch draw, in indices.
+  struct MaterialRuns {
+    GLsizei start = 0;    // the first index not drawn yet
+    GLsizei pending = 0;  // indices from `start` that share the current material
+  };
 
   void setupIndices();
   void setupBuffer();
@@ -140,6 +145,12 @@ class Renderer {
   void drawBatchedQuads();
   void drawBatchedTriangles();
   void drawElements(GLsizei indexCount, GLsizei startIndex);
+  // Adds a command's indices to the batch draw: consecutive commands that share a material go
+  // out in one draw call; a new material, or ID 0 (never shared), first draws what is pending.
+  template <typename Command>
+  void addMaterialRun(MaterialRuns& runs, const Command& command, GLsizei indexCount);
+  // Draws what is still pending and unbinds the batch buffers.
+  void finishBatchDraw(const MaterialRuns& runs);
   void endMeshBatch();
   void flush();
   void flush2D();
