@@ -45,6 +45,11 @@ T* createGrid(const Size& gridSize, Texture2D* texture, bool flipped) {
   return nullptr;
 }
 
+template <typename... Vectors>
+void clearAll(Vectors&... vectors) {
+  (vectors.clear(), ...);
+}
+
 // Resizes every vector or none; false (logged) when memory runs out.
 template <typename... Vectors>
 bool resizeAll(std::initializer_list<size_t> sizes, Vectors&... vectors) {
@@ -53,7 +58,7 @@ bool resizeAll(std::initializer_list<size_t> sizes, Vectors&... vectors) {
     (vectors.resize(*size++), ...);
     return true;
   } catch (const std::exception&) {
-    (vectors.clear(), ...);
+    clearAll(vectors...);
     log("Grid: no memory for the mesh");
     return false;
   }
@@ -222,10 +227,7 @@ Grid3D* Grid3D::create(const Size& gridSize, Texture2D* texture, bool flipped) {
 }
 
 void Grid3D::calculateVertexPoints() {
-  _vertices.clear();
-  _originalVertices.clear();
-  _texCoordinates.clear();
-  _indices.clear();
+  clearAll(_vertices, _originalVertices, _texCoordinates, _indices);
 
   const int width = columns();
   const int height = rows();
@@ -349,10 +351,7 @@ TiledGrid3D* TiledGrid3D::create(const Size& gridSize, Texture2D* texture, bool 
 }
 
 void TiledGrid3D::calculateVertexPoints() {
-  _vertices.clear();
-  _originalVertices.clear();
-  _texCoordinates.clear();
-  _indices.clear();
+  clearAll(_vertices, _originalVertices, _texCoordinates, _indices);
 
   const int width = columns();
   const int height = rows();
