@@ -134,16 +134,7 @@ void Renderer::initGLView() {
 }
 
 void Renderer::setupIndices() {
-  for (int quad = 0; quad < MAX_QUADS_PER_BATCH; ++quad) {
-    GLushort first = static_cast<GLushort>(quad * 4);
-    GLushort* index = &_quadIndices[static_cast<size_t>(quad) * 6];
-    index[0] = first;
-    index[1] = first + 1;
-    index[2] = first + 2;
-    index[3] = first + 3;
-    index[4] = first + 2;
-    index[5] = first + 1;
-  }
+  fillQuadIndices(_quadIndices.data(), MAX_QUADS_PER_BATCH);
 }
 
 void Renderer::setupBuffer() {

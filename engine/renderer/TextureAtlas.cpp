@@ -83,16 +83,7 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
 }
 
 void TextureAtlas::setupIndices() {
-  for (size_t quad = 0; quad < static_cast<size_t>(_capacity); ++quad) {
-    auto first = static_cast<GLushort>(quad * 4);
-    GLushort* index = &_indices[quad * 6];
-    index[0] = first;
-    index[1] = first + 1;
-    index[2] = first + 2;
-    index[3] = first + 3;
-    index[4] = first + 2;
-    index[5] = first + 1;
-  }
+  fillQuadIndices(_indices.data(), static_cast<size_t>(_capacity));
 }
 
 void TextureAtlas::setupVBOandVAO() {

@@ -56,4 +56,19 @@ inline void setV3F_C4B_T2FPointers() {
                         reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
 }
 
+// The index list of `quadCount` quads laid out as V3F_C4B_T2F_Quad (tl, bl, tr, br): six
+// indices a quad, the triangles 0 1 2 and 3 2 1 of its four vertices.
+inline void fillQuadIndices(GLushort* out, size_t quadCount) {
+  for (size_t quad = 0; quad < quadCount; ++quad) {
+    auto first = static_cast<GLushort>(quad * 4);
+    GLushort* index = &out[quad * 6];
+    index[0] = first;
+    index[1] = first + 1;
+    index[2] = first + 2;
+    index[3] = first + 3;
+    index[4] = first + 2;
+    index[5] = first + 1;
+  }
+}
+
 }  // namespace gx
