@@ -161,6 +161,18 @@ size_t pvrLevelSize(const LevelLayout& layout, int width, int height, size_t rem
   return std::min(blocksWide * blocksHigh * blockBytes, remaining);
 }
 
+// Whether a block-compressed file's size and level count are ones the decoder takes; logs
+// with the container's name otherwise.
+bool blockLevelsSupported(const char* container, uint32_t width, uint32_t height, uint32_t mipmapCount) {
+  if (width == 0 || height == 0 || width > MAX_IMAGE_DIMENSION || height > MAX_IMAGE_DIMENSION ||
+      mipmapCount > MIPMAP_MAX) {
+    gx::log("Image: %s of %ux%u pixels and %u levels is not supported", container, width, height,
+            mipmapCount);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -509,11 +521,7 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
     gx::log("Image: DDS holds no DXT1, DXT3 or DXT5 data");
     return false;
   }
-  if (width == 0 || height == 0 || width > MAX_IMAGE_DIMENSION || height > MAX_IMAGE_DIMENSION ||
-      mipmapCount > MIPMAP_MAX) {
-    gx::log("Image: DDS of %ux%u pixels and %u levels is not supported", width, height, mipmapCount);
-    return false;
-  }
+  if (!blockLevelsSupported("DDS", width, height, mipmapCount)) return false;
   BlockLevels levels;
   levels.width = static_cast<int>(width);
   levels.height = static_cast<int>(height);
@@ -560,11 +568,7 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
     gx::log("Image: KTX internal format 0x%x is not an ATC format", internalFormat);
     return false;
   }
-  if (width == 0 || height == 0 || width > MAX_IMAGE_DIMENSION || height > MAX_IMAGE_DIMENSION ||
-      mipmapCount > MIPMAP_MAX) {
-    gx::log("Image: KTX of %ux%u pixels and %u levels is not supported", width, height, mipmapCount);
-    return false;
-  }
+  if (!blockLevelsSupported("KTX", width, height, mipmapCount)) return false;
   BlockLevels levels;
   levels.width = static_cast<int>(width);
   levels.height = static_cast<int>(height);
