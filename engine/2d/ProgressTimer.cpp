@@ -240,22 +240,18 @@ void ProgressTimer::updateBar() {
   Vec2 min = _midpoint - offset;
   Vec2 max = _midpoint + offset;
   // Keep the visible part inside the square by shifting it, not shrinking it.
-  if (min.x < 0.0f) {
-    max.x += -min.x;
-    min.x = 0.0f;
-  }
-  if (max.x > 1.0f) {
-    min.x -= max.x - 1.0f;
-    max.x = 1.0f;
-  }
-  if (min.y < 0.0f) {
-    max.y += -min.y;
-    min.y = 0.0f;
-  }
-  if (max.y > 1.0f) {
-    min.y -= max.y - 1.0f;
-    max.y = 1.0f;
-  }
+  auto shiftInside = [](float& low, float& high) {
+    if (low < 0.0f) {
+      high += -low;
+      low = 0.0f;
+    }
+    if (high > 1.0f) {
+      low -= high - 1.0f;
+      high = 1.0f;
+    }
+  };
+  shiftInside(min.x, max.x);
+  shiftInside(min.y, max.y);
 
   if (!_reverseDirection) {
     if (_vertexData.size() != 4 && !resizeVertexData(4)) return;
