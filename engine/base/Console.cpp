@@ -219,6 +219,13 @@ void Console::log(const char* text) {
 }
 
 bool Console::listenOnTCP(int port) {
+  // A bind address that is not numeric IPv4 must not fall back to every interface.
+  in_addr bindAddress{};
+  if (!_bindAddress.empty() && inet_pton(AF_INET, _bindAddress.c_str(), &bindAddress) != 1) {
+    gx::log("Console: the bind address \"%s\" is not a numeric IPv4 address; not listening",
+            _bindAddress.c_str());
+    return false;
+  }
   const std::string service = std::to_string(port);
   addrinfo hints{};
   hints.ai_flags = AI_PASSIVE;
@@ -236,7 +243,7 @@ bool Console::listenOnTCP(int port) {
     const int on = 1;
     setsockopt(listenfd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
     auto* ipv4 = reinterpret_cast<sockaddr_in*>(address->ai_addr);
-    if (!_bindAddress.empty()) inet_pton(AF_INET, _bindAddress.c_str(), &ipv4->sin_addr);
+    if (!_bindAddress.empty()) ipv4->sin_addr = bindAddress;
     if (::bind(listenfd, address->ai_addr, address->ai_addrlen) == 0) break;
     ::close(listenfd);
     listenfd = -1;

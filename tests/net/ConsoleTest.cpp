@@ -336,6 +336,16 @@ TEST_F(ConsoleTest, DebugMessagesReachClientsThatAskedForThem) {
   host::setLogSink(previous);
 }
 
+TEST(ConsoleBind, ABindAddressThatIsNotNumericIPv4IsRefusedNotWidened) {
+  for (const char* address : {"localhost", "256.0.0.1", "::1", "127.0.0.1 "}) {
+    auto* console = new gx::Console();
+    console->setBindAddress(address);
+    EXPECT_FALSE(console->listenOnTCP(0)) << address;
+    EXPECT_EQ(console->getListeningPort(), 0) << address;
+    console->release();
+  }
+}
+
 TEST_F(ConsoleTest, ListensOnLoopbackAndRestartsAfterStop) {
   std::vector<std::string> lines;
   std::mutex linesMutex;
