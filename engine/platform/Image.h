@@ -125,7 +125,8 @@ class Image : public Ref {
   bool initWithBlockLevels(const unsigned char* data, ssize_t dataLen, const BlockLevels& levels);
   // Decodes every level into one RGBA8888 buffer (malloc'd), levels back to back.
   static bool decodeBlockLevels(const unsigned char* data, size_t dataLen, const BlockLevels& levels,
-                                unsigned char** outData, size_t* outLen, _MipmapInfo* mipmaps, int* mipmapCount);
+                                unsigned char** outData, size_t* outLen, _MipmapInfo* mipmaps,
+                                int* mipmapCount);
 
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;

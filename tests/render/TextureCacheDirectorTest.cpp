@@ -24,12 +24,14 @@ TEST(TextureCacheDirector, AsyncLoadsAreAnsweredDuringFramesOnePerFrame) {
   gx::TextureCache* cache = director->getTextureCache();
   ASSERT_NE(cache, nullptr);
 
-  const std::vector<std::string> files = {gxtest::dataPath("image/rgba.png"), gxtest::dataPath("image/grey.png"),
+  const std::vector<std::string> files = {gxtest::dataPath("image/rgba.png"),
+                                          gxtest::dataPath("image/grey.png"),
                                           gxtest::dataPath("image/no-such-file.png")};
   std::vector<std::pair<int, bool>> answers;  // (frame, texture given)
   int frame = 0;
   for (const std::string& file : files) {
-    cache->addImageAsync(file, [&](gx::Texture2D* texture) { answers.emplace_back(frame, texture != nullptr); });
+    cache->addImageAsync(file,
+                         [&](gx::Texture2D* texture) { answers.emplace_back(frame, texture != nullptr); });
   }
   for (; frame < 600 && answers.size() < files.size(); ++frame) director->mainLoop();
 
