@@ -4,10 +4,12 @@
 #include <string>
 
 #include "2d/ActionManager.h"
+#include "2d/AnimationCache.h"
 #include "2d/Camera.h"
 #include "2d/DrawPrimitives.h"
 #include "2d/Light.h"
 #include "2d/Scene.h"
+#include "2d/SpriteFrameCache.h"
 #include "base/AsyncTaskPool.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
@@ -313,9 +315,12 @@ void Director::reset() {
 
   // The immediate drawing functions hold a program of the cache.
   DrawPrimitives::free();
+  AnimationCache::destroyInstance();
+  SpriteFrameCache::destroyInstance();
   GLProgramCache::destroyInstance();
   GLProgramStateCache::destroyInstance();
   FileUtils::destroyInstance();
+  AsyncTaskPool::destoryInstance();
   UserDefault::destroyInstance();
   GL::invalidateStateCache();
 
@@ -598,6 +603,7 @@ void Director::destroyTextureCache() {
 
 void Director::purgeCachedData() {
   if (s_sharedDirector->getOpenGLView() != nullptr && _textureCache != nullptr) {
+    SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
     _textureCache->removeUnusedTextures();
     gx::log("%s\n", _textureCache->getCachedTextureInfo().c_str());
   }

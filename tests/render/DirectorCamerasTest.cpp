@@ -8,13 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "2d/Animation.h"
+#include "2d/AnimationCache.h"
 #include "2d/Camera.h"
 #include "2d/Scene.h"
+#include "2d/SpriteFrame.h"
+#include "2d/SpriteFrameCache.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "host/Clock.h"
 #include "host/GLES.h"
 #include "renderer/RenderContext.h"
+#include "renderer/Texture2D.h"
+#include "support/LogCapture.h"
 #include "support/TestGLView.h"
 
 namespace {
@@ -122,4 +128,29 @@ TEST(DirectorCameras, ProjectionChangeReinitialisesTheDefaultCamera) {
   director->end();
   director->mainLoop();
   gx::PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+// Ending the director resets the engine's caches: sprite frames, animations and programs of
+// the old director are gone, so the next director starts clean.
+TEST(DirectorReset, EndingTheDirectorEmptiesTheFrameAndAnimationCaches) {
+  gxtest::TestGLView* view = gxtest::TestGLView::create(32, 32, true);
+  ASSERT_NE(view, nullptr) << "no headless GL surface";
+  gx::Director* director = gx::Director::getInstance();
+  director->setOpenGLView(view);
+  auto* texture = new gx::Texture2D();
+  gx::SpriteFrameCache::getInstance()->addSpriteFrame(
+      gx::SpriteFrame::createWithTexture(texture, gx::Rect(0, 0, 4, 4)), "kept.png");
+  gx::AnimationCache::getInstance()->addAnimation(gx::Animation::create(), "walk");
+  ASSERT_NE(gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("kept.png"), nullptr);
+
+  director->end();
+  director->mainLoop();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+
+  gxtest::LogCapture quiet;  // the look-ups of missing names log
+  EXPECT_EQ(gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("kept.png"), nullptr);
+  EXPECT_EQ(gx::AnimationCache::getInstance()->getAnimation("walk"), nullptr);
+  gx::SpriteFrameCache::destroyInstance();
+  gx::AnimationCache::destroyInstance();
+  texture->release();
 }
