@@ -14,8 +14,8 @@
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
-#include "support/HeadlessDirector.h"
 #include "support/LogCapture.h"
+#include "support/SceneHarness.h"
 #include "support/TestData.h"
 
 using gx::Rect;
@@ -39,8 +39,7 @@ class SpriteBatchNodeTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(engine_.ok());
     texture_ = whiteTexture(16, 16);
-    scene_ = gx::Scene::create();
-    engine_.director()->runWithScene(scene_);
+    scene_ = engine_.scene();
     batch_ = SpriteBatchNode::createWithTexture(texture_, 0);
     scene_->addChild(batch_);
   }
@@ -51,7 +50,7 @@ class SpriteBatchNodeTest : public ::testing::Test {
     return quad.br.vertices.x - quad.bl.vertices.x;
   }
 
-  gxtest::HeadlessDirector engine_{64, 64};
+  gxtest::SceneHarness engine_{64, 64, gxtest::SceneHarness::View::Flat2D};
   gx::Texture2D* texture_ = nullptr;
   gx::Scene* scene_ = nullptr;
   SpriteBatchNode* batch_ = nullptr;
@@ -79,7 +78,7 @@ TEST_F(SpriteBatchNodeTest, ASubtreeTakesConsecutiveQuadsAndLeavesTogether) {
   EXPECT_EQ(parent->getAtlasIndex(), 1);
   EXPECT_EQ(last->getAtlasIndex(), 4);
 
-  engine_.frame();
+  engine_.drawFrame();
   for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(quadWidth(i), static_cast<float>(i + 1)) << i;
   EXPECT_EQ(engine_.drawCalls(), 1);
   EXPECT_EQ(engine_.drawnVertices(), 30);
@@ -101,12 +100,12 @@ TEST_F(SpriteBatchNodeTest, AChildMovedBelowZeroIsDrawnBeforeItsParent) {
   Sprite* child = sprite(2);
   parent->addChild(child);
   batch_->addChild(parent);
-  engine_.frame();
+  engine_.drawFrame();
   EXPECT_FLOAT_EQ(quadWidth(0), 1);
   EXPECT_FLOAT_EQ(quadWidth(1), 2);
 
   parent->reorderChild(child, -1);
-  engine_.frame();
+  engine_.drawFrame();
   EXPECT_EQ(child->getAtlasIndex(), 0);
   EXPECT_EQ(parent->getAtlasIndex(), 1);
   EXPECT_FLOAT_EQ(quadWidth(0), 2);
@@ -119,10 +118,10 @@ TEST_F(SpriteBatchNodeTest, SpritesOfEqualZKeepTheirOrderAcrossSorts) {
     sprites.push_back(sprite(static_cast<float>(i + 1)));
     batch_->addChild(sprites.back());
   }
-  engine_.frame();
+  engine_.drawFrame();
   // A later add sorts the children again; the earlier ones must not trade places.
   batch_->addChild(sprite(100));
-  engine_.frame();
+  engine_.drawFrame();
   for (int i = 0; i < 40; ++i) EXPECT_EQ(sprites[static_cast<size_t>(i)]->getAtlasIndex(), i);
   for (int i = 0; i < 40; ++i) EXPECT_FLOAT_EQ(quadWidth(i), static_cast<float>(i + 1));
 }
@@ -131,12 +130,12 @@ TEST_F(SpriteBatchNodeTest, HiddenSpritesCollapseAndAHiddenBatchDrawsNothing) {
   Sprite* shown = sprite(8);
   shown->setPosition(20, 20);
   batch_->addChild(shown);
-  engine_.frame();
+  engine_.drawFrame();
   EXPECT_EQ(engine_.drawCalls(), 1);
   EXPECT_EQ(engine_.pixelAt(20, 20).r, 255);
 
   shown->setVisible(false);
-  engine_.frame();
+  engine_.drawFrame();
   const gx::V3F_C4B_T2F_Quad& quad = batch_->getTextureAtlas()->getQuads()[0];
   EXPECT_FLOAT_EQ(quad.tr.vertices.x, 0);
   EXPECT_FLOAT_EQ(quad.tr.vertices.y, 0);
@@ -144,7 +143,7 @@ TEST_F(SpriteBatchNodeTest, HiddenSpritesCollapseAndAHiddenBatchDrawsNothing) {
 
   shown->setVisible(true);
   batch_->setVisible(false);
-  engine_.frame();
+  engine_.drawFrame();
   EXPECT_EQ(engine_.drawCalls(), 0);
 }
 
@@ -181,7 +180,7 @@ TEST_F(SpriteBatchNodeTest, SpritesThatOutliveTheirBatchNodeDrawThemselves) {
   kept->addChild(gx::Node::create());
   kept->setColor(gx::Color3B(1, 2, 3));
   scene_->addChild(kept);
-  engine_.frame();
+  engine_.drawFrame();
   EXPECT_EQ(engine_.drawCalls(), 1);
   kept->release();
 }
@@ -197,7 +196,7 @@ class TestAtlasNode : public gx::AtlasNode {
 };
 
 TEST(AtlasNodeTest, CountsTilesAndKeepsTheUnmodifiedColour) {
-  gxtest::HeadlessDirector engine(64, 64);
+  gxtest::SceneHarness engine(64, 64, gxtest::SceneHarness::View::Flat2D);
   ASSERT_TRUE(engine.ok());
   TestAtlasNode* tiles = TestAtlasNode::make(whiteTexture(512, 256), 32, 32, 10);
   ASSERT_NE(tiles, nullptr);

@@ -20,7 +20,7 @@
 #include "base/Director.h"
 #include "platform/Image.h"
 #include "renderer/TextureAtlas.h"
-#include "support/HeadlessDirector.h"
+#include "support/SceneHarness.h"
 #include "support/TestData.h"
 
 namespace {
@@ -124,18 +124,17 @@ class SpriteSheetRenderTest : public ::testing::Test {
     gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(gxtest::dataPath("sprite/sheet.plist"));
     sources_ = loadSources();
     ASSERT_EQ(sources_.width, FRAME_W * FRAMES);
-    scene_ = gx::Scene::create();
-    engine_.director()->runWithScene(scene_);
+    scene_ = engine_.scene();
   }
 
   void expectMatchesReference() {
     const std::vector<uint8_t> reference = paintReference(sources_);
     std::string first;
-    const int mismatches = countMismatches(engine_.pixels(), reference, &first);
+    const int mismatches = countMismatches(engine_.frame(), reference, &first);
     EXPECT_EQ(mismatches, 0) << "first " << first;
   }
 
-  gxtest::HeadlessDirector engine_{WIDTH, HEIGHT};
+  gxtest::SceneHarness engine_{WIDTH, HEIGHT, gxtest::SceneHarness::View::Flat2D};
   Sources sources_;
   gx::Scene* scene_ = nullptr;
 };
@@ -146,7 +145,7 @@ TEST_F(SpriteSheetRenderTest, AThousandSpritesAreOneDrawCallAndMatchTheReference
     ASSERT_NE(sprite, nullptr);
     scene_->addChild(sprite);
   }
-  engine_.frame();
+  engine_.drawFrame();
   EXPECT_EQ(engine_.drawCalls(), 1);
   EXPECT_EQ(engine_.drawnVertices(), SPRITES * 6);
   expectMatchesReference();
@@ -163,7 +162,7 @@ TEST_F(SpriteSheetRenderTest, UnderABatchNodeTheyAreOneBatchCommandAndMatchTheRe
     batch->addChild(sprite);
   }
   EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), SPRITES);
-  engine_.frame();
+  engine_.drawFrame();
   // The batch command is the frame's only draw: one call over all the atlas's quads.
   EXPECT_EQ(engine_.drawCalls(), 1);
   EXPECT_EQ(engine_.drawnVertices(), SPRITES * 6);
@@ -171,10 +170,10 @@ TEST_F(SpriteSheetRenderTest, UnderABatchNodeTheyAreOneBatchCommandAndMatchTheRe
 
   // Moving every sprite off and back again redraws the same picture from the atlas.
   for (gx::Node* child : batch->getChildren()) child->setPosition(child->getPosition() + gx::Vec2(1000, 0));
-  engine_.frame();
+  engine_.drawFrame();
   EXPECT_EQ(engine_.pixelAt(WIDTH / 2, HEIGHT / 2).r, 0);
   for (gx::Node* child : batch->getChildren()) child->setPosition(child->getPosition() - gx::Vec2(1000, 0));
-  engine_.frame();
+  engine_.drawFrame();
   expectMatchesReference();
 }
 

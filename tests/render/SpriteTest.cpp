@@ -12,8 +12,8 @@
 #include "base/Director.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
-#include "support/HeadlessDirector.h"
 #include "support/LogCapture.h"
+#include "support/SceneHarness.h"
 
 using gx::Rect;
 using gx::Size;
@@ -47,7 +47,7 @@ void expectUV(const gx::V3F_C4B_T2F& vertex, float u, float v, const char* which
 class SpriteTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(engine_.ok()); }
-  gxtest::HeadlessDirector engine_{64, 64};
+  gxtest::SceneHarness engine_{64, 64, gxtest::SceneHarness::View::Flat2D};
 };
 
 TEST_F(SpriteTest, AnEmptySpriteShowsTheWhiteStandInTexture) {
@@ -128,18 +128,17 @@ TEST_F(SpriteTest, BlendFollowsTheTexturesPremultipliedMark) {
 }
 
 TEST_F(SpriteTest, VisibilityIsTestedAgainOnlyWhenTheTransformChanged) {
-  gx::Scene* scene = gx::Scene::create();
-  engine_.director()->runWithScene(scene);
+  gx::Scene* scene = engine_.scene();
   Sprite* sprite = Sprite::createWithTexture(solidTexture(8, 8, 255, 255, 0));
   sprite->setPosition(-100, -100);
   scene->addChild(sprite);
-  engine_.frame();
+  engine_.drawFrame();
   EXPECT_EQ(engine_.drawCalls(), 0);
-  engine_.frame();
+  engine_.drawFrame();
   EXPECT_EQ(engine_.drawCalls(), 0);
 
   sprite->setPosition(32, 32);
-  engine_.frame();
+  engine_.drawFrame();
   EXPECT_EQ(engine_.drawCalls(), 1);
   EXPECT_EQ(engine_.pixelAt(32, 32).r, 255);
   EXPECT_EQ(engine_.pixelAt(32, 32).b, 0);

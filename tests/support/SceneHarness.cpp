@@ -7,6 +7,8 @@
 #include "base/Director.h"
 #include "host/GLES.h"
 #include "host/ImageWriter.h"
+#include "platform/GLView.h"
+#include "renderer/Renderer.h"
 #include "support/TestGLView.h"
 
 namespace gxtest {
@@ -23,7 +25,7 @@ void purgeDirector() {
 
 }  // namespace
 
-SceneHarness::SceneHarness(int width, int height) : width_(width), height_(height) {
+SceneHarness::SceneHarness(int width, int height, View view) : width_(width), height_(height) {
   // A director left by an earlier test holds programs of another context.
   purgeDirector();
   forgetEngineGLState();
@@ -31,7 +33,15 @@ SceneHarness::SceneHarness(int width, int height) : width_(width), height_(heigh
   view_ = TestGLView::create(width, height, true);
   if (view_ == nullptr) return;
   gx::Director* director = gx::Director::getInstance();
+  if (view == View::Flat2D) {
+    view_->setDesignResolutionSize(static_cast<float>(width), static_cast<float>(height),
+                                   gx::RESOLUTION_EXACT_FIT);
+  }
   director->setOpenGLView(view_);
+  if (view == View::Flat2D) {
+    director->setProjection(gx::Director::PROJECTION_2D);
+    director->setClearColor(gx::Color4F(0, 0, 0, 1));
+  }
   scene_ = gx::Scene::create();
   director->runWithScene(scene_);
 }
@@ -50,6 +60,14 @@ void SceneHarness::drawFrame() {
   clock_.advance();
   director()->mainLoop();
   frame_ = view_->surface()->readPixels(0, 0, width_, height_);
+}
+
+ssize_t SceneHarness::drawCalls() const {
+  return director()->getRenderer()->getDrawnBatches();
+}
+
+ssize_t SceneHarness::drawnVertices() const {
+  return director()->getRenderer()->getDrawnVertices();
 }
 
 Pixel SceneHarness::pixelAt(int x, int y) const {

@@ -1,6 +1,8 @@
-// A running director over a headless WxH surface, for render tests of nodes: each harness
-// gets a fresh director, GL context and program cache, runs an empty scene, draws frames on
-// a fixed clock (1/60 s a frame) and reads them back; its destructor purges the director.
+// A running director over a headless WxH surface, for render tests of nodes and for tests
+// that load textures or sprite sheets: each harness gets a fresh director, GL context and
+// program cache, runs an empty scene, draws frames on a fixed clock (1/60 s a frame) and
+// reads them back; its destructor purges the director, which also empties the engine's
+// caches, so every test starts from a fresh engine.
 // Pixel coordinates are GL's: origin at the bottom-left, one pixel per point.
 #pragma once
 
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "host/Clock.h"
@@ -25,7 +28,16 @@ class TestGLView;
 
 class SceneHarness {
  public:
-  SceneHarness(int width, int height);
+  // How the director looks at the scene.
+  enum class View {
+    // The director's own default: a perspective projection over the surface.
+    Perspective,
+    // An orthographic projection, design resolution equal to the surface (exact fit) and a
+    // black opaque clear colour: one point is one pixel, straight on.
+    Flat2D,
+  };
+
+  SceneHarness(int width, int height, View view = View::Perspective);
   ~SceneHarness();
 
   SceneHarness(const SceneHarness&) = delete;
@@ -43,6 +55,9 @@ class SceneHarness {
   int countPixels(int x0, int y0, int x1, int y1, const std::function<bool(const Pixel&)>& predicate) const;
   // The last frame, RGBA, rows bottom-up.
   const std::vector<uint8_t>& frame() const { return frame_; }
+  // Draw calls and vertices the renderer counted in the last frame.
+  ssize_t drawCalls() const;
+  ssize_t drawnVertices() const;
   int width() const { return width_; }
   int height() const { return height_; }
 
@@ -55,10 +70,10 @@ class SceneHarness {
  private:
   int width_;
   int height_;
-  host::FixedStepClock clock_{16'667};
-  TestGLView* view_ = nullptr;  // held by the director
-  gx::Scene* scene_ = nullptr;  // held by the director
-  std::vector<uint8_t> frame_;
+  host::FixedStepClock clock_{16'667};  // installed as the engine's clock while the harness lives
+  TestGLView* view_ = nullptr;          // held by the director
+  gx::Scene* scene_ = nullptr;          // held by the director
+  std::vector<uint8_t> frame_;          // the last frame read back
 };
 
 // Expects `actual` within `tolerance` of `expected` in every channel, naming the probe.

@@ -17,8 +17,8 @@
 #include "base/Director.h"
 #include "base/Scheduler.h"
 #include "host/Clock.h"
-#include "support/HeadlessDirector.h"
 #include "support/LogCapture.h"
+#include "support/SceneHarness.h"
 #include "support/TestData.h"
 
 using gx::Animation;
@@ -44,7 +44,7 @@ class AnimationCacheTest : public ::testing::Test {
     return SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
   }
 
-  gxtest::HeadlessDirector engine_{64, 64};
+  gxtest::SceneHarness engine_{64, 64, gxtest::SceneHarness::View::Flat2D};
 };
 
 TEST_F(AnimationCacheTest, Version1GivesOneUnitFramesAndSkipsAnimationsWithoutFrames) {
@@ -261,8 +261,7 @@ TEST_F(AnimationCacheTest, BothVersionsPlayTheirFramesAtTheirTimesUnderAFixedSte
   host::FixedStepClock clock(45'000);
   host::setClock(&clock);
   gx::Director* director = engine_.director();
-  gx::Scene* scene = gx::Scene::create();
-  director->runWithScene(scene);
+  gx::Scene* scene = engine_.scene();
 
   for (const TimingCase& c : cases) {
     SCOPED_TRACE(c.animation);
@@ -271,10 +270,10 @@ TEST_F(AnimationCacheTest, BothVersionsPlayTheirFramesAtTheirTimesUnderAFixedSte
     Player player(cache()->getAnimation(c.animation), sprite);
     director->getScheduler()->schedulePerFrame([&player](float dt) { player.step(dt); }, &player, 0, false);
     director->setNextDeltaTimeZero(true);
-    engine_.frame();  // a zero delta: the player shows the first frame
+    engine_.drawFrame();  // a zero delta: the player shows the first frame
     for (size_t tick = 0; tick < c.framesPerTick.size(); ++tick) {
       clock.advance();
-      engine_.frame();
+      engine_.drawFrame();
       const std::string expected = c.framesPerTick[tick];
       gx::SpriteFrame* frame = expected.empty() ? player.original() : frameNamed(expected);
       EXPECT_TRUE(sprite->isFrameDisplayed(frame))

@@ -14,8 +14,8 @@
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
-#include "support/HeadlessDirector.h"
 #include "support/LogCapture.h"
+#include "support/SceneHarness.h"
 #include "support/TestData.h"
 
 using gx::Rect;
@@ -48,7 +48,7 @@ class SpriteFrameCacheTest : public ::testing::Test {
     return engine_.director()->getTextureCache()->addImage(gxtest::dataPath("sprite/sheet.png"));
   }
 
-  gxtest::HeadlessDirector engine_{64, 64};
+  gxtest::SceneHarness engine_{64, 64, gxtest::SceneHarness::View::Flat2D};
 };
 
 TEST_F(SpriteFrameCacheTest, Format3SheetGivesTrimmedRotatedFramesAndAliases) {
