@@ -121,6 +121,12 @@ class Image : public Ref {
   unsigned char* allocateLevel(int index, size_t bytes);
   // Decodes a chain of block-compressed levels (DDS, KTX) into RGBA8888 levels that the
   // image then owns; false (logged) when the data cannot hold them.
+  // Copies a PVR's level data into the image's own buffer (returned; null when it cannot be
+  // had) and records its size and GL format.
+  unsigned char* takePVRPayload(const unsigned char* payload, size_t length, int width, int height,
+                                Texture2D::PixelFormat renderFormat);
+  // Frees the packed payload once every level was decoded into a buffer of its own.
+  void dropPVRPayloadIfUnpacked(unsigned char* payload);
   struct BlockLevels;
   bool initWithBlockLevels(const unsigned char* data, ssize_t dataLen, const BlockLevels& levels);
   // Decodes every level into one RGBA8888 buffer (malloc'd), levels back to back.

@@ -183,6 +183,39 @@ bool Image::initWithPVRData(const unsigned char* data, ssize_t dataLen) {
   return initWithPVRv2Data(data, dataLen) || initWithPVRv3Data(data, dataLen);
 }
 
+// The GL format a PVR of `format` uploads as, and its bits per pixel; false (logged where
+// the reason is the GL's) when this GL cannot take it.
+static bool pvrDeviceFormat(PixelFormat format, bool bgra, PixelFormat* deviceFormat, int* deviceBpp) {
+  if (bgra && !supportsBGRA8888()) {
+    gx::log("Image: this GL takes no BGRA8888 textures");
+    return false;
+  }
+  *deviceFormat = getDevicePixelFormat(format);
+  *deviceBpp = tableBitsPerPixel(*deviceFormat);
+  return *deviceBpp != 0;
+}
+
+unsigned char* Image::takePVRPayload(const unsigned char* payload, size_t length, int width, int height,
+                                     PixelFormat renderFormat) {
+  releaseBuffers();
+  _width = width;
+  _height = height;
+  _renderFormat = renderFormat;
+  _data = static_cast<unsigned char*>(malloc(std::max<size_t>(length, 1)));
+  if (_data == nullptr) return nullptr;
+  std::memcpy(_data, payload, length);
+  _dataLen = static_cast<ssize_t>(length);
+  return _data;
+}
+
+void Image::dropPVRPayloadIfUnpacked(unsigned char* payload) {
+  if (!_unpack) return;
+  // Every level was decoded into a buffer of its own: the packed payload is no longer needed.
+  free(payload);
+  _data = _mipmaps[0].address;
+  _dataLen = _mipmaps[0].len;
+}
+
 bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
   if (dataLen < static_cast<ssize_t>(PVR_HEADER_SIZE)) return false;
   ByteReader header(data, static_cast<size_t>(std::max<ssize_t>(dataLen, 0)));
@@ -212,13 +245,9 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
     gx::log("Image: PVR pixel format 0x%02x is not supported", code);
     return false;
   }
-  if (code == PVR2_BGRA8888 && !supportsBGRA8888()) {
-    gx::log("Image: this GL takes no BGRA8888 textures");
-    return false;
-  }
-  const PixelFormat deviceFormat = getDevicePixelFormat(entry->format);
-  const int deviceBpp = tableBitsPerPixel(deviceFormat);
-  if (deviceBpp == 0) return false;
+  PixelFormat deviceFormat = PixelFormat::NONE;
+  int deviceBpp = 0;
+  if (!pvrDeviceFormat(entry->format, code == PVR2_BGRA8888, &deviceFormat, &deviceBpp)) return false;
 
   // The level walk ends at the declared length, but never past the bytes that are there.
   const size_t available = static_cast<size_t>(dataLen) - PVR_HEADER_SIZE;
@@ -227,15 +256,9 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
   const bool twoBit = code == PVR2_PVRTC2BPP_RGBA;
   const bool decode = pvrtc && !supportsPVRTC();
 
-  releaseBuffers();
-  _width = static_cast<int>(width);
-  _height = static_cast<int>(height);
-  _renderFormat = deviceFormat;
-  _data = static_cast<unsigned char*>(malloc(std::max<size_t>(available, 1)));
-  if (_data == nullptr) return false;
-  std::memcpy(_data, data + PVR_HEADER_SIZE, available);
-  _dataLen = static_cast<ssize_t>(available);
-  unsigned char* const compressed = _data;
+  unsigned char* const compressed = takePVRPayload(data + PVR_HEADER_SIZE, available, static_cast<int>(width),
+                                                   static_cast<int>(height), deviceFormat);
+  if (compressed == nullptr) return false;
 
   LevelLayout layout;
   layout.bitsPerPixel = deviceBpp;
@@ -272,11 +295,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
     levelWidth = std::max(levelWidth >> 1, 1);
     levelHeight = std::max(levelHeight >> 1, 1);
   }
-  if (_unpack) {
-    free(compressed);
-    _data = _mipmaps[0].address;
-    _dataLen = _mipmaps[0].len;
-  }
+  dropPVRPayloadIfUnpacked(compressed);
   return ok && _numberOfMipmaps > 0;
 }
 
@@ -299,13 +318,9 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
     gx::log("Image: PVR3 pixel format 0x%llx is not supported", static_cast<unsigned long long>(pixelFormat));
     return false;
   }
-  if (pixelFormat == PVR3_BGRA8888 && !supportsBGRA8888()) {
-    gx::log("Image: this GL takes no BGRA8888 textures");
-    return false;
-  }
-  const PixelFormat deviceFormat = getDevicePixelFormat(entry->format);
-  const int deviceBpp = tableBitsPerPixel(deviceFormat);
-  if (deviceBpp == 0) return false;
+  PixelFormat deviceFormat = PixelFormat::NONE;
+  int deviceBpp = 0;
+  if (!pvrDeviceFormat(entry->format, pixelFormat == PVR3_BGRA8888, &deviceFormat, &deviceBpp)) return false;
   if (flags & 2) _hasPremultipliedAlpha = true;
   if (width == 0 || height == 0 || width > MAX_IMAGE_DIMENSION || height > MAX_IMAGE_DIMENSION) {
     gx::log("Image: PVR3 of %ux%u pixels is outside the image limits", width, height);
@@ -326,15 +341,9 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
   const bool etc = entry->format == PixelFormat::ETC;
   const bool decode = etc || (pvrtc && !supportsPVRTC());
 
-  releaseBuffers();
-  _width = static_cast<int>(width);
-  _height = static_cast<int>(height);
-  _renderFormat = deviceFormat;
-  _data = static_cast<unsigned char*>(malloc(std::max<size_t>(available, 1)));
-  if (_data == nullptr) return false;
-  std::memcpy(_data, data + header.position(), available);
-  _dataLen = static_cast<ssize_t>(available);
-  unsigned char* const compressed = _data;
+  unsigned char* const compressed = takePVRPayload(
+      data + header.position(), available, static_cast<int>(width), static_cast<int>(height), deviceFormat);
+  if (compressed == nullptr) return false;
 
   LevelLayout layout;
   layout.bitsPerPixel = deviceBpp;
@@ -383,11 +392,7 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
     levelWidth = std::max(levelWidth >> 1, 1);
     levelHeight = std::max(levelHeight >> 1, 1);
   }
-  if (_unpack) {
-    free(compressed);
-    _data = _mipmaps[0].address;
-    _dataLen = _mipmaps[0].len;
-  }
+  dropPVRPayloadIfUnpacked(compressed);
   return ok;
 }
 
