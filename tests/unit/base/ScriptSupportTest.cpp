@@ -139,7 +139,9 @@ TEST(ScriptHandlerEntry, DestructionDropsANonZeroHandlerOnce) {
 
 TEST(ScriptHandlerEntry, DestructionWithoutAnEngineDropsNothing) {
   ScriptEngineManager::getInstance()->removeScriptEngine();
-  ScriptHandlerEntry::create(12);
+  ScriptHandlerEntry* entry = ScriptHandlerEntry::create(12);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->getHandler(), 12);
   coretest::endFrame();  // must not reach for a missing engine
 }
 

@@ -198,13 +198,16 @@ TEST_F(PropertyListTest, BrokenAndHostileListsFailCleanly) {
 TEST_F(PropertyListTest, EveryOneByteDamageToABinaryListIsSurvived) {
   const std::string binary = readAll(fixture("sheet.bplist"));
   gxtest::LogCapture quiet;
+  size_t refused = 0;
   for (size_t i = 0; i < binary.size(); ++i) {
     for (unsigned char replacement : {0x00, 0x0F, 0x7F, 0xFF}) {
       std::string damaged = binary;
       damaged[i] = char(replacement);
-      fromBytes(damaged);  // any result will do, as long as it comes back
+      // Any result will do, as long as it comes back; some damage must be refused outright.
+      if (fromBytes(damaged).empty()) ++refused;
     }
   }
+  EXPECT_GT(refused, 0u);
 }
 
 }  // namespace
