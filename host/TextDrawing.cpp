@@ -13,7 +13,7 @@
 #include FT_STROKER_H
 #include <utf8.h>
 
-#include "base/Console.h"
+#include "host/Log.h"
 
 namespace host {
 namespace {
@@ -124,8 +124,8 @@ FaceLocation findApplicationFontFile(const std::string& name) {
 
 bool validSize(float size) {
   if (size >= kMinFontSize && size <= kMaxFontSize) return true;
-  gx::log("Font: size %g is outside %g..%g", static_cast<double>(size), static_cast<double>(kMinFontSize),
-          static_cast<double>(kMaxFontSize));
+  host::log("Font: size %g is outside %g..%g", static_cast<double>(size), static_cast<double>(kMinFontSize),
+            static_cast<double>(kMaxFontSize));
   return false;
 }
 
@@ -193,12 +193,12 @@ std::unique_ptr<Font> Font::open(const std::string& file, int faceIndex, const s
   font->library_ = library;
   FT_Face face = nullptr;
   if (FT_New_Face(library, file.c_str(), faceIndex, &face) != 0) {
-    gx::log("Font: cannot open %s", file.c_str());
+    host::log("Font: cannot open %s", file.c_str());
     return nullptr;
   }
   font->face_ = face;
   if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0f)), 72, 72) != 0) {
-    gx::log("Font: %s has no size %g", file.c_str(), static_cast<double>(size));
+    host::log("Font: %s has no size %g", file.c_str(), static_cast<double>(size));
     return nullptr;
   }
   font->size_ = size;
