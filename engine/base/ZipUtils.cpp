@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include "base/ByteReader.h"
 #include "base/Console.h"
 
 namespace gx {
@@ -49,23 +50,6 @@ constexpr uint64_t kMaxDeflateRatio = 1032;
 constexpr size_t kKeyStreamWords = 1024;
 constexpr size_t kFullyMaskedWords = 512;
 constexpr size_t kSparseMaskDistance = 64;
-
-uint16_t readBigEndian16(const unsigned char* bytes) {
-  return uint16_t((bytes[0] << 8) | bytes[1]);
-}
-
-uint32_t readBigEndian32(const unsigned char* bytes) {
-  return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
-}
-
-uint32_t readLittleEndian32(const unsigned char* bytes) {
-  return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) |
-         (uint32_t(bytes[3]) << 24);
-}
-
-void writeLittleEndian32(unsigned char* bytes, uint32_t word) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(word >> (8 * i));
-}
 
 // XXTEA (the corrected block TEA) enciphering a block in place under a 128-bit key.
 void xxteaEncipher(uint32_t* block, size_t words, const uint32_t key[4]) {
@@ -212,8 +196,10 @@ void ZipUtils::unmaskContainer(unsigned char* buffer, size_t length) {
   const size_t wordCount = (length - kMaskedFrom) / 4;
   size_t keyIndex = 0;
   auto unmaskWord = [&](size_t position) {
+    // The stream word is xored over the data word as stored, little-endian: byte by byte.
     unsigned char* word = words + 4 * position;
-    writeLittleEndian32(word, readLittleEndian32(word) ^ s_uEncryptionKey[keyIndex]);
+    const uint32_t key = s_uEncryptionKey[keyIndex];
+    for (int i = 0; i < 4; ++i) word[i] ^= static_cast<unsigned char>(key >> (8 * i));
     keyIndex = (keyIndex + 1) % kKeyStreamWords;
   };
   size_t position = 0;
@@ -228,8 +214,10 @@ int ZipUtils::inflateCCZBuffer(unsigned char* buffer, ssize_t length, unsigned c
     return -1;
   }
   const bool masked = std::memcmp(buffer, kMaskedSignature, 4) == 0;
-  const unsigned compression = readBigEndian16(buffer + 4);
-  const unsigned version = readBigEndian16(buffer + 6);
+  ByteReader header(buffer, kCCZHeaderSize);
+  header.skip(sizeof(kPlainSignature));
+  const unsigned compression = header.readU16BE();
+  const unsigned version = header.readU16BE();
   const unsigned maxVersion = masked ? 0 : kPlainMaxVersion;
   if (compression != kCompressionZlib || version > maxVersion) {
     gx::log("ZipUtils: unsupported ccz container (compression %u, version %u)", compression, version);
@@ -237,7 +225,9 @@ int ZipUtils::inflateCCZBuffer(unsigned char* buffer, ssize_t length, unsigned c
   }
   if (masked) unmaskContainer(buffer, size_t(length));
 
-  const uint32_t declared = readBigEndian32(buffer + 12);
+  // Read after unmasking: the length field is masked too.
+  header.seek(kMaskedFrom);
+  const uint32_t declared = header.readU32BE();
   const uint64_t payloadLength = uint64_t(length) - kCCZHeaderSize;
   const size_t limit = getInflateLimit();
   if (declared == 0 || declared > limit || declared > payloadLength * kMaxDeflateRatio) {
