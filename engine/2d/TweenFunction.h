@@ -44,7 +44,6 @@ enum TweenType {
   BOUNCE_IN = 28,
   BOUNCE_OUT = 29,
   BOUNCE_IN_OUT = 30,
-  TWEEN_EASING_MAX = 10000
 };
 
 // The curve of `type` at `time`. `easingParam` may be null; it is read for CUSTOM_BEZIER
