@@ -1,7 +1,7 @@
 // The root of the action family. An action changes one node over time: the action manager
 // binds it to a target, steps it once per frame with the frame's delta time and drops it
 // when it reports done. `FiniteTimeAction` is the timed branch every interval and instant
-// action builds on; `Speed` plays an inner timed action at a scaled rate and `Follow` keeps
+// action builds on; `Speed` plays an inner interval action at a scaled rate and `Follow` keeps
 // a layer placed so that another node stays at the centre of the screen.
 #pragma once
 

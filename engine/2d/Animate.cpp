@@ -50,7 +50,12 @@ bool Animate::initWithAnimation(Animation* animation) {
 }
 
 void Animate::setAnimation(Animation* animation) {
-  if (animation != _animation) retainInto(&_animation, animation);
+  if (animation == _animation) return;
+  if (animation == nullptr) {
+    gx::log("Animate::setAnimation: an animation is required");
+    return;
+  }
+  retainInto(&_animation, animation);
 }
 
 Animate* Animate::clone() const {

@@ -32,6 +32,7 @@ class Animate : public ActionInterval {
   bool initWithAnimation(Animation* animation);
 
   Animation* getAnimation() const { return _animation; }
+  // A null animation is refused: every operation relies on one being there.
   void setAnimation(Animation* animation);
 
   Animate* clone() const override;

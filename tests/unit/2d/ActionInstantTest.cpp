@@ -48,7 +48,54 @@ class CallFuncEventEngine : public gx::ScriptEngineProtocol {
   std::vector<std::pair<void*, void*>> events;
 };
 
+// The selector form: only subclasses set one.
+class Counter : public gx::Ref {
+ public:
+  void hit() { ++hits; }
+  void hitWith(Node* node) { nodes.push_back(node); }
+  int hits = 0;
+  std::vector<Node*> nodes;
+};
+
+class SelectorCall : public CallFunc {
+ public:
+  static SelectorCall* create(Counter* counter, const std::function<void()>& function) {
+    auto* action = new SelectorCall();
+    action->initWithFunction(function);
+    action->initWithTarget(counter);
+    action->_callFunc = static_cast<gx::SEL_CallFunc>(&Counter::hit);
+    action->autorelease();
+    return action;
+  }
+};
+
+class SelectorCallN : public CallFuncN {
+ public:
+  static SelectorCallN* create(Counter* counter) {
+    auto* action = new SelectorCallN();
+    action->initWithTarget(counter);
+    action->_callFuncN = static_cast<gx::SEL_CallFuncN>(&Counter::hitWith);
+    action->autorelease();
+    return action;
+  }
+};
+
 }  // namespace
+
+TEST_F(ActionTest, ASelectorReplacesTheFunctionAndItsCopiesCallItToo) {
+  auto* counter = new Counter();
+  int functionCalls = 0;
+  auto* call = SelectorCall::create(counter, [&functionCalls] { ++functionCalls; });
+  EXPECT_EQ(call->getTargetCallback(), counter);
+  run(call);
+  run(call->clone());
+  run(SelectorCallN::create(counter));
+  frames({0});
+  EXPECT_EQ(counter->hits, 2);
+  EXPECT_EQ(functionCalls, 0);
+  EXPECT_EQ(counter->nodes, std::vector<Node*>{node_});
+  counter->release();  // the actions still hold it until the pool drains
+}
 
 TEST_F(ActionTest, ACallFuncRunsOnceAtTheNextUpdateAndWaitsWhileItsNodeIsNotRunning) {
   int calls = 0;
