@@ -198,6 +198,10 @@ void TMXMapInfo::internalInit(const std::string& tmxFileName, const std::string&
 
 bool TMXMapInfo::initWithTMXFile(const std::string& tmxFile) {
   internalInit(tmxFile, "");
+  if (_TMXFileName.empty()) {
+    log("TMXMapInfo: cannot find \"%s\"", tmxFile.c_str());
+    return false;
+  }
   return parseXMLFile(_TMXFileName);
 }
 
