@@ -80,7 +80,9 @@ class TMXLayer : public Node, public TMXLayerData {
 
   // --- drawing --------------------------------------------------------------------------
   // A depth bucket of quads within one chunk, ordered by depth then chunk.
-  static int64_t bucketKey(int depth, int chunk) { return (int64_t(depth) << 32) | uint32_t(chunk); }
+  static int64_t bucketKey(int depth, int chunk) {
+    return int64_t(depth) * (int64_t(1) << 32) + uint32_t(chunk);
+  }
   static int bucketDepth(int64_t key) { return static_cast<int>(key >> 32); }
   static int bucketChunk(int64_t key) { return static_cast<int>(key & 0xFFFFFFFF); }
   int quadsPerChunk() const;
