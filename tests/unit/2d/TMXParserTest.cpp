@@ -125,6 +125,27 @@ TEST_F(TMXParserTest, EveryEncodingOfOneMapGivesTheSameRecords) {
   }
 }
 
+TEST_F(TMXParserTest, EveryOrientationIsRead) {
+  struct Case {
+    const char* file;
+    int orientation;
+  };
+  const Case cases[] = {
+      {"ortho_base64.tmx", gx::TMXOrientationOrthogonal},
+      {"iso.tmx", gx::TMXOrientationIsometric},
+      {"staggered.tmx", gx::TMXOrientationStaggered},
+      {"hexagonal.tmx", gx::TMXOrientationHexagonal},
+  };
+  for (const Case& test : cases) {
+    TMXMapInfo* map = TMXMapInfo::create(gxtest::dataPath(std::string("tilemaps/") + test.file));
+    ASSERT_NE(map, nullptr) << test.file;
+    EXPECT_EQ(map->getOrientation(), test.orientation) << test.file;
+    EXPECT_FALSE(cells(map->getLayers().at(0)).empty()) << test.file;
+  }
+  TMXMapInfo* hexagonal = TMXMapInfo::create(gxtest::dataPath("tilemaps/hexagonal.tmx"));
+  EXPECT_EQ(cells(hexagonal->getLayers().at(0)), (std::vector<uint32_t>{1, 2, 3, 4, 0, 6}));
+}
+
 // ---------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------
