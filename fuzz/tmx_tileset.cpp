@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string map =
       "<map orientation=\"orthogonal\" width=\"2\" height=\"1\" tilewidth=\"8\" tileheight=\"8\">"
       "<tileset firstgid=\"1\" source=\"input.tsx\"/>"
-      "<layer name=\"l\" width=\"2\" height=\"1\"><data encoding=\"base64\">AQAAAAIAAAA=</data></layer></map>";
+      "<layer name=\"l\" width=\"2\" height=\"1\"><data "
+      "encoding=\"base64\">AQAAAAIAAAA=</data></layer></map>";
   auto* info = new gx::TMXMapInfo();
   info->initWithXML(map, folder);
   info->release();
