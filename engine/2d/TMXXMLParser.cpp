@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "base/Base64.h"
+#include "base/ByteReader.h"
 #include "base/Director.h"
 #include "platform/FileUtils.h"
 
@@ -74,12 +75,9 @@ bool inflateBounded(const unsigned char* in, size_t inLength, unsigned char* out
 
 // Fills `cells` GIDs from little-endian bytes; cells past the bytes stay as they are.
 void copyGIDs(const unsigned char* bytes, size_t length, uint32_t* tiles, size_t cells) {
+  ByteReader reader(bytes, length);
   const size_t filled = std::min(cells, length / 4);
-  for (size_t i = 0; i < filled; ++i) {
-    const unsigned char* gid = bytes + 4 * i;
-    tiles[i] =
-        uint32_t(gid[0]) | (uint32_t(gid[1]) << 8) | (uint32_t(gid[2]) << 16) | (uint32_t(gid[3]) << 24);
-  }
+  for (size_t i = 0; i < filled; ++i) tiles[i] = reader.readU32LE();
 }
 
 // Whether one dimension of a layer is a whole, non-negative number of cells.
