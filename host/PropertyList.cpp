@@ -7,7 +7,7 @@
 
 #include <plist/plist.h>
 
-#include "base/Console.h"
+#include "host/Log.h"
 #include "host/AtomicFile.h"
 
 namespace host {
@@ -287,7 +287,7 @@ plist_t toLibrary(const PlistNode& node) {
 
 std::optional<PlistNode> parsePropertyList(const void* bytes, size_t size) {
   if (bytes == nullptr || size == 0 || size > std::numeric_limits<uint32_t>::max()) {
-    gx::log("property list: no data to parse");
+    host::log("property list: no data to parse");
     return std::nullopt;
   }
   const auto* data = static_cast<const uint8_t*>(bytes);
@@ -295,7 +295,7 @@ std::optional<PlistNode> parsePropertyList(const void* bytes, size_t size) {
   if (size >= magicLength && std::memcmp(data, kBinaryMagic, magicLength) == 0) {
     std::string problem = BinaryGraph(data, size).check();
     if (!problem.empty()) {
-      gx::log("property list: %s", problem.c_str());
+      host::log("property list: %s", problem.c_str());
       return std::nullopt;
     }
   }
@@ -303,12 +303,12 @@ std::optional<PlistNode> parsePropertyList(const void* bytes, size_t size) {
   plist_from_memory(static_cast<const char*>(bytes), static_cast<uint32_t>(size), &parsed);
   PlistHandle root(parsed);
   if (!root) {
-    gx::log("property list: the data does not parse");
+    host::log("property list: the data does not parse");
     return std::nullopt;
   }
   PlistNode node;
   if (!fromLibrary(root.get(), node, 0)) {
-    gx::log("property list: nested too deeply");
+    host::log("property list: nested too deeply");
     return std::nullopt;
   }
   return node;
