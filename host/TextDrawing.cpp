@@ -53,7 +53,7 @@ std::unique_lock<std::mutex> lockFontconfig() {
   static std::mutex mutex;
   std::unique_lock<std::mutex> lock(mutex);
   static const bool loaded = [] {
-    LeakCheckPause pause;
+    [[maybe_unused]] LeakCheckPause pause;
     return FcInit() == FcTrue;
   }();
   if (!loaded) host::log("Font: fontconfig has no configuration");
