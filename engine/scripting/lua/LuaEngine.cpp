@@ -62,6 +62,7 @@ LuaEngine* LuaEngine::getInstance() {
 }
 
 bool LuaEngine::init() {
+  _mainThread = std::this_thread::get_id();
   _stack = LuaStack::create();
   if (_stack == nullptr) return false;
   _stack->retain();
@@ -95,7 +96,7 @@ int LuaEngine::reload(const char* moduleFileName) {
 }
 
 void LuaEngine::removeScriptObjectByObject(Ref* object) {
-  if (_stack == nullptr) return;
+  if (_stack == nullptr || std::this_thread::get_id() != _mainThread) return;
   _stack->removeScriptObjectByObject(object);
   ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
 }

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <lua.hpp>
 
@@ -40,6 +41,8 @@ class LuaEngine : public ScriptEngineProtocol {
 
   ScriptType getScriptType() override { return kScriptTypeLUA; }
   // Forgets the object's userdata and reference entries, and releases all its handlers.
+  // Every dying object reports here; one that dies on another thread (an image the texture
+  // loader made) never reached a script and is left alone.
   void removeScriptObjectByObject(Ref* object) override;
   void removeScriptHandler(int handler) override;
   int reallocateScriptHandler(int handler) override;
@@ -111,6 +114,9 @@ class LuaEngine : public ScriptEngineProtocol {
   int callNamedEvent(int handler, const char* eventName, Ref* eventSource, const char* eventSourceClassName);
 
   LuaStack* _stack = nullptr;  // retained for the engine's life
+  // The thread that made the engine: the main thread, the only one that may touch the Lua
+  // state and the handler manager.
+  std::thread::id _mainThread;
 
   static LuaEngine* _defaultEngine;
 };

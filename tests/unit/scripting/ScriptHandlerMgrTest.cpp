@@ -2,6 +2,8 @@
 // types, and the Lua class "ScriptHandlerMgr".
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "LuaTestSupport.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
@@ -104,6 +106,20 @@ TEST_F(Handlers, AnyDyingObjectTakesItsHandlersAlong) {
   EXPECT_FALSE(alive(id));
   EXPECT_EQ(manager()->getObjectHandler(node, Type::CALL_FUNC_ACTION), 0)
       << "a reused address inherits nothing";
+}
+
+TEST_F(Handlers, ObjectsDyingOnOtherThreadsLeaveTheScriptSideAlone) {
+  // The Lua state and the handler manager belong to the main thread: an object whose last
+  // reference goes on another thread (the texture loader drops images there) must not touch
+  // them from that thread.
+  auto* node = new ProbeNode();
+  const int id = newId();
+  manager()->addObjectHandler(node, id, Type::NODE_LIFECYCLE);
+  std::thread worker([node] { node->release(); });
+  worker.join();
+  EXPECT_TRUE(alive(id)) << "nothing was released off the main thread";
+  manager()->removeObjectAllHandlers(node);
+  EXPECT_FALSE(alive(id));
 }
 
 TEST_F(Handlers, ScriptsRegisterAndUnregisterThroughTheManagerClass) {
