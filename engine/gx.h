@@ -143,3 +143,13 @@
 #include "2d/TMXTiledMap.h"
 #include "2d/TMXXMLParser.h"
 #include "2d/TileMapAtlas.h"
+
+// the script host: the Lua engine and its stack, handlers, values and conversions
+#include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaBridge.h"
+#include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/LuaMathBindings.h"
+#include "scripting/lua/LuaStack.h"
+#include "scripting/lua/LuaValue.h"
+#include "scripting/lua/ScriptHandlerMgr.h"
+#include "scripting/lua/tolua_fix.h"
