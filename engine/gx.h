@@ -126,3 +126,9 @@
 #include "2d/NodeGrid.h"
 #include "2d/ProgressTimer.h"
 #include "2d/RenderTexture.h"
+
+// particle systems, their batch node and the presets
+#include "2d/ParticleBatchNode.h"
+#include "2d/ParticleExamples.h"
+#include "2d/ParticleSystem.h"
+#include "2d/ParticleSystemQuad.h"
