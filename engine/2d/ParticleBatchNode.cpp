@@ -224,8 +224,11 @@ ssize_t ParticleBatchNode::insertionPosition(int zOrder, const Node* ignored) co
   return position;
 }
 
-void ParticleBatchNode::addChildByTagOrName(ParticleSystem* child, int zOrder, int tag,
+void ParticleBatchNode::addChildByTagOrName(ParticleSystem* candidate, int zOrder, int tag,
                                             const std::string& name, bool setTag) {
+  // Checked here as well: scripts may call this directly.
+  ParticleSystem* child = acceptChild(candidate);
+  if (child == nullptr) return;
   // The first child decides the blend function; later ones are drawn with it.
   if (_children.empty()) setBlendFunc(child->getBlendFunc());
 

@@ -36,6 +36,9 @@ class ParticleBatchNode : public Node, public TextureProtocol {
   using Node::addChild;
   void addChild(Node* child, int zOrder, int tag) override;
   void addChild(Node* child, int zOrder, const std::string& name) override;
+  // Both addChild forms end here: the system goes before the first child of a greater
+  // z-order and its range into the atlas there.
+  void addChildByTagOrName(ParticleSystem* child, int zOrder, int tag, const std::string& name, bool setTag);
   // Makes room for the system's range at `index` (0 .. total quads) and renumbers the
   // children's ranges.
   void insertChild(ParticleSystem* system, int index);
@@ -72,7 +75,6 @@ class ParticleBatchNode : public Node, public TextureProtocol {
   ParticleBatchNode() = default;
   ~ParticleBatchNode() override;
 
-  void addChildByTagOrName(ParticleSystem* child, int zOrder, int tag, const std::string& name, bool setTag);
   // The child as a quad system that may join, or null (logged).
   ParticleSystem* acceptChild(Node* child) const;
   // The index in the children list before which a child of z-order `zOrder` goes.

@@ -87,7 +87,8 @@ TEST_F(ParticleRenderTest, ABinaryListWithAZlibTiffDrawsItsImage) {
 }
 
 TEST_F(ParticleRenderTest, ABatchDrawsItsSystemsAtOnceAndKeepsThemWhenTheMiddleOneLeaves) {
-  gx::Texture2D* texture = engine_.director()->getTextureCache()->addImage(gxtest::dataPath("particles/fire.png"));
+  gx::Texture2D* texture =
+      engine_.director()->getTextureCache()->addImage(gxtest::dataPath("particles/fire.png"));
   gx::ParticleBatchNode* batch = gx::ParticleBatchNode::createWithTexture(texture, 3);
   engine_.scene()->addChild(batch);
   ParticleSystemQuad* systems[3];

@@ -220,6 +220,20 @@ TEST_F(ParticleBatchNodeTest, ParticlesWriteTheirOwnQuadsAndDyingOnesAreHidden) 
   EXPECT_EQ(indexes, (std::set<unsigned>{0, 1, 2})) << "the records still own one quad each";
 }
 
+TEST_F(ParticleBatchNodeTest, ASystemAttachedWithoutARangeWritesNothingOutsideTheAtlas) {
+  // Scripts can attach a system or move its atlas index without the batch reserving room.
+  ParticleSystemQuad* stray = system(4);
+  stray->setBatchNode(batch_);
+  stray->setAtlasIndex(static_cast<int>(batch_->getTextureAtlas()->getCapacity()) - 2);
+  for (int i = 0; i < 4; ++i) stray->addParticle();
+  stray->update(0.1f);
+  stray->resetSystem();
+  stray->update(0.1f);
+  stray->setTotalParticles(2);
+  stray->setBatchNode(nullptr);
+  EXPECT_EQ(totalQuads(), 0);
+}
+
 TEST_F(ParticleBatchNodeTest, ARangeFollowsItsSystemsParticleCount) {
   ParticleSystemQuad* growing = system(10);
   ParticleSystemQuad* after = system(5);

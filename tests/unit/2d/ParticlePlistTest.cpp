@@ -90,6 +90,22 @@ TEST_F(ParticlePlistTest, ARadiusListWithAConfigNameReadsItsRadiiAsWholeNumbers)
   EXPECT_FLOAT_EQ(plain->getRotatePerSecond(), 90.7f);
 }
 
+TEST_F(ParticlePlistTest, ABlendFactorStoredAsARealOutsideItsRangeSaturates) {
+  struct Case {
+    const char* real;
+    unsigned expected;
+  };
+  // With a config name the source factor is read as a real; a negative, huge or NaN one
+  // must become a factor without an undefined conversion.
+  for (const Case& c : {Case{"770.9", 770}, Case{"-1.0", 0}, Case{"1e20", 0xFFFFFFFFu}, Case{"nan", 0}}) {
+    ValueMap description = dictionaryOf(entry("configName", "<string>x</string>") +
+                                        entry("blendFuncSource", std::string("<real>") + c.real + "</real>"));
+    ParticleSystemQuad* system = ParticleSystemQuad::create(description);
+    ASSERT_NE(system, nullptr) << c.real;
+    EXPECT_EQ(system->getBlendFunc().src, c.expected) << c.real;
+  }
+}
+
 TEST_F(ParticlePlistTest, KeysReadWithoutAPresenceTestAreAddedEmpty) {
   ValueMap empty;
   ParticleSystemQuad* system = ParticleSystemQuad::create(empty);
