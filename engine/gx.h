@@ -132,3 +132,13 @@
 #include "2d/ParticleExamples.h"
 #include "2d/ParticleSystem.h"
 #include "2d/ParticleSystemQuad.h"
+
+// tile maps: the TMX reader, both TMX renderers, the TGA-driven tile map
+#include "2d/FastTMXLayer.h"
+#include "2d/FastTMXTiledMap.h"
+#include "2d/SAXParser.h"
+#include "2d/TMXLayer.h"
+#include "2d/TMXObjectGroup.h"
+#include "2d/TMXTiledMap.h"
+#include "2d/TMXXMLParser.h"
+#include "2d/TileMapAtlas.h"
