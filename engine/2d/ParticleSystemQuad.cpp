@@ -65,7 +65,17 @@ ParticleSystemQuad* ParticleSystemQuad::createWithTotalParticles(int numberOfPar
 }
 
 bool ParticleSystemQuad::initWithTotalParticles(int numberOfParticles) {
-  if (!ParticleSystem::initWithTotalParticles(numberOfParticles) || !allocMemory()) return false;
+  // A system loaded again inside a batch node (editors reset them) keeps no quads of its
+  // own: its range in the batch follows the new count instead.
+  const int oldTotal = _totalParticles;
+  if (_batchNode != nullptr && !_batchNode->hasRoomFor(numberOfParticles - oldTotal)) return false;
+  if (!ParticleSystem::initWithTotalParticles(numberOfParticles)) return false;
+  if (_batchNode != nullptr) {
+    _batchNode->resizeChildRange(this, oldTotal);
+    updateTexCoords();
+  } else if (!allocMemory()) {
+    return false;
+  }
   setGLProgramState(
       GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
   return true;

@@ -12,6 +12,7 @@
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
 #include "renderer/Texture2D.h"
+#include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
 #include "support/LogCapture.h"
 #include "support/SceneHarness.h"
@@ -211,14 +212,20 @@ TEST_F(ParticlePlistTest, ASystemInABatchReadsNoTextureKeys) {
   gx::ParticleBatchNode* batch =
       gx::ParticleBatchNode::createWithTexture(fixtureTexture("particles/fire.png"), 10);
   ParticleSystemQuad* system = ParticleSystemQuad::createWithTotalParticles(4);
+  ParticleSystemQuad* after = ParticleSystemQuad::createWithTotalParticles(2);
   batch->addChild(system);
-  ValueMap description = dictionaryOf(entry("maxParticles", "<integer>4</integer>") +
+  batch->addChild(after);
+  ValueMap description = dictionaryOf(entry("maxParticles", "<integer>6</integer>") +
                                       entry("textureFileName", "<string>img/fire.png</string>") +
                                       entry("yCoordFlipped", "<integer>-1</integer>"));
   ASSERT_TRUE(system->initWithDictionary(description));
   EXPECT_EQ(system->getTexture(), nullptr);
   EXPECT_EQ(system->getYFlip(), 1);
   EXPECT_EQ(description.count("textureFileName"), 1u) << "present but not read";
+  // The new count moved the range after it; the system still owns no quads.
+  EXPECT_EQ(after->getAtlasIndex(), 6);
+  EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 8);
+  EXPECT_EQ(system->getQuads(), nullptr);
 }
 
 TEST_F(ParticlePlistTest, AMissingListGivesAnEmptySystemThatNeverEmits) {
