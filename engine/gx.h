@@ -83,8 +83,15 @@
 
 // node tree, scenes, cameras, actions, director and view
 #include "2d/Action.h"
+#include "2d/ActionBlinkFadeTint.h"
 #include "2d/ActionCatmullRom.h"
+#include "2d/ActionEase.h"
+#include "2d/ActionInstant.h"
+#include "2d/ActionInterval.h"
 #include "2d/ActionManager.h"
+#include "2d/ActionTransform.h"
+#include "2d/Animate.h"
+#include "2d/TweenFunction.h"
 #include "2d/Camera.h"
 #include "2d/Component.h"
 #include "2d/Light.h"
