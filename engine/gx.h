@@ -134,6 +134,12 @@
 #include "2d/ProgressTimer.h"
 #include "2d/RenderTexture.h"
 
+// particle systems, their batch node and the presets
+#include "2d/ParticleBatchNode.h"
+#include "2d/ParticleExamples.h"
+#include "2d/ParticleSystem.h"
+#include "2d/ParticleSystemQuad.h"
+
 // tile maps: the TMX reader, both TMX renderers, the TGA-driven tile map
 #include "2d/FastTMXLayer.h"
 #include "2d/FastTMXTiledMap.h"
