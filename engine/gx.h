@@ -126,3 +126,16 @@
 #include "2d/NodeGrid.h"
 #include "2d/ProgressTimer.h"
 #include "2d/RenderTexture.h"
+
+// Text: fonts, atlases and labels
+#include "2d/Font.h"
+#include "2d/FontAtlas.h"
+#include "2d/FontAtlasCache.h"
+#include "2d/FontCharMap.h"
+#include "2d/FontFNT.h"
+#include "2d/FontFreeType.h"
+#include "2d/Label.h"
+#include "2d/LabelAtlas.h"
+#include "2d/LabelBMFont.h"
+#include "2d/LabelTTF.h"
+#include "2d/TextFieldTTF.h"
