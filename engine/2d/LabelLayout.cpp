@@ -188,19 +188,22 @@ bool LabelTextFormatter::createStringSprites(Label* theLabel) {
 
   const bool clip = label._currentLabelType == Label::FontKind::TTF && label._clipEnabled;
   FontAtlas* atlas = label._fontAtlas;
-  FontLetterDefinition letterDef;  // the last definition found, read again after the loop
+  FontLetterDefinition letterDef;
   float penX = 0;
   float longestLine = 0;
   float clipTop = 0;
   float clipBottom = 0;
   int lineIndex = 0;
   bool lineStart = true;
-  int advance = 0;
+  // The advance and width of the last letter placed: a newline or a letter without a glyph at
+  // the end must not widen the label.
+  int lastAdvance = 0;
+  float lastWidth = 0;
   for (int i = 0; i < stringLength; ++i) {
     const char16_t unit = label._currentUTF16String[static_cast<size_t>(i)];
     float offsetX = -1;
     float offsetY = -1;
-    advance = -1;
+    int advance = -1;
     if (atlas->getLetterDefinitionForChar(unit, letterDef)) {
       offsetX = static_cast<float>(static_cast<int>(letterDef.offsetX));
       offsetY = static_cast<float>(static_cast<int>(letterDef.offsetY));
@@ -238,12 +241,15 @@ bool LabelTextFormatter::createStringSprites(Label* theLabel) {
     const float end = penX + static_cast<float>(label.kerningAt(static_cast<size_t>(i)) + advance);
     longestLine = std::max(longestLine, end);
     penX = end + label._additionalKerning;
+    lastAdvance = advance;
+    lastWidth = letterDef.width * scale;
   }
 
   // A last glyph wider than its advance stays inside the label.
-  const float lastWidth = letterDef.width * scale;
   float width = longestLine;
-  if (static_cast<float>(advance) < lastWidth) width = longestLine - static_cast<float>(advance) + lastWidth;
+  if (static_cast<float>(lastAdvance) < lastWidth) {
+    width = longestLine - static_cast<float>(lastAdvance) + lastWidth;
+  }
   float height = label._labelHeight > 0 ? label._labelHeight * scale : totalHeight;
 
   if (clip) {
