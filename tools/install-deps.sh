@@ -24,7 +24,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # tools that make and check test fixtures
-  imagemagick libjpeg-turbo-progs libtiff-tools webp etc1tool python3-pil
+  imagemagick libjpeg-turbo-progs libtiff-tools webp etc1tool python3-pil python3-fonttools
   # a virtual X server, so the windowed path runs in tests too
   xvfb xauth
 )

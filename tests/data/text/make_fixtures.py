@@ -10,7 +10,12 @@
   rendered from DejaVu Sans Mono into 16 x 24 cells, 8 a row, and a cell 64 ('@') filled
   solid; the list sits beside its image in a sub-folder.
 
-Run from anywhere: /usr/bin/python3 tests/data/text/make_fixtures.py (Debian's python3-pil).
+- fuzz/corpus/font_freetype/: seeds for the font fuzz target, small subsets of DejaVu Sans
+  (outlines, kerning) made with fontTools; the first byte of a seed is the target's option
+  byte (odd: outlined).
+
+Run from anywhere: /usr/bin/python3 tests/data/text/make_fixtures.py (Debian's python3-pil and
+python3-fonttools).
 """
 import os
 import struct
@@ -121,6 +126,33 @@ def export_char_map():
         out.write(plist)
 
 
+def export_font_seeds():
+    import io
+
+    from fontTools import subset
+    from fontTools.ttLib import TTFont
+
+    corpus = os.path.join(HERE, "..", "..", "..", "fuzz", "corpus", "font_freetype")
+    os.makedirs(corpus, exist_ok=True)
+    seeds = [
+        ("dejavu-sans-AVTo.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "AVTo ", b"\x00"),
+        ("dejavu-sans-AVTo-outlined.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "AVTo ", b"\x01"),
+    ]
+    for name, source, text, option in seeds:
+        options = subset.Options()
+        options.layout_features = ["kern"]
+        options.notdef_outline = True
+        font = TTFont(source)
+        subsetter = subset.Subsetter(options)
+        subsetter.populate(text=text)
+        subsetter.subset(font)
+        data = io.BytesIO()
+        font.save(data)
+        with open(os.path.join(corpus, name), "wb") as out:
+            out.write(option + data.getvalue())
+
+
 if __name__ == "__main__":
     export_bitmap_font()
     export_char_map()
+    export_font_seeds()

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,6 +236,19 @@ TEST_F(BMFontTest, MalformedDescriptionsLoadNothing) {
     EXPECT_EQ(gx::Label::createWithBMFont(path, "AB"), nullptr) << c.name;
   }
   EXPECT_EQ(FontAtlasCache::getCachedAtlasCount(), 0u);
+}
+
+// Inputs that once broke a description reader stay refused.
+TEST_F(BMFontTest, FuzzRegressionsAreRefused) {
+  const std::filesystem::path dir = std::filesystem::path(GX_SOURCE_DIR) / "fuzz/regressions/bmfont_config";
+  int replayed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(parse(bytes), nullptr) << entry.path();
+    ++replayed;
+  }
+  EXPECT_GT(replayed, 0);
 }
 
 }  // namespace
