@@ -41,11 +41,15 @@ void Font::setCurrentGlyphCollection(GlyphCollection glyphs, const char* customG
   _usedGlyphs = glyphs;
 }
 
-int* Font::newKerningArray(size_t count, int& outNumLetters) {
-  outNumLetters = static_cast<int>(count);
-  if (count == 0) return nullptr;
-  int* kernings = new (std::nothrow) int[count]();
-  if (kernings == nullptr) outNumLetters = 0;
+int* Font::getHorizontalKerningForTextUTF16(const std::u16string& text, int& outNumLetters) const {
+  outNumLetters = static_cast<int>(text.size());
+  if (text.empty()) return nullptr;
+  int* kernings = new (std::nothrow) int[text.size()]();
+  if (kernings == nullptr) {
+    outNumLetters = 0;
+    return nullptr;
+  }
+  fillHorizontalKerning(text, kernings);
   return kernings;
 }
 

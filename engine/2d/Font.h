@@ -34,7 +34,10 @@ class Font : public Ref {
   // One kerning value (pixels) per UTF-16 unit of the text, in a new array the caller frees
   // with delete[]; null (and a count of 0) for an empty text. Which entry holds the kerning of
   // a pair depends on the font kind.
-  virtual int* getHorizontalKerningForTextUTF16(const std::u16string& text, int& outNumLetters) const = 0;
+  virtual int* getHorizontalKerningForTextUTF16(const std::u16string& text, int& outNumLetters) const;
+  // The same values written into `kernings`, text.size() entries that the caller zeroed: labels
+  // keep one buffer for them.
+  virtual void fillHorizontalKerning(const std::u16string& text, int* kernings) const = 0;
   // The custom text when there is one, else the text of the built-in set; null for none.
   virtual const char* getCurrentGlyphCollection() const;
   virtual int getFontMaxHeight() const { return 0; }
@@ -46,9 +49,6 @@ class Font : public Ref {
  protected:
   Font() = default;
   ~Font() override = default;
-
-  // A zeroed kerning array of `count` entries (null for 0), with the count written out.
-  static int* newKerningArray(size_t count, int& outNumLetters);
 
   GlyphCollection _usedGlyphs = GlyphCollection::ASCII;
   std::unique_ptr<char[]> _customGlyphs;  // owned zero-terminated copy; null when none

@@ -91,8 +91,4 @@ FontAtlas* FontCharMap::createFontAtlas() {
   return atlas;
 }
 
-int* FontCharMap::getHorizontalKerningForTextUTF16(const std::u16string& text, int& outNumLetters) const {
-  return newKerningArray(text.size(), outNumLetters);
-}
-
 }  // namespace gx

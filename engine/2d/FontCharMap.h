@@ -37,8 +37,8 @@ class FontCharMap : public Font {
 
   // A new atlas; without letters when a cell size is 0 or below.
   FontAtlas* createFontAtlas() override;
-  // Zeros, one per unit.
-  int* getHorizontalKerningForTextUTF16(const std::u16string& text, int& outNumLetters) const override;
+  // Character maps have no kerning: the zeros stay.
+  void fillHorizontalKerning(const std::u16string& /*text*/, int* /*kernings*/) const override {}
 
  protected:
   FontCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)

@@ -355,13 +355,10 @@ int FontFNT::getHorizontalKerningForChars(unsigned short firstChar, unsigned sho
   return found == pairs.end() ? 0 : found->second;
 }
 
-int* FontFNT::getHorizontalKerningForTextUTF16(const std::u16string& text, int& outNumLetters) const {
-  int* kernings = newKerningArray(text.size(), outNumLetters);
-  if (kernings == nullptr) return nullptr;
+void FontFNT::fillHorizontalKerning(const std::u16string& text, int* kernings) const {
   // The kerning of a pair sits at its first letter.
   for (size_t i = 0; i + 1 < text.size(); ++i)
     kernings[i] = getHorizontalKerningForChars(text[i], text[i + 1]);
-  return kernings;
 }
 
 }  // namespace gx

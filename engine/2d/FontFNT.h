@@ -102,7 +102,7 @@ class FontFNT : public Font {
 
   FontAtlas* createFontAtlas() override;
   // Entry i holds the kerning of the pair (i, i + 1); the last entry is 0.
-  int* getHorizontalKerningForTextUTF16(const std::u16string& text, int& outNumLetters) const override;
+  void fillHorizontalKerning(const std::u16string& text, int* kernings) const override;
   int getHorizontalKerningForChars(unsigned short firstChar, unsigned short secondChar) const;
 
   BMFontConfiguration* getConfiguration() const { return _configuration; }

@@ -265,11 +265,13 @@ int FontFreeType::getHorizontalKerningForChars(unsigned short firstChar, unsigne
 
 int* FontFreeType::getHorizontalKerningForTextUTF16(const std::u16string& text, int& outNumLetters) const {
   if (_fontRef == nullptr) return nullptr;
-  int* kernings = newKerningArray(text.size(), outNumLetters);
-  if (kernings == nullptr || !FT_HAS_KERNING(_fontRef)) return kernings;
+  return Font::getHorizontalKerningForTextUTF16(text, outNumLetters);
+}
+
+void FontFreeType::fillHorizontalKerning(const std::u16string& text, int* kernings) const {
+  if (_fontRef == nullptr || !FT_HAS_KERNING(_fontRef)) return;
   // The kerning of a pair moves its second letter.
   for (size_t i = 1; i < text.size(); ++i) kernings[i] = getHorizontalKerningForChars(text[i - 1], text[i]);
-  return kernings;
 }
 
 // ---------------------------------------------------------------------------

@@ -49,6 +49,7 @@ class FontFreeType : public Font {
   FontAtlas* createFontAtlas() override;
   // Entry i holds the kerning of the pair (i - 1, i); entry 0 is 0.
   int* getHorizontalKerningForTextUTF16(const std::u16string& text, int& outNumLetters) const override;
+  void fillHorizontalKerning(const std::u16string& text, int* kernings) const override;
   int getFontMaxHeight() const override;
   virtual int getFontAscender() const;
 

@@ -128,7 +128,6 @@ Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignm
 }
 
 Label::~Label() {
-  _horizontalKernings.reset();
   if (_fontAtlas != nullptr) FontAtlasCache::releaseFontAtlas(_fontAtlas);
   GX_SAFE_RELEASE_NULL(_reusedLetter);
 }
@@ -324,9 +323,14 @@ void Label::setString(const std::string& text) {
   if (text == _originalUTF8String) return;
   _originalUTF8String = text;
   _contentDirty = true;
-  std::u16string utf16;
   // Text that is not UTF-8 is kept as set; the letters keep the last text that converted.
-  if (StringUtils::UTF8ToUTF16(_originalUTF8String, utf16)) _currentUTF16String = std::move(utf16);
+  convertToCurrentText(_originalUTF8String);
+}
+
+bool Label::convertToCurrentText(const std::string& utf8) {
+  if (!StringUtils::UTF8ToUTF16(utf8, _utf16Scratch)) return false;
+  _currentUTF16String.swap(_utf16Scratch);
+  return true;
 }
 
 int Label::getStringNumLines() const {
@@ -384,8 +388,7 @@ void Label::setAdditionalKerning(float space) {
 // ---------------------------------------------------------------------------
 
 void Label::updateContent() {
-  std::u16string utf16;
-  if (StringUtils::UTF8ToUTF16(_originalUTF8String, utf16)) _currentUTF16String = std::move(utf16);
+  convertToCurrentText(_originalUTF8String);
   computeStringNumLines();
   if (_fontAtlas != nullptr) computeHorizontalKernings(_currentUTF16String);
 

@@ -200,7 +200,10 @@ class Label : public SpriteBatchNode, public LabelProtocol {
   void updateFont();
   void computeStringNumLines();
   bool computeHorizontalKernings(const std::u16string& stringToRender);
-  // Kerning (pixels) before unit i of the current text; 0 without an array.
+  // Converts UTF-8 text into the current text; false (the current text kept) when it is not
+  // well-formed.
+  bool convertToCurrentText(const std::string& utf8);
+  // Kerning (pixels) before unit i of the current text.
   int kerningAt(size_t index) const;
   bool recordLetterInfo(const Vec2& point, const FontLetterDefinition& letterDef, int spriteIndex);
   bool recordPlaceholderInfo(int spriteIndex);
@@ -250,9 +253,9 @@ class Label : public SpriteBatchNode, public LabelProtocol {
   float _additionalKerning = 0;
   float _commonLineHeight = 0;  // pixels
   bool _lineBreakWithoutSpaces = false;
-  std::unique_ptr<int[]> _horizontalKernings;  // pixels, one per unit of the current text
-  size_t _horizontalKerningsCount = 0;
-  float _maxLineWidth = 0;  // points
+  std::vector<int> _horizontalKernings;  // pixels, one per unit of the current text
+  std::u16string _utf16Scratch;          // conversions land here first, so they keep their memory
+  float _maxLineWidth = 0;               // points
   Size _labelDimensions;
   float _labelWidth = 0;   // points
   float _labelHeight = 0;  // points
@@ -270,7 +273,9 @@ class Label : public SpriteBatchNode, public LabelProtocol {
   // Uniform locations: -1 (ignored by GL) until a program that has them is chosen.
   GLint _uniformEffectColor = -1;
   GLint _uniformTextColor = -1;
-  CustomCommand _customCommand;
+  CustomCommand _customCommand;  // calls onDraw with the two fields below
+  Mat4 _drawTransform;
+  bool _drawTransformUpdated = false;
   bool _shadowDirty = false;
   bool _shadowEnabled = false;
   Size _shadowOffset;  // pixels

@@ -141,17 +141,15 @@ void Label::computeStringNumLines() {
 }
 
 bool Label::computeHorizontalKernings(const std::u16string& stringToRender) {
-  _horizontalKernings.reset();
-  _horizontalKerningsCount = 0;
-  if (_fontAtlas == nullptr) return false;
-  int letters = 0;
-  _horizontalKernings.reset(_fontAtlas->getFont()->getHorizontalKerningForTextUTF16(stringToRender, letters));
-  if (_horizontalKernings) _horizontalKerningsCount = stringToRender.size();
-  return _horizontalKernings != nullptr;
+  // One buffer for the label's life: a new text reuses its memory.
+  _horizontalKernings.assign(stringToRender.size(), 0);
+  if (_fontAtlas == nullptr || stringToRender.empty()) return false;
+  _fontAtlas->getFont()->fillHorizontalKerning(stringToRender, _horizontalKernings.data());
+  return true;
 }
 
 int Label::kerningAt(size_t index) const {
-  return index < _horizontalKerningsCount ? _horizontalKernings[index] : 0;
+  return index < _horizontalKernings.size() ? _horizontalKernings[index] : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -221,8 +221,10 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
   if ((flags & DIRTY_TRANSFORM) != 0) _insideBounds = renderer->checkVisibility(transform, _contentSize);
   if (!_insideBounds || _textureAtlas == nullptr) return;
   _customCommand.init(_globalZOrder, transform, flags);
-  const bool transformUpdated = (flags & DIRTY_TRANSFORM) != 0;
-  _customCommand.func = [this, transform, transformUpdated]() { onDraw(transform, transformUpdated); };
+  _drawTransform = transform;
+  _drawTransformUpdated = (flags & DIRTY_TRANSFORM) != 0;
+  // Set once: a function that captures only the label allocates nothing per frame.
+  if (!_customCommand.func) _customCommand.func = [this]() { onDraw(_drawTransform, _drawTransformUpdated); };
   renderer->addCommand(&_customCommand);
 }
 
