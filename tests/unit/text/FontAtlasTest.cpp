@@ -140,6 +140,21 @@ TEST_F(FontAtlasTest, ASecondCallUploadsFromTheRowItStartedIn) {
             static_cast<int>(letter(big, u'Z').atlasY - last.atlasY + big->getCommonLineHeight()));
 }
 
+TEST_F(FontAtlasTest, ALineTallerThanAPageStaysInsideItsPages) {
+  FontAtlas* huge = atlas(TTFConfig(textfix::kDejaVuSans, 600));
+  ASSERT_NE(huge, nullptr);
+  ASSERT_GT(huge->getCommonLineHeight(), 512);
+  auto& uploads = watch(huge);
+  // Every row is a page of its own; what passes the page's bottom is cut (and never written).
+  ASSERT_TRUE(huge->prepareLetterDefinitions(u"AB"));
+  EXPECT_EQ(letter(huge, u'B').pageIndex, 1);
+  EXPECT_FLOAT_EQ(letter(huge, u'B').atlasY, 0);
+  for (const FontAtlas::PageUpload& upload : uploads) {
+    EXPECT_GE(upload.y, 0);
+    EXPECT_LE(upload.y + upload.height, 512);
+  }
+}
+
 TEST_F(FontAtlasTest, AtContentScaleTwoPositionsAndSizesAreInPoints) {
   engine_.director()->setContentScaleFactor(2);
   FontAtlas* sans = atlas(TTFConfig(textfix::kDejaVuSans, 10));

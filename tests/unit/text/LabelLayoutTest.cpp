@@ -176,10 +176,12 @@ TEST_F(LabelLayoutTest, LetterSpritesShareTheQuadsOfTheirLetters) {
       label->getTextureAtlas()->getQuads()[label->getLettersInfo()[3].atlasIndex];
   EXPECT_FLOAT_EQ(quad.bl.vertices.x, 95);
 
-  // A shorter text drops the letter sprites past its end.
+  // A shorter text drops every letter sprite past its end.
+  ASSERT_NE(label->getLetter(4), nullptr);
   label->setString("ab");
   engine_.drawFrame();
   EXPECT_EQ(label->getChildByTag(3), nullptr);
+  EXPECT_EQ(label->getChildByTag(4), nullptr);
 }
 
 TEST_F(LabelLayoutTest, SettingsKeepTheirRules) {
