@@ -150,6 +150,19 @@
 #include "2d/TMXXMLParser.h"
 #include "2d/TileMapAtlas.h"
 
+// Text: fonts, atlases and labels
+#include "2d/Font.h"
+#include "2d/FontAtlas.h"
+#include "2d/FontAtlasCache.h"
+#include "2d/FontCharMap.h"
+#include "2d/FontFNT.h"
+#include "2d/FontFreeType.h"
+#include "2d/Label.h"
+#include "2d/LabelAtlas.h"
+#include "2d/LabelBMFont.h"
+#include "2d/LabelTTF.h"
+#include "2d/TextFieldTTF.h"
+
 // the script host: the Lua engine and its stack, handlers, values and conversions
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaBridge.h"
