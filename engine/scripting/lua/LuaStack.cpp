@@ -16,6 +16,7 @@
 #include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaMathBindings.h"
+#include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
 
 namespace gx {
@@ -39,7 +40,7 @@ const LuaModuleRegistration kCoreModules[] = {
     // LuaObjcBridge::luaopen_luaoc
     // register_all_gx_deprecated
     // register_all_gx_manual_deprecated
-    // tolua_script_handler_mgr_open
+    tolua_script_handler_mgr_open,
 };
 
 // "print": the release build writes nothing.

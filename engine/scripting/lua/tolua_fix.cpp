@@ -80,17 +80,20 @@ void toluafix_open(lua_State* L) {
 // Pushing user types
 // ---------------------------------------------------------------------------
 
-void tolua_pushusertype_internal(lua_State* L, void* value, const char* type, int addToRoot) {
-  if (value == nullptr || type == nullptr) {
-    lua_pushnil(L);
-    return;
-  }
-  luaL_getmetatable(L, type);  // mt
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    lua_pushnil(L);
-    return;
-  }
+namespace {
+
+// Whether the userdata at `ud` already has the metatable at `mt`.
+bool hasMetatable(lua_State* L, int ud, int mt) {
+  if (!lua_getmetatable(L, ud)) return false;
+  const bool same = lua_rawequal(L, -1, mt < 0 ? mt - 1 : mt) != 0;
+  lua_pop(L, 1);
+  return same;
+}
+
+// Replaces the class metatable of `type` on top of the stack by the userdata of `value`:
+// the boxed one when there is one (re-classed when `type` is more specialised), else a new
+// one; rooted when asked.
+void pushBoxed(lua_State* L, void* value, const char* type, bool addToRoot) {
   pushBox(L, -1);  // mt box
   lua_pushlightuserdata(L, value);
   lua_rawget(L, -2);  // mt box ud
@@ -104,8 +107,8 @@ void tolua_pushusertype_internal(lua_State* L, void* value, const char* type, in
     lua_setmetatable(L, -2);
     lua_pushvalue(L, TOLUA_NOPEER);
     lua_setfenv(L, -2);
-  } else if (!isSubclassOf(L, -1, type)) {
-    // The same class again, or a more specialised one than it was pushed as before.
+  } else if (!hasMetatable(L, -1, -3) && !isSubclassOf(L, -1, type)) {
+    // A more specialised class than it was pushed as before.
     lua_pushvalue(L, -3);
     lua_setmetatable(L, -2);
   }
@@ -116,6 +119,25 @@ void tolua_pushusertype_internal(lua_State* L, void* value, const char* type, in
     lua_pushvalue(L, -1);
     tolua_add_value_to_root(L, value);
   }
+}
+
+// Pushes the class metatable of `type`; false (nil pushed instead) when it is not registered.
+bool pushClassMetatable(lua_State* L, const char* type) {
+  luaL_getmetatable(L, type);
+  if (lua_istable(L, -1)) return true;
+  lua_pop(L, 1);
+  lua_pushnil(L);
+  return false;
+}
+
+}  // namespace
+
+void tolua_pushusertype_internal(lua_State* L, void* value, const char* type, int addToRoot) {
+  if (value == nullptr || type == nullptr) {
+    lua_pushnil(L);
+    return;
+  }
+  if (pushClassMetatable(L, type)) pushBoxed(L, value, type, addToRoot != 0);
 }
 
 void tolua_pushusertype_and_addtoroot(lua_State* L, void* value, const char* type) {
@@ -152,17 +174,10 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, gx::Ref*
     return -1;
   }
   const char* luaType = getLuaTypeName(ptr, type);
-  if (luaType == nullptr) {
-    lua_pushnil(L);
-    return -1;
-  }
   // An object whose class is not registered cannot be boxed: record nothing for it, so its
   // death has nothing to undo.
-  luaL_getmetatable(L, luaType);
-  const bool registered = lua_istable(L, -1);
-  lua_pop(L, 1);
-  if (!registered) {
-    lua_pushnil(L);
+  if (luaType == nullptr || !pushClassMetatable(L, luaType)) {
+    if (luaType == nullptr) lua_pushnil(L);
     return -1;
   }
   if (*p_refid == 0) {
@@ -176,7 +191,7 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, gx::Ref*
     lua_rawseti(L, -2, uid);
     lua_pop(L, 1);
   }
-  tolua_pushusertype_and_addtoroot(L, ptr, luaType);
+  pushBoxed(L, ptr, luaType, true);
   return 0;
 }
 

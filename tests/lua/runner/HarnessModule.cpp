@@ -153,6 +153,7 @@ int openNative(lua_State* L) {
   };
   lua_newtable(L);
   luaL_register(L, nullptr, functions);
+  addHarnessObjectFunctions(L);
   return 1;
 }
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <lua.hpp>
+
 #include "host/Log.h"
 #include "support/SceneHarness.h"
-
-struct lua_State;
 
 namespace gxtest {
 
@@ -25,8 +25,9 @@ class LuaHarness {
   LuaHarness(const LuaHarness&) = delete;
   LuaHarness& operator=(const LuaHarness&) = delete;
 
-  // Runs the script file; true when it ran to its end and no check failed on the way
-  // (checks that fail inside handlers the engine called count too).
+  // Runs the script file, then lets the scene go; true when the script ran to its end and
+  // no check failed on the way (checks that fail inside handlers the engine called count
+  // too). A harness runs one script.
   bool runScript(const std::string& path);
 
   // --- what the native module offers ---
@@ -53,5 +54,9 @@ class LuaHarness {
 
 // Registers the native module as package.preload["gxtest.native"].
 void openHarnessModule(lua_State* L);
+// Declares the Lua classes of the engine objects the harness hands out (a binding module).
+int registerHarnessModule(lua_State* L);
+// Adds the functions that make and drive engine objects to the table on top of the stack.
+void addHarnessObjectFunctions(lua_State* L);
 
 }  // namespace gxtest

@@ -79,6 +79,18 @@ t.clearLog = native.clearLog
 t.collect = native.collect            -- garbage collection and the autorelease pool drained
 t.registryCount = native.registryCount
 t.scene = native.scene
+
+-- Engine objects, until the generated bindings make them.
+t.newNode = native.newNode
+t.newLayer = native.newLayer
+t.addChild = native.addChild                  -- addChild(parent, child [, tag])
+t.removeFromParent = native.removeFromParent  -- removeFromParent(node, ...) -> ...
+t.enableTouch = native.enableTouch            -- enableTouch(layer, allAtOnce)
+t.enableKeyboard = native.enableKeyboard
+t.enableAccelerometer = native.enableAccelerometer
+t.menuItemActivated = native.menuItemActivated  -- menuItemActivated(node, tag) -> result
+t.controlEvent = native.controlEvent            -- controlEvent(object, mask) -> result
+t.namedEvent = native.namedEvent                -- namedEvent(fn, name [, source [, className]]) -> result
 t.width, t.height = 160, 120
 
 return t

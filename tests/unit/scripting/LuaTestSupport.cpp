@@ -31,14 +31,26 @@ bool isRegistered(lua_State* L, const char* type) {
 }  // namespace
 
 int registerProbeClasses(lua_State* L) {
+  // The engine classes the script engine falls back to, for each no module has registered.
+  static const struct {
+    const char* type;
+    const char* shortName;
+    const char* base;
+  } kEngineClasses[] = {
+      {"cc.Ref", "Ref", ""},
+      {"cc.Event", "Event", "cc.Ref"},
+      {"cc.EventCustom", "EventCustom", "cc.Event"},
+      {"cc.Touch", "Touch", "cc.Ref"},
+  };
   tolua_open(L);
-  if (!isRegistered(L, "cc.Ref")) {
-    tolua_module(L, "cc", 0);
-    tolua_beginmodule(L, "cc");
-    tolua_usertype(L, "cc.Ref");
-    tolua_cclass(L, "Ref", "cc.Ref", "", nullptr);
-    tolua_endmodule(L);
+  tolua_module(L, "cc", 0);
+  tolua_beginmodule(L, "cc");
+  for (const auto& cls : kEngineClasses) {
+    if (isRegistered(L, cls.type)) continue;
+    tolua_usertype(L, cls.type);
+    tolua_cclass(L, cls.shortName, cls.type, cls.base, nullptr);
   }
+  tolua_endmodule(L);
   tolua_module(L, "gxtest", 0);
   tolua_beginmodule(L, "gxtest");
   tolua_usertype(L, "gxtest.Node");
@@ -59,17 +71,16 @@ int registerProbeClasses(lua_State* L) {
 }
 
 void LuaStackTest::SetUp() {
-  stack = gx::LuaStack::create();
-  ASSERT_NE(stack, nullptr);
-  stack->retain();
+  engine = gx::LuaEngine::getInstance();
+  ASSERT_NE(engine, nullptr);
+  gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+  stack = engine->getLuaStack();
   L = stack->getLuaState();
   stack->registerModule(registerProbeClasses);
-  gx::ScriptEngineManager::getInstance()->setScriptEngine(new StackEngine(stack));
 }
 
 void LuaStackTest::TearDown() {
   gx::ScriptEngineManager::getInstance()->removeScriptEngine();
-  stack->release();
 }
 
 std::string LuaStackTest::run(const std::string& code, int results) {

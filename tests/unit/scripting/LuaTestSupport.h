@@ -1,6 +1,6 @@
-// Shared pieces of the script host's unit tests: a real LuaStack, a few reference-counted
-// probe classes bound under module "gxtest" (so they never meet the engine's own classes),
-// and a script engine that forwards object deaths to the stack.
+// Shared pieces of the script host's unit tests: a real Lua engine with its stack, and a few
+// reference-counted probe classes bound under module "gxtest" (so they never meet the
+// engine's own classes).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 #include "base/Ref.h"
 #include "base/ScriptSupport.h"
-#include "scripting/lua/LuaStack.h"
+#include "scripting/lua/LuaEngine.h"
 
 namespace luatest {
 
@@ -28,26 +28,7 @@ class ProbeUnregistered : public ProbeNode {};
 // classes to them in g_luaType.
 int registerProbeClasses(lua_State* L);
 
-// Forwards object deaths and dropped function ids to the stack, as the Lua engine does.
-class StackEngine : public gx::ScriptEngineProtocol {
- public:
-  explicit StackEngine(gx::LuaStack* stack) : stack_(stack) {}
-  gx::ScriptType getScriptType() override { return gx::kScriptTypeLUA; }
-  void removeScriptObjectByObject(gx::Ref* object) override { stack_->removeScriptObjectByObject(object); }
-  void removeScriptHandler(int handler) override { stack_->removeScriptHandler(handler); }
-  int reallocateScriptHandler(int handler) override { return stack_->reallocateScriptHandler(handler); }
-  int executeString(const char* codes) override { return stack_->executeString(codes); }
-  int executeScriptFile(const char* file) override { return stack_->executeScriptFile(file); }
-  int executeGlobalFunction(const char* name) override { return stack_->executeGlobalFunction(name); }
-  int sendEvent(gx::ScriptEvent*) override { return 0; }
-  bool handleAssert(const char* message) override { return stack_->handleAssert(message); }
-  bool parseConfig(ConfigType, const std::string&) override { return false; }
-
- private:
-  gx::LuaStack* stack_;
-};
-
-// A fresh stack with the probe classes bound, installed behind a StackEngine.
+// A fresh Lua engine with the probe classes bound, installed as the script engine.
 class LuaStackTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -62,6 +43,7 @@ class LuaStackTest : public ::testing::Test {
   // Pushes the object as the fallback class and stores it in the global `name`.
   void setGlobalObject(const char* name, gx::Ref* object, const char* type);
 
+  gx::LuaEngine* engine = nullptr;
   gx::LuaStack* stack = nullptr;
   lua_State* L = nullptr;
 };
