@@ -85,4 +85,20 @@ function G.pixelIs(x, y, r, g, b, what)
       b))
 end
 
+-- Expects the colour at (x, y) or one of its eight neighbours: for lines, whose rows and
+-- columns depend on how the rasteriser rounds.
+function G.lineNear(x, y, r, g, b, what)
+  for dy = -1, 1 do
+    for dx = -1, 1 do
+      local pr, pg, pb = t.pixel(x + dx, y + dy)
+      if math.abs(pr - r) <= 2 and math.abs(pg - g) <= 2 and math.abs(pb - b) <= 2 then
+        t.check(true)
+        return
+      end
+    end
+  end
+  t.check(false, string.format("line %d, %s: no pixel near (%d, %d) is %d %d %d", debug.getinfo(2, "l").currentline,
+    what, x, y, r, g, b))
+end
+
 return G

@@ -260,7 +260,7 @@ int setUniformArray(lua_State* L) {
   GLProgram* program = self<GLProgram>(L);
   int location = 0;
   unsigned int count = 0;
-  if (!luaval_to_int32(L, 2, &location) || !luaval_to_uint32(L, 3, &count)) {
+  if (!luaval_to_int32(L, 2, &location) || !luaval_to_uint32(L, 4, &count)) {
     raiseMessage(L, "Parse params error in the lua_gx_GLProgram_%s", patchName(L));
   }
   constexpr bool isMatrix = std::is_same_v<Value, GLfloat>;
@@ -279,7 +279,7 @@ int setUniformArray(lua_State* L) {
                  patchName(L));
   }
   for (size_t i = 0; i < values.size(); ++i) {
-    const double number = tolua_tofieldnumber(L, 4, static_cast<int>(i + 1), 0);
+    const double number = tolua_tofieldnumber(L, 3, static_cast<int>(i + 1), 0);
     values[i] = isMatrix ? static_cast<Value>(number) : static_cast<Value>(saturate<GLint>(number));
   }
   (program->*Setter)(location, values.data(), count);
