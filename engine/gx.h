@@ -145,6 +145,7 @@
 #include "2d/TileMapAtlas.h"
 
 // the script host: the Lua engine and its stack, handlers, values and conversions
+#include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaBridge.h"
 #include "scripting/lua/LuaEngine.h"
