@@ -58,7 +58,9 @@ MADE = {
     "settings_json": {"settings.json": SETTINGS},
     "config_json": {"portrait.json": b'{"init_cfg": {"isLandscape": false}}',
                     "landscape.json": b'{"init_cfg": {"isLandscape": true}}'},
-    "text_utf8": {"mixed.txt": TEXT.encode("utf-8"), "marked.txt": ("\ufeff" + TEXT).encode("utf-8")},
+    "text_utf8": {"mixed.txt": TEXT.encode("utf-8"), "marked.txt": ("\ufeff" + TEXT).encode("utf-8"),
+                  # U+FFFE first: the way back reads the rest in the other byte order.
+                  "fffe-start.txt": b"\xef\xbf\xbe\x1a\x1a\xe6\xbf\x9f`"},
     "text_utf16": {"mixed.le": TEXT.encode("utf-16-le"), "marked.be": ("\ufeff" + TEXT).encode("utf-16-be")},
 }
 
