@@ -83,8 +83,15 @@
 
 // node tree, scenes, cameras, actions, director and view
 #include "2d/Action.h"
+#include "2d/ActionBlinkFadeTint.h"
 #include "2d/ActionCatmullRom.h"
+#include "2d/ActionEase.h"
+#include "2d/ActionInstant.h"
+#include "2d/ActionInterval.h"
 #include "2d/ActionManager.h"
+#include "2d/ActionTransform.h"
+#include "2d/Animate.h"
+#include "2d/TweenFunction.h"
 #include "2d/Camera.h"
 #include "2d/Component.h"
 #include "2d/Light.h"
@@ -126,3 +133,42 @@
 #include "2d/NodeGrid.h"
 #include "2d/ProgressTimer.h"
 #include "2d/RenderTexture.h"
+
+// particle systems, their batch node and the presets
+#include "2d/ParticleBatchNode.h"
+#include "2d/ParticleExamples.h"
+#include "2d/ParticleSystem.h"
+#include "2d/ParticleSystemQuad.h"
+
+// tile maps: the TMX reader, both TMX renderers, the TGA-driven tile map
+#include "2d/FastTMXLayer.h"
+#include "2d/FastTMXTiledMap.h"
+#include "2d/SAXParser.h"
+#include "2d/TMXLayer.h"
+#include "2d/TMXObjectGroup.h"
+#include "2d/TMXTiledMap.h"
+#include "2d/TMXXMLParser.h"
+#include "2d/TileMapAtlas.h"
+
+// Text: fonts, atlases and labels
+#include "2d/Font.h"
+#include "2d/FontAtlas.h"
+#include "2d/FontAtlasCache.h"
+#include "2d/FontCharMap.h"
+#include "2d/FontFNT.h"
+#include "2d/FontFreeType.h"
+#include "2d/Label.h"
+#include "2d/LabelAtlas.h"
+#include "2d/LabelBMFont.h"
+#include "2d/LabelTTF.h"
+#include "2d/TextFieldTTF.h"
+
+// the script host: the Lua engine and its stack, handlers, values and conversions
+#include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaBridge.h"
+#include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/LuaMathBindings.h"
+#include "scripting/lua/LuaStack.h"
+#include "scripting/lua/LuaValue.h"
+#include "scripting/lua/ScriptHandlerMgr.h"
+#include "scripting/lua/tolua_fix.h"

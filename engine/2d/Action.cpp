@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <new>
 
+#include "2d/ActionInterval.h"
 #include "2d/Node.h"
 #include "base/Console.h"
 #include "base/Director.h"
 #include "base/StringUtils.h"
 
 namespace gx {
+
+bool checkInnerAction(const Action* action, const char* where) {
+  if (action != nullptr) return true;
+  gx::log("%s: an inner action is required", where);
+  return false;
+}
 
 // ---------------------------------------------------------------------------
 // Action
@@ -47,48 +54,36 @@ void Action::update(float) {}
 // Speed
 // ---------------------------------------------------------------------------
 
-Speed* Speed::create(FiniteTimeAction* action, float speed) {
-  if (action == nullptr) {
-    gx::log("Speed::create: an inner action is required");
-    return nullptr;
-  }
-  auto* result = new (std::nothrow) Speed();
-  if (result == nullptr) return nullptr;
-  result->initWithAction(action, speed);
-  result->autorelease();
-  return result;
+Speed* Speed::create(ActionInterval* action, float speed) {
+  if (!checkInnerAction(action, "Speed::create")) return nullptr;
+  return createAction<Speed>([&](Speed* self) { return self->initWithAction(action, speed); });
 }
 
 Speed::~Speed() {
   if (_innerAction != nullptr) _innerAction->release();
 }
 
-bool Speed::initWithAction(FiniteTimeAction* action, float speed) {
+bool Speed::initWithAction(ActionInterval* action, float speed) {
   action->retain();
   _innerAction = action;
   _speed = speed;
   return true;
 }
 
-void Speed::setInnerAction(FiniteTimeAction* action) {
+void Speed::setInnerAction(ActionInterval* action) {
   if (action == _innerAction) return;
-  if (action == nullptr) {
-    gx::log("Speed::setInnerAction: an inner action is required");
-    return;
-  }
+  if (!checkInnerAction(action, "Speed::setInnerAction")) return;
   action->retain();
   _innerAction->release();
   _innerAction = action;
 }
 
 Speed* Speed::clone() const {
-  FiniteTimeAction* inner = _innerAction->clone();
-  return inner != nullptr ? Speed::create(inner, _speed) : nullptr;
+  return Speed::create(_innerAction->clone(), _speed);
 }
 
 Speed* Speed::reverse() const {
-  FiniteTimeAction* inner = _innerAction->reverse();
-  return inner != nullptr ? Speed::create(inner, _speed) : nullptr;
+  return Speed::create(_innerAction->reverse(), _speed);
 }
 
 void Speed::startWithTarget(Node* target) {

@@ -1,11 +1,13 @@
 // The root of the action family. An action changes one node over time: the action manager
 // binds it to a target, steps it once per frame with the frame's delta time and drops it
 // when it reports done. `FiniteTimeAction` is the timed branch every interval and instant
-// action builds on; `Speed` plays an inner timed action at a scaled rate and `Follow` keeps
+// action builds on; `Speed` plays an inner interval action at a scaled rate and `Follow` keeps
 // a layer placed so that another node stays at the centre of the screen.
 #pragma once
 
+#include <new>
 #include <string>
+#include <utility>
 
 #include "base/Ref.h"
 #include "math/Geometry.h"
@@ -14,6 +16,37 @@
 namespace gx {
 
 class Node;
+class Action;
+class ActionInterval;
+
+// Allocates a T without throwing, runs `init` on it and hands it to the autorelease pool;
+// null when the allocation or the initialisation fails (the object is then released). Every
+// action's `create` goes through it, so none of them can return a half-built action.
+template <class T, class Init>
+T* createAction(Init&& init) {
+  T* action = new (std::nothrow) T();
+  if (action == nullptr) return nullptr;
+  if (!std::forward<Init>(init)(action)) {
+    action->release();
+    return nullptr;
+  }
+  action->autorelease();
+  return action;
+}
+
+// Replaces the retained object in `*slot` with `value` (retained; null allowed), retaining
+// before releasing, so storing the held object again is harmless.
+template <class T>
+void retainInto(T** slot, T* value) {
+  if (value != nullptr) value->retain();
+  if (*slot != nullptr) (*slot)->release();
+  *slot = value;
+}
+
+// True when `action` is there; otherwise logs "<where>: an inner action is required" and
+// answers false. Composites and wrappers refuse a missing inner action (or a missing
+// reverse of one) through it, so none of them ever holds null.
+bool checkInnerAction(const Action* action, const char* where);
 
 class Action : public Ref, public Clonable {
  public:
@@ -67,18 +100,20 @@ class FiniteTimeAction : public Action {
   float _duration = 0;  // seconds
 };
 
-// Plays an inner timed action with its time scaled: the inner action sees dt × speed, so
-// its own elapsed time, clamping and completion apply unchanged.
+// Plays an inner interval action with its time scaled: the inner action sees dt × speed,
+// so its own elapsed time, clamping and completion apply unchanged.
 class Speed : public Action {
  public:
   // Null when `action` is null (a speed without an inner action has nothing to run).
-  static Speed* create(FiniteTimeAction* action, float speed);
+  static Speed* create(ActionInterval* action, float speed);
+
+  Speed() = default;
 
   float getSpeed() const { return _speed; }
   void setSpeed(float speed) { _speed = speed; }
-  FiniteTimeAction* getInnerAction() const { return _innerAction; }
+  ActionInterval* getInnerAction() const { return _innerAction; }
   // A null inner action is refused: every operation relies on one being there.
-  void setInnerAction(FiniteTimeAction* action);
+  void setInnerAction(ActionInterval* action);
 
   Speed* clone() const override;
   Speed* reverse() const override;
@@ -88,12 +123,11 @@ class Speed : public Action {
   bool isDone() const override;
 
  protected:
-  Speed() = default;
   ~Speed() override;
-  bool initWithAction(FiniteTimeAction* action, float speed);
+  bool initWithAction(ActionInterval* action, float speed);
 
-  float _speed = 0;                          // time factor
-  FiniteTimeAction* _innerAction = nullptr;  // retained
+  float _speed = 0;                        // time factor
+  ActionInterval* _innerAction = nullptr;  // retained
 };
 
 // Keeps its target (a layer) positioned so that the followed node sits at the centre of the

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "2d/Action.h"
+#include "2d/ActionInterval.h"
 #include "2d/ActionManager.h"
+#include "2d/ActionTransform.h"
 #include "2d/Node.h"
 #include "base/Director.h"
 #include "unit/2d/NodeTestSupport.h"
@@ -228,13 +230,17 @@ TEST_F(ActionManagerTest, NullArgumentsAreRefused) {
 }
 
 TEST_F(ActionManagerTest, SpeedScalesTheInnerStep) {
-  auto* inner = ProbeAction::create("inner", &log_, 3);
+  // A one-second inner action at double speed: the first frame only starts its clock, the
+  // next two take it to 0.5 s and 1 s.
+  auto* inner = gx::DelayTime::create(1.0f);
   auto* speed = gx::Speed::create(inner, 2.0f);
   manager_->addAction(speed, node_, false);
   EXPECT_EQ(inner->getTarget(), node_);
   manager_->update(0.25f);
-  EXPECT_FLOAT_EQ(inner->elapsed, 0.5f);
+  EXPECT_FLOAT_EQ(inner->getElapsed(), 0.0f);
   manager_->update(0.25f);
+  EXPECT_FLOAT_EQ(inner->getElapsed(), 0.5f);
+  EXPECT_EQ(manager_->getNumberOfRunningActionsInTarget(node_), 1);
   manager_->update(0.25f);
   EXPECT_EQ(manager_->getNumberOfRunningActionsInTarget(node_), 0);  // done with its inner action
   EXPECT_EQ(inner->getTarget(), nullptr);
@@ -244,6 +250,8 @@ TEST_F(ActionManagerTest, SpeedScalesTheInnerStep) {
   ASSERT_NE(copy, nullptr);
   EXPECT_FLOAT_EQ(copy->getSpeed(), 2.0f);
   EXPECT_NE(copy->getInnerAction(), inner);
+  // A Speed over an action without a reverse has no reverse either.
+  EXPECT_EQ(gx::Speed::create(gx::RotateTo::create(1, 90), 2.0f)->reverse(), nullptr);
 }
 
 TEST_F(ActionManagerTest, ActionBaseDescribesItselfAndClonesToNothing) {
