@@ -53,4 +53,6 @@ function(gx_add_area area)
   # Linked directly, the area's objects go into the archive; users of `gx` see the area as
   # its usage requirements only.
   target_link_libraries(gx PUBLIC gx_${area})
+  # For builds that instrument every engine source (the fuzz targets' coverage).
+  set_property(GLOBAL APPEND PROPERTY GX_AREA_TARGETS gx_${area})
 endfunction()

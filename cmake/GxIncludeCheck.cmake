@@ -7,9 +7,9 @@
 #   3 engine/platform/ (with platform/ios/)
 #   4 engine/renderer/
 #   5 engine/2d/
-#   6 the other engine areas (ui, extensions, network, audio, physics, editor-support,
-#     scripting/lua: the script host)
-#   7 engine/scripting/lua-bindings/ and engine/gx.h, which see everything
+#   6 the other engine areas (ui, extensions, network, audio, physics, editor-support)
+#   7 engine/scripting/ (the script host, which registers the bindings when it opens, and the
+#     bindings over the whole engine) and engine/gx.h, which see everything
 #   8 app/
 #
 # The few files that reach up are listed in GX_INCLUDE_EXCEPTIONS with the reason: the
@@ -49,9 +49,9 @@ function(gx_layer_of path out)
     set(layer 4)
   elseif(path MATCHES "^(engine/)?2d/")
     set(layer 5)
-  elseif(path MATCHES "^(engine/)?scripting/lua-bindings/" OR path MATCHES "^engine/[^/]+$" OR path STREQUAL "gx.h")
+  elseif(path MATCHES "^(engine/)?scripting/" OR path MATCHES "^engine/[^/]+$" OR path STREQUAL "gx.h")
     set(layer 7)
-  elseif(path MATCHES "^(engine/)?(ui|extensions|network|audio|physics|editor-support|scripting)/")
+  elseif(path MATCHES "^(engine/)?(ui|extensions|network|audio|physics|editor-support)/")
     set(layer 6)
   elseif(path MATCHES "^app/" OR path MATCHES "^(shell|ios)/")
     set(layer 8)
