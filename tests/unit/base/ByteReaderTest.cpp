@@ -24,6 +24,8 @@ TEST(ByteReader, ReadsEachWidthInEachByteOrderFromWhereItStands) {
       {"u32 LE", [](gx::ByteReader& r) -> uint64_t { return r.readU32LE(); }, 0x05040302, 4},
       {"u32 BE", [](gx::ByteReader& r) -> uint64_t { return r.readU32BE(); }, 0x02030405, 4},
       {"u64 LE", [](gx::ByteReader& r) -> uint64_t { return r.readU64LE(); }, 0x0908070605040302, 8},
+      {"3-byte BE", [](gx::ByteReader& r) -> uint64_t { return r.readUBE(3); }, 0x020304, 3},
+      {"8-byte BE", [](gx::ByteReader& r) -> uint64_t { return r.readUBE(8); }, 0x0203040506070809, 8},
   };
   for (const Case& c : cases) {
     gx::ByteReader reader(kBytes, sizeof(kBytes));
@@ -63,6 +65,15 @@ TEST(ByteReader, SeeksSkipsAndTakesStayInsideTheBuffer) {
   EXPECT_FALSE(skipping.skip(SIZE_MAX)) << "no wrap-around past the end";
   gx::ByteReader taking(kBytes, sizeof(kBytes));
   EXPECT_EQ(taking.take(sizeof(kBytes) + 1), nullptr);
+}
+
+TEST(ByteReader, AWidthThatIsDataMustBeOneToEightBytes) {
+  for (size_t width : {size_t{0}, size_t{9}, SIZE_MAX}) {
+    gx::ByteReader reader(kBytes, sizeof(kBytes));
+    EXPECT_EQ(reader.readUBE(width), 0u) << width;
+    EXPECT_FALSE(reader.ok()) << width;
+    EXPECT_EQ(reader.position(), 0u) << width;
+  }
 }
 
 TEST(ByteReader, NullDataIsAnEmptyBuffer) {
