@@ -92,6 +92,10 @@
 #include "2d/ActionTransform.h"
 #include "2d/Animate.h"
 #include "2d/TweenFunction.h"
+// grid actions and effects
+#include "2d/ActionGrid.h"
+#include "2d/ActionGrid3D.h"
+#include "2d/ActionTiledGrid.h"
 #include "2d/Camera.h"
 #include "2d/Component.h"
 #include "2d/Light.h"
