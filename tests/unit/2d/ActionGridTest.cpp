@@ -8,6 +8,7 @@
 #include "2d/ActionGrid3D.h"
 #include "2d/ActionTiledGrid.h"
 #include "2d/NodeGrid.h"
+#include "base/AutoreleasePool.h"
 #include "support/LogCapture.h"
 #include "support/SceneHarness.h"
 
@@ -17,20 +18,33 @@ using gx::Vec3;
 
 namespace {
 
+// Grids need a director with a window; none of these tests draws, so the suite shares one.
 class ActionGridTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    harness = new gxtest::SceneHarness(120, 80, gxtest::SceneHarness::View::Flat2D);
+  }
+  static void TearDownTestSuite() {
+    delete harness;
+    harness = nullptr;
+  }
   void SetUp() override {
-    ASSERT_TRUE(harness.ok()) << "no headless GL surface";
+    ASSERT_TRUE(harness->ok()) << "no headless GL surface";
     nodeGrid = gx::NodeGrid::create();
     nodeGrid->retain();
   }
-  void TearDown() override { nodeGrid->release(); }
+  void TearDown() override {
+    nodeGrid->release();
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  }
 
   gx::Grid3D* grid3D() const { return dynamic_cast<gx::Grid3D*>(nodeGrid->getGrid()); }
 
-  gxtest::SceneHarness harness{120, 80, gxtest::SceneHarness::View::Flat2D};
+  static gxtest::SceneHarness* harness;  // owned by the suite
   gx::NodeGrid* nodeGrid = nullptr;
 };
+
+gxtest::SceneHarness* ActionGridTest::harness = nullptr;
 
 }  // namespace
 
