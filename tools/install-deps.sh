@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that gx's build, tests and benchmarks need.
+# Installs every Debian package that gx's build, tests and benchmarks need; with --fuzz, also
+# what `make fuzz` needs (clang with libFuzzer and the sanitizer runtimes).
 # Idempotent and quiet when everything is already there; uses sudo when not root.
 set -euo pipefail
 
@@ -12,6 +13,8 @@ PACKAGES=(
   libcurl4-openssl-dev libwebsockets-dev
   # images and fonts
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  # fonts the text tests read: CJK outlines, and monochrome bitmap strikes
+  fonts-wqy-microhei fonts-terminus-otb
   # physics, data formats, hashing, text
   libchipmunk-dev zlib1g-dev libminizip-dev libtinyxml2-dev rapidjson-dev
   libflatbuffers-dev flatbuffers-compiler uthash-dev libxxhash-dev libutfcpp-dev libplist-dev
@@ -22,10 +25,14 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # tools that make and check test fixtures
-  imagemagick libjpeg-turbo-progs libtiff-tools webp etc1tool
+  imagemagick libjpeg-turbo-progs libtiff-tools webp etc1tool python3-pil python3-fonttools
   # a virtual X server, so the windowed path runs in tests too
   xvfb xauth
 )
+
+# The fuzz build only: the test build and CI use GCC.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev llvm-14)
+if [ "${1:-}" = "--fuzz" ]; then PACKAGES+=("${FUZZ_PACKAGES[@]}"); fi
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do
