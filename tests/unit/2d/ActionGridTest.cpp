@@ -259,3 +259,22 @@ TEST_F(ActionGridTest, ShuffleTilesHasNoDestinationsBeforeItStartsOrOutsideItsGr
     }
   }
 }
+
+// Sizes no grid can have: the grid is refused, or made without a mesh, and the effects that
+// order their tiles at the start order none rather than sizing arrays from the request.
+TEST_F(ActionGridTest, EffectsOfImpossibleSizesDoNothing) {
+  for (const Size& size : {Size(-2, 3), Size(0.5f, 4), Size(1e9f, 1e9f)}) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    gxtest::LogCapture log;
+    for (gx::GridAction* action :
+         {static_cast<gx::GridAction*>(gx::ShuffleTiles::create(1, size, 3)),
+          static_cast<gx::GridAction*>(gx::TurnOffTiles::create(1, size, 3)),
+          static_cast<gx::GridAction*>(gx::Twirl::create(1, size, Vec2(1, 1), 1, 2))}) {
+      action->startWithTarget(nodeGrid);
+      action->update(0.5f);
+      action->update(1);
+    }
+    gx::GridBase* grid = nodeGrid->getGrid();
+    EXPECT_TRUE(grid == nullptr || grid->getGridSize() == size);
+  }
+}
