@@ -143,3 +143,6 @@
 #include "2d/TMXTiledMap.h"
 #include "2d/TMXXMLParser.h"
 #include "2d/TileMapAtlas.h"
+
+// scene transitions, menus and menu items
+#include "2d/Transition.h"
