@@ -134,6 +134,12 @@
 #include "2d/ProgressTimer.h"
 #include "2d/RenderTexture.h"
 
+// particle systems, their batch node and the presets
+#include "2d/ParticleBatchNode.h"
+#include "2d/ParticleExamples.h"
+#include "2d/ParticleSystem.h"
+#include "2d/ParticleSystemQuad.h"
+
 // tile maps: the TMX reader, both TMX renderers, the TGA-driven tile map
 #include "2d/FastTMXLayer.h"
 #include "2d/FastTMXTiledMap.h"
@@ -143,6 +149,29 @@
 #include "2d/TMXTiledMap.h"
 #include "2d/TMXXMLParser.h"
 #include "2d/TileMapAtlas.h"
+
+// Text: fonts, atlases and labels
+#include "2d/Font.h"
+#include "2d/FontAtlas.h"
+#include "2d/FontAtlasCache.h"
+#include "2d/FontCharMap.h"
+#include "2d/FontFNT.h"
+#include "2d/FontFreeType.h"
+#include "2d/Label.h"
+#include "2d/LabelAtlas.h"
+#include "2d/LabelBMFont.h"
+#include "2d/LabelTTF.h"
+#include "2d/TextFieldTTF.h"
+
+// the script host: the Lua engine and its stack, handlers, values and conversions
+#include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaBridge.h"
+#include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/LuaMathBindings.h"
+#include "scripting/lua/LuaStack.h"
+#include "scripting/lua/LuaValue.h"
+#include "scripting/lua/ScriptHandlerMgr.h"
+#include "scripting/lua/tolua_fix.h"
 
 // scene transitions, menus and menu items
 #include "2d/Transition.h"

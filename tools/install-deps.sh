@@ -12,6 +12,8 @@ PACKAGES=(
   libcurl4-openssl-dev libwebsockets-dev
   # images and fonts
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  # fonts the text tests read: CJK outlines, and monochrome bitmap strikes
+  fonts-wqy-microhei fonts-terminus-otb
   # physics, data formats, hashing, text
   libchipmunk-dev zlib1g-dev libminizip-dev libtinyxml2-dev rapidjson-dev
   libflatbuffers-dev flatbuffers-compiler uthash-dev libxxhash-dev libutfcpp-dev libplist-dev
@@ -22,7 +24,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # tools that make and check test fixtures
-  imagemagick libjpeg-turbo-progs libtiff-tools webp etc1tool
+  imagemagick libjpeg-turbo-progs libtiff-tools webp etc1tool python3-pil python3-fonttools
   # a virtual X server, so the windowed path runs in tests too
   xvfb xauth
 )

@@ -7,6 +7,9 @@
 #include "2d/AnimationCache.h"
 #include "2d/Camera.h"
 #include "2d/DrawPrimitives.h"
+#include "2d/FontAtlasCache.h"
+#include "2d/FontFNT.h"
+#include "2d/FontFreeType.h"
 #include "2d/Light.h"
 #include "2d/Scene.h"
 #include "2d/SpriteFrameCache.h"
@@ -316,6 +319,8 @@ void Director::reset() {
 
   // The immediate drawing functions hold a program of the cache.
   DrawPrimitives::free();
+  FontFNT::purgeCachedData();
+  FontFreeType::shutdownFreeType();
   AnimationCache::destroyInstance();
   SpriteFrameCache::destroyInstance();
   GLProgramCache::destroyInstance();
@@ -608,6 +613,10 @@ void Director::destroyTextureCache() {
 }
 
 void Director::purgeCachedData() {
+  // Bitmap-font descriptions first: multi-page TrueType atlases then make their labels start
+  // over with fresh ones.
+  FontFNT::purgeCachedData();
+  FontAtlasCache::purgeCachedData();
   if (s_sharedDirector->getOpenGLView() != nullptr && _textureCache != nullptr) {
     SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
     _textureCache->removeUnusedTextures();

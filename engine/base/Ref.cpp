@@ -29,13 +29,11 @@ Ref& Ref::operator=(const Ref& /*other*/) {
 }
 
 Ref::~Ref() {
-  // An object the script side knows must be forgotten there; a JavaScript engine keeps an
-  // object of its own for every native object, so it hears of every destruction.
+  // The script side hears of every destruction: besides the objects it knows, any object
+  // may own script handlers that engine code registered for it, and those must go before
+  // the address can belong to another object.
   ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
-  if (engine == nullptr) return;
-  if (_luaID != 0 || engine->getScriptType() == kScriptTypeJavascript) {
-    engine->removeScriptObjectByObject(this);
-  }
+  if (engine != nullptr) engine->removeScriptObjectByObject(this);
 }
 
 void Ref::retain() {

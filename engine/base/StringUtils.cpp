@@ -106,12 +106,13 @@ bool UTF8ToUTF16(const std::string& utf8, std::u16string& outUtf16) {
   }
   if (!utf8::is_valid(utf8.begin(), utf8.end())) return false;
 
-  std::u16string converted;
-  converted.reserve(utf8.size());
-  utf8::unchecked::utf8to16(utf8.begin(), utf8.end(), std::back_inserter(converted));
+  // Valid text converts straight into the caller's string, reusing its memory: labels convert
+  // every time their text changes.
+  outUtf16.clear();
+  outUtf16.reserve(utf8.size());
+  utf8::unchecked::utf8to16(utf8.begin(), utf8.end(), std::back_inserter(outUtf16));
   // The text ends at its first zero character, as zero-terminated text would.
-  converted.resize(std::min(converted.size(), converted.find(u'\0')));
-  outUtf16 = std::move(converted);
+  outUtf16.resize(std::min(outUtf16.size(), outUtf16.find(u'\0')));
   return true;
 }
 

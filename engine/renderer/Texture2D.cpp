@@ -9,6 +9,8 @@
 #include "platform/Image.h"
 #include "base/Configuration.h"
 #include "base/Director.h"
+#include "base/FontDefinition.h"
+#include "platform/Device.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
@@ -422,6 +424,41 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
                    Size(static_cast<float>(image->getWidth()), static_cast<float>(image->getHeight())));
   if (converted != image->getData()) free(converted);
   if (uploaded) _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
+  return uploaded;
+}
+
+bool Texture2D::initWithString(const char* text, const FontDefinition& textDefinition) {
+  if (text == nullptr || text[0] == '\0') return false;
+  // The platform draws in pixels and without the shadow (labels draw that themselves).
+  const float scale = Director::getInstance()->getContentScaleFactor();
+  FontDefinition definition = textDefinition;
+  definition._fontSize = static_cast<int32_t>(static_cast<float>(definition._fontSize) * scale);
+  definition._dimensions = Size(definition._dimensions.width * scale, definition._dimensions.height * scale);
+  definition._stroke._strokeSize *= scale;
+  definition._shadow._shadowEnabled = false;
+
+  // Low four bits horizontal (1 left, 2 right, 3 centre), high four vertical (1 top, 2 bottom).
+  static const int kHorizontal[] = {1, 3, 2};
+  static const int kVertical[] = {1, 3, 2};
+  const int align = (kVertical[static_cast<int>(definition._vertAlignment) % 3] << 4) |
+                    kHorizontal[static_cast<int>(definition._alignment) % 3];
+  int width = 0;
+  int height = 0;
+  bool premultiplied = false;
+  const Data pixels = Device::getTextureDataForText(text, definition, static_cast<Device::TextAlign>(align), width,
+                                                    height, premultiplied);
+  if (pixels.isNull()) return false;
+
+  unsigned char* converted = nullptr;
+  ssize_t convertedLen = 0;
+  const PixelFormat wanted =
+      g_defaultAlphaPixelFormat == PixelFormat::AUTO ? PixelFormat::RGBA8888 : g_defaultAlphaPixelFormat;
+  const PixelFormat uploadFormat = convertDataToFormat(pixels.getBytes(), pixels.getSize(), PixelFormat::RGBA8888,
+                                                       wanted, &converted, &convertedLen);
+  const bool uploaded = initWithData(converted, convertedLen, uploadFormat, width, height,
+                                     Size(static_cast<float>(width), static_cast<float>(height)));
+  if (converted != pixels.getBytes()) free(converted);
+  if (uploaded) _hasPremultipliedAlpha = premultiplied;
   return uploaded;
 }
 

@@ -106,6 +106,9 @@ class Texture2D : public Ref {
   bool initWithImage(Image* image);
   bool initWithImage(Image* image, PixelFormat format);
 
+  // Text drawn by the platform with a system-font description (sizes in points); false for
+  // empty text or when nothing could be drawn.
+  bool initWithString(const char* text, const FontDefinition& textDefinition);
   // Draws the texture with its own program at a point or into a rectangle.
   void drawAtPoint(const Vec2& point);
   void drawInRect(const Rect& rect);

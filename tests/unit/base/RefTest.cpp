@@ -244,15 +244,18 @@ TEST(PoolManager, IsObjectInPoolsSearchesEveryPool) {
 // Script engine notification
 // ---------------------------------------------------------------------------
 
-TEST(RefScript, DestroyingAnObjectKnownToScriptsTellsTheEngineOnce) {
+TEST(RefScript, DestroyingAnyObjectTellsTheEngineOnce) {
+  // Also an object that never reached a script: engine code may have registered script
+  // handlers for it.
   coretest::ScopedFakeEngine engine(gx::kScriptTypeLUA);
   auto* pushed = new Tracked();
   pushed->_luaID = static_cast<int>(pushed->_ID);
   auto* neverPushed = new Tracked();
   pushed->release();
   neverPushed->release();
-  ASSERT_EQ(engine->removedObjects.size(), 1u);
+  ASSERT_EQ(engine->removedObjects.size(), 2u);
   EXPECT_EQ(engine->removedObjects[0], pushed);
+  EXPECT_EQ(engine->removedObjects[1], neverPushed);
 }
 
 TEST(RefScript, AJavaScriptEngineHearsOfEveryDestruction) {

@@ -1,0 +1,149 @@
+// The cost of the script boundary as bindings meet it: 10,000 binding-style operations make
+// one "frame" of each benchmark. Pushing a live object (the same userdata again, rooted),
+// converting a table argument and pushing a table result, and whole binding calls made from
+// a Lua loop (receiver check, a vector argument, the receiver returned). "allocs/frame"
+// counts the C++ heap allocations of a frame, which must stay 0; Lua's own tables are made
+// by Lua's allocator.
+#include <benchmark/benchmark.h>
+
+#include "bench/AllocationCounter.h"
+
+#include "base/AutoreleasePool.h"
+#include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaStack.h"
+
+namespace {
+
+constexpr int kOperationsPerFrame = 10'000;
+
+class BenchNode : public gx::Ref {
+ public:
+  gx::Vec2 position;
+};
+
+// bench.Node:setPosition({x, y}): the shape of a generated member wrapper.
+int lua_bench_Node_setPosition(lua_State* L) {
+  auto* self = luaval_to_self<BenchNode>(L, 1, "bench.Node", "lua_bench_Node_setPosition");
+  gx::Vec2 position;
+  if (lua_gettop(L) != 2 || !luaval_to_vec2(L, 2, &position, "bench.Node:setPosition")) {
+    return luaL_error(L, "invalid arguments in function 'lua_bench_Node_setPosition'");
+  }
+  self->position = position;
+  lua_settop(L, 1);
+  return 1;
+}
+
+int lua_bench_Node_getPosition(lua_State* L) {
+  auto* self = luaval_to_self<BenchNode>(L, 1, "bench.Node", "lua_bench_Node_getPosition");
+  vec2_to_luaval(L, self->position);
+  return 1;
+}
+
+int registerBenchClasses(lua_State* L) {
+  tolua_open(L);
+  tolua_module(L, "bench", 0);
+  tolua_beginmodule(L, "bench");
+  tolua_usertype(L, "bench.Ref");
+  tolua_cclass(L, "Ref", "bench.Ref", "", nullptr);
+  tolua_usertype(L, "bench.Node");
+  tolua_cclass(L, "Node", "bench.Node", "bench.Ref", nullptr);
+  tolua_beginmodule(L, "Node");
+  tolua_function(L, "setPosition", lua_bench_Node_setPosition);
+  tolua_function(L, "getPosition", lua_bench_Node_getPosition);
+  tolua_endmodule(L);
+  tolua_endmodule(L);
+  g_luaType[typeid(BenchNode).name()] = "bench.Node";
+  return 0;
+}
+
+struct Fixture {
+  Fixture() {
+    stack = gx::LuaStack::create();
+    stack->retain();
+    stack->registerModule(registerBenchClasses);
+    L = stack->getLuaState();
+    for (BenchNode*& node : nodes) node = new BenchNode();
+  }
+  ~Fixture() {
+    stack->release();  // closes the state first: the nodes outlive their userdata
+    for (BenchNode* node : nodes) node->release();
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  }
+  gx::LuaStack* stack = nullptr;
+  lua_State* L = nullptr;
+  BenchNode* nodes[100] = {};
+};
+
+void reportAllocations(benchmark::State& state, long allocations) {
+  state.counters["allocs/frame"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  state.counters["ops/frame"] = kOperationsPerFrame;
+}
+
+void BM_PushObjects(benchmark::State& state) {
+  Fixture fixture;
+  for (BenchNode* node : fixture.nodes) object_to_luaval<BenchNode>(fixture.L, "bench.Node", node);
+  lua_settop(fixture.L, 0);
+  long allocations = 0;
+  for (auto _ : state) {
+    const long before = gxbench::allocations();
+    for (int i = 0; i < kOperationsPerFrame; ++i) {
+      object_to_luaval<BenchNode>(fixture.L, "bench.Node", fixture.nodes[i % 100]);
+      lua_pop(fixture.L, 1);
+    }
+    allocations += gxbench::allocations() - before;
+  }
+  reportAllocations(state, allocations);
+}
+BENCHMARK(BM_PushObjects)->Unit(benchmark::kMicrosecond);
+
+void BM_ConvertVectors(benchmark::State& state) {
+  Fixture fixture;
+  long allocations = 0;
+  gx::Vec2 sum;
+  for (auto _ : state) {
+    const long before = gxbench::allocations();
+    for (int i = 0; i < kOperationsPerFrame; ++i) {
+      vec2_to_luaval(fixture.L, gx::Vec2(static_cast<float>(i), 1));
+      gx::Vec2 read;
+      luaval_to_vec2(fixture.L, -1, &read, "");
+      sum += read;
+      lua_pop(fixture.L, 1);
+    }
+    allocations += gxbench::allocations() - before;
+  }
+  benchmark::DoNotOptimize(sum);
+  reportAllocations(state, allocations);
+}
+BENCHMARK(BM_ConvertVectors)->Unit(benchmark::kMicrosecond);
+
+void BM_BindingCallsFromLua(benchmark::State& state) {
+  Fixture fixture;
+  fixture.stack->pushObject(fixture.nodes[0], "bench.Node");
+  lua_setglobal(fixture.L, "node");
+  luaL_loadstring(fixture.L, R"(
+    local node = node
+    local position = {x = 1, y = 2}
+    return function(count)
+      for i = 1, count do
+        position.x = i
+        node:setPosition(position)
+        local p = node:getPosition()
+      end
+    end
+  )");
+  lua_call(fixture.L, 0, 1);
+  lua_setglobal(fixture.L, "frame");
+  long allocations = 0;
+  for (auto _ : state) {
+    const long before = gxbench::allocations();
+    lua_getglobal(fixture.L, "frame");
+    lua_pushinteger(fixture.L, kOperationsPerFrame);
+    lua_call(fixture.L, 1, 0);
+    allocations += gxbench::allocations() - before;
+  }
+  reportAllocations(state, allocations);
+}
+BENCHMARK(BM_BindingCallsFromLua)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

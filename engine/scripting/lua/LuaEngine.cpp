@@ -1,0 +1,519 @@
+#include "scripting/lua/LuaEngine.h"
+
+#include <cstring>
+
+#include "2d/Node.h"
+#include "base/Director.h"
+#include "base/Event.h"
+#include "base/Touch.h"
+
+namespace gx {
+
+LuaEngine* LuaEngine::_defaultEngine = nullptr;
+
+namespace {
+
+using HandlerType = ScriptHandlerMgr::HandlerType;
+
+int handlerOf(void* object, HandlerType type) {
+  return ScriptHandlerMgr::getInstance()->getObjectHandler(object, type);
+}
+
+HandlerType offsetType(HandlerType first, int offset) {
+  return static_cast<HandlerType>(static_cast<int>(first) + offset);
+}
+
+// The names scripts receive for the touch phases.
+const char* touchPhaseName(int phase) {
+  static const char* const kPhases[] = {"began", "moved", "ended", "cancelled"};
+  return phase >= 0 && phase < 4 ? kPhases[phase] : nullptr;
+}
+
+// Leaves the Lua stack at the height it had when the guard was made: a forwarder called
+// from inside a binding keeps that binding's arguments and results.
+class StackHeightGuard {
+ public:
+  explicit StackHeightGuard(lua_State* L) : L_(L), top_(lua_gettop(L)) {}
+  ~StackHeightGuard() { lua_settop(L_, top_); }
+  StackHeightGuard(const StackHeightGuard&) = delete;
+  StackHeightGuard& operator=(const StackHeightGuard&) = delete;
+
+ private:
+  lua_State* L_;
+  int top_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Life cycle
+// ---------------------------------------------------------------------------
+
+LuaEngine* LuaEngine::getInstance() {
+  if (_defaultEngine == nullptr) {
+    auto* engine = new LuaEngine();
+    _defaultEngine = engine;
+    if (!engine->init()) {
+      delete engine;
+      return nullptr;
+    }
+  }
+  return _defaultEngine;
+}
+
+bool LuaEngine::init() {
+  _mainThread = std::this_thread::get_id();
+  _stack = LuaStack::create();
+  if (_stack == nullptr) return false;
+  _stack->retain();
+  return true;
+}
+
+LuaEngine::~LuaEngine() {
+  // The handlers name functions of the state that closes with the stack.
+  ScriptHandlerMgr::destroyInstance();
+  // The stack's own destruction may still reach this engine: it must find no stack.
+  LuaStack* stack = _stack;
+  _stack = nullptr;
+  if (stack != nullptr) stack->release();
+  if (_defaultEngine == this) _defaultEngine = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Forwarders
+// ---------------------------------------------------------------------------
+
+void LuaEngine::addSearchPath(const char* path) {
+  _stack->addSearchPath(path);
+}
+
+void LuaEngine::addLuaLoader(lua_CFunction func) {
+  _stack->addLuaLoader(func);
+}
+
+int LuaEngine::reload(const char* moduleFileName) {
+  return _stack->reload(moduleFileName);
+}
+
+void LuaEngine::removeScriptObjectByObject(Ref* object) {
+  if (_stack == nullptr || std::this_thread::get_id() != _mainThread) return;
+  _stack->removeScriptObjectByObject(object);
+  ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
+}
+
+void LuaEngine::removeScriptHandler(int handler) {
+  _stack->removeScriptHandler(handler);
+}
+
+int LuaEngine::reallocateScriptHandler(int handler) {
+  StackHeightGuard guard(_stack->getLuaState());
+  return _stack->reallocateScriptHandler(handler);
+}
+
+int LuaEngine::executeString(const char* codes) {
+  StackHeightGuard guard(_stack->getLuaState());
+  return _stack->executeString(codes);
+}
+
+int LuaEngine::executeScriptFile(const char* filename) {
+  StackHeightGuard guard(_stack->getLuaState());
+  return _stack->executeScriptFile(filename);
+}
+
+int LuaEngine::executeGlobalFunction(const char* functionName) {
+  StackHeightGuard guard(_stack->getLuaState());
+  return _stack->executeGlobalFunction(functionName);
+}
+
+bool LuaEngine::handleAssert(const char* msg) {
+  return _stack->handleAssert(msg);
+}
+
+bool LuaEngine::parseConfig(ConfigType type, const std::string& str) {
+  lua_State* L = _stack->getLuaState();
+  lua_getglobal(L, "__onParseConfig");
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    return false;
+  }
+  _stack->pushInt(static_cast<int>(type));
+  _stack->pushString(str.c_str(), static_cast<int>(str.size()));
+  return _stack->executeFunction(2) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Direct calls
+// ---------------------------------------------------------------------------
+
+int LuaEngine::executeNodeEvent(Node*, int) {
+  return 0;
+}
+
+int LuaEngine::executeMenuItemEvent(MenuItem*) {
+  return 0;
+}
+
+int LuaEngine::executeCallFuncActionEvent(CallFunc*, Ref*) {
+  return 0;
+}
+
+int LuaEngine::executeLayerTouchesEvent(Layer*, int, const std::vector<Touch*>*) {
+  return 0;
+}
+
+int LuaEngine::executeLayerTouchEvent(Layer*, int, Touch*) {
+  return 0;
+}
+
+int LuaEngine::executeLayerKeypadEvent(Layer*, int) {
+  return 0;
+}
+
+int LuaEngine::executeAccelerometerEvent(Layer*, Acceleration*) {
+  return 0;
+}
+
+int LuaEngine::executeSchedule(int handler, float dt, Node*) {
+  if (handler == 0) return 0;
+  _stack->pushFloat(dt);
+  return _stack->executeFunctionByHandler(handler, 1);
+}
+
+int LuaEngine::executeEvent(int handler, const char* eventName, Ref* eventSource,
+                            const char* eventSourceClassName) {
+  return callNamedEvent(handler, eventName, eventSource, eventSourceClassName);
+}
+
+int LuaEngine::callNamedEvent(int handler, const char* eventName, Ref* eventSource,
+                              const char* eventSourceClassName) {
+  _stack->pushString(eventName);
+  if (eventSource == nullptr) return _stack->executeFunctionByHandler(handler, 1);
+  const bool named = eventSourceClassName != nullptr && eventSourceClassName[0] != '\0';
+  _stack->pushObject(eventSource, named ? eventSourceClassName : "cc.Ref");
+  return _stack->executeFunctionByHandler(handler, 2);
+}
+
+// ---------------------------------------------------------------------------
+// Script events
+// ---------------------------------------------------------------------------
+
+int LuaEngine::sendEvent(ScriptEvent* event) {
+  using Handler = int (LuaEngine::*)(void*);
+  static const Handler kHandlers[] = {
+      &LuaEngine::handleNodeEvent,            // SCRIPT_EVENT_NODE
+      &LuaEngine::handleMenuClickedEvent,     // SCRIPT_EVENT_MENU_ITEM
+      &LuaEngine::handleCallFuncActionEvent,  // SCRIPT_EVENT_CALL_FUNC
+      &LuaEngine::handleScheduler,            // SCRIPT_EVENT_SCHEDULER_TICK
+      &LuaEngine::handleTouchEvent,           // SCRIPT_EVENT_SINGLE_TOUCH
+      &LuaEngine::handleTouchesEvent,         // SCRIPT_EVENT_MULTI_TOUCH
+      &LuaEngine::handleKeypadEvent,          // SCRIPT_EVENT_KEYPAD
+      &LuaEngine::handleAccelerometerEvent,   // SCRIPT_EVENT_ACCELERATION
+      &LuaEngine::handlerControlEvent,        // SCRIPT_EVENT_CONTROL
+      &LuaEngine::handleCommonEvent,          // SCRIPT_EVENT_GENERIC
+  };
+  if (event == nullptr || event->data == nullptr) return 0;
+  const int kind = static_cast<int>(event->kind);
+  if (kind < 0 || kind >= static_cast<int>(sizeof(kHandlers) / sizeof(kHandlers[0]))) return 0;
+  return (this->*kHandlers[kind])(event->data);
+}
+
+int LuaEngine::handleNodeEvent(void* data) {
+  static const char* const kActions[] = {"enter", "exit", "enterTransitionFinish", "exitTransitionStart",
+                                         "cleanup"};
+  auto* event = static_cast<ScriptHandlerEventData*>(data);
+  if (event->object == nullptr || event->payload == nullptr) return 0;
+  const int handler = handlerOf(event->object, HandlerType::NODE_LIFECYCLE);
+  const int action = *static_cast<int*>(event->payload);
+  if (handler == 0 || action < 0 || action >= 5) return 0;
+  _stack->pushString(kActions[action]);
+  return _stack->executeFunctionByHandler(handler, 1);
+}
+
+int LuaEngine::handleMenuClickedEvent(void* data) {
+  auto* event = static_cast<ScriptHandlerEventData*>(data);
+  if (event->object == nullptr) return 0;
+  const int handler = handlerOf(event->object, HandlerType::MENU_ITEM_TAP);
+  if (handler == 0) return 0;
+  auto* item = static_cast<Node*>(event->object);
+  _stack->pushInt(item->getTag());
+  _stack->pushObject(item, "cc.MenuItem");
+  return _stack->executeFunctionByHandler(handler, 2);
+}
+
+int LuaEngine::handleCallFuncActionEvent(void* data) {
+  auto* event = static_cast<ScriptHandlerEventData*>(data);
+  if (event->object == nullptr) return 0;
+  const int handler = handlerOf(event->object, HandlerType::CALL_FUNC_ACTION);
+  if (handler == 0) return 0;
+  if (event->payload == nullptr) return _stack->executeFunctionByHandler(handler, 0);
+  _stack->pushObject(static_cast<Node*>(event->payload), "cc.Node");
+  return _stack->executeFunctionByHandler(handler, 1);
+}
+
+int LuaEngine::handleScheduler(void* data) {
+  auto* tick = static_cast<SchedulerTickEventData*>(data);
+  _stack->pushFloat(tick->elapsed);
+  return _stack->executeFunctionByHandler(tick->handler, 1);
+}
+
+int LuaEngine::handleTouchEvent(void* data) {
+  auto* event = static_cast<LayerTouchEventData*>(data);
+  if (event->layer == nullptr || event->touch == nullptr) return 0;
+  const int handler = handlerOf(event->layer, HandlerType::LAYER_TOUCHES);
+  const char* phase = touchPhaseName(event->phase);
+  if (handler == 0 || phase == nullptr) return 0;
+  const Vec2 location = Director::getInstance()->convertToGL(event->touch->getLocationInView());
+  _stack->pushString(phase);
+  _stack->pushFloat(location.x);
+  _stack->pushFloat(location.y);
+  return _stack->executeFunctionByHandler(handler, 3);
+}
+
+int LuaEngine::handleTouchesEvent(void* data) {
+  auto* event = static_cast<LayerTouchesEventData*>(data);
+  if (event->layer == nullptr || event->touches == nullptr || event->touches->empty()) return 0;
+  const int handler = handlerOf(event->layer, HandlerType::LAYER_TOUCHES);
+  const char* phase = touchPhaseName(event->phase);
+  if (handler == 0 || phase == nullptr) return 0;
+  _stack->pushString(phase);
+  lua_State* L = _stack->getLuaState();
+  lua_createtable(L, static_cast<int>(event->touches->size() * 3), 0);
+  Director* director = Director::getInstance();
+  int key = 1;
+  for (Touch* touch : *event->touches) {
+    const Vec2 location = director->convertToGL(touch->getLocationInView());
+    lua_pushnumber(L, location.x);
+    lua_rawseti(L, -2, key++);
+    lua_pushnumber(L, location.y);
+    lua_rawseti(L, -2, key++);
+    lua_pushinteger(L, touch->getID());
+    lua_rawseti(L, -2, key++);
+  }
+  return _stack->executeFunctionByHandler(handler, 2);
+}
+
+int LuaEngine::handleKeypadEvent(void* data) {
+  auto* event = static_cast<LayerKeypadEventData*>(data);
+  if (event->layer == nullptr) return 0;
+  const int handler = handlerOf(event->layer, HandlerType::LAYER_KEYPAD);
+  // Only the back and menu keys have names; other keys call nothing.
+  const char* name = event->keyCode == static_cast<int>(EventKeyboard::KeyCode::KEY_BACK)   ? "backClicked"
+                     : event->keyCode == static_cast<int>(EventKeyboard::KeyCode::KEY_MENU) ? "menuClicked"
+                                                                                            : nullptr;
+  if (handler == 0 || name == nullptr) return 0;
+  _stack->pushString(name);
+  return _stack->executeFunctionByHandler(handler, 1);
+}
+
+int LuaEngine::handleAccelerometerEvent(void* data) {
+  auto* event = static_cast<LayerAccelerationEventData*>(data);
+  if (event->layer == nullptr || event->acceleration == nullptr) return 0;
+  const int handler = handlerOf(event->layer, HandlerType::LAYER_ACCELERATION);
+  if (handler == 0) return 0;
+  lua_State* L = _stack->getLuaState();
+  const Acceleration* acceleration = event->acceleration;
+  for (double value : {acceleration->x, acceleration->y, acceleration->z, acceleration->timestamp}) {
+    lua_pushnumber(L, value);
+  }
+  return _stack->executeFunctionByHandler(handler, 4);
+}
+
+int LuaEngine::handlerControlEvent(void* data) {
+  auto* event = static_cast<ScriptHandlerEventData*>(data);
+  if (event->object == nullptr || event->payload == nullptr) return 0;
+  const int mask = *static_cast<int*>(event->payload);
+  auto* control = static_cast<Ref*>(event->object);
+  int result = 0;
+  for (int bit = 0; bit <= 8; ++bit) {
+    if ((mask & (1 << bit)) == 0) continue;
+    const int handler = handlerOf(event->object, offsetType(HandlerType::CONTROL_EVENT_BIT_0, bit));
+    if (handler == 0) continue;
+    _stack->pushObject(control, "cc.Ref");
+    _stack->pushInt(mask);
+    result = _stack->executeFunctionByHandler(handler, 2);
+  }
+  return result;
+}
+
+int LuaEngine::handleCommonEvent(void* data) {
+  auto* event = static_cast<NamedScriptEventData*>(data);
+  if (event->handler == 0) return 0;
+  return callNamedEvent(event->handler, event->eventName, event->eventSource, event->eventSourceClassName);
+}
+
+// ---------------------------------------------------------------------------
+// Handler-type events
+// ---------------------------------------------------------------------------
+
+int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data) {
+  using Handler = int (LuaEngine::*)(HandlerType, void*);
+  static const struct {
+    HandlerType first;
+    HandlerType last;
+    Handler handler;
+  } kGroups[] = {
+      {HandlerType::SCROLL_VIEW_SCROLLED, HandlerType::TABLE_CELL_RECYCLED, &LuaEngine::handleTableViewEvent},
+      {HandlerType::ASSETS_UPDATE_PROGRESS, HandlerType::ASSETS_UPDATE_FAILED,
+       &LuaEngine::handleAssetsManagerEvent},
+      {HandlerType::ARMATURE_WRAPPER_CALLBACK, HandlerType::ARMATURE_WRAPPER_CALLBACK,
+       &LuaEngine::handleArmatureWrapper},
+      {HandlerType::ACCELERATION_LISTENER, HandlerType::ACCELERATION_LISTENER, &LuaEngine::handleEventAcc},
+      {HandlerType::CUSTOM_EVENT_LISTENER, HandlerType::CUSTOM_EVENT_LISTENER, &LuaEngine::handleEvenCustom},
+      {HandlerType::KEY_PRESSED_LISTENER, HandlerType::KEY_RELEASED_LISTENER,
+       &LuaEngine::handleEventKeyboard},
+      {HandlerType::SINGLE_TOUCH_BEGAN, HandlerType::SINGLE_TOUCH_CANCELLED, &LuaEngine::handleEventTouch},
+      {HandlerType::MULTI_TOUCH_BEGAN, HandlerType::MULTI_TOUCH_CANCELLED, &LuaEngine::handleEventTouches},
+      {HandlerType::MOUSE_BUTTON_DOWN, HandlerType::MOUSE_SCROLLED, &LuaEngine::handleEventMouse},
+  };
+  auto* event = static_cast<ScriptHandlerEventData*>(data);
+  if (event == nullptr || event->object == nullptr || event->payload == nullptr) return 0;
+  for (const auto& group : kGroups) {
+    if (type < group.first || type > group.last) continue;
+    if (handlerOf(event->object, type) == 0) return 0;
+    return (this->*group.handler)(type, data);
+  }
+  return 0;
+}
+
+int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data, int numResults,
+                           const std::function<void(lua_State*, int)>& func) {
+  if (type < HandlerType::TABLE_CELL_SIZE_QUERY || type > HandlerType::TABLE_CELL_COUNT_QUERY) return 0;
+  return handleTableViewEvent(type, data, numResults, func);
+}
+
+int LuaEngine::handleTableViewEvent(ScriptHandlerMgr::HandlerType type, void* data) {
+  auto* event = static_cast<ScriptHandlerEventData*>(data);
+  const int handler = handlerOf(event->object, type);
+  auto* view = static_cast<Ref*>(event->object);
+  if (type == HandlerType::SCROLL_VIEW_SCROLLED || type == HandlerType::SCROLL_VIEW_ZOOMED) {
+    _stack->pushObject(view, "cc.TableView");
+    return _stack->executeFunctionByHandler(handler, 1);
+  }
+  auto* cell = static_cast<Ref*>(static_cast<TableViewEventPayload*>(event->payload)->value);
+  if (cell == nullptr) return 0;
+  _stack->pushObject(view, "cc.TableView");
+  _stack->pushObject(cell, "cc.TableViewCell");
+  return _stack->executeFunctionByHandler(handler, 2);
+}
+
+int LuaEngine::handleTableViewEvent(ScriptHandlerMgr::HandlerType type, void* data, int numResults,
+                                    const std::function<void(lua_State*, int)>& func) {
+  auto* event = static_cast<ScriptHandlerEventData*>(data);
+  if (event == nullptr || numResults < 1 || event->object == nullptr || event->payload == nullptr) return 0;
+  const int handler = handlerOf(event->object, type);
+  if (handler == 0) return 0;
+  const auto* index = static_cast<long*>(static_cast<TableViewEventPayload*>(event->payload)->value);
+  const bool needsIndex = type != HandlerType::TABLE_CELL_COUNT_QUERY;
+  if (needsIndex && index == nullptr) return 0;
+  _stack->pushObject(static_cast<Ref*>(event->object), "cc.TableView");
+  if (needsIndex) _stack->pushLong(*index);
+  const int results = type == HandlerType::TABLE_CELL_SIZE_QUERY ? 2 : 1;
+  return _stack->executeFunction(handler, needsIndex ? 2 : 1, results, func) ? 1 : 0;
+}
+
+int LuaEngine::handleAssetsManagerEvent(ScriptHandlerMgr::HandlerType type, void* data) {
+  auto* event = static_cast<ScriptHandlerEventData*>(data);
+  const int handler = handlerOf(event->object, type);
+  if (type == HandlerType::ASSETS_UPDATE_SUCCEEDED) return _stack->executeFunctionByHandler(handler, 0);
+  _stack->pushInt(*static_cast<int*>(event->payload));
+  return _stack->executeFunctionByHandler(handler, 1);
+}
+
+int LuaEngine::handleArmatureWrapper(ScriptHandlerMgr::HandlerType type, void* data) {
+  auto* event = static_cast<ScriptHandlerEventData*>(data);
+  const int handler = handlerOf(event->object, type);
+  auto* wrapper = static_cast<ArmatureWrapperEventPayload*>(event->payload);
+  if (wrapper->eventData == nullptr) return 0;
+  switch (wrapper->eventType) {
+    case ArmatureWrapperEventPayload::MOVEMENT_EVENT: {
+      auto* movement = static_cast<ArmatureMovementEventData*>(wrapper->eventData);
+      _stack->pushObject(movement->objTarget, "ccs.Armature");
+      _stack->pushInt(movement->movementType);
+      _stack->pushString(movement->movementID.c_str(), static_cast<int>(movement->movementID.size()));
+      _stack->executeFunctionByHandler(handler, 3);
+      break;
+    }
+    case ArmatureWrapperEventPayload::FRAME_EVENT: {
+      auto* frame = static_cast<ArmatureFrameEventData*>(wrapper->eventData);
+      _stack->pushObject(frame->objTarget, "ccs.Bone");
+      _stack->pushString(frame->frameEventName.c_str(), static_cast<int>(frame->frameEventName.size()));
+      _stack->pushInt(frame->originFrameIndex);
+      _stack->pushInt(frame->currentFrameIndex);
+      _stack->executeFunctionByHandler(handler, 4);
+      break;
+    }
+    case ArmatureWrapperEventPayload::ASYNC_LOAD_PROGRESS:
+      _stack->pushFloat(*static_cast<float*>(wrapper->eventData));
+      _stack->executeFunctionByHandler(handler, 1);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+int LuaEngine::handleEventAcc(ScriptHandlerMgr::HandlerType type, void* data) {
+  auto* event = static_cast<ScriptHandlerEventData*>(data);
+  auto* payload = static_cast<AccelerationEventPayload*>(event->payload);
+  if (payload->acc == nullptr) return 0;
+  const int handler = handlerOf(event->object, type);
+  _stack->pushObject(payload->event, "cc.Event");
+  lua_State* L = _stack->getLuaState();
+  for (double value : {payload->acc->x, payload->acc->y, payload->acc->z, payload->acc->timestamp}) {
+    lua_pushnumber(L, value);
+  }
+  return _stack->executeFunctionByHandler(handler, 5);
+}
+
+int LuaEngine::handleEvenCustom(ScriptHandlerMgr::HandlerType type, void* data) {
+  auto* event = static_cast<ScriptHandlerEventData*>(data);
+  const int handler = handlerOf(event->object, type);
+  _stack->pushObject(static_cast<EventCustom*>(event->payload), "cc.EventCustom");
+  return _stack->executeFunctionByHandler(handler, 1);
+}
+
+int LuaEngine::handleEventKeyboard(ScriptHandlerMgr::HandlerType type, void* data) {
+  auto* event = static_cast<ScriptHandlerEventData*>(data);
+  auto* payload = static_cast<KeyboardEventPayload*>(event->payload);
+  const int handler = handlerOf(event->object, type);
+  _stack->pushInt(payload->keyCode);
+  _stack->pushObject(payload->event, "cc.Event");
+  return _stack->executeFunctionByHandler(handler, 2);
+}
+
+int LuaEngine::handleEventTouch(ScriptHandlerMgr::HandlerType type, void* data) {
+  auto* event = static_cast<ScriptHandlerEventData*>(data);
+  auto* payload = static_cast<TouchEventPayload*>(event->payload);
+  if (payload->touch == nullptr || payload->event == nullptr) return 0;
+  const int handler = handlerOf(event->object, type);
+  _stack->pushObject(payload->touch, "cc.Touch");
+  _stack->pushObject(payload->event, "cc.Event");
+  return _stack->executeFunctionByHandler(handler, 2);
+}
+
+int LuaEngine::handleEventTouches(ScriptHandlerMgr::HandlerType type, void* data) {
+  auto* event = static_cast<ScriptHandlerEventData*>(data);
+  auto* payload = static_cast<TouchesEventPayload*>(event->payload);
+  if (payload->event == nullptr || payload->touches.empty()) return 0;
+  const int handler = handlerOf(event->object, type);
+  lua_State* L = _stack->getLuaState();
+  lua_createtable(L, static_cast<int>(payload->touches.size()), 0);
+  int key = 1;
+  for (Touch* touch : payload->touches) {
+    _stack->pushObject(touch, "cc.Touch");
+    lua_rawseti(L, -2, key++);
+  }
+  _stack->pushObject(payload->event, "cc.Event");
+  return _stack->executeFunctionByHandler(handler, 2);
+}
+
+int LuaEngine::handleEventMouse(ScriptHandlerMgr::HandlerType type, void* data) {
+  auto* event = static_cast<ScriptHandlerEventData*>(data);
+  auto* payload = static_cast<MouseEventPayload*>(event->payload);
+  if (payload->event == nullptr) return 0;
+  const int handler = handlerOf(event->object, type);
+  _stack->pushObject(payload->event, "cc.Event");
+  return _stack->executeFunctionByHandler(handler, 1);
+}
+
+}  // namespace gx

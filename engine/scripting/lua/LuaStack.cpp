@@ -1,0 +1,499 @@
+#include "scripting/lua/LuaStack.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "base/Array.h"
+#include "base/BoxedValues.h"
+#include "base/Console.h"
+#include "base/Data.h"
+#include "base/String.h"
+#include "platform/FileUtils.h"
+#include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaMathBindings.h"
+#include "scripting/lua/ScriptHandlerMgr.h"
+#include "scripting/lua/tolua_fix.h"
+
+namespace gx {
+
+namespace {
+
+// The binding modules LuaStack::init registers, in this order. The generated core module
+// comes first so that a hand-written entry of the same name replaces the generated one;
+// each module is added at its place when it is built.
+const LuaModuleRegistration kCoreModules[] = {
+    // register_all_gx: the generated module "cc"
+    // tolua_opengl_open
+    // register_all_gx_manual
+    // register_all_gx_module_manual
+    register_all_gx_math_manual,
+    // register_all_gx_experimental
+    // register_all_gx_experimental_manual
+    // register_glnode_manual
+    // register_all_gx_physics
+    // register_all_gx_physics_manual
+    // LuaObjcBridge::luaopen_luaoc
+    // register_all_gx_deprecated
+    // register_all_gx_manual_deprecated
+    tolua_script_handler_mgr_open,
+};
+
+// "print": the release build writes nothing.
+int lua_print(lua_State*) {
+  return 0;
+}
+
+// The text "release_print" shows for one argument.
+std::string describeArgument(lua_State* L, int index) {
+  switch (lua_type(L, index)) {
+    case LUA_TTABLE:
+      return "table";
+    case LUA_TNONE:
+      return "none";
+    case LUA_TNIL:
+      return "nil";
+    case LUA_TBOOLEAN:
+      return lua_toboolean(L, index) ? "true" : "false";
+    case LUA_TFUNCTION:
+      return "function";
+    case LUA_TLIGHTUSERDATA:
+      return "lightuserdata";
+    case LUA_TTHREAD:
+      return "thread";
+    default:
+      break;
+  }
+  if (lua_isstring(L, index)) {
+    lua_pushvalue(L, index);  // converting a number in place would change the argument
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    std::string result(text, length);
+    lua_pop(L, 1);
+    return result;
+  }
+  return lua_typename(L, lua_type(L, index));
+}
+
+// "release_print": the arguments, tab-separated, as one log line.
+int lua_release_print(lua_State* L) {
+  const int count = lua_gettop(L);
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    if (i > 1) text += '\t';
+    text += describeArgument(L, i);
+  }
+  gx::log("[LUA-print] %s", text.c_str());
+  return 0;
+}
+
+// The error handler used when the script defines no "__G__TRACKBACK__": a failing call is
+// logged with its traceback instead of vanishing.
+int logErrorWithTraceback(lua_State* L) {
+  const char* message = lua_tostring(L, 1);
+  luaL_traceback(L, L, message != nullptr ? message : "(error object is not a string)", 1);
+  gx::log("[LUA ERROR] %s", lua_tostring(L, -1));
+  return 1;
+}
+
+// A call's result as an integer: numbers and numeric strings truncated (saturating),
+// booleans 1 or 0, anything else 0.
+int resultToInt(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TBOOLEAN) return lua_toboolean(L, index) ? 1 : 0;
+  if (!lua_isnumber(L, index)) return 0;
+  const double number = lua_tonumber(L, index);
+  if (std::isnan(number)) return 0;
+  if (number >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (number <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(number);
+}
+
+// The engine value a call result stands for, or null for one with no such form.
+Ref* boxResult(lua_State* L, int index) {
+  switch (lua_type(L, index)) {
+    case LUA_TBOOLEAN:
+      return __Bool::create(lua_toboolean(L, index) != 0);
+    case LUA_TNUMBER:
+      return __Double::create(lua_tonumber(L, index));
+    case LUA_TSTRING: {
+      size_t length = 0;
+      const char* text = lua_tolstring(L, index, &length);
+      return __String::create(std::string(text, length));
+    }
+    default:
+      return lua_detail::liveRefAt(L, index);
+  }
+}
+
+char* copyBytes(const char* bytes, int length) {
+  auto* copy = new char[static_cast<size_t>(length)];
+  std::memcpy(copy, bytes, static_cast<size_t>(length));
+  return copy;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Life cycle
+// ---------------------------------------------------------------------------
+
+LuaStack* LuaStack::create() {
+  auto* stack = new (std::nothrow) LuaStack();
+  if (stack == nullptr) return nullptr;
+  if (!stack->init()) {
+    stack->release();
+    return nullptr;
+  }
+  stack->autorelease();
+  return stack;
+}
+
+LuaStack::~LuaStack() {
+  cleanupXXTEAKeyAndSign();
+  if (_state != nullptr) lua_close(_state);
+}
+
+bool LuaStack::init() {
+  _state = luaL_newstate();
+  if (_state == nullptr) return false;
+  luaL_openlibs(_state);
+  toluafix_open(_state);
+  static const luaL_Reg globalFunctions[] = {
+      {"print", lua_print},
+      {"release_print", lua_release_print},
+      {nullptr, nullptr},
+  };
+  // Leaves the global table on top, where the registrations below find it.
+  luaL_register(_state, "_G", globalFunctions);
+  g_luaType.clear();
+  for (LuaModuleRegistration registration : kCoreModules) registration(_state);
+  toluafix_make_class_tables(_state);
+  // Searcher: the script loader installs its own here (addLuaLoader), after the preload one.
+  lua_settop(_state, 0);
+  return true;
+}
+
+void LuaStack::registerModule(LuaModuleRegistration registration) {
+  if (registration == nullptr) return;
+  const int top = lua_gettop(_state);
+  lua_pushvalue(_state, LUA_GLOBALSINDEX);
+  registration(_state);
+  lua_settop(_state, top);
+  toluafix_make_class_tables(_state);
+}
+
+// ---------------------------------------------------------------------------
+// Paths, searchers, modules
+// ---------------------------------------------------------------------------
+
+void LuaStack::addSearchPath(const char* path) {
+  lua_getglobal(_state, "package");
+  lua_getfield(_state, -1, "path");
+  const char* current = lua_tostring(_state, -1);
+  const std::string updated =
+      std::string(current != nullptr ? current : "") + ";" + (path != nullptr ? path : "") + "/?.lua";
+  lua_pop(_state, 1);
+  lua_pushlstring(_state, updated.data(), updated.size());
+  lua_setfield(_state, -2, "path");
+  lua_pop(_state, 1);
+}
+
+void LuaStack::addLuaLoader(lua_CFunction func) {
+  if (func == nullptr) return;
+  lua_getglobal(_state, "package");
+  lua_getfield(_state, -1, "loaders");  // package loaders
+  if (lua_istable(_state, -1)) {
+    const int count = static_cast<int>(lua_objlen(_state, -1));
+    for (int i = count; i >= 2; --i) {
+      lua_rawgeti(_state, -1, i);
+      lua_rawseti(_state, -2, i + 1);
+    }
+    lua_pushcfunction(_state, func);
+    lua_rawseti(_state, -2, 2);
+  }
+  lua_pop(_state, 2);
+}
+
+int LuaStack::reload(const char* moduleFileName) {
+  if (moduleFileName == nullptr || moduleFileName[0] == '\0') return 1;
+  lua_getglobal(_state, "package");
+  lua_getfield(_state, -1, "loaded");
+  lua_pushstring(_state, moduleFileName);
+  lua_pushnil(_state);
+  lua_rawset(_state, -3);
+  lua_pop(_state, 2);
+  // require(name) is called with the name as its argument, never spliced into code.
+  lua_getglobal(_state, "require");
+  lua_pushstring(_state, moduleFileName);
+  return executeFunction(1);
+}
+
+// ---------------------------------------------------------------------------
+// References
+// ---------------------------------------------------------------------------
+
+void LuaStack::removeScriptObjectByObject(Ref* object) {
+  if (object != nullptr) toluafix_remove_ccobject_by_refid(_state, object->_luaID);
+}
+
+void LuaStack::removeScriptHandler(int nHandler) {
+  toluafix_remove_function_by_refid(_state, nHandler);
+}
+
+int LuaStack::reallocateScriptHandler(int nHandler) {
+  if (!pushFunctionByHandler(nHandler)) return -1;
+  const int newHandler = toluafix_ref_function(_state, lua_gettop(_state), 0);
+  lua_pop(_state, 1);
+  return newHandler;
+}
+
+// ---------------------------------------------------------------------------
+// Execution
+// ---------------------------------------------------------------------------
+
+int LuaStack::executeString(const char* codes) {
+  if (luaL_loadstring(_state, codes != nullptr ? codes : "") != 0) {
+    gx::log("[LUA ERROR] %s", lua_tostring(_state, -1));
+    lua_pop(_state, 1);
+    return 0;
+  }
+  return executeFunction(0);
+}
+
+int LuaStack::executeScriptFile(const char* filename) {
+  // The script loader refines this: the ".lua" / ".luac" name order and decryption.
+  FileUtils* files = FileUtils::getInstance();
+  const std::string fullPath = files->fullPathForFilename(filename != nullptr ? filename : "");
+  const Data data = files->getDataFromFile(fullPath);
+  if (data.isNull()) return 0;
+  if (luaLoadBuffer(_state, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
+                    fullPath.c_str()) != 0) {
+    gx::log("[LUA ERROR] %s", lua_tostring(_state, -1));
+    lua_pop(_state, 1);
+    return 0;
+  }
+  return executeFunction(0);
+}
+
+int LuaStack::executeGlobalFunction(const char* functionName) {
+  lua_getglobal(_state, functionName != nullptr ? functionName : "");
+  if (!lua_isfunction(_state, -1)) {
+    lua_pop(_state, 1);
+    return 0;
+  }
+  return executeFunction(0);
+}
+
+int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName) {
+  // The script loader adds decryption of signed chunks here.
+  return luaL_loadbuffer(L, chunk, static_cast<size_t>(std::max(chunkSize, 0)), chunkName);
+}
+
+void LuaStack::clean() {
+  lua_settop(_state, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Pushing
+// ---------------------------------------------------------------------------
+
+void LuaStack::pushInt(int intValue) {
+  lua_pushinteger(_state, intValue);
+}
+
+void LuaStack::pushFloat(float floatValue) {
+  lua_pushnumber(_state, floatValue);
+}
+
+void LuaStack::pushLong(long longValue) {
+  lua_pushnumber(_state, static_cast<lua_Number>(longValue));
+}
+
+void LuaStack::pushBoolean(bool boolValue) {
+  lua_pushboolean(_state, boolValue);
+}
+
+void LuaStack::pushString(const char* stringValue) {
+  lua_pushstring(_state, stringValue);
+}
+
+void LuaStack::pushString(const char* stringValue, int length) {
+  lua_pushlstring(_state, stringValue, static_cast<size_t>(std::max(length, 0)));
+}
+
+void LuaStack::pushNil() {
+  lua_pushnil(_state);
+}
+
+void LuaStack::pushObject(Ref* objectValue, const char* typeName) {
+  object_to_luaval<Ref>(_state, typeName, objectValue);
+}
+
+void LuaStack::pushLuaValue(const LuaValue& value) {
+  switch (value.getType()) {
+    case LuaValueTypeInt:
+      pushInt(value.intValue());
+      break;
+    case LuaValueTypeFloat:
+      pushFloat(value.floatValue());
+      break;
+    case LuaValueTypeBoolean:
+      pushBoolean(value.booleanValue());
+      break;
+    case LuaValueTypeString:
+      pushString(value.stringValue().data(), static_cast<int>(value.stringValue().size()));
+      break;
+    case LuaValueTypeDict:
+      pushLuaValueDict(value.dictValue());
+      break;
+    case LuaValueTypeArray:
+      pushLuaValueArray(value.arrayValue());
+      break;
+    case LuaValueTypeObject:
+      pushObject(value.ccobjectValue(), value.getObjectTypename().c_str());
+      break;
+  }
+}
+
+void LuaStack::pushLuaValueDict(const LuaValueDict& dict) {
+  lua_newtable(_state);
+  for (const auto& entry : dict) {
+    pushString(entry.first.data(), static_cast<int>(entry.first.size()));
+    pushLuaValue(entry.second);
+    lua_rawset(_state, -3);
+  }
+}
+
+void LuaStack::pushLuaValueArray(const LuaValueArray& array) {
+  lua_newtable(_state);
+  int key = 1;
+  for (const LuaValue& value : array) {
+    pushLuaValue(value);
+    lua_rawseti(_state, -2, key++);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Calling
+// ---------------------------------------------------------------------------
+
+bool LuaStack::pushFunctionByHandler(int nHandler) {
+  toluafix_get_function_by_refid(_state, nHandler);
+  if (lua_isfunction(_state, -1)) return true;
+  lua_pop(_state, 1);
+  return false;
+}
+
+void LuaStack::pushErrorHandler() {
+  lua_getglobal(_state, "__G__TRACKBACK__");
+  if (lua_isfunction(_state, -1)) return;
+  lua_pop(_state, 1);
+  lua_pushcfunction(_state, logErrorWithTraceback);
+}
+
+bool LuaStack::protectedCall(int numArgs, int numResults) {
+  const int functionIndex = lua_gettop(_state) - numArgs;
+  pushErrorHandler();
+  lua_insert(_state, functionIndex);
+  ++_callFromLua;
+  const int error = lua_pcall(_state, numArgs, numResults, functionIndex);
+  --_callFromLua;
+  if (error != 0) {
+    lua_settop(_state, functionIndex - 1);  // message and handler
+    return false;
+  }
+  lua_remove(_state, functionIndex);
+  return true;
+}
+
+int LuaStack::executeFunction(int numArgs) {
+  if (!lua_isfunction(_state, -(numArgs + 1))) {
+    lua_pop(_state, numArgs + 1);
+    return 0;
+  }
+  if (!protectedCall(numArgs, 1)) return 0;
+  const int result = resultToInt(_state, -1);
+  lua_pop(_state, 1);
+  return result;
+}
+
+int LuaStack::executeFunctionByHandler(int nHandler, int numArgs) {
+  const int base = std::max(0, lua_gettop(_state) - numArgs);
+  int result = 0;
+  if (pushFunctionByHandler(nHandler)) {
+    if (numArgs > 0) lua_insert(_state, -(numArgs + 1));
+    result = executeFunction(numArgs);
+  }
+  lua_settop(_state, base);
+  return result;
+}
+
+bool LuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResults, __Array& resultArray) {
+  const int base = std::max(0, lua_gettop(_state) - numArgs);
+  if (!pushFunctionByHandler(handler)) {
+    lua_settop(_state, base);
+    return true;
+  }
+  if (numArgs > 0) lua_insert(_state, -(numArgs + 1));
+  const bool called = protectedCall(numArgs, numResults);
+  if (!called || numResults <= 0) {
+    lua_settop(_state, base);
+    return false;
+  }
+  for (int i = 0; i < numResults; ++i) {
+    if (Ref* value = boxResult(_state, -1)) resultArray.addObject(value);
+    lua_pop(_state, 1);
+  }
+  lua_settop(_state, base);
+  return true;
+}
+
+bool LuaStack::executeFunction(int handler, int numArgs, int numResults,
+                               const std::function<void(lua_State*, int)>& func) {
+  const int base = std::max(0, lua_gettop(_state) - numArgs);
+  bool result = true;
+  if (pushFunctionByHandler(handler)) {
+    if (numArgs > 0) lua_insert(_state, -(numArgs + 1));
+    result = protectedCall(numArgs, numResults);
+    if (result && numResults >= 1 && func) func(_state, numResults);
+  }
+  lua_settop(_state, base);
+  return result;
+}
+
+bool LuaStack::handleAssert(const char* msg) {
+  if (_callFromLua == 0) return false;
+  luaL_error(_state, "ASSERT FAILED ON LUA EXECUTE: %s", msg != nullptr ? msg : "unknown");
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Script key
+// ---------------------------------------------------------------------------
+
+void LuaStack::setXXTEAKeyAndSign(const char* key, int keyLen, const char* sign, int signLen) {
+  cleanupXXTEAKeyAndSign();
+  if (key == nullptr || sign == nullptr || keyLen <= 0 || signLen <= 0) {
+    _xxteaEnabled = false;
+    return;
+  }
+  _xxteaKey = copyBytes(key, keyLen);
+  _xxteaKeyLen = keyLen;
+  _xxteaSign = copyBytes(sign, signLen);
+  _xxteaSignLen = signLen;
+  _xxteaEnabled = true;
+}
+
+void LuaStack::cleanupXXTEAKeyAndSign() {
+  delete[] _xxteaKey;
+  _xxteaKey = nullptr;
+  _xxteaKeyLen = 0;
+  delete[] _xxteaSign;
+  _xxteaSign = nullptr;
+  _xxteaSignLen = 0;
+}
+
+}  // namespace gx

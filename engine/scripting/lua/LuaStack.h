@@ -1,0 +1,128 @@
+// LuaStack owns the one lua_State of the engine: it opens the state with the standard
+// libraries, registers the binding modules in a fixed order, runs code, pushes engine values
+// and calls Lua functions by their function ids under the script's error handler
+// "__G__TRACKBACK__". LuaEngine owns exactly one stack; every binding reaches the state
+// through it.
+//
+// Calls nest: a Lua function may trigger engine events that call Lua again while a binding
+// is running. Every call therefore leaves the Lua stack at the height it found below the
+// call's own arguments, never emptier, so an outer binding keeps its arguments and results.
+//
+// Main thread only; the state takes no lock.
+#pragma once
+
+#include <functional>
+
+#include <lua.hpp>
+
+#include "base/Ref.h"
+#include "scripting/lua/LuaValue.h"
+
+namespace gx {
+
+class __Array;
+
+// A binding module's registration function: it receives the state with the global table on
+// top of the Lua stack (a registration that opens module "cc" finds it there).
+using LuaModuleRegistration = int (*)(lua_State*);
+
+class LuaStack : public Ref {
+ public:
+  // A new, initialised, autoreleased stack; null when it cannot be made.
+  static LuaStack* create();
+  ~LuaStack() override;
+
+  lua_State* getLuaState() const { return _state; }
+  // Protected calls this stack has started and not finished; 0 outside any call.
+  int getCallDepth() const { return _callFromLua; }
+
+  // Appends "<directory>/?.lua" to package.path.
+  virtual void addSearchPath(const char* path);
+  // Installs a searcher right after the preload searcher, before all others.
+  virtual void addLuaLoader(lua_CFunction func);
+  // Forgets the module in package.loaded and requires it again; 1 for an empty name.
+  virtual int reload(const char* moduleFileName);
+  // Drops the object's reference-table entries.
+  virtual void removeScriptObjectByObject(Ref* object);
+  virtual void removeScriptHandler(int nHandler);
+  // A new function id for the function of `nHandler`; -1 when it holds no function.
+  virtual int reallocateScriptHandler(int nHandler);
+
+  // Each runs under the error handler and answers the chunk's result as executeFunction
+  // converts it; 0 when nothing ran. A chunk that does not compile is logged.
+  virtual int executeString(const char* codes);
+  virtual int executeScriptFile(const char* filename);
+  virtual int executeGlobalFunction(const char* functionName);
+
+  // Empties the Lua stack.
+  virtual void clean();
+
+  virtual void pushInt(int intValue);
+  virtual void pushFloat(float floatValue);
+  virtual void pushLong(long longValue);
+  virtual void pushBoolean(bool boolValue);
+  // Nil for a null pointer.
+  virtual void pushString(const char* stringValue);
+  virtual void pushString(const char* stringValue, int length);
+  virtual void pushNil();
+  // The object as its most-derived registered class, `typeName` the fallback.
+  virtual void pushObject(Ref* objectValue, const char* typeName);
+  virtual void pushLuaValue(const LuaValue& value);
+  virtual void pushLuaValueDict(const LuaValueDict& dict);
+  virtual void pushLuaValueArray(const LuaValueArray& array);
+
+  // Pushes the function of the id; false (nothing pushed) when it holds none.
+  virtual bool pushFunctionByHandler(int nHandler);
+  // Calls the function below `numArgs` arguments and pops both. The result: a number or
+  // numeric string truncated, a boolean as 1 or 0, anything else 0; 0 on error.
+  virtual int executeFunction(int numArgs);
+  // Calls the function of the id with the `numArgs` values on top; afterwards the stack is
+  // back at its height below those arguments, whether or not a function was found.
+  virtual int executeFunctionByHandler(int nHandler, int numArgs);
+  // Calls with `numResults` results appended to the array last first (booleans, numbers and
+  // strings boxed, engine objects as they are); false on error or when no result was asked
+  // for. The stack ends at its height below the arguments.
+  virtual bool executeFunctionReturnArray(int handler, int numArgs, int numResults, __Array& resultArray);
+  // Calls with `numResults` results handed to `func`, which pops them; false on error. The
+  // stack ends at its height below the arguments (true, nothing called, when the id holds no
+  // function).
+  virtual bool executeFunction(int handler, int numArgs, int numResults,
+                               const std::function<void(lua_State*, int)>& func);
+
+  // Inside a Lua call, raises "ASSERT FAILED ON LUA EXECUTE: <message>" (does not return);
+  // outside any, returns false.
+  virtual bool handleAssert(const char* msg);
+
+  // Raw bytes of the script key and the sign that marks an encrypted chunk (copied);
+  // decryption is on only when both are given with a non-zero length.
+  virtual void setXXTEAKeyAndSign(const char* key, int keyLen, const char* sign, int signLen);
+  virtual void cleanupXXTEAKeyAndSign();
+
+  // Compiles a chunk (pushing the function, or the error message when the result is not 0).
+  int luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName);
+
+  // Runs a module registration after start-up (the modules the shell adds), with the global
+  // table on top of the Lua stack, then gives its classes their class tables.
+  void registerModule(LuaModuleRegistration registration);
+
+ protected:
+  LuaStack() = default;
+  bool init();
+
+  // Pushes the error handler for a protected call: "__G__TRACKBACK__" when the script
+  // defines it, else one that logs the error with its traceback.
+  void pushErrorHandler();
+  // lua_pcall of the function below `numArgs` arguments, under the error handler, counting
+  // the call depth; leaves the results on top. False on error (message popped).
+  bool protectedCall(int numArgs, int numResults);
+
+  lua_State* _state = nullptr;  // opened by init, closed by the destructor
+  int _callFromLua = 0;         // protected calls started and not yet finished
+  bool _xxteaEnabled = false;   // whether signed chunks are decrypted
+  char* _xxteaKey = nullptr;    // owned copy of the key
+  int _xxteaKeyLen = 0;
+  char* _xxteaSign = nullptr;  // owned copy of the sign
+  int _xxteaSignLen = 0;
+};
+
+}  // namespace gx

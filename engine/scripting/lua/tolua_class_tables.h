@@ -1,0 +1,27 @@
+// Class tables: how scripts see a bound class.
+//
+// tolua++ as Debian ships it puts the class metatable itself into the module, so a script
+// that assigns a function to a name the class already has overwrites the native function
+// for good, and reading an inherited function through the class table finds nothing. Here
+// each class becomes a table of its own marked ".isclass" whose metatable is the class
+// metatable:
+// - reading a name it does not hold walks the class metatable and its bases (a value, or a
+//   native getter or table in a level's ".get"), so `cc.Sprite.create` and every inherited
+//   function are reachable;
+// - assigning a name calls the class's native setter from ".set" when there is one;
+//   otherwise the value it replaces, found on the way up, is saved in that level's ".backup"
+//   and the new value is stored in the class metatable, where instances and subclasses find
+//   it;
+// - tolua.getcfunction(classOrObject, name) returns the saved native value, and
+//   tolua.iskindof(object, typeName) tells whether an object's class is or derives from one.
+// Instances keep tolua++'s own behaviour.
+#pragma once
+
+#include <lua.hpp>
+
+// Adds "getcfunction" and "iskindof" to the "tolua" table (tolua++ must be open).
+void toluafix_open_class_functions(lua_State* L);
+
+// "tolua.getcfunction" and "tolua.iskindof".
+int tolua_bnd_getcfunction(lua_State* L);
+int tolua_bnd_iskindof(lua_State* L);

@@ -1,0 +1,292 @@
+#include "scripting/lua/tolua_fix.h"
+
+#include <cstdio>
+
+#include "base/Ref.h"
+#include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/tolua_class_tables.h"
+
+namespace {
+
+// The last function id given out; ids are never reused.
+int s_function_ref_id = 0;
+
+// Pushes the registry table under `key` (nil when there is none).
+void pushRegistryTable(lua_State* L, const char* key) {
+  lua_pushstring(L, key);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+void newRegistryTable(lua_State* L, const char* key) {
+  lua_pushstring(L, key);
+  lua_newtable(L);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes the table that boxes userdata of the class whose metatable is at `mt`: the class's
+// own "tolua_ubox" (shared by its hierarchy), else the global one. `mt` may be nil.
+void pushBox(lua_State* L, int mt) {
+  if (lua_istable(L, mt)) {
+    lua_pushstring(L, "tolua_ubox");
+    lua_rawget(L, mt < 0 ? mt - 1 : mt);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+  }
+  pushRegistryTable(L, "tolua_ubox");
+}
+
+// Whether the class of the userdata at `ud` is already `type` or derives from it, as the
+// binding runtime's "tolua_super" table records it (bases only, not the class itself).
+bool isSubclassOf(lua_State* L, int ud, const char* type) {
+  const int top = lua_gettop(L);
+  bool result = false;
+  pushRegistryTable(L, "tolua_super");
+  if (lua_istable(L, -1) && lua_getmetatable(L, ud)) {
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1)) {
+      lua_pushstring(L, type);
+      lua_rawget(L, -2);
+      result = lua_toboolean(L, -1) != 0;
+    }
+  }
+  lua_settop(L, top);
+  return result;
+}
+
+// Normalises a relative stack index so it survives pushes.
+int absoluteIndex(lua_State* L, int index) {
+  return (index > 0 || index <= LUA_REGISTRYINDEX) ? index : lua_gettop(L) + index + 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Opening
+// ---------------------------------------------------------------------------
+
+void toluafix_open(lua_State* L) {
+  tolua_open(L);
+  newRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
+  newRegistryTable(L, TOLUA_REFID_TYPE_MAPPING);
+  newRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
+  pushRegistryTable(L, TOLUA_VALUE_ROOT);
+  const bool hasRoot = lua_istable(L, -1);
+  lua_pop(L, 1);
+  if (!hasRoot) newRegistryTable(L, TOLUA_VALUE_ROOT);
+  toluafix_open_class_functions(L);
+}
+
+// ---------------------------------------------------------------------------
+// Pushing user types
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Whether the userdata at `ud` already has the metatable at `mt`.
+bool hasMetatable(lua_State* L, int ud, int mt) {
+  if (!lua_getmetatable(L, ud)) return false;
+  const bool same = lua_rawequal(L, -1, mt < 0 ? mt - 1 : mt) != 0;
+  lua_pop(L, 1);
+  return same;
+}
+
+// Replaces the class metatable of `type` on top of the stack by the userdata of `value`:
+// the boxed one when there is one (re-classed when `type` is more specialised), else a new
+// one; rooted when asked.
+void pushBoxed(lua_State* L, void* value, const char* type, bool addToRoot) {
+  pushBox(L, -1);  // mt box
+  lua_pushlightuserdata(L, value);
+  lua_rawget(L, -2);  // mt box ud
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = value;
+    lua_pushlightuserdata(L, value);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);  // box[address] = ud
+    lua_pushvalue(L, -3);
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, TOLUA_NOPEER);
+    lua_setfenv(L, -2);
+  } else if (!hasMetatable(L, -1, -3) && !isSubclassOf(L, -1, type)) {
+    // A more specialised class than it was pushed as before.
+    lua_pushvalue(L, -3);
+    lua_setmetatable(L, -2);
+  }
+  lua_replace(L, -3);  // ud box
+  lua_pop(L, 1);       // ud
+  if (addToRoot) {
+    // Every rooted push roots, also for a userdata first pushed without a root.
+    lua_pushvalue(L, -1);
+    tolua_add_value_to_root(L, value);
+  }
+}
+
+// Pushes the class metatable of `type`; false (nil pushed instead) when it is not registered.
+bool pushClassMetatable(lua_State* L, const char* type) {
+  luaL_getmetatable(L, type);
+  if (lua_istable(L, -1)) return true;
+  lua_pop(L, 1);
+  lua_pushnil(L);
+  return false;
+}
+
+}  // namespace
+
+void tolua_pushusertype_internal(lua_State* L, void* value, const char* type, int addToRoot) {
+  if (value == nullptr || type == nullptr) {
+    lua_pushnil(L);
+    return;
+  }
+  if (pushClassMetatable(L, type)) pushBoxed(L, value, type, addToRoot != 0);
+}
+
+void tolua_pushusertype_and_addtoroot(lua_State* L, void* value, const char* type) {
+  tolua_pushusertype_internal(L, value, type, 1);
+}
+
+void tolua_add_value_to_root(lua_State* L, void* ptr) {
+  pushRegistryTable(L, TOLUA_VALUE_ROOT);  // value root
+  if (lua_istable(L, -1)) {
+    lua_pushlightuserdata(L, ptr);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 2);
+}
+
+void tolua_remove_value_from_root(lua_State* L, void* ptr) {
+  pushRegistryTable(L, TOLUA_VALUE_ROOT);
+  if (lua_istable(L, -1)) {
+    lua_pushlightuserdata(L, ptr);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Engine objects
+// ---------------------------------------------------------------------------
+
+int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, gx::Ref* ptr, const char* type) {
+  if (ptr == nullptr || p_refid == nullptr) {
+    lua_pushnil(L);
+    return -1;
+  }
+  const char* luaType = getLuaTypeName(ptr, type);
+  // An object whose class is not registered cannot be boxed: record nothing for it, so its
+  // death has nothing to undo.
+  if (luaType == nullptr || !pushClassMetatable(L, luaType)) {
+    if (luaType == nullptr) lua_pushnil(L);
+    return -1;
+  }
+  if (*p_refid == 0) {
+    *p_refid = uid;
+    pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
+    lua_pushlightuserdata(L, ptr);
+    lua_rawseti(L, -2, uid);
+    lua_pop(L, 1);
+    pushRegistryTable(L, TOLUA_REFID_TYPE_MAPPING);
+    lua_pushstring(L, luaType);
+    lua_rawseti(L, -2, uid);
+    lua_pop(L, 1);
+  }
+  pushBoxed(L, ptr, luaType, true);
+  return 0;
+}
+
+int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
+  if (refid == 0) return -1;
+  const int top = lua_gettop(L);
+
+  pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);  // ptrs
+  lua_rawgeti(L, -1, refid);                      // ptrs address
+  void* ptr = lua_touserdata(L, -1);
+  if (ptr == nullptr) {
+    lua_settop(L, top);
+    return -2;
+  }
+  lua_pushnil(L);
+  lua_rawseti(L, -3, refid);
+
+  pushRegistryTable(L, TOLUA_REFID_TYPE_MAPPING);  // ptrs address types
+  lua_rawgeti(L, -1, refid);                       // ptrs address types type
+  if (!lua_isstring(L, -1)) {
+    std::printf("[LUA ERROR] remove CCObject with NULL type, refid: %d, ptr: %p\n", refid, ptr);
+    lua_settop(L, top);
+    return -1;
+  }
+  const char* type = lua_tostring(L, -1);
+  lua_pushnil(L);
+  lua_rawseti(L, -3, refid);
+
+  luaL_getmetatable(L, type);  // ... type mt
+  pushBox(L, -1);              // ... type mt box
+  tolua_remove_value_from_root(L, ptr);
+  lua_pushlightuserdata(L, ptr);
+  lua_rawget(L, -2);  // ... type mt box ud
+  if (lua_isnil(L, -1)) {
+    lua_settop(L, top);
+    return -3;
+  }
+  if (lua_type(L, -1) != LUA_TUSERDATA) {
+    std::printf("[LUA ERROR] remove CCObject with NULL userdata, refid: %d, ptr: %p, type: %s\n", refid, ptr,
+                type);
+    lua_settop(L, top);
+    return -1;
+  }
+  // Drop any peer table a script attached, and let the userdata read as a null object.
+  lua_pushvalue(L, TOLUA_NOPEER);
+  lua_setfenv(L, -2);
+  *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+  lua_pushlightuserdata(L, ptr);
+  lua_pushnil(L);
+  lua_rawset(L, -4);  // box[address] = nil
+  lua_settop(L, top);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+int toluafix_ref_function(lua_State* L, int lo, int /*def*/) {
+  lo = absoluteIndex(L, lo);
+  if (!lua_isfunction(L, lo)) return 0;
+  ++s_function_ref_id;
+  pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
+  lua_pushvalue(L, lo);
+  lua_rawseti(L, -2, s_function_ref_id);
+  lua_pop(L, 1);
+  return s_function_ref_id;
+}
+
+void toluafix_get_function_by_refid(lua_State* L, int refid) {
+  pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
+  if (lua_istable(L, -1)) {
+    lua_rawgeti(L, -1, refid);
+  } else {
+    lua_pushnil(L);
+  }
+  lua_remove(L, -2);
+}
+
+void toluafix_remove_function_by_refid(lua_State* L, int refid) {
+  pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
+  if (lua_istable(L, -1)) {
+    lua_pushnil(L);
+    lua_rawseti(L, -2, refid);
+  }
+  lua_pop(L, 1);
+}
+
+int toluafix_isfunction(lua_State* L, int lo, const char* /*type*/, int /*def*/, tolua_Error* err) {
+  const int index = absoluteIndex(L, lo);
+  if (index >= 1 && index <= lua_gettop(L) && lua_isfunction(L, index)) return 1;
+  if (err != nullptr) {
+    err->index = lo;
+    err->array = 0;
+    err->type = "[not function]";
+  }
+  return 0;
+}

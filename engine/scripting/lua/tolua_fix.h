@@ -1,0 +1,76 @@
+// The reference tables between engine objects and Lua, beside tolua++ as Debian ships it.
+//
+// Engine objects are reference counted and owned by the engine; Lua never frees them. Every
+// object that reaches a script is pushed through toluafix_pushusertype_ccobject: it gets a
+// Lua id (its object id), the registry records id -> address and id -> Lua type name, and
+// its userdata is kept in "tolua_value_root" so Lua cannot collect it while the object
+// lives. When the object dies, toluafix_remove_ccobject_by_refid drops those entries and
+// nulls the pointer inside the userdata, so a script holding it sees a null object instead
+// of freed memory.
+//
+// Lua functions that engine objects call back are stored under integer function ids in
+// "toluafix_refid_function_mapping".
+//
+// This layer also adds to tolua++: a rooted push, the "tolua" functions "getcfunction" and
+// "iskindof", and class tables (see toluafix_make_class_tables).
+//
+// Main thread only, like the Lua state.
+#pragma once
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+namespace gx {
+class Ref;
+}
+
+// Registry keys of the reference tables.
+#define TOLUA_REFID_PTR_MAPPING "toluafix_refid_ptr_mapping"
+#define TOLUA_REFID_TYPE_MAPPING "toluafix_refid_type_mapping"
+#define TOLUA_REFID_FUNCTION_MAPPING "toluafix_refid_function_mapping"
+// Registry key of the strong table that keeps pushed engine objects' userdata alive.
+#define TOLUA_VALUE_ROOT "tolua_value_root"
+
+// Opens tolua++ (when it is not open yet) and creates the three reference tables, replacing
+// earlier ones; also the root table and the two extra "tolua" functions.
+void toluafix_open(lua_State* L);
+
+// Pushes an engine object as userdata of its most-derived registered Lua class (`type` is
+// the fallback when its dynamic class is not registered), rooted. On the first push the
+// object's Lua id is set to `uid` and its address and type are recorded. Returns 0; -1 with
+// nil pushed for a null object or Lua-id address, or when no class of that name exists.
+int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, gx::Ref* ptr, const char* type);
+
+// Forgets a dead object: drops its registry and root entries and nulls its userdata.
+// 0 removed; -1 Lua id 0, no recorded type or a box entry that is no userdata; -2 no
+// recorded object; -3 no userdata in the box. The Lua stack is left as found.
+int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
+
+// Stores the function at `lo` under a new function id and returns it; 0 (nothing stored)
+// when the value there is no function. `def` is not read.
+int toluafix_ref_function(lua_State* L, int lo, int def);
+// Pushes the value stored under the function id, nil when there is none.
+void toluafix_get_function_by_refid(lua_State* L, int refid);
+// Forgets the function id.
+void toluafix_remove_function_by_refid(lua_State* L, int refid);
+// tolua++-style check that `lo` holds a function; fills `err` ("[not function]") otherwise.
+int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+
+// Turns every class that tolua_cclass put into a module since the last call into a class
+// table of its own: a table marked ".isclass" whose metatable is the class metatable, so
+// that reads through it reach the class and its bases and assignments to it keep the
+// replaced native function in ".backup" (reachable through tolua.getcfunction). The class
+// metatable stays registered under the class's Lua name, so hand-written patches that write
+// into it reach instances and class tables alike. Every module registration runs it
+// afterwards (LuaStack does).
+void toluafix_make_class_tables(lua_State* L);
+
+// The binding runtime's push of a user type, with an optional root: the same address gives
+// the same userdata (re-classed to a more specialised class when asked), a new one gets the
+// class metatable and no peer table. Pushes nil when the value is null or the class is not
+// registered (tolua++'s own push would fault on an unknown class).
+void tolua_pushusertype_internal(lua_State* L, void* value, const char* type, int addToRoot);
+void tolua_pushusertype_and_addtoroot(lua_State* L, void* value, const char* type);
+// Pops the value on top and keeps it in the root table under the object's address.
+void tolua_add_value_to_root(lua_State* L, void* ptr);
+void tolua_remove_value_from_root(lua_State* L, void* ptr);

@@ -1,0 +1,170 @@
+// The native module "gxtest.native": what a script test needs of the engine around it.
+#include <lua.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "2d/Scene.h"
+#include "LuaHarness.h"
+#include "base/AutoreleasePool.h"
+#include "base/Director.h"
+#include "base/Event.h"
+#include "base/EventDispatcher.h"
+#include "host/Motion.h"
+#include "host/RunLoop.h"
+#include "platform/GLView.h"
+#include "scripting/lua/LuaBasicConversions.h"
+
+namespace gxtest {
+
+namespace {
+
+LuaHarness& harness() {
+  return *LuaHarness::current();
+}
+
+// frames(n): runs n frames of the director on the fixed clock, delivering what was posted
+// to the main run loop (accelerometer readings) before each.
+int frames(lua_State* L) {
+  const int count = static_cast<int>(luaL_optinteger(L, 1, 1));
+  for (int i = 0; i < count; ++i) {
+    host::RunLoop::main().runOnce();
+    harness().stepFrames(1);
+  }
+  return 0;
+}
+
+// touch(phase, id, x, y [, id, x, y ...]): touches through the GL view, at view pixels
+// (origin top-left); phase "began", "moved", "ended" or "cancelled".
+int touch(lua_State* L) {
+  using Handler = void (gx::GLView::*)(int, intptr_t[], float[], float[]);
+  static const struct {
+    const char* name;
+    Handler handler;
+  } kPhases[] = {
+      {"began", &gx::GLView::handleTouchesBegin},
+      {"moved", &gx::GLView::handleTouchesMove},
+      {"ended", &gx::GLView::handleTouchesEnd},
+      {"cancelled", &gx::GLView::handleTouchesCancel},
+  };
+  const std::string phase = luaL_checkstring(L, 1);
+  const int count = (lua_gettop(L) - 1) / 3;
+  std::vector<intptr_t> ids;
+  std::vector<float> xs;
+  std::vector<float> ys;
+  for (int i = 0; i < count; ++i) {
+    ids.push_back(static_cast<intptr_t>(luaL_checkinteger(L, 2 + 3 * i)));
+    xs.push_back(static_cast<float>(luaL_checknumber(L, 3 + 3 * i)));
+    ys.push_back(static_cast<float>(luaL_checknumber(L, 4 + 3 * i)));
+  }
+  gx::GLView* view = gx::Director::getInstance()->getOpenGLView();
+  for (const auto& entry : kPhases) {
+    if (phase != entry.name) continue;
+    (view->*entry.handler)(count, ids.data(), xs.data(), ys.data());
+    return 0;
+  }
+  return luaL_error(L, "unknown touch phase '%s'", phase.c_str());
+}
+
+// key(code, pressed): a key event through the director's dispatcher, as the view sends it.
+int key(lua_State* L) {
+  gx::EventKeyboard event(static_cast<gx::EventKeyboard::KeyCode>(luaL_checkinteger(L, 1)),
+                          lua_toboolean(L, 2) != 0);
+  gx::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+  return 0;
+}
+
+// accelerate(x, y, z, timestamp): an accelerometer reading from the motion source, delivered
+// on the main run loop.
+int accelerate(lua_State* L) {
+  host::MotionManager::injectReading(
+      {luaL_checknumber(L, 1), luaL_checknumber(L, 2), luaL_checknumber(L, 3), luaL_optnumber(L, 4, 0)});
+  host::RunLoop::main().runOnce();
+  return 0;
+}
+
+// pixel(x, y) -> r, g, b, a of the last frame (GL coordinates: origin bottom-left).
+int pixel(lua_State* L) {
+  const Pixel value = harness().scene().pixelAt(static_cast<int>(luaL_checkinteger(L, 1)),
+                                                static_cast<int>(luaL_checkinteger(L, 2)));
+  for (uint8_t channel : {value.r, value.g, value.b, value.a}) lua_pushinteger(L, channel);
+  return 4;
+}
+
+// log() -> the lines the engine logged since the last clearLog(), as an array.
+int log(lua_State* L) {
+  ccvector_std_string_to_luaval(L, harness().logLines());
+  return 1;
+}
+
+int clearLog(lua_State*) {
+  harness().clearLog();
+  return 0;
+}
+
+// collect(): a full garbage collection, then the autorelease pool drained as a frame's end
+// does.
+int collect(lua_State* L) {
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  return 0;
+}
+
+// registryCount(key) -> the entries of the registry table under key (0 when none).
+int registryCount(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, luaL_checkstring(L, 1));
+  int count = 0;
+  if (lua_istable(L, -1)) {
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+      ++count;
+      lua_pop(L, 1);
+    }
+  }
+  lua_pushinteger(L, count);
+  return 1;
+}
+
+// scene() -> the running scene.
+int scene(lua_State* L) {
+  object_to_luaval<gx::Scene>(L, "cc.Scene", gx::Director::getInstance()->getRunningScene());
+  return 1;
+}
+
+// fail(message) and pass(): what the helper's checks report.
+int fail(lua_State* L) {
+  harness().recordFailure(luaL_checkstring(L, 1));
+  return 0;
+}
+
+int pass(lua_State*) {
+  harness().recordPass();
+  return 0;
+}
+
+int openNative(lua_State* L) {
+  static const luaL_Reg functions[] = {
+      {"frames", frames},         {"touch", touch},     {"key", key},
+      {"accelerate", accelerate}, {"pixel", pixel},     {"log", log},
+      {"clearLog", clearLog},     {"collect", collect}, {"registryCount", registryCount},
+      {"scene", scene},           {"fail", fail},       {"pass", pass},
+      {nullptr, nullptr},
+  };
+  lua_newtable(L);
+  luaL_register(L, nullptr, functions);
+  addHarnessObjectFunctions(L);
+  return 1;
+}
+
+}  // namespace
+
+void openHarnessModule(lua_State* L) {
+  lua_getglobal(L, "package");
+  lua_getfield(L, -1, "preload");
+  lua_pushcfunction(L, openNative);
+  lua_setfield(L, -2, "gxtest.native");
+  lua_pop(L, 2);
+}
+
+}  // namespace gxtest

@@ -1,0 +1,81 @@
+#include "LuaHarness.h"
+
+#include <cstdio>
+
+#include <lua.hpp>
+
+#include "base/ScriptSupport.h"
+#include "scripting/lua/LuaEngine.h"
+
+namespace gxtest {
+
+LuaHarness* LuaHarness::s_current = nullptr;
+
+namespace {
+
+// The binding modules the shell registers after the script engine exists, in the shell's
+// order: every module built so far is listed here, so script tests see what a game sees.
+const gx::LuaModuleRegistration kShellModules[] = {
+    registerHarnessModule,  // the classes of the objects the harness hands out
+};
+
+// Error handler of the script's own chunk: the message with its traceback.
+int traceback(lua_State* L) {
+  luaL_traceback(L, L, lua_tostring(L, 1), 1);
+  return 1;
+}
+
+}  // namespace
+
+LuaHarness::LuaHarness() {
+  s_current = this;
+  previousSink_ = host::setLogSink([this](std::string_view line) {
+    logLines_.emplace_back(line);
+    std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+  });
+  scene_ = std::make_unique<SceneHarness>(kWidth, kHeight, SceneHarness::View::Flat2D);
+  gx::LuaEngine* engine = gx::LuaEngine::getInstance();
+  gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+  gx::LuaStack* stack = engine->getLuaStack();
+  for (gx::LuaModuleRegistration registration : kShellModules) stack->registerModule(registration);
+  lua_State* L = stack->getLuaState();
+  openHarnessModule(L);
+  stack->addSearchPath(GX_LUA_TEST_DIR "/support");
+  // One frame makes the scene the running one before the script starts.
+  stepFrames(1);
+}
+
+LuaHarness::~LuaHarness() {
+  scene_.reset();
+  gx::ScriptEngineManager::getInstance()->removeScriptEngine();
+  host::setLogSink(std::move(previousSink_));
+  s_current = nullptr;
+}
+
+lua_State* LuaHarness::state() const {
+  return gx::LuaEngine::getInstance()->getLuaStack()->getLuaState();
+}
+
+void LuaHarness::stepFrames(int count) {
+  for (int i = 0; i < count; ++i) scene_->drawFrame();
+}
+
+void LuaHarness::recordFailure(const std::string& message) {
+  failures_.push_back(message);
+}
+
+bool LuaHarness::runScript(const std::string& path) {
+  lua_State* L = state();
+  lua_pushcfunction(L, traceback);
+  bool ran = luaL_loadfile(L, path.c_str()) == 0 && lua_pcall(L, 0, 0, -2) == 0;
+  if (!ran) std::printf("%s\n", lua_tostring(L, -1));
+  lua_settop(L, 0);
+  // The scene's objects go now, so that checks in their exit handlers count too; they die
+  // while the script engine can still forget them.
+  scene_.reset();
+  for (const std::string& failure : failures_) std::printf("FAILED: %s\n", failure.c_str());
+  std::printf("%s: %d passed, %d failed\n", path.c_str(), passed_, static_cast<int>(failures_.size()));
+  return ran && failures_.empty();
+}
+
+}  // namespace gxtest

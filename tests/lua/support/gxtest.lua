@@ -1,0 +1,96 @@
+-- The helper every script test requires: checks that name the test's file and line when
+-- they fail, and the engine around the test (frames, input, pixels, log, collection).
+--
+--   local t = require "gxtest"
+--   t.eq(actual, expected, "what it is")
+--
+-- A failed check raises an error at the caller's line and is also recorded, so a check that
+-- fails inside a handler the engine called (whose error the engine only logs) still fails
+-- the test.
+local native = require "gxtest.native"
+
+local t = {}
+
+-- Where the check was called from: "file:line".
+local function caller(level)
+  local info = debug.getinfo(level + 1, "Sl")
+  if not info then return "?" end
+  return info.short_src .. ":" .. tostring(info.currentline)
+end
+
+local function fail(message, level)
+  local text = caller(level + 1) .. ": " .. message
+  native.fail(text)
+  error(text, 0)
+end
+
+local function describe(value)
+  if type(value) == "string" then return string.format("%q", value) end
+  return tostring(value)
+end
+
+function t.check(condition, message)
+  if not condition then fail(message or "check failed", 2) end
+  native.pass()
+end
+
+function t.eq(actual, expected, message)
+  if actual ~= expected then
+    fail(string.format("%s: expected %s, got %s", message or "eq", describe(expected), describe(actual)), 2)
+  end
+  native.pass()
+end
+
+function t.near(actual, expected, tolerance, message)
+  if type(actual) ~= "number" or math.abs(actual - expected) > tolerance then
+    fail(string.format("%s: expected %s within %s, got %s", message or "near", describe(expected),
+      describe(tolerance), describe(actual)), 2)
+  end
+  native.pass()
+end
+
+-- Calls fn, which must raise an error whose text contains `pattern` (plain text).
+function t.raises(fn, pattern, message)
+  local ok, err = pcall(fn)
+  if ok then fail((message or "raises") .. ": no error raised", 2) end
+  if pattern and not tostring(err):find(pattern, 1, true) then
+    fail(string.format("%s: error %s does not contain %s", message or "raises", describe(tostring(err)),
+      describe(pattern)), 2)
+  end
+  native.pass()
+end
+
+-- The log lines since the last clearLog() that contain `text` (plain).
+function t.logged(text)
+  local found = {}
+  for _, line in ipairs(native.log()) do
+    if line:find(text, 1, true) then found[#found + 1] = line end
+  end
+  return found
+end
+
+t.frames = native.frames              -- frames(n)
+t.touch = native.touch                -- touch(phase, id, x, y, ...), view pixels from top-left
+t.key = native.key                    -- key(code, pressed)
+t.accelerate = native.accelerate      -- accelerate(x, y, z, timestamp)
+t.pixel = native.pixel                -- pixel(x, y) -> r, g, b, a; GL coordinates
+t.log = native.log                    -- log() -> lines
+t.clearLog = native.clearLog
+t.collect = native.collect            -- garbage collection and the autorelease pool drained
+t.registryCount = native.registryCount
+t.scene = native.scene
+
+-- Engine objects, until the generated bindings make them.
+t.newNode = native.newNode
+t.newLayer = native.newLayer
+t.addChild = native.addChild                  -- addChild(parent, child [, tag])
+t.removeFromParent = native.removeFromParent  -- removeFromParent(node, ...) -> ...
+t.enableTouch = native.enableTouch            -- enableTouch(layer, allAtOnce)
+t.enableKeyboard = native.enableKeyboard
+t.enableAccelerometer = native.enableAccelerometer
+t.menuItemActivated = native.menuItemActivated  -- menuItemActivated(node, tag) -> result
+t.controlEvent = native.controlEvent            -- controlEvent(object, mask) -> result
+t.namedEvent = native.namedEvent                -- namedEvent(fn, name [, source [, className]]) -> result
+t.width, t.height = 160, 120
+
+return t

@@ -1,0 +1,56 @@
+// LuaValue: copies own their contents, objects are retained per copy, and pushing builds
+// the Lua value in one call.
+#include <gtest/gtest.h>
+
+#include "LuaTestSupport.h"
+#include "scripting/lua/LuaValue.h"
+
+namespace luatest {
+namespace {
+
+using LuaValues = LuaStackTest;
+
+TEST_F(LuaValues, NestedValuesArePushedAsTables) {
+  gx::LuaValueDict inner{{"b", gx::LuaValue::intValue(2)}, {"a", gx::LuaValue::stringValue("x")}};
+  gx::LuaValueArray array{gx::LuaValue::intValue(1), gx::LuaValue::floatValue(0.5f),
+                          gx::LuaValue::dictValue(inner),
+                          gx::LuaValue::stringValue(static_cast<const char*>(nullptr))};
+  stack->pushLuaValue(gx::LuaValue::arrayValue(array));
+  lua_setglobal(L, "value");
+  expectRuns(R"(
+    assert(#value == 4 and value[1] == 1 and value[2] == 0.5)
+    assert(value[3].a == "x" and value[3].b == 2)
+    assert(value[4] == "")
+  )");
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaValues, CopiesOwnTheirContentsAndRetainTheirObject) {
+  auto* node = new ProbeNode();
+  gx::LuaValueDict dict;
+  {
+    gx::LuaValue object = gx::LuaValue::ccobjectValue(node, "gxtest.Node");
+    EXPECT_EQ(node->getReferenceCount(), 2u);
+    dict.emplace("node", object);
+    dict.emplace("text", gx::LuaValue::stringValue(std::string("kept")));
+    EXPECT_EQ(node->getReferenceCount(), 3u);
+  }
+  EXPECT_EQ(node->getReferenceCount(), 2u);
+  auto* copy = new gx::LuaValue(gx::LuaValue::dictValue(dict));
+  dict.clear();
+  EXPECT_EQ(node->getReferenceCount(), 2u) << "the copy holds the object";
+  gx::LuaValue assigned = gx::LuaValue::intValue(1);
+  assigned = *copy;
+  delete copy;
+  EXPECT_EQ(assigned.dictValue().at("text").stringValue(), "kept");
+  EXPECT_EQ(node->getReferenceCount(), 2u);
+  stack->pushLuaValue(assigned);
+  lua_setglobal(L, "value");
+  expectRuns("assert(tolua.type(value.node) == 'gxtest.Node' and value.text == 'kept')");
+  assigned = gx::LuaValue::booleanValue(true);
+  EXPECT_EQ(node->getReferenceCount(), 1u);
+  node->release();
+}
+
+}  // namespace
+}  // namespace luatest
