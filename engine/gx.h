@@ -174,4 +174,6 @@
 #include "scripting/lua/tolua_fix.h"
 
 // scene transitions, menus and menu items
+#include "2d/Menu.h"
+#include "2d/MenuItem.h"
 #include "2d/Transition.h"
