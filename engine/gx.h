@@ -92,6 +92,13 @@
 #include "2d/ActionTransform.h"
 #include "2d/Animate.h"
 #include "2d/TweenFunction.h"
+// camera, progress, tween and grid actions and the grid effects
+#include "2d/ActionCamera.h"
+#include "2d/ActionGrid.h"
+#include "2d/ActionGrid3D.h"
+#include "2d/ActionProgressTimer.h"
+#include "2d/ActionTiledGrid.h"
+#include "2d/ActionTween.h"
 #include "2d/Camera.h"
 #include "2d/Component.h"
 #include "2d/Light.h"
