@@ -184,3 +184,6 @@
 #include "2d/Menu.h"
 #include "2d/MenuItem.h"
 #include "2d/Transition.h"
+#include "2d/TransitionPageTurn.h"
+#include "2d/TransitionProgress.h"
+#include "2d/TransitionTiles.h"

@@ -1,6 +1,7 @@
 #include "2d/Transition.h"
 
 #include "2d/ActionBlinkFadeTint.h"
+#include "2d/ActionCamera.h"
 #include "2d/ActionEase.h"
 #include "2d/ActionInstant.h"
 #include "2d/ActionInterval.h"
@@ -85,19 +86,17 @@ void TransitionScene::sceneOrder() {
   _isInSceneOnTop = true;
 }
 
-void TransitionScene::drawScenes(Node* under, Node* over, Renderer* renderer, const Mat4& transform,
-                                 uint32_t flags) {
+void TransitionScene::drawInOrder(Node* outgoing, Node* incoming, Renderer* renderer, const Mat4& transform,
+                                  uint32_t flags) {
+  Node* under = _isInSceneOnTop ? outgoing : incoming;
+  Node* over = _isInSceneOnTop ? incoming : outgoing;
   under->visit(renderer, transform, flags);
   over->visit(renderer, transform, flags);
 }
 
 void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
   Scene::draw(renderer, transform, flags);
-  if (_isInSceneOnTop) {
-    drawScenes(_outScene, _inScene, renderer, transform, flags);
-  } else {
-    drawScenes(_inScene, _outScene, renderer, transform, flags);
-  }
+  drawInOrder(_outScene, _inScene, renderer, transform, flags);
 }
 
 void TransitionScene::finish() {
@@ -161,10 +160,84 @@ RenderTexture* TransitionScene::createSceneTexture(const char* who) {
 
 TransitionSceneOriented* TransitionSceneOriented::create(float t, Scene* scene, Orientation orientation) {
   return initTransition(new (std::nothrow) TransitionSceneOriented(), [&](TransitionSceneOriented* created) {
-    if (!created->initWithDuration(t, scene)) return false;
-    created->_orientation = orientation;
-    return true;
+    return created->initWithDuration(t, scene, orientation);
   });
+}
+
+bool TransitionSceneOriented::initWithDuration(float t, Scene* scene, Orientation orientation) {
+  if (!TransitionScene::initWithDuration(t, scene)) return false;
+  _orientation = orientation;
+  return true;
+}
+
+TransitionSceneOriented::Flip TransitionSceneOriented::flipFor(bool orientationTest, float inAngleX,
+                                                               float outAngleX, bool zoom) {
+  if (orientationTest) return Flip{270, 90, inAngleX, outAngleX, zoom};
+  return Flip{90, -90, inAngleX, outAngleX, zoom};
+}
+
+void TransitionSceneOriented::startFlip(const Flip& flip) {
+  const float half = _duration / 2;
+  _inScene->setVisible(false);
+  ActionInterval* inTurn = OrbitCamera::create(half, 1, 0, flip.startZ, flip.deltaZ, flip.inAngleX, 0);
+  ActionInterval* outTurn = OrbitCamera::create(half, 1, 0, 0, flip.deltaZ, flip.outAngleX, 0);
+  FiniteTimeAction* inAction = nullptr;
+  FiniteTimeAction* outAction = nullptr;
+  if (flip.zoom) {
+    _inScene->setScale(0.5f);
+    inAction = Sequence::create(DelayTime::create(half),
+                                Spawn::create(inTurn, ScaleTo::create(half, 1.0f), Show::create(), nullptr),
+                                CallFunc::create([this] { finish(); }), nullptr);
+    outAction = Sequence::create(Spawn::create(outTurn, ScaleTo::create(half, 0.5f), nullptr), Hide::create(),
+                                 DelayTime::create(half), nullptr);
+  } else {
+    inAction = Sequence::create(DelayTime::create(half), Show::create(), inTurn,
+                                CallFunc::create([this] { finish(); }), nullptr);
+    outAction = Sequence::create(outTurn, Hide::create(), DelayTime::create(half), nullptr);
+  }
+  runOnScene(_inScene, inAction);
+  runOnScene(_outScene, outAction);
+}
+
+// ---------------------------------------------------------------------------
+// Flips
+// ---------------------------------------------------------------------------
+
+GX_DEFINE_ORIENTED_TRANSITION_CREATE(TransitionFlipX, Orientation::RIGHT_OVER)
+GX_DEFINE_ORIENTED_TRANSITION_CREATE(TransitionFlipY, Orientation::UP_OVER)
+GX_DEFINE_ORIENTED_TRANSITION_CREATE(TransitionFlipAngular, Orientation::RIGHT_OVER)
+GX_DEFINE_ORIENTED_TRANSITION_CREATE(TransitionZoomFlipX, Orientation::RIGHT_OVER)
+GX_DEFINE_ORIENTED_TRANSITION_CREATE(TransitionZoomFlipY, Orientation::UP_OVER)
+GX_DEFINE_ORIENTED_TRANSITION_CREATE(TransitionZoomFlipAngular, Orientation::RIGHT_OVER)
+
+void TransitionFlipX::onEnter() {
+  TransitionScene::onEnter();
+  startFlip(flipFor(_orientation == Orientation::RIGHT_OVER, 0, 0, false));
+}
+
+void TransitionFlipY::onEnter() {
+  TransitionScene::onEnter();
+  startFlip(flipFor(_orientation == Orientation::UP_OVER, 90, 90, false));
+}
+
+void TransitionFlipAngular::onEnter() {
+  TransitionScene::onEnter();
+  startFlip(flipFor(_orientation == Orientation::RIGHT_OVER, -45, 45, false));
+}
+
+void TransitionZoomFlipX::onEnter() {
+  TransitionScene::onEnter();
+  startFlip(flipFor(_orientation == Orientation::RIGHT_OVER, 0, 0, true));
+}
+
+void TransitionZoomFlipY::onEnter() {
+  TransitionScene::onEnter();
+  startFlip(flipFor(_orientation == Orientation::UP_OVER, 90, 90, true));
+}
+
+void TransitionZoomFlipAngular::onEnter() {
+  TransitionScene::onEnter();
+  startFlip(flipFor(_orientation == Orientation::RIGHT_OVER, -45, 45, true));
 }
 
 // ---------------------------------------------------------------------------

@@ -88,8 +88,8 @@ class TransitionScene : public Scene {
   // A window-sized render texture centred on the window, for a snapshot of a scene; null
   // (logged by `who`) when it cannot be made.
   static RenderTexture* createSceneTexture(const char* who);
-  // Visits both scenes, the one on top last.
-  void drawScenes(Node* under, Node* over, Renderer* renderer, const Mat4& transform, uint32_t flags);
+  // Visits what stands for each scene, the incoming one last when it is on top.
+  void drawInOrder(Node* outgoing, Node* incoming, Renderer* renderer, const Mat4& transform, uint32_t flags);
 
   Scene* _inScene = nullptr;   // retained
   Scene* _outScene = nullptr;  // retained
@@ -105,11 +105,48 @@ class TransitionSceneOriented : public TransitionScene {
  public:
   static TransitionSceneOriented* create(float t, Scene* scene, Orientation orientation);
 
+  bool initWithDuration(float t, Scene* scene, Orientation orientation);
+
  protected:
   TransitionSceneOriented() = default;
 
+  // The flips: the outgoing scene turns away edge-on during the first half and is hidden;
+  // the incoming one, hidden until then, turns in from edge-on during the second half. The
+  // camera starts at `startZ` and turns by `deltaZ` about an axis tilted by the angles.
+  // Zooming flips also shrink the outgoing scene to half and grow the incoming one back.
+  struct Flip {
+    float startZ, deltaZ;  // degrees
+    float inAngleX, outAngleX;
+    bool zoom;
+  };
+  // The turn of a flip whose class test of the orientation gave `orientationTest`.
+  static Flip flipFor(bool orientationTest, float inAngleX, float outAngleX, bool zoom);
+  void startFlip(const Flip& flip);
+
   Orientation _orientation = Orientation::LEFT_OVER;
 };
+
+// The `create` functions of an oriented transition class: with an orientation, and with the
+// class's default one.
+#define GX_DEFINE_ORIENTED_TRANSITION_CREATE(Class, defaultOrientation)                                      \
+  Class* Class::create(float t, Scene* scene, Orientation orientation) {                                     \
+    return initTransition(new (std::nothrow) Class(),                                                        \
+                          [&](Class* created) { return created->initWithDuration(t, scene, orientation); }); \
+  }                                                                                                          \
+  Class* Class::create(float t, Scene* scene) {                                                              \
+    return create(t, scene, defaultOrientation);                                                             \
+  }
+
+#define GX_DECLARE_FLIP_TRANSITION(Class)                                 \
+  class Class : public TransitionSceneOriented {                          \
+   public:                                                                \
+    static Class* create(float t, Scene* scene, Orientation orientation); \
+    static Class* create(float t, Scene* scene);                          \
+    void onEnter() override;                                              \
+                                                                          \
+   protected:                                                             \
+    Class() = default;                                                    \
+  }
 
 // The easing a transition puts around its main action.
 class TransitionEaseScene {
@@ -250,6 +287,17 @@ class TransitionShrinkGrow : public TransitionScene, public TransitionEaseScene 
  protected:
   TransitionShrinkGrow() = default;
 };
+
+// The flips turn the scenes over about the vertical axis (X), the horizontal axis (Y) or a
+// diagonal (Angular), in place or while zooming out and back in. The X and angular flips
+// turn one way for orientation 1 (their default) and the other way for anything else; the
+// Y flips turn the first way for orientation 0 (their default).
+GX_DECLARE_FLIP_TRANSITION(TransitionFlipX);
+GX_DECLARE_FLIP_TRANSITION(TransitionFlipY);
+GX_DECLARE_FLIP_TRANSITION(TransitionFlipAngular);
+GX_DECLARE_FLIP_TRANSITION(TransitionZoomFlipX);
+GX_DECLARE_FLIP_TRANSITION(TransitionZoomFlipY);
+GX_DECLARE_FLIP_TRANSITION(TransitionZoomFlipAngular);
 
 // ---------------------------------------------------------------------------
 // Colour and cross-fade

@@ -11,6 +11,9 @@
 #include "2d/Layer.h"
 #include "2d/Scene.h"
 #include "2d/Transition.h"
+#include "2d/TransitionPageTurn.h"
+#include "2d/TransitionProgress.h"
+#include "2d/TransitionTiles.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListener.h"
@@ -34,6 +37,20 @@ const Pixel kBlack{0, 0, 0, 255};
 const Pixel kGreen{0, 255, 0, 255};  // the outgoing scene
 const Pixel kBlue{0, 0, 255, 255};   // the incoming scene
 const Pixel kRed{255, 0, 0, 255};
+
+// What a transition of 1 s shows at a moment: the colour at a point, or, where a point
+// cannot be told (tiles going off at random), the share of the window in that colour.
+struct Probe {
+  float at;  // seconds into the transition
+  int x, y;  // x < 0: the share below instead
+  Pixel colour;
+  float share = 0;
+};
+struct Case {
+  const char* name;
+  std::function<TransitionScene*(Scene*)> make;
+  std::vector<Probe> probes;
+};
 
 // A window-sized scene of one colour that notes its life-cycle calls as "<name> <call>".
 class StageScene : public Scene {
@@ -142,6 +159,33 @@ class TransitionTest : public ::testing::Test {
     return gxtest::pixelNear(label.c_str(), actual, expected, tolerance);
   }
 
+  // Runs each case from fresh scenes to its hand-over, probing on the way.
+  void checkCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SetUp();
+      start(c.make(in_));
+      for (const Probe& probe : c.probes) {
+        runTo(probe.at);
+        if (probe.x >= 0) {
+          EXPECT_TRUE(colourAt(probe.x, probe.y, probe.colour, 6)) << "at " << probe.at << " s";
+        } else {
+          EXPECT_NEAR(shareOf(probe.colour), probe.share, 0.15f) << "at " << probe.at << " s";
+        }
+      }
+      EXPECT_LT(runToHandOver(90), 90) << "the transition hands over";
+      EXPECT_TRUE(colourAt(60, 40, kBlue, 2)) << "the new scene at rest";
+    }
+  }
+  float shareOf(Pixel colour) const {
+    const int count = harness_.countPixels(0, 0, kWidth, kHeight, [&colour](const Pixel& pixel) {
+      Pixel opaque = pixel;
+      opaque.a = 255;
+      return opaque.near(colour, 6);
+    });
+    return static_cast<float>(count) / (kWidth * kHeight);
+  }
+
   std::vector<std::string> log_;  // before the harness: its end makes the scenes note their exit
   gxtest::SceneHarness harness_{kWidth, kHeight, gxtest::SceneHarness::View::Flat2D};
   StageScene* out_ = nullptr;
@@ -204,18 +248,7 @@ TEST_F(TransitionTest, PushedTransitionLeavesTheOutgoingSceneUncleaned) {
   EXPECT_EQ(log_, (std::vector<std::string>{"out exitStart", "in enter", "out exit", "in enterDone"}));
 }
 
-TEST_F(TransitionTest, EachKindShowsItsGeometry) {
-  using Make = std::function<TransitionScene*(Scene*)>;
-  struct Probe {
-    float at;  // seconds into a 1 s transition
-    int x, y;
-    Pixel colour;
-  };
-  struct Case {
-    const char* name;
-    Make make;
-    std::vector<Probe> probes;
-  };
+TEST_F(TransitionTest, SceneTransitionsShowTheirGeometry) {
   // The eased moves (ease-out of rate 2) have covered sqrt(1/2) = 70.7% of their way at
   // d/2: a scene moving in by a window width is 29.3% of it short of its place.
   const std::vector<Case> cases = {
@@ -280,29 +313,140 @@ TEST_F(TransitionTest, EachKindShowsItsGeometry) {
        {{0.0f, 60, 40, kGreen},
         {0.5f, 60, 40, Pixel{0, 127, 128, 255}},
         {0.98f, 60, 40, Pixel{0, 5, 250, 255}}}},
+      // Seen straight on, a scene turned by 45 degrees about the vertical axis is 0.707 of
+      // its width: x 17.6..102.4. The old scene turns away in the first half, the new one
+      // in from edge-on in the second.
+      {"flip about the vertical axis",
+       [](Scene* s) { return gx::TransitionFlipX::create(1, s); },
+       {{0.25f, 60, 40, kGreen},
+        {0.25f, 22, 5, kGreen},
+        {0.25f, 12, 40, kBlack},
+        {0.25f, 108, 40, kBlack},
+        {0.75f, 60, 40, kBlue},
+        {0.75f, 12, 40, kBlack}}},
+      {"flip about the horizontal axis",
+       [](Scene* s) { return gx::TransitionFlipY::create(1, s); },
+       {{0.25f, 5, 40, kGreen}, {0.25f, 60, 6, kBlack}, {0.75f, 115, 60, kBlue}, {0.75f, 60, 74, kBlack}}},
+      // About a diagonal: the old scene's bottom-left and top-right corners come in, the
+      // new scene's top-left and bottom-right ones.
+      {"flip about a diagonal",
+       [](Scene* s) { return gx::TransitionFlipAngular::create(1, s); },
+       {{0.25f, 60, 40, kGreen},
+        {0.25f, 5, 5, kBlack},
+        {0.25f, 115, 75, kBlack},
+        {0.25f, 12, 60, kGreen},
+        {0.75f, 60, 40, kBlue},
+        {0.75f, 5, 75, kBlack},
+        {0.75f, 12, 20, kBlue}}},
+      // Also at 0.75 of the size: 63.6 x 60 points about the centre.
+      {"zooming flip about the vertical axis",
+       [](Scene* s) { return gx::TransitionZoomFlipX::create(1, s); },
+       {{0.25f, 60, 40, kGreen}, {0.25f, 24, 40, kBlack}, {0.25f, 60, 6, kBlack}, {0.75f, 35, 65, kBlue}}},
+      {"zooming flip about the horizontal axis",
+       [](Scene* s) { return gx::TransitionZoomFlipY::create(1, s); },
+       {{0.25f, 60, 40, kGreen}, {0.25f, 10, 40, kBlack}, {0.25f, 60, 16, kBlack}, {0.75f, 20, 40, kBlue}}},
+      {"zooming flip about a diagonal",
+       [](Scene* s) { return gx::TransitionZoomFlipAngular::create(1, s); },
+       {{0.25f, 60, 40, kGreen}, {0.25f, 15, 15, kBlack}, {0.75f, 60, 40, kBlue}, {0.75f, 15, 65, kBlack}}},
+  };
+  checkCases(cases);
+}
+
+TEST_F(TransitionTest, GridAndWipeTransitionsShowTheirGeometry) {
+  const std::vector<Case> cases = {
+      // Half-way through a wipe of the old scene's snapshot, half of it is left over the new
+      // scene: from twelve o'clock clockwise (the counter-clockwise wipe), anticlockwise,
+      // the right half, the bottom half, or the middle.
+      {"radial wipe, counter-clockwise",
+       [](Scene* s) { return gx::TransitionProgressRadialCCW::create(1, s); },
+       {{0.0f, 30, 40, kGreen}, {0.5f, 90, 40, kGreen}, {0.5f, 30, 40, kBlue}}},
+      {"radial wipe, clockwise",
+       [](Scene* s) { return gx::TransitionProgressRadialCW::create(1, s); },
+       {{0.5f, 30, 40, kGreen}, {0.5f, 90, 40, kBlue}}},
+      {"horizontal wipe",
+       [](Scene* s) { return gx::TransitionProgressHorizontal::create(1, s); },
+       {{0.5f, 90, 40, kGreen}, {0.5f, 30, 40, kBlue}}},
+      {"vertical wipe",
+       [](Scene* s) { return gx::TransitionProgressVertical::create(1, s); },
+       {{0.5f, 60, 20, kGreen}, {0.5f, 60, 60, kBlue}}},
+      {"wipe out to the centre",
+       [](Scene* s) { return gx::TransitionProgressOutIn::create(1, s); },
+       {{0.5f, 60, 40, kGreen}, {0.5f, 80, 50, kGreen}, {0.5f, 10, 10, kBlue}, {0.5f, 100, 40, kBlue}}},
+      // The new scene's snapshot grows out of the centre over both scenes, the old on top.
+      {"wipe in from the centre",
+       [](Scene* s) { return gx::TransitionProgressInOut::create(1, s); },
+       {{0.0f, 60, 40, kGreen}, {0.5f, 60, 40, kBlue}, {0.5f, 80, 50, kBlue}, {0.5f, 10, 10, kGreen}}},
+      // The old page's bottom-right corner is lifted first.
+      {"page turn",
+       [](Scene* s) { return gx::TransitionPageTurn::create(1, s, false); },
+       {{0.5f, 115, 5, kBlue}, {0.5f, 5, 75, kGreen}}},
+      {"page turn backwards",
+       [](Scene* s) { return gx::TransitionPageTurn::create(1, s, true); },
+       {{0.0f, 60, 40, kGreen}, {0.5f, 115, 5, kGreen}, {0.5f, 5, 75, kBlue}}},
+      {"tiles off at random",
+       [](Scene* s) { return gx::TransitionTurnOffTiles::create(1, s); },
+       {{0.5f, -1, -1, kGreen, 0.5f}, {0.5f, -1, -1, kBlue, 0.5f}}},
+      // The old scene's tiles shrink away starting from the corner or edge opposite the
+      // direction of the sweep.
+      {"tiles fade towards the top right",
+       [](Scene* s) { return gx::TransitionFadeTR::create(1, s); },
+       {{0.5f, 5, 5, kBlue}, {0.5f, 115, 75, kGreen}}},
+      {"tiles fade towards the bottom left",
+       [](Scene* s) { return gx::TransitionFadeBL::create(1, s); },
+       {{0.5f, 5, 5, kGreen}, {0.5f, 115, 75, kBlue}}},
+      {"tiles fade upwards",
+       [](Scene* s) { return gx::TransitionFadeUp::create(1, s); },
+       {{0.5f, 60, 5, kBlue}, {0.5f, 60, 75, kGreen}}},
+      {"tiles fade downwards",
+       [](Scene* s) { return gx::TransitionFadeDown::create(1, s); },
+       {{0.5f, 60, 5, kGreen}, {0.5f, 60, 75, kBlue}}},
+      // Eased in and out (rate 3), the split is an eighth open at d/4 and 3d/4: the first
+      // column 10 points down and the second 10 up, over the old scene, then the new one.
+      {"split columns",
+       [](Scene* s) { return gx::TransitionSplitCols::create(1, s); },
+       {{0.25f, 20, 75, kBlack},
+        {0.25f, 20, 65, kGreen},
+        {0.25f, 20, 5, kGreen},
+        {0.25f, 60, 5, kBlack},
+        {0.25f, 60, 75, kGreen},
+        {0.75f, 20, 75, kBlack},
+        {0.75f, 20, 65, kBlue},
+        {0.75f, 20, 5, kBlue},
+        {0.75f, 60, 5, kBlack}}},
+      // The first row 15 points left and the second 15 right.
+      {"split rows",
+       [](Scene* s) { return gx::TransitionSplitRows::create(1, s); },
+       {{0.25f, 115, 13, kBlack},
+        {0.25f, 100, 13, kGreen},
+        {0.25f, 5, 13, kGreen},
+        {0.25f, 5, 40, kBlack},
+        {0.75f, 115, 13, kBlack},
+        {0.75f, 5, 13, kBlue}}},
+  };
+  checkCases(cases);
+}
+
+TEST_F(TransitionTest, SnapshotTransitionsWithoutARenderTextureEndAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<TransitionScene*(Scene*)> make;
+  };
+  const std::vector<Case> cases = {
+      {"TransitionCrossFade", [](Scene* s) { return gx::TransitionCrossFade::create(10, s); }},
+      {"TransitionProgress", [](Scene* s) { return gx::TransitionProgressRadialCW::create(10, s); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
+    gxtest::LogCapture logged;
+    // No render texture can be as large as this window in pixels.
+    director()->setContentScaleFactor(1000);
     start(c.make(in_));
-    for (const Probe& probe : c.probes) {
-      runTo(probe.at);
-      EXPECT_PIXEL(probe.x, probe.y, probe.colour, 6) << "at " << probe.at << " s";
-    }
-    EXPECT_LT(runToHandOver(90), 90) << "the transition hands over";
-    EXPECT_PIXEL(60, 40, kBlue, 2) << "the new scene at rest";
+    director()->setContentScaleFactor(1);
+    EXPECT_TRUE(logged.contains(std::string(c.name) + ": no render texture"));
+    EXPECT_LE(runToHandOver(5), 3) << "instead of leaving input off for good";
+    EXPECT_TRUE(director()->getEventDispatcher()->isEnabled());
   }
-}
-
-TEST_F(TransitionTest, CrossFadeWithoutRenderTexturesEndsAtOnce) {
-  gxtest::LogCapture logged;
-  // No render texture can be as large as this window in pixels.
-  director()->setContentScaleFactor(1000);
-  start(gx::TransitionCrossFade::create(10, in_));
-  director()->setContentScaleFactor(1);
-  EXPECT_TRUE(logged.contains("TransitionCrossFade: no render texture"));
-  EXPECT_LE(runToHandOver(5), 3) << "instead of leaving input off for good";
-  EXPECT_TRUE(director()->getEventDispatcher()->isEnabled());
 }
 
 TEST_F(TransitionTest, ReplacedBeforeItEndsTheTransitionStopsMovingTheScenes) {
@@ -327,6 +471,8 @@ TEST_F(TransitionTest, TransitionToTheRunningSceneIsRefused) {
   EXPECT_TRUE(logged.contains("the incoming scene is already running"));
   EXPECT_EQ(gx::TransitionMoveInL::create(1, nullptr), nullptr);
   EXPECT_TRUE(logged.contains("the incoming scene is null"));
+  EXPECT_EQ(gx::TransitionProgress::create(1, in_), nullptr) << "the base wipe has nothing to wipe with";
+  EXPECT_TRUE(logged.contains("make one of its kinds"));
 }
 
 }  // namespace
