@@ -467,9 +467,25 @@ void TransitionFade::onEnter() {
                                     FadeOut::create(half), CallFunc::create([this] { finish(); }), nullptr));
 }
 
+namespace {
+
+// Takes the fading layer out. Its fade has run out unless the transition was cut short, when
+// the paused fade would keep the layer (and the snapshots under it) alive for good.
+void removeFadeLayer(Node* transition) {
+  Node* layer = transition->getChildByTag(TransitionFade::FADE_LAYER_TAG);
+  if (layer == nullptr) return;
+  layer->stopAllActions();
+  for (Node* child : layer->getChildren()) {
+    if (auto* texture = dynamic_cast<RenderTexture*>(child)) texture->getSprite()->stopAllActions();
+  }
+  transition->removeChild(layer, false);
+}
+
+}  // namespace
+
 void TransitionFade::onExit() {
   TransitionScene::onExit();
-  removeChildByTag(FADE_LAYER_TAG, false);
+  removeFadeLayer(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -526,7 +542,7 @@ void TransitionCrossFade::onEnter() {
 }
 
 void TransitionCrossFade::onExit() {
-  removeChildByTag(TransitionFade::FADE_LAYER_TAG, false);
+  removeFadeLayer(this);
   TransitionScene::onExit();
 }
 

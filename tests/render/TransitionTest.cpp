@@ -465,6 +465,30 @@ TEST_F(TransitionTest, ReplacedBeforeItEndsTheTransitionStopsMovingTheScenes) {
   EXPECT_TRUE(director()->getEventDispatcher()->isEnabled());
 }
 
+TEST_F(TransitionTest, ReplacedBeforeItEndsAFadeLetsGoOfItsLayer) {
+  for (bool cross : {false, true}) {
+    SCOPED_TRACE(cross ? "cross-fade" : "fade");
+    SetUp();
+    if (cross) {
+      start(gx::TransitionCrossFade::create(1, in_));
+    } else {
+      start(gx::TransitionFade::create(1, in_));
+    }
+    runTo(0.25f);
+    gx::Node* layer = transition_->getChildByTag(gx::TransitionFade::FADE_LAYER_TAG);
+    ASSERT_NE(layer, nullptr);
+    layer->retain();
+    director()->replaceScene(Scene::create());
+    nextFrame();
+    // A fade still held by the action manager would keep the layer and its snapshots.
+    std::vector<gx::Node*> faders = {layer};
+    for (gx::Node* child : layer->getChildren()) faders.push_back(child->getChildren().at(0));
+    for (gx::Node* node : faders) EXPECT_EQ(node->getNumberOfRunningActions(), 0);
+    EXPECT_EQ(layer->getParent(), nullptr);
+    layer->release();
+  }
+}
+
 TEST_F(TransitionTest, TransitionToTheRunningSceneIsRefused) {
   gxtest::LogCapture logged;
   EXPECT_EQ(gx::TransitionFade::create(1, out_), nullptr);
@@ -473,6 +497,19 @@ TEST_F(TransitionTest, TransitionToTheRunningSceneIsRefused) {
   EXPECT_TRUE(logged.contains("the incoming scene is null"));
   EXPECT_EQ(gx::TransitionProgress::create(1, in_), nullptr) << "the base wipe has nothing to wipe with";
   EXPECT_TRUE(logged.contains("make one of its kinds"));
+}
+
+TEST(TransitionWithoutRunningScene, LeavesANewEmptyScene) {
+  gxtest::SceneHarness harness(40, 30, gxtest::SceneHarness::View::Flat2D);
+  ASSERT_TRUE(harness.ok()) << "no headless GL surface";
+  ASSERT_EQ(harness.director()->getRunningScene(), nullptr) << "nothing runs before the first frame";
+  TransitionScene* transition = gx::TransitionFade::create(1, Scene::create());
+  ASSERT_NE(transition, nullptr);
+  Scene* outgoing = transition->getOutScene();
+  ASSERT_NE(outgoing, nullptr);
+  EXPECT_NE(outgoing, harness.scene());
+  EXPECT_EQ(outgoing->getContentSize(), gx::Size(40, 30));
+  EXPECT_EQ(outgoing->getChildrenCount(), 1) << "only its camera";
 }
 
 }  // namespace
