@@ -69,6 +69,12 @@ void shuffleOrder(unsigned int* array, unsigned int len) {
   }
 }
 
+// The number of tiles to order: those of the grid the effect moves, none without one (the
+// grid's mesh bounds the count, whatever size a script asked for).
+unsigned int tilesOfPresentGrid(const TiledGrid3D* grid, const Size& gridSize) {
+  return grid != nullptr ? static_cast<unsigned int>(gridSize.width * gridSize.height) : 0;
+}
+
 // Seeds the generator (unless told not to) and returns 0 … count − 1 shuffled.
 void buildShuffledOrder(unsigned int seed, unsigned int count, std::vector<unsigned int>* order) {
   if (seed != kNoSeed) std::srand(seed);
@@ -166,9 +172,10 @@ void ShuffleTiles::placeTile(const Vec2& pos, Tile* tile) {
 
 void ShuffleTiles::startWithTarget(Node* target) {
   GridAction::startWithTarget(target);
-  _tilesCount = static_cast<unsigned int>(_gridSize.width * _gridSize.height);
+  _tilesCount = tilesOfPresentGrid(tiledGrid(), _gridSize);
   buildShuffledOrder(_seed, _tilesCount, &_tilesOrder);
   _tiles.resize(_tilesCount);
+  if (_tilesCount == 0) return;
   forEachTile(_gridSize, [this](int i, int j) {
     const Vec2 cell(static_cast<float>(i), static_cast<float>(j));
     Tile& tile = _tiles[static_cast<size_t>(i) * static_cast<size_t>(_gridSize.height) + j];
@@ -333,7 +340,7 @@ void TurnOffTiles::turnOffTile(const Vec2& pos) {
 
 void TurnOffTiles::startWithTarget(Node* target) {
   GridAction::startWithTarget(target);
-  _tilesCount = static_cast<unsigned int>(_gridSize.width * _gridSize.height);
+  _tilesCount = tilesOfPresentGrid(tiledGrid(), _gridSize);
   buildShuffledOrder(_seed, _tilesCount, &_tilesOrder);
 }
 

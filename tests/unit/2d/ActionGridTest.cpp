@@ -8,6 +8,7 @@
 #include "2d/ActionGrid3D.h"
 #include "2d/ActionTiledGrid.h"
 #include "2d/NodeGrid.h"
+#include "base/AutoreleasePool.h"
 #include "support/LogCapture.h"
 #include "support/SceneHarness.h"
 
@@ -17,20 +18,33 @@ using gx::Vec3;
 
 namespace {
 
+// Grids need a director with a window; none of these tests draws, so the suite shares one.
 class ActionGridTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    harness = new gxtest::SceneHarness(120, 80, gxtest::SceneHarness::View::Flat2D);
+  }
+  static void TearDownTestSuite() {
+    delete harness;
+    harness = nullptr;
+  }
   void SetUp() override {
-    ASSERT_TRUE(harness.ok()) << "no headless GL surface";
+    ASSERT_TRUE(harness->ok()) << "no headless GL surface";
     nodeGrid = gx::NodeGrid::create();
     nodeGrid->retain();
   }
-  void TearDown() override { nodeGrid->release(); }
+  void TearDown() override {
+    nodeGrid->release();
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  }
 
   gx::Grid3D* grid3D() const { return dynamic_cast<gx::Grid3D*>(nodeGrid->getGrid()); }
 
-  gxtest::SceneHarness harness{120, 80, gxtest::SceneHarness::View::Flat2D};
+  static gxtest::SceneHarness* harness;  // owned by the suite
   gx::NodeGrid* nodeGrid = nullptr;
 };
+
+gxtest::SceneHarness* ActionGridTest::harness = nullptr;
 
 }  // namespace
 
@@ -243,5 +257,24 @@ TEST_F(ActionGridTest, ShuffleTilesHasNoDestinationsBeforeItStartsOrOutsideItsGr
       EXPECT_FALSE(taken[column * 2 + row]);
       taken[column * 2 + row] = true;
     }
+  }
+}
+
+// Sizes no grid can have: the grid is refused, or made without a mesh, and the effects that
+// order their tiles at the start order none rather than sizing arrays from the request.
+TEST_F(ActionGridTest, EffectsOfImpossibleSizesDoNothing) {
+  for (const Size& size : {Size(-2, 3), Size(0.5f, 4), Size(1e9f, 1e9f)}) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    gxtest::LogCapture log;
+    for (gx::GridAction* action :
+         {static_cast<gx::GridAction*>(gx::ShuffleTiles::create(1, size, 3)),
+          static_cast<gx::GridAction*>(gx::TurnOffTiles::create(1, size, 3)),
+          static_cast<gx::GridAction*>(gx::Twirl::create(1, size, Vec2(1, 1), 1, 2))}) {
+      action->startWithTarget(nodeGrid);
+      action->update(0.5f);
+      action->update(1);
+    }
+    gx::GridBase* grid = nodeGrid->getGrid();
+    EXPECT_TRUE(grid == nullptr || grid->getGridSize() == size);
   }
 }
