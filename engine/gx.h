@@ -183,3 +183,11 @@
 #include "scripting/lua/LuaValue.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
+
+// scene transitions, menus and menu items
+#include "2d/Menu.h"
+#include "2d/MenuItem.h"
+#include "2d/Transition.h"
+#include "2d/TransitionPageTurn.h"
+#include "2d/TransitionProgress.h"
+#include "2d/TransitionTiles.h"
