@@ -13,6 +13,7 @@
 #include "base/Data.h"
 #include "base/String.h"
 #include "platform/FileUtils.h"
+#include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaMathBindings.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
@@ -26,7 +27,7 @@ namespace {
 // comes first so that a hand-written entry of the same name replaces the generated one;
 // each module is added at its place when it is built.
 const LuaModuleRegistration kCoreModules[] = {
-    // register_all_gx: the generated module "cc"
+    register_all_gx,
     // tolua_opengl_open
     // register_all_gx_manual
     // register_all_gx_module_manual
