@@ -12,6 +12,9 @@ these tests. Run from anywhere; writes beside this script.
                       when every check holds
   wrong_key_game/     the same entry script, but settings with another key
   failing_game/       an entry script that stops with an error two calls deep
+
+and the seeds of the fuzz target script_decrypt (fuzz/corpus/script_decrypt/): cipher blocks
+under that target's own key, which puts its sign in front of every input.
 """
 import os
 import struct
@@ -127,6 +130,21 @@ start()
 """)
 
 
+def fuzz_seeds():
+    corpus = os.path.join(HERE, "..", "..", "..", "fuzz", "corpus", "script_decrypt")
+    seeds = {
+        "return-number": encrypt(b"return 42", b"fuzkey"),
+        "function": encrypt(b"local function f(a, b) return a .. b end\nreturn f('x', 'y')\n", b"fuzkey"),
+        "syntax-error": encrypt(b"return +", b"fuzkey"),
+        "other-key": encrypt(b"return 42", OTHER_KEY),
+    }
+    os.makedirs(corpus, exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(corpus, name), "wb") as f:
+            f.write(data)
+
+
 if __name__ == "__main__":
     vectors()
     games()
+    fuzz_seeds()
