@@ -164,6 +164,7 @@
 #include "2d/TextFieldTTF.h"
 
 // the script host: the Lua engine and its stack, handlers, values and conversions
+#include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaBridge.h"
 #include "scripting/lua/LuaEngine.h"

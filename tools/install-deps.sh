@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that gx's build, tests and benchmarks need.
+# Installs every Debian package that gx's build, tests and benchmarks need; with --fuzz, also
+# what `make fuzz` needs (clang with libFuzzer and the sanitizer runtimes).
 # Idempotent and quiet when everything is already there; uses sudo when not root.
 set -euo pipefail
 
@@ -28,6 +29,10 @@ PACKAGES=(
   # a virtual X server, so the windowed path runs in tests too
   xvfb xauth
 )
+
+# The fuzz build only: the test build and CI use GCC.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev llvm-14)
+if [ "${1:-}" = "--fuzz" ]; then PACKAGES+=("${FUZZ_PACKAGES[@]}"); fi
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do

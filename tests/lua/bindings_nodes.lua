@@ -44,6 +44,24 @@ t.eq(texture:getStringForFormat(), nil, "no format's name is nil")
 t.eq(texture:getName(), 0, "no GL texture yet")
 t.eq(texture:initWithImage(nil), false, "the engine takes a null image and refuses it")
 
+-- Text textures: a font definition, or a font name and size with the box and alignments left
+-- out; any integer may come for an alignment.
+local text = cc.Texture2D:new()
+t.eq(text:initWithString("Hi", "DejaVu Sans", 12), true, "text, font name and size")
+local fitted = text:getPixelsWide()
+t.check(fitted > 0, "a zero box fits the text")
+t.eq(text:initWithString("Hi", "DejaVu Sans", 12, { width = 64, height = 32 }, 2, 2), true, "a box, aligned")
+t.eq(text:getPixelsWide(), 64, "the box's width")
+t.eq(text:initWithString("Hi", { fontName = "DejaVu Sans", fontSize = 12 }), true, "a font definition")
+t.eq(text:initWithString("", "DejaVu Sans", 12), false, "no text, no texture")
+t.eq(text:initWithString("Hi", "DejaVu Sans", 12, { width = 64, height = 32 }, -7, 0), true,
+  "an unknown horizontal alignment is right")
+t.eq(text:initWithString("Hi", "DejaVu Sans", 12, { width = 64, height = 32 }, 0, -1), false,
+  "an unknown vertical alignment draws nothing")
+t.eq(text:initWithString("Hi", { fontName = "DejaVu Sans", fontAlignmentV = 7 }), false, "in a definition too")
+t.eq(errorOf(function() text:initWithString("a", "b", 1, {}, 0, 0, 0) end),
+  memberCount("cc.Texture2D:initWithString", 7, 3), "seven arguments fit no form")
+
 -- cc.Node: children, removal, components, transforms.
 local parent = cc.Node:create()
 parent:retain()

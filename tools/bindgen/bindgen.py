@@ -176,11 +176,11 @@ class Form:
         self.call = call  # a C++ expression replacing the plain call, or None
 
 
-def expand_defaults(params):
+def expand_defaults(params, where):
     """Counts from the parameters without default upward, each with the defaults it lacks."""
     first_default = next((i for i, p in enumerate(params) if p.default is not None), len(params))
     if any(p.default is None for p in params[first_default:]):
-        raise TableError("a parameter without default follows one with a default")
+        raise TableError(f"{where}: a parameter without default follows one with a default")
     return [(params[:n], [p.engine_expr(p.default) for p in params[n:]]) for n in range(first_default, len(params) + 1)]
 
 
@@ -218,13 +218,13 @@ class Method:
             for form in data["forms"]:
                 spec = form if isinstance(form, dict) else {"args": form}
                 params = [Param(ctx, a) for a in split_top(spec.get("args", ""))]
-                for taken, defaults in expand_defaults(params):
+                for taken, defaults in expand_defaults(params, f"{ctx.path}: {self.display}"):
                     self.forms.append((Form(taken, spec.get("calls", self.calls), spec.get("call")), defaults))
         else:
             self.overloaded = False
             params = [Param(ctx, a) for a in split_top(data.get("args", ""))]
             self.forms = [(Form(taken, self.calls, data.get("call")), defaults)
-                          for taken, defaults in expand_defaults(params)]
+                          for taken, defaults in expand_defaults(params, f"{ctx.path}: {self.display}")]
             self.expects = len(self.forms[0][0].params)
             if "expects" in data and data["expects"] != self.expects:
                 raise TableError(f"{ctx.path}: {self.display}: expects differs from the smallest count")

@@ -48,10 +48,6 @@
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/tolua_fix.h"
 
-namespace gx {
-struct FontDefinition;
-}
-
 namespace gx::lua {
 
 // ---------------------------------------------------------------------------------------------
@@ -180,6 +176,9 @@ bool fromLua(lua_State* L, int index, IntInRange<Low, High>* out, const char* fn
   return true;
 }
 
+// Whether the engine defines T or only declares it (a class of a module not built yet, of
+// which no object can exist). Tables include the header of every class they name that the
+// engine defines, so the answer is the same wherever T is converted.
 template <class T, class = void>
 struct IsComplete : std::false_type {};
 template <class T>
