@@ -174,6 +174,22 @@ do
   t.raises(function() cc.Spawn:create() end, "cc.Spawn:create has wrong number of arguments: 0, was expecting 1")
 end
 
+-- Call-function actions: an extra value that is no table is not passed; an action whose
+-- handler is no function still makes a working copy, and so does a sequence holding it.
+do
+  local counts = {}
+  local node = t.newNode()
+  t.addChild(scene, node)
+  node:runAction(cc.CallFunc:create(function(...) counts[#counts + 1] = select("#", ...) end, "x"))
+  t.frames(2)
+  t.eq(counts[1], 1, "the node alone")
+  local idle = cc.CallFunc:create(5)
+  t.check(t.cloneAction(idle) ~= nil, "a copy of an action without a function")
+  t.check(t.cloneAction(cc.Sequence:create(idle, idle)) ~= nil, "a copy of a sequence holding it")
+  t.raises(function() cc.CallFunc:create() end, "cc.CallFunc:create has wrong number of arguments: 0, was expecting 1")
+  t.removeFromParent(node)
+end
+
 -- Curves: Bezier needs three points (two controls and the end); splines two.
 do
   local points = {{x = 10, y = 0}, {x = 20, y = 0}, {x = 30, y = 40}, {x = 99, y = 99}}

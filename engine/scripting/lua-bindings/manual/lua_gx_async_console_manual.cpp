@@ -29,8 +29,9 @@ struct ScriptCommand {
   HandlerType type;
   int handler;
 };
-std::map<Console*, std::map<std::string, ScriptCommand>>& scriptCommands() {
-  static std::map<Console*, std::map<std::string, ScriptCommand>> commands;
+// Keyed by the console's Ref address, which its death reports.
+std::map<Ref*, std::map<std::string, ScriptCommand>>& scriptCommands() {
+  static std::map<Ref*, std::map<std::string, ScriptCommand>> commands;
   return commands;
 }
 
@@ -38,7 +39,7 @@ std::map<Console*, std::map<std::string, ScriptCommand>>& scriptCommands() {
 // registered (a command that C++ code replaced in between is gone from the console, but its
 // function is released all the same).
 void releaseEarlierCommand(Console* console, const std::string& name) {
-  auto consoleEntry = scriptCommands().find(console);
+  auto consoleEntry = scriptCommands().find(static_cast<Ref*>(console));
   if (consoleEntry == scriptCommands().end()) return;
   auto command = consoleEntry->second.find(name);
   if (command == consoleEntry->second.end()) return;
@@ -62,8 +63,7 @@ void runCommand(int handler, int fd, const std::string& args) {
 
 void forgetConsoleCommands(Ref* object) {
   if (scriptCommands().empty()) return;
-  // The map is keyed by the console's address; a dead object is only compared, never used.
-  scriptCommands().erase(static_cast<Console*>(object));
+  scriptCommands().erase(object);
 }
 
 int lua_gx_TextureCache_addImageAsync(lua_State* L) {
@@ -148,7 +148,7 @@ int lua_gx_Console_addCommand(lua_State* L) {
     const HandlerType type = ScriptHandlerMgr::getInstance()->addCustomHandler(console, handler);
     // The manager may keep the function under an id of its own.
     const int registered = ScriptHandlerMgr::getInstance()->getObjectHandler(console, type);
-    scriptCommands()[console][name] = ScriptCommand{type, registered};
+    scriptCommands()[static_cast<Ref*>(console)][name] = ScriptCommand{type, registered};
     Console::Command command;
     command.name = name;
     command.help = text("help");
