@@ -8,6 +8,7 @@ find_package(PkgConfig REQUIRED)
 
 # name -> pkg-config module
 set(GX_PKGCONFIG_MODULES
+  crypto=libcrypto
   curl=libcurl
   egl=egl
   flatbuffers=flatbuffers

@@ -193,19 +193,18 @@ bool TcpLineServer::flush(Connection& connection) {
   return true;
 }
 
+// The owner hears of each dropped connection before its socket closes, so that whatever it
+// keeps by descriptor is gone before the number can name another file.
 void TcpLineServer::closeDropped() {
-  std::vector<ConnectionId> closed;
+  std::vector<std::unique_ptr<Connection>> dropped;
   for (auto& connection : _connections) {
-    if (!connection->drop) continue;
-    ::close(connection->fd);
-    closed.push_back(connection->id);
+    if (connection->drop) dropped.push_back(std::move(connection));
   }
-  if (closed.empty()) return;
-  _connections.erase(std::remove_if(_connections.begin(), _connections.end(),
-                                    [](const auto& connection) { return connection->drop; }),
-                     _connections.end());
-  if (_handlers.disconnected) {
-    for (ConnectionId id : closed) _handlers.disconnected(id);
+  if (dropped.empty()) return;
+  _connections.erase(std::remove(_connections.begin(), _connections.end(), nullptr), _connections.end());
+  for (const auto& connection : dropped) {
+    if (_handlers.disconnected) _handlers.disconnected(connection->id);
+    ::close(connection->fd);
   }
 }
 

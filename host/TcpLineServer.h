@@ -28,7 +28,7 @@ class TcpLineServer {
   struct Handlers {
     std::function<void(ConnectionId)> connected;
     std::function<void(ConnectionId, std::string_view bytes)> received;
-    // After the connection's socket was closed.
+    // The connection is gone (nothing more is read or sent); its socket closes right after.
     std::function<void(ConnectionId)> disconnected;
     // Once per pass, after reading and accepting: at least every poll period.
     std::function<void()> idle;

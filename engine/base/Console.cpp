@@ -145,6 +145,19 @@ void Console::addCommand(const Command& command) {
   _commands[command.name] = command;
 }
 
+bool Console::sendToConnection(int fd, const std::string& text) {
+  ConnectionId connection = 0;
+  {
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
+    auto found = _connections.find(fd);
+    if (found == _connections.end()) return false;
+    connection = found->second;
+  }
+  std::lock_guard<std::mutex> lock(_outbox->mutex);
+  _outbox->replies.emplace_back(connection, text);
+  return true;
+}
+
 void Console::log(const char* text) {
   if (!_sendDebugStrings) return;
   std::lock_guard<std::mutex> lock(_debugStringsMutex);
@@ -213,6 +226,10 @@ void Console::stop() {
 
 void Console::connected(ConnectionId connection) {
   _sessions[connection] = std::make_unique<Session>();
+  {
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
+    _connections[_server.descriptorOf(connection)] = connection;
+  }
   _server.send(connection, kPrompt);
 }
 
@@ -228,6 +245,13 @@ void Console::received(ConnectionId connection, std::string_view bytes) {
 
 void Console::disconnected(ConnectionId connection) {
   _sessions.erase(connection);
+  std::lock_guard<std::mutex> lock(_connectionsMutex);
+  for (auto it = _connections.begin(); it != _connections.end(); ++it) {
+    if (it->second == connection) {
+      _connections.erase(it);
+      break;
+    }
+  }
 }
 
 void Console::idle() {

@@ -81,6 +81,11 @@ class Console : public Ref {
   // Queues the text for every client when debug messages are forwarded. Any thread.
   void log(const char* text);
 
+  // Queues the text for the connection of this console that uses socket `fd`; false, and
+  // nothing sent, when no live connection of this console has that socket (scripts name
+  // connections by descriptor, which must never reach an unrelated file). Any thread.
+  bool sendToConnection(int fd, const std::string& text);
+
   // The folder uploads land in (the writable path, unless a test points elsewhere).
   void setUploadFolder(const std::string& folder);
   std::string getUploadFolder() const;
@@ -154,6 +159,8 @@ class Console : public Ref {
   std::vector<std::string> _debugStrings;                 // log lines waiting for the clients
   intptr_t _touchId = 0;                                  // id of the simulated touches (console thread)
   std::shared_ptr<Outbox> _outbox;                        // replies made on the main thread, by connection
+  std::mutex _connectionsMutex;                           // guards _connections
+  std::map<int, ConnectionId> _connections;               // socket -> connection, of each live client
   std::atomic<size_t> _uploadLimit{kDefaultUploadLimit};  // largest accepted upload, in bytes
   mutable std::mutex _settingsMutex;                      // guards the four settings below
   std::string _writablePath;                              // destination of uploads, ending in "/"
