@@ -66,8 +66,8 @@ bool tgaLoadHeader(const unsigned char* buffer, size_t bufSize, tImageTGA* info)
   reader.skip(2);
   info->type = reader.readU8();
   reader.skip(9);
-  info->width = static_cast<int16_t>(reader.readU16LE());
-  info->height = static_cast<int16_t>(reader.readU16LE());
+  info->width = reader.readU16LE();
+  info->height = reader.readU16LE();
   info->pixelDepth = reader.readU8();
   const unsigned char descriptor = reader.readU8();
   info->flipped = (descriptor & 0x20) ? 1 : 0;
@@ -143,7 +143,7 @@ tImageTGA* tgaLoadBuffer(const unsigned char* buffer, ssize_t size) {
   const size_t bufSize = size > 0 ? static_cast<size_t>(size) : 0;
   do {
     if (!tgaLoadHeader(buffer, bufSize, info)) {
-      info->status = TGA_ERROR_MEMORY;
+      info->status = TGA_ERROR_READING_FILE;
       break;
     }
     if (info->type == TYPE_INDEXED) {
@@ -156,7 +156,7 @@ tImageTGA* tgaLoadBuffer(const unsigned char* buffer, ssize_t size) {
     }
     const bool knownDepth =
         info->pixelDepth == 8 || info->pixelDepth == 16 || info->pixelDepth == 24 || info->pixelDepth == 32;
-    if (info->width <= 0 || info->height <= 0 || !knownDepth) {
+    if (info->width == 0 || info->height == 0 || !knownDepth) {
       info->status = TGA_ERROR_READING_FILE;
       break;
     }
