@@ -1,5 +1,7 @@
 #include "base/Value.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -28,9 +30,18 @@ int truncateToInt(double number) {
   return static_cast<int>(number);
 }
 
-// The leading decimal integer of the text, as atoi reads it.
+// The leading decimal integer of the text, read as atoi reads it (spaces, a sign, digits;
+// 0 when there are none) but saturating at the int limits where atoi's result is undefined.
 int textToInt(const std::string& text) {
-  return std::atoi(text.c_str());
+  const long long number = std::strtoll(text.c_str(), nullptr, 10);  // saturates at its own limits
+  return static_cast<int>(std::clamp<long long>(number, INT_MIN, INT_MAX));
+}
+
+// A double as a float, infinite beyond the float range rather than undefined.
+float narrowToFloat(double number) {
+  if (number > static_cast<double>(FLT_MAX)) return HUGE_VALF;
+  if (number < -static_cast<double>(FLT_MAX)) return -HUGE_VALF;
+  return static_cast<float>(number);
 }
 
 bool isHeapKind(Value::Type type) {
@@ -376,7 +387,7 @@ float Value::asFloat() const {
     case Type::BOOLEAN:
       return scalar<bool>() ? 1.0f : 0.0f;
     case Type::STRING:
-      return static_cast<float>(utils::atof(owned<std::string>().c_str()));
+      return narrowToFloat(utils::atof(owned<std::string>().c_str()));
     default:
       return 0.0f;
   }

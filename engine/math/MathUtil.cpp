@@ -55,7 +55,9 @@ double MathUtil::parseDecimal(const char* text) {
     size_t end = static_cast<size_t>(point - buffer) + fractionDigits + 1;
     if (end < bufferSize) buffer[end] = '\0';
   }
-  return std::atof(buffer);
+  // strtod, not atof: text beyond the double range gives plus or minus infinity (or zero)
+  // instead of an undefined result.
+  return std::strtod(buffer, nullptr);
 }
 
 }  // namespace gx
