@@ -70,7 +70,7 @@ void xxteaEncipher(uint32_t* block, size_t words, const uint32_t key[4]) {
 
 // Ends the stream, releases the buffer and reports the failure with no output.
 int failInflate(z_stream& stream, unsigned char* buffer, int status, unsigned char** out,
-                ssize_t* outLength) {
+                size_t* outLength) {
   inflateEnd(&stream);
   std::free(buffer);
   *out = nullptr;
@@ -92,21 +92,24 @@ size_t ZipUtils::getInflateLimit() {
   return s_inflateLimit;
 }
 
-int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigned char** out,
-                                    ssize_t* outLength, ssize_t lengthHint) {
+int ZipUtils::inflateMemoryWithLimit(const unsigned char* in, size_t inLength, unsigned char** out,
+                                     size_t* outLength, size_t lengthHint, size_t limit, bool keepFirst) {
   *out = nullptr;
   *outLength = 0;
-  if (in == nullptr || inLength < 0 || uint64_t(inLength) > UINT_MAX) {
+  if (in == nullptr || inLength > UINT_MAX) {
     gx::log("ZipUtils: no input to inflate");
     return Z_STREAM_ERROR;
   }
-  const size_t limit = getInflateLimit();
-  size_t bufferSize = std::clamp<size_t>(lengthHint > 0 ? size_t(lengthHint) : 1, 1, limit);
+  if (limit == 0 || limit > UINT_MAX) {
+    gx::log("ZipUtils: no output limit of %zu bytes", limit);
+    return Z_STREAM_ERROR;
+  }
+  size_t bufferSize = std::clamp<size_t>(lengthHint, 1, limit);
   auto* buffer = static_cast<unsigned char*>(std::malloc(bufferSize));
   if (buffer == nullptr) return Z_MEM_ERROR;
 
   z_stream stream{};
-  stream.next_in = in;
+  stream.next_in = const_cast<unsigned char*>(in);  // zlib never writes through next_in
   stream.avail_in = static_cast<uInt>(inLength);
   stream.next_out = buffer;
   stream.avail_out = static_cast<uInt>(bufferSize);
@@ -119,8 +122,9 @@ int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigne
 
   for (;;) {
     status = inflate(&stream, Z_NO_FLUSH);
-    if (status == Z_STREAM_END) {
-      *outLength = static_cast<ssize_t>(bufferSize - stream.avail_out);
+    const bool full = stream.avail_out == 0 && bufferSize >= limit;
+    if (status == Z_STREAM_END || (full && keepFirst && status == Z_OK)) {
+      *outLength = bufferSize - stream.avail_out;
       *out = buffer;
       return inflateEnd(&stream);
     }
@@ -130,7 +134,7 @@ int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigne
       return failInflate(stream, buffer, status, out, outLength);
     }
     if (stream.avail_out == 0) {
-      if (bufferSize >= limit) {
+      if (full) {
         gx::log("ZipUtils: inflated data exceeds the limit of %zu bytes", limit);
         return failInflate(stream, buffer, Z_MEM_ERROR, out, outLength);
       }
@@ -147,6 +151,22 @@ int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigne
     gx::log("ZipUtils: compressed data ends early");
     return failInflate(stream, buffer, Z_BUF_ERROR, out, outLength);
   }
+}
+
+int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigned char** out,
+                                    ssize_t* outLength, ssize_t lengthHint) {
+  *out = nullptr;
+  *outLength = 0;
+  if (inLength < 0) {
+    gx::log("ZipUtils: no input to inflate");
+    return Z_STREAM_ERROR;
+  }
+  size_t length = 0;
+  const int status = inflateMemoryWithLimit(in, static_cast<size_t>(inLength), out, &length,
+                                            lengthHint > 0 ? static_cast<size_t>(lengthHint) : 1,
+                                            getInflateLimit(), false);
+  *outLength = static_cast<ssize_t>(length);
+  return status;
 }
 
 ssize_t ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigned char** out,
