@@ -40,6 +40,7 @@ LuaHarness::LuaHarness() {
   for (gx::LuaModuleRegistration registration : kShellModules) stack->registerModule(registration);
   lua_State* L = stack->getLuaState();
   openHarnessModule(L);
+  registerHarnessNativeClasses();
   stack->addSearchPath(GX_LUA_TEST_DIR "/support");
   // One frame makes the scene the running one before the script starts.
   stepFrames(1);
