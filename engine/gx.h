@@ -173,8 +173,10 @@
 // the script host: the Lua engine and its stack, handlers, values and conversions
 #include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua-bindings/manual/GLNode.h"
+#include "scripting/lua-bindings/manual/LuaCallFunc.h"
 #include "scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_gl_classes_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_manual.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaBridge.h"
 #include "scripting/lua/LuaEngine.h"
@@ -183,3 +185,11 @@
 #include "scripting/lua/LuaValue.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
+
+// scene transitions, menus and menu items
+#include "2d/Menu.h"
+#include "2d/MenuItem.h"
+#include "2d/Transition.h"
+#include "2d/TransitionPageTurn.h"
+#include "2d/TransitionProgress.h"
+#include "2d/TransitionTiles.h"
