@@ -23,12 +23,6 @@ constexpr char kCCPoint[] = "CCPoint";
 constexpr char kCCRect[] = "CCRect";
 constexpr char kCCSize[] = "CCSize";
 
-template <class... Kinds>
-bool argumentsMatch(lua_State* L) {
-  tolua_Error err;
-  return lua_gl::detail::argumentsValid<Kinds...>(L, &err, std::index_sequence_for<Kinds...>{});
-}
-
 // ---------------------------------------------------------------------------------------------
 // CCPoint, CCRect, CCSize: constructors of the plain tables, through the engine's float types
 // ---------------------------------------------------------------------------------------------

@@ -15,10 +15,12 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include "base/Array.h"
 #include "scripting/lua-bindings/manual/LuaGLArguments.h"
 #include "scripting/lua/LuaBasicConversions.h"
 
@@ -48,6 +50,14 @@ struct OptionalFlag {
   static bool read(lua_State* L, int i) { return tolua_toboolean(L, i, 1) != 0; }
 };
 
+// Whether arguments 1.. are of the kinds and nothing follows them; raises nothing, for
+// functions that hand a call they do not take to another form.
+template <class... Kinds>
+bool argumentsMatch(lua_State* L) {
+  tolua_Error err;
+  return lua_gl::detail::argumentsValid<Kinds...>(L, &err, std::index_sequence_for<Kinds...>{});
+}
+
 // A number as an unsigned 32-bit index or count: truncated toward zero, negative numbers give
 // 0 and numbers at or above 2^32 give 4294967295.
 inline uint32_t readIndex(lua_State* L, int i) {
@@ -61,6 +71,11 @@ T* requireSelf(lua_State* L) {
   T* object = lua_detail::objectFromUserdata<T>(tolua_tousertype(L, 1, nullptr));
   if (object == nullptr) lua_detail::raiseInvalidSelf(L, lua_gl::functionName(L));
   return object;
+}
+
+// The array of argument `i` (already checked for its class); null for nil.
+inline __Array* arrayArgument(lua_State* L, int i) {
+  return lua_detail::objectFromUserdata<__Array>(tolua_tousertype(L, i, nullptr));
 }
 
 // Pieces of register_all_gx_deprecated, each run with the global table on top of the stack.

@@ -39,10 +39,6 @@ Ref* objectArgument(lua_State* L, int i) {
   return lua_detail::objectFromUserdata<Ref>(tolua_tousertype(L, i, nullptr));
 }
 
-__Array* arrayArgument(lua_State* L, int i) {
-  return lua_detail::objectFromUserdata<__Array>(tolua_tousertype(L, i, nullptr));
-}
-
 void pushArray(lua_State* L, __Array* array) {
   object_to_luaval<__Array>(L, kCCArray, array);
 }
