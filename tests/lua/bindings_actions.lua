@@ -1,14 +1,11 @@
 -- The action classes, sprite frames, animations and eases as scripts see them: every creator
 -- form, the counts and forms that are refused, and what the forms hand to the engine.
 local t = require "gxtest"
+local errors = require "bindings_errors"
+local member, static, overloaded, invalid = errors.member, errors.static, errors.overloadedStatic, errors.invalid
 t.frames(1)
 
-local errors = require "bindings_errors"
-local errorOf, member, static, overloaded, invalid =
-  errors.of, errors.member, errors.static, errors.overloadedStatic, errors.invalid
-
-local here = debug.getinfo(1, "S").source:match("^@(.*/)") or "./"
-local sheet = here .. "../data/sprite/sheet.png"
+local sheet = t.data("sprite/sheet.png")
 
 local scene = t.scene()
 local function freshNode()
@@ -110,7 +107,7 @@ local refused = {
   { function() cc.Show:create():update(1) end, invalid("lua_gx_Action_update") },
   { function() cc.MoveBy:create(1, { x = 1 }):step(0.5) end, invalid("lua_gx_Action_step") },
 }
-for i, case in ipairs(refused) do t.eq(errorOf(case[1]), case[2], "refused case " .. i) end
+errors.expect(refused)
 
 -- What the forms hand to the engine.
 t.eq(finished(cc.RotateTo:create(1, 90)):getRotation(), 90, "two numbers turn in the plane")

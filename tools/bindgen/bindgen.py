@@ -299,7 +299,7 @@ def lambda_for(method, cls, form, defaults):
     if not form.requires:
         return call
     # The condition sees the receiver and every converted argument, used or not.
-    checked = [f"[[maybe_unused]] const {p.cpp}& a{i + 1}" for i, p in enumerate(form.params)]
+    checked = [f"[[maybe_unused]] {p.cpp} const& a{i + 1}" for i, p in enumerate(form.params)]
     if method.kind == "member":
         checked.insert(0, f"[[maybe_unused]] {cls.cpp}* self")
     return f"gx::lua::guarded([]({', '.join(checked)}) -> bool {{ return {form.requires}; }}, {call})"
