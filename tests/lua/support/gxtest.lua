@@ -95,10 +95,10 @@ t.controlEvent = native.controlEvent            -- controlEvent(object, mask) ->
 t.namedEvent = native.namedEvent                -- namedEvent(fn, name [, source [, className]]) -> result
 t.width, t.height = 160, 120
 
--- The path of a fixture under tests/data ("sprite/sheet.png").
-local supportDir = debug.getinfo(1, "S").source:match("^@(.*/)") or "./"
+-- The path of a fixture under tests/data ("sprite/sheet.png"), for a test in tests/lua.
 function t.data(name)
-  return supportDir .. "../../data/" .. name
+  local testDir = debug.getinfo(2, "S").source:match("^@(.*/)") or "./"
+  return testDir .. "../data/" .. name
 end
 
 return t
