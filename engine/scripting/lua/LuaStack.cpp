@@ -14,6 +14,8 @@
 #include "base/String.h"
 #include "platform/FileUtils.h"
 #include "scripting/lua-bindings/GeneratedBindings.h"
+#include "scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_gl_classes_manual.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaMathBindings.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
@@ -28,13 +30,14 @@ namespace {
 // each module is added at its place when it is built.
 const LuaModuleRegistration kCoreModules[] = {
     register_all_gx,
-    // tolua_opengl_open
+    tolua_opengl_open,
     // register_all_gx_manual
+    register_gl_classes_manual,  // the GL rows of the manual registration
     // register_all_gx_module_manual
     register_all_gx_math_manual,
     // register_all_gx_experimental
     // register_all_gx_experimental_manual
-    // register_glnode_manual
+    register_glnode_manual,
     // register_all_gx_physics
     // register_all_gx_physics_manual
     // LuaObjcBridge::luaopen_luaoc
