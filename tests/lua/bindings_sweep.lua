@@ -24,6 +24,9 @@ for _, class in ipairs(manifest) do
     local argc = entry.counts[#entry.counts] + 1
     local fn = classTable[entry.name]
     t.eq(type(fn), "function", entry.display .. " is reachable as " .. entry.name)
+    -- A hand-written entry that replaced the generated one keeps it as its third upvalue.
+    local _, replaced = debug.getupvalue(fn, 3)
+    if type(replaced) == "function" then fn = replaced end
     t.eq(errors.of(fn, unpack({}, 1, argc + 1)), wrongCountText(entry, argc), entry.wrapper)
     entries = entries + 1
   end
