@@ -8,9 +8,9 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache python3 git
   # scripting
-  libluajit-5.1-dev luajit libtolua++5.1-dev lua-socket-dev lua-cjson-dev
-  # networking
-  libcurl4-openssl-dev libwebsockets-dev
+  libluajit-5.1-dev luajit libtolua++5.1-dev lua-socket-dev lua-socket lua-cjson-dev
+  # networking; libcrypto for the shell's device id
+  libcurl4-openssl-dev libwebsockets-dev libssl-dev
   # images and fonts
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   # fonts the text tests read: CJK outlines, and monochrome bitmap strikes

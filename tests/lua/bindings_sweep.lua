@@ -15,6 +15,12 @@ local function wrongCountText(entry, argc)
   return format(entry.display, argc, expected)
 end
 
+-- Generated entries that a hand-written one replaces: it takes this count itself and hands every
+-- other count on to the generated wrapper, so the sweep reaches the wrapper with one more.
+local handTakes = {
+  lua_gx_LayerColor_setBlendFunc = 2,
+}
+
 local entries = 0
 for _, class in ipairs(manifest) do
   local classTable = _G[class.module][class.class]
@@ -22,6 +28,7 @@ for _, class in ipairs(manifest) do
   for _, entry in ipairs(class.methods) do
     -- One more argument than the largest accepted count; the receiver is not read first.
     local argc = entry.counts[#entry.counts] + 1
+    if handTakes[entry.wrapper] == argc then argc = argc + 1 end
     local fn = classTable[entry.name]
     t.eq(type(fn), "function", entry.display .. " is reachable as " .. entry.name)
     -- A hand-written entry that replaced the generated one keeps it as its third upvalue.
