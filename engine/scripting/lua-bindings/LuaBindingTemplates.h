@@ -243,6 +243,15 @@ struct FormCall<Guarded<Check, Form>> {
   static const Form& of(const Guarded<Check, Form>& guarded) { return guarded.form; }
 };
 
+// A constructor's object that must run its empty init before scripts may call it (a node
+// whose inherited methods expect the atlas that init makes): constructed, then initialised.
+template <class T>
+T* newInitialised() {
+  T* object = new T();
+  object->init();
+  return object;
+}
+
 // A count of bytes of `size` available ones that a script gives: kept within them.
 inline int boundedCount(int count, size_t size) {
   if (count < 0) return 0;
