@@ -7,7 +7,7 @@ local errors = require "bindings_errors"
 local errorOf, memberCount, staticCount, overloadedStatic, invalid =
   errors.of, errors.member, errors.static, errors.overloadedStatic, errors.invalid
 
-local data = debug.getinfo(1, "S").source:match("^@(.*)/[^/]*$") .. "/../data/particles/"
+local data = t.data("particles/")
 local blueImage = data .. "fire.png"  -- 4 x 4 opaque blue
 local blueTexture = cc.Director:getInstance():getTextureCache():addImage(blueImage)
 t.check(blueTexture ~= nil, "the fixture texture loads")
