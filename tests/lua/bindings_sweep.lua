@@ -24,6 +24,8 @@ local handTakes = {
   lua_gx_DrawNode_setBlendFunc = 2,
   lua_gx_MotionStreak_setBlendFunc = 2,
   lua_gx_Sprite_setBlendFunc = 2,
+  lua_gx_ParticleSystem_setBlendFunc = 2,
+  lua_gx_ParticleBatchNode_setBlendFunc = 2,
 }
 
 local entries = 0
