@@ -98,6 +98,7 @@ const ManualPatch kCoreClassPatches[] = {
     {"cc.TMXLayer", "getTileGIDAt", lua_gx_TMXLayer_getTileGIDAt},
     {"cc.TMXLayer", "setTiles", lua_gx_TMXLayer_setTiles},
     {"cc.TMXTiledMap", "getPropertiesForGID", lua_gx_TMXTiledMap_getPropertiesForGID},
+    {"cc.Label", "createWithTTF", lua_gx_Label_createWithTTF01},
     {"cc.UserDefault", "getInstance", tolua_gx_UserDefault_getInstance},
     {"cc.FileUtils", "getStringFromFile", tolua_gx_FileUtils_getStringFromFile},
     {"cc.Application", "isIOS64bit", lua_gx_Application_isIOS64bit},

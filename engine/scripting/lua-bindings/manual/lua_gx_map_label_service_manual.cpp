@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "2d/Label.h"
 #include "2d/TMXLayer.h"
 #include "2d/TMXTiledMap.h"
 #include "base/String.h"
@@ -91,6 +92,72 @@ int lua_gx_TMXTiledMap_getPropertiesForGID(lua_State* L) {
   } else {
     ccvalue_to_luaval(L, properties);
   }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Labels
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+int isTable(lua_State* L, int index) {
+  return lua_istable(L, index);
+}
+
+// Whether argument `index` is absent or passes `check`.
+bool absentOr(lua_State* L, int index, int (*check)(lua_State*, int)) {
+  return lua_isnone(L, index) || check(L, index) != 0;
+}
+
+// (class, text, fontFile, size [, dimensions [, h [, v]]]); any other call is not this form.
+bool isPositionalTTF(lua_State* L) {
+  tolua_Error err;
+  const int argc = argumentCount(L);
+  return tolua_isusertable(L, 1, "cc.Label", 0, &err) && argc >= 3 && argc <= 6 && lua_isstring(L, 2) &&
+         lua_isstring(L, 3) && lua_isnumber(L, 4) && absentOr(L, 5, isTable) &&
+         absentOr(L, 6, lua_isnumber) && absentOr(L, 7, lua_isnumber);
+}
+
+template <class Alignment>
+Alignment alignmentArgument(lua_State* L, int index, Alignment absent) {
+  return lua_isnone(L, index) ? absent : static_cast<Alignment>(lua_tointeger(L, index));
+}
+
+void pushLabel(lua_State* L, Label* label) {
+  object_to_luaval<Label>(L, "cc.Label", label);
+}
+
+}  // namespace
+
+// The configuration form: (class, ttfConfig, text [, alignment [, maxLineWidth]]), centred
+// unless told otherwise.
+int lua_gx_Label_createWithTTF00(lua_State* L) {
+  static const char* const kName = "cc.Label:createWithTTF";
+  const int argc = argumentCount(L);
+  if (argc < 2 || argc > 4)
+    raiseWrongCount(L, "%s has wrong number of arguments: %d, was expecting %d\n ", kName, argc, 2);
+  TTFConfig config;
+  std::string text;
+  if (!luaval_to_ttfconfig(L, 2, &config, kName) || !luaval_to_std_string(L, 3, &text, kName)) return 0;
+  const auto alignment = alignmentArgument(L, 4, TextHAlignment::CENTER);
+  const int maxLineWidth = lua_isnone(L, 5) ? 0 : static_cast<int>(lua_tointeger(L, 5));
+  pushLabel(L, Label::createWithTTF(config, text, alignment, maxLineWidth));
+  return 1;
+}
+
+// The positional form, aligned left and top unless told otherwise; a call of another shape
+// goes to the configuration form.
+int lua_gx_Label_createWithTTF01(lua_State* L) {
+  if (!isPositionalTTF(L)) return lua_gx_Label_createWithTTF00(L);
+  Size dimensions = Size::ZERO;
+  if (lua_istable(L, 5)) luaval_to_size(L, 5, &dimensions, "cc.Label:createWithTTF");
+  const std::string text = lua_tostring(L, 2);
+  const std::string fontFile = lua_tostring(L, 3);
+  const auto fontSize = static_cast<float>(lua_tonumber(L, 4));
+  pushLabel(L, Label::createWithTTF(text, fontFile, fontSize, dimensions,
+                                    alignmentArgument(L, 6, TextHAlignment::LEFT),
+                                    alignmentArgument(L, 7, TextVAlignment::TOP)));
   return 1;
 }
 
