@@ -135,3 +135,9 @@ t.eq(CCString:createWithData("abc", 100):getCString(), "abc", "a count beyond th
 t.eq(CCString:createWithContentsOfFile("no/such/file.txt"):getCString(), "", "a missing file is empty")
 t.raises(function() CCString.intValue(nil) end, "invalid 'self' in function 'intValue'", "a nil self")
 t.raises(function() text:compare() end, "error in function 'compare'", "compare needs a string")
+
+-- Arrays are autoreleased and CCArray has no retain: one kept past its frame is refused as a
+-- dead object, never read.
+local stale = CCArray:createWithObject(a)
+t.frames(1)
+t.raises(function() stale:count() end, "invalid 'self' in function 'count'", "an array past its frame")
