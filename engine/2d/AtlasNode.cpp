@@ -77,11 +77,13 @@ void AtlasNode::updateBlendFunc() {
   setOpacityModifyRGB(premultiplied);
 }
 
+// A node made empty (LabelAtlas::create(), a script's "new") has no atlas until its init.
 Texture2D* AtlasNode::getTexture() const {
-  return _textureAtlas->getTexture();
+  return _textureAtlas != nullptr ? _textureAtlas->getTexture() : nullptr;
 }
 
 void AtlasNode::setTexture(Texture2D* texture) {
+  if (_textureAtlas == nullptr) return;
   _textureAtlas->setTexture(texture);
   updateBlendFunc();
   _opacityModifyRGB = texture != nullptr && texture->hasPremultipliedAlpha();
@@ -91,6 +93,15 @@ void AtlasNode::setTextureAtlas(TextureAtlas* textureAtlas) {
   GX_SAFE_RETAIN(textureAtlas);
   GX_SAFE_RELEASE(_textureAtlas);
   _textureAtlas = textureAtlas;
+}
+
+void AtlasNode::setQuadsToDraw(ssize_t quadsToDraw) {
+  // The count is read back by scripts and label subclasses: it must say what is drawn.
+  const ssize_t capacity = _textureAtlas != nullptr ? _textureAtlas->getCapacity() : 0;
+  _quadsToDraw = std::clamp(quadsToDraw, ssize_t{0}, capacity);
+  if (_quadsToDraw != quadsToDraw) {
+    log("AtlasNode: %zd quads to draw kept to %zd, the atlas holds %zd", quadsToDraw, _quadsToDraw, capacity);
+  }
 }
 
 const Color3B& AtlasNode::getColor() const {

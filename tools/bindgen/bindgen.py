@@ -66,12 +66,19 @@ VALUE_TYPES = {
     "TTFConfig": "gx::TTFConfig",
     "GLContextAttrs": "gx::GLContextAttrs",
     "function": "gx::lua::Unread",
+    "points": "gx::lua::PointList",
 }
 
 # How a converted value reaches the engine when not as it is ("{}" is the value).
 ENGINE_ARG = {
     "const char*": "{}.c_str()",
     "function": "nullptr",
+    "points": "{}.array",
+}
+
+# How an engine result reaches its value family when not as it is ("{}" is the call).
+ENGINE_RESULT = {
+    "points": "gx::lua::PointList{{{}}}",
 }
 
 # Result spellings that push a plain value (the C++ result type decides how).
@@ -170,10 +177,11 @@ class Param:
 class Form:
     """One accepted argument list and the engine call it leads to."""
 
-    def __init__(self, params, calls, call):
+    def __init__(self, params, calls, call, requires=None):
         self.params = params
         self.calls = calls
         self.call = call  # a C++ expression replacing the plain call, or None
+        self.requires = requires  # a C++ condition the call needs, or None
 
 
 def expand_defaults(params, where):
@@ -187,7 +195,7 @@ def expand_defaults(params, where):
 class Method:
     def __init__(self, ctx, cls, data):
         known = {"name", "kind", "args", "forms", "expects", "returns", "calls", "entry", "display", "call",
-                 "empties_instances"}
+                 "requires", "empties_instances"}
         unknown = set(data) - known
         if unknown:
             raise TableError(f"{ctx.path}: {cls.name}: unknown fields {sorted(unknown)}")
@@ -218,12 +226,14 @@ class Method:
             for form in data["forms"]:
                 spec = form if isinstance(form, dict) else {"args": form}
                 params = [Param(ctx, a) for a in split_top(spec.get("args", ""))]
+                requires = spec.get("requires", data.get("requires"))
                 for taken, defaults in expand_defaults(params, f"{ctx.path}: {self.display}"):
-                    self.forms.append((Form(taken, spec.get("calls", self.calls), spec.get("call")), defaults))
+                    self.forms.append((Form(taken, spec.get("calls", self.calls), spec.get("call"), requires),
+                                       defaults))
         else:
             self.overloaded = False
             params = [Param(ctx, a) for a in split_top(data.get("args", ""))]
-            self.forms = [(Form(taken, self.calls, data.get("call")), defaults)
+            self.forms = [(Form(taken, self.calls, data.get("call"), data.get("requires")), defaults)
                           for taken, defaults in expand_defaults(params, f"{ctx.path}: {self.display}")]
             self.expects = len(self.forms[0][0].params)
             if "expects" in data and data["expects"] != self.expects:
@@ -243,7 +253,7 @@ class Method:
 
 class Class:
     def __init__(self, ctx, data):
-        known = {"name", "type", "parent", "order", "methods"}
+        known = {"name", "type", "parent", "order", "methods", "interface"}
         unknown = set(data) - known
         if unknown:
             raise TableError(f"{ctx.path}: unknown class fields {sorted(unknown)}")
@@ -255,6 +265,9 @@ class Class:
         parent = data.get("parent", "")
         self.parent = (parent if "." in parent else f"{ctx.module}.{parent}") if parent else ""
         self.order = data["order"]
+        # An interface that bound classes implement as a second base: its members take any
+        # live engine object that implements it.
+        self.interface = data.get("interface", False)
         self.register = f"lua_register_{ctx.prefix}_{self.name}"
         self.methods = [Method(ctx, self, m) for m in data.get("methods", [])]
         names = [m.name for m in self.methods]
@@ -291,15 +304,26 @@ def lambda_for(method, cls, form, defaults):
         body = f"{cls.cpp}::{form.calls}({', '.join(values)})"
     else:
         body = f"new {cls.cpp}({', '.join(values)})"
+    if not form.call and method.returns in ENGINE_RESULT:
+        body = ENGINE_RESULT[method.returns].format(body)
     result = f" -> {method.result_cpp}" if method.result_cpp and method.kind != "constructor" else " -> decltype(auto)"
-    return f"[]({', '.join(params)}){result} {{ return {body}; }}"
+    call = f"[]({', '.join(params)}){result} {{ return {body}; }}"
+    if not form.requires:
+        return call
+    # The condition sees the receiver and every converted argument, used or not.
+    checked = [f"[[maybe_unused]] {p.cpp} const& a{i + 1}" for i, p in enumerate(form.params)]
+    if method.kind == "member":
+        checked.insert(0, f"[[maybe_unused]] {cls.cpp}* self")
+    return f"gx::lua::guarded([]({', '.join(checked)}) -> bool {{ return {form.requires}; }}, {call})"
 
 
 def wrapper_source(method, cls):
     kind = {"member": "Member", "static": "Static", "constructor": "Constructor"}[method.kind]
     mode = "Overloaded" if method.overloaded else "Single"
     self_type = cls.cpp if method.kind == "member" else "void"
-    empties = ", gx::lua::EmptiesInstances" if method.empties else ""
+    flags = [flag for flag, on in (("gx::lua::EmptiesInstances", method.empties),
+                                   ("gx::lua::ReceiverByInterface", cls.interface and method.kind == "member")) if on]
+    empties = f", {' | '.join(flags)}" if flags else ""
     entry = (f'{{"{cls.lua_type}", "{method.display}", "{method.wrapper}", '
              f"gx::lua::Kind::{kind}, gx::lua::Mode::{mode}, {method.expects}{empties}}}")
     lambdas = ", ".join(lambda_for(method, cls, f, d) for f, d in method.forms)

@@ -48,6 +48,10 @@
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/tolua_fix.h"
 
+namespace gx {
+class PointArray;
+}
+
 namespace gx::lua {
 
 // ---------------------------------------------------------------------------------------------
@@ -63,6 +67,10 @@ enum class Mode { Single, Overloaded };
 // The call destroys the class's untracked instances (a singleton's destroyInstance): the
 // userdata that scripts still hold for them are emptied first, so they read as null.
 constexpr unsigned EmptiesInstances = 1;
+
+// The entry's class is an interface that bound classes implement as a second base: the
+// receiver is any live engine object that implements it, whatever its own Lua class.
+constexpr unsigned ReceiverByInterface = 2;
 
 // What a wrapper's tables row says about it.
 struct Entry {
@@ -142,12 +150,24 @@ GX_LUA_VALUE_FAMILY(ValueVector, luaval_to_ccvaluevector, ccvaluevector_to_luava
 GX_LUA_VALUE_FAMILY(ValueMapIntKey, luaval_to_ccvaluemapintkey, ccvaluemapintkey_to_luaval);
 GX_LUA_VALUE_FAMILY(Value, luaval_to_ccvalue, ccvalue_to_luaval);
 GX_LUA_VALUE_FAMILY(std::vector<std::string>, luaval_to_std_vector_string, ccvector_std_string_to_luaval);
+// A TrueType configuration (the tables that use it include its header).
+GX_LUA_VALUE_FAMILY(_ttfConfig, luaval_to_ttfconfig, ttfconfig_to_luaval);
 
 // The GL context attributes cross as {redBits, greenBits, blueBits, alphaBits, depthBits,
 // stencilBits}; a missing field reads as 0.
 bool luaval_to_glcontextattrs(lua_State* L, int index, GLContextAttrs* out, const char* fn);
 void glcontextattrs_to_luaval(lua_State* L, const GLContextAttrs& attrs);
 GX_LUA_VALUE_FAMILY(GLContextAttrs, luaval_to_glcontextattrs, glcontextattrs_to_luaval);
+
+// The control points of a spline cross as an array of {x, y} tables, as the hand-written
+// spline creators take them: a script's array becomes a new point array (autoreleased), nil
+// is no array, and an array that is no array of points does not convert.
+struct PointList {
+  PointArray* array = nullptr;
+};
+bool luaval_to_pointlist(lua_State* L, int index, PointList* out, const char* fn);
+void pointlist_to_luaval(lua_State* L, const PointList& points);
+GX_LUA_VALUE_FAMILY(PointList, luaval_to_pointlist, pointlist_to_luaval);
 
 // ---------------------------------------------------------------------------------------------
 // Arguments
@@ -212,6 +232,42 @@ bool fromLua(lua_State* L, int index, T** out, const char* fn) {
 template <class T>
 bool fromLua(lua_State* L, int index, Vector<T*>* out, const char* fn) {
   return luaval_to_ccvector(L, index, out, fn);
+}
+
+// A form the engine can only take in some states or with some values (an action that runs on
+// a target, an index inside a list): `check` sees the receiver and the converted arguments
+// and, when it answers false, the form is refused as arguments that do not convert are, so
+// the engine is never called with them.
+template <class Check, class Form>
+struct Guarded {
+  Check check;
+  Form form;
+};
+
+template <class Check, class Form>
+Guarded<Check, Form> guarded(Check check, Form form) {
+  return {check, form};
+}
+
+// The engine call of a form, guarded or not.
+template <class F>
+struct FormCall {
+  using type = F;
+  static const F& of(const F& form) { return form; }
+};
+template <class Check, class Form>
+struct FormCall<Guarded<Check, Form>> {
+  using type = Form;
+  static const Form& of(const Guarded<Check, Form>& guarded) { return guarded.form; }
+};
+
+// A constructor's object that must run its empty init before scripts may call it (a node
+// whose inherited methods expect the atlas that init makes): constructed, then initialised.
+template <class T>
+T* newInitialised() {
+  T* object = new T();
+  object->init();
+  return object;
 }
 
 // A count of bytes of `size` available ones that a script gives: kept within them.
@@ -291,9 +347,9 @@ struct DropFirst<std::tuple<First, Rest...>> {
 };
 
 // The values a form converts: the lambda's parameters after the receiver of a member.
-template <class Self, class F>
-using ScriptParams = std::conditional_t<std::is_void_v<Self>, typename Signature<F>::Params,
-                                        typename DropFirst<typename Signature<F>::Params>::type>;
+template <class Self, class F, class Call = typename FormCall<F>::type>
+using ScriptParams = std::conditional_t<std::is_void_v<Self>, typename Signature<Call>::Params,
+                                        typename DropFirst<typename Signature<Call>::Params>::type>;
 
 template <class Self, class F>
 constexpr int scriptArity() {
@@ -355,6 +411,21 @@ void callAndPush(lua_State* L, const Entry& entry, const F& form, [[maybe_unused
   }
 }
 
+// Whether a guarded form takes these values; an unguarded one takes all that convert.
+template <class Self, class F, class Tuple, size_t... I>
+bool formAccepts(const F&, Self*, const Tuple&, std::index_sequence<I...>) {
+  return true;
+}
+template <class Self, class Check, class Form, class Tuple, size_t... I>
+bool formAccepts(const Guarded<Check, Form>& guarded, [[maybe_unused]] Self* self,
+                 [[maybe_unused]] const Tuple& values, std::index_sequence<I...>) {
+  if constexpr (std::is_void_v<Self>) {
+    return guarded.check(std::get<I>(values)...);
+  } else {
+    return guarded.check(self, std::get<I>(values)...);
+  }
+}
+
 enum class Trial { None, Pushed, Refused };
 
 // Runs `form` when its count is argc: converts the script's arguments and, when they all
@@ -367,14 +438,26 @@ bool tryForm(lua_State* L, const Entry& entry, Self* self, int argc, const F& fo
   constexpr size_t count = std::tuple_size_v<Values>;
   if (static_cast<int>(count) != argc) return false;
   Values values;
-  if (!convertForm(L, values, entry, std::make_index_sequence<count>())) {
+  if (!convertForm(L, values, entry, std::make_index_sequence<count>()) ||
+      !formAccepts(form, self, values, std::make_index_sequence<count>())) {
     *trial = Trial::Refused;
     return entry.mode == Mode::Single;
   }
   if (entry.flags & EmptiesInstances) emptyInstances(L, entry.luaType);
-  callAndPush(L, entry, form, self, values, std::make_index_sequence<count>());
+  callAndPush(L, entry, FormCall<F>::of(form), self, values, std::make_index_sequence<count>());
   *trial = Trial::Pushed;
   return true;
+}
+
+// The receiver of an interface's member: the live object at index 1 seen through the
+// interface, or the receiver error when it does not implement it.
+template <class Self>
+Self* interfaceReceiver(lua_State* L, const Entry& entry) {
+  Ref* object = luaval_to_self<Ref>(L, 1, "cc.Ref", entry.wrapper);
+  Self* self = nullptr;
+  if constexpr (std::is_polymorphic_v<Self>) self = dynamic_cast<Self*>(object);
+  if (self == nullptr) gx::lua_detail::raiseInvalidSelf(L, entry.wrapper);
+  return self;
 }
 
 template <class Self, class... Forms>
@@ -388,7 +471,8 @@ int bind(lua_State* L, const Entry& entry, const Forms&... forms) {
   if constexpr (!std::is_void_v<Self>) {
     // Nil, another value, a destroyed object and one of an unrelated class raise an error
     // naming the wrapper before any argument is read.
-    self = luaval_to_self<Self>(L, 1, entry.luaType, entry.wrapper);
+    self = (entry.flags & ReceiverByInterface) ? interfaceReceiver<Self>(L, entry)
+                                               : luaval_to_self<Self>(L, 1, entry.luaType, entry.wrapper);
   }
   Trial trial = Trial::None;
   (tryForm(L, entry, self, argc, forms, &trial) || ...);
