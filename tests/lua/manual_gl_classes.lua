@@ -53,6 +53,8 @@ local blended = {
   { "cc.SpriteBatchNode", cc.SpriteBatchNode:createWithTexture(texture) },
   { "cc.MotionStreak", cc.MotionStreak:create(1, 1, 4, { r = 255, g = 255, b = 255 }, texture) },
   { "cc.AtlasNode", cc.AtlasNode:create(t.data("sprite/sheet.png"), 8, 8, 4) },
+  { "cc.ParticleSystemQuad", cc.ParticleSystemQuad:create(), "cc.ParticleSystem" },
+  { "cc.ParticleBatchNode", cc.ParticleBatchNode:createWithTexture(texture) },
 }
 local ONE, ZERO, SRC_ALPHA, DST_COLOR = 1, 0, 0x0302, 0x0306
 for _, case in ipairs(blended) do
@@ -64,7 +66,7 @@ for _, case in ipairs(blended) do
   object:setBlendFunc({ src = ONE, dst = ZERO })
   local byTable = object:getBlendFunc()
   t.eq(byTable.src .. "," .. byTable.dst, ONE .. "," .. ZERO, case[1] .. ": a table, through the generated method")
-  t.eq(errors.of(function() object:setBlendFunc() end), errors.member(case[1] .. ":setBlendFunc", 0, 1),
+  t.eq(errors.of(function() object:setBlendFunc() end), errors.member((case[3] or case[1]) .. ":setBlendFunc", 0, 1),
     case[1] .. ": no argument")
 end
 
