@@ -16,7 +16,7 @@
 #include "platform/FileUtils.h"
 #include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"
-#include "scripting/lua-bindings/manual/lua_gx_gl_classes_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_manual.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaMathBindings.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
@@ -33,9 +33,8 @@ namespace {
 const LuaModuleRegistration kCoreModules[] = {
     register_all_gx,
     tolua_opengl_open,
-    // register_all_gx_manual
-    register_gl_classes_manual,  // the GL rows of the manual registration
-    // register_all_gx_module_manual
+    register_all_gx_manual,
+    register_all_gx_module_manual,
     register_all_gx_math_manual,
     // register_all_gx_experimental
     // register_all_gx_experimental_manual
