@@ -118,6 +118,8 @@ class CallFunc : public ActionInstant {
   // Keeps (retained) the object a selector is called on.
   bool initWithTarget(Ref* target);
   Ref* getTargetCallback() const { return _selectorTarget; }
+  // Replaces the object a selector is called on (retained; null clears it).
+  void setTargetCallback(Ref* target) { retainInto(&_selectorTarget, target); }
 
   // The call itself: the selector on its target when one is set, otherwise the function.
   virtual void execute();

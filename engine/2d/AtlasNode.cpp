@@ -93,6 +93,15 @@ void AtlasNode::setTextureAtlas(TextureAtlas* textureAtlas) {
   _textureAtlas = textureAtlas;
 }
 
+void AtlasNode::setQuadsToDraw(ssize_t quadsToDraw) {
+  // The count is read back by scripts and label subclasses: it must say what is drawn.
+  const ssize_t capacity = _textureAtlas != nullptr ? _textureAtlas->getCapacity() : 0;
+  _quadsToDraw = std::clamp(quadsToDraw, ssize_t{0}, capacity);
+  if (_quadsToDraw != quadsToDraw) {
+    log("AtlasNode: %zd quads to draw kept to %zd, the atlas holds %zd", quadsToDraw, _quadsToDraw, capacity);
+  }
+}
+
 const Color3B& AtlasNode::getColor() const {
   return _opacityModifyRGB ? _colorUnmodified : Node::getColor();
 }

@@ -35,7 +35,8 @@ class AtlasNode : public Node, public TextureProtocol {
 
   void setTextureAtlas(TextureAtlas* textureAtlas);
   TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
-  void setQuadsToDraw(ssize_t quadsToDraw) { _quadsToDraw = quadsToDraw; }
+  // Kept between none and the atlas's capacity (logged when it had to be).
+  void setQuadsToDraw(ssize_t quadsToDraw);
   ssize_t getQuadsToDraw() const { return _quadsToDraw; }
   // Count tiles in the texture's pixels rather than its points.
   void setIgnoreContentScaleFactor(bool ignore) { _ignoreContentScaleFactor = ignore; }

@@ -52,6 +52,14 @@ bool allocatePoints(std::vector<Vec2>& points, size_t count) {
   }
 }
 
+// A curve's segment count as drawn: a script's count can be anything, the points it costs
+// must stay small.
+unsigned int curveSegments(unsigned int segments) {
+  if (segments <= DrawNode::MAX_CURVE_SEGMENTS) return segments;
+  log("DrawNode: %u curve segments drawn as %u", segments, DrawNode::MAX_CURVE_SEGMENTS);
+  return DrawNode::MAX_CURVE_SEGMENTS;
+}
+
 void setVertexPointers() {
   constexpr GLsizei stride = sizeof(V2F_C4B_T2F);
   glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, stride,
@@ -314,6 +322,7 @@ void DrawNode::drawPoly(const Vec2* points, unsigned int count, bool closePolygo
 
 void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned int segments,
                           bool drawLineToCenter, float scaleX, float scaleY, const Color4F& color) {
+  segments = curveSegments(segments);
   if (segments == 0) return;
   std::vector<Vec2> points;
   if (!allocatePoints(points, static_cast<size_t>(segments) + 2)) return;
@@ -333,6 +342,7 @@ void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigne
 
 void DrawNode::drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination,
                               unsigned int segments, const Color4F& color) {
+  segments = curveSegments(segments);
   std::vector<Vec2> points;
   if (!allocatePoints(points, static_cast<size_t>(segments) + 1)) return;
   DrawPrimitives::sampleQuadBezier(origin, control, destination, segments, points.data());
@@ -341,6 +351,7 @@ void DrawNode::drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec
 
 void DrawNode::drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2,
                                const Vec2& destination, unsigned int segments, const Color4F& color) {
+  segments = curveSegments(segments);
   std::vector<Vec2> points;
   if (!allocatePoints(points, static_cast<size_t>(segments) + 1)) return;
   float t = 0.0f;
@@ -363,6 +374,7 @@ void DrawNode::drawCardinalSpline(const PointArray* config, float tension, unsig
   }
   // No segments is a single point: an open strip of one point draws nothing.
   if (segments == 0) return;
+  segments = curveSegments(segments);
   std::vector<Vec2> points;
   if (!allocatePoints(points, static_cast<size_t>(segments) + 1)) return;
   sampleCardinalSpline(*config, tension, segments, points.data());
@@ -502,6 +514,7 @@ void DrawNode::drawSolidPoly(const Vec2* points, unsigned int count, const Color
 
 void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments,
                                float scaleX, float scaleY, const Color4F& color) {
+  segments = curveSegments(segments);
   if (segments == 0) return;
   const float coef = kTwoPi / static_cast<float>(segments);
   std::vector<Vec2> points;

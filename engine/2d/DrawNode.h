@@ -32,6 +32,9 @@ class DrawNode : public Node {
   static constexpr int INITIAL_LINE_CAPACITY = 256;
   // The most vertices one buffer may hold; appends beyond it are refused.
   static constexpr int MAX_BUFFER_VERTICES = 1 << 24;
+  // The most segments a circle, Bézier or spline is cut into: finer than any screen shows.
+  // Larger counts are drawn with this many.
+  static constexpr unsigned int MAX_CURVE_SEGMENTS = 1 << 16;
 
   static DrawNode* create();
 

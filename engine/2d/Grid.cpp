@@ -287,7 +287,14 @@ int Grid3D::vertexOffset(const Vec2& pos) const {
     log("Grid3D: no grid point at (%g, %g)", pos.x, pos.y);
     return -1;
   }
-  return (column * (height + 1) + row) * 3;
+  // The grid size may have changed since the points were laid out (setGridSize): the point
+  // must also lie in the points there are.
+  const size_t offset = (static_cast<size_t>(column) * (height + 1) + row) * 3;
+  if (offset + 3 > _vertices.size()) {
+    log("Grid3D: no grid point at (%g, %g) until the points are laid out again", pos.x, pos.y);
+    return -1;
+  }
+  return static_cast<int>(offset);
 }
 
 Vec3 Grid3D::getVertex(const Vec2& pos) const {
@@ -404,7 +411,13 @@ int TiledGrid3D::tileIndex(const Vec2& pos) const {
     log("TiledGrid3D: no tile at (%g, %g)", pos.x, pos.y);
     return -1;
   }
-  return column * rows() + row;
+  // As for the vertex grid: only tiles that were laid out.
+  const size_t index = static_cast<size_t>(column) * rows() + row;
+  if (index >= _vertices.size()) {
+    log("TiledGrid3D: no tile at (%g, %g) until the tiles are laid out again", pos.x, pos.y);
+    return -1;
+  }
+  return static_cast<int>(index);
 }
 
 Quad3 TiledGrid3D::getTile(const Vec2& pos) const {

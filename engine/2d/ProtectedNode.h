@@ -35,13 +35,13 @@ class ProtectedNode : public Node {
   void onExitTransitionDidStart() override;
   void updateDisplayedOpacity(uint8_t parentOpacity) override;
   void updateDisplayedColor(const Color3B& parentColor) override;
+  // Public here: scripts switch the cascade off for the protected children too.
+  void disableCascadeColor() override;
+  void disableCascadeOpacity() override;
 
  protected:
   ProtectedNode() = default;
   ~ProtectedNode() override;
-
-  void disableCascadeColor() override;
-  void disableCascadeOpacity() override;
 
   Vector<Node*> _protectedChildren;  // retained
   bool _reorderProtectedChildDirty = false;

@@ -39,6 +39,8 @@ class RenderTexture : public Node {
   static RenderTexture* create(int w, int h, Texture2D::PixelFormat format, GLuint depthStencilFormat);
   static RenderTexture* create(int w, int h, Texture2D::PixelFormat format);
   static RenderTexture* create(int w, int h);
+  // Uninitialised until initWithWidthAndHeight: it has no target of its own.
+  RenderTexture() = default;
 
   // False (logged) for an empty or oversized target, when memory or a GL object cannot be
   // had, or when the framebuffer is incomplete.
@@ -101,7 +103,6 @@ class RenderTexture : public Node {
   Vec2 getProjectionBounds() const;
 
  protected:
-  RenderTexture() = default;
   ~RenderTexture() override;
 
   void onBegin();

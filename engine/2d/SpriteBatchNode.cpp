@@ -121,6 +121,17 @@ std::string SpriteBatchNode::getDescription() const {
 // Atlas capacity
 // ---------------------------------------------------------------------------
 
+void SpriteBatchNode::setTextureAtlas(TextureAtlas* textureAtlas) {
+  if (textureAtlas == _textureAtlas) return;
+  if (textureAtlas == nullptr) {
+    log("SpriteBatchNode: setTextureAtlas without an atlas");
+    return;
+  }
+  textureAtlas->retain();
+  GX_SAFE_RELEASE(_textureAtlas);
+  _textureAtlas = textureAtlas;
+}
+
 void SpriteBatchNode::increaseAtlasCapacity() {
   const ssize_t quantity = (_textureAtlas->getCapacity() * 4 + 4) / 3;
   if (!_textureAtlas->resizeCapacity(quantity))

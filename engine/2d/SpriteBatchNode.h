@@ -33,6 +33,8 @@ class SpriteBatchNode : public Node, public TextureProtocol {
   bool init() override;
 
   TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
+  // Takes another atlas (retained); null is refused, the node always draws from one.
+  void setTextureAtlas(TextureAtlas* textureAtlas);
   // Every sprite under the node, in atlas order (entry i has atlas index i).
   const std::vector<Sprite*>& getDescendants() const { return _descendants; }
 

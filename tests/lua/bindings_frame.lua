@@ -76,13 +76,14 @@ t.eq(node:getChildByTag(1000), nil, "null is nil")
 local list = node:getChildren()
 t.eq(#list, 5, "every child is registered")
 t.eq(list[2], children[2], "in child order")
-local withCamera = cc.Scene:create()
-withCamera:addChild(cc.Node:create())
-t.eq(withCamera:getChildrenCount(), 2, "a scene holds its default camera")
-t.eq(#withCamera:getChildren(), 1, "whose class is not registered: no hole, no element")
-if cc.Camera == nil then
-  t.eq(withCamera:getDefaultCamera(), nil, "an object of no registered class is nil")
-end
+local mixed, plain = cc.Node:create(), cc.Node:create()
+mixed:addChild(t.newForeignNode(), 0, 3)
+mixed:addChild(plain)
+t.eq(mixed:getChildrenCount(), 2, "a node of a class no binding registers is a child")
+local listed = mixed:getChildren()
+t.eq(#listed, 1, "whose class is not registered: no hole, no element")
+t.eq(listed[1], plain, "only the registered child")
+t.eq(tolua.type(mixed:getChildByTag(3)), "cc.Node", "alone it arrives as the declared class")
 
 -- Object arguments: nil where the engine takes null, refused where it cannot.
 t.eq(node:removeComponent(nil), false, "nil reaches removeComponent as null")

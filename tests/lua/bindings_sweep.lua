@@ -19,6 +19,11 @@ end
 -- other count on to the generated wrapper, so the sweep reaches the wrapper with one more.
 local handTakes = {
   lua_gx_LayerColor_setBlendFunc = 2,
+  lua_gx_AtlasNode_setBlendFunc = 2,
+  lua_gx_SpriteBatchNode_setBlendFunc = 2,
+  lua_gx_DrawNode_setBlendFunc = 2,
+  lua_gx_MotionStreak_setBlendFunc = 2,
+  lua_gx_Sprite_setBlendFunc = 2,
 }
 
 local entries = 0

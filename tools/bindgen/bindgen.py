@@ -170,10 +170,11 @@ class Param:
 class Form:
     """One accepted argument list and the engine call it leads to."""
 
-    def __init__(self, params, calls, call):
+    def __init__(self, params, calls, call, requires=None):
         self.params = params
         self.calls = calls
         self.call = call  # a C++ expression replacing the plain call, or None
+        self.requires = requires  # a C++ condition the call needs, or None
 
 
 def expand_defaults(params, where):
@@ -187,7 +188,7 @@ def expand_defaults(params, where):
 class Method:
     def __init__(self, ctx, cls, data):
         known = {"name", "kind", "args", "forms", "expects", "returns", "calls", "entry", "display", "call",
-                 "empties_instances"}
+                 "requires", "empties_instances"}
         unknown = set(data) - known
         if unknown:
             raise TableError(f"{ctx.path}: {cls.name}: unknown fields {sorted(unknown)}")
@@ -218,12 +219,14 @@ class Method:
             for form in data["forms"]:
                 spec = form if isinstance(form, dict) else {"args": form}
                 params = [Param(ctx, a) for a in split_top(spec.get("args", ""))]
+                requires = spec.get("requires", data.get("requires"))
                 for taken, defaults in expand_defaults(params, f"{ctx.path}: {self.display}"):
-                    self.forms.append((Form(taken, spec.get("calls", self.calls), spec.get("call")), defaults))
+                    self.forms.append((Form(taken, spec.get("calls", self.calls), spec.get("call"), requires),
+                                       defaults))
         else:
             self.overloaded = False
             params = [Param(ctx, a) for a in split_top(data.get("args", ""))]
-            self.forms = [(Form(taken, self.calls, data.get("call")), defaults)
+            self.forms = [(Form(taken, self.calls, data.get("call"), data.get("requires")), defaults)
                           for taken, defaults in expand_defaults(params, f"{ctx.path}: {self.display}")]
             self.expects = len(self.forms[0][0].params)
             if "expects" in data and data["expects"] != self.expects:
@@ -292,7 +295,14 @@ def lambda_for(method, cls, form, defaults):
     else:
         body = f"new {cls.cpp}({', '.join(values)})"
     result = f" -> {method.result_cpp}" if method.result_cpp and method.kind != "constructor" else " -> decltype(auto)"
-    return f"[]({', '.join(params)}){result} {{ return {body}; }}"
+    call = f"[]({', '.join(params)}){result} {{ return {body}; }}"
+    if not form.requires:
+        return call
+    # The condition sees the receiver and every converted argument, used or not.
+    checked = [f"[[maybe_unused]] {p.cpp} const& a{i + 1}" for i, p in enumerate(form.params)]
+    if method.kind == "member":
+        checked.insert(0, f"[[maybe_unused]] {cls.cpp}* self")
+    return f"gx::lua::guarded([]({', '.join(checked)}) -> bool {{ return {form.requires}; }}, {call})"
 
 
 def wrapper_source(method, cls):

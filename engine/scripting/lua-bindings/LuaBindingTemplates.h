@@ -214,6 +214,33 @@ bool fromLua(lua_State* L, int index, Vector<T*>* out, const char* fn) {
   return luaval_to_ccvector(L, index, out, fn);
 }
 
+// A form the engine can only take in some states or with some values (an action that runs on
+// a target, an index inside a list): `check` sees the receiver and the converted arguments
+// and, when it answers false, the form is refused as arguments that do not convert are, so
+// the engine is never called with them.
+template <class Check, class Form>
+struct Guarded {
+  Check check;
+  Form form;
+};
+
+template <class Check, class Form>
+Guarded<Check, Form> guarded(Check check, Form form) {
+  return {check, form};
+}
+
+// The engine call of a form, guarded or not.
+template <class F>
+struct FormCall {
+  using type = F;
+  static const F& of(const F& form) { return form; }
+};
+template <class Check, class Form>
+struct FormCall<Guarded<Check, Form>> {
+  using type = Form;
+  static const Form& of(const Guarded<Check, Form>& guarded) { return guarded.form; }
+};
+
 // A count of bytes of `size` available ones that a script gives: kept within them.
 inline int boundedCount(int count, size_t size) {
   if (count < 0) return 0;
@@ -291,9 +318,9 @@ struct DropFirst<std::tuple<First, Rest...>> {
 };
 
 // The values a form converts: the lambda's parameters after the receiver of a member.
-template <class Self, class F>
-using ScriptParams = std::conditional_t<std::is_void_v<Self>, typename Signature<F>::Params,
-                                        typename DropFirst<typename Signature<F>::Params>::type>;
+template <class Self, class F, class Call = typename FormCall<F>::type>
+using ScriptParams = std::conditional_t<std::is_void_v<Self>, typename Signature<Call>::Params,
+                                        typename DropFirst<typename Signature<Call>::Params>::type>;
 
 template <class Self, class F>
 constexpr int scriptArity() {
@@ -355,6 +382,21 @@ void callAndPush(lua_State* L, const Entry& entry, const F& form, [[maybe_unused
   }
 }
 
+// Whether a guarded form takes these values; an unguarded one takes all that convert.
+template <class Self, class F, class Tuple, size_t... I>
+bool formAccepts(const F&, Self*, const Tuple&, std::index_sequence<I...>) {
+  return true;
+}
+template <class Self, class Check, class Form, class Tuple, size_t... I>
+bool formAccepts(const Guarded<Check, Form>& guarded, [[maybe_unused]] Self* self,
+                 [[maybe_unused]] const Tuple& values, std::index_sequence<I...>) {
+  if constexpr (std::is_void_v<Self>) {
+    return guarded.check(std::get<I>(values)...);
+  } else {
+    return guarded.check(self, std::get<I>(values)...);
+  }
+}
+
 enum class Trial { None, Pushed, Refused };
 
 // Runs `form` when its count is argc: converts the script's arguments and, when they all
@@ -367,12 +409,13 @@ bool tryForm(lua_State* L, const Entry& entry, Self* self, int argc, const F& fo
   constexpr size_t count = std::tuple_size_v<Values>;
   if (static_cast<int>(count) != argc) return false;
   Values values;
-  if (!convertForm(L, values, entry, std::make_index_sequence<count>())) {
+  if (!convertForm(L, values, entry, std::make_index_sequence<count>()) ||
+      !formAccepts(form, self, values, std::make_index_sequence<count>())) {
     *trial = Trial::Refused;
     return entry.mode == Mode::Single;
   }
   if (entry.flags & EmptiesInstances) emptyInstances(L, entry.luaType);
-  callAndPush(L, entry, form, self, values, std::make_index_sequence<count>());
+  callAndPush(L, entry, FormCall<F>::of(form), self, values, std::make_index_sequence<count>());
   *trial = Trial::Pushed;
   return true;
 }

@@ -126,6 +126,12 @@ int registryCount(lua_State* L) {
   return 1;
 }
 
+// drawCalls() -> the draw calls of the last frame, as the renderer counts them.
+int drawCalls(lua_State* L) {
+  lua_pushinteger(L, static_cast<lua_Integer>(harness().scene().drawCalls()));
+  return 1;
+}
+
 // scene() -> the running scene.
 int scene(lua_State* L) {
   object_to_luaval<gx::Scene>(L, "cc.Scene", gx::Director::getInstance()->getRunningScene());
@@ -149,7 +155,7 @@ int openNative(lua_State* L) {
       {"accelerate", accelerate}, {"pixel", pixel},     {"log", log},
       {"clearLog", clearLog},     {"collect", collect}, {"registryCount", registryCount},
       {"scene", scene},           {"fail", fail},       {"pass", pass},
-      {nullptr, nullptr},
+      {"drawCalls", drawCalls},   {nullptr, nullptr},
   };
   lua_newtable(L);
   luaL_register(L, nullptr, functions);

@@ -31,6 +31,17 @@ int newNode(lua_State* L) {
   return 1;
 }
 
+// A node of a class no binding registers, as a game's own C++ node reaches scripts: pushed
+// under its registered base.
+struct ForeignNode : gx::Node {};
+
+int newForeignNode(lua_State* L) {
+  auto* node = new ForeignNode();
+  node->autorelease();
+  object_to_luaval<gx::Node>(L, "cc.Node", node);
+  return 1;
+}
+
 int newLayer(lua_State* L) {
   object_to_luaval<gx::Layer>(L, "cc.Layer", gx::Layer::create());
   return 1;
@@ -199,6 +210,7 @@ int registerHarnessClasses(lua_State* L) {
 void addHarnessObjectFunctions(lua_State* L) {
   static const luaL_Reg functions[] = {
       {"newNode", newNode},
+      {"newForeignNode", newForeignNode},
       {"newLayer", newLayer},
       {"addChild", addChild},
       {"removeFromParent", removeFromParent},

@@ -34,4 +34,10 @@ function errors.receiver(wrapper)
   return "invalid 'self' in function '" .. wrapper .. "'"
 end
 
+-- Runs a table of refused calls, { function, the error text it must raise }, each checked
+-- under its place in the table.
+function errors.expect(cases, what)
+  for i, case in ipairs(cases) do t.eq(errors.of(case[1]), case[2], (what or "refused case") .. " " .. i) end
+end
+
 return errors

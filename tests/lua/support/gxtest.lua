@@ -79,9 +79,11 @@ t.clearLog = native.clearLog
 t.collect = native.collect            -- garbage collection and the autorelease pool drained
 t.registryCount = native.registryCount
 t.scene = native.scene
+t.drawCalls = native.drawCalls        -- drawCalls() -> the draw calls of the last frame
 
 -- Engine objects, until the generated bindings make them.
 t.newNode = native.newNode
+t.newForeignNode = native.newForeignNode      -- a node of a class no binding registers
 t.newLayer = native.newLayer
 t.addChild = native.addChild                  -- addChild(parent, child [, tag])
 t.removeFromParent = native.removeFromParent  -- removeFromParent(node, ...) -> ...
@@ -95,5 +97,11 @@ t.cloneAction = native.cloneAction              -- cloneAction(action) -> the en
 t.refCount = native.refCount                    -- refCount(object) -> reference count
 t.newSpriteBatch = native.newSpriteBatch        -- newSpriteBatch(count) -> batch of count sprites
 t.width, t.height = 160, 120
+
+-- The path of a fixture under tests/data ("sprite/sheet.png"), for a test in tests/lua.
+function t.data(name)
+  local testDir = debug.getinfo(2, "S").source:match("^@(.*/)") or "./"
+  return testDir .. "../data/" .. name
+end
 
 return t
