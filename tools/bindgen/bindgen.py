@@ -66,12 +66,19 @@ VALUE_TYPES = {
     "TTFConfig": "gx::TTFConfig",
     "GLContextAttrs": "gx::GLContextAttrs",
     "function": "gx::lua::Unread",
+    "points": "gx::lua::PointList",
 }
 
 # How a converted value reaches the engine when not as it is ("{}" is the value).
 ENGINE_ARG = {
     "const char*": "{}.c_str()",
     "function": "nullptr",
+    "points": "{}.array",
+}
+
+# How an engine result reaches its value family when not as it is ("{}" is the call).
+ENGINE_RESULT = {
+    "points": "gx::lua::PointList{{{}}}",
 }
 
 # Result spellings that push a plain value (the C++ result type decides how).
@@ -246,7 +253,7 @@ class Method:
 
 class Class:
     def __init__(self, ctx, data):
-        known = {"name", "type", "parent", "order", "methods"}
+        known = {"name", "type", "parent", "order", "methods", "interface"}
         unknown = set(data) - known
         if unknown:
             raise TableError(f"{ctx.path}: unknown class fields {sorted(unknown)}")
@@ -258,6 +265,9 @@ class Class:
         parent = data.get("parent", "")
         self.parent = (parent if "." in parent else f"{ctx.module}.{parent}") if parent else ""
         self.order = data["order"]
+        # An interface that bound classes implement as a second base: its members take any
+        # live engine object that implements it.
+        self.interface = data.get("interface", False)
         self.register = f"lua_register_{ctx.prefix}_{self.name}"
         self.methods = [Method(ctx, self, m) for m in data.get("methods", [])]
         names = [m.name for m in self.methods]
@@ -294,6 +304,8 @@ def lambda_for(method, cls, form, defaults):
         body = f"{cls.cpp}::{form.calls}({', '.join(values)})"
     else:
         body = f"new {cls.cpp}({', '.join(values)})"
+    if not form.call and method.returns in ENGINE_RESULT:
+        body = ENGINE_RESULT[method.returns].format(body)
     result = f" -> {method.result_cpp}" if method.result_cpp and method.kind != "constructor" else " -> decltype(auto)"
     call = f"[]({', '.join(params)}){result} {{ return {body}; }}"
     if not form.requires:
@@ -309,7 +321,9 @@ def wrapper_source(method, cls):
     kind = {"member": "Member", "static": "Static", "constructor": "Constructor"}[method.kind]
     mode = "Overloaded" if method.overloaded else "Single"
     self_type = cls.cpp if method.kind == "member" else "void"
-    empties = ", gx::lua::EmptiesInstances" if method.empties else ""
+    flags = [flag for flag, on in (("gx::lua::EmptiesInstances", method.empties),
+                                   ("gx::lua::ReceiverByInterface", cls.interface and method.kind == "member")) if on]
+    empties = f", {' | '.join(flags)}" if flags else ""
     entry = (f'{{"{cls.lua_type}", "{method.display}", "{method.wrapper}", '
              f"gx::lua::Kind::{kind}, gx::lua::Mode::{mode}, {method.expects}{empties}}}")
     lambdas = ", ".join(lambda_for(method, cls, f, d) for f, d in method.forms)

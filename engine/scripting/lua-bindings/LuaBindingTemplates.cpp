@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <vector>
+
+#include "2d/ActionCatmullRom.h"
 
 namespace gx::lua {
 
@@ -97,6 +100,47 @@ void glcontextattrs_to_luaval(lua_State* L, const GLContextAttrs& attrs) {
     lua_pushstring(L, field.key);
     lua_pushnumber(L, attrs.*field.member);
     lua_rawset(L, -3);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spline control points
+// ---------------------------------------------------------------------------------------------
+
+bool luaval_to_pointlist(lua_State* L, int index, PointList* out, const char* fn) {
+  if (L == nullptr || out == nullptr) return false;
+  if (lua_isnil(L, index)) {
+    out->array = nullptr;
+    return true;
+  }
+  if (!lua_istable(L, index)) return false;
+  if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+  const auto count = static_cast<ssize_t>(lua_objlen(L, index));
+  PointArray* points = PointArray::create(count);
+  if (points == nullptr) return false;
+  for (ssize_t i = 1; i <= count; ++i) {
+    lua_rawgeti(L, index, static_cast<int>(i));
+    Vec2 point;
+    const bool converted = luaval_to_vec2(L, lua_gettop(L), &point, fn);
+    lua_pop(L, 1);
+    if (!converted) return false;
+    points->addControlPoint(point);
+  }
+  out->array = points;
+  return true;
+}
+
+void pointlist_to_luaval(lua_State* L, const PointList& points) {
+  if (L == nullptr) return;
+  if (points.array == nullptr) {
+    lua_pushnil(L);
+    return;
+  }
+  const std::vector<Vec2>& controlPoints = points.array->getControlPoints();
+  lua_createtable(L, static_cast<int>(controlPoints.size()), 0);
+  for (size_t i = 0; i < controlPoints.size(); ++i) {
+    vec2_to_luaval(L, controlPoints[i]);
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
   }
 }
 

@@ -48,6 +48,10 @@
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/tolua_fix.h"
 
+namespace gx {
+class PointArray;
+}
+
 namespace gx::lua {
 
 // ---------------------------------------------------------------------------------------------
@@ -63,6 +67,10 @@ enum class Mode { Single, Overloaded };
 // The call destroys the class's untracked instances (a singleton's destroyInstance): the
 // userdata that scripts still hold for them are emptied first, so they read as null.
 constexpr unsigned EmptiesInstances = 1;
+
+// The entry's class is an interface that bound classes implement as a second base: the
+// receiver is any live engine object that implements it, whatever its own Lua class.
+constexpr unsigned ReceiverByInterface = 2;
 
 // What a wrapper's tables row says about it.
 struct Entry {
@@ -148,6 +156,16 @@ GX_LUA_VALUE_FAMILY(std::vector<std::string>, luaval_to_std_vector_string, ccvec
 bool luaval_to_glcontextattrs(lua_State* L, int index, GLContextAttrs* out, const char* fn);
 void glcontextattrs_to_luaval(lua_State* L, const GLContextAttrs& attrs);
 GX_LUA_VALUE_FAMILY(GLContextAttrs, luaval_to_glcontextattrs, glcontextattrs_to_luaval);
+
+// The control points of a spline cross as an array of {x, y} tables, as the hand-written
+// spline creators take them: a script's array becomes a new point array (autoreleased), nil
+// is no array, and an array that is no array of points does not convert.
+struct PointList {
+  PointArray* array = nullptr;
+};
+bool luaval_to_pointlist(lua_State* L, int index, PointList* out, const char* fn);
+void pointlist_to_luaval(lua_State* L, const PointList& points);
+GX_LUA_VALUE_FAMILY(PointList, luaval_to_pointlist, pointlist_to_luaval);
 
 // ---------------------------------------------------------------------------------------------
 // Arguments
@@ -420,6 +438,17 @@ bool tryForm(lua_State* L, const Entry& entry, Self* self, int argc, const F& fo
   return true;
 }
 
+// The receiver of an interface's member: the live object at index 1 seen through the
+// interface, or the receiver error when it does not implement it.
+template <class Self>
+Self* interfaceReceiver(lua_State* L, const Entry& entry) {
+  Ref* object = luaval_to_self<Ref>(L, 1, "cc.Ref", entry.wrapper);
+  Self* self = nullptr;
+  if constexpr (std::is_polymorphic_v<Self>) self = dynamic_cast<Self*>(object);
+  if (self == nullptr) gx::lua_detail::raiseInvalidSelf(L, entry.wrapper);
+  return self;
+}
+
 template <class Self, class... Forms>
 int bind(lua_State* L, const Entry& entry, const Forms&... forms) {
   const int argc = lua_gettop(L) - 1;
@@ -431,7 +460,8 @@ int bind(lua_State* L, const Entry& entry, const Forms&... forms) {
   if constexpr (!std::is_void_v<Self>) {
     // Nil, another value, a destroyed object and one of an unrelated class raise an error
     // naming the wrapper before any argument is read.
-    self = luaval_to_self<Self>(L, 1, entry.luaType, entry.wrapper);
+    self = (entry.flags & ReceiverByInterface) ? interfaceReceiver<Self>(L, entry)
+                                                : luaval_to_self<Self>(L, 1, entry.luaType, entry.wrapper);
   }
   Trial trial = Trial::None;
   (tryForm(L, entry, self, argc, forms, &trial) || ...);
