@@ -77,11 +77,13 @@ void AtlasNode::updateBlendFunc() {
   setOpacityModifyRGB(premultiplied);
 }
 
+// A node made empty (LabelAtlas::create(), a script's "new") has no atlas until its init.
 Texture2D* AtlasNode::getTexture() const {
-  return _textureAtlas->getTexture();
+  return _textureAtlas != nullptr ? _textureAtlas->getTexture() : nullptr;
 }
 
 void AtlasNode::setTexture(Texture2D* texture) {
+  if (_textureAtlas == nullptr) return;
   _textureAtlas->setTexture(texture);
   updateBlendFunc();
   _opacityModifyRGB = texture != nullptr && texture->hasPremultipliedAlpha();

@@ -95,6 +95,15 @@ void TMXLayerData::setTiles(uint32_t* tiles) {
   _tiles = tiles;
 }
 
+void TMXLayerData::setLayerSize(const Size& size) {
+  if (_tiles != nullptr && (!tmxLayerSizeFits(size) || tmxCellCount(size) != tmxCellCount(_layerSize))) {
+    log("TMX layer \"%s\": a size of %g x %g does not fit its %zu cells", _layerName.c_str(),
+        static_cast<double>(size.width), static_cast<double>(size.height), tmxCellCount(_layerSize));
+    return;
+  }
+  _layerSize = size;
+}
+
 void TMXLayerData::setTileSet(TMXTilesetInfo* info) {
   GX_SAFE_RETAIN(info);
   GX_SAFE_RELEASE(_tileSet);
@@ -187,6 +196,8 @@ Vec2 TMXLayer::calculateLayerOffset(const Vec2& offset) const {
 // ---------------------------------------------------------------------------
 
 void TMXLayer::setupTiles() {
+  // A layer that was never initialised (made empty by a script) has no tiles to set up.
+  if (_textureAtlas == nullptr || _tileSet == nullptr) return;
   Texture2D* texture = _textureAtlas->getTexture();
   _tileSet->_imageSize = texture->getContentSizeInPixels();
   // Neighbouring tiles bleed into each other under linear filtering.

@@ -46,7 +46,9 @@ class TMXLayerData {
   const std::string& getLayerName() const { return _layerName; }
   void setLayerName(const std::string& layerName) { _layerName = layerName; }
   const Size& getLayerSize() const { return _layerSize; }
-  void setLayerSize(const Size& size) { _layerSize = size; }
+  // While the layer holds cells, only a whole size of the same cell count is taken (logged
+  // otherwise): the cells are indexed through it.
+  void setLayerSize(const Size& size);
   const Size& getMapTileSize() const { return _mapTileSize; }
   void setMapTileSize(const Size& size) { _mapTileSize = size; }
   uint32_t* getTiles() const { return _tiles; }
@@ -89,6 +91,8 @@ class TMXLayerData {
 
 class TMXLayer : public SpriteBatchNode, public TMXLayerData {
  public:
+  // An empty layer, to be initialised with initWithTilesetInfo (scripts make one with "new").
+  TMXLayer() = default;
   static TMXLayer* create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
   bool initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
 
@@ -119,7 +123,6 @@ class TMXLayer : public SpriteBatchNode, public TMXLayerData {
   void removeChild(Node* child, bool cleanup) override;
 
  protected:
-  TMXLayer() = default;
   ~TMXLayer() override;
 
   Vec2 calculateLayerOffset(const Vec2& offset) const;

@@ -57,6 +57,7 @@ bool TileMapAtlas::initWithTileFile(const std::string& tile, const std::string& 
 }
 
 bool TileMapAtlas::loadTGAfile(const std::string& file) {
+  releaseMap();  // a second init replaces the map
   const Data data =
       FileUtils::getInstance()->getDataFromFile(FileUtils::getInstance()->fullPathForFilename(file));
   _TGAInfo = readMap(data.getBytes(), data.getSize(), file);
@@ -151,7 +152,9 @@ void TileMapAtlas::updateAtlasValues() {
 }
 
 void TileMapAtlas::updateAtlasValueAt(const Vec2& pos, const Color3B& value, int index) {
-  if (index < 0 || index >= _textureAtlas->getCapacity()) return;
+  // An init that read the map but failed on the tile image leaves no atlas, or no item.
+  if (_textureAtlas == nullptr || _itemsPerRow < 1 || index < 0 || index >= _textureAtlas->getCapacity())
+    return;
   const int column = value.r % _itemsPerRow;
   const int row = value.r / _itemsPerRow;
 

@@ -19,6 +19,8 @@ namespace gx {
 
 class TileMapAtlas : public AtlasNode {
  public:
+  // An empty map, to be initialised with initWithTileFile (scripts make one with "new").
+  TileMapAtlas() = default;
   static TileMapAtlas* create(const std::string& tile, const std::string& mapFile, int tileWidth,
                               int tileHeight);
   bool initWithTileFile(const std::string& tile, const std::string& mapFile, int tileWidth, int tileHeight);
@@ -42,7 +44,6 @@ class TileMapAtlas : public AtlasNode {
   static int countItems(const sImageTGA* map);
 
  protected:
-  TileMapAtlas() = default;
   ~TileMapAtlas() override;
 
   // Reads the map image; false (logged) unless it is a readable 24-bit TGA.

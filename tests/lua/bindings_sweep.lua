@@ -24,6 +24,8 @@ local handTakes = {
   lua_gx_DrawNode_setBlendFunc = 2,
   lua_gx_MotionStreak_setBlendFunc = 2,
   lua_gx_Sprite_setBlendFunc = 2,
+  lua_gx_ParticleSystem_setBlendFunc = 2,
+  lua_gx_ParticleBatchNode_setBlendFunc = 2,
 }
 
 local entries = 0
@@ -36,6 +38,9 @@ for _, class in ipairs(manifest) do
     if handTakes[entry.wrapper] == argc then argc = argc + 1 end
     local fn = classTable[entry.name]
     t.eq(type(fn), "function", entry.display .. " is reachable as " .. entry.name)
+    -- A hand-written entry that replaced the generated one keeps it as its third upvalue.
+    local _, replaced = debug.getupvalue(fn, 3)
+    if type(replaced) == "function" then fn = replaced end
     t.eq(errors.of(fn, unpack({}, 1, argc + 1)), wrongCountText(entry, argc), entry.wrapper)
     entries = entries + 1
   end

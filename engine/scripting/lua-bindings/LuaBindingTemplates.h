@@ -150,6 +150,8 @@ GX_LUA_VALUE_FAMILY(ValueVector, luaval_to_ccvaluevector, ccvaluevector_to_luava
 GX_LUA_VALUE_FAMILY(ValueMapIntKey, luaval_to_ccvaluemapintkey, ccvaluemapintkey_to_luaval);
 GX_LUA_VALUE_FAMILY(Value, luaval_to_ccvalue, ccvalue_to_luaval);
 GX_LUA_VALUE_FAMILY(std::vector<std::string>, luaval_to_std_vector_string, ccvector_std_string_to_luaval);
+// A TrueType configuration (the tables that use it include its header).
+GX_LUA_VALUE_FAMILY(_ttfConfig, luaval_to_ttfconfig, ttfconfig_to_luaval);
 
 // The GL context attributes cross as {redBits, greenBits, blueBits, alphaBits, depthBits,
 // stencilBits}; a missing field reads as 0.
@@ -258,6 +260,15 @@ struct FormCall<Guarded<Check, Form>> {
   using type = Form;
   static const Form& of(const Guarded<Check, Form>& guarded) { return guarded.form; }
 };
+
+// A constructor's object that must run its empty init before scripts may call it (a node
+// whose inherited methods expect the atlas that init makes): constructed, then initialised.
+template <class T>
+T* newInitialised() {
+  T* object = new T();
+  object->init();
+  return object;
+}
 
 // A count of bytes of `size` available ones that a script gives: kept within them.
 inline int boundedCount(int count, size_t size) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "2d/FontAtlasCache.h"
 #include "renderer/GLProgram.h"
 
 std::unordered_map<std::string, std::string> g_luaType;
@@ -450,6 +451,74 @@ bool luaval_to_fontdefinition(lua_State* L, int lo, gx::FontDefinition* outValue
 }
 
 // ---------------------------------------------------------------------------
+// TrueType configuration
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Registry key of a table with weak keys: configuration table -> the text its customGlyphs
+// pointer points into. A number's text is a new string that nothing else holds, and a
+// string field may be replaced while a configuration read from it is in use, so the text is
+// kept alive for as long as the script keeps the table.
+const char kGlyphTextAnchors[] = "gx.ttfconfig.customGlyphs";
+
+void pushGlyphTextAnchors(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kGlyphTextAnchors);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_newtable(L);
+  lua_createtable(L, 0, 1);
+  lua_pushstring(L, "k");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, kGlyphTextAnchors);
+}
+
+// The text of the string or number on top, anchored to the table at `table`; "" for any
+// other value. Pops the value.
+const char* anchoredGlyphText(lua_State* L, int table) {
+  if (!isTextKey(L, -1)) {
+    lua_pop(L, 1);
+    return "";
+  }
+  const char* text = lua_tostring(L, -1);  // a number becomes its text on the stack only
+  pushGlyphTextAnchors(L);
+  lua_pushvalue(L, table);
+  lua_pushvalue(L, -3);
+  lua_rawset(L, -3);
+  lua_pop(L, 2);
+  return text;
+}
+
+// table[key] as an int when it is a number, else `otherwise`.
+int intField(lua_State* L, int table, const char* key, int otherwise) {
+  lua_getfield(L, table, key);
+  const int value = lua_isnumber(L, -1) ? saturateToInt(lua_tonumber(L, -1)) : otherwise;
+  lua_pop(L, 1);
+  return value;
+}
+
+}  // namespace
+
+bool luaval_to_ttfconfig(lua_State* L, int lo, gx::_ttfConfig* outValue, const char*) {
+  const int table = tableIndex(L, lo, outValue);
+  if (table == 0) return false;
+  lua_getfield(L, table, "fontFilePath");
+  outValue->fontFilePath = isTextKey(L, -1) ? textOf(L, -1) : "";
+  lua_pop(L, 1);
+  outValue->fontSize = intField(L, table, "fontSize", 0);
+  outValue->glyphs = static_cast<gx::GlyphCollection>(intField(L, table, "glyphs", 1));
+  lua_getfield(L, table, "customGlyphs");
+  outValue->customGlyphs = anchoredGlyphText(L, table);
+  lua_getfield(L, table, "distanceFieldEnabled");
+  outValue->distanceFieldEnabled = lua_isboolean(L, -1) && lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  outValue->outlineSize = intField(L, table, "outlineSize", 0);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
 // Tagged values
 // ---------------------------------------------------------------------------
 
@@ -694,6 +763,17 @@ void fontdefinition_to_luaval(lua_State* L, const gx::FontDefinition& inValue) {
   color3b_to_luaval(L, inValue._stroke._strokeColor);
   setTop(L, "strokeColor");
   setNumber(L, "strokeSize", inValue._stroke._strokeSize);
+}
+
+void ttfconfig_to_luaval(lua_State* L, const gx::_ttfConfig& config) {
+  if (L == nullptr) return;
+  lua_createtable(L, 0, 6);
+  setString(L, "fontFilePath", config.fontFilePath);
+  setNumber(L, "fontSize", config.fontSize);
+  setNumber(L, "glyphs", static_cast<int>(config.glyphs));
+  setString(L, "customGlyphs", config.customGlyphs != nullptr ? config.customGlyphs : "");
+  setBoolean(L, "distanceFieldEnabled", config.distanceFieldEnabled);
+  setNumber(L, "outlineSize", config.outlineSize);
 }
 
 void uniform_to_luaval(lua_State* L, const gx::Uniform& uniform) {

@@ -39,6 +39,7 @@
 namespace gx {
 struct Uniform;
 struct VertexAttrib;
+struct _ttfConfig;
 }  // namespace gx
 
 // Engine class type-info name ("N2gx6SpriteE") -> Lua class name ("cc.Sprite"). Filled by
@@ -100,6 +101,12 @@ bool luaval_to_array_of_vec2(lua_State* L, int lo, gx::Vec2** points, int* numPo
 // Font fields from whatever value stands at `lo`; defaults "Arial", size 32, white fill, no
 // shadow, no stroke. A value that Lua cannot index raises Lua's indexing error.
 bool luaval_to_fontdefinition(lua_State* L, int lo, gx::FontDefinition* outValue, const char* funcName = "");
+// A TrueType configuration from a table (false for anything else): "fontFilePath" (a string
+// or number's text, else ""), "fontSize" (a number, else 0), "glyphs" (a number, else 1),
+// "customGlyphs", "distanceFieldEnabled" (only true is true) and "outlineSize" (a number,
+// else 0). customGlyphs points at text the Lua state keeps while the table lives ("" when
+// the field is neither a string nor a number).
+bool luaval_to_ttfconfig(lua_State* L, int lo, gx::_ttfConfig* outValue, const char* funcName = "");
 
 // Tagged values: a table whose key 1 is not nil is a vector, any other table a map; strings,
 // booleans and numbers (as doubles) convert; other values are skipped.
@@ -134,6 +141,8 @@ void affinetransform_to_luaval(lua_State* L, const gx::AffineTransform& inValue)
 void mat4_to_luaval(lua_State* L, const gx::Mat4& mat);
 void vec2_array_to_luaval(lua_State* L, const gx::Vec2* points, int count);
 void fontdefinition_to_luaval(lua_State* L, const gx::FontDefinition& inValue);
+// {fontFilePath, fontSize, glyphs, customGlyphs ("" when none), distanceFieldEnabled, outlineSize}
+void ttfconfig_to_luaval(lua_State* L, const gx::_ttfConfig& config);
 void uniform_to_luaval(lua_State* L, const gx::Uniform& uniform);
 void vertexattrib_to_luaval(lua_State* L, const gx::VertexAttrib& verAttrib);
 
