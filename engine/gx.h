@@ -181,6 +181,7 @@
 #include "scripting/lua/LuaBridge.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaMathBindings.h"
+#include "scripting/lua/LuaObjcBridge.h"
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/LuaValue.h"
 #include "scripting/lua/ScriptHandlerMgr.h"

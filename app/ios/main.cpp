@@ -24,6 +24,7 @@
 #include "ios/AppController.h"
 #include "shell/AppDelegate.h"
 #include "shell/LaunchOptions.h"
+#include "shell/ShellNativeClasses.h"
 #include "shell/ShellSettings.h"
 
 namespace {
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
 
   gx::ShellSettings::setShared(gx::ShellSettings::readFromGameFolder(options->gameDir));
   host::ChannelPlatform::shared().setClassName(gx::ShellSettings::shared().channelWrapperClass);
+  gx::registerShellNativeClasses(gx::ShellSettings::shared());
 
   // The one application object, alive until the process ends.
   static AppDelegate application;

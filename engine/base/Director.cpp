@@ -793,6 +793,11 @@ void Director::popMatrix(MATRIX_STACK_TYPE type) {
   if (stack != nullptr && stack->size() > 1) stack->pop_back();
 }
 
+size_t Director::getMatrixStackDepth(MATRIX_STACK_TYPE type) {
+  const auto* stack = stackFor(type);
+  return stack != nullptr ? stack->size() : 0;
+}
+
 void Director::loadIdentityMatrix(MATRIX_STACK_TYPE type) {
   if (auto* stack = stackFor(type)) stack->back() = Mat4::IDENTITY;
 }

@@ -146,6 +146,9 @@ class Director : public Ref {
   void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
   void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
   const Mat4& getMatrix(MATRIX_STACK_TYPE type);
+  // Matrices on the stack, its bottom one included: 1 when nothing is pushed (0 for a type
+  // outside the three).
+  size_t getMatrixStackDepth(MATRIX_STACK_TYPE type);
   void resetMatrixStack();
 
   // Reads the configured defaults (frame rate, statistics, projection, pixel format…).

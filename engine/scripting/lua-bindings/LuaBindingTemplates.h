@@ -472,7 +472,7 @@ int bind(lua_State* L, const Entry& entry, const Forms&... forms) {
     // Nil, another value, a destroyed object and one of an unrelated class raise an error
     // naming the wrapper before any argument is read.
     self = (entry.flags & ReceiverByInterface) ? interfaceReceiver<Self>(L, entry)
-                                                : luaval_to_self<Self>(L, 1, entry.luaType, entry.wrapper);
+                                               : luaval_to_self<Self>(L, 1, entry.luaType, entry.wrapper);
   }
   Trial trial = Trial::None;
   (tryForm(L, entry, self, argc, forms, &trial) || ...);

@@ -16,9 +16,12 @@
 #include "platform/FileUtils.h"
 #include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_deprecated.h"
 #include "scripting/lua-bindings/manual/lua_gx_manual.h"
 #include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaBridge.h"
 #include "scripting/lua/LuaMathBindings.h"
+#include "scripting/lua/LuaObjcBridge.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
 #include "scripting/lua/xxtea.h"
@@ -41,9 +44,9 @@ const LuaModuleRegistration kCoreModules[] = {
     register_glnode_manual,
     // register_all_gx_physics
     // register_all_gx_physics_manual
-    // LuaObjcBridge::luaopen_luaoc
-    // register_all_gx_deprecated
-    // register_all_gx_manual_deprecated
+    LuaObjcBridge::luaopen_luaoc,
+    register_all_gx_deprecated,
+    register_all_gx_manual_deprecated,
     tolua_script_handler_mgr_open,
 };
 
@@ -161,6 +164,8 @@ LuaStack* LuaStack::create() {
 
 LuaStack::~LuaStack() {
   cleanupXXTEAKeyAndSign();
+  // Native code must not reach a closed state through the bridge.
+  if (LuaBridge::s_luaState == _state) LuaBridge::s_luaState = nullptr;
   if (_state != nullptr) lua_close(_state);
 }
 

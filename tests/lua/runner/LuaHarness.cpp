@@ -38,6 +38,7 @@ LuaHarness::LuaHarness() {
   stack->registerModule(registerHarnessModule);
   lua_State* L = stack->getLuaState();
   openHarnessModule(L);
+  registerHarnessNativeClasses();
   stack->addSearchPath(GX_LUA_TEST_DIR "/support");
   // One frame makes the scene the running one before the script starts.
   stepFrames(1);

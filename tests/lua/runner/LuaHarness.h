@@ -58,5 +58,7 @@ void openHarnessModule(lua_State* L);
 int registerHarnessModule(lua_State* L);
 // Adds the functions that make and drive engine objects to the table on top of the stack.
 void addHarnessObjectFunctions(lua_State* L);
+// Registers the fake native classes that scripts reach through the script bridge.
+void registerHarnessNativeClasses();
 
 }  // namespace gxtest

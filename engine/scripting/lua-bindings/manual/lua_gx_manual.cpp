@@ -10,6 +10,7 @@
 #include "scripting/lua-bindings/manual/lua_gx_event_listener_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_gl_classes_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_layer_input_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_map_label_service_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_node_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_script_handlers_manual.h"
 #include "scripting/lua/LuaEngine.h"
@@ -94,6 +95,13 @@ const ManualPatch kCoreClassPatches[] = {
     {"cc.TextureCache", "addImageAsync", lua_gx_TextureCache_addImageAsync},
     {"cc.GLView", "getAllTouches", lua_gx_GLView_getAllTouches},
     {"cc.Camera", "unproject", lua_gx_Camera_unproject},
+    {"cc.TMXLayer", "getTileGIDAt", lua_gx_TMXLayer_getTileGIDAt},
+    {"cc.TMXLayer", "setTiles", lua_gx_TMXLayer_setTiles},
+    {"cc.TMXTiledMap", "getPropertiesForGID", lua_gx_TMXTiledMap_getPropertiesForGID},
+    {"cc.Label", "createWithTTF", lua_gx_Label_createWithTTF01},
+    {"cc.UserDefault", "getInstance", tolua_gx_UserDefault_getInstance},
+    {"cc.FileUtils", "getStringFromFile", tolua_gx_FileUtils_getStringFromFile},
+    {"cc.Application", "isIOS64bit", lua_gx_Application_isIOS64bit},
 };
 const size_t kCoreClassPatchCount = sizeof kCoreClassPatches / sizeof kCoreClassPatches[0];
 

@@ -1,0 +1,361 @@
+// cc.LabelBMFont and cc.LabelTTF: the older label classes as scripts written for them expect.
+// They differ from the generated wrappers in what old scripts rely on: a method without a
+// result returns nothing (calls do not chain), an argument that does not convert makes the
+// call do nothing (only setBlendFunc complains), and "create" chooses its form by the count.
+//
+// Each method is one row: its engine member and, for trailing arguments the script may leave
+// out, their defaults. Alignments are the integers 0 to 2; any other number does not convert.
+#include <cstdio>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+
+#include "2d/LabelBMFont.h"
+#include "2d/LabelTTF.h"
+#include "2d/Sprite.h"
+#include "scripting/lua-bindings/LuaBindingTemplates.h"
+#include "scripting/lua-bindings/manual/lua_gx_deprecated.h"
+
+namespace gx::lua_deprecated {
+
+namespace {
+
+using lua_gl::raiseMessage;
+
+constexpr const char* kMemberCountError = "%s has wrong number of arguments: %d, was expecting %d \n";
+constexpr const char* kCreateCountError = "%s has wrong number of arguments: %d, was expecting %d";
+constexpr const char* kDefinitionCountError = "%s has wrong number of arguments: %d, was expecting %d\n ";
+
+// The two classes: their Lua names and the part of the wrapper names errors show.
+template <class Label>
+struct LabelClass;
+template <>
+struct LabelClass<LabelTTF> {
+  static constexpr const char* luaType = "cc.LabelTTF";
+  static constexpr const char* shortName = "LabelTTF";
+};
+template <>
+struct LabelClass<LabelBMFont> {
+  static constexpr const char* luaType = "cc.LabelBMFont";
+  static constexpr const char* shortName = "LabelBMFont";
+};
+
+// The entry's name is upvalue 1 of its function.
+struct Names {
+  char display[96];  // "cc.LabelTTF:setDimensions"
+  char wrapper[96];  // "lua_gx_LabelTTF_setDimensions"
+};
+
+template <class Label>
+Names namesOf(lua_State* L) {
+  Names names;
+  const char* entry = lua_gl::functionName(L);
+  std::snprintf(names.display, sizeof names.display, "%s:%s", LabelClass<Label>::luaType, entry);
+  std::snprintf(names.wrapper, sizeof names.wrapper, "lua_gx_%s_%s", LabelClass<Label>::shortName, entry);
+  return names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversions and results
+// ---------------------------------------------------------------------------------------------
+
+template <class T>
+bool convert(lua_State* L, int index, T* out) {
+  return lua::fromLua(L, index, out, "");
+}
+
+template <class Alignment>
+bool convertAlignment(lua_State* L, int index, Alignment* out) {
+  lua::IntInRange<0, 2> value;
+  if (!lua::fromLua(L, index, &value, "")) return false;
+  *out = static_cast<Alignment>(value.value);
+  return true;
+}
+
+bool convert(lua_State* L, int index, TextHAlignment* out) {
+  return convertAlignment(L, index, out);
+}
+
+bool convert(lua_State* L, int index, TextVAlignment* out) {
+  return convertAlignment(L, index, out);
+}
+
+void push(lua_State* L, bool value) {
+  lua_pushboolean(L, value);
+}
+void push(lua_State* L, float value) {
+  lua_pushnumber(L, value);
+}
+void push(lua_State* L, const std::string& value) {
+  lua_pushlstring(L, value.data(), value.size());
+}
+void push(lua_State* L, TextHAlignment value) {
+  lua_pushinteger(L, static_cast<lua_Integer>(value));
+}
+void push(lua_State* L, TextVAlignment value) {
+  lua_pushinteger(L, static_cast<lua_Integer>(value));
+}
+void push(lua_State* L, const Size& value) {
+  size_to_luaval(L, value);
+}
+void push(lua_State* L, const BlendFunc& value) {
+  blendfunc_to_luaval(L, value);
+}
+void push(lua_State* L, const FontDefinition& value) {
+  fontdefinition_to_luaval(L, value);
+}
+void push(lua_State* L, Sprite* value) {
+  object_to_luaval<Sprite>(L, "cc.Sprite", value);
+}
+
+// Converts arguments 1..argc after self into the values (all of them are tried); the values
+// past argc keep their defaults.
+template <class Tuple, size_t... I>
+bool convertPresent([[maybe_unused]] lua_State* L, [[maybe_unused]] int argc, [[maybe_unused]] Tuple& values,
+                    std::index_sequence<I...>) {
+  bool converted = true;
+  ((converted = (static_cast<int>(I) >= argc || convert(L, static_cast<int>(I) + 2, &std::get<I>(values))) &&
+                converted),
+   ...);
+  return converted;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The method algorithm
+// ---------------------------------------------------------------------------------------------
+
+// The receiver: a live object of the class, else "invalid 'self' in function '<wrapper>'".
+template <class Label>
+Label* requireLabel(lua_State* L) {
+  tolua_Error err;
+  void* address = nullptr;
+  if (lua_type(L, 1) == LUA_TUSERDATA && tolua_isusertype(L, 1, LabelClass<Label>::luaType, 0, &err)) {
+    address = tolua_tousertype(L, 1, nullptr);
+  }
+  if (address == nullptr) lua_detail::raiseInvalidSelf(L, namesOf<Label>(L).wrapper);
+  return lua_detail::objectFromUserdata<Label>(address);
+}
+
+// Failed conversions: setBlendFunc complains, every other method does nothing.
+enum class OnFailure { Nothing, Raise };
+
+// A member taking `values` (their defaults in place), of which the script gives at least
+// `fewest`; `form` calls the engine with the receiver and the values.
+template <class Label, OnFailure onFailure = OnFailure::Nothing, class Form, class... Args>
+int member(lua_State* L, int fewest, std::tuple<Args...> values, const Form& form) {
+  const int argc = lua_gettop(L) - 1;
+  if (argc < fewest || argc > static_cast<int>(sizeof...(Args))) {
+    raiseMessage(L, kMemberCountError, namesOf<Label>(L).display, argc, fewest);
+  }
+  Label* label = requireLabel<Label>(L);
+  if (!convertPresent(L, argc, values, std::index_sequence_for<Args...>{})) {
+    if (onFailure == OnFailure::Raise) {
+      raiseMessage(L, "invalid arguments in function '%s'", namesOf<Label>(L).wrapper);
+    }
+    return 0;
+  }
+  auto call = [&] { return std::apply([&](auto&... value) { return form(label, value...); }, values); };
+  if constexpr (std::is_void_v<decltype(call())>) {
+    call();
+    return 0;
+  } else {
+    push(L, call());
+    return 1;
+  }
+}
+
+// A member whose every argument is required: the values are those of the engine method.
+template <class Label, class Method>
+struct Exact;
+template <class Label, class Result, class Owner, class... Params>
+struct Exact<Label, Result (Owner::*)(Params...)> {
+  using Values = std::tuple<std::decay_t<Params>...>;
+};
+template <class Label, class Result, class Owner, class... Params>
+struct Exact<Label, Result (Owner::*)(Params...) const> {
+  using Values = std::tuple<std::decay_t<Params>...>;
+};
+
+template <class Label, auto Method>
+int exact(lua_State* L) {
+  using Values = typename Exact<Label, decltype(Method)>::Values;
+  return member<Label>(L, static_cast<int>(std::tuple_size_v<Values>), Values{},
+                       [](Label* label, auto&... value) { return (label->*Method)(value...); });
+}
+
+template <class Label>
+int blendFunc(lua_State* L) {
+  return member<Label, OnFailure::Raise>(
+      L, 1, std::tuple<BlendFunc>{}, [](Label* label, const BlendFunc& func) { label->setBlendFunc(func); });
+}
+
+// "new": a label that was never initialised.
+template <class Label>
+int construct(lua_State* L) {
+  const int argc = lua_gettop(L) - 1;
+  if (argc != 0) raiseMessage(L, kMemberCountError, namesOf<Label>(L).display, argc, 0);
+  object_to_luaval<Label>(L, LabelClass<Label>::luaType, Label::create());
+  return 1;
+}
+
+// "create": no arguments, or those of the engine's creator from `fewest` up, the rest taking
+// the defaults in `values`. Another count, or arguments that do not convert, is the count
+// error naming `fewest`.
+template <class Label, class... Args>
+int create(lua_State* L, int fewest, std::tuple<Args...> values) {
+  const int argc = lua_gettop(L) - 1;
+  Label* label = nullptr;
+  if (argc == 0) {
+    label = Label::create();
+  } else if (argc < fewest || argc > static_cast<int>(sizeof...(Args)) ||
+             !convertPresent(L, argc, values, std::index_sequence_for<Args...>{})) {
+    raiseMessage(L, kCreateCountError, namesOf<Label>(L).display, argc, fewest);
+  } else {
+    label = std::apply([](auto&... value) { return Label::create(value...); }, values);
+  }
+  object_to_luaval<Label>(L, LabelClass<Label>::luaType, label);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// cc.LabelBMFont
+// ---------------------------------------------------------------------------------------------
+
+int bmfontInitWithString(lua_State* L) {
+  return member<LabelBMFont>(
+      L, 2, std::tuple<std::string, std::string, float, TextHAlignment, Vec2>{},
+      [](LabelBMFont* label, auto&... value) { return label->initWithString(value...); });
+}
+
+int bmfontSetFntFile(lua_State* L) {
+  return member<LabelBMFont>(L, 1, std::tuple<std::string, Vec2>{},
+                             [](LabelBMFont* label, auto&... value) { label->setFntFile(value...); });
+}
+
+int bmfontCreate(lua_State* L) {
+  return create<LabelBMFont>(L, 2, std::tuple<std::string, std::string, float, TextHAlignment, Vec2>{});
+}
+
+const lua_gl::FunctionRow kBMFontFunctions[] = {
+    {"new", "new", construct<LabelBMFont>},
+    {"setLineBreakWithoutSpace", "setLineBreakWithoutSpace",
+     exact<LabelBMFont, &LabelBMFont::setLineBreakWithoutSpace>},
+    {"getBlendFunc", "getBlendFunc", exact<LabelBMFont, &LabelBMFont::getBlendFunc>},
+    {"isOpacityModifyRGB", "isOpacityModifyRGB", exact<LabelBMFont, &LabelBMFont::isOpacityModifyRGB>},
+    {"getLetter", "getLetter", exact<LabelBMFont, &LabelBMFont::getLetter>},
+    {"getString", "getString", exact<LabelBMFont, &LabelBMFont::getString>},
+    {"setBlendFunc", "setBlendFunc", blendFunc<LabelBMFont>},
+    {"setString", "setString", exact<LabelBMFont, &LabelBMFont::setString>},
+    {"initWithString", "initWithString", bmfontInitWithString},
+    {"setOpacityModifyRGB", "setOpacityModifyRGB", exact<LabelBMFont, &LabelBMFont::setOpacityModifyRGB>},
+    {"getFntFile", "getFntFile", exact<LabelBMFont, &LabelBMFont::getFntFile>},
+    {"setFntFile", "setFntFile", bmfontSetFntFile},
+    {"setAlignment", "setAlignment", exact<LabelBMFont, &LabelBMFont::setAlignment>},
+    {"setWidth", "setWidth", exact<LabelBMFont, &LabelBMFont::setWidth>},
+    {"create", "create", bmfontCreate},
+};
+
+// ---------------------------------------------------------------------------------------------
+// cc.LabelTTF
+// ---------------------------------------------------------------------------------------------
+
+using TTFValues = std::tuple<std::string, std::string, float, Size, TextHAlignment, TextVAlignment>;
+
+int ttfEnableShadow(lua_State* L) {
+  return member<LabelTTF>(L, 3, std::tuple<Size, float, float, bool>{Size::ZERO, 0.0f, 0.0f, true},
+                          [](LabelTTF* label, auto&... value) { label->enableShadow(value...); });
+}
+
+// Left-aligned unless told otherwise, unlike "create".
+int ttfInitWithString(lua_State* L) {
+  return member<LabelTTF>(L, 3, TTFValues{},
+                          [](LabelTTF* label, auto&... value) { return label->initWithString(value...); });
+}
+
+int ttfSetFontFillColor(lua_State* L) {
+  return member<LabelTTF>(L, 1, std::tuple<Color3B, bool>{Color3B::WHITE, true},
+                          [](LabelTTF* label, auto&... value) { label->setFontFillColor(value...); });
+}
+
+int ttfEnableStroke(lua_State* L) {
+  return member<LabelTTF>(L, 2, std::tuple<Color3B, float, bool>{Color3B::WHITE, 0.0f, true},
+                          [](LabelTTF* label, auto&... value) { label->enableStroke(value...); });
+}
+
+template <void (LabelTTF::*Disable)(bool)>
+int ttfDisable(lua_State* L) {
+  return member<LabelTTF>(L, 0, std::tuple<bool>{true},
+                          [](LabelTTF* label, bool update) { (label->*Disable)(update); });
+}
+
+// Centred unless told otherwise.
+int ttfCreate(lua_State* L) {
+  return create<LabelTTF>(L, 3,
+                          TTFValues{{}, {}, 0, Size::ZERO, TextHAlignment::CENTER, TextVAlignment::TOP});
+}
+
+int ttfCreateWithFontDefinition(lua_State* L) {
+  const int argc = lua_gettop(L) - 1;
+  if (argc != 2) raiseMessage(L, kDefinitionCountError, "cc.LabelTTF:createWithFontDefinition", argc, 2);
+  std::tuple<std::string, FontDefinition> values;
+  if (!convertPresent(L, argc, values, std::make_index_sequence<2>())) return 0;
+  object_to_luaval<LabelTTF>(L, "cc.LabelTTF",
+                             LabelTTF::createWithFontDefinition(std::get<0>(values), std::get<1>(values)));
+  return 1;
+}
+
+const lua_gl::FunctionRow kTTFFunctions[] = {
+    {"new", "new", construct<LabelTTF>},
+    {"enableShadow", "enableShadow", ttfEnableShadow},
+    {"setDimensions", "setDimensions", exact<LabelTTF, &LabelTTF::setDimensions>},
+    {"getFontSize", "getFontSize", exact<LabelTTF, &LabelTTF::getFontSize>},
+    {"getString", "getString", exact<LabelTTF, &LabelTTF::getString>},
+    {"setFlippedY", "setFlippedY", exact<LabelTTF, &LabelTTF::setFlippedY>},
+    {"setFlippedX", "setFlippedX", exact<LabelTTF, &LabelTTF::setFlippedX>},
+    {"setTextDefinition", "setTextDefinition", exact<LabelTTF, &LabelTTF::setTextDefinition>},
+    {"setFontName", "setFontName", exact<LabelTTF, &LabelTTF::setFontName>},
+    {"getHorizontalAlignment", "getHorizontalAlignment", exact<LabelTTF, &LabelTTF::getHorizontalAlignment>},
+    {"initWithStringAndTextDefinition", "initWithStringAndTextDefinition",
+     exact<LabelTTF, &LabelTTF::initWithStringAndTextDefinition>},
+    {"setString", "setString", exact<LabelTTF, &LabelTTF::setString>},
+    {"initWithString", "initWithString", ttfInitWithString},
+    {"setFontFillColor", "setFontFillColor", ttfSetFontFillColor},
+    {"getBlendFunc", "getBlendFunc", exact<LabelTTF, &LabelTTF::getBlendFunc>},
+    {"enableStroke", "enableStroke", ttfEnableStroke},
+    {"getDimensions", "getDimensions", exact<LabelTTF, &LabelTTF::getDimensions>},
+    {"setVerticalAlignment", "setVerticalAlignment", exact<LabelTTF, &LabelTTF::setVerticalAlignment>},
+    {"setFontSize", "setFontSize", exact<LabelTTF, &LabelTTF::setFontSize>},
+    {"getVerticalAlignment", "getVerticalAlignment", exact<LabelTTF, &LabelTTF::getVerticalAlignment>},
+    {"getTextDefinition", "getTextDefinition", exact<LabelTTF, &LabelTTF::getTextDefinition>},
+    {"setBlendFunc", "setBlendFunc", blendFunc<LabelTTF>},
+    {"getFontName", "getFontName", exact<LabelTTF, &LabelTTF::getFontName>},
+    {"setHorizontalAlignment", "setHorizontalAlignment", exact<LabelTTF, &LabelTTF::setHorizontalAlignment>},
+    {"disableShadow", "disableShadow", ttfDisable<&LabelTTF::disableShadow>},
+    {"disableStroke", "disableStroke", ttfDisable<&LabelTTF::disableStroke>},
+    {"create", "create", ttfCreate},
+    {"createWithFontDefinition", "createWithFontDefinition", ttfCreateWithFontDefinition},
+};
+
+template <class Label, size_t N>
+void registerLabel(lua_State* L, const char* name, const lua_gl::FunctionRow (&rows)[N]) {
+  const char* luaType = LabelClass<Label>::luaType;
+  tolua_usertype(L, "cc.Node");  // no-op when the generated module declared it
+  tolua_usertype(L, luaType);
+  tolua_cclass(L, name, luaType, "cc.Node", nullptr);
+  tolua_beginmodule(L, name);
+  lua_gl::registerFunctions(L, rows);
+  tolua_endmodule(L);
+  g_luaType[typeid(Label).name()] = luaType;
+  g_typeCast[name] = luaType;
+}
+
+}  // namespace
+
+void registerDeprecatedLabels(lua_State* L) {
+  registerLabel<LabelBMFont>(L, "LabelBMFont", kBMFontFunctions);
+  registerLabel<LabelTTF>(L, "LabelTTF", kTTFFunctions);
+}
+
+}  // namespace gx::lua_deprecated
