@@ -8,9 +8,7 @@ text.BITMAP = "fonts/gold.fnt"
 
 -- A label of `words` in the TrueType font, `size` points high, in `colour` ({r, g, b}).
 function text.trueType(words, size, colour)
-    local label = cc.Label:create()
-    label:setTTFConfig({fontFilePath = text.TRUETYPE, fontSize = size})
-    label:setString(words)
+    local label = cc.Label:createWithTTF(words, text.TRUETYPE, size)
     label:setTextColor({r = colour.r, g = colour.g, b = colour.b, a = 255})
     return label
 end
