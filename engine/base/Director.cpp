@@ -370,6 +370,11 @@ void Director::calculateDeltaTime() {
 }
 
 void Director::drawScene() {
+  if (_drawingFrame) {
+    log("Director::drawScene: called from inside a frame; ignored");
+    return;
+  }
+  _drawingFrame = true;
   calculateDeltaTime();
 
   if (_openGLView != nullptr) _openGLView->pollEvents();
@@ -406,6 +411,7 @@ void Director::drawScene() {
   if (_openGLView != nullptr) _openGLView->swapBuffers();
 
   if (_displayStats) calculateMPF();
+  _drawingFrame = false;
 }
 
 void Director::setNextScene() {
@@ -847,6 +853,11 @@ void DisplayLinkDirector::startAnimation() {
 }
 
 void DisplayLinkDirector::mainLoop() {
+  // From inside a frame, purging or restarting would free what the frame is using.
+  if (_drawingFrame) {
+    log("Director::mainLoop: called from inside a frame; ignored");
+    return;
+  }
   if (_purgeDirectorInNextLoop) {
     _purgeDirectorInNextLoop = false;
     purgeDirector();

@@ -67,7 +67,10 @@ class Director : public Ref {
   virtual void startAnimation() = 0;
   virtual void mainLoop() = 0;
 
+  // Draws one frame. A call from inside a frame (a script's update calling it) is refused with
+  // a log: a nested frame would render into the frame being built.
   void drawScene();
+  bool isDrawingFrame() const { return _drawingFrame; }
   float getDeltaTime() const { return _deltaTime; }
   // The next frame's delta time is forced to 0.
   void setNextDeltaTimeZero(bool nextDeltaTimeZero) { _nextDeltaTimeZero = nextDeltaTimeZero; }
@@ -84,7 +87,8 @@ class Director : public Ref {
   float getFrameRate() const { return _frameRate; }
   unsigned int getTotalFrames() const { return _totalFrames; }
 
-  // Take effect at the next mainLoop: end purges the director, restart rebuilds it.
+  // Take effect at the next mainLoop, after the frame that called them: end purges the
+  // director, restart rebuilds it.
   void end();
   void restart();
 
@@ -174,6 +178,7 @@ class Director : public Ref {
 
   bool _purgeDirectorInNextLoop = false;    // end was called
   bool _restartDirectorInNextLoop = false;  // restart was called
+  bool _drawingFrame = false;               // drawScene is running
 
   // The three matrix stacks; the top is the last element. Vectors rather than deques:
   // they keep their storage, so pushing and popping during the visit never allocates.

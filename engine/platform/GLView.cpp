@@ -81,7 +81,10 @@ void GLView::setFrameSize(float width, float height) {
 }
 
 void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy) {
-  if (width == 0.0f || height == 0.0f) return;
+  if (!(width > 0 && height > 0)) {
+    log("GLView::setDesignResolutionSize: a design size of %g x %g is ignored", width, height);
+    return;
+  }
   _designResolutionSize.setSize(width, height);
   _resolutionPolicy = resolutionPolicy;
   updateDesignResolutionSize();

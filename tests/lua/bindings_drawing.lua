@@ -139,25 +139,8 @@ t.eq(cc.LayerGradient:create(red, white, { x = 1, y = 0 }):getVector().x, 1, "a 
 t.eq(gradient:setEndColor({ r = 1, g = 2, b = 3 }):getEndColor().b, 3, "the end colour")
 
 -- The draw node, on pixels: shapes drawn white on black, one frame each.
-local function lit(x0, y0, x1, y1)
-  local count = 0
-  for y = y0, y1 do
-    for x = x0, x1 do
-      local r = t.pixel(x, y)
-      if r > 128 then count = count + 1 end
-    end
-  end
-  return count
-end
-local background = cc.LayerColor:create({ r = 0, g = 0, b = 0, a = 255 })
-scene:addChild(background)
-local canvas = cc.DrawNode:create()
-scene:addChild(canvas)
-local function drawn(draw)
-  canvas:clear()
-  draw(canvas)
-  t.frames(1)
-end
+local lit = t.lit
+local canvas, drawn, background = t.canvas(scene)
 
 drawn(function(d) d:drawRect({ x = 10, y = 10 }, { x = 30, y = 30 }, white) end)
 t.check(lit(18, 8, 22, 12) > 0, "three arguments: origin to destination, bottom edge")

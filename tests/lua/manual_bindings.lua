@@ -88,14 +88,20 @@ end
 
 -- A batch node's sprites come back without an extra reference.
 do
-  t.eq(#t.newSpriteBatch(0):getDescendants(), 0, "an empty batch")
-  local batch = t.newSpriteBatch(2)
+  local texture = cc.Director:getInstance():getTextureCache():addImage(t.data("sprite/sheet.png"))
+  local function spriteBatch(count)
+    local batch = cc.SpriteBatchNode:createWithTexture(texture)
+    for _ = 1, count do batch:addChild(cc.Sprite:createWithTexture(texture)) end
+    return batch
+  end
+  t.eq(#spriteBatch(0):getDescendants(), 0, "an empty batch")
+  local batch = spriteBatch(2)
   local first = batch:getDescendants()[1]
-  local references = t.refCount(first)
+  local references = first:getReferenceCount()
   local sprites = batch:getDescendants()
   t.eq(#sprites, 2, "both sprites")
   t.eq(tolua.type(sprites[2]), "cc.Sprite", "as sprites")
-  t.eq(t.refCount(first), references, "no extra reference")
+  t.eq(first:getReferenceCount(), references, "no extra reference")
 end
 
 -- Node life cycle and updates; menu item taps.
@@ -184,8 +190,8 @@ do
   t.frames(2)
   t.eq(counts[1], 1, "the node alone")
   local idle = cc.CallFunc:create(5)
-  t.check(t.cloneAction(idle) ~= nil, "a copy of an action without a function")
-  t.check(t.cloneAction(cc.Sequence:create(idle, idle)) ~= nil, "a copy of a sequence holding it")
+  t.check(idle:clone() ~= nil, "a copy of an action without a function")
+  t.check(cc.Sequence:create(idle, idle):clone() ~= nil, "a copy of a sequence holding it")
   t.raises(function() cc.CallFunc:create() end, "cc.CallFunc:create has wrong number of arguments: 0, was expecting 1")
   t.removeFromParent(node)
 end

@@ -83,7 +83,7 @@ local extra = {name = "extra"}
 local callFunc = cc.CallFunc:create(function(node, value)
   note(string.format("call %s %s", tolua.type(node), value and value.name or "-"))
 end, extra)
-local copy = t.cloneAction(callFunc)
+local copy = callFunc:clone()
 local stopper = cc.CallFunc:create(function(node)
   note("stop")
   node:stopAllActions()
@@ -101,7 +101,7 @@ t.eq(root:getNumberOfRunningActions(), 0, "every action of the node stopped")
 t.frames(1)
 
 -- A clone outlives its source: the source's sequence has died, the copy still calls.
-local survivor = t.cloneAction(cc.CallFunc:create(function(node) note("survivor " .. tolua.type(node)) end))
+local survivor = cc.CallFunc:create(function(node) note("survivor " .. tolua.type(node)) end):clone()
 survivor:retain()
 t.collect()
 t.frames(1)

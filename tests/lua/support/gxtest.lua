@@ -93,15 +93,38 @@ t.enableAccelerometer = native.enableAccelerometer
 t.menuItemActivated = native.menuItemActivated  -- menuItemActivated(node, tag) -> result
 t.controlEvent = native.controlEvent            -- controlEvent(object, mask) -> result
 t.namedEvent = native.namedEvent                -- namedEvent(fn, name [, source [, className]]) -> result
-t.cloneAction = native.cloneAction              -- cloneAction(action) -> the engine's clone
-t.refCount = native.refCount                    -- refCount(object) -> reference count
-t.newSpriteBatch = native.newSpriteBatch        -- newSpriteBatch(count) -> batch of count sprites
 t.width, t.height = 160, 120
 
 -- The path of a fixture under tests/data ("sprite/sheet.png"), for a test in tests/lua.
 function t.data(name)
   local testDir = debug.getinfo(2, "S").source:match("^@(.*/)") or "./"
   return testDir .. "../data/" .. name
+end
+
+-- How many pixels of the rectangle (x0, y0)-(x1, y1), GL coordinates, have a red above half.
+function t.lit(x0, y0, x1, y1)
+  local count = 0
+  for y = y0, y1 do
+    for x = x0, x1 do
+      if native.pixel(x, y) > 128 then count = count + 1 end
+    end
+  end
+  return count
+end
+
+-- A draw node over a black layer, both added to `parent`, and drawn(fn): clears the draw
+-- node, lets fn draw on it and renders one frame.
+function t.canvas(parent)
+  local background = cc.LayerColor:create({ r = 0, g = 0, b = 0, a = 255 })
+  parent:addChild(background)
+  local canvas = cc.DrawNode:create()
+  parent:addChild(canvas)
+  local function drawn(draw)
+    canvas:clear()
+    draw(canvas)
+    t.frames(1)
+  end
+  return canvas, drawn, background
 end
 
 return t
