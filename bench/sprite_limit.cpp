@@ -8,7 +8,10 @@
 // Run without arguments it is the comparison: rounds of runs interleaved (every size and
 // every way once per round, each run in a child process of its own, so no run inherits
 // another's heap or caches), then a table of medians over the rounds and the ratios to the
-// raw program. `--run plain|batched|raw N` is one run; it prints its median frame.
+// raw program. `--run plain|batched|raw N [FRAMES]` is one run; it prints its median frame.
+// With FRAMES it runs exactly that many frames after the warm-up, for instruction counts:
+// under `valgrind --tool=callgrind --instr-atstart=no --separate-threads=yes` only those
+// frames are instrumented, and the drawing thread's part is the file of thread 1.
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,6 +23,13 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "HeadlessFrame.h"
 #include "MovingSprites.h"
@@ -35,6 +45,7 @@ constexpr int kWarmUpFrames = 5;
 constexpr int kMinFrames = 10;
 constexpr int kMaxFrames = 300;
 constexpr double kMinSecondsPerRun = 1.0;
+int fixedFrames = 0;  // frames of a run when given, else timed as above
 constexpr int kQuadsPerDraw = 16384;  // 16-bit indices address 65,536 vertices
 const int kSizes[] = {1000, 10000, 50000};
 enum Way { PLAIN, BATCHED, RAW, WAY_COUNT };
@@ -83,14 +94,20 @@ template <class Frame>
 double medianFrameSeconds(Frame frame) {
   for (int i = 0; i < kWarmUpFrames; ++i) frame();
   std::vector<double> frames;
-  frames.reserve(kMaxFrames);
+  frames.reserve(static_cast<size_t>(std::max(kMaxFrames, fixedFrames)));
   const double start = wallSeconds();
-  while (static_cast<int>(frames.size()) < kMaxFrames &&
-         (static_cast<int>(frames.size()) < kMinFrames || wallSeconds() - start < kMinSecondsPerRun)) {
+  auto more = [&] {
+    const int done = static_cast<int>(frames.size());
+    if (fixedFrames > 0) return done < fixedFrames;
+    return done < kMaxFrames && (done < kMinFrames || wallSeconds() - start < kMinSecondsPerRun);
+  };
+  CALLGRIND_START_INSTRUMENTATION;
+  while (more()) {
     const double before = threadSeconds();
     frame();
     frames.push_back(threadSeconds() - before);
   }
+  CALLGRIND_STOP_INSTRUMENTATION;
   return median(frames);
 }
 
@@ -375,7 +392,10 @@ int runOne(const char* wayName, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--run") == 0) return runOne(argv[2], std::atoi(argv[3]));
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--run") == 0) {
+    if (argc == 5) fixedFrames = std::max(1, std::atoi(argv[4]));
+    return runOne(argv[2], std::atoi(argv[3]));
+  }
   int rounds = 6;
   if (argc == 3 && std::strcmp(argv[1], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[2]));
   return compare(rounds);
