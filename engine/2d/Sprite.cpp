@@ -13,6 +13,7 @@
 #include "2d/SpriteFrameCache.h"
 #include "base/Console.h"
 #include "base/Director.h"
+#include "base/EventDispatcher.h"
 #include "platform/Image.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -481,6 +482,17 @@ void Sprite::ignoreAnchorPointForPosition(bool value) {
 // ---------------------------------------------------------------------------
 // Children
 // ---------------------------------------------------------------------------
+
+void Sprite::setLocalZOrder(int localZOrder) {
+  // Node's setter stores the new z-order before it tells the parent, and the batch node takes
+  // a child whose z-order already equals the new one as in place: it must hear of it first.
+  if (_batchNode != nullptr && _parent == _batchNode && localZOrder != _localZOrder) {
+    _batchNode->reorderChild(this, localZOrder);
+    if (_eventDispatcher != nullptr) _eventDispatcher->setDirtyForNode(this);
+    return;
+  }
+  Node::setLocalZOrder(localZOrder);
+}
 
 bool Sprite::acceptsChild(Node* child) const {
   if (child == nullptr || child->getParent() != nullptr) {

@@ -92,6 +92,7 @@ class Sprite : public Node, public TextureProtocol {
 
   // --- node overrides -------------------------------------------------------------------
   std::string getDescription() const override;
+  void setLocalZOrder(int localZOrder) override;
   void setScaleX(float scaleX) override;
   void setScaleY(float scaleY) override;
   void setScale(float scaleX, float scaleY) override;
