@@ -45,7 +45,7 @@ constexpr int kWarmUpFrames = 5;
 constexpr int kMinFrames = 10;
 constexpr int kMaxFrames = 300;
 constexpr double kMinSecondsPerRun = 1.0;
-int fixedFrames = 0;  // frames of a run when given, else timed as above
+int fixedFrames = 0;                  // frames of a run when given, else timed as above
 constexpr int kQuadsPerDraw = 16384;  // 16-bit indices address 65,536 vertices
 const int kSizes[] = {1000, 10000, 50000};
 enum Way { PLAIN, BATCHED, RAW, WAY_COUNT };
