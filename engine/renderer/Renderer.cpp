@@ -55,17 +55,28 @@ void setQuadPointersAt(size_t firstByte) {
 // RenderQueue
 // ---------------------------------------------------------------------------
 
+RenderQueue::QueuedQuad RenderQueue::describe(const RenderCommand* command) {
+  QueuedQuad quad;
+  if (command->getType() != RenderCommand::Type::QUAD) return quad;
+  const auto* quadCommand = static_cast<const QuadCommand*>(command);
+  quad.worldQuadIndex = quadCommand->getWorldQuadIndex();
+  quad.materialID = quadCommand->getMaterialID();
+  quad.skipBatching = quadCommand->isSkipBatching();
+  return quad;
+}
+
 void RenderQueue::push_back(RenderCommand* command) {
   float z = command->getGlobalOrder();
+  QUEUE_GROUP group = GLOBALZ_ZERO;
   if (z < 0) {
-    _commands[GLOBALZ_NEG].push_back(command);
+    group = GLOBALZ_NEG;
   } else if (z > 0) {
-    _commands[GLOBALZ_POS].push_back(command);
+    group = GLOBALZ_POS;
   } else if (command->is3D()) {
-    _commands[command->isTransparent() ? TRANSPARENT_3D : OPAQUE_3D].push_back(command);
-  } else {
-    _commands[GLOBALZ_ZERO].push_back(command);
+    group = command->isTransparent() ? TRANSPARENT_3D : OPAQUE_3D;
   }
+  _commands[group].push_back(command);
+  _quads[group].push_back(describe(command));
 }
 
 ssize_t RenderQueue::size() const {
@@ -84,10 +95,15 @@ void RenderQueue::sort() {
   std::stable_sort(
       _commands[TRANSPARENT_3D].begin(), _commands[TRANSPARENT_3D].end(),
       [](const RenderCommand* a, const RenderCommand* b) { return a->getDepth() > b->getDepth(); });
+  // The sorted buckets are few commands; their descriptions follow them again.
+  for (QUEUE_GROUP group : {GLOBALZ_NEG, TRANSPARENT_3D, GLOBALZ_POS}) {
+    for (size_t k = 0; k < _commands[group].size(); ++k) _quads[group][k] = describe(_commands[group][k]);
+  }
 }
 
 void RenderQueue::clear() {
   for (auto& bucket : _commands) bucket.clear();
+  for (auto& bucket : _quads) bucket.clear();
 }
 
 void RenderQueue::saveRenderState() {
@@ -307,7 +323,14 @@ void Renderer::visitRenderQueue(int queueID) {
     if (_renderGroups[id].getSubQueueSize(bucket) == 0) continue;
     prepareBucketState(bucket);
     for (size_t i = 0; i < _renderGroups[id].getSubQueue(bucket).size(); ++i) {
-      const std::vector<RenderCommand*>& commands = _renderGroups[id].getSubQueue(bucket);
+      // Fetched again each time: a command may add a queue, which moves the queues.
+      const RenderQueue& queue = _renderGroups[id];
+      const std::vector<RenderCommand*>& commands = queue.getSubQueue(bucket);
+      const RenderQueue::QueuedQuad& quad = queue.getQueuedQuads(bucket)[i];
+      if (quad.worldQuadIndex >= 0) {
+        processWorldQuad(static_cast<const QuadCommand*>(commands[i]), quad);
+        continue;
+      }
       // Commands live inside their nodes, all over the heap: ask for the next ones early.
       if (i + kCommandsAhead < commands.size()) __builtin_prefetch(commands[i + kCommandsAhead]);
       processRenderCommand(commands[i]);
@@ -357,14 +380,15 @@ void Renderer::processRenderCommand(RenderCommand* command) {
 }
 
 void Renderer::processQuadCommand(QuadCommand* command) {
+  if (command->getWorldQuadIndex() >= 0) {
+    processWorldQuad(command, RenderQueue::QueuedQuad{command->getWorldQuadIndex(), command->getMaterialID(),
+                                                      command->isSkipBatching()});
+    return;
+  }
   endMeshBatch();
   if (_filledIndex > 0) {
     drawBatchedTriangles();
     _lastMaterialID = 0;
-  }
-  if (command->getWorldQuadIndex() >= 0) {
-    processWorldQuad(command);
-    return;
   }
   const ssize_t total = command->getQuadCount();
   if (total <= 0 || !command->getQuads()) return;
@@ -384,10 +408,15 @@ void Renderer::processQuadCommand(QuadCommand* command) {
 // A world quad joins the pending batch as a quad command would: when it follows the pending
 // run of world quads it is drawn from the upload in place; otherwise the batch continues in
 // the batch array and the quad is copied there, already in world space.
-void Renderer::processWorldQuad(QuadCommand* command) {
-  const ssize_t index = command->getWorldQuadIndex();
+void Renderer::processWorldQuad(const QuadCommand* command, const RenderQueue::QueuedQuad& quad) {
+  endMeshBatch();
+  if (_filledIndex > 0) {
+    drawBatchedTriangles();
+    _lastMaterialID = 0;
+  }
+  const ssize_t index = quad.worldQuadIndex;
   if (index >= _worldQuadCount) return;  // not written in this frame's visit
-  if (command->isSkipBatching() || _numberQuads + 1 > MAX_QUADS_PER_BATCH) drawBatchedQuads();
+  if (quad.skipBatching || _numberQuads + 1 > MAX_QUADS_PER_BATCH) drawBatchedQuads();
   if (_numberQuads == 0) {
     _worldRunStart = index;
   } else if (_worldRunStart < 0 || _worldRunStart + _numberQuads != index) {
@@ -395,9 +424,9 @@ void Renderer::processWorldQuad(QuadCommand* command) {
     std::memcpy(static_cast<void*>(&_quadVerts[static_cast<size_t>(_numberQuads) * 4]),
                 &_worldQuads[static_cast<size_t>(index)], sizeof(V3F_C4B_T2F_Quad));
   }
-  _batchedQuads.push_back({command, 0, 1, command->getMaterialID()});
+  _batchedQuads.push_back({command, 0, 1, quad.materialID});
   ++_numberQuads;
-  if (command->isSkipBatching()) drawBatchedQuads();
+  if (quad.skipBatching) drawBatchedQuads();
 }
 
 void Renderer::copyWorldRun() {

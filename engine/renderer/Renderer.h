@@ -36,6 +36,15 @@ class RenderQueue {
     QUEUE_COUNT = 5,
   };
 
+  // What the renderer needs of a world quad's command (QuadCommand::initWorldQuad), noted when
+  // the command is queued, while its node is still in the cache: drawing then need not read
+  // tens of thousands of commands scattered over the heap a second time.
+  struct QueuedQuad {
+    ssize_t worldQuadIndex = -1;  // -1: not a world quad; the command is processed as it is
+    uint32_t materialID = 0;
+    bool skipBatching = false;
+  };
+
   // Files the command into its bucket; an order neither below nor above 0 (NaN too) is 0.
   void push_back(RenderCommand* command);
   ssize_t size() const;
@@ -44,14 +53,19 @@ class RenderQueue {
   // Empties the buckets; their storage stays for the next frame.
   void clear();
   const std::vector<RenderCommand*>& getSubQueue(QUEUE_GROUP group) const { return _commands[group]; }
+  // Entry i describes command i of the bucket.
+  const std::vector<QueuedQuad>& getQueuedQuads(QUEUE_GROUP group) const { return _quads[group]; }
   ssize_t getSubQueueSize(QUEUE_GROUP group) const { return static_cast<ssize_t>(_commands[group].size()); }
 
   void saveRenderState();
   void restoreRenderState();
 
  private:
+  static QueuedQuad describe(const RenderCommand* command);
+
   std::vector<RenderCommand*> _commands[QUEUE_COUNT];
-  bool _isCullEnabled = false;  // GL state saved while the queue draws
+  std::vector<QueuedQuad> _quads[QUEUE_COUNT];  // beside _commands
+  bool _isCullEnabled = false;                  // GL state saved while the queue draws
   bool _isDepthEnabled = false;
   GLboolean _isDepthWrite = GL_FALSE;
 };
@@ -146,7 +160,7 @@ class Renderer {
   void visitRenderQueue(int queueID);
   void processRenderCommand(RenderCommand* command);
   void processQuadCommand(QuadCommand* command);
-  void processWorldQuad(QuadCommand* command);
+  void processWorldQuad(const QuadCommand* command, const RenderQueue::QueuedQuad& quad);
   // Moves the pending run of world quads into the batch array, so that quads that do not
   // follow it in the world quads can join the same batch.
   void copyWorldRun();

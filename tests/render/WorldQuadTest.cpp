@@ -108,6 +108,35 @@ TEST_P(WorldQuads, AFullBatchStartsAnotherFromTheNextQuad) {
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutVAO, WorldQuads, ::testing::Bool());
 
+// The buckets sorted by global order keep each world quad with its command: the quad drawn
+// last is that of the highest order, not the one written last.
+TEST(WorldQuads, SortedBucketsDrawEachCommandsOwnQuad) {
+  RendererFixture fixture(64, 64);
+  ASSERT_TRUE(fixture.ok());
+  gx::GLProgramState* shared = RendererFixture::state(gx::GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+  const gx::Color4B colors[] = {gx::Color4B::RED, gx::Color4B::GREEN, gx::Color4B::BLUE};
+  struct Case {
+    const char* what;
+    float orders[3];  // of the red, green and blue quad, all over the same pixels
+    Pixel top;
+  };
+  const Case cases[] = {
+      {"above zero", {3, 1, 2}, Pixel{255, 0, 0, 255}},
+      {"below zero", {-1, -3, -2}, Pixel{255, 0, 0, 255}},
+      {"on both sides", {-1, 2, 1}, Pixel{0, 255, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    gx::QuadCommand commands[3];
+    for (int i = 0; i < 3; ++i) {
+      const ssize_t index = fixture.renderer->addWorldQuad(gxtest::makeQuad(10, 10, 20, 20, colors[i]));
+      commands[i].initWorldQuad(c.orders[i], 0, shared, gx::BlendFunc::DISABLE, index, gx::Mat4::IDENTITY, 0);
+      fixture.renderer->addCommand(&commands[i]);
+    }
+    fixture.renderFrame();
+    EXPECT_TRUE(fixture.harness.pixelAt(20, 20).near(c.top, 0)) << c.what;
+  }
+}
+
 // A command whose quad was written for an earlier frame finds nothing to draw, not a stale
 // or foreign quad.
 TEST(WorldQuads, ACommandOfAnEarlierFrameDrawsNothing) {
