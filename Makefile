@@ -4,12 +4,18 @@
 #   make test   installs what is missing, builds the test configuration (AddressSanitizer and
 #               UndefinedBehaviorSanitizer) and runs every test with ctest
 #   make bench  builds the benchmarks in Release and runs them
+#   make fuzz   builds every fuzz target with clang, libFuzzer and the sanitizers and runs each
+#               for FUZZ_SECONDS (FUZZ_JOBS at once; FUZZ_TARGETS picks some by name)
 JOBS ?= $(shell nproc)
 GAME ?= samples/hello
 FRAMES ?= 90
 SCREENSHOT ?= build/screenshot.png
 
-.PHONY: all deps run test bench format clean
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
+FUZZ_TARGETS ?=
+
+.PHONY: all deps run test bench fuzz format clean
 
 all: run
 
@@ -37,8 +43,15 @@ bench: deps build/bench/build.ninja
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
+fuzz:
+	@bash tools/install-deps.sh --fuzz
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DGX_SANITIZE=ON -DGX_FUZZ=ON -DGX_BUILD_TESTS=OFF -DGX_BUILD_BENCH=OFF
+	cmake --build build/fuzz -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash fuzz/run.sh build/fuzz $(FUZZ_TARGETS)
+
 format:
-	find engine host app tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find engine host app tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf build

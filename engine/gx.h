@@ -92,6 +92,13 @@
 #include "2d/ActionTransform.h"
 #include "2d/Animate.h"
 #include "2d/TweenFunction.h"
+// camera, progress, tween and grid actions and the grid effects
+#include "2d/ActionCamera.h"
+#include "2d/ActionGrid.h"
+#include "2d/ActionGrid3D.h"
+#include "2d/ActionProgressTimer.h"
+#include "2d/ActionTiledGrid.h"
+#include "2d/ActionTween.h"
 #include "2d/Camera.h"
 #include "2d/Component.h"
 #include "2d/Light.h"
@@ -164,6 +171,12 @@
 #include "2d/TextFieldTTF.h"
 
 // the script host: the Lua engine and its stack, handlers, values and conversions
+#include "scripting/lua-bindings/GeneratedBindings.h"
+#include "scripting/lua-bindings/manual/GLNode.h"
+#include "scripting/lua-bindings/manual/LuaCallFunc.h"
+#include "scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_gl_classes_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_manual.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaBridge.h"
 #include "scripting/lua/LuaEngine.h"
@@ -172,3 +185,11 @@
 #include "scripting/lua/LuaValue.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
+
+// scene transitions, menus and menu items
+#include "2d/Menu.h"
+#include "2d/MenuItem.h"
+#include "2d/Transition.h"
+#include "2d/TransitionPageTurn.h"
+#include "2d/TransitionProgress.h"
+#include "2d/TransitionTiles.h"

@@ -1,9 +1,12 @@
 #include "host/PropertyList.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 #include <plist/plist.h>
 
@@ -69,6 +72,7 @@ using PlistHandle = std::unique_ptr<void, PlistFree>;
 
 constexpr char kBinaryMagic[] = "bplist00";
 constexpr size_t kTrailerSize = 32;
+constexpr char kMalformed[] = "malformed binary property list";
 
 class BinaryGraph {
  public:
@@ -76,7 +80,7 @@ class BinaryGraph {
 
   // Empty when the list is acceptable, else the reason.
   std::string check() {
-    if (!readTrailer()) return "malformed binary property list";
+    if (!readTrailer()) return kMalformed;
     return walk(topObject_);
   }
 
@@ -104,7 +108,8 @@ class BinaryGraph {
         !readNumber(trailer + 24, 8, tableOffset_)) {
       return false;
     }
-    auto validWidth = [](unsigned width) { return width == 1 || width == 2 || width == 4 || width == 8; };
+    // Any width from 1 to 8 bytes: writers size offsets to the file (three bytes past 64 KiB).
+    auto validWidth = [](unsigned width) { return width >= 1 && width <= 8; };
     if (!validWidth(offsetWidth_) || !validWidth(referenceWidth_)) return false;
     if (objectCount_ == 0 || topObject_ >= objectCount_ || tableOffset_ < 8 || tableOffset_ > trailer)
       return false;
@@ -115,39 +120,76 @@ class BinaryGraph {
     return true;
   }
 
-  // The objects an array, set or dictionary refers to; nothing for the other kinds.
-  bool childrenOf(uint64_t object, std::vector<uint64_t>& children) const {
+  // What the object at `offset` is made of: references to other objects (arrays, sets,
+  // dictionaries) or characters (strings); null for the kinds that hold neither.
+  struct Layout {
+    unsigned type;       // the marker's high nibble
+    unsigned unitBytes;  // bytes a character; 0 for containers, whose units are references
+    unsigned perEntry;   // references an entry (a dictionary's key and value)
+  };
+  static const Layout* layoutOf(uint8_t marker) {
+    static const Layout kLayouts[] = {
+        {0x5, 1, 0},  // ASCII string
+        {0x6, 2, 0},  // UTF-16 string
+        {0xA, 0, 1},  // array
+        {0xC, 0, 1},  // set
+        {0xD, 0, 2},  // dictionary
+    };
+    for (const Layout& layout : kLayouts) {
+      if (layout.type == unsigned(marker >> 4)) return &layout;
+    }
+    return nullptr;
+  }
+
+  // The objects an array, set or dictionary refers to (nothing for the other kinds), after
+  // checking that a string holds no zero character: the library keeps keys as C strings and
+  // asserts on one that is shorter than its length, and no XML list can hold U+0000 either.
+  // Null when the object is acceptable, else the reason.
+  const char* readObject(uint64_t object, std::vector<uint64_t>& children) const {
     children.clear();
     uint64_t offset = 0;
-    if (!readNumber(tableOffset_ + object * offsetWidth_, offsetWidth_, offset)) return false;
-    if (offset < 8 || offset >= tableOffset_) return false;
+    if (!readNumber(tableOffset_ + object * offsetWidth_, offsetWidth_, offset)) return kMalformed;
+    if (offset < 8 || offset >= tableOffset_) return kMalformed;
     const uint8_t marker = bytes_[offset];
-    const unsigned type = marker >> 4;
-    const bool isDictionary = type == 0xD;
-    if (type != 0xA && type != 0xC && !isDictionary) return true;
+    const Layout* layout = layoutOf(marker);
+    if (layout == nullptr) return nullptr;
     size_t position = offset + 1;
     uint64_t count = marker & 0x0F;
     if (count == 0x0F) {  // the count follows as an integer object
-      if (position >= tableOffset_ || (bytes_[position] >> 4) != 0x1) return false;
+      if (position >= tableOffset_ || (bytes_[position] >> 4) != 0x1) return kMalformed;
       const unsigned width = 1u << (bytes_[position] & 0x0F);
-      if (width > 8 || !readNumber(position + 1, width, count)) return false;
+      if (width > 8 || !readNumber(position + 1, width, count)) return kMalformed;
       position += 1 + width;
     }
-    if (position > tableOffset_) return false;
-    const uint64_t perEntry = isDictionary ? 2 : 1;
-    if (count > (tableOffset_ - position) / referenceWidth_ / perEntry) return false;
-    children.resize(count * perEntry);
-    for (uint64_t i = 0; i < count * perEntry; ++i) {
-      if (!readNumber(position + i * referenceWidth_, referenceWidth_, children[i])) return false;
-      if (children[i] >= objectCount_) return false;
+    if (position > tableOffset_) return kMalformed;
+    const uint64_t unit =
+        layout->unitBytes != 0 ? layout->unitBytes : uint64_t(referenceWidth_) * layout->perEntry;
+    if (count > (tableOffset_ - position) / unit) return kMalformed;
+    if (layout->unitBytes != 0) {
+      return holdsZeroCharacter(bytes_ + position, count, layout->unitBytes)
+                 ? "binary property list holds a string with a zero character"
+                 : nullptr;
     }
-    return true;
+    children.resize(count * layout->perEntry);
+    for (uint64_t i = 0; i < children.size(); ++i) {
+      if (!readNumber(position + i * referenceWidth_, referenceWidth_, children[i])) return kMalformed;
+      if (children[i] >= objectCount_) return kMalformed;
+    }
+    return nullptr;
+  }
+
+  static bool holdsZeroCharacter(const uint8_t* characters, uint64_t count, unsigned unitBytes) {
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t* unit = characters + i * unitBytes;
+      if (std::all_of(unit, unit + unitBytes, [](uint8_t byte) { return byte == 0; })) return true;
+    }
+    return false;
   }
 
   std::string walk(uint64_t top) {
     std::vector<Frame> path;
     path.push_back({top, {}, 0});
-    if (!childrenOf(top, path.back().children)) return "malformed binary property list";
+    if (const char* problem = readObject(top, path.back().children)) return problem;
     state_[top] = kOnPath;
     while (!path.empty()) {
       Frame& frame = path.back();
@@ -164,7 +206,7 @@ class BinaryGraph {
       if (state_[child] == kOnPath) return "binary property list refers to itself";
       if (path.size() >= kPlistMaxDepth) return "property list nested too deeply";
       Frame next{child, {}, 0};
-      if (!childrenOf(child, next.children)) return "malformed binary property list";
+      if (const char* problem = readObject(child, next.children)) return problem;
       state_[child] = kOnPath;
       path.push_back(std::move(next));
     }
@@ -182,6 +224,74 @@ class BinaryGraph {
   std::vector<State> state_;        // per object: unseen, on the current path, or finished
   std::vector<uint64_t> expanded_;  // per finished object: nodes it expands to, capped
 };
+
+// ---------------------------------------------------------------------------
+// XML lists: a look at the nesting before the library builds its tree
+// ---------------------------------------------------------------------------
+// The library builds and frees its tree recursively, so a list nested a few hundred thousand
+// levels deep overflows the stack before any depth check on the finished tree could run. This
+// pass follows the element nesting as an XML reader does: comments, CDATA sections, processing
+// instructions, declarations and quoted attribute values hide no tags. Tags that do stand
+// inside those parts still count as opened (never as closed), so a reader that disagrees about
+// where such a part ends can only make the scan stricter, never blind to depth.
+
+// Elements allowed around the deepest container: the <plist> wrapper and one leaf value.
+constexpr size_t kXmlMaxElementDepth = kPlistMaxDepth + 2;
+
+struct XmlSkippedPart {
+  std::string_view open;
+  std::string_view close;
+};
+constexpr XmlSkippedPart kXmlSkippedParts[] = {
+    {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"<!", ">"}};
+
+// Where the tag that starts at `at` ends (its '>' outside quotes); npos when it does not.
+size_t xmlTagEnd(std::string_view xml, size_t at) {
+  char quote = 0;
+  for (size_t i = at + 1; i < xml.size(); ++i) {
+    if (quote != 0) {
+      if (xml[i] == quote) quote = 0;
+    } else if (xml[i] == '"' || xml[i] == '\'') {
+      quote = xml[i];
+    } else if (xml[i] == '>') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The tags that start inside [from, to): '<' followed by a letter.
+size_t xmlTagsWithin(std::string_view xml, size_t from, size_t to) {
+  size_t tags = 0;
+  for (size_t i = from; i + 1 < std::min(to, xml.size()); ++i) {
+    if (xml[i] == '<' && std::isalpha(static_cast<unsigned char>(xml[i + 1]))) ++tags;
+  }
+  return tags;
+}
+
+bool xmlNestsTooDeeply(std::string_view xml) {
+  size_t depth = 0;
+  for (size_t at = xml.find('<'); at != std::string_view::npos; at = xml.find('<', at + 1)) {
+    const auto skipped = std::find_if(
+        std::begin(kXmlSkippedParts), std::end(kXmlSkippedParts),
+        [&](const XmlSkippedPart& part) { return xml.substr(at, part.open.size()) == part.open; });
+    size_t end = std::string_view::npos;
+    if (skipped != std::end(kXmlSkippedParts)) {
+      end = xml.find(skipped->close, at + skipped->open.size());
+      depth += xmlTagsWithin(xml, at + skipped->open.size(), end);
+    } else if (xml.substr(at, 2) == "</") {
+      depth -= depth > 0 ? 1 : 0;
+      end = xml.find('>', at);
+    } else {
+      end = xmlTagEnd(xml, at);
+      if (end == std::string_view::npos || xml[end - 1] != '/') ++depth;
+    }
+    if (depth > kXmlMaxElementDepth) return true;
+    if (end == std::string_view::npos) break;
+    at = end;
+  }
+  return false;
+}
 
 // ---------------------------------------------------------------------------
 // Library tree to PlistNode and back
@@ -298,6 +408,9 @@ std::optional<PlistNode> parsePropertyList(const void* bytes, size_t size) {
       gx::log("property list: %s", problem.c_str());
       return std::nullopt;
     }
+  } else if (xmlNestsTooDeeply(std::string_view(static_cast<const char*>(bytes), size))) {
+    gx::log("property list: nested too deeply");
+    return std::nullopt;
   }
   plist_t parsed = nullptr;
   plist_from_memory(static_cast<const char*>(bytes), static_cast<uint32_t>(size), &parsed);

@@ -1,8 +1,9 @@
 // Property lists, XML and binary, through libplist, as a plain tree the engine can walk
 // without the library: the file readers map it to their values, the defaults store keeps
-// its typed entries in it. Parsing is hardened against hostile files: a binary list whose
-// shared references would expand past a node budget, or any list nested too deeply, is
-// refused before it can exhaust memory or the stack.
+// its typed entries in it. Parsing is hardened against hostile files: before the library sees
+// the bytes, a binary list whose shared references would expand past a node budget, that
+// holds a string with a zero character, or any list nested too deeply, is refused, so none
+// can exhaust memory or the stack or trip the library's own assertions.
 #pragma once
 
 #include <cstddef>
@@ -33,9 +34,12 @@ struct PlistNode {
   static PlistNode makeArray();
 };
 
-// The deepest nesting accepted, and the most nodes a binary list may expand to.
+// The deepest nesting accepted, and the most nodes a binary list may expand to once every
+// shared reference is copied out. The library spends about 6 us and 110 bytes a node and the
+// tree built from it about as much again, so the budget keeps a hostile list near a second
+// and 100 MB, while a sprite sheet of 10,000 frames (about 150,000 nodes) still loads.
 constexpr size_t kPlistMaxDepth = 512;
-constexpr uint64_t kPlistMaxNodes = uint64_t(1) << 21;
+constexpr uint64_t kPlistMaxNodes = uint64_t(1) << 18;
 
 // Parses XML or binary property-list bytes (the format is detected). Nothing when the bytes do
 // not parse or break the limits above; the reason is logged.

@@ -71,8 +71,9 @@ void ChatService::init(const std::string& appKey) {
   appKey_ = appKey;
 }
 
-void ChatService::showChat(const Dictionary&) {
+void ChatService::showChat(const Dictionary& player) {
   calls_.push_back("showChat");
+  players_.push_back(player);
 }
 
 void ChatService::reset() {

@@ -77,11 +77,14 @@ class ChatService {
 
   const std::vector<std::string>& calls() const { return calls_; }
   const std::string& appKey() const { return appKey_; }
+  // The player information of each chat opened, in order.
+  const std::vector<Dictionary>& players() const { return players_; }
   void reset();
 
  private:
   std::vector<std::string> calls_;
   std::string appKey_;
+  std::vector<Dictionary> players_;
 };
 
 // The distribution channel's platform class, found by name, that answers the selector

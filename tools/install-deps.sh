@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that gx's build, tests and benchmarks need.
+# Installs every Debian package that gx's build, tests and benchmarks need; with --fuzz, also
+# what `make fuzz` needs (clang with libFuzzer and the sanitizer runtimes).
 # Idempotent and quiet when everything is already there; uses sudo when not root.
 set -euo pipefail
 
@@ -7,9 +8,9 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache python3 git
   # scripting
-  libluajit-5.1-dev luajit libtolua++5.1-dev lua-socket-dev lua-cjson-dev
-  # networking
-  libcurl4-openssl-dev libwebsockets-dev
+  libluajit-5.1-dev luajit libtolua++5.1-dev lua-socket-dev lua-socket lua-cjson-dev
+  # networking; libcrypto for the shell's device id
+  libcurl4-openssl-dev libwebsockets-dev libssl-dev
   # images and fonts
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   # fonts the text tests read: CJK outlines, and monochrome bitmap strikes
@@ -28,6 +29,10 @@ PACKAGES=(
   # a virtual X server, so the windowed path runs in tests too
   xvfb xauth
 )
+
+# The fuzz build only: the test build and CI use GCC.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev llvm-14)
+if [ "${1:-}" = "--fuzz" ]; then PACKAGES+=("${FUZZ_PACKAGES[@]}"); fi
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do

@@ -1,5 +1,6 @@
-// gx-app: boots a game folder. Headless by default (it runs anywhere, CI included);
-// --window shows it in an X11 window where the mouse is a finger and keys are keys.
+// gx-app: boots a game folder, whose entry script is src/main.lua. Headless by default (it
+// runs anywhere, CI included); --window shows it in an X11 window where the mouse is a finger
+// and keys are keys. A headless run whose entry script fails exits with status 1.
 //
 // Start-up follows the platform's: the shell's settings are read, the one AppDelegate is made,
 // and the application main loop starts with "AppController" as the application's delegate;
@@ -36,6 +37,22 @@ bool writeScreenshot(gx::CCEAGLView& view, const std::string& path) {
   if (!host::writePngFile(path, pixels.data(), surface.width(), surface.height(), true)) return false;
   gx::log("gx-app: screenshot written to %s", path.c_str());
   return true;
+}
+
+// The folder as an absolute path without a trailing "/" (its last part names the game).
+std::string absoluteFolder(const std::string& folder) {
+  std::filesystem::path path = std::filesystem::absolute(folder).lexically_normal();
+  if (!path.has_filename() && path.has_parent_path()) path = path.parent_path();
+  return path.string();
+}
+
+// Whether the folder holds the entry script, as source or as bytecode.
+bool hasMainScript(const std::string& gameDir) {
+  const std::filesystem::path script = std::filesystem::path(gameDir) / AppDelegate::kMainScript;
+  std::filesystem::path bytecode = script;
+  bytecode += "c";
+  std::error_code error;
+  return std::filesystem::is_regular_file(script, error) || std::filesystem::is_regular_file(bytecode, error);
 }
 
 // Ends the run when enough frames were shown or the window was closed; takes the screenshot.
@@ -76,8 +93,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gx-app: %s\n%s\n", error.c_str(), gx::LaunchOptions::usage());
     return 2;
   }
+  if (options->help) {
+    std::fputs(gx::LaunchOptions::helpText(), stdout);
+    return 0;
+  }
   if (!std::filesystem::is_directory(options->gameDir)) {
     std::fprintf(stderr, "gx-app: no game folder at %s\n", options->gameDir.c_str());
+    return 2;
+  }
+  // Every path the engine resolves starts from the game folder: make it absolute once.
+  options->gameDir = absoluteFolder(options->gameDir);
+  if (!hasMainScript(options->gameDir)) {
+    const std::filesystem::path expected = std::filesystem::path(options->gameDir) / AppDelegate::kMainScript;
+    std::fprintf(stderr, "gx-app: %s is not a game folder: there is no %s\n", options->gameDir.c_str(),
+                 expected.c_str());
     return 2;
   }
   host::initialize();
@@ -107,5 +136,7 @@ int main(int argc, char** argv) {
     controller = delegate.get();
     return delegate;
   });
-  return watcher.failed() ? 1 : result;
+  // In a window the player sees the failure; a headless run (CI) must report it.
+  const bool scriptFailed = !options->window && application.mainScriptFailed();
+  return watcher.failed() || scriptFailed ? 1 : result;
 }

@@ -1,9 +1,35 @@
 #include "shell/AppDelegate.h"
 
+#include <string>
+
+#include "base/Console.h"
 #include "base/Director.h"
+#include "base/ScriptSupport.h"
 #include "base/ZipUtils.h"
+#include "ios/LuaNativeInterface.h"
+#include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/lua_extensions.h"
 #include "shell/ShellSettings.h"
+
+namespace {
+
+// The binding modules the shell adds to the script engine's core modules, in this order;
+// each module takes its place here when it is built.
+const gx::LuaModuleRegistration kShellModules[] = {
+    // register_simpleaudio_module
+    // register_network_module: for now only its first step, the socket library
+    gx::luaopen_lua_extensions,
+    // register_ccb_module
+    // register_studio_module
+    // register_ui_moudle
+    // register_extension_module
+    // register_skel_module
+    // register_audioengine_module
+};
+
+}  // namespace
 
 AppDelegate::AppDelegate() {
   const gx::ShellSettings& settings = gx::ShellSettings::shared();
@@ -24,16 +50,40 @@ bool AppDelegate::applicationDidFinishLaunching() {
   // The single-precision 1/30 widened, as the frame pump expects it: frame interval 2.
   director->setAnimationInterval(static_cast<double>(1.0f / 30));
   director->setDisplayStats(false);
-  // From here the script host takes over: it installs the Lua engine with its binding modules,
-  // hands it the script key and sign of the shell's settings, registers the shell's native
-  // functions and runs "src/main.lua".
-  return true;
+
+  gx::LuaEngine* engine = gx::LuaEngine::getInstance();
+  gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+  gx::LuaStack* stack = engine->getLuaStack();
+  for (gx::LuaModuleRegistration registration : kShellModules) stack->registerModule(registration);
+  // Decryption is on only when the game's settings give a key and a sign.
+  const gx::ShellSettings& settings = gx::ShellSettings::shared();
+  stack->setXXTEAKeyAndSign(settings.scriptKey.data(), static_cast<int>(settings.scriptKey.size()),
+                            settings.scriptSign.data(), static_cast<int>(settings.scriptSign.size()));
+  RegisterLNI(stack->getLuaState());
+
+  const int result = engine->executeScriptFile(kMainScript);
+  _mainScriptFailed = stack->getLastScriptFileStatus() != gx::LuaStack::ScriptFileStatus::Ran;
+  if (_mainScriptFailed) {
+    // Lua's messages shorten long file names: say which file it was in full.
+    const std::string path = gx::FileUtils::getInstance()->fullPathForFilename(kMainScript);
+    gx::log("gx-app: %s did not run to its end", path.empty() ? kMainScript : path.c_str());
+  }
+  return result == 0;
+}
+
+void AppDelegate::installScriptModules(gx::LuaStack* stack) {
+  for (gx::LuaModuleRegistration registration : kShellModules) stack->registerModule(registration);
+  RegisterLNI(stack->getLuaState());
 }
 
 void AppDelegate::applicationDidEnterBackground() {
   gx::Director::getInstance()->stopAnimation();
+  // The simple audio engine pauses the background music here once it exists.
 }
 
 void AppDelegate::applicationWillEnterForeground() {
   gx::Director::getInstance()->startAnimation();
+  // The simple audio engine resumes the background music here once it exists.
+  if (gx::LuaEngine* engine = gx::LuaEngine::defaultEngine())
+    engine->executeGlobalFunction("EnterForeground");
 }

@@ -1,13 +1,23 @@
-// The game's application object: it chooses the GL surface (RGBA8 with depth 24 and stencil 8),
-// starts the engine at 30 frames per second when the application has launched, and stops and
-// restarts the animation as the application leaves and re-enters the foreground. Exactly one
-// exists; the shell's entry makes it, which also makes it the shared application.
+// The game's application object: it chooses the GL surface (RGBA8 with depth 24 and stencil 8)
+// and, once the application has launched, starts the engine at 30 frames per second, installs
+// the Lua script engine with its binding modules, the script key and sign of the shell's
+// settings and the shell's native functions, and runs the game's "src/main.lua". Afterwards
+// it stops and restarts the animation as the application leaves and re-enters the
+// foreground, and tells the script ("EnterForeground") when it is back. Exactly one exists;
+// the shell's entry makes it, which also makes it the shared application.
 #pragma once
 
 #include "platform/Application.h"
 
+namespace gx {
+class LuaStack;
+}
+
 class AppDelegate : public gx::Application {
  public:
+  // The game's entry script, relative to the game folder.
+  static constexpr const char* kMainScript = "src/main.lua";
+
   // Hands the texture-container key of the shell's settings to the container reader.
   AppDelegate();
   ~AppDelegate() override;
@@ -16,4 +26,15 @@ class AppDelegate : public gx::Application {
   bool applicationDidFinishLaunching() override;
   void applicationDidEnterBackground() override;
   void applicationWillEnterForeground() override;
+
+  // Adds what the shell gives scripts to the engine's core: the remaining binding modules in
+  // the shell's order, then its native functions and modules.
+  static void installScriptModules(gx::LuaStack* stack);
+
+  // Whether the entry script failed at the last launch: missing, not loadable (a wrong key),
+  // or stopped by an error. The launch goes on either way; a headless run reports it.
+  bool mainScriptFailed() const { return _mainScriptFailed; }
+
+ private:
+  bool _mainScriptFailed = false;
 };

@@ -27,6 +27,18 @@ const char* LaunchOptions::usage() {
   return "usage: gx-app [GAME_DIR] [--window] [--frames N] [--screenshot FILE] [--size WxH]";
 }
 
+const char* LaunchOptions::helpText() {
+  return "usage: gx-app [GAME_DIR] [--window] [--frames N] [--screenshot FILE] [--size WxH]\n"
+         "\n"
+         "Runs the game in GAME_DIR (the current folder by default), starting with its src/main.lua.\n"
+         "\n"
+         "  --window           show the game in an X11 window (headless otherwise)\n"
+         "  --frames N         stop after N frames (90 when headless; in a window, when it closes)\n"
+         "  --screenshot FILE  write the last frame to FILE as a PNG\n"
+         "  --size WxH         the surface size in pixels (960x640)\n"
+         "  --help             print this text\n";
+}
+
 std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>& arguments,
                                                   std::string& error) {
   LaunchOptions options;
@@ -40,7 +52,9 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
       }
       return &arguments[++i];
     };
-    if (argument == "--window") {
+    if (argument == "--help" || argument == "-h") {
+      options.help = true;
+    } else if (argument == "--window") {
       options.window = true;
     } else if (argument == "--frames") {
       const std::string* text = value("--frames");

@@ -6,7 +6,7 @@
 //
 // settings.json (every member optional):
 //   { "textureKey": [u32, u32, u32, u32],
-//     "scriptKey": "6 bytes", "scriptSign": "4 bytes",
+//     "scriptKey": "6 bytes", "scriptSign": "4 bytes",   (both, to decrypt encrypted scripts)
 //     "agentSDK": { "appKey": "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX", "appSecret": "32 lower hex",
 //                   "privateKey": "32 upper hex", "loginServer": "http://host/Login/authLogin.jsp" },
 //     "analytics": { "appId": "32 upper hex" },
@@ -23,8 +23,9 @@ namespace gx {
 
 struct ShellSettings {
   std::array<uint32_t, 4> textureKey{};  // the texture-container key, four parts
-  std::string scriptKey = "gx-key";      // 6 bytes
-  std::string scriptSign = "GXSC";       // 4 bytes
+  // Scripts are decrypted only when both are set: a game ships its own key, none is built in.
+  std::string scriptKey;   // 6 bytes when set
+  std::string scriptSign;  // 4 bytes when set: the mark of an encrypted script
   std::string agentAppKey = "00000000-0000-0000-0000-000000000000";
   std::string agentAppSecret = std::string(32, '0');
   std::string agentPrivateKey = std::string(32, '0');

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include "2d/Node.h"
 #include "base/Console.h"
+#include "base/Macros.h"
 
 namespace gx {
 
@@ -124,6 +126,174 @@ void sampleCardinalSpline(const PointArray& points, float tension, unsigned int 
                                 points.getControlPointAtIndex(p + 1), points.getControlPointAtIndex(p + 2),
                                 tension, lt);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Spline actions
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Whether `points` can shape a spline; logs (naming `who`) when it cannot.
+bool hasSplinePoints(const PointArray* points, const char* who) {
+  if (points != nullptr && points->count() >= 2) return true;
+  log("%s: a spline needs at least two points", who);
+  return false;
+}
+
+// A copy of `points`, or null for none.
+PointArray* cloneOf(const PointArray* points) {
+  return points != nullptr ? points->clone() : nullptr;
+}
+
+// The offsets of the way back along a By spline: from its end to its start, as offsets from
+// its end. Null for fewer than two points.
+PointArray* offsetsOfTheWayBack(const PointArray* points) {
+  if (points == nullptr || points->count() < 2) return nullptr;
+  std::vector<Vec2> copy = points->getControlPoints();
+  // From offsets to steps between neighbours; the first point stays.
+  Vec2 previous = copy[0];
+  for (size_t i = 1; i < copy.size(); ++i) {
+    const Vec2 current = copy[i];
+    copy[i] = current - previous;
+    previous = current;
+  }
+  std::reverse(copy.begin(), copy.end());
+  // The reversed steps, negated, walk back; they start from the negated last point.
+  Vec2 p = -copy.back();
+  copy.pop_back();
+  copy.insert(copy.begin(), p);
+  for (size_t i = 1; i < copy.size(); ++i) {
+    p = -copy[i] + p;
+    copy[i] = p;
+  }
+  PointArray* result = PointArray::create(0);
+  if (result != nullptr) result->setControlPoints(std::move(copy));
+  return result;
+}
+
+}  // namespace
+
+CardinalSplineTo* CardinalSplineTo::create(float duration, PointArray* points, float tension) {
+  return createAction<CardinalSplineTo>(
+      [&](CardinalSplineTo* self) { return self->initWithDuration(duration, points, tension); });
+}
+
+CardinalSplineTo::~CardinalSplineTo() {
+  GX_SAFE_RELEASE(_points);
+}
+
+bool CardinalSplineTo::initWithDuration(float duration, PointArray* points, float tension) {
+  if (!hasSplinePoints(points, "CardinalSplineTo")) return false;
+  if (!ActionInterval::initWithDuration(duration)) return false;
+  retainInto(&_points, points);
+  _tension = tension;
+  return true;
+}
+
+CardinalSplineTo* CardinalSplineTo::clone() const {
+  return create(_duration, cloneOf(_points), _tension);
+}
+
+CardinalSplineTo* CardinalSplineTo::reverse() const {
+  return create(_duration, _points != nullptr ? _points->reverse() : nullptr, _tension);
+}
+
+void CardinalSplineTo::startWithTarget(Node* target) {
+  ActionInterval::startWithTarget(target);
+  // The array may have changed since creation: a spline of fewer than two points stays put.
+  if (hasSplinePoints(_points, "CardinalSplineTo::startWithTarget")) {
+    _deltaT = 1.0f / static_cast<float>(_points->count() - 1);
+  }
+  _previousPosition = target != nullptr ? target->getPosition() : Vec2::ZERO;
+  _accumulatedDiff = Vec2::ZERO;
+}
+
+void CardinalSplineTo::update(float time) {
+  if (_points == nullptr || _points->count() < 2 || _target == nullptr) return;
+  ssize_t p;
+  float lt;
+  if (time == 1.0f) {
+    p = _points->count() - 1;
+    lt = 1.0f;
+  } else {
+    p = static_cast<ssize_t>(time / _deltaT);
+    lt = (time - _deltaT * static_cast<float>(p)) / _deltaT;
+  }
+
+  // Neighbours before the first point or past the last read the end points.
+  Vec2 newPosition = ccCardinalSplineAt(
+      _points->getControlPointAtIndex(p - 1), _points->getControlPointAtIndex(p),
+      _points->getControlPointAtIndex(p + 1), _points->getControlPointAtIndex(p + 2), _tension, lt);
+
+  // Keep what moved the node since the last frame.
+  const Vec2 diff = _target->getPosition() - _previousPosition;
+  if (diff != Vec2::ZERO) _accumulatedDiff += diff;
+  newPosition += _accumulatedDiff;
+  updatePosition(newPosition);
+}
+
+void CardinalSplineTo::updatePosition(const Vec2& newPos) {
+  _target->setPosition(newPos);
+  _previousPosition = newPos;
+}
+
+CardinalSplineBy* CardinalSplineBy::create(float duration, PointArray* points, float tension) {
+  return createAction<CardinalSplineBy>(
+      [&](CardinalSplineBy* self) { return self->initWithDuration(duration, points, tension); });
+}
+
+CardinalSplineBy* CardinalSplineBy::clone() const {
+  return create(_duration, cloneOf(_points), _tension);
+}
+
+CardinalSplineBy* CardinalSplineBy::reverse() const {
+  return create(_duration, offsetsOfTheWayBack(_points), _tension);
+}
+
+void CardinalSplineBy::startWithTarget(Node* target) {
+  CardinalSplineTo::startWithTarget(target);
+  _startPosition = _previousPosition;
+}
+
+void CardinalSplineBy::updatePosition(const Vec2& newPos) {
+  const Vec2 p = newPos + _startPosition;
+  _target->setPosition(p);
+  _previousPosition = p;
+}
+
+CatmullRomTo* CatmullRomTo::create(float duration, PointArray* points) {
+  return createAction<CatmullRomTo>(
+      [&](CatmullRomTo* self) { return self->initWithDuration(duration, points); });
+}
+
+bool CatmullRomTo::initWithDuration(float duration, PointArray* points) {
+  return CardinalSplineTo::initWithDuration(duration, points, 0.5f);
+}
+
+CatmullRomTo* CatmullRomTo::clone() const {
+  return create(_duration, cloneOf(_points));
+}
+
+CatmullRomTo* CatmullRomTo::reverse() const {
+  return create(_duration, _points != nullptr ? _points->reverse() : nullptr);
+}
+
+CatmullRomBy* CatmullRomBy::create(float duration, PointArray* points) {
+  return createAction<CatmullRomBy>(
+      [&](CatmullRomBy* self) { return self->initWithDuration(duration, points); });
+}
+
+bool CatmullRomBy::initWithDuration(float duration, PointArray* points) {
+  return CardinalSplineTo::initWithDuration(duration, points, 0.5f);
+}
+
+CatmullRomBy* CatmullRomBy::clone() const {
+  return create(_duration, cloneOf(_points));
+}
+
+CatmullRomBy* CatmullRomBy::reverse() const {
+  return create(_duration, offsetsOfTheWayBack(_points));
 }
 
 }  // namespace gx

@@ -3,6 +3,12 @@
 // functions draw; `ccCardinalSplineAt` evaluates one segment of a cardinal spline, whose
 // tension sets how tightly the curve bends at each point (0.5 gives the Catmull-Rom curve).
 //
+// The spline actions move a node through every control point over their duration, each
+// stretch between two neighbouring points taking an equal share of it: the To forms through
+// the points themselves, the By forms through the points added to where the node stood at
+// the start. A move that something else makes while a spline runs is kept: it is added to
+// every later position.
+//
 // The array owns its points by value: every operation copies points in and out, so a point
 // read from the array, or added to it, never aliases anything else.
 #pragma once
@@ -11,6 +17,7 @@
 
 #include <vector>
 
+#include "2d/ActionInterval.h"
 #include "base/Ref.h"
 #include "math/Vec2.h"
 
@@ -77,5 +84,75 @@ Vec2 ccCardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Ve
 // neighbouring points gets an equal share of the parameter. Needs at least one point and
 // one segment.
 void sampleCardinalSpline(const PointArray& points, float tension, unsigned int segments, Vec2* out);
+
+// Moves a node along the cardinal spline through the points (positions in the parent).
+// A spline needs two points at least: fewer are refused at creation (logged, null), and a
+// run whose array has since lost them leaves the node where it is.
+class CardinalSplineTo : public ActionInterval {
+ public:
+  static CardinalSplineTo* create(float duration, PointArray* points, float tension);
+
+  CardinalSplineTo() = default;
+
+  // False (logged) for a null array or one of fewer than two points.
+  bool initWithDuration(float duration, PointArray* points, float tension);
+
+  // Not a new reference.
+  PointArray* getPoints() const { return _points; }
+
+  CardinalSplineTo* clone() const override;
+  // Through the points in the opposite order.
+  CardinalSplineTo* reverse() const override;
+  void startWithTarget(Node* target) override;
+  void update(float time) override;
+  // Places the target at a point of the curve.
+  virtual void updatePosition(const Vec2& newPos);
+
+ protected:
+  ~CardinalSplineTo() override;
+
+  PointArray* _points = nullptr;  // retained
+  float _deltaT = 0;              // one stretch between points, in progress
+  float _tension = 0;
+  Vec2 _previousPosition;  // where this action put the target last
+  Vec2 _accumulatedDiff;   // the moves others made to the target during the run
+};
+
+// Moves a node along the spline through its start position plus each point; the first
+// point is normally (0, 0).
+class CardinalSplineBy : public CardinalSplineTo {
+ public:
+  static CardinalSplineBy* create(float duration, PointArray* points, float tension);
+
+  CardinalSplineBy() = default;
+
+  CardinalSplineBy* clone() const override;
+  // The way back: run from where this one ends, it retraces the path to where it started.
+  CardinalSplineBy* reverse() const override;
+  void startWithTarget(Node* target) override;
+  void updatePosition(const Vec2& newPos) override;
+
+ protected:
+  Vec2 _startPosition;  // the target's position at the start
+};
+
+// The cardinal spline of tension 0.5.
+class CatmullRomTo : public CardinalSplineTo {
+ public:
+  static CatmullRomTo* create(float duration, PointArray* points);
+  bool initWithDuration(float duration, PointArray* points);
+
+  CatmullRomTo* clone() const override;
+  CatmullRomTo* reverse() const override;
+};
+
+class CatmullRomBy : public CardinalSplineBy {
+ public:
+  static CatmullRomBy* create(float duration, PointArray* points);
+  bool initWithDuration(float duration, PointArray* points);
+
+  CatmullRomBy* clone() const override;
+  CatmullRomBy* reverse() const override;
+};
 
 }  // namespace gx

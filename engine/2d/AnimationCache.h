@@ -23,6 +23,8 @@ class AnimationCache : public Ref {
   // Releases the cache and forgets it.
   static void destroyInstance();
 
+  // A cache of its own, empty; scripts may make one beside the shared one.
+  AnimationCache() = default;
   ~AnimationCache() override;
   bool init();
 
@@ -39,8 +41,6 @@ class AnimationCache : public Ref {
   static AnimationCache* s_sharedAnimationCache;  // the instance, one reference; null until first use
 
  protected:
-  AnimationCache() = default;
-
   Map<std::string, Animation*> _animations;  // name → animation (retained)
 };
 

@@ -211,6 +211,19 @@ void Console::addCommand(const Command& command) {
   _commands[command.name] = command;
 }
 
+bool Console::sendToConnection(int fd, const std::string& text) {
+  uint64_t serial = 0;
+  {
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
+    auto found = _connections.find(fd);
+    if (found == _connections.end()) return false;
+    serial = found->second;
+  }
+  std::lock_guard<std::mutex> lock(_outbox->mutex);
+  _outbox->replies.emplace_back(serial, text);
+  return true;
+}
+
 void Console::log(const char* text) {
   if (!_sendDebugStrings) return;
   std::lock_guard<std::mutex> lock(_debugStringsMutex);
@@ -324,7 +337,7 @@ void Console::loop() {
     deliverOutbox();
     sendDebugMessages();
     for (auto& client : _clients) {
-      if (client->drop) ::close(client->fd);
+      if (client->drop) closeClient(*client);
     }
     _clients.erase(
         std::remove_if(_clients.begin(), _clients.end(), [](const auto& client) { return client->drop; }),
@@ -340,12 +353,25 @@ void Console::acceptClient() {
   auto client = std::make_unique<Client>();
   client->fd = fd;
   client->serial = _nextClientSerial++;
+  {
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
+    _connections[fd] = client->serial;
+  }
   _clients.push_back(std::move(client));
   reply(*_clients.back(), kPrompt);
 }
 
+// Forgets the connection before its socket can be handed to another file.
+void Console::closeClient(const Client& client) {
+  {
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
+    _connections.erase(client.fd);
+  }
+  ::close(client.fd);
+}
+
 void Console::closeAll() {
-  for (auto& client : _clients) ::close(client->fd);
+  for (auto& client : _clients) closeClient(*client);
   _clients.clear();
   if (_listenfd >= 0) ::close(_listenfd);
   _listenfd = -1;

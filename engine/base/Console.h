@@ -97,6 +97,11 @@ class Console : public Ref {
   // Queues the text for every client when debug messages are forwarded. Any thread.
   void log(const char* text);
 
+  // Queues the text for the connection of this console that uses socket `fd`; false, and
+  // nothing sent, when no live connection of this console has that socket (scripts name
+  // connections by descriptor, which must never reach an unrelated file). Any thread.
+  bool sendToConnection(int fd, const std::string& text);
+
   // The folder uploads land in (the writable path, unless a test points elsewhere).
   void setUploadFolder(const std::string& folder);
   const std::string& getUploadFolder() const { return _writablePath; }
@@ -134,6 +139,7 @@ class Console : public Ref {
   void deliverOutbox();
   void sendDebugMessages();
   void closeAll();
+  void closeClient(const Client& client);
   Client* clientFor(int fd);
   void runOnMainThread(std::function<void()> function);
   void addBuiltInCommands();
@@ -172,6 +178,8 @@ class Console : public Ref {
   size_t _uploadLimit = kDefaultUploadLimit;       // largest accepted upload, in bytes
   uint64_t _nextClientSerial = 1;                  // connection numbers, never reused
   std::shared_ptr<Outbox> _outbox;                 // replies made on the main thread, by connection
+  std::mutex _connectionsMutex;                    // guards _connections
+  std::map<int, uint64_t> _connections;            // socket -> connection number of each live client
   MainThreadRunner _mainThreadRunner;              // empty: the main run loop
   TouchHandler _touchHandler;                      // receives simulated touches (main thread)
 };

@@ -13,6 +13,7 @@
 #include "2d/Light.h"
 #include "2d/Scene.h"
 #include "2d/SpriteFrameCache.h"
+#include "2d/Transition.h"
 #include "base/AsyncTaskPool.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
@@ -408,19 +409,24 @@ void Director::drawScene() {
 }
 
 void Director::setNextScene() {
-  // A transition scene drives the enter and exit calls of the scenes it joins; that test
-  // joins this switch together with the transitions.
+  // A transition makes the enter and exit calls of the scenes it joins itself: switching to
+  // one leaves the outgoing scene running, and switching away from one does not enter the
+  // incoming scene a second time.
+  const bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene) != nullptr;
+  const bool nextIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
   if (_runningScene != nullptr) {
-    _runningScene->onExitTransitionDidStart();
-    _runningScene->onExit();
-    if (_sendCleanupToScene) _runningScene->cleanup();
+    if (!nextIsTransition) {
+      _runningScene->onExitTransitionDidStart();
+      _runningScene->onExit();
+      if (_sendCleanupToScene) _runningScene->cleanup();
+    }
     _runningScene->release();
   }
   _runningScene = _nextScene;
   if (_runningScene != nullptr) _runningScene->retain();
   _nextScene = nullptr;
 
-  if (_runningScene != nullptr) {
+  if (_runningScene != nullptr && !runningIsTransition) {
     _runningScene->onEnter();
     _runningScene->onEnterTransitionDidFinish();
   }

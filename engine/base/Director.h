@@ -71,6 +71,7 @@ class Director : public Ref {
   float getDeltaTime() const { return _deltaTime; }
   // The next frame's delta time is forced to 0.
   void setNextDeltaTimeZero(bool nextDeltaTimeZero) { _nextDeltaTimeZero = nextDeltaTimeZero; }
+  bool isNextDeltaTimeZero() const { return _nextDeltaTimeZero; }
 
   // Four frames per second without scheduler updates, until resume.
   void pause();
@@ -147,6 +148,9 @@ class Director : public Ref {
   const Mat4& getMatrix(MATRIX_STACK_TYPE type);
   void resetMatrixStack();
 
+  // Reads the configured defaults (frame rate, statistics, projection, pixel format…).
+  void setDefaultValues();
+
  protected:
   Director();
   ~Director() override;
@@ -158,7 +162,6 @@ class Director : public Ref {
   void calculateDeltaTime();
   void showStats();
   void calculateMPF();
-  void setDefaultValues();
   void initMatrixStack();
   void initTextureCache();
   void destroyTextureCache();

@@ -27,13 +27,10 @@ namespace gx {
 // Read by the PVR version 2 decoder; written once at start, before any loading.
 bool _PVRHaveAlphaPremultiplied = false;
 
-namespace {
-
 // ---------------------------------------------------------------------------------------
 // Sizes
 // ---------------------------------------------------------------------------------------
 
-// width x height x bytesPerPixel when the size is sane and within the limits.
 bool checkedImageBytes(long long width, long long height, int bytesPerPixel, size_t& bytes) {
   if (width <= 0 || height <= 0 || width > MAX_IMAGE_DIMENSION || height > MAX_IMAGE_DIMENSION) return false;
   const unsigned long long total = static_cast<unsigned long long>(width) *
@@ -43,6 +40,8 @@ bool checkedImageBytes(long long width, long long height, int bytesPerPixel, siz
   bytes = static_cast<size_t>(total);
   return true;
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------------------
 // Memory source of the PNG and TIFF readers

@@ -35,6 +35,11 @@ constexpr size_t MAX_IMAGE_BYTES = size_t{256} * 1024 * 1024;
 // The level table's size.
 constexpr int MIPMAP_MAX = 16;
 
+// width x height x bytesPerPixel into `bytes` when both sides are positive and within
+// MAX_IMAGE_DIMENSION and the total within MAX_IMAGE_BYTES; false otherwise. The one size
+// check of every decoder, the TGA reader's included.
+bool checkedImageBytes(long long width, long long height, int bytesPerPixel, size_t& bytes);
+
 class Image : public Ref {
  public:
   enum class Format { JPG, PNG, TIFF, WEBP, PVR, ETC, S3TC, ATITC, TGA, RAW_DATA, UNKNOWN };

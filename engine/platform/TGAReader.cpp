@@ -154,9 +154,15 @@ tImageTGA* tgaLoadBuffer(const unsigned char* buffer, ssize_t size) {
       info->status = TGA_ERROR_READING_FILE;
       break;
     }
-    // At most 32767 x 32767 x 4 bytes: no overflow, but checked against the image limit.
-    const size_t total = imageBytes(info);
-    info->imageData = total <= MAX_IMAGE_BYTES ? static_cast<unsigned char*>(calloc(1, total)) : nullptr;
+    // The same limits as every other decoder: a side the texture could never take is refused
+    // here, not after its pixels were read.
+    size_t total = 0;
+    if (!checkedImageBytes(info->width, info->height, info->pixelDepth / 8, total)) {
+      log("TGA: %dx%d pixels exceed the image limits", info->width, info->height);
+      info->status = TGA_ERROR_MEMORY;
+      break;
+    }
+    info->imageData = static_cast<unsigned char*>(calloc(1, total));
     if (info->imageData == nullptr) {
       info->status = TGA_ERROR_MEMORY;
       break;

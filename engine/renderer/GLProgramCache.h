@@ -47,6 +47,8 @@ class GLProgramCache : public Ref {
   static GLProgramCache* getInstance();
   static void destroyInstance();
 
+  // A cache of its own, empty; scripts may make one beside the shared one.
+  GLProgramCache() = default;
   ~GLProgramCache() override;
 
   void loadDefaultGLPrograms();
@@ -62,7 +64,6 @@ class GLProgramCache : public Ref {
   std::string getShaderMacrosForLight() const;
 
  protected:
-  GLProgramCache() = default;
   void loadDefaultGLProgram(GLProgram* program, int type);
 
  private:

@@ -438,28 +438,45 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
   definition._shadow._shadowEnabled = false;
 
   // Low four bits horizontal (1 left, 2 right, 3 centre), high four vertical (1 top, 2 bottom).
+  // Scripts pass the alignments as any integer: a horizontal one other than left and centre
+  // is right, a vertical one outside the three draws nothing.
   static const int kHorizontal[] = {1, 3, 2};
   static const int kVertical[] = {1, 3, 2};
-  const int align = (kVertical[static_cast<int>(definition._vertAlignment) % 3] << 4) |
-                    kHorizontal[static_cast<int>(definition._alignment) % 3];
+  const int horizontal = static_cast<int>(definition._alignment);
+  const int vertical = static_cast<int>(definition._vertAlignment);
+  if (vertical < 0 || vertical > 2) return false;
+  const int align =
+      (kVertical[vertical] << 4) | kHorizontal[horizontal == 0 || horizontal == 1 ? horizontal : 2];
   int width = 0;
   int height = 0;
   bool premultiplied = false;
-  const Data pixels = Device::getTextureDataForText(text, definition, static_cast<Device::TextAlign>(align), width,
-                                                    height, premultiplied);
+  const Data pixels = Device::getTextureDataForText(text, definition, static_cast<Device::TextAlign>(align),
+                                                    width, height, premultiplied);
   if (pixels.isNull()) return false;
 
   unsigned char* converted = nullptr;
   ssize_t convertedLen = 0;
   const PixelFormat wanted =
       g_defaultAlphaPixelFormat == PixelFormat::AUTO ? PixelFormat::RGBA8888 : g_defaultAlphaPixelFormat;
-  const PixelFormat uploadFormat = convertDataToFormat(pixels.getBytes(), pixels.getSize(), PixelFormat::RGBA8888,
-                                                       wanted, &converted, &convertedLen);
+  const PixelFormat uploadFormat = convertDataToFormat(
+      pixels.getBytes(), pixels.getSize(), PixelFormat::RGBA8888, wanted, &converted, &convertedLen);
   const bool uploaded = initWithData(converted, convertedLen, uploadFormat, width, height,
                                      Size(static_cast<float>(width), static_cast<float>(height)));
   if (converted != pixels.getBytes()) free(converted);
   if (uploaded) _hasPremultipliedAlpha = premultiplied;
   return uploaded;
+}
+
+bool Texture2D::initWithString(const char* text, const std::string& fontName, float fontSize,
+                               const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
+  FontDefinition definition;
+  definition._fontName = fontName;
+  definition._fontSize = static_cast<int32_t>(fontSize);
+  definition._dimensions = dimensions;
+  definition._alignment = hAlignment;
+  definition._vertAlignment = vAlignment;
+  definition._fontFillColor = Color3B::WHITE;
+  return initWithString(text, definition);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "base/FontDefinition.h"
 #include "base/Ref.h"
 #include "host/GLES.h"
 #include "math/Geometry.h"
@@ -109,6 +110,10 @@ class Texture2D : public Ref {
   // Text drawn by the platform with a system-font description (sizes in points); false for
   // empty text or when nothing could be drawn.
   bool initWithString(const char* text, const FontDefinition& textDefinition);
+  // The same with a white fill: the font by name, its size in points (whole points count),
+  // the box (zero fits the text) and the alignments in it.
+  bool initWithString(const char* text, const std::string& fontName, float fontSize, const Size& dimensions,
+                      TextHAlignment hAlignment, TextVAlignment vAlignment);
   // Draws the texture with its own program at a point or into a rectangle.
   void drawAtPoint(const Vec2& point);
   void drawInRect(const Rect& rect);

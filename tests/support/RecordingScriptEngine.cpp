@@ -15,6 +15,7 @@ void RecordingScriptEngine::uninstall() {
 int RecordingScriptEngine::sendEvent(gx::ScriptEvent* event) {
   if (event->kind != gx::SCRIPT_EVENT_SCHEDULER_TICK) {
     otherEventKinds.push_back(event->kind);
+    if (onOtherEvent) onOtherEvent(*event);
     return 0;
   }
   const auto* data = static_cast<gx::ScheduleEventData*>(event->data);

@@ -34,9 +34,10 @@ class RecordingScriptEngine : public gx::ScriptEngineProtocol {
   bool handleAssert(const char*) override { return false; }
   bool parseConfig(ConfigType, const std::string&) override { return false; }
 
-  std::vector<Tick> ticks;                  // every scheduler tick, in order
-  std::vector<int> removedHandlers;         // every handler the engine asked to drop
-  std::vector<int> otherEventKinds;         // kinds of every other event
+  std::vector<Tick> ticks;                                   // every scheduler tick, in order
+  std::vector<int> removedHandlers;                          // every handler the engine asked to drop
+  std::vector<int> otherEventKinds;                          // kinds of every other event
+  std::function<void(const gx::ScriptEvent&)> onOtherEvent;  // runs after such a kind is recorded
   std::function<void(const Tick&)> onTick;  // runs after a tick is recorded, as a script would
 };
 

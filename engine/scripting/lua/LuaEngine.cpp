@@ -1,6 +1,8 @@
 #include "scripting/lua/LuaEngine.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "2d/Node.h"
 #include "base/Director.h"
@@ -14,6 +16,11 @@ LuaEngine* LuaEngine::_defaultEngine = nullptr;
 namespace {
 
 using HandlerType = ScriptHandlerMgr::HandlerType;
+
+std::vector<LuaEngine::ObjectDeathHook>& objectDeathHooks() {
+  static std::vector<LuaEngine::ObjectDeathHook> hooks;
+  return hooks;
+}
 
 int handlerOf(void* object, HandlerType type) {
   return ScriptHandlerMgr::getInstance()->getObjectHandler(object, type);
@@ -99,6 +106,12 @@ void LuaEngine::removeScriptObjectByObject(Ref* object) {
   if (_stack == nullptr || std::this_thread::get_id() != _mainThread) return;
   _stack->removeScriptObjectByObject(object);
   ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
+  for (ObjectDeathHook hook : objectDeathHooks()) hook(object);
+}
+
+void LuaEngine::addObjectDeathHook(ObjectDeathHook hook) {
+  std::vector<ObjectDeathHook>& hooks = objectDeathHooks();
+  if (hook != nullptr && std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
 }
 
 void LuaEngine::removeScriptHandler(int handler) {

@@ -44,6 +44,11 @@ class LuaEngine : public ScriptEngineProtocol {
   // Every dying object reports here; one that dies on another thread (an image the texture
   // loader made) never reached a script and is left alone.
   void removeScriptObjectByObject(Ref* object) override;
+  // Bindings that keep state of their own beside engine objects hear here of each death
+  // (main thread; the object is already partly destroyed and must not be used). Adding a
+  // hook twice keeps one.
+  using ObjectDeathHook = void (*)(Ref* object);
+  static void addObjectDeathHook(ObjectDeathHook hook);
   void removeScriptHandler(int handler) override;
   int reallocateScriptHandler(int handler) override;
   int executeString(const char* codes) override;

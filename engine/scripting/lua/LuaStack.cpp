@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "base/Array.h"
@@ -13,10 +14,14 @@
 #include "base/Data.h"
 #include "base/String.h"
 #include "platform/FileUtils.h"
+#include "scripting/lua-bindings/GeneratedBindings.h"
+#include "scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_manual.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaMathBindings.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
+#include "scripting/lua/xxtea.h"
 
 namespace gx {
 
@@ -26,14 +31,14 @@ namespace {
 // comes first so that a hand-written entry of the same name replaces the generated one;
 // each module is added at its place when it is built.
 const LuaModuleRegistration kCoreModules[] = {
-    // register_all_gx: the generated module "cc"
-    // tolua_opengl_open
-    // register_all_gx_manual
-    // register_all_gx_module_manual
+    register_all_gx,
+    tolua_opengl_open,
+    register_all_gx_manual,
+    register_all_gx_module_manual,
     register_all_gx_math_manual,
     // register_all_gx_experimental
     // register_all_gx_experimental_manual
-    // register_glnode_manual
+    register_glnode_manual,
     // register_all_gx_physics
     // register_all_gx_physics_manual
     // LuaObjcBridge::luaopen_luaoc
@@ -128,6 +133,9 @@ Ref* boxResult(lua_State* L, int index) {
   }
 }
 
+// Its address is the registry key under which a state keeps the stack that owns it.
+char kStackRegistryKey = 0;
+
 char* copyBytes(const char* bytes, int length) {
   auto* copy = new char[static_cast<size_t>(length)];
   std::memcpy(copy, bytes, static_cast<size_t>(length));
@@ -159,6 +167,10 @@ LuaStack::~LuaStack() {
 bool LuaStack::init() {
   _state = luaL_newstate();
   if (_state == nullptr) return false;
+  // The searcher finds the stack (its key and sign) through the state it is called with.
+  lua_pushlightuserdata(_state, &kStackRegistryKey);
+  lua_pushlightuserdata(_state, this);
+  lua_rawset(_state, LUA_REGISTRYINDEX);
   luaL_openlibs(_state);
   toluafix_open(_state);
   static const luaL_Reg globalFunctions[] = {
@@ -171,7 +183,7 @@ bool LuaStack::init() {
   g_luaType.clear();
   for (LuaModuleRegistration registration : kCoreModules) registration(_state);
   toluafix_make_class_tables(_state);
-  // Searcher: the script loader installs its own here (addLuaLoader), after the preload one.
+  addLuaLoader(gx_lua_loader);
   lua_settop(_state, 0);
   return true;
 }
@@ -263,21 +275,6 @@ int LuaStack::executeString(const char* codes) {
   return executeFunction(0);
 }
 
-int LuaStack::executeScriptFile(const char* filename) {
-  // The script loader refines this: the ".lua" / ".luac" name order and decryption.
-  FileUtils* files = FileUtils::getInstance();
-  const std::string fullPath = files->fullPathForFilename(filename != nullptr ? filename : "");
-  const Data data = files->getDataFromFile(fullPath);
-  if (data.isNull()) return 0;
-  if (luaLoadBuffer(_state, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
-                    fullPath.c_str()) != 0) {
-    gx::log("[LUA ERROR] %s", lua_tostring(_state, -1));
-    lua_pop(_state, 1);
-    return 0;
-  }
-  return executeFunction(0);
-}
-
 int LuaStack::executeGlobalFunction(const char* functionName) {
   lua_getglobal(_state, functionName != nullptr ? functionName : "");
   if (!lua_isfunction(_state, -1)) {
@@ -285,11 +282,6 @@ int LuaStack::executeGlobalFunction(const char* functionName) {
     return 0;
   }
   return executeFunction(0);
-}
-
-int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName) {
-  // The script loader adds decryption of signed chunks here.
-  return luaL_loadbuffer(L, chunk, static_cast<size_t>(std::max(chunkSize, 0)), chunkName);
 }
 
 void LuaStack::clean() {
@@ -494,6 +486,167 @@ void LuaStack::cleanupXXTEAKeyAndSign() {
   delete[] _xxteaSign;
   _xxteaSign = nullptr;
   _xxteaSignLen = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Script loading
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// An encrypted chunk holds at least two cipher words after the sign: data and its length.
+constexpr size_t kMinCipherBytes = 8;
+
+// The name without its script extension: cut at the last ".luac" anywhere in it, otherwise
+// without a trailing ".lua".
+std::string stripScriptExtension(std::string name) {
+  const size_t luac = name.rfind(".luac");
+  if (luac != std::string::npos) {
+    name.erase(luac);
+  } else if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".lua") == 0) {
+    name.erase(name.size() - 4);
+  }
+  return name;
+}
+
+// The file executeScriptFile runs: the source before the bytecode, else the bare name.
+std::string scriptFileFor(FileUtils* files, const std::string& name) {
+  const std::string base = stripScriptExtension(name);
+  for (const char* extension : {".lua", ".luac"}) {
+    if (files->isFileExist(base + extension)) return base + extension;
+  }
+  return base;
+}
+
+// The part of a package.path segment the module's file name follows.
+std::string searchPrefix(std::string segment) {
+  if (segment.compare(0, 2, "./") == 0) segment.erase(0, 2);
+  const size_t mark = segment.find("?.lua");
+  return mark == std::string::npos ? segment : segment.substr(0, mark);
+}
+
+// The first file of the module ("a/b/c") in the segments of `path`, the bytecode before the
+// source in each; empty when there is none. The first segment is always tried, an empty one
+// after a final ";" never.
+std::string findModuleFile(FileUtils* files, const std::string& path, const std::string& name) {
+  size_t begin = 0;
+  while (true) {
+    const size_t end = path.find(';', begin);
+    const std::string prefix = searchPrefix(path.substr(begin, end - begin));
+    for (const char* extension : {".luac", ".lua"}) {
+      const std::string candidate = prefix + name + extension;
+      if (files->isFileExist(candidate)) return candidate;
+    }
+    if (end == std::string::npos || end + 1 >= path.size()) return std::string();
+    begin = end + 1;
+  }
+}
+
+// Loads a file's bytes as a chunk named by its path, through the stack when there is one.
+int loadFileChunk(LuaStack* stack, lua_State* L, const Data& data, const std::string& name) {
+  if (data.getSize() > INT_MAX) {
+    lua_pushfstring(L, "%s: too large to load as a script", name.c_str());
+    return LUA_ERRMEM;
+  }
+  const char* bytes = reinterpret_cast<const char*>(data.getBytes());
+  const int size = static_cast<int>(data.getSize());
+  if (stack == nullptr) return luaL_loadbuffer(L, bytes, static_cast<size_t>(size), name.c_str());
+  return stack->luaLoadBuffer(L, bytes, size, name.c_str());
+}
+
+}  // namespace
+
+LuaStack* LuaStack::fromState(lua_State* L) {
+  lua_pushlightuserdata(L, &kStackRegistryKey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  auto* stack = static_cast<LuaStack*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return stack;
+}
+
+int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName) {
+  const size_t size = chunk != nullptr && chunkSize > 0 ? static_cast<size_t>(chunkSize) : 0;
+  const size_t signLength = static_cast<size_t>(_xxteaSignLen);
+  const bool isSigned = _xxteaEnabled && signLength > 0 && size >= signLength &&
+                        std::memcmp(chunk, _xxteaSign, signLength) == 0;
+  if (!isSigned) return luaL_loadbuffer(L, chunk, size, chunkName);
+
+  // Too short to hold a cipher block, or a length word that does not fit: the key is wrong or
+  // the file damaged. Either way nothing of it may run.
+  std::optional<std::string> plain;
+  if (size - signLength >= kMinCipherBytes) {
+    plain =
+        xxtea_decrypt(reinterpret_cast<const unsigned char*>(chunk) + signLength, size - signLength,
+                      reinterpret_cast<const unsigned char*>(_xxteaKey), static_cast<size_t>(_xxteaKeyLen));
+  }
+  if (!plain) {
+    lua_pushfstring(L, "%s: cannot decrypt the script (wrong key, or a damaged or truncated file)",
+                    chunkName != nullptr ? chunkName : "?");
+    return LUA_ERRSYNTAX;
+  }
+  return luaL_loadbuffer(L, plain->data(), plain->size(), chunkName);
+}
+
+int LuaStack::executeScriptFile(const char* filename) {
+  FileUtils* files = FileUtils::getInstance();
+  const std::string requested = filename != nullptr ? filename : "";
+  const std::string fullPath = files->fullPathForFilename(scriptFileFor(files, requested));
+  const Data data = fullPath.empty() ? Data() : files->getDataFromFile(fullPath);
+  if (data.isNull()) {
+    gx::log("[LUA ERROR] no script file %s", requested.c_str());
+    _lastScriptFileStatus = ScriptFileStatus::NotFound;
+    return 0;
+  }
+  if (loadFileChunk(this, _state, data, fullPath) != 0) {
+    // Lua shortens a long chunk name in its messages to its first characters; the log names
+    // the whole file unless the message already begins with it.
+    const std::string message = lua_tostring(_state, -1);
+    if (message.compare(0, fullPath.size(), fullPath) == 0) {
+      gx::log("[LUA ERROR] %s", message.c_str());
+    } else {
+      gx::log("[LUA ERROR] cannot load %s: %s", fullPath.c_str(), message.c_str());
+    }
+    lua_pop(_state, 1);
+    _lastScriptFileStatus = ScriptFileStatus::LoadFailed;
+    return 0;
+  }
+  // The error handler logs a failing script with its traceback (or hands it to the script's).
+  const bool ran = protectedCall(0, 1);
+  _lastScriptFileStatus = ran ? ScriptFileStatus::Ran : ScriptFileStatus::RaisedError;
+  if (!ran) return 0;
+  const int result = resultToInt(_state, -1);
+  lua_pop(_state, 1);
+  return result;
+}
+
+int gx_lua_loader(lua_State* L) {
+  size_t length = 0;
+  const char* requested = luaL_checklstring(L, 1, &length);
+  std::string name = stripScriptExtension(std::string(requested, length));
+  std::replace(name.begin(), name.end(), '.', '/');
+
+  std::string path;
+  lua_getglobal(L, "package");
+  if (lua_istable(L, -1)) {
+    lua_getfield(L, -1, "path");
+    if (const char* text = lua_tostring(L, -1)) path = text;
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+
+  FileUtils* files = FileUtils::getInstance();
+  const std::string file = findModuleFile(files, path, name);
+  if (file.empty()) return 0;
+  const Data data = files->getDataFromFile(file);
+  if (data.isNull()) return 0;
+  // One result either way: the chunk, or the load error, which require appends to its report
+  // of the places it looked (each on a line of its own there).
+  if (loadFileChunk(LuaStack::fromState(L), L, data, file) != 0) {
+    lua_pushliteral(L, "\n\t");
+    lua_insert(L, -2);
+    lua_concat(L, 2);
+  }
+  return 1;
 }
 
 }  // namespace gx

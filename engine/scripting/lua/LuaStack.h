@@ -51,6 +51,9 @@ class LuaStack : public Ref {
   // Each runs under the error handler and answers the chunk's result as executeFunction
   // converts it; 0 when nothing ran. A chunk that does not compile is logged.
   virtual int executeString(const char* codes);
+  // Runs a script file by name: "<name>.lua" when it exists, else "<name>.luac", else the
+  // name without extension (a ".luac" or ".lua" given in the name is dropped first). A file
+  // that is missing or does not load is logged.
   virtual int executeScriptFile(const char* filename);
   virtual int executeGlobalFunction(const char* functionName);
 
@@ -99,7 +102,17 @@ class LuaStack : public Ref {
   virtual void cleanupXXTEAKeyAndSign();
 
   // Compiles a chunk (pushing the function, or the error message when the result is not 0).
+  // With decryption on, a chunk that starts with the sign is decrypted first; one that does
+  // not decrypt (wrong key, damaged or cut short) is a load error naming the chunk.
   int luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName);
+
+  // How the last executeScriptFile went: both a script that ran and one that failed answer 0,
+  // and the shell must tell its entry script's failure apart.
+  enum class ScriptFileStatus { Ran, NotFound, LoadFailed, RaisedError };
+  ScriptFileStatus getLastScriptFileStatus() const { return _lastScriptFileStatus; }
+
+  // The stack that owns a Lua state (or one of its threads); null for a state of no stack.
+  static LuaStack* fromState(lua_State* L);
 
   // Runs a module registration after start-up (the modules the shell adds), with the global
   // table on top of the Lua stack, then gives its classes their class tables.
@@ -123,6 +136,13 @@ class LuaStack : public Ref {
   int _xxteaKeyLen = 0;
   char* _xxteaSign = nullptr;  // owned copy of the sign
   int _xxteaSignLen = 0;
+  ScriptFileStatus _lastScriptFileStatus = ScriptFileStatus::NotFound;  // of the last executeScriptFile
 };
+
+// The searcher that require consults after the preloaded modules: the module name with "."
+// as "/" in each segment of package.path (up to its "?.lua"), ".luac" before ".lua", found
+// through FileUtils and loaded (and decrypted) by the state's stack. Answers the chunk or the
+// load error when a file was found, nothing otherwise.
+int gx_lua_loader(lua_State* L);
 
 }  // namespace gx

@@ -1,38 +1,21 @@
--- The sample game: one scene with a coloured background, a label and a sprite that
--- moves when touched.
+-- The sample game's entry script: gx-app runs it once the engine is up. It makes the game's
+-- folders searchable, then hands the director the first scene, built by a module of its own.
 
-local function main()
-    local director = cc.Director:getInstance()
-    local visible = director:getVisibleSize()
+local files = cc.FileUtils:getInstance()
+files:addSearchPath("src")  -- require "hello.title" finds src/hello/title.lua (or .luac)
+files:addSearchPath("res")  -- images, fonts and sounds by their short names
 
-    local scene = cc.Scene:create()
-    local background = cc.LayerColor:create(cc.c4b(41, 89, 161, 255))
-    scene:addChild(background)
+local title = require "hello.title"
 
-    local label = cc.Label:createWithSystemFont("Hello from gx", "DejaVu Sans", 36)
-    label:setPosition(visible.width / 2, visible.height * 0.75)
-    scene:addChild(label)
-
-    local dot = cc.DrawNode:create()
-    dot:drawDot(cc.p(0, 0), 24, cc.c4f(1, 0.8, 0.2, 1))
-    dot:setPosition(visible.width / 2, visible.height / 2)
-    scene:addChild(dot)
-
-    local listener = cc.EventListenerTouchOneByOne:create()
-    listener:registerScriptHandler(function(touch)
-        dot:setPosition(touch:getLocation())
-        return true
-    end, cc.Handler.EVENT_TOUCH_BEGAN)
-    director:getEventDispatcher():addEventListenerWithSceneGraphPriority(listener, scene)
-
-    if director:getRunningScene() then
-        director:replaceScene(scene)
-    else
-        director:runWithScene(scene)
-    end
+local director = cc.Director:getInstance()
+local scene = title.create(director:getVisibleSize())
+if director:getRunningScene() then
+    director:replaceScene(scene)
+else
+    director:runWithScene(scene)
 end
 
-local ok, message = xpcall(main, debug.traceback)
-if not ok then
-    print(message)
+-- Called when the player comes back to the game.
+function EnterForeground()
+    release_print("hello: welcome back")
 end

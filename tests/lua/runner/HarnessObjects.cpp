@@ -5,11 +5,16 @@
 
 #include <tolua++.h>
 
+#include "2d/Action.h"
 #include "2d/Layer.h"
+#include "2d/Sprite.h"
+#include "2d/SpriteBatchNode.h"
 #include "2d/Node.h"
 #include "base/ScriptSupport.h"
 #include "base/Touch.h"
+#include "renderer/Texture2D.h"
 #include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua-bindings/manual/lua_gx_manual.h"
 #include "scripting/lua/tolua_fix.h"
 
 namespace gxtest {
@@ -65,6 +70,33 @@ int enableAccelerometer(lua_State* L) {
   return 0;
 }
 
+// cloneAction(action) -> the action's clone, as the engine makes it (a sequence's copy clones
+// what it holds).
+int cloneAction(lua_State* L) {
+  gx::Action* copy = objectArgument<gx::Action>(L, 1, "cc.Action")->clone();
+  object_to_luaval<gx::Action>(L, "cc.Action", copy);
+  return 1;
+}
+
+// refCount(object) -> its reference count.
+int refCount(lua_State* L) {
+  lua_pushinteger(L, objectArgument<gx::Ref>(L, 1, "cc.Ref")->getReferenceCount());
+  return 1;
+}
+
+// newSpriteBatch(count) -> a sprite batch node holding `count` sprites of a blank texture.
+int newSpriteBatch(lua_State* L) {
+  const int count = static_cast<int>(luaL_checkinteger(L, 1));
+  static const unsigned char kWhite[4] = {255, 255, 255, 255};
+  auto* texture = new gx::Texture2D();
+  texture->initWithData(kWhite, sizeof kWhite, gx::Texture2D::PixelFormat::RGBA8888, 1, 1, gx::Size(1, 1));
+  texture->autorelease();
+  auto* batch = gx::SpriteBatchNode::createWithTexture(texture);
+  for (int i = 0; i < count; ++i) batch->addChild(gx::Sprite::createWithTexture(texture));
+  object_to_luaval<gx::SpriteBatchNode>(L, "cc.SpriteBatchNode", batch);
+  return 1;
+}
+
 int sendScriptEvent(gx::ScriptEventKind kind, void* data) {
   gx::ScriptEvent event(kind, data);
   return gx::ScriptEngineManager::getInstance()->getScriptEngine()->sendEvent(&event);
@@ -111,7 +143,36 @@ int registerHarnessClasses(lua_State* L) {
       {"cc.Node", "Node", "cc.Ref"},
       {"cc.Scene", "Scene", "cc.Node"},
       {"cc.Layer", "Layer", "cc.Node"},
+      {"cc.Sprite", "Sprite", "cc.Node"},
+      {"cc.SpriteBatchNode", "SpriteBatchNode", "cc.Node"},
+      {"cc.Camera", "Camera", "cc.Node"},
+      {"cc.Menu", "Menu", "cc.Layer"},
+      {"cc.LayerMultiplex", "LayerMultiplex", "cc.Layer"},
       {"cc.MenuItem", "MenuItem", "cc.Node"},
+      {"cc.MenuItemLabel", "MenuItemLabel", "cc.MenuItem"},
+      {"cc.MenuItemFont", "MenuItemFont", "cc.MenuItemLabel"},
+      {"cc.MenuItemSprite", "MenuItemSprite", "cc.MenuItem"},
+      {"cc.MenuItemImage", "MenuItemImage", "cc.MenuItemSprite"},
+      {"cc.MenuItemToggle", "MenuItemToggle", "cc.MenuItem"},
+      {"cc.Action", "Action", "cc.Ref"},
+      {"cc.FiniteTimeAction", "FiniteTimeAction", "cc.Action"},
+      {"cc.ActionInstant", "ActionInstant", "cc.FiniteTimeAction"},
+      {"cc.CallFunc", "CallFunc", "cc.ActionInstant"},
+      {"cc.ActionInterval", "ActionInterval", "cc.FiniteTimeAction"},
+      {"cc.Sequence", "Sequence", "cc.ActionInterval"},
+      {"cc.Spawn", "Spawn", "cc.ActionInterval"},
+      {"cc.Repeat", "Repeat", "cc.ActionInterval"},
+      {"cc.DelayTime", "DelayTime", "cc.ActionInterval"},
+      {"cc.BezierBy", "BezierBy", "cc.ActionInterval"},
+      {"cc.BezierTo", "BezierTo", "cc.BezierBy"},
+      {"cc.CardinalSplineTo", "CardinalSplineTo", "cc.ActionInterval"},
+      {"cc.CardinalSplineBy", "CardinalSplineBy", "cc.CardinalSplineTo"},
+      {"cc.CatmullRomTo", "CatmullRomTo", "cc.CardinalSplineTo"},
+      {"cc.CatmullRomBy", "CatmullRomBy", "cc.CardinalSplineBy"},
+      {"cc.ActionCamera", "ActionCamera", "cc.ActionInterval"},
+      {"cc.OrbitCamera", "OrbitCamera", "cc.ActionCamera"},
+      {"cc.GridAction", "GridAction", "cc.ActionInterval"},
+      {"cc.ReverseTime", "ReverseTime", "cc.ActionInterval"},
       {"cc.Touch", "Touch", "cc.Ref"},
       {"cc.Event", "Event", "cc.Ref"},
   };
@@ -125,6 +186,9 @@ int registerHarnessClasses(lua_State* L) {
     if (registered) continue;
     tolua_usertype(L, cls.type);
     tolua_cclass(L, cls.shortName, cls.type, cls.base, nullptr);
+    // The hand-written methods of the class, which the core registration could not write
+    // into a class that did not exist yet.
+    gx::lua_manual::applyManualPatchesForClass(L, cls.type);
   }
   tolua_endmodule(L);
   return 0;
@@ -144,6 +208,9 @@ void addHarnessObjectFunctions(lua_State* L) {
       {"menuItemActivated", menuItemActivated},
       {"controlEvent", controlEvent},
       {"namedEvent", namedEvent},
+      {"cloneAction", cloneAction},
+      {"refCount", refCount},
+      {"newSpriteBatch", newSpriteBatch},
       {nullptr, nullptr},
   };
   luaL_register(L, nullptr, functions);

@@ -6,18 +6,13 @@
 
 #include "base/ScriptSupport.h"
 #include "scripting/lua/LuaEngine.h"
+#include "shell/AppDelegate.h"
 
 namespace gxtest {
 
 LuaHarness* LuaHarness::s_current = nullptr;
 
 namespace {
-
-// The binding modules the shell registers after the script engine exists, in the shell's
-// order: every module built so far is listed here, so script tests see what a game sees.
-const gx::LuaModuleRegistration kShellModules[] = {
-    registerHarnessModule,  // the classes of the objects the harness hands out
-};
 
 // Error handler of the script's own chunk: the message with its traceback.
 int traceback(lua_State* L) {
@@ -37,7 +32,10 @@ LuaHarness::LuaHarness() {
   gx::LuaEngine* engine = gx::LuaEngine::getInstance();
   gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
   gx::LuaStack* stack = engine->getLuaStack();
-  for (gx::LuaModuleRegistration registration : kShellModules) stack->registerModule(registration);
+  // What the shell adds after the script engine exists, so script tests see what a game sees;
+  // then the classes of the objects the harness hands out.
+  AppDelegate::installScriptModules(stack);
+  stack->registerModule(registerHarnessModule);
   lua_State* L = stack->getLuaState();
   openHarnessModule(L);
   stack->addSearchPath(GX_LUA_TEST_DIR "/support");

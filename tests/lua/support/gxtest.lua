@@ -91,6 +91,9 @@ t.enableAccelerometer = native.enableAccelerometer
 t.menuItemActivated = native.menuItemActivated  -- menuItemActivated(node, tag) -> result
 t.controlEvent = native.controlEvent            -- controlEvent(object, mask) -> result
 t.namedEvent = native.namedEvent                -- namedEvent(fn, name [, source [, className]]) -> result
+t.cloneAction = native.cloneAction              -- cloneAction(action) -> the engine's clone
+t.refCount = native.refCount                    -- refCount(object) -> reference count
+t.newSpriteBatch = native.newSpriteBatch        -- newSpriteBatch(count) -> batch of count sprites
 t.width, t.height = 160, 120
 
 return t

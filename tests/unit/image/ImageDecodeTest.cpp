@@ -12,6 +12,7 @@
 #include "platform/Image.h"
 #include "platform/TGAReader.h"
 #include "platform/TextureDecoders.h"
+#include "support/LogCapture.h"
 #include "support/TestData.h"
 
 using namespace gx;
@@ -459,4 +460,37 @@ TEST(ImageTGA, RunLengthDataEndingEarlyStillLoads) {
   ASSERT_NE(tga, nullptr);
   EXPECT_EQ(tga->status, TGA_OK);
   tgaDestroy(tga);
+}
+
+// A run-length header alone loads (the missing pixels are zero), so only the side limit can
+// refuse it: at 16384 pixels wide it loads, one pixel more is refused before any allocation.
+TEST(ImageTGA, SidesAreCheckedAgainstTheImageLimit) {
+  std::ifstream in(GX_SOURCE_DIR "/fuzz/regressions/image_tga/side-above-limit.tga", std::ios::binary);
+  std::vector<unsigned char> header(std::istreambuf_iterator<char>(in), {});
+  ASSERT_EQ(header.size(), 18u);
+  struct Case {
+    int width;
+    int height;
+    int status;
+  } cases[] = {{20000, 2, TGA_ERROR_MEMORY},
+               {MAX_IMAGE_DIMENSION + 1, 1, TGA_ERROR_MEMORY},
+               {1, MAX_IMAGE_DIMENSION + 1, TGA_ERROR_MEMORY},
+               {MAX_IMAGE_DIMENSION, 1, TGA_OK}};
+  for (const Case& c : cases) {
+    header[12] = static_cast<unsigned char>(c.width);
+    header[13] = static_cast<unsigned char>(c.width >> 8);
+    header[14] = static_cast<unsigned char>(c.height);
+    header[15] = static_cast<unsigned char>(c.height >> 8);
+    gxtest::LogCapture log;
+    tImageTGA* tga = tgaLoadBuffer(header.data(), static_cast<ssize_t>(header.size()));
+    ASSERT_NE(tga, nullptr);
+    EXPECT_EQ(tga->status, c.status) << c.width << "x" << c.height;
+    EXPECT_EQ(log.contains("exceed the image limits"), c.status != TGA_OK) << c.width << "x" << c.height;
+    if (c.status != TGA_OK) {
+      EXPECT_EQ(tga->imageData, nullptr);
+      ImageHolder image;
+      EXPECT_FALSE(decode(image, header));
+    }
+    tgaDestroy(tga);
+  }
 }

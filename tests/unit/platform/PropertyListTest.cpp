@@ -6,10 +6,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
+#include "2d/SpriteFrameCache.h"
 #include "host/Bundle.h"
 #include "host/PropertyList.h"
 #include "platform/FileUtils.h"
+#include "renderer/Texture2D.h"
 #include "support/LogCapture.h"
 #include "support/TestData.h"
 
@@ -137,25 +140,56 @@ TEST_F(PropertyListTest, WritesMapsThatReadBackByTheMapping) {
   EXPECT_FALSE(files_->writeToFile(written, scratch_ + "/no/such/folder/saved.plist"));
 }
 
-// A binary list of two arrays that hold each other.
-std::string cyclicBinaryList() {
+// A binary list of the given encoded objects, offsets and references one byte wide, object 0
+// at the top.
+std::string binaryList(const std::vector<std::string>& objects) {
   std::string bytes = "bplist00";
-  bytes += std::string("\xA1\x01", 2);  // object 0 at offset 8: array of object 1
-  bytes += std::string("\xA1\x00", 2);  // object 1 at offset 10: array of object 0
-  bytes += std::string("\x08\x0A", 2);  // offset table at 12
-  bytes += std::string(6, '\0');
-  bytes += std::string("\x01\x01", 2);  // offset and reference widths
-  for (uint64_t field : {uint64_t(2), uint64_t(0), uint64_t(12)}) {
+  std::string offsets;
+  for (const std::string& object : objects) {
+    offsets += char(bytes.size());
+    bytes += object;
+  }
+  const uint64_t table = bytes.size();
+  bytes += offsets + std::string(6, '\0') + std::string("\x01\x01", 2);
+  for (uint64_t field : {uint64_t(objects.size()), uint64_t(0), table}) {
     for (int shift = 56; shift >= 0; shift -= 8) bytes += char((field >> shift) & 0xFF);
   }
   return bytes;
 }
 
+// Two arrays that hold each other.
+std::string cyclicBinaryList() {
+  return binaryList({std::string("\xA1\x01", 2), std::string("\xA1\x00", 2)});
+}
+
+// A dictionary of one entry whose key and value are the given encoded objects.
+std::string oneEntryBinaryList(const std::string& key, const std::string& value) {
+  return binaryList({std::string("\xD1\x01\x02", 3), key, value});
+}
+
+std::string regression(const std::string& name) {
+  return readAll(GX_SOURCE_DIR "/fuzz/regressions/" + name);
+}
+
+std::string repeated(const std::string& text, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+std::string xmlList(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>k</key>" + body +
+         "</dict></plist>";
+}
+
 std::string nestedXml(int depth) {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>k</key>";
-  for (int i = 0; i < depth; ++i) xml += "<array>";
-  for (int i = 0; i < depth; ++i) xml += "</array>";
-  return xml + "</dict></plist>";
+  return xmlList(repeated("<array>", depth) + repeated("</array>", depth));
+}
+
+// 600 levels, with closing tags hidden in the middle where a naive count would take them.
+std::string nestedXmlHiding(const std::string& open, const std::string& close) {
+  return xmlList(repeated("<array>", 300) + open + repeated("</array>", 300) + close +
+                 repeated("<array>", 300) + repeated("</array>", 600));
 }
 
 TEST_F(PropertyListTest, BrokenAndHostileListsFailCleanly) {
@@ -178,6 +212,23 @@ TEST_F(PropertyListTest, BrokenAndHostileListsFailCleanly) {
       {"shared references expanding to 2^40 nodes", readAll(fixture("expanding.bplist")), "node budget"},
       {"binary nested 2000 deep", readAll(fixture("deep.bplist")), "nested too deeply"},
       {"XML nested 100000 deep", nestedXml(100000), "nested too deeply"},
+      {"XML opened 200000 deep and never closed", regression("plist_xml/nested-200000.plist"),
+       "nested too deeply"},
+      {"XML depth behind closing tags in a comment", nestedXmlHiding("<!--", "-->"), "nested too deeply"},
+      {"XML depth behind closing tags in CDATA", nestedXmlHiding("<string><![CDATA[", "]]></string>"),
+       "nested too deeply"},
+      {"XML depth behind closing tags in an attribute", nestedXmlHiding("<array a=\"", "\">"),
+       "nested too deeply"},
+      {"shared references expanding to 2^21 - 1 nodes",
+       regression("plist_binary/shared-2097151-nodes.bplist"), "node budget"},
+      {"UTF-16 key holding U+0000", regression("plist_binary/nul-in-utf16-key.bplist"), "zero character"},
+      {"UTF-16 key of U+0000 alone", oneEntryBinaryList(std::string("\x61\0\0", 3), "\x10\x07"),
+       "zero character"},
+      {"ASCII key holding a zero byte", oneEntryBinaryList(std::string("\x52\x61\0", 3), "\x10\x07"),
+       "zero character"},
+      {"string value holding a zero byte", oneEntryBinaryList("\x51\x61", std::string("\x52\x61\0", 3)),
+       "zero character"},
+      {"string running past the objects", oneEntryBinaryList("\x5F\x10\x40\x61", "\x10\x07"), "malformed"},
   };
   for (const Case& c : cases) {
     gxtest::LogCapture log;
@@ -191,8 +242,49 @@ TEST_F(PropertyListTest, BrokenAndHostileListsFailCleanly) {
   EXPECT_TRUE(files_->getValueMapFromData(nullptr, 10).empty());
   EXPECT_TRUE(files_->getValueMapFromData(xml.data(), 0).empty());
   EXPECT_TRUE(files_->getValueMapFromData(xml.data(), -5).empty());
-  // Nesting up to the limit is fine.
+  // Nesting up to the limit is fine, and so are any number of siblings, empty or not.
   EXPECT_FALSE(fromBytes(nestedXml(int(host::kPlistMaxDepth) - 2)).empty());
+  EXPECT_FALSE(
+      fromBytes(xmlList("<array>" + repeated("<array/><dict/><array></array>", 20000) + "</array>")).empty());
+  EXPECT_EQ(fromBytes(oneEntryBinaryList("\x51\x61", "\x52\x62\x63")), (ValueMap{{"a", Value("bc")}}));
+}
+
+// The node budget is sized for game assets: a sheet of 10,000 frames with an alias each, in
+// binary form with every shared key and value expanded, still loads whole.
+TEST_F(PropertyListTest, ASheetOfTenThousandFramesFitsTheNodeBudget) {
+  plist_t frames = plist_new_dict();
+  for (int i = 0; i < 10000; ++i) {
+    plist_t frame = plist_new_dict();
+    plist_t aliases = plist_new_array();
+    plist_array_append_item(aliases, plist_new_string(("alias_" + std::to_string(i)).c_str()));
+    plist_dict_set_item(frame, "aliases", aliases);
+    plist_dict_set_item(frame, "spriteOffset", plist_new_string("{0,0}"));
+    plist_dict_set_item(frame, "spriteSize", plist_new_string("{16,16}"));
+    plist_dict_set_item(frame, "spriteSourceSize", plist_new_string("{16,16}"));
+    plist_dict_set_item(frame, "textureRect", plist_new_string("{{0,0},{16,16}}"));
+    plist_dict_set_item(frame, "textureRotated", plist_new_bool(0));
+    plist_dict_set_item(frames, ("frame_" + std::to_string(i) + ".png").c_str(), frame);
+  }
+  plist_t metadata = plist_new_dict();
+  plist_dict_set_item(metadata, "format", plist_new_uint(3));
+  plist_t sheet = plist_new_dict();
+  plist_dict_set_item(sheet, "frames", frames);
+  plist_dict_set_item(sheet, "metadata", metadata);
+  char* binary = nullptr;
+  uint32_t length = 0;
+  plist_to_bin(sheet, &binary, &length);
+  plist_free(sheet);
+  ASSERT_NE(binary, nullptr);
+  const std::string bytes(binary, length);
+  plist_to_bin_free(binary);
+
+  // A refused list would add no frame at all.
+  gx::Texture2D* texture = new gx::Texture2D();
+  gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFileContent(bytes, texture);
+  EXPECT_NE(gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("frame_9999.png"), nullptr);
+  EXPECT_NE(gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("alias_9999"), nullptr);
+  gx::SpriteFrameCache::destroyInstance();
+  texture->release();
 }
 
 TEST_F(PropertyListTest, EveryOneByteDamageToABinaryListIsSurvived) {

@@ -4,6 +4,8 @@
 // background and back walks the director through pause, stop, start and resume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/Director.h"
 #include "host/Application.h"
 #include "host/Bundle.h"
@@ -18,6 +20,7 @@
 #include "platform/FileUtils.h"
 #include "shell/AppDelegate.h"
 #include "shell/SimpleConfigParser.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -49,10 +52,14 @@ class ShellStartUp : public ::testing::Test {
 
 TEST_F(ShellStartUp, LaunchesThroughTheAppControllerAndRunsTheLifeCycleInOrder) {
   static AppDelegate application;  // the one application object, as the shell has it
+  gxtest::LogCapture log;
   AppController controller;
   auto platform = host::Application::attach(controller, {{"source", "test"}});
   ASSERT_NE(platform, nullptr);
   turn();  // launch and become active
+  // The sample's src/main.lua ran through the script host...
+  EXPECT_FALSE(application.mainScriptFailed());
+  EXPECT_FALSE(log.contains("LUA ERROR"));
 
   gx::Director* director = gx::Director::getInstance();
   ASSERT_NE(director->getOpenGLView(), nullptr);
@@ -81,6 +88,8 @@ TEST_F(ShellStartUp, LaunchesThroughTheAppControllerAndRunsTheLifeCycleInOrder) 
   runFor(kSecond);
   EXPECT_NEAR(static_cast<int>(director->getTotalFrames() - startFrames), 30, 1);
   EXPECT_GE(view->framesPresented(), 30u);
+  // ...and its scene runs from the first frame on.
+  EXPECT_NE(director->getRunningScene(), nullptr);
 
   // Background: resign active pauses the director at 4 frames per second (interval 15)...
   platform->enterBackground();
@@ -94,11 +103,14 @@ TEST_F(ShellStartUp, LaunchesThroughTheAppControllerAndRunsTheLifeCycleInOrder) 
   runFor(kSecond);
   EXPECT_EQ(director->getTotalFrames(), stoppedFrames);
 
-  // Foreground: the animation starts again (still paused, 4 per second)...
+  // Foreground: the animation starts again (still paused, 4 per second) and the script hears
+  // of it once...
+  EXPECT_FALSE(log.contains("welcome back"));
   platform->enterForeground();
   turn();
   EXPECT_TRUE(director->isPaused());
   EXPECT_EQ(caller->interval(), 15);
+  EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), "[LUA-print] hello: welcome back"), 1);
   // ...and becoming active resumes it at the old interval.
   turn();
   EXPECT_FALSE(director->isPaused());

@@ -132,7 +132,7 @@ TEST_F(Engine, HandlerTypeEventsPushWhatTheirPayloadHolds) {
   gx::ScriptHandlerEventData accelerationData(&object, &accelerationPayload);
   EXPECT_EQ(engine->handleEvent(Type::ACCELERATION_LISTENER, &accelerationData), 1);
   expectCalls(
-      "calls[1].n == 5 and tolua.type(calls[1][1]) == 'cc.Event' and calls[1][2] == 0.1 "
+      "calls[1].n == 5 and tolua.iskindof(calls[1][1], 'cc.Event') and calls[1][2] == 0.1 "
       "and calls[1][4] == 1 / 3 and calls[1][5] == 12.5");
 
   handle(&object, Type::CUSTOM_EVENT_LISTENER);

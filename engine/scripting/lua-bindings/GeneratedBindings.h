@@ -1,0 +1,9 @@
+// The generated Lua bindings of the engine's classes. The script host calls each module's
+// function once per Lua state, before its hand-written additions: it registers every class
+// that the binding tables (tables/*.toml) describe, parents first, and returns 1.
+#pragma once
+
+struct lua_State;
+
+// Module "cc": the core engine classes.
+int register_all_gx(lua_State* L);

@@ -1,0 +1,191 @@
+#include "scripting/lua-bindings/LuaBindingTemplates.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
+namespace gx::lua {
+
+// ---------------------------------------------------------------------------------------------
+// Scalar arguments
+// ---------------------------------------------------------------------------------------------
+
+bool fromLua(lua_State* L, int index, float* out, const char* fn) {
+  double value = 0;
+  if (!luaval_to_number(L, index, &value, fn)) return false;
+  *out = static_cast<float>(value);
+  return true;
+}
+
+bool fromLua(lua_State* L, int index, double* out, const char* fn) {
+  return luaval_to_number(L, index, out, fn);
+}
+
+bool fromLua(lua_State* L, int index, int* out, const char* fn) {
+  return luaval_to_int32(L, index, out, fn);
+}
+
+bool fromLua(lua_State* L, int index, unsigned int* out, const char* fn) {
+  return luaval_to_uint32(L, index, out, fn);
+}
+
+bool fromLua(lua_State* L, int index, unsigned short* out, const char* fn) {
+  return luaval_to_ushort(L, index, out, fn);
+}
+
+// Byte values (opacities and the like) are read as 16 bits and keep their low 8: 300 is 44.
+bool fromLua(lua_State* L, int index, unsigned char* out, const char* fn) {
+  uint16_t value = 0;
+  if (!luaval_to_uint16(L, index, &value, fn)) return false;
+  *out = static_cast<unsigned char>(value & 0xFF);
+  return true;
+}
+
+bool fromLua(lua_State* L, int index, long* out, const char* fn) {
+  return luaval_to_ssize(L, index, out, fn);
+}
+
+bool fromLua(lua_State* L, int index, bool* out, const char* fn) {
+  return luaval_to_boolean(L, index, out, fn);
+}
+
+bool fromLua(lua_State* L, int index, std::string* out, const char* fn) {
+  return luaval_to_std_string(L, index, out, fn);
+}
+
+bool fromLua(lua_State* L, int index, FontDefinition* out, const char* fn) {
+  return luaval_to_fontdefinition(L, index, out, fn);
+}
+
+// ---------------------------------------------------------------------------------------------
+// GL context attributes
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+struct AttrsField {
+  const char* key;
+  int GLContextAttrs::*member;
+};
+
+const AttrsField kAttrsFields[] = {
+    {"redBits", &GLContextAttrs::redBits},     {"greenBits", &GLContextAttrs::greenBits},
+    {"blueBits", &GLContextAttrs::blueBits},   {"alphaBits", &GLContextAttrs::alphaBits},
+    {"depthBits", &GLContextAttrs::depthBits}, {"stencilBits", &GLContextAttrs::stencilBits},
+};
+
+}  // namespace
+
+bool luaval_to_glcontextattrs(lua_State* L, int index, GLContextAttrs* out, const char* fn) {
+  if (L == nullptr || out == nullptr || !lua_istable(L, index)) return false;
+  if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+  for (const AttrsField& field : kAttrsFields) {
+    lua_getfield(L, index, field.key);
+    double value = 0;
+    if (!lua_isnil(L, -1) && !luaval_to_number(L, -1, &value, fn)) value = 0;
+    out->*field.member = static_cast<int>(value);
+    lua_pop(L, 1);
+  }
+  return true;
+}
+
+void glcontextattrs_to_luaval(lua_State* L, const GLContextAttrs& attrs) {
+  if (L == nullptr) return;
+  lua_createtable(L, 0, static_cast<int>(std::size(kAttrsFields)));
+  for (const AttrsField& field : kAttrsFields) {
+    lua_pushstring(L, field.key);
+    lua_pushnumber(L, attrs.*field.member);
+    lua_rawset(L, -3);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Errors and results
+// ---------------------------------------------------------------------------------------------
+
+void raiseWrongCount(lua_State* L, const Entry& entry, int argc, int expected) {
+  // Members and constructors end with a blank and a line break, statics of one engine
+  // function with a line break and a blank, overloaded statics with neither.
+  const char* format = "%s has wrong number of arguments: %d, was expecting %d \n";
+  if (entry.kind == Kind::Static) {
+    format = entry.mode == Mode::Single ? "%s has wrong number of arguments: %d, was expecting %d\n "
+                                        : "%s has wrong number of arguments: %d, was expecting %d";
+  }
+  luaL_error(L, format, entry.display, argc, expected);
+  std::abort();  // luaL_error does not return
+}
+
+void raiseInvalidArguments(lua_State* L, const Entry& entry) {
+  char message[256];
+  std::snprintf(message, sizeof message, "invalid arguments in function '%s'", entry.wrapper);
+  tolua_error(L, message, nullptr);
+  std::abort();  // tolua_error does not return
+}
+
+void ensureOneResult(lua_State* L, int heightBefore) {
+  // A pusher that has nothing to push (a value without type, an unregistered class) still
+  // leaves the script one result.
+  if (lua_gettop(L) == heightBefore) lua_pushnil(L);
+}
+
+void emptyInstances(lua_State* L, const char* luaType) {
+  luaL_getmetatable(L, luaType);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  const int classTable = lua_gettop(L);
+  lua_pushstring(L, "tolua_ubox");
+  lua_rawget(L, classTable);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_pushstring(L, "tolua_ubox");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+  }
+  const int box = lua_gettop(L);
+  lua_pushnil(L);
+  while (lua_next(L, box) != 0) {
+    tolua_Error error;
+    if (lua_type(L, -1) == LUA_TUSERDATA && tolua_isusertype(L, -1, luaType, 0, &error)) {
+      // The userdata now reads as null; the address may be reused by a new instance.
+      *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+      lua_pushvalue(L, -2);
+      lua_pushnil(L);
+      lua_rawset(L, box);
+    }
+    lua_pop(L, 1);
+  }
+  lua_settop(L, classTable - 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+// ---------------------------------------------------------------------------------------------
+
+int registerClass(lua_State* L, const ClassInfo& info, const luaL_Reg* methods) {
+  tolua_usertype(L, info.luaType);
+  // No collector: Lua's garbage collector never deletes an engine object.
+  tolua_cclass(L, info.name, info.luaType, info.parent, nullptr);
+  tolua_beginmodule(L, info.name);
+  for (const luaL_Reg* method = methods; method->name != nullptr; ++method) {
+    tolua_function(L, method->name, method->func);
+  }
+  tolua_endmodule(L);
+  g_luaType[info.typeName] = info.luaType;
+  g_typeCast[info.name] = info.luaType;
+  return 1;
+}
+
+int registerModule(lua_State* L, const char* module, const lua_CFunction* registrations) {
+  tolua_open(L);
+  tolua_module(L, module, 0);
+  tolua_beginmodule(L, module);
+  for (const lua_CFunction* registration = registrations; *registration != nullptr; ++registration) {
+    (*registration)(L);
+  }
+  tolua_endmodule(L);
+  return 1;
+}
+
+}  // namespace gx::lua

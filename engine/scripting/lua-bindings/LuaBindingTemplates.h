@@ -1,0 +1,418 @@
+// The one implementation behind every generated Lua binding. A generated wrapper is a single
+// call of `bind`, given what the binding tables say about the entry (its Lua class, the name
+// its errors show, its kind and mode) and one lambda per accepted argument list; everything
+// a script call goes through lives here, once:
+//
+//   - counting: argc is the stack height minus one, for members, statics and constructors
+//     alike (a static called with a dot and no arguments sees -1);
+//   - the receiver of a member: a live object of the entry's class, else a Lua error naming
+//     the wrapper (nil, another value and the emptied userdata of a destroyed object never
+//     reach the engine);
+//   - conversion with the script host's converters, chosen by the lambda's parameter types;
+//   - one engine function (with or without defaults): every argument of the form is
+//     converted, then a failure is the invalid-arguments error;
+//     overloads: forms of the script's count are tried in table order, the first whose
+//     arguments all convert wins, and nothing left is the wrong-count error;
+//   - the results: void gives back argument 1 (so calls chain), objects are pushed as their
+//     most-derived registered class, constructors autorelease their new object;
+//   - registration of a class and of a module.
+//
+// The wrong-count texts differ only at their ends, by the kind of the wrapper; scripts and
+// tests compare them exactly.
+#pragma once
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "tolua++.h"
+
+#include "base/Ref.h"
+#include "base/Types.h"
+#include "base/Value.h"
+#include "base/Vector.h"
+#include "math/Geometry.h"
+#include "math/Mat4.h"
+#include "math/Vec2.h"
+#include "math/Vec3.h"
+#include "math/Vec4.h"
+#include "platform/GLView.h"
+#include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/tolua_fix.h"
+
+namespace gx::lua {
+
+// ---------------------------------------------------------------------------------------------
+// Entries
+// ---------------------------------------------------------------------------------------------
+
+enum class Kind { Member, Static, Constructor };
+
+// Single: the forms of one engine function (its counts with and without defaults).
+// Overloaded: the forms of several engine functions, tried in order.
+enum class Mode { Single, Overloaded };
+
+// The call destroys the class's untracked instances (a singleton's destroyInstance): the
+// userdata that scripts still hold for them are emptied first, so they read as null.
+constexpr unsigned EmptiesInstances = 1;
+
+// What a wrapper's tables row says about it.
+struct Entry {
+  const char* luaType;  // "cc.Node": the receiver's class, the type a constructor pushes
+  const char* display;  // "cc.Node:setRotation": named by the wrong-count error
+  const char* wrapper;  // "lua_gx_Node_setRotation": named by the other errors
+  Kind kind;
+  Mode mode;
+  int expects;  // the count the wrong-count error names
+  unsigned flags = 0;
+};
+
+// The Lua type name of an engine class, given by the generated sources (GX_LUA_TYPE).
+template <class T>
+struct LuaType;
+
+#define GX_LUA_TYPE(Cpp, Lua)                \
+  namespace gx::lua {                        \
+  template <>                                \
+  struct LuaType<Cpp> {                      \
+    static constexpr const char* name = Lua; \
+  };                                         \
+  }                                          \
+  static_assert(true, "")
+
+// ---------------------------------------------------------------------------------------------
+// Argument carriers that are not plain engine types
+// ---------------------------------------------------------------------------------------------
+
+// A callback parameter: it counts as one argument, its value is never read, and the engine
+// receives an empty callback.
+struct Unread {};
+
+// An object parameter that the engine takes as null, so nil is passed on. Plain `T*`
+// parameters refuse nil: the engine method cannot take it.
+template <class T>
+struct Nullable {
+  T* object = nullptr;
+};
+
+// An integer that only a few values of may reach the engine (an index into a fixed set).
+template <int Low, int High>
+struct IntInRange {
+  int value = Low;
+  operator int() const { return value; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Value families: the script host's converter pair of each engine value type
+// ---------------------------------------------------------------------------------------------
+
+template <class T>
+struct ValueFamily;  // no conversion: a table naming this type cannot compile
+
+#define GX_LUA_VALUE_FAMILY(Type, reader, pusher)                          \
+  template <>                                                              \
+  struct ValueFamily<Type> {                                               \
+    static bool from(lua_State* L, int index, Type* out, const char* fn) { \
+      return reader(L, index, out, fn);                                    \
+    }                                                                      \
+    static void to(lua_State* L, const Type& value) { pusher(L, value); }  \
+  }
+
+GX_LUA_VALUE_FAMILY(Vec2, luaval_to_vec2, vec2_to_luaval);
+GX_LUA_VALUE_FAMILY(Vec3, luaval_to_vec3, vec3_to_luaval);
+GX_LUA_VALUE_FAMILY(Vec4, luaval_to_vec4, vec4_to_luaval);
+GX_LUA_VALUE_FAMILY(Size, luaval_to_size, size_to_luaval);
+GX_LUA_VALUE_FAMILY(Rect, luaval_to_rect, rect_to_luaval);
+GX_LUA_VALUE_FAMILY(Color3B, luaval_to_color3b, color3b_to_luaval);
+GX_LUA_VALUE_FAMILY(Color4B, luaval_to_color4b, color4b_to_luaval);
+GX_LUA_VALUE_FAMILY(Color4F, luaval_to_color4f, color4f_to_luaval);
+GX_LUA_VALUE_FAMILY(BlendFunc, luaval_to_blendfunc, blendfunc_to_luaval);
+GX_LUA_VALUE_FAMILY(Mat4, luaval_to_mat4, mat4_to_luaval);
+GX_LUA_VALUE_FAMILY(AffineTransform, luaval_to_affinetransform, affinetransform_to_luaval);
+GX_LUA_VALUE_FAMILY(ValueMap, luaval_to_ccvaluemap, ccvaluemap_to_luaval);
+GX_LUA_VALUE_FAMILY(ValueVector, luaval_to_ccvaluevector, ccvaluevector_to_luaval);
+GX_LUA_VALUE_FAMILY(ValueMapIntKey, luaval_to_ccvaluemapintkey, ccvaluemapintkey_to_luaval);
+GX_LUA_VALUE_FAMILY(Value, luaval_to_ccvalue, ccvalue_to_luaval);
+GX_LUA_VALUE_FAMILY(std::vector<std::string>, luaval_to_std_vector_string, ccvector_std_string_to_luaval);
+
+// The GL context attributes cross as {redBits, greenBits, blueBits, alphaBits, depthBits,
+// stencilBits}; a missing field reads as 0.
+bool luaval_to_glcontextattrs(lua_State* L, int index, GLContextAttrs* out, const char* fn);
+void glcontextattrs_to_luaval(lua_State* L, const GLContextAttrs& attrs);
+GX_LUA_VALUE_FAMILY(GLContextAttrs, luaval_to_glcontextattrs, glcontextattrs_to_luaval);
+
+// ---------------------------------------------------------------------------------------------
+// Arguments
+// ---------------------------------------------------------------------------------------------
+
+// Reads the script argument at `index` into `out`; false when it does not convert.
+bool fromLua(lua_State* L, int index, float* out, const char* fn);
+bool fromLua(lua_State* L, int index, double* out, const char* fn);
+bool fromLua(lua_State* L, int index, int* out, const char* fn);
+bool fromLua(lua_State* L, int index, unsigned int* out, const char* fn);
+bool fromLua(lua_State* L, int index, unsigned short* out, const char* fn);
+bool fromLua(lua_State* L, int index, unsigned char* out, const char* fn);
+bool fromLua(lua_State* L, int index, long* out, const char* fn);
+bool fromLua(lua_State* L, int index, bool* out, const char* fn);
+bool fromLua(lua_State* L, int index, std::string* out, const char* fn);
+bool fromLua(lua_State* L, int index, FontDefinition* out, const char* fn);
+inline bool fromLua(lua_State*, int, Unread*, const char*) {
+  return true;
+}
+
+template <int Low, int High>
+bool fromLua(lua_State* L, int index, IntInRange<Low, High>* out, const char* fn) {
+  int value = 0;
+  if (!fromLua(L, index, &value, fn) || value < Low || value > High) return false;
+  out->value = value;
+  return true;
+}
+
+// Whether the engine defines T or only declares it (a class of a module not built yet, of
+// which no object can exist). Tables include the header of every class they name that the
+// engine defines, so the answer is the same wherever T is converted.
+template <class T, class = void>
+struct IsComplete : std::false_type {};
+template <class T>
+struct IsComplete<T, std::void_t<decltype(sizeof(T))>> : std::true_type {};
+
+// An object argument: nil or a userdata of the parameter's Lua class or one derived from it;
+// nil and a destroyed object arrive as null.
+template <class T>
+bool fromLua(lua_State* L, int index, Nullable<T>* out, const char* fn) {
+  if constexpr (IsComplete<T>::value) {
+    return luaval_to_object<T>(L, index, LuaType<T>::name, &out->object, fn);
+  } else {
+    // A class the engine only declares (its module is not built yet) has no objects, so
+    // only nil converts.
+    if (!lua_isnil(L, index)) return false;
+    out->object = nullptr;
+    return true;
+  }
+}
+
+// Where the engine cannot take null, nil and a destroyed object fail the conversion.
+template <class T>
+bool fromLua(lua_State* L, int index, T** out, const char* fn) {
+  Nullable<T> value;
+  if (!fromLua(L, index, &value, fn) || value.object == nullptr) return false;
+  *out = value.object;
+  return true;
+}
+
+// A list of objects: elements that are not live objects of T are skipped.
+template <class T>
+bool fromLua(lua_State* L, int index, Vector<T*>* out, const char* fn) {
+  return luaval_to_ccvector(L, index, out, fn);
+}
+
+// A count of bytes of `size` available ones that a script gives: kept within them.
+inline int boundedCount(int count, size_t size) {
+  if (count < 0) return 0;
+  return static_cast<size_t>(count) > size ? static_cast<int>(size) : count;
+}
+
+template <class T>
+auto fromLua(lua_State* L, int index, T* out, const char* fn)
+    -> decltype(ValueFamily<T>::from(L, index, out, fn)) {
+  return ValueFamily<T>::from(L, index, out, fn);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Results
+// ---------------------------------------------------------------------------------------------
+
+// Pushes an object as its own class when that is registered, else as `luaType`; nil for null.
+template <class T>
+void pushObject(lua_State* L, T* object, const char* luaType) {
+  object_to_luaval<T>(L, luaType, object);
+}
+
+inline void toLua(lua_State* L, bool value) {
+  tolua_pushboolean(L, value);
+}
+inline void toLua(lua_State* L, const std::string& value) {
+  tolua_pushstring(L, value.c_str());
+}
+inline void toLua(lua_State* L, const char* value) {
+  tolua_pushstring(L, value);
+}
+
+template <class T>
+void toLua(lua_State* L, const T& value) {
+  if constexpr (std::is_enum_v<T>) {
+    tolua_pushnumber(L, static_cast<lua_Number>(static_cast<std::underlying_type_t<T>>(value)));
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    tolua_pushnumber(L, static_cast<lua_Number>(value));
+  } else {
+    ValueFamily<T>::to(L, value);
+  }
+}
+
+template <class T>
+void toLua(lua_State* L, T* object) {
+  pushObject(L, object, LuaType<T>::name);
+}
+
+// A list: a dense array of the elements whose own class is registered.
+template <class T>
+void toLua(lua_State* L, const Vector<T*>& objects) {
+  ccvector_to_luaval(L, objects);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The wrapper algorithm
+// ---------------------------------------------------------------------------------------------
+
+// Lambda signatures: the parameters of a form and its engine result.
+template <class F>
+struct Signature : Signature<decltype(&F::operator())> {};
+template <class C, class R, class... A>
+struct Signature<R (C::*)(A...) const> {
+  using Result = R;
+  using Params = std::tuple<std::decay_t<A>...>;
+};
+
+template <class Tuple>
+struct DropFirst {
+  using type = std::tuple<>;
+};
+template <class First, class... Rest>
+struct DropFirst<std::tuple<First, Rest...>> {
+  using type = std::tuple<Rest...>;
+};
+
+// The values a form converts: the lambda's parameters after the receiver of a member.
+template <class Self, class F>
+using ScriptParams = std::conditional_t<std::is_void_v<Self>, typename Signature<F>::Params,
+                                        typename DropFirst<typename Signature<F>::Params>::type>;
+
+template <class Self, class F>
+constexpr int scriptArity() {
+  return static_cast<int>(std::tuple_size_v<ScriptParams<Self, F>>);
+}
+
+[[noreturn]] void raiseWrongCount(lua_State* L, const Entry& entry, int argc, int expected);
+[[noreturn]] void raiseInvalidArguments(lua_State* L, const Entry& entry);
+void emptyInstances(lua_State* L, const char* luaType);
+void ensureOneResult(lua_State* L, int heightBefore);
+
+template <class Tuple, size_t... I>
+bool convertForm([[maybe_unused]] lua_State* L, [[maybe_unused]] Tuple& values, const Entry& entry,
+                 std::index_sequence<I...>) {
+  bool converted = true;
+  if (entry.mode == Mode::Overloaded) {
+    // The first failure abandons the form.
+    converted = (fromLua(L, static_cast<int>(I) + 2, &std::get<I>(values), entry.display) && ...);
+  } else {
+    // Every argument is converted, also after one failed (conversions have side effects).
+    ((converted = fromLua(L, static_cast<int>(I) + 2, &std::get<I>(values), entry.display) && converted),
+     ...);
+  }
+  return converted;
+}
+
+// Calls the engine through the form with the converted values and pushes the one result.
+template <class Self, class F, class Tuple, size_t... I>
+void callAndPush(lua_State* L, const Entry& entry, const F& form, [[maybe_unused]] Self* self,
+                 [[maybe_unused]] Tuple& values, std::index_sequence<I...>) {
+  auto call = [&]() -> decltype(auto) {
+    if constexpr (std::is_void_v<Self>) {
+      return form(std::move(std::get<I>(values))...);
+    } else {
+      return form(self, std::move(std::get<I>(values))...);
+    }
+  };
+  using Result = typename Signature<F>::Result;
+  using Pointee = std::remove_pointer_t<Result>;
+  if constexpr (std::is_void_v<Result>) {
+    // The result is argument 1: the receiver, or the class table of a static.
+    call();
+    lua_settop(L, 1);
+  } else {
+    const int height = lua_gettop(L);
+    if constexpr (std::is_pointer_v<Result> && std::is_class_v<Pointee>) {
+      Pointee* object = call();
+      if (entry.kind == Kind::Constructor) {
+        // A new object carries one reference, which goes to the current autorelease pool.
+        if constexpr (std::is_base_of_v<Ref, Pointee>) object->autorelease();
+        pushObject(L, object, entry.luaType);
+      } else {
+        toLua(L, object);
+      }
+    } else {
+      toLua(L, call());
+    }
+    ensureOneResult(L, height);
+  }
+}
+
+enum class Trial { None, Pushed, Refused };
+
+// Runs `form` when its count is argc: converts the script's arguments and, when they all
+// convert, calls the engine and pushes the one result. True when the trial is over: one
+// engine function has one form per count, so its form of argc decides; overloads go on to
+// the next form when an argument does not convert.
+template <class Self, class F>
+bool tryForm(lua_State* L, const Entry& entry, Self* self, int argc, const F& form, Trial* trial) {
+  using Values = ScriptParams<Self, F>;
+  constexpr size_t count = std::tuple_size_v<Values>;
+  if (static_cast<int>(count) != argc) return false;
+  Values values;
+  if (!convertForm(L, values, entry, std::make_index_sequence<count>())) {
+    *trial = Trial::Refused;
+    return entry.mode == Mode::Single;
+  }
+  if (entry.flags & EmptiesInstances) emptyInstances(L, entry.luaType);
+  callAndPush(L, entry, form, self, values, std::make_index_sequence<count>());
+  *trial = Trial::Pushed;
+  return true;
+}
+
+template <class Self, class... Forms>
+int bind(lua_State* L, const Entry& entry, const Forms&... forms) {
+  const int argc = lua_gettop(L) - 1;
+  if (!((scriptArity<Self, Forms>() == argc) || ...)) {
+    const int fewest = std::min({scriptArity<Self, Forms>()...});
+    raiseWrongCount(L, entry, argc, entry.mode == Mode::Single ? fewest : entry.expects);
+  }
+  Self* self = nullptr;
+  if constexpr (!std::is_void_v<Self>) {
+    // Nil, another value, a destroyed object and one of an unrelated class raise an error
+    // naming the wrapper before any argument is read.
+    self = luaval_to_self<Self>(L, 1, entry.luaType, entry.wrapper);
+  }
+  Trial trial = Trial::None;
+  (tryForm(L, entry, self, argc, forms, &trial) || ...);
+  if (trial == Trial::Pushed) return 1;
+  if (entry.mode == Mode::Single) raiseInvalidArguments(L, entry);
+  raiseWrongCount(L, entry, argc, entry.expects);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+// ---------------------------------------------------------------------------------------------
+
+struct ClassInfo {
+  const char* luaType;   // "cc.Node"
+  const char* name;      // "Node": the field of the module table
+  const char* parent;    // "cc.Ref", or "" for none
+  const char* typeName;  // the engine class's run-time type name
+};
+
+// Declares the class in the open module with its methods (a list ending in a null name) and
+// records it in the type maps; returns 1.
+int registerClass(lua_State* L, const ClassInfo& info, const luaL_Reg* methods);
+
+// Opens the module and runs its registration functions (a list ending in null) in order.
+int registerModule(lua_State* L, const char* module, const lua_CFunction* registrations);
+
+}  // namespace gx::lua

@@ -1,0 +1,65 @@
+#include "scripting/lua-bindings/manual/LuaManualSupport.h"
+
+#include "base/Director.h"
+#include "base/Scheduler.h"
+#include "base/ScriptSupport.h"
+#include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/tolua_fix.h"
+
+namespace gx::lua_manual {
+
+const char* const kWrongCount = "%s has wrong number of arguments: %d, was expecting %d\n";
+const char* const kWrongCountBlank = "%s has wrong number of arguments: %d, was expecting %d \n";
+const char* const kWrongCountBare = "%s has wrong number of arguments: %d, was expecting %d";
+
+void raiseWrongCount(lua_State* L, const char* format, const char* name, int given, int expected) {
+  luaL_error(L, format, name, given, expected);
+  __builtin_unreachable();
+}
+
+std::string stringArgument(lua_State* L, int index) {
+  // lua_isstring accepts numbers, whose text lua_tolstring gives.
+  if (!lua_isstring(L, index)) return std::string();
+  size_t length = 0;
+  const char* text = lua_tolstring(L, index, &length);
+  return std::string(text, length);
+}
+
+int storeFunction(lua_State* L, int index) {
+  return toluafix_ref_function(L, index, 0);
+}
+
+void releaseFunction(int handler) {
+  if (handler == 0) return;
+  if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
+    engine->removeScriptHandler(handler);
+  }
+}
+
+LuaStack* engineStack() {
+  LuaEngine* engine = LuaEngine::defaultEngine();
+  return engine != nullptr ? engine->getLuaStack() : nullptr;
+}
+
+OneShotHandler::OneShotHandler(int handler) : _handler(handler), _mainThread(std::this_thread::get_id()) {}
+
+OneShotHandler::~OneShotHandler() {
+  if (_handler == 0) return;
+  if (std::this_thread::get_id() == _mainThread) {
+    releaseFunction(_handler);
+    return;
+  }
+  // The Lua state belongs to the main thread.
+  const int handler = _handler;
+  if (Scheduler* scheduler = Director::getInstance()->getScheduler()) {
+    scheduler->performFunctionInMainThread([handler] { releaseFunction(handler); });
+  }
+}
+
+int OneShotHandler::take() {
+  const int handler = _handler;
+  _handler = 0;
+  return handler;
+}
+
+}  // namespace gx::lua_manual

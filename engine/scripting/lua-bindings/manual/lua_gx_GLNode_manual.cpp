@@ -1,0 +1,118 @@
+#include "scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"
+
+#include <new>
+#include <typeinfo>
+
+#include "renderer/GLProgram.h"
+#include "scripting/lua-bindings/manual/GLNode.h"
+#include "scripting/lua-bindings/manual/LuaGLArguments.h"
+#include "scripting/lua-bindings/manual/ManualPatches.h"
+#include "scripting/lua-bindings/manual/lua_gx_draw_primitives.h"
+#include "scripting/lua-bindings/manual/lua_gx_opengl_manual.h"
+#include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/ScriptHandlerMgr.h"
+
+namespace {
+
+using gx::GLNode;
+using gx::ScriptHandlerMgr;
+using namespace gx::lua_gl;
+
+constexpr const char* kGLNodeType = "cc.GLNode";
+
+void checkOrRaise(lua_State* L, bool valid, tolua_Error* err) {
+  if (!valid) raiseArgumentError(L, err);
+}
+
+// Called on the class: a new node, owned by the autorelease pool.
+int create(lua_State* L) {
+  tolua_Error err;
+  checkOrRaise(L, tolua_isusertable(L, 1, kGLNodeType, 0, &err) && tolua_isnoobj(L, 2, &err), &err);
+  auto* node = new (std::nothrow) GLNode();
+  if (node == nullptr) return 0;
+  node->autorelease();
+  object_to_luaval<GLNode>(L, kGLNodeType, node);
+  return 1;
+}
+
+int setShaderProgram(lua_State* L) {
+  tolua_Error err;
+  checkOrRaise(L,
+               tolua_isusertype(L, 1, kGLNodeType, 0, &err) &&
+                   tolua_isusertype(L, 2, "cc.GLProgram", 0, &err) && tolua_isnoobj(L, 3, &err),
+               &err);
+  GLNode* self = luaval_to_self<GLNode>(L, 1, kGLNodeType, "setShaderProgram");
+  gx::GLProgram* program = nullptr;
+  luaval_to_object<gx::GLProgram>(L, 2, "cc.GLProgram", &program);
+  self->setGLProgram(program);
+  return 0;
+}
+
+// tolua calls this only for objects a script took ownership of: that ownership is one
+// reference, so it is given back. The engine frees the node when its last owner lets go.
+int collect(lua_State* L) {
+  auto* object = static_cast<gx::Ref*>(tolua_tousertype(L, 1, nullptr));
+  if (object != nullptr) object->release();
+  return 0;
+}
+
+int registerScriptDrawHandler(lua_State* L) {
+  tolua_Error err;
+  checkOrRaise(L,
+               tolua_isusertype(L, 1, kGLNodeType, 0, &err) &&
+                   toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) && tolua_isnoobj(L, 3, &err),
+               &err);
+  GLNode* self = luaval_to_self<GLNode>(L, 1, kGLNodeType, "registerScriptDrawHandler");
+  const int handler = toluafix_ref_function(L, 2, 0);
+  ScriptHandlerMgr::getInstance()->addObjectHandler(self, handler,
+                                                    ScriptHandlerMgr::HandlerType::GL_NODE_DRAW_CALLBACK);
+  return 0;
+}
+
+int unregisterScriptDrawHandler(lua_State* L) {
+  tolua_Error err;
+  checkOrRaise(L, tolua_isusertype(L, 1, kGLNodeType, 0, &err) && tolua_isnoobj(L, 2, &err), &err);
+  GLNode* self = luaval_to_self<GLNode>(L, 1, kGLNodeType, "unregisterScriptDrawHandler");
+  ScriptHandlerMgr::getInstance()->removeObjectHandler(self,
+                                                       ScriptHandlerMgr::HandlerType::GL_NODE_DRAW_CALLBACK);
+  return 0;
+}
+
+const FunctionRow kGLNodeFunctions[] = {
+    {"create", "create", create},
+    {"setShaderProgram", "setShaderProgram", setShaderProgram},
+};
+
+const ManualPatch kGLNodePatches[] = {
+    {kGLNodeType, "registerScriptDrawHandler", registerScriptDrawHandler},
+    {kGLNodeType, "unregisterScriptDrawHandler", unregisterScriptDrawHandler},
+};
+
+}  // namespace
+
+int tolua_opengl_open(lua_State* L) {
+  tolua_open(L);
+  tolua_usertype(L, "cc.Node");  // no-op when the generated module declared it
+  tolua_usertype(L, kGLNodeType);
+  tolua_module(L, nullptr, 0);
+  tolua_beginmodule(L, nullptr);
+  tolua_module(L, "cc", 0);
+  tolua_beginmodule(L, "cc");
+  tolua_cclass(L, "GLNode", kGLNodeType, "cc.Node", collect);
+  tolua_beginmodule(L, "GLNode");
+  registerFunctions(L, kGLNodeFunctions);
+  tolua_endmodule(L);
+  gx::register_draw_primitives_module(L);
+  tolua_endmodule(L);
+  gx::register_gl_module(L);
+  tolua_endmodule(L);
+  g_luaType[typeid(GLNode).name()] = kGLNodeType;
+  g_typeCast["GLNode"] = kGLNodeType;
+  return 1;
+}
+
+int register_glnode_manual(lua_State* L) {
+  if (L == nullptr) return 0;
+  applyManualPatches(L, kGLNodePatches);
+  return 1;
+}

@@ -1,0 +1,479 @@
+#include "scripting/lua-bindings/manual/lua_gx_gl_classes_manual.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "2d/AtlasNode.h"
+#include "2d/DrawNode.h"
+#include "2d/Layer.h"
+#include "2d/MotionStreak.h"
+#include "2d/ParticleBatchNode.h"
+#include "2d/ParticleSystem.h"
+#include "2d/Sprite.h"
+#include "2d/SpriteBatchNode.h"
+#include "base/Console.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/Texture2D.h"
+#include "scripting/lua-bindings/manual/LuaGLArguments.h"
+#include "scripting/lua/LuaBasicConversions.h"
+
+namespace gx::lua_gl {
+
+namespace {
+
+// The count texts; they differ in a blank or two, and scripts compare them exactly.
+constexpr const char* kCountError = "%s has wrong number of arguments: %d, was expecting %d\n";
+constexpr const char* kCountErrorBlank = "%s has wrong number of arguments: %d, was expecting %d \n";
+
+int argumentCount(lua_State* L) {
+  return lua_gettop(L) - 1;
+}
+
+const char* patchName(lua_State* L) {
+  return lua_tostring(L, patchNameIndex());
+}
+
+const char* patchClass(lua_State* L) {
+  return lua_tostring(L, patchClassIndex());
+}
+
+// "cc.DrawNode:drawPolygon": the name the count errors carry, in a buffer that needs no
+// destruction when the error leaves the function.
+struct DisplayName {
+  char text[128];
+};
+
+DisplayName displayName(lua_State* L) {
+  DisplayName name;
+  std::snprintf(name.text, sizeof name.text, "%s:%s", patchClass(L), patchName(L));
+  return name;
+}
+
+// Raises the count error with `format`, naming `display` (does not return).
+[[noreturn]] void raiseCountError(lua_State* L, const char* format, const char* display, int argc,
+                                  int expected) {
+  raiseMessage(L, format, display, argc, expected);
+}
+
+void requireCount(lua_State* L, const char* format, int expected) {
+  const int argc = argumentCount(L);
+  if (argc != expected) raiseCountError(L, format, displayName(L).text, argc, expected);
+}
+
+// The receiver: a live object of the row's class, else "invalid 'self' in function ...".
+template <class Object>
+Object* self(lua_State* L) {
+  return luaval_to_self<Object>(L, 1, patchClass(L), patchName(L));
+}
+
+int returnSelf(lua_State* L) {
+  lua_settop(L, 1);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// cc.DrawNode
+// ---------------------------------------------------------------------------------------------
+
+// The count of a counted list: 0, no number or a negative number is the method's count
+// error, as if the number of arguments were wrong.
+unsigned int requirePointCount(lua_State* L, unsigned int count, const char* format, int expected) {
+  if (count == 0) raiseCountError(L, format, displayName(L).text, argumentCount(L), expected);
+  return count;
+}
+
+// The points of a counted list, or false (quietly) when the list has fewer table entries
+// than the count; nothing is allocated before that is known.
+bool countedPoints(lua_State* L, unsigned int count, std::vector<Vec2>* points) {
+  if (!entriesAreTables(L, 2, count)) return false;
+  *points = readPoints(L, 2, count);
+  return true;
+}
+
+int drawPolygon(lua_State* L) {
+  requireCount(L, kCountError, 5);
+  DrawNode* node = self<DrawNode>(L);
+  const unsigned int count =
+      requirePointCount(L, saturate<unsigned int>(tolua_tonumber(L, 3, 0)), kCountError, 5);
+  std::vector<Vec2> points;
+  Color4F fill;
+  Color4F border;
+  if (!countedPoints(L, count, &points) || !luaval_to_color4f(L, 4, &fill) ||
+      !luaval_to_color4f(L, 6, &border)) {
+    return 0;
+  }
+  node->drawPolygon(points.data(), static_cast<int>(count), fill, static_cast<float>(tolua_tonumber(L, 5, 0)),
+                    border);
+  return 0;
+}
+
+unsigned int uint32Count(lua_State* L, int index, int expected) {
+  unsigned int count = 0;
+  luaval_to_uint32(L, index, &count);
+  return requirePointCount(L, count, kCountErrorBlank, expected);
+}
+
+// drawSolidPoly and drawPoints: point list, count, colour.
+template <void (DrawNode::*Draw)(const Vec2*, unsigned int, const Color4F&)>
+int drawCountedWithColor(lua_State* L) {
+  requireCount(L, kCountErrorBlank, 3);
+  DrawNode* node = self<DrawNode>(L);
+  const unsigned int count = uint32Count(L, 3, 3);
+  std::vector<Vec2> points;
+  Color4F color;
+  if (!countedPoints(L, count, &points) || !luaval_to_color4f(L, 4, &color)) return 0;
+  (node->*Draw)(points.data(), count, color);
+  return 0;
+}
+
+int drawPoly(lua_State* L) {
+  requireCount(L, kCountErrorBlank, 4);
+  DrawNode* node = self<DrawNode>(L);
+  const unsigned int count = uint32Count(L, 3, 4);
+  std::vector<Vec2> points;
+  bool closed = false;
+  Color4F color;
+  if (!countedPoints(L, count, &points) || !luaval_to_boolean(L, 4, &closed) ||
+      !luaval_to_color4f(L, 5, &color)) {
+    return 0;
+  }
+  node->drawPoly(points.data(), count, closed, color);
+  return 0;
+}
+
+int drawCardinalSpline(lua_State* L) {
+  requireCount(L, kCountErrorBlank, 4);
+  DrawNode* node = self<DrawNode>(L);
+  PointArray* points = readPointArray(L, 2);
+  double tension = 0;
+  unsigned int segments = 0;
+  Color4F color;
+  if (points == nullptr || !luaval_to_number(L, 3, &tension) || !luaval_to_uint32(L, 4, &segments) ||
+      !luaval_to_color4f(L, 5, &color)) {
+    return 0;
+  }
+  node->drawCardinalSpline(points, static_cast<float>(tension), segments, color);
+  return 0;
+}
+
+int drawCatmullRom(lua_State* L) {
+  requireCount(L, kCountErrorBlank, 3);
+  DrawNode* node = self<DrawNode>(L);
+  PointArray* points = readPointArray(L, 2);
+  unsigned int segments = 0;
+  Color4F color;
+  if (points == nullptr || !luaval_to_uint32(L, 3, &segments) || !luaval_to_color4f(L, 4, &color)) return 0;
+  node->drawCatmullRom(points, segments, color);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// setBlendFunc: two numbers here, every other form in the generated method it replaced
+// ---------------------------------------------------------------------------------------------
+
+int callReplaced(lua_State* L) {
+  lua_pushvalue(L, patchReplacedIndex());
+  if (!lua_isfunction(L, -1)) raiseCountError(L, kCountErrorBlank, displayName(L).text, argumentCount(L), 1);
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+template <class Object>
+int setBlendFunc(lua_State* L) {
+  if (argumentCount(L) != 2) return callReplaced(L);
+  Object* object = self<Object>(L);
+  int source = 0;
+  int destination = 0;
+  if (!luaval_to_int32(L, 2, &source) || !luaval_to_int32(L, 3, &destination)) return 0;
+  object->setBlendFunc(BlendFunc{static_cast<GLenum>(source), static_cast<GLenum>(destination)});
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// cc.GLProgram
+// ---------------------------------------------------------------------------------------------
+
+// Called on the class. The program is left unlinked: scripts link it and read its uniforms
+// with the generated "link" and "updateUniforms".
+int createProgram(lua_State* L) {
+  const int argc = argumentCount(L);
+  if (argc != 2)
+    raiseCountError(L, "%s wrong number of arguments: %d, was expecting %d\n", displayName(L).text, argc, 2);
+  std::string vertexFile;
+  std::string fragmentFile;
+  if (!luaval_to_std_string(L, 2, &vertexFile) || !luaval_to_std_string(L, 3, &fragmentFile)) return 0;
+  auto* program = new (std::nothrow) GLProgram();
+  if (program == nullptr) return 0;
+  program->autorelease();
+  program->initWithFilenames(vertexFile, fragmentFile);
+  object_to_luaval<GLProgram>(L, "cc.GLProgram", program);
+  return 1;
+}
+
+int getProgram(lua_State* L) {
+  requireCount(L, kCountError, 0);
+  lua_pushnumber(L, self<GLProgram>(L)->getProgram());
+  return 1;
+}
+
+int setUniformLocationF32(lua_State* L) {
+  const int argc = argumentCount(L);
+  if (argc < 2 || argc > 5) {
+    raiseCountError(L, " %s has wrong number of arguments: %d, was expecting %d\n", displayName(L).text, argc,
+                    2);
+  }
+  GLProgram* program = self<GLProgram>(L);
+  const GLint location = saturate<GLint>(tolua_tonumber(L, 2, 0));
+  float values[4] = {};
+  for (int i = 0; i < argc - 1; ++i) values[i] = static_cast<float>(tolua_tonumber(L, 3 + i, 0));
+  switch (argc - 1) {
+    case 1:
+      program->setUniformLocationWith1f(location, values[0]);
+      break;
+    case 2:
+      program->setUniformLocationWith2f(location, values[0], values[1]);
+      break;
+    case 3:
+      program->setUniformLocationWith3f(location, values[0], values[1], values[2]);
+      break;
+    default:
+      program->setUniformLocationWith4f(location, values[0], values[1], values[2], values[3]);
+      break;
+  }
+  return 0;
+}
+
+// The matrix and integer-vector setters: location, values table, count of elements of
+// `PerElement` values each. The program remembers the bytes it sent, whose length is an
+// unsigned int: larger arrays are refused as allocation failures.
+template <class Value, void (GLProgram::*Setter)(GLint, const Value*, unsigned int), int PerElement>
+int setUniformArray(lua_State* L) {
+  requireCount(L, kCountErrorBlank, 3);
+  GLProgram* program = self<GLProgram>(L);
+  int location = 0;
+  unsigned int count = 0;
+  if (!luaval_to_int32(L, 2, &location) || !luaval_to_uint32(L, 4, &count)) {
+    raiseMessage(L, "Parse params error in the lua_gx_GLProgram_%s", patchName(L));
+  }
+  constexpr bool isMatrix = std::is_same_v<Value, GLfloat>;
+  const uint64_t total = static_cast<uint64_t>(count) * PerElement;
+  std::vector<Value> values;
+  bool allocated = total * sizeof(Value) <= UINT32_MAX;
+  if (allocated) {
+    try {
+      values.resize(static_cast<size_t>(total));
+    } catch (const std::exception&) {
+      allocated = false;
+    }
+  }
+  if (!allocated) {
+    raiseMessage(L, "Allocate %s in the lua_gx_GLProgram_%s failed!", isMatrix ? "matrixArry" : "intArray",
+                 patchName(L));
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    const double number = tolua_tofieldnumber(L, 3, static_cast<int>(i + 1), 0);
+    values[i] = isMatrix ? static_cast<Value>(number) : static_cast<Value>(saturate<GLint>(number));
+  }
+  (program->*Setter)(location, values.data(), count);
+  return returnSelf(L);
+}
+
+// A uniform or attribute record by name; nil when the program has none, nothing when the
+// name is not a string.
+template <class Record, Record* (GLProgram::*Find)(const std::string&),
+          void (*Push)(lua_State*, const Record&)>
+int findRecord(lua_State* L, const char* display) {
+  const int argc = argumentCount(L);
+  if (argc != 1) raiseCountError(L, kCountErrorBlank, display, argc, 1);
+  GLProgram* program = self<GLProgram>(L);
+  if (lua_type(L, 2) != LUA_TSTRING) return 0;
+  if (Record* record = (program->*Find)(lua_tostring(L, 2))) {
+    Push(L, *record);
+  } else {
+    lua_pushnil(L);
+  }
+  return 1;
+}
+
+int getUniform(lua_State* L) {
+  return findRecord<Uniform, &GLProgram::getUniform, uniform_to_luaval>(L,
+                                                                        "cc.GLProgram:getUniform:getUniform");
+}
+
+int getVertexAttrib(lua_State* L) {
+  return findRecord<VertexAttrib, &GLProgram::getVertexAttrib, vertexattrib_to_luaval>(
+      L, "cc.GLProgram:getVertexAttrib");
+}
+
+// ---------------------------------------------------------------------------------------------
+// cc.GLProgramState
+// ---------------------------------------------------------------------------------------------
+
+struct AttribLayout {
+  GLint size = 0;
+  GLenum type = 0;
+  GLboolean normalized = GL_FALSE;
+  GLsizei stride = 0;
+};
+
+// Reads name, size, type, normalized and stride (arguments 2 to 6); true when all convert.
+bool readAttribLayout(lua_State* L, std::string* name, AttribLayout* layout) {
+  int size = 0;
+  unsigned int type = 0;
+  bool normalized = false;
+  int stride = 0;
+  const bool converted = luaval_to_std_string(L, 2, name) && luaval_to_int32(L, 3, &size) &&
+                         luaval_to_uint32(L, 4, &type) && luaval_to_boolean(L, 5, &normalized) &&
+                         luaval_to_int32(L, 6, &stride);
+  *layout = {size, type, static_cast<GLboolean>(normalized ? GL_TRUE : GL_FALSE), stride};
+  return converted;
+}
+
+// An offset into the array buffer bound when the state applies its attributes. With no
+// buffer bound GL would take the offset for a client address: the attribute array is then
+// switched off for that draw (through the state cache, which stays right) and reads nothing.
+void pointAtOffset(const AttribLayout& layout, long offset, bool* warned, VertexAttrib* attrib) {
+  GLint arrayBuffer = 0;
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+  if (arrayBuffer != 0) {
+    glVertexAttribPointer(attrib->index, layout.size, layout.type, layout.normalized, layout.stride,
+                          reinterpret_cast<const GLvoid*>(static_cast<intptr_t>(offset)));
+    return;
+  }
+  if (!*warned) {
+    log("GLProgramState: attribute '%s' has an offset but no array buffer is bound; it is not read",
+        attrib->name.c_str());
+    *warned = true;
+  }
+  uint32_t enabled = 0;
+  for (GLuint index = 0; index < static_cast<GLuint>(GL::MAX_VERTEX_ATTRIBUTES); ++index) {
+    GLint isEnabled = 0;
+    glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &isEnabled);
+    if (isEnabled != 0) enabled |= 1u << index;
+  }
+  GL::enableVertexAttribs(enabled & ~(1u << attrib->index));
+}
+
+// The script's values, copied: the state reads them at every draw, long after this call.
+// They are a client array, so no array buffer may be bound while GL takes the pointer.
+void pointAtCopy(const AttribLayout& layout, const std::vector<GLfloat>& values, VertexAttrib* attrib) {
+  GLint arrayBuffer = 0;
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+  if (arrayBuffer != 0) glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glVertexAttribPointer(attrib->index, layout.size, layout.type, layout.normalized, layout.stride,
+                        values.data());
+  if (arrayBuffer != 0) glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
+}
+
+int setOffsetPointer(lua_State* L, GLProgramState* state) {
+  std::string name;
+  AttribLayout layout;
+  long offset = 0;
+  if (!readAttribLayout(L, &name, &layout) || !luaval_to_long(L, 7, &offset)) return 0;
+  if (offset < 0) raiseError(L, "argument #7 (offset) is negative");
+  state->setVertexAttribCallback(name, [layout, offset, warned = false](VertexAttrib* attrib) mutable {
+    pointAtOffset(layout, offset, &warned, attrib);
+  });
+  return returnSelf(L);
+}
+
+int setArrayPointer(lua_State* L, GLProgramState* state) {
+  std::string name;
+  AttribLayout layout;
+  readAttribLayout(L, &name, &layout);
+  int count = 0;
+  luaval_to_int32(L, 8, &count);
+  const size_t length = lua_objlen(L, 7);
+  if (count < 0 || length != static_cast<size_t>(count)) {
+    raiseMessage(L, "table size is  %zu,but input size is %d \n", length, count);
+  }
+  if (count == 0) raiseError(L, "the array of values is empty");
+  auto values = std::make_shared<const std::vector<GLfloat>>(readFloats(L, 7, static_cast<size_t>(count)));
+  state->setVertexAttribCallback(
+      name, [layout, values](VertexAttrib* attrib) { pointAtCopy(layout, *values, attrib); });
+  return returnSelf(L);
+}
+
+int setVertexAttribPointer(lua_State* L) {
+  const int argc = argumentCount(L);
+  if (argc != 6 && argc != 7) raiseCountError(L, kCountErrorBlank, displayName(L).text, argc, 6);
+  GLProgramState* state = self<GLProgramState>(L);
+  return argc == 6 ? setOffsetPointer(L, state) : setArrayPointer(L, state);
+}
+
+// ---------------------------------------------------------------------------------------------
+// cc.Texture2D
+// ---------------------------------------------------------------------------------------------
+
+int setTexParameters(lua_State* L) {
+  const int argc = argumentCount(L);
+  if (argc != 4) {
+    raiseMessage(L,
+                 "'setTexParameters' function of Texture2D wrong number of arguments: %d, was expecting %d\n",
+                 argc, 4);
+  }
+  Texture2D* texture = self<Texture2D>(L);
+  GLuint values[4];
+  for (int i = 0; i < 4; ++i) values[i] = saturate<GLuint>(tolua_tonumber(L, 2 + i, 0));
+  texture->setTexParameters(Texture2D::TexParams{values[0], values[1], values[2], values[3]});
+  return 0;
+}
+
+}  // namespace
+
+// In the order the manual registration applies them. The DrawNode rows wait for the class's
+// generated table: until it is registered they are skipped.
+const ManualPatch kGLClassPatches[] = {
+    {"cc.DrawNode", "drawPolygon", drawPolygon},
+    {"cc.DrawNode", "drawSolidPoly", drawCountedWithColor<&DrawNode::drawSolidPoly>},
+    {"cc.DrawNode", "drawPoly", drawPoly},
+    {"cc.DrawNode", "drawCardinalSpline", drawCardinalSpline},
+    {"cc.DrawNode", "drawCatmullRom", drawCatmullRom},
+    {"cc.DrawNode", "drawPoints",
+     drawCountedWithColor<static_cast<void (DrawNode::*)(const Vec2*, unsigned int, const Color4F&)>(
+         &DrawNode::drawPoints)>},
+    {"cc.DrawNode", "setBlendFunc", setBlendFunc<DrawNode>},
+    {"cc.Sprite", "setBlendFunc", setBlendFunc<Sprite>},
+    {"cc.LayerColor", "setBlendFunc", setBlendFunc<LayerColor>},
+    {"cc.ParticleSystem", "setBlendFunc", setBlendFunc<ParticleSystem>},
+    {"cc.GLProgram", "create", createProgram},
+    {"cc.GLProgram", "getProgram", getProgram},
+    {"cc.GLProgram", "setUniformLocationF32", setUniformLocationF32},
+    {"cc.GLProgram", "getUniform", getUniform},
+    {"cc.GLProgram", "setUniformLocationWithMatrix2fv",
+     setUniformArray<GLfloat, &GLProgram::setUniformLocationWithMatrix2fv, 4>},
+    {"cc.GLProgram", "setUniformLocationWithMatrix3fv",
+     setUniformArray<GLfloat, &GLProgram::setUniformLocationWithMatrix3fv, 9>},
+    {"cc.GLProgram", "setUniformLocationWithMatrix4fv",
+     setUniformArray<GLfloat, &GLProgram::setUniformLocationWithMatrix4fv, 16>},
+    {"cc.GLProgram", "setUniformLocationWith2iv",
+     setUniformArray<GLint, &GLProgram::setUniformLocationWith2iv, 2>},
+    {"cc.GLProgram", "setUniformLocationWith3iv",
+     setUniformArray<GLint, &GLProgram::setUniformLocationWith3iv, 3>},
+    {"cc.GLProgram", "setUniformLocationWith4iv",
+     setUniformArray<GLint, &GLProgram::setUniformLocationWith4iv, 4>},
+    {"cc.GLProgram", "getVertexAttrib", getVertexAttrib},
+    {"cc.Texture2D", "setTexParameters", setTexParameters},
+    {"cc.SpriteBatchNode", "setBlendFunc", setBlendFunc<SpriteBatchNode>},
+    {"cc.MotionStreak", "setBlendFunc", setBlendFunc<MotionStreak>},
+    {"cc.AtlasNode", "setBlendFunc", setBlendFunc<AtlasNode>},
+    {"cc.ParticleBatchNode", "setBlendFunc", setBlendFunc<ParticleBatchNode>},
+    {"cc.GLProgramState", "setVertexAttribPointer", setVertexAttribPointer},
+};
+const size_t kGLClassPatchCount = sizeof kGLClassPatches / sizeof kGLClassPatches[0];
+
+}  // namespace gx::lua_gl
+
+int register_gl_classes_manual(lua_State* L) {
+  if (L == nullptr) return 0;
+  gx::lua_gl::applyManualPatches(L, gx::lua_gl::kGLClassPatches, gx::lua_gl::kGLClassPatchCount);
+  return 0;
+}

@@ -1,0 +1,589 @@
+#include "scripting/lua-bindings/manual/lua_gx_opengl_manual.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "host/GLES.h"
+#include "renderer/GLStateCache.h"
+#include "scripting/lua-bindings/manual/GLTransferSizes.h"
+#include "scripting/lua-bindings/manual/LuaGLArguments.h"
+
+namespace gx {
+
+namespace {
+
+using namespace lua_gl;
+
+// Pushes a GL result: GL booleans as Lua booleans, everything else as a number.
+template <class Result>
+void pushResult(lua_State* L, Result value) {
+  if constexpr (std::is_same_v<Result, GLboolean>) {
+    lua_pushboolean(L, value != GL_FALSE);
+  } else {
+    lua_pushnumber(L, static_cast<lua_Number>(value));
+  }
+}
+
+template <auto Function, class... Kinds, size_t... Index>
+int invoke(lua_State* L, std::index_sequence<Index...>) {
+  using Result = decltype(Function(Kinds::read(L, static_cast<int>(Index) + 1)...));
+  if constexpr (std::is_void_v<Result>) {
+    Function(Kinds::read(L, static_cast<int>(Index) + 1)...);
+    return 0;
+  } else {
+    pushResult(L, Function(Kinds::read(L, static_cast<int>(Index) + 1)...));
+    return 1;
+  }
+}
+
+// The plain wrapper: check the arguments as the kinds say, convert them, call GL once and
+// push its result.
+template <auto Function, class... Kinds>
+int call(lua_State* L) {
+  checkArguments<Kinds...>(L);
+  return invoke<Function, Kinds...>(L, std::index_sequence_for<Kinds...>{});
+}
+
+// Bytes of a pixel transfer, refusing formats whose size is not known here.
+int64_t pixelBytes(lua_State* L, GLenum format, GLenum type, int64_t width, int64_t height,
+                   const gltransfer::PixelStore& store) {
+  const int64_t bytes =
+      gltransfer::imageBytes(format, type, static_cast<GLsizei>(width), static_cast<GLsizei>(height), store);
+  if (bytes < 0) raiseError(L, "format 0x%x with type 0x%x is not a pixel layout known here", format, type);
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names
+// ---------------------------------------------------------------------------------------------
+
+// One new name. Framebuffers and renderbuffers take a number, which only pre-fills the
+// variable GL overwrites.
+template <auto Generate, class... Prefill>
+int createName(lua_State* L) {
+  checkArguments<Prefill...>(L);
+  GLuint name = 0;
+  if constexpr (sizeof...(Prefill) > 0) name = U::read(L, 1);
+  Generate(1, &name);
+  lua_pushnumber(L, name);
+  return 1;
+}
+
+template <auto Delete>
+int deleteName(lua_State* L) {
+  checkArguments<U>(L);
+  const GLuint name = U::read(L, 1);
+  Delete(1, &name);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+// ---------------------------------------------------------------------------------------------
+
+int getSupportedExtensions(lua_State* L) {
+  checkArguments<>(L);
+  const char* text = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  const std::vector<std::string_view> pieces = splitExtensionList(text != nullptr ? text : "");
+  lua_createtable(L, static_cast<int>(pieces.size()), 0);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    lua_pushlstring(L, pieces[i].data(), pieces[i].size());
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+  return 1;
+}
+
+// Queries that GL answers with one value. GL may write more than one for parameters of
+// extensions, so the buffer is larger than any answer.
+template <auto Query, class Value>
+int getOneValue(lua_State* L) {
+  checkArguments<U, U>(L);
+  Value values[16] = {};
+  Query(U::read(L, 1), U::read(L, 2), values);
+  lua_pushnumber(L, static_cast<lua_Number>(values[0]));
+  return 1;
+}
+
+// glGetActiveAttrib and glGetActiveUniform: size, type (both -1 when GL writes nothing) and
+// name, into a name buffer of the program's longest name.
+template <GLenum MaxLength, auto Query>
+int getActive(lua_State* L) {
+  checkArguments<U, U>(L);
+  const GLuint program = U::read(L, 1);
+  GLint maxLength = 0;
+  glGetProgramiv(program, MaxLength, &maxLength);
+  maxLength = std::max(maxLength, 0);
+  std::vector<GLchar> name(static_cast<size_t>(maxLength) + 1, 0);
+  GLsizei length = 0;
+  GLint size = -1;
+  GLenum type = static_cast<GLenum>(-1);
+  Query(program, U::read(L, 2), maxLength, &length, &size, &type, name.data());
+  lua_pushnumber(L, size);
+  lua_pushnumber(L, static_cast<GLint>(type));
+  lua_pushlstring(L, name.data(), static_cast<size_t>(std::clamp<GLsizei>(length, 0, maxLength)));
+  return 3;
+}
+
+int getAttachedShaders(lua_State* L) {
+  checkArguments<U>(L);
+  const GLuint program = U::read(L, 1);
+  GLint count = 0;
+  glGetProgramiv(program, GL_ATTACHED_SHADERS, &count);
+  count = std::max(count, 0);
+  std::vector<GLuint> shaders(static_cast<size_t>(count), 0);
+  GLsizei written = 0;
+  glGetAttachedShaders(program, count, &written, shaders.data());
+  pushArray(L, shaders.data(), shaders.size());
+  return 1;
+}
+
+// Info logs and shader sources: the length GL reports sizes the buffer and the call.
+template <auto GetParameter, GLenum LengthName, auto GetText>
+int getText(lua_State* L) {
+  checkArguments<U>(L);
+  const GLuint object = U::read(L, 1);
+  GLint length = 0;
+  GetParameter(object, LengthName, &length);
+  length = std::max(length, 0);
+  std::vector<GLchar> text(static_cast<size_t>(length) + 1, 0);
+  GLsizei written = 0;
+  GetText(object, length, &written, text.data());
+  lua_pushlstring(L, text.data(), static_cast<size_t>(std::clamp<GLsizei>(written, 0, length)));
+  return 1;
+}
+
+// Values GL reads back for a uniform's type; 0 for types that cannot be read back.
+struct UniformReadBack {
+  GLenum type;
+  int values;
+  bool integer;
+};
+constexpr UniformReadBack kUniformReadBacks[] = {
+    {GL_FLOAT, 1, false},       {GL_FLOAT_VEC2, 2, false}, {GL_FLOAT_VEC3, 3, false},
+    {GL_FLOAT_VEC4, 4, false},  {GL_FLOAT_MAT2, 4, false}, {GL_FLOAT_MAT3, 9, false},
+    {GL_FLOAT_MAT4, 16, false}, {GL_INT, 1, true},         {GL_INT_VEC2, 1, true},
+    {GL_INT_VEC3, 1, true},     {GL_INT_VEC4, 1, true},
+};
+
+// The type comes from the active uniform whose index is the location, which need not be the
+// uniform at that location: GL writes what the uniform at the location holds, so the
+// read-back buffers are as large as the largest uniform.
+int getUniform(lua_State* L) {
+  checkArguments<U, U>(L);
+  const GLuint program = U::read(L, 1);
+  const GLuint location = U::read(L, 2);
+  GLint maxLength = 0;
+  glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
+  GLenum type = 0;
+  {
+    std::vector<GLchar> name(static_cast<size_t>(std::max(maxLength, 0)) + 1, 0);
+    GLint size = 0;
+    glGetActiveUniform(program, location, std::max(maxLength, 0), nullptr, &size, &type, name.data());
+  }
+  const auto* readBack = std::find_if(std::begin(kUniformReadBacks), std::end(kUniformReadBacks),
+                                      [type](const UniformReadBack& entry) { return entry.type == type; });
+  if (readBack == std::end(kUniformReadBacks)) raiseArgumentError(L, 2, "location of a float or int uniform");
+  const GLint locationValue = static_cast<GLint>(location);
+  if (readBack->integer) {
+    GLint values[16] = {};
+    glGetUniformiv(program, locationValue, values);
+    pushArray(L, values, static_cast<size_t>(readBack->values));
+  } else {
+    GLfloat values[16] = {};
+    glGetUniformfv(program, locationValue, values);
+    pushArray(L, values, static_cast<size_t>(readBack->values));
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buffers and textures
+// ---------------------------------------------------------------------------------------------
+
+int bufferData(lua_State* L) {
+  checkArguments<U, I, T, U>(L);
+  const int64_t count = readCount(L, 2, "n");
+  const std::vector<GLfloat> values = readFloats(L, 3, static_cast<size_t>(count));
+  glBufferData(U::read(L, 1), static_cast<GLsizeiptr>(count * 4), values.data(), U::read(L, 4));
+  return 0;
+}
+
+// The offset counts floats, not bytes.
+int bufferSubData(lua_State* L) {
+  checkArguments<U, I, I, T>(L);
+  const int64_t offset = readCount(L, 2, "offset");
+  const int64_t count = readCount(L, 3, "n");
+  const std::vector<GLfloat> values = readFloats(L, 4, static_cast<size_t>(count));
+  glBufferSubData(U::read(L, 1), static_cast<GLintptr>(offset * 4), static_cast<GLsizeiptr>(count * 4),
+                  values.data());
+  return 0;
+}
+
+// The data are floats; GL reads imageSize bytes of them.
+std::vector<GLfloat> compressedData(lua_State* L, int sizeIndex, int countIndex, int tableIndex) {
+  const int64_t imageSize = readCount(L, sizeIndex, "imageSize");
+  const int64_t count = readCount(L, countIndex, "n");
+  requireCapacity(L, "the data of n floats", count * 4, imageSize, "bytes", "reads");
+  return readFloats(L, tableIndex, static_cast<size_t>((imageSize + 3) / 4));
+}
+
+int compressedTexImage2D(lua_State* L) {
+  checkArguments<U, I, U, I, I, I, I, I, T>(L);
+  const std::vector<GLfloat> data = compressedData(L, 7, 8, 9);
+  glCompressedTexImage2D(U::read(L, 1), I::read(L, 2), U::read(L, 3), I::read(L, 4), I::read(L, 5),
+                         I::read(L, 6), I::read(L, 7), data.data());
+  return 0;
+}
+
+int compressedTexSubImage2D(lua_State* L) {
+  checkArguments<U, I, I, I, I, I, U, I, I, T>(L);
+  const std::vector<GLfloat> data = compressedData(L, 8, 9, 10);
+  glCompressedTexSubImage2D(U::read(L, 1), I::read(L, 2), I::read(L, 3), I::read(L, 4), I::read(L, 5),
+                            I::read(L, 6), U::read(L, 7), I::read(L, 8), data.data());
+  return 0;
+}
+
+// Pixels of an upload: bytes from the table, as many as GL reads.
+std::vector<uint8_t> readPixelBytes(lua_State* L, int table, size_t count) {
+  return readArray<uint8_t>(L, table, count, [](double v) { return lowBits<uint8_t>(v); });
+}
+
+// A count of 0 gives GL no data at all: the texture gets storage without contents.
+int texImage2D(lua_State* L) {
+  checkArguments<U, I, I, I, I, I, U, U, U, T>(L);
+  const int64_t width = readCount(L, 4, "width");
+  const int64_t height = readCount(L, 5, "height");
+  const int64_t count = readCount(L, 9, "n", UINT32_MAX);
+  const GLenum format = U::read(L, 7);
+  const GLenum type = U::read(L, 8);
+  std::vector<uint8_t> pixels;
+  if (count > 0) {
+    const int64_t needed = pixelBytes(L, format, type, width, height, gltransfer::currentUnpackStore());
+    requireCapacity(L, "n", count, needed, "bytes", "reads");
+    pixels = readPixelBytes(L, 10, static_cast<size_t>(needed));
+  }
+  glTexImage2D(U::read(L, 1), I::read(L, 2), I::read(L, 3), static_cast<GLsizei>(width),
+               static_cast<GLsizei>(height), I::read(L, 6), format, type,
+               count > 0 ? pixels.data() : nullptr);
+  return 0;
+}
+
+// Uploads n bytes, from the optional pixel table or zeros, and returns them.
+int texSubImage2D(lua_State* L) {
+  checkArguments<U, I, I, I, I, I, U, U, U, OptionalT>(L);
+  const int64_t width = readCount(L, 5, "width");
+  const int64_t height = readCount(L, 6, "height");
+  const int64_t count = readCount(L, 9, "n", UINT32_MAX);
+  const GLenum format = U::read(L, 7);
+  const GLenum type = U::read(L, 8);
+  const int64_t needed = pixelBytes(L, format, type, width, height, gltransfer::currentUnpackStore());
+  requireCapacity(L, "n", count, needed, "bytes", "reads");
+  const std::vector<uint8_t> pixels = lua_istable(L, 10)
+                                          ? readPixelBytes(L, 10, static_cast<size_t>(count))
+                                          : allocateArray<uint8_t>(L, static_cast<size_t>(count));
+  glTexSubImage2D(U::read(L, 1), I::read(L, 2), I::read(L, 3), I::read(L, 4), static_cast<GLsizei>(width),
+                  static_cast<GLsizei>(height), format, type, pixels.data());
+  pushArray(L, pixels.data(), pixels.size());
+  return 1;
+}
+
+int readPixels(lua_State* L) {
+  checkArguments<I, I, I, I, U, U, I>(L);
+  const int64_t width = readCount(L, 3, "width");
+  const int64_t height = readCount(L, 4, "height");
+  const int64_t count = readCount(L, 7, "n");
+  const GLenum format = U::read(L, 5);
+  const GLenum type = U::read(L, 6);
+  const int64_t needed = pixelBytes(L, format, type, width, height, gltransfer::currentPackStore());
+  requireCapacity(L, "n", count, needed, "bytes", "writes");
+  std::vector<uint8_t> pixels = allocateArray<uint8_t>(L, static_cast<size_t>(count));
+  if (needed > 0) {
+    glReadPixels(I::read(L, 1), I::read(L, 2), static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                 format, type, pixels.data());
+  }
+  pushArray(L, pixels.data(), pixels.size());
+  return 1;
+}
+
+int shaderSource(lua_State* L) {
+  checkArguments<I, S>(L);
+  const GLchar* source = S::read(L, 2);
+  glShaderSource(static_cast<GLuint>(I::read(L, 1)), 1, &source, nullptr);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Uniforms and attributes
+// ---------------------------------------------------------------------------------------------
+
+template <class Value>
+std::vector<Value> readValues(lua_State* L, int table, size_t count) {
+  if constexpr (std::is_same_v<Value, GLint>) {
+    return readInts(L, table, count);
+  } else {
+    return readFloats(L, table, count);
+  }
+}
+
+// uniform{1..4}{f,i}v: GL reads count x components values.
+template <auto Uniform, class Value, int Components>
+int uniformVector(lua_State* L) {
+  checkArguments<I, I, I, T>(L);
+  const int64_t count = readCount(L, 2, "count");
+  const int64_t available = readCount(L, 3, "n");
+  requireCapacity(L, "n", available, count * Components, "values", "reads");
+  const std::vector<Value> values = readValues<Value>(L, 4, static_cast<size_t>(count * Components));
+  Uniform(I::read(L, 1), static_cast<GLsizei>(count), values.data());
+  return 0;
+}
+
+// uniformMatrix{2,3,4}fv: one matrix.
+template <auto Uniform, int Size, class Transpose>
+int uniformMatrix(lua_State* L) {
+  checkArguments<I, Transpose, I, T>(L);
+  const int64_t available = readCount(L, 3, "n");
+  requireCapacity(L, "n", available, Size * Size, "values", "reads");
+  const std::vector<GLfloat> values = readFloats(L, 4, Size * Size);
+  Uniform(I::read(L, 1), 1, Transpose::read(L, 2), values.data());
+  return 0;
+}
+
+template <auto Attrib, int Components>
+int vertexAttribVector(lua_State* L) {
+  checkArguments<I, I, T>(L);
+  const int64_t available = readCount(L, 2, "n");
+  requireCapacity(L, "n", available, Components, "values", "reads");
+  const std::vector<GLfloat> values = readFloats(L, 3, Components);
+  Attrib(static_cast<GLuint>(I::read(L, 1)), values.data());
+  return 0;
+}
+
+// Without a bound array buffer GL would take the offset for a client address.
+int vertexAttribPointer(lua_State* L) {
+  checkArguments<U, I, U, B, I, I>(L);
+  const int64_t offset = readCount(L, 6, "offset");
+  GLint arrayBuffer = 0;
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+  if (arrayBuffer == 0)
+    raiseError(L, "no array buffer is bound for the offset %lld", static_cast<long long>(offset));
+  glVertexAttribPointer(U::read(L, 1), I::read(L, 2), U::read(L, 3), B::read(L, 4), I::read(L, 5),
+                        reinterpret_cast<const GLvoid*>(static_cast<intptr_t>(offset)));
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Indexed drawing
+// ---------------------------------------------------------------------------------------------
+
+// Indices from the script: GL reads `count` of them from the array, which must therefore be
+// a client array even while an element array buffer is bound.
+template <class Index>
+void drawClientIndices(lua_State* L, GLenum mode, int64_t count, GLenum type) {
+  const std::vector<Index> indices =
+      readArray<Index>(L, 5, static_cast<size_t>(count), [](double v) { return lowBits<Index>(v); });
+  GLint elementBuffer = 0;
+  glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+  if (elementBuffer != 0) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glDrawElements(mode, static_cast<GLsizei>(count), type, indices.data());
+  if (elementBuffer != 0) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));
+}
+
+// Indices from the bound element array buffer, from its start.
+void drawBufferIndices(lua_State* L, GLenum mode, int64_t count, GLenum type, int indexBytes) {
+  GLint elementBuffer = 0;
+  glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+  if (elementBuffer == 0) raiseError(L, "n is 0 and no element array buffer is bound");
+  GLint bufferBytes = 0;
+  glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bufferBytes);
+  requireCapacity(L, "the element array buffer", bufferBytes, count * indexBytes, "bytes", "reads");
+  glDrawElements(mode, static_cast<GLsizei>(count), type, nullptr);
+}
+
+int drawElements(lua_State* L) {
+  checkArguments<U, I, U, U, OptionalT>(L);
+  const GLenum mode = U::read(L, 1);
+  const int64_t count = readCount(L, 2, "count");
+  const GLenum type = U::read(L, 3);
+  const int64_t available = readCount(L, 4, "n", UINT32_MAX);
+  const int indexBytes = gltransfer::indexBytes(type);
+  if (indexBytes == 0) return 0;  // not an index type: nothing to draw
+  if (available == 0) {
+    drawBufferIndices(L, mode, count, type, indexBytes);
+    return 0;
+  }
+  requireCapacity(L, "n", available, count, "indices", "reads");
+  if (!lua_istable(L, 5)) raiseArgumentError(L, 5, "table");
+  if (indexBytes == 1) drawClientIndices<GLubyte>(L, mode, count, type);
+  if (indexBytes == 2) drawClientIndices<GLushort>(L, mode, count, type);
+  if (indexBytes == 4) drawClientIndices<GLuint>(L, mode, count, type);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The table, in registration order
+// ---------------------------------------------------------------------------------------------
+
+// Programs and textures go through the state cache, so that a name the cache holds as current
+// never outlives its object and the engine's next bind is not skipped.
+const FunctionRow kGLFunctions[] = {
+    {"getSupportedExtensions", "glGetSupportedExtensions", getSupportedExtensions},
+    {"activeTexture", "glActiveTexture", call<glActiveTexture, U>},
+    {"_attachShader", "glAttachShader", call<glAttachShader, U, U>},
+    {"_bindAttribLocation", "glBindAttribLocation", call<glBindAttribLocation, U, U, S>},
+    {"_bindBuffer", "glBindBuffer", call<glBindBuffer, U, U>},
+    {"_bindFramebuffer", "glBindFramebuffer", call<glBindFramebuffer, U, U>},
+    {"_bindRenderbuffer", "glBindRenderbuffer", call<glBindRenderbuffer, U, U>},
+    {"_bindTexture", "glBindTexture", call<glBindTexture, U, U>},
+    {"blendColor", "glBlendColor", call<glBlendColor, F, F, F, F>},
+    {"blendEquation", "glBlendEquation", call<glBlendEquation, U>},
+    {"blendEquationSeparate", "glBlendEquationSeparate", call<glBlendEquationSeparate, U, U>},
+    {"blendFunc", "glBlendFunc", call<glBlendFunc, U, U>},
+    {"blendFuncSeparate", "glBlendFuncSeparate", call<glBlendFuncSeparate, U, U, U, U>},
+    {"bufferData", "glBufferData", bufferData},
+    {"bufferSubData", "glBufferSubData", bufferSubData},
+    {"checkFramebufferStatus", "glCheckFramebufferStatus", call<glCheckFramebufferStatus, U>},
+    {"clear", "glClear", call<glClear, U>},
+    {"clearColor", "glClearColor", call<glClearColor, F, F, F, F>},
+    {"clearDepthf", "glClearDepthf", call<glClearDepthf, F>},
+    {"clearStencil", "glClearStencil", call<glClearStencil, U>},
+    {"colorMask", "glColorMask", call<glColorMask, Z, Z, Z, Z>},
+    {"_compileShader", "glCompileShader", call<glCompileShader, U>},
+    {"compressedTexImage2D", "glCompressedTexImage2D", compressedTexImage2D},
+    {"compressedTexSubImage2D", "glCompressedTexSubImage2D", compressedTexSubImage2D},
+    {"copyTexImage2D", "glCopyTexImage2D", call<glCopyTexImage2D, U, I, U, I, I, I, I, I>},
+    {"copyTexSubImage2D", "glCopyTexSubImage2D", call<glCopyTexSubImage2D, U, I, I, I, I, I, I, I>},
+    {"_createProgram", "glCreateProgram", call<glCreateProgram>},
+    {"_createShader", "glCreateShader", call<glCreateShader, U>},
+    {"cullFace", "glCullFace", call<glCullFace, U>},
+    {"_deleteBuffer", "glDeleteBuffers", deleteName<glDeleteBuffers>},
+    {"_deleteFramebuffer", "glDeleteFramebuffers", deleteName<glDeleteFramebuffers>},
+    {"_deleteProgram", "glDeleteProgram", call<GL::deleteProgram, U>},
+    {"_deleteRenderbuffer", "glDeleteRenderbuffers", deleteName<glDeleteRenderbuffers>},
+    {"_deleteShader", "glDeleteShader", call<glDeleteShader, U>},
+    {"_deleteTexture", "glDeleteTextures", call<GL::deleteTexture, U>},
+    {"depthFunc", "glDepthFunc", call<glDepthFunc, U>},
+    {"depthMask", "glDepthMask", call<glDepthMask, Z>},
+    {"depthRangef", "glDepthRangef", call<glDepthRangef, F, F>},
+    {"detachShader", "glDetachShader", call<glDetachShader, U, U>},
+    {"disable", "glDisable", call<glDisable, U>},
+    {"disableVertexAttribArray", "glDisableVertexAttribArray", call<glDisableVertexAttribArray, U>},
+    {"drawArrays", "glDrawArrays", call<glDrawArrays, U, U, U>},
+    {"drawElements", "glDrawElements", drawElements},
+    {"enable", "glEnable", call<glEnable, U>},
+    {"enableVertexAttribArray", "glEnableVertexAttribArray", call<glEnableVertexAttribArray, U>},
+    {"finish", "glFinish", call<glFinish>},
+    {"flush", "glFlush", call<glFlush>},
+    {"framebufferRenderbuffer", "glFramebufferRenderbuffer", call<glFramebufferRenderbuffer, U, U, U, U>},
+    {"framebufferTexture2D", "glFramebufferTexture2D", call<glFramebufferTexture2D, U, U, U, U, I>},
+    {"frontFace", "glFrontFace", call<glFrontFace, U>},
+    {"_createBuffer", "glGenBuffers", createName<glGenBuffers>},
+    {"_createFramebuffer", "glGenFramebuffers", createName<glGenFramebuffers, U>},
+    {"_createRenderbuffer", "glGenRenderbuffers", createName<glGenRenderbuffers, U>},
+    {"_createTexture", "glGenTextures", createName<glGenTextures>},
+    {"generateMipmap", "glGenerateMipmap", call<glGenerateMipmap, U>},
+    {"_getActiveAttrib", "glGetActiveAttrib", getActive<GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, glGetActiveAttrib>},
+    {"_getActiveUniform", "glGetActiveUniform", getActive<GL_ACTIVE_UNIFORM_MAX_LENGTH, glGetActiveUniform>},
+    {"_getAttachedShaders", "glGetAttachedShaders", getAttachedShaders},
+    {"_getAttribLocation", "glGetAttribLocation", call<glGetAttribLocation, U, S>},
+    {"getError", "glGetError", call<glGetError>},
+    {"_getProgramInfoLog", "glGetProgramInfoLog",
+     getText<glGetProgramiv, GL_INFO_LOG_LENGTH, glGetProgramInfoLog>},
+    {"_getProgramParameter", "glGetProgramiv", getOneValue<glGetProgramiv, GLint>},
+    {"_getShaderInfoLog", "glGetShaderInfoLog",
+     getText<glGetShaderiv, GL_INFO_LOG_LENGTH, glGetShaderInfoLog>},
+    {"_getShaderSource", "glGetShaderSource",
+     getText<glGetShaderiv, GL_SHADER_SOURCE_LENGTH, glGetShaderSource>},
+    {"_getShaderParameter", "glGetShaderiv", getOneValue<glGetShaderiv, GLint>},
+    {"getTexParameter", "glGetTexParameterfv", getOneValue<glGetTexParameterfv, GLfloat>},
+    {"_getUniformLocation", "glGetUniformLocation", call<glGetUniformLocation, U, S>},
+    {"_getUniform", "glGetUniformfv", getUniform},
+    {"hint", "glHint", call<glHint, U, U>},
+    {"isBuffer", "glIsBuffer", call<glIsBuffer, U>},
+    {"isEnabled", "glIsEnabled", call<glIsEnabled, U>},
+    {"isFramebuffer", "glIsFramebuffer", call<glIsFramebuffer, U>},
+    {"isProgram", "glIsProgram", call<glIsProgram, U>},
+    {"isRenderbuffer", "glIsRenderbuffer", call<glIsRenderbuffer, U>},
+    {"isShader", "glIsShader", call<glIsShader, U>},
+    {"isTexture", "glIsTexture", call<glIsTexture, U>},
+    {"lineWidth", "glLineWidth", call<glLineWidth, F>},
+    {"_linkProgram", "glLinkProgram", call<glLinkProgram, U>},
+    {"pixelStorei", "glPixelStorei", call<glPixelStorei, U, I>},
+    {"polygonOffset", "glPolygonOffset", call<glPolygonOffset, F, F>},
+    {"readPixels", "glReadPixels", readPixels},
+    {"releaseShaderCompiler", "glReleaseShaderCompiler", call<glReleaseShaderCompiler>},
+    {"renderbufferStorage", "glRenderbufferStorage", call<glRenderbufferStorage, U, U, I, I>},
+    {"sampleCoverage", "glSampleCoverage", call<glSampleCoverage, F, Z>},
+    {"scissor", "glScissor", call<glScissor, I, I, I, I>},
+    {"_shaderSource", "glShaderSource", shaderSource},
+    {"stencilFunc", "glStencilFunc", call<glStencilFunc, U, I, U>},
+    {"stencilFuncSeparate", "glStencilFuncSeparate", call<glStencilFuncSeparate, U, U, I, U>},
+    {"stencilMask", "glStencilMask", call<glStencilMask, U>},
+    {"stencilMaskSeparate", "glStencilMaskSeparate", call<glStencilMaskSeparate, U, U>},
+    {"stencilOp", "glStencilOp", call<glStencilOp, U, U, U>},
+    {"stencilOpSeparate", "glStencilOpSeparate", call<glStencilOpSeparate, U, U, U, U>},
+    {"_texImage2D", "glTexImage2D", texImage2D},
+    {"texParameterf", "glTexParameterf", call<glTexParameterf, U, U, F>},
+    {"texParameteri", "glTexParameteri", call<glTexParameteri, U, U, I>},
+    {"_texSubImage2D", "glTexSubImage2D", texSubImage2D},
+    {"uniform1f", "glUniform1f", call<glUniform1f, I, F>},
+    {"uniform1fv", "glUniform1fv", uniformVector<glUniform1fv, GLfloat, 1>},
+    {"uniform1i", "glUniform1i", call<glUniform1i, I, I>},
+    {"uniform1iv", "glUniform1iv", uniformVector<glUniform1iv, GLint, 1>},
+    {"uniform2f", "glUniform2f", call<glUniform2f, I, F, F>},
+    {"uniform2fv", "glUniform2fv", uniformVector<glUniform2fv, GLfloat, 2>},
+    {"uniform2i", "glUniform2i", call<glUniform2i, I, I, I>},
+    {"uniform2iv", "glUniform2iv", uniformVector<glUniform2iv, GLint, 2>},
+    {"uniform3f", "glUniform3f", call<glUniform3f, I, F, F, F>},
+    {"uniform3fv", "glUniform3fv", uniformVector<glUniform3fv, GLfloat, 3>},
+    {"uniform3i", "glUniform3i", call<glUniform3i, I, I, I, I>},
+    {"uniform3iv", "glUniform3iv", uniformVector<glUniform3iv, GLint, 3>},
+    {"uniform4f", "glUniform4f", call<glUniform4f, I, F, F, F, F>},
+    {"uniform4fv", "glUniform4fv", uniformVector<glUniform4fv, GLfloat, 4>},
+    {"uniform4i", "glUniform4i", call<glUniform4i, I, I, I, I, I>},
+    {"uniform4iv", "glUniform4iv", uniformVector<glUniform4iv, GLint, 4>},
+    {"uniformMatrix2fv", "glUniformMatrix2fv", uniformMatrix<glUniformMatrix2fv, 2, Z>},
+    {"uniformMatrix3fv", "glUniformMatrix3fv", uniformMatrix<glUniformMatrix3fv, 3, Z>},
+    {"uniformMatrix4fv", "glUniformMatrix4fv", uniformMatrix<glUniformMatrix4fv, 4, B>},
+    {"_useProgram", "glUseProgram", call<GL::useProgram, U>},
+    {"_validateProgram", "glValidateProgram", call<glValidateProgram, U>},
+    {"vertexAttrib1f", "glVertexAttrib1f", call<glVertexAttrib1f, U, F>},
+    {"vertexAttrib1fv", "glVertexAttrib1fv", vertexAttribVector<glVertexAttrib1fv, 1>},
+    {"vertexAttrib2f", "glVertexAttrib2f", call<glVertexAttrib2f, U, F, F>},
+    {"vertexAttrib2fv", "glVertexAttrib2fv", vertexAttribVector<glVertexAttrib2fv, 2>},
+    {"vertexAttrib3f", "glVertexAttrib3f", call<glVertexAttrib3f, U, F, F, F>},
+    {"vertexAttrib3fv", "glVertexAttrib3fv", vertexAttribVector<glVertexAttrib3fv, 3>},
+    {"vertexAttrib4f", "glVertexAttrib4f", call<glVertexAttrib4f, U, F, F, F, F>},
+    {"vertexAttrib4fv", "glVertexAttrib4fv", vertexAttribVector<glVertexAttrib4fv, 4>},
+    {"vertexAttribPointer", "glVertexAttribPointer", vertexAttribPointer},
+    {"viewport", "glViewport", call<glViewport, I, I, I, I>},
+    {"glEnableVertexAttribs", "glEnableVertexAttribs", call<GL::enableVertexAttribs, I>},
+};
+
+}  // namespace
+
+std::vector<std::string_view> splitExtensionList(std::string_view extensions) {
+  std::vector<std::string_view> pieces;
+  size_t start = 0;
+  size_t scan = 0;
+  while (scan < extensions.size()) {
+    const char c = extensions[scan];
+    if (c != ' ' && c != ',') {
+      ++scan;
+      continue;
+    }
+    pieces.push_back(extensions.substr(start, scan - start));
+    start = scan + 1;
+    if (start >= extensions.size()) return pieces;  // a trailing separator starts nothing
+    scan += 2;                                      // the next character belongs to the piece
+  }
+  pieces.push_back(extensions.substr(start));
+  return pieces;
+}
+
+void register_gl_module(lua_State* L) {
+  registerModule(L, "gl", kGLFunctions);
+}
+
+}  // namespace gx

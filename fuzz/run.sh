@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Runs the libFuzzer targets of a fuzz build, each for FUZZ_SECONDS (60 by default), FUZZ_JOBS
+# at once (1 by default):
+#   fuzz/run.sh BUILD_DIR [TARGET...]      every fuzz_* executable in BUILD_DIR/fuzz, or those named
+# Each target starts from its seeds (fuzz/corpus/<target>/) and its regressions
+# (fuzz/regressions/<target>/); what it finds new goes to BUILD_DIR/fuzz-corpus/<target>/, any
+# crash, leak, timeout or out-of-memory input to BUILD_DIR/fuzz-artifacts/<target>/, and its log
+# to BUILD_DIR/fuzz-logs/<target>.log. A target's fuzz/<target>.dict is used when present. Ends
+# with a table of executions, coverage (libFuzzer's cov and ft), exit status and findings; exits
+# non-zero when any target found something or did not run.
+# Keep an input that broke a reader in fuzz/regressions/<target>/ once the reader is mended.
+set -uo pipefail
+
+build="${1:?usage: fuzz/run.sh BUILD_DIR [TARGET...]}"
+shift
+here="$(cd "$(dirname "$0")" && pwd)"
+seconds="${FUZZ_SECONDS:-60}"
+jobs="${FUZZ_JOBS:-1}"
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for binary in "$build"/fuzz/fuzz_*; do targets+=("$(basename "$binary" | sed 's/^fuzz_//')"); done
+fi
+
+run_target() {
+  local target="$1"
+  local corpus="$build/fuzz-corpus/$target" artifacts="$build/fuzz-artifacts/$target/"
+  local dict=() seeds=()
+  mkdir -p "$corpus" "$artifacts" "$build/fuzz-logs"
+  [ -f "$here/$target.dict" ] && dict=(-dict="$here/$target.dict")
+  # libFuzzer stops at a corpus folder that does not exist: a target may have no regressions yet.
+  for folder in "$here/corpus/$target" "$here/regressions/$target"; do [ -d "$folder" ] && seeds+=("$folder"); done
+  ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/ubsan.supp" \
+    "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$artifacts" "${dict[@]}" \
+    "$corpus" "${seeds[@]}" >"$build/fuzz-logs/$target.log" 2>&1
+  local status=$?
+  echo "$status" >"$build/fuzz-logs/$target.status"
+  echo "fuzz: $target finished ($status)"
+}
+
+running=0
+for target in "${targets[@]}"; do
+  [ -x "$build/fuzz/fuzz_$target" ] || { echo "fuzz: no target $target in $build/fuzz" >&2; exit 2; }
+  run_target "$target" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then wait -n; running=$((running - 1)); fi
+done
+wait
+
+found=0
+printf '%-20s %12s %8s %8s %8s %6s  %s\n' target executions exec/s cov ft exit findings
+for target in "${targets[@]}"; do
+  status=$(cat "$build/fuzz-logs/$target.status")
+  [ "$status" -ne 0 ] && found=1
+  log="$build/fuzz-logs/$target.log"
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  findings=$(find "$build/fuzz-artifacts/$target" -type f | wc -l)
+  [ "$findings" -gt 0 ] && found=1
+  printf '%-20s %12s %8s %8s %8s %6s  %s\n' "$target" "${runs:-?}" "${speed:-?}" "${cov:-?}" "${ft:-?}" "$status" "$findings"
+done
+[ "$found" -eq 0 ]

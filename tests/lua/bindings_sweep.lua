@@ -1,0 +1,108 @@
+-- Every generated entry once: its wrong-count text, reached through its class table; and the
+-- classes with the parents and registration places the module gives them.
+local t = require "gxtest"
+
+-- The generator's list of what it emitted, written beside the generated sources (the test
+-- runs in build/<config>/tests).
+local manifest = dofile(os.getenv("GX_LUA_BINDINGS_MANIFEST") or "../generated/lua-bindings/bindings_manifest.lua")
+
+local errors = require "bindings_errors"
+
+local function wrongCountText(entry, argc)
+  local expected = entry.overloaded and entry.expects or entry.counts[1]
+  local format = errors.member
+  if entry.kind == "static" then format = entry.overloaded and errors.overloadedStatic or errors.static end
+  return format(entry.display, argc, expected)
+end
+
+-- Generated entries that a hand-written one replaces: it takes this count itself and hands every
+-- other count on to the generated wrapper, so the sweep reaches the wrapper with one more.
+local handTakes = {
+  lua_gx_LayerColor_setBlendFunc = 2,
+}
+
+local entries = 0
+for _, class in ipairs(manifest) do
+  local classTable = _G[class.module][class.class]
+  t.check(classTable ~= nil, class.module .. "." .. class.class .. " is registered")
+  for _, entry in ipairs(class.methods) do
+    -- One more argument than the largest accepted count; the receiver is not read first.
+    local argc = entry.counts[#entry.counts] + 1
+    if handTakes[entry.wrapper] == argc then argc = argc + 1 end
+    local fn = classTable[entry.name]
+    t.eq(type(fn), "function", entry.display .. " is reachable as " .. entry.name)
+    t.eq(errors.of(fn, unpack({}, 1, argc + 1)), wrongCountText(entry, argc), entry.wrapper)
+    entries = entries + 1
+  end
+end
+t.check(entries > 400, "the sweep reached the entries")
+
+-- Parents and places, as the module's registration gives them. A parent's class metatable is
+-- the metatable of its children's.
+local registry = debug.getregistry()
+local byName = {}
+for _, class in ipairs(manifest) do byName[class.module .. "." .. class.class] = class end
+local places = {
+  { "cc.Ref", 1, "" }, { "cc.Console", 2, "cc.Ref" }, { "cc.Node", 3, "cc.Ref" }, { "cc.Scene", 4, "cc.Node" },
+  { "cc.AnimationCache", 22, "cc.Ref" }, { "cc.EventListener", 29, "cc.Ref" },
+  { "cc.EventListenerKeyboard", 30, "cc.EventListener" }, { "cc.EventListenerMouse", 31, "cc.EventListener" },
+  { "cc.Director", 33, "" }, { "cc.Scheduler", 34, "cc.Ref" }, { "cc.Texture2D", 40, "cc.Ref" },
+  { "cc.EventListenerCustom", 64, "cc.EventListener" }, { "cc.Event", 74, "cc.Ref" },
+  { "cc.EventMouse", 75, "cc.Event" }, { "cc.GLView", 76, "cc.Ref" }, { "cc.Application", 92, "" },
+  { "cc.AsyncTaskPool", 95, "" }, { "cc.EventAcceleration", 100, "cc.Event" }, { "cc.TextureCache", 102, "cc.Ref" },
+  { "cc.EventKeyboard", 112, "cc.Event" }, { "cc.Timer", 114, "cc.Ref" },
+  { "cc.EventListenerAcceleration", 117, "cc.EventListener" }, { "cc.Touch", 133, "cc.Ref" },
+  { "cc.GLProgram", 140, "cc.Ref" }, { "cc.EventListenerTouchAllAtOnce", 148, "cc.EventListener" },
+  { "cc.GLViewImpl", 149, "cc.GLView" }, { "cc.Device", 164, "" }, { "cc.EventListenerFocus", 166, "cc.EventListener" },
+  { "cc.UserDefault", 173, "" }, { "cc.EventFocus", 175, "cc.Event" }, { "cc.SpriteFrameCache", 177, "cc.Ref" },
+  { "cc.EventTouch", 204, "cc.Event" }, { "cc.EventDispatcher", 210, "cc.Ref" }, { "cc.EventCustom", 216, "cc.Event" },
+  { "cc.Component", 218, "cc.Ref" }, { "cc.EventListenerTouchOneByOne", 220, "cc.EventListener" },
+  { "cc.FileUtils", 234, "" }, { "cc.GLProgramCache", 245, "cc.Ref" },
+}
+for _, place in ipairs(places) do
+  local name, order, parent = place[1], place[2], place[3]
+  local class = byName[name]
+  t.check(class ~= nil, name .. " is generated")
+  t.eq(class.order, order, name .. "'s place in the module")
+  t.eq(class.parent, parent, name .. "'s parent")
+  if parent ~= "" then
+    t.eq(getmetatable(registry[name]), registry[parent], name .. " inherits from " .. parent)
+    t.check(byName[parent].order < order, name .. " is registered after its parent")
+  else
+    t.check(getmetatable(registry[name]) ~= registry["cc.Ref"], name .. " has no parent")
+  end
+end
+for i = 2, #manifest do
+  t.check(manifest[i - 1].order < manifest[i].order, "registered in order: " .. manifest[i].class)
+end
+
+-- Names the engine spells differently from the script.
+local renamed = {
+  { cc.Touch, "getId", "lua_gx_Touch_getID", "cc.Touch:getID" },
+  { cc.Node, "removeAllChildren", "lua_gx_Node_removeAllChildrenWithCleanup", "cc.Node:removeAllChildren" },
+  { cc.Node, "removeFromParent", "lua_gx_Node_removeFromParentAndCleanup", "cc.Node:removeFromParent" },
+  { cc.Director, "endToLua", "lua_gx_Director_end", "cc.Director:end" },
+  { cc.FileUtils, "loadFilenameLookup", "lua_gx_FileUtils_loadFilenameLookupDictionaryFromFile",
+    "cc.FileUtils:loadFilenameLookupDictionaryFromFile" },
+  { cc.GLProgram, "setUniformLocationI32", "lua_gx_GLProgram_setUniformLocationWith1i",
+    "cc.GLProgram:setUniformLocationWith1i" },
+  { cc.AnimationCache, "addAnimations", "lua_gx_AnimationCache_addAnimationsWithFile",
+    "cc.AnimationCache:addAnimationsWithFile" },
+  { cc.SpriteFrameCache, "addSpriteFrames", "lua_gx_SpriteFrameCache_addSpriteFramesWithFile",
+    "cc.SpriteFrameCache:addSpriteFramesWithFile" },
+  { cc.SpriteFrameCache, "getSpriteFrame", "lua_gx_SpriteFrameCache_getSpriteFrameByName",
+    "cc.SpriteFrameCache:getSpriteFrameByName" },
+  { cc.Texture2D, "new", "lua_gx_Texture2D_constructor", "cc.Texture2D:Texture2D" },
+}
+local wrappers = {}
+for _, class in ipairs(manifest) do
+  for _, entry in ipairs(class.methods) do wrappers[entry.wrapper] = entry end
+end
+for _, case in ipairs(renamed) do
+  local entry = wrappers[case[3]]
+  t.check(entry ~= nil and entry.name == case[2], case[3] .. " is registered as " .. case[2])
+  t.eq(entry.display, case[4], case[2] .. " reports its engine name")
+  t.check(case[1][case[2]] ~= nil, case[2] .. " is reachable")
+end
+t.eq(cc.Touch.getID, nil, "the engine's spelling is not a script name")
+t.eq(cc.Director.retain, nil, "cc.Director has no parent, so no cc.Ref methods")

@@ -1,0 +1,136 @@
+// gx-app end to end, as a person runs it: the sample game and the loading test games run
+// headless through the real script host; the screenshot is probed, the exit status and the
+// log are read.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "platform/Image.h"
+#include "support/TestData.h"
+
+namespace {
+
+struct AppRun {
+  int status = -1;     // the exit status
+  std::string output;  // standard output and error together
+};
+
+std::string quoted(const std::string& text) {
+  std::string result = "'";
+  for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return result + "'";
+}
+
+AppRun runApp(const std::string& arguments) {
+  AppRun run;
+  const std::string command = quoted(GX_APP_PATH) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer;
+  size_t count = 0;
+  while ((count = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    run.output.append(buffer.data(), count);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// Runs a game headless for a few frames, writing the last one to `screenshot`.
+AppRun runGame(const std::string& gameDir, const std::string& screenshot) {
+  return runApp(quoted(gameDir) + " --frames 3 --size 160x100 --screenshot " + quoted(screenshot));
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+// The colour at (x, y) from the top-left of a screenshot.
+Rgb pixelAt(const gx::Image& image, int x, int y) {
+  const int bytesPerPixel = image.getBitPerPixel() / 8;
+  const unsigned char* pixel = image.getData() + (y * image.getWidth() + x) * bytesPerPixel;
+  return {pixel[0], pixel[1], pixel[2]};
+}
+
+void expectColour(const gx::Image& image, int x, int y, Rgb expected) {
+  const Rgb actual = pixelAt(image, x, y);
+  EXPECT_NEAR(actual.r, expected.r, 2) << x << "," << y;
+  EXPECT_NEAR(actual.g, expected.g, 2) << x << "," << y;
+  EXPECT_NEAR(actual.b, expected.b, 2) << x << "," << y;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(GxApp, TheSampleGameDrawsWhatItsMainScriptBuilds) {
+  const std::string screenshot = gxtest::scratchDir("gx_app_hello") + "/hello.png";
+  const AppRun run = runGame(std::string(GX_SOURCE_DIR) + "/samples/hello", screenshot);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(contains(run.output, "LUA ERROR")) << run.output;
+  gx::Image image;
+  ASSERT_TRUE(image.initWithImageFile(screenshot));
+  ASSERT_EQ(image.getWidth(), 160);
+  // src/hello/title.lua: a blue backdrop, a 96-point golden square in the middle.
+  const Rgb backdrop{41, 89, 161};
+  const Rgb square{255, 204, 51};
+  expectColour(image, 80, 50, square);
+  expectColour(image, 80 - 46, 50 + 46, square);
+  expectColour(image, 80 + 46, 50 - 46, square);
+  expectColour(image, 2, 2, backdrop);
+  expectColour(image, 80 - 52, 50, backdrop);
+  expectColour(image, 157, 97, backdrop);
+}
+
+TEST(GxApp, AnEncryptedGameRequiresItsModulesAndTheBundledLibraries) {
+  const std::string screenshot = gxtest::scratchDir("gx_app_encrypted") + "/encrypted.png";
+  const AppRun run = runGame(gxtest::dataPath("loading/encrypted_game"), screenshot);
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* check : {"bytecode name preferred", "socket.url", "cjson", "wrong key"}) {
+    EXPECT_TRUE(contains(run.output, std::string("check ") + check + ": ok")) << run.output;
+  }
+  gx::Image image;
+  ASSERT_TRUE(image.initWithImageFile(screenshot));
+  expectColour(image, 80, 50, {0, 200, 0});
+  // The key never reaches the log.
+  EXPECT_FALSE(contains(run.output, "tstkey")) << run.output;
+}
+
+TEST(GxApp, AWrongKeyIsALoadErrorNamingTheFileAndTheRunGoesOn) {
+  const std::string screenshot = gxtest::scratchDir("gx_app_wrong_key") + "/wrong.png";
+  const std::string game = gxtest::dataPath("loading/wrong_key_game");
+  const AppRun run = runGame(game, screenshot);
+  EXPECT_EQ(run.status, 1) << "a headless run reports its failed start";
+  EXPECT_TRUE(contains(run.output, game + "/src/main.lua: cannot decrypt the script")) << run.output;
+  EXPECT_TRUE(contains(run.output, "screenshot written")) << run.output;
+  EXPECT_FALSE(contains(run.output, "badkey")) << run.output;
+}
+
+TEST(GxApp, AScriptErrorAtStartIsLoggedWithItsTraceback) {
+  const std::string screenshot = gxtest::scratchDir("gx_app_failing") + "/failing.png";
+  const AppRun run = runGame(gxtest::dataPath("loading/failing_game"), screenshot);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(contains(run.output, "the failing game's fault")) << run.output;
+  EXPECT_TRUE(contains(run.output, "stack traceback:")) << run.output;
+  EXPECT_TRUE(contains(run.output, "in function 'explode'") || contains(run.output, "'explode'"))
+      << run.output;
+}
+
+TEST(GxApp, AFolderWithoutAnEntryScriptIsRefused) {
+  const std::string folder = gxtest::scratchDir("gx_app_no_main");
+  const AppRun run = runApp(quoted(folder));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(contains(run.output, folder + "/src/main.lua")) << run.output;
+}
+
+TEST(GxApp, HelpPrintsTheUsage) {
+  const AppRun run = runApp("--help");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.rfind("usage: gx-app [GAME_DIR]", 0), 0u) << run.output;
+  EXPECT_TRUE(contains(run.output, "--screenshot FILE")) << run.output;
+}
+
+}  // namespace

@@ -1,0 +1,431 @@
+#!/usr/bin/env python3
+"""Turns the binding tables (TOML) into the C++ of the generated Lua bindings.
+
+Each table file describes a group of classes of one Lua module. For every table file the
+generator writes one C++ source holding one wrapper per method and one registration function
+per class; the wrappers are one-line calls into the templates of
+engine/scripting/lua-bindings/LuaBindingTemplates.h, which hold the argument counting,
+conversion, error texts, overload trial and result pushing. A second step writes the module
+functions (register_all_gx and its kin), which call every registration function of a module
+in the order the tables give, parents first, and a Lua manifest of every entry that the
+script tests read.
+
+Files are rewritten only when their text changes, so editing one table recompiles only
+the source that table emits.
+
+Usage:
+  bindgen.py table TABLE.toml OUT.cpp
+  bindgen.py registry OUT.cpp MANIFEST.lua TABLE.toml...
+  bindgen.py check TABLE.toml...
+"""
+
+import os
+import re
+import sys
+import tomllib
+
+# Lua module -> (C++ namespace of its engine classes, prefix of its function names).
+MODULES = {
+    "cc": ("gx", "gx"),
+    "ccui": ("gx::ui", "gx_ui"),
+    "ccs": ("studio", "studio"),
+    "sp": ("skel", "skel"),
+    "ccexp": ("gx::experimental", "gx_experimental"),
+}
+
+# Value families: table spelling -> C++ type the wrapper converts into. The engine receives
+# the converted value as it is, except where ENGINE_ARG says otherwise.
+VALUE_TYPES = {
+    "float": "float",
+    "double": "double",
+    "int": "int",
+    "short": "int",
+    "unsigned int": "unsigned int",
+    "unsigned short": "unsigned short",
+    "unsigned char": "unsigned char",
+    "long": "ssize_t",
+    "bool": "bool",
+    "string": "std::string",
+    "const char*": "std::string",
+    "Vec2": "gx::Vec2",
+    "Vec3": "gx::Vec3",
+    "Vec4": "gx::Vec4",
+    "Size": "gx::Size",
+    "Rect": "gx::Rect",
+    "Color3B": "gx::Color3B",
+    "Color4B": "gx::Color4B",
+    "Color4F": "gx::Color4F",
+    "BlendFunc": "gx::BlendFunc",
+    "Mat4": "gx::Mat4",
+    "AffineTransform": "gx::AffineTransform",
+    "ValueMap": "gx::ValueMap",
+    "ValueVector": "gx::ValueVector",
+    "ValueMapIntKey": "gx::ValueMapIntKey",
+    "strings": "std::vector<std::string>",
+    "FontDefinition": "gx::FontDefinition",
+    "TTFConfig": "gx::TTFConfig",
+    "GLContextAttrs": "gx::GLContextAttrs",
+    "function": "gx::lua::Unread",
+}
+
+# How a converted value reaches the engine when not as it is ("{}" is the value).
+ENGINE_ARG = {
+    "const char*": "{}.c_str()",
+    "function": "nullptr",
+}
+
+# Result spellings that push a plain value (the C++ result type decides how).
+VALUE_RESULTS = set(VALUE_TYPES) | {"ccvalue"}
+
+
+class TableError(Exception):
+    pass
+
+
+def split_top(text, sep=","):
+    """Splits at separators outside brackets and quotes."""
+    parts, depth, quote, cur = [], 0, None, ""
+    for ch in text:
+        if quote:
+            quote = None if ch == quote else quote
+        elif ch in "\"'":
+            quote = ch
+        elif ch in "(<[{":
+            depth += 1
+        elif ch in ")>]}":
+            depth -= 1
+        elif ch == sep and depth == 0:
+            parts.append(cur.strip())
+            cur = ""
+            continue
+        cur += ch
+    if cur.strip():
+        parts.append(cur.strip())
+    return parts
+
+
+class Context:
+    """What a table file says about where its classes live."""
+
+    def __init__(self, data, path):
+        self.path = path
+        self.module = data.get("module", "cc")
+        if self.module not in MODULES:
+            raise TableError(f"{path}: unknown module {self.module!r}")
+        self.namespace, self.prefix = MODULES[self.module]
+        self.includes = data.get("includes", [])
+        self.lua_types = {}  # C++ class -> Lua type name, for the type traits of the file
+
+    def cpp_class(self, spelled):
+        """'Node' -> 'gx::Node'; 'ccui.Widget' -> 'gx::ui::Widget'; 'Texture2D::X' as is."""
+        if "." in spelled:
+            module, name = spelled.split(".", 1)
+            if module not in MODULES:
+                raise TableError(f"{self.path}: unknown module in {spelled!r}")
+            cpp, lua = f"{MODULES[module][0]}::{name}", spelled
+        else:
+            cpp, lua = f"{self.namespace}::{spelled}", f"{self.module}.{spelled}"
+        self.lua_types[cpp] = lua
+        return cpp
+
+    def qualified(self, spelled):
+        """An engine type named in a table (enumerations, defaults) in the module's namespace."""
+        return spelled if spelled.startswith(("gx::", "std::", "::")) else f"{self.namespace}::{spelled}"
+
+
+class Param:
+    """One script argument: its C++ carrier type and the expression the engine receives."""
+
+    def __init__(self, ctx, spelled):
+        default = None
+        if "=" in spelled:
+            spelled, default = (s.strip() for s in spelled.split("=", 1))
+        self.spelled = spelled
+        self.default = default
+        engine = "{}"
+        enum = re.fullmatch(r"int as (.+?)(?: in (-?\d+)\.\.(-?\d+))?", spelled)
+        if enum:
+            low, high = enum.group(2), enum.group(3)
+            self.cpp = f"gx::lua::IntInRange<{low}, {high}>" if low is not None else "int"
+            value = "{}.value" if low is not None else "{}"
+            engine = f"static_cast<{ctx.qualified(enum.group(1))}>({value})"
+        elif spelled in VALUE_TYPES:
+            self.cpp = VALUE_TYPES[spelled]
+            engine = ENGINE_ARG.get(spelled, "{}")
+        elif spelled.startswith("Vector<") and spelled.endswith(">"):
+            self.cpp = f"gx::Vector<{ctx.cpp_class(spelled[7:-1])}*>"
+        elif re.fullmatch(r"[A-Za-z_][\w.:]*\??", spelled):
+            nullable = spelled.endswith("?")
+            cls = ctx.cpp_class(spelled.rstrip("?"))
+            self.cpp = f"gx::lua::Nullable<{cls}>" if nullable else f"{cls}*"
+            engine = "{}.object" if nullable else "{}"
+        else:
+            raise TableError(f"{ctx.path}: cannot read the argument type {spelled!r}")
+        self.engine = engine
+
+    def engine_expr(self, value):
+        return self.engine.format(value)
+
+
+class Form:
+    """One accepted argument list and the engine call it leads to."""
+
+    def __init__(self, params, calls, call):
+        self.params = params
+        self.calls = calls
+        self.call = call  # a C++ expression replacing the plain call, or None
+
+
+def expand_defaults(params, where):
+    """Counts from the parameters without default upward, each with the defaults it lacks."""
+    first_default = next((i for i, p in enumerate(params) if p.default is not None), len(params))
+    if any(p.default is None for p in params[first_default:]):
+        raise TableError(f"{where}: a parameter without default follows one with a default")
+    return [(params[:n], [p.engine_expr(p.default) for p in params[n:]]) for n in range(first_default, len(params) + 1)]
+
+
+class Method:
+    def __init__(self, ctx, cls, data):
+        known = {"name", "kind", "args", "forms", "expects", "returns", "calls", "entry", "display", "call",
+                 "empties_instances"}
+        unknown = set(data) - known
+        if unknown:
+            raise TableError(f"{ctx.path}: {cls.name}: unknown fields {sorted(unknown)}")
+        self.kind = data.get("kind", "member")
+        if self.kind not in ("member", "static", "constructor"):
+            raise TableError(f"{ctx.path}: {cls.name}: unknown kind {self.kind!r}")
+        self.name = data.get("name", "new" if self.kind == "constructor" else None)
+        if not self.name:
+            raise TableError(f"{ctx.path}: {cls.name}: a method without name")
+        self.calls = data.get("calls", self.name)
+        self.returns = data.get("returns")
+        self.empties = data.get("empties_instances", False)
+        if self.kind == "constructor":
+            entry = display = "constructor"
+            self.display = f"{cls.lua_type}:{cls.name}"
+        else:
+            entry = data.get("entry", self.calls)
+            display = data.get("display", self.calls)
+            self.display = f"{cls.lua_type}:{display}"
+        self.wrapper = f"lua_{ctx.prefix}_{cls.name}_{entry}"
+        self.result_cpp = self._result_type(ctx)
+        if "forms" in data:
+            if "args" in data or "expects" not in data:
+                raise TableError(f"{ctx.path}: {self.display}: overloads need forms and expects, not args")
+            self.overloaded = True
+            self.expects = data["expects"]
+            self.forms = []
+            for form in data["forms"]:
+                spec = form if isinstance(form, dict) else {"args": form}
+                params = [Param(ctx, a) for a in split_top(spec.get("args", ""))]
+                for taken, defaults in expand_defaults(params, f"{ctx.path}: {self.display}"):
+                    self.forms.append((Form(taken, spec.get("calls", self.calls), spec.get("call")), defaults))
+        else:
+            self.overloaded = False
+            params = [Param(ctx, a) for a in split_top(data.get("args", ""))]
+            self.forms = [(Form(taken, self.calls, data.get("call")), defaults)
+                          for taken, defaults in expand_defaults(params, f"{ctx.path}: {self.display}")]
+            self.expects = len(self.forms[0][0].params)
+            if "expects" in data and data["expects"] != self.expects:
+                raise TableError(f"{ctx.path}: {self.display}: expects differs from the smallest count")
+
+    def _result_type(self, ctx):
+        r = self.returns
+        if not r or r in VALUE_RESULTS or r.startswith("Vector<") or re.fullmatch(r"int|float|double|bool", r):
+            if r and r.startswith("Vector<"):
+                ctx.cpp_class(r[7:-1])
+            return None
+        return ctx.cpp_class(r) + "*"
+
+    def counts(self):
+        return sorted({len(f.params) for f, _ in self.forms})
+
+
+class Class:
+    def __init__(self, ctx, data):
+        known = {"name", "type", "parent", "order", "methods"}
+        unknown = set(data) - known
+        if unknown:
+            raise TableError(f"{ctx.path}: unknown class fields {sorted(unknown)}")
+        self.name = data["name"]
+        self.module = ctx.module
+        self.lua_type = f"{ctx.module}.{self.name}"
+        self.cpp = ctx.qualified(data.get("type", self.name))
+        ctx.lua_types[self.cpp] = self.lua_type
+        parent = data.get("parent", "")
+        self.parent = (parent if "." in parent else f"{ctx.module}.{parent}") if parent else ""
+        self.order = data["order"]
+        self.register = f"lua_register_{ctx.prefix}_{self.name}"
+        self.methods = [Method(ctx, self, m) for m in data.get("methods", [])]
+        names = [m.name for m in self.methods]
+        if len(names) != len(set(names)):
+            raise TableError(f"{ctx.path}: {self.lua_type} registers a name twice")
+
+
+def load(path):
+    with open(path, "rb") as f:
+        try:
+            data = tomllib.load(f)
+        except tomllib.TOMLDecodeError as e:
+            raise TableError(f"{path}: {e}") from None
+    ctx = Context(data, path)
+    classes = [Class(ctx, c) for c in data.get("class", [])]
+    return ctx, classes
+
+
+# ---------------------------------------------------------------------------------------------
+# C++ emission
+# ---------------------------------------------------------------------------------------------
+
+def lambda_for(method, cls, form, defaults):
+    # A parameter the engine does not receive (a callback) stays unnamed.
+    params = [f"{p.cpp} a{i + 1}" if "{}" in p.engine else p.cpp for i, p in enumerate(form.params)]
+    values = [p.engine_expr(f"a{i + 1}") for i, p in enumerate(form.params)] + defaults
+    if method.kind == "member":
+        params.insert(0, f"{cls.cpp}* self")
+    if form.call:
+        body = form.call
+    elif method.kind == "member":
+        body = f"self->{form.calls}({', '.join(values)})"
+    elif method.kind == "static":
+        body = f"{cls.cpp}::{form.calls}({', '.join(values)})"
+    else:
+        body = f"new {cls.cpp}({', '.join(values)})"
+    result = f" -> {method.result_cpp}" if method.result_cpp and method.kind != "constructor" else " -> decltype(auto)"
+    return f"[]({', '.join(params)}){result} {{ return {body}; }}"
+
+
+def wrapper_source(method, cls):
+    kind = {"member": "Member", "static": "Static", "constructor": "Constructor"}[method.kind]
+    mode = "Overloaded" if method.overloaded else "Single"
+    self_type = cls.cpp if method.kind == "member" else "void"
+    empties = ", gx::lua::EmptiesInstances" if method.empties else ""
+    entry = (f'{{"{cls.lua_type}", "{method.display}", "{method.wrapper}", '
+             f"gx::lua::Kind::{kind}, gx::lua::Mode::{mode}, {method.expects}{empties}}}")
+    lambdas = ", ".join(lambda_for(method, cls, f, d) for f, d in method.forms)
+    return (f"int {method.wrapper}(lua_State* L) {{ "
+            f"return gx::lua::bind<{self_type}>(L, {entry}, {lambdas}); }}")
+
+
+def registration_source(cls):
+    lines = [f"int {cls.register}(lua_State* L) {{", "  static const luaL_Reg methods[] = {"]
+    lines += [f'      {{"{m.name}", {m.wrapper}}},' for m in cls.methods]
+    lines += ["      {nullptr, nullptr}};",
+              f'  return gx::lua::registerClass(L, {{"{cls.lua_type}", "{cls.name}", "{cls.parent}", '
+              f"typeid({cls.cpp}).name()}}, methods);",
+              "}"]
+    return "\n".join(lines)
+
+
+def table_source(path, ctx, classes):
+    out = [f"// Generated by tools/bindgen/bindgen.py from {os.path.basename(path)}: edit the table, not this file.",
+           '#include "scripting/lua-bindings/LuaBindingTemplates.h"', ""]
+    out += [f'#include "{inc}"' for inc in ctx.includes]
+    # Defaults and quirk calls in the tables name engine types without their namespace.
+    out += ["", f"using namespace {ctx.namespace};", ""]
+    out += [f'GX_LUA_TYPE({cpp}, "{lua}");' for cpp, lua in sorted(ctx.lua_types.items())]
+    out += [""]
+    for cls in classes:
+        out += [f"// {cls.lua_type}"]
+        out += [wrapper_source(m, cls) for m in cls.methods]
+        out += [registration_source(cls), ""]
+    return "\n".join(out)
+
+
+def check_module_order(classes):
+    """Orders are unique and every parent is registered earlier, in the same module set."""
+    by_lua = {}
+    for cls in classes:
+        if cls.lua_type in by_lua:
+            raise TableError(f"{cls.lua_type} is described twice")
+        by_lua[cls.lua_type] = cls
+    by_module = {}
+    for cls in classes:
+        by_module.setdefault(cls.module, []).append(cls)
+    for module, members in by_module.items():
+        orders = [c.order for c in members]
+        if len(orders) != len(set(orders)):
+            raise TableError(f"module {module}: two classes share an order")
+        for cls in members:
+            if not cls.parent:
+                continue
+            parent = by_lua.get(cls.parent)
+            if parent is None:
+                raise TableError(f"{cls.lua_type}: its parent {cls.parent} is in no table")
+            if parent.module == cls.module and parent.order >= cls.order:
+                raise TableError(f"{cls.lua_type}: its parent {cls.parent} is registered after it")
+    return {m: sorted(members, key=lambda c: c.order) for m, members in by_module.items()}
+
+
+def registry_source(modules):
+    out = ["// Generated by tools/bindgen/bindgen.py from the binding tables: edit the tables, not this file.",
+           '#include "scripting/lua-bindings/GeneratedBindings.h"', "",
+           '#include "scripting/lua-bindings/LuaBindingTemplates.h"', ""]
+    for module, members in sorted(modules.items()):
+        out += [f"int {c.register}(lua_State* L);" for c in members]
+        prefix = MODULES[module][1]
+        out += ["", f"int register_all_{prefix}(lua_State* L) {{",
+                "  static const lua_CFunction registrations[] = {"]
+        out += [f"      {c.register}," for c in members]
+        out += ["      nullptr};", f'  return gx::lua::registerModule(L, "{module}", registrations);', "}", ""]
+    return "\n".join(out)
+
+
+def lua_string(s):
+    return '"' + s.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n") + '"'
+
+
+def manifest_source(modules):
+    """Every entry with what its wrong-count error says, for the script tests."""
+    out = ["-- Generated by tools/bindgen/bindgen.py from the binding tables.", "return {"]
+    for module, members in sorted(modules.items()):
+        for cls in members:
+            out.append(f"  {{ module = {lua_string(module)}, class = {lua_string(cls.name)}, "
+                       f"parent = {lua_string(cls.parent)}, order = {cls.order}, methods = {{")
+            for m in cls.methods:
+                counts = ", ".join(str(c) for c in m.counts())
+                out.append(f"    {{ name = {lua_string(m.name)}, kind = {lua_string(m.kind)}, "
+                           f"overloaded = {str(m.overloaded).lower()}, display = {lua_string(m.display)}, "
+                           f"wrapper = {lua_string(m.wrapper)}, expects = {m.expects}, counts = {{ {counts} }} }},")
+            out.append("  } },")
+    out.append("}")
+    return "\n".join(out) + "\n"
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(tmp, path)
+
+
+def main(argv):
+    try:
+        if len(argv) == 3 and argv[0] == "table":
+            ctx, classes = load(argv[1])
+            write_if_changed(argv[2], table_source(argv[1], ctx, classes))
+        elif len(argv) >= 3 and argv[0] == "registry":
+            classes = [c for path in argv[3:] for c in load(path)[1]]
+            modules = check_module_order(classes)
+            write_if_changed(argv[1], registry_source(modules))
+            write_if_changed(argv[2], manifest_source(modules))
+        elif len(argv) >= 1 and argv[0] == "check":
+            check_module_order([c for path in argv[1:] for c in load(path)[1]])
+        else:
+            print(__doc__, file=sys.stderr)
+            return 2
+    except (TableError, KeyError) as e:
+        print(f"bindgen: {e}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
