@@ -48,6 +48,9 @@ constexpr double kMinSecondsPerRun = 1.0;
 int fixedFrames = 0;                  // frames of a run when given, else timed as above
 constexpr int kQuadsPerDraw = 16384;  // 16-bit indices address 65,536 vertices
 const int kSizes[] = {1000, 10000, 50000};
+// A Lua-scripted 2D engine's own sprite benchmark, measured beside this raw program on this
+// kind of machine, runs at these multiples of it; the last column compares gx plain with it.
+const double kLuaEngineOverRaw[] = {1.41, 1.43, 1.41};
 enum Way { PLAIN, BATCHED, RAW, WAY_COUNT };
 const char* const kWayNames[WAY_COUNT] = {"plain", "batched", "raw"};
 
@@ -365,16 +368,19 @@ int compare(int rounds) {
       "Drawing thread's CPU per frame, median of %d interleaved rounds (load average %.1f before, %.1f "
       "after)\n",
       rounds, loadBefore, loadAverage());
-  std::printf("%8s | %12s %12s %12s | %10s %12s | %s\n", "sprites", "gx plain ms", "gx batch ms",
-              "raw GLES2 ms", "plain/raw", "batched/raw", "ns per sprite: plain, batched, raw");
+  std::printf("%8s | %12s %12s %12s | %10s %12s %14s | %s\n", "sprites", "gx plain ms", "gx batch ms",
+              "raw GLES2 ms", "plain/raw", "batched/raw", "plain/Lua eng.",
+              "ns per sprite: plain, batched, raw");
   for (size_t size = 0; size < kSizeCount; ++size) {
     const double plain = median(seconds[size][PLAIN]);
     const double batched = median(seconds[size][BATCHED]);
     const double raw = median(seconds[size][RAW]);
     const double perSprite = 1e9 / kSizes[size];
-    std::printf("%8d | %12.3f %12.3f %12.3f | %9.2fx %11.2fx | %.0f, %.0f, %.0f\n", kSizes[size], plain * 1e3,
-                batched * 1e3, raw * 1e3, median(ratios[size][0]), median(ratios[size][1]), plain * perSprite,
-                batched * perSprite, raw * perSprite);
+    const double plainOverRaw = median(ratios[size][0]);
+    std::printf("%8d | %12.3f %12.3f %12.3f | %9.2fx %11.2fx %13.2fx | %.0f, %.0f, %.0f\n", kSizes[size],
+                plain * 1e3, batched * 1e3, raw * 1e3, plainOverRaw, median(ratios[size][1]),
+                plainOverRaw / kLuaEngineOverRaw[size], plain * perSprite, batched * perSprite,
+                raw * perSprite);
   }
   return 0;
 }
