@@ -756,7 +756,9 @@ void Node::computeTransform2D() const {
     const float cosine = std::cos(halfRadians);
     const float z2 = sine + sine;
     r0 = 1.0f - sine * z2;
-    r1 = cosine * z2;
+    // The quaternion's terms with x = y = 0; the sum keeps its sign of zero, so an unturned
+    // node's matrix is the identity bit for bit, not one with a -0.
+    r1 = 0.0f + cosine * z2;
     r4 = -(cosine * z2);
     r5 = 1.0f - sine * z2;
   } else {

@@ -137,6 +137,17 @@ TEST_F(NodeTest, AQuaternionSetDirectlyIsTheRotation) {
   EXPECT_NEAR(quat.w, std::cos(45 * 0.017453292f), kTolerance);
 }
 
+// Matrices are compared byte for byte: a node left as made is the identity, without a -0.
+TEST_F(NodeTest, AnUnturnedNodeIsExactlyTheIdentity) {
+  for (float scale : {1.0f, 2.0f}) {
+    auto* node = Node::create();
+    node->setScale(scale, scale);
+    Mat4 expected = Mat4::IDENTITY;
+    expected.m[0] = expected.m[5] = scale;
+    EXPECT_EQ(node->getNodeToParentTransform(), expected) << "scale " << scale;
+  }
+}
+
 // Plain 2D nodes take a shorter path to their matrices than nodes with skew, 3D rotation or an
 // additional transform; on the same properties both must agree, and so must the model-view
 // matrix a visit computes from a 3D parent matrix.
