@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,13 +13,8 @@
 #include "2d/Label.h"
 #include "2d/Scene.h"
 #include "AllocationCounter.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "HeadlessFrame.h"
 #include "base/Scheduler.h"
-#include "host/Clock.h"
-#include "host/GLSurface.h"
-#include "host/Host.h"
-#include "platform/GLView.h"
 #include "renderer/Renderer.h"
 
 namespace {
@@ -32,37 +26,11 @@ constexpr int kWarmUpFrames = 3;
 
 enum class TextSource { TrueType, BitmapFont };
 
-// A headless surface the director draws into; presenting finishes the frame.
-class HeadlessTextView : public gx::GLView {
- public:
-  static HeadlessTextView* make() {
-    std::unique_ptr<host::GLSurface> surface = host::GLSurface::create(kSurfaceWidth, kSurfaceHeight);
-    if (!surface) return nullptr;
-    auto* view = new HeadlessTextView(std::move(surface));
-    view->setFrameSize(kSurfaceWidth, kSurfaceHeight);
-    view->setDesignResolutionSize(kSurfaceWidth, kSurfaceHeight, gx::RESOLUTION_EXACT_FIT);
-    view->autorelease();
-    return view;
-  }
-  void end() override { release(); }
-  bool isOpenGLReady() override { return true; }
-  void swapBuffers() override { surface_->present(); }
-  void setIMEKeyboardState(bool) override {}
-
- private:
-  explicit HeadlessTextView(std::unique_ptr<host::GLSurface> surface) : surface_(std::move(surface)) {}
-  std::unique_ptr<host::GLSurface> surface_;
-};
-
 class LabelFrames {
  public:
   bool setUp(TextSource source, bool newTextEveryFrame) {
-    host::initialize();
-    host::setClock(&clock_);
-    director_ = gx::Director::getInstance();
-    HeadlessTextView* view = HeadlessTextView::make();
-    if (view == nullptr) return false;
-    director_->setOpenGLView(view);
+    if (!session_.start(kSurfaceWidth, kSurfaceHeight)) return false;
+    director_ = session_.director();
     scene_ = gx::Scene::create();
     director_->runWithScene(scene_);
 
@@ -85,19 +53,11 @@ class LabelFrames {
     return true;
   }
 
-  void frame() {
-    clock_.advance();
-    director_->mainLoop();
-  }
+  void frame() { session_.frame(); }
   gx::Renderer* renderer() const { return director_->getRenderer(); }
 
   ~LabelFrames() {
-    if (director_ == nullptr) return;
-    director_->getScheduler()->unscheduleUpdate(this);
-    director_->end();
-    director_->mainLoop();
-    gx::PoolManager::getInstance()->getCurrentPool()->clear();
-    host::setClock(nullptr);
+    if (director_ != nullptr) director_->getScheduler()->unscheduleUpdate(this);
   }
 
  private:
@@ -122,8 +82,8 @@ class LabelFrames {
     }
   }
 
-  host::FixedStepClock clock_{16'667};
-  gx::Director* director_ = nullptr;
+  gxbench::DirectorSession session_;
+  gx::Director* director_ = nullptr;  // the session's
   gx::Scene* scene_ = nullptr;
   std::vector<gx::Label*> labels_;  // held by the scene
   std::string scratch_ = std::string(32, ' ');

@@ -14,11 +14,7 @@
 #include "2d/ParticleSystemQuad.h"
 #include "2d/Scene.h"
 #include "AllocationCounter.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "host/Clock.h"
-#include "host/Host.h"
-#include "platform/ios/GLViewImpl.h"
+#include "HeadlessFrame.h"
 #include "renderer/Renderer.h"
 
 namespace {
@@ -31,17 +27,12 @@ constexpr int kWarmUpFrames = 240;
 class ParticleFrameScene {
  public:
   bool setUp(bool batched) {
-    host::initialize();
-    host::setClock(&clock_);
-    director_ = gx::Director::getInstance();
-    gx::GLViewImpl* view = gx::GLViewImpl::createWithRect("particles", gx::Rect(0, 0, 960, 640));
-    if (view == nullptr) return false;
-    director_->setOpenGLView(view);
+    if (!session_.start(960, 640)) return false;
     gx::Texture2D* texture = gx::getDefaultTexture();
     if (texture == nullptr) return false;
 
     gx::Scene* scene = gx::Scene::create();
-    director_->runWithScene(scene);
+    session_.director()->runWithScene(scene);
     gx::Node* parent = scene;
     if (batched) {
       gx::ParticleBatchNode* batch =
@@ -59,10 +50,7 @@ class ParticleFrameScene {
     return true;
   }
 
-  void frame() {
-    clock_.advance();
-    director_->mainLoop();
-  }
+  void frame() { session_.frame(); }
 
   // The systems' own work of a frame without the rest of it: emission, simulation and the
   // quads written (into their own arrays or the batch atlas).
@@ -75,16 +63,7 @@ class ParticleFrameScene {
     for (const gx::ParticleSystemQuad* system : systems_) live += system->getParticleCount();
     return live;
   }
-  gx::Renderer* renderer() const { return director_->getRenderer(); }
-
-  ~ParticleFrameScene() {
-    if (director_ != nullptr) {
-      director_->end();
-      director_->mainLoop();
-      gx::PoolManager::getInstance()->getCurrentPool()->clear();
-    }
-    host::setClock(nullptr);
-  }
+  gx::Renderer* renderer() const { return session_.director()->getRenderer(); }
 
  private:
   // A fountain that keeps its pool full: 600 a second living 2 ± 0.5 s, turning and fading.
@@ -111,8 +90,7 @@ class ParticleFrameScene {
     return system;
   }
 
-  host::FixedStepClock clock_{16'667};
-  gx::Director* director_ = nullptr;
+  gxbench::DirectorSession session_;
   std::vector<gx::ParticleSystemQuad*> systems_;  // held by the scene tree
 };
 

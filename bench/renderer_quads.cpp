@@ -108,7 +108,8 @@ struct Scene {
   }
 };
 
-void BM_Renderer10000QuadsSubmit(benchmark::State& state) {
+// Frames of the 10,000 quads; with `timeTheFinish` false the clock stops while GL finishes.
+void runQuadFrames(benchmark::State& state, bool timeTheFinish) {
   Scene scene;
   if (!scene.setUp()) {
     state.SkipWithError("no GL surface");
@@ -119,29 +120,25 @@ void BM_Renderer10000QuadsSubmit(benchmark::State& state) {
     scene.renderer->clear();
     scene.queueSprites();
     scene.renderer->render();
-    state.PauseTiming();
-    glFinish();
-    state.ResumeTiming();
+    if (timeTheFinish) {
+      scene.surface->present();
+    } else {
+      state.PauseTiming();
+      glFinish();
+      state.ResumeTiming();
+    }
   }
   state.counters["draw_calls"] = static_cast<double>(scene.renderer->getDrawnBatches());
   state.counters["quads"] = kQuads;
 }
+
+void BM_Renderer10000QuadsSubmit(benchmark::State& state) {
+  runQuadFrames(state, false);
+}
 BENCHMARK(BM_Renderer10000QuadsSubmit)->Unit(benchmark::kMillisecond);
 
 void BM_Renderer10000QuadsFrame(benchmark::State& state) {
-  Scene scene;
-  if (!scene.setUp()) {
-    state.SkipWithError("no GL surface");
-    return;
-  }
-  for (auto _ : state) {
-    scene.renderer->clearDrawStats();
-    scene.renderer->clear();
-    scene.queueSprites();
-    scene.renderer->render();
-    scene.surface->present();
-  }
-  state.counters["draw_calls"] = static_cast<double>(scene.renderer->getDrawnBatches());
+  runQuadFrames(state, true);
 }
 BENCHMARK(BM_Renderer10000QuadsFrame)->Unit(benchmark::kMillisecond);
 

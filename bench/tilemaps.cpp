@@ -7,19 +7,13 @@
 // the indices uploaded per frame.
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 
 #include "2d/FastTMXLayer.h"
 #include "2d/FastTMXTiledMap.h"
 #include "2d/Scene.h"
 #include "2d/TMXTiledMap.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "host/Clock.h"
-#include "host/GLSurface.h"
-#include "host/Host.h"
-#include "platform/GLView.h"
+#include "HeadlessFrame.h"
 #include "renderer/Renderer.h"
 
 namespace {
@@ -29,29 +23,6 @@ constexpr int kHeight = 640;
 constexpr int kCells = 200;
 constexpr int kLayers = 3;
 constexpr int kWarmUpFrames = 5;
-
-class BenchGLView : public gx::GLView {
- public:
-  static BenchGLView* create() {
-    auto* view = new BenchGLView();
-    view->surface_ = host::GLSurface::create(kWidth, kHeight);
-    if (!view->surface_) {
-      delete view;
-      return nullptr;
-    }
-    view->setFrameSize(kWidth, kHeight);
-    view->setDesignResolutionSize(kWidth, kHeight, gx::RESOLUTION_EXACT_FIT);
-    view->autorelease();
-    return view;
-  }
-  void end() override { release(); }
-  bool isOpenGLReady() override { return true; }
-  void swapBuffers() override { surface_->present(); }
-  void setIMEKeyboardState(bool) override {}
-
- private:
-  std::unique_ptr<host::GLSurface> surface_;  // the drawing surface, owned
-};
 
 // The map: layer k holds the rows y with y % 3 == k, tiles cycling through the tileset.
 std::string mapText() {
@@ -74,19 +45,14 @@ std::string mapText() {
 class ScrollingMap {
  public:
   bool setUp(bool fast) {
-    host::initialize();
-    host::setClock(&clock_);
-    director_ = gx::Director::getInstance();
-    BenchGLView* view = BenchGLView::create();
-    if (view == nullptr) return false;
-    director_->setOpenGLView(view);
+    if (!session_.start(kWidth, kHeight)) return false;
     const std::string folder = GX_SOURCE_DIR "/tests/data/tilemaps";
     map_ = fast ? static_cast<gx::Node*>(gx::experimental::TMXTiledMap::createWithXML(mapText(), folder))
                 : static_cast<gx::Node*>(gx::TMXTiledMap::createWithXML(mapText(), folder));
     if (map_ == nullptr || map_->getChildrenCount() != kLayers) return false;
     gx::Scene* scene = gx::Scene::create();
     scene->addChild(map_);
-    director_->runWithScene(scene);
+    session_.director()->runWithScene(scene);
     for (int i = 0; i < kWarmUpFrames; ++i) frame();
     return true;
   }
@@ -98,8 +64,7 @@ class ScrollingMap {
     const int step = (tick_ * 7) % (2 * span);
     const float offset = static_cast<float>(step < span ? step : 2 * span - step);
     map_->setPosition(-offset, -offset * (kCells * 16 - kHeight) / span);
-    clock_.advance();
-    director_->mainLoop();
+    session_.frame();
   }
 
   int indicesUploaded() const {
@@ -111,20 +76,10 @@ class ScrollingMap {
     return total;
   }
 
-  gx::Renderer* renderer() const { return director_->getRenderer(); }
-
-  ~ScrollingMap() {
-    if (director_ != nullptr) {
-      director_->end();
-      director_->mainLoop();
-      gx::PoolManager::getInstance()->getCurrentPool()->clear();
-    }
-    host::setClock(nullptr);
-  }
+  gx::Renderer* renderer() const { return session_.director()->getRenderer(); }
 
  private:
-  host::FixedStepClock clock_{16'667};
-  gx::Director* director_ = nullptr;
+  gxbench::DirectorSession session_;
   gx::Node* map_ = nullptr;  // held by the scene
   int tick_ = 0;
 };

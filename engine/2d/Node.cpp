@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 // GCC 12 reports a false maybe-uninitialized inside std::regex's own function objects
 // when they are inlined here.
@@ -44,6 +45,36 @@ ScriptEngineProtocol* scriptEngine() {
 
 uint8_t scaleChannel(uint8_t parent, uint8_t real) {
   return static_cast<uint8_t>(static_cast<double>(parent) * real / 255.0);
+}
+
+// Whether a node-to-parent matrix moves only x and y (and scales and moves z): its third
+// column is (0, 0, s, 0), its bottom row (0, 0, 0, 1) and x and y do not depend on z. Read as
+// bits, so a negative zero takes the full product, which is right for it too.
+bool isPlanar(const Mat4& local) {
+  uint32_t bits[16];
+  std::memcpy(bits, local.m, sizeof(bits));
+  constexpr uint32_t kOne = 0x3f800000u;
+  return (bits[2] | bits[3] | bits[6] | bits[7] | bits[8] | bits[9] | bits[11] | (bits[15] ^ kOne)) == 0;
+}
+
+// parent x local, for a model-view matrix. For a planar local matrix the terms that multiply
+// its zeros are left out; the others are added in the order of the full product, so the
+// result is the same.
+void multiplyModelView(const Mat4& parent, const Mat4& local, Mat4* result) {
+  if (!isPlanar(local)) {
+    Mat4::multiply(parent, local, result);
+    return;
+  }
+  const float* p = parent.m;
+  const float* n = local.m;
+  float r[16];  // a local product: the compiler need not guard against aliasing
+  for (int row = 0; row < 4; ++row) {
+    r[row] = p[row] * n[0] + p[4 + row] * n[1];
+    r[4 + row] = p[row] * n[4] + p[4 + row] * n[5];
+    r[8 + row] = p[8 + row] * n[10];
+    r[12 + row] = p[row] * n[12] + p[4 + row] * n[13] + p[8 + row] * n[14] + p[12 + row];
+  }
+  std::memcpy(result->m, r, sizeof(r));
 }
 
 }  // namespace
@@ -284,11 +315,26 @@ void Node::setRotation3D(const Vec3& rotation) {
 
 void Node::setRotationQuat(const Quaternion& quat) {
   _rotationQuat = quat;
+  _rotationQuatStale = false;
   updateRotation3D();
+  _rotationQuatIsSource = true;
   markTransformDirty();
 }
 
+Quaternion Node::getRotationQuat() const {
+  syncRotationQuat();
+  return _rotationQuat;
+}
+
 void Node::updateRotationQuat() {
+  // Turning a sprite every frame must not pay three sines and cosines it may never use.
+  _rotationQuatStale = true;
+  _rotationQuatIsSource = false;
+}
+
+void Node::syncRotationQuat() const {
+  if (!_rotationQuatStale) return;
+  _rotationQuatStale = false;
   const float halfRadX = _rotationX * kDegreesToRadians / 2.f;
   const float halfRadY = _rotationY * kDegreesToRadians / 2.f;
   const float halfRadZ = _rotationZ_X == _rotationZ_Y ? -_rotationZ_X * kDegreesToRadians / 2.f : 0;
@@ -585,7 +631,7 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
   flags |= (_transformUpdated ? DIRTY_TRANSFORM : 0);
   flags |= (_contentSizeDirty ? DIRTY_CONTENT_SIZE : 0);
   if (flags & (DIRTY_TRANSFORM | DIRTY_CONTENT_SIZE)) {
-    Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
+    multiplyModelView(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
   }
   _transformUpdated = false;
   _contentSizeDirty = false;
@@ -612,6 +658,23 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
   _director->popMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
 }
 
+namespace {
+
+// How far ahead of the child being visited its successors are fetched into the cache.
+constexpr ssize_t kChildrenAhead = 4;
+// A visit reads and writes most of a node's first kilobyte (the transform fields lie first;
+// a sprite's quad and draw command follow the node's fields). Siblings lie all over the heap,
+// so without asking early each of those lines is a wait on memory in a large scene. A
+// prefetch never faults, so reading past a smaller node is harmless.
+constexpr size_t kVisitedBytes = 1024;
+
+void prefetchForVisit(const Node* node) {
+  const char* bytes = reinterpret_cast<const char*>(node);
+  for (size_t offset = 0; offset < kVisitedBytes; offset += 64) __builtin_prefetch(bytes + offset, 1);
+}
+
+}  // namespace
+
 void Node::visitChildrenAndSelf(Renderer* renderer, uint32_t flags) {
   const bool visibleByCamera = isVisitableByVisitingCamera();
   if (_children.empty()) {
@@ -631,7 +694,10 @@ void Node::visitChildrenAndSelf(Renderer* renderer, uint32_t flags) {
     }
   }
   if (visibleByCamera) draw(renderer, _modelViewTransform, flags);
-  for (; i < count; ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
+  for (; i < count; ++i) {
+    if (i + kChildrenAhead < count) prefetchForVisit(_children.at(i + kChildrenAhead));
+    _children.at(i)->visit(renderer, _modelViewTransform, flags);
+  }
 }
 
 void Node::updateTransform() {
@@ -651,7 +717,81 @@ void Node::setCameraMask(unsigned short mask, bool applyChildren) {
 
 const Mat4& Node::getNodeToParentTransform() const {
   if (!_transformDirty) return _transform;
+  if (hasTransform2D()) {
+    computeTransform2D();
+  } else {
+    computeTransformGeneral();
+  }
+  _transformDirty = false;
+  return _transform;
+}
 
+bool Node::hasTransform2D() const {
+  return _rotationX == 0 && _rotationY == 0 && _skewX == 0 && _skewY == 0 && !_useAdditionalTransform &&
+         !_rotationQuatIsSource;
+}
+
+// The general path below, written out for a rotation about Z alone: the same terms in the
+// same order, so both give the same matrix, at one sine and cosine and no 4x4 product.
+void Node::computeTransform2D() const {
+  float x = _position.x;
+  float y = _position.y;
+  if (_ignoreAnchorPointForPosition) {
+    x += _anchorPointInPoints.x;
+    y += _anchorPointInPoints.y;
+  }
+  const float ax = _anchorPointInPoints.x * _scaleX;
+  const float ay = _anchorPointInPoints.y * _scaleY;
+  if (_anchorPointInPoints.x != 0 || _anchorPointInPoints.y != 0) {
+    x -= ax;
+    y -= ay;
+  }
+
+  // The rotation's first two columns: the quaternion's matrix for one angle, or the X and Y
+  // axes turned by their own angles.
+  float r0, r1, r4, r5;
+  if (_rotationZ_X == _rotationZ_Y) {
+    const float halfRadians = -_rotationZ_X * kDegreesToRadians / 2.f;
+    const float sine = std::sin(halfRadians);
+    const float cosine = std::cos(halfRadians);
+    const float z2 = sine + sine;
+    r0 = 1.0f - sine * z2;
+    // The quaternion's terms with x = y = 0; the sum keeps its sign of zero, so an unturned
+    // node's matrix is the identity bit for bit, not one with a -0.
+    r1 = 0.0f + cosine * z2;
+    r4 = -(cosine * z2);
+    r5 = 1.0f - sine * z2;
+  } else {
+    const float radiansX = _rotationZ_X * kDegreesToRadians;
+    const float radiansY = _rotationZ_Y * kDegreesToRadians;
+    r0 = std::cos(radiansY);
+    r1 = -std::sin(radiansY);
+    r4 = std::sin(radiansX);
+    r5 = std::cos(radiansX);
+  }
+
+  float* m = _transform.m;
+  const float tx = x + ax;
+  const float ty = y + ay;
+  m[0] = r0 * _scaleX;
+  m[1] = r1 * _scaleX;
+  m[2] = 0;
+  m[3] = 0;
+  m[4] = r4 * _scaleY;
+  m[5] = r5 * _scaleY;
+  m[6] = 0;
+  m[7] = 0;
+  m[8] = 0;
+  m[9] = 0;
+  m[10] = _scaleZ;
+  m[11] = 0;
+  m[12] = tx - (r0 * ax + r4 * ay);
+  m[13] = ty - (r1 * ax + r5 * ay);
+  m[14] = _positionZ;
+  m[15] = 1;
+}
+
+void Node::computeTransformGeneral() const {
   float x = _position.x;
   float y = _position.y;
   const float z = _positionZ;
@@ -669,6 +809,7 @@ const Mat4& Node::getNodeToParentTransform() const {
 
   Mat4 translation;
   Mat4::createTranslation(x + anchor.x, y + anchor.y, z, &translation);
+  if (!_rotationQuatIsSource) syncRotationQuat();
   Mat4::createRotation(_rotationQuat, &_transform);
 
   if (_rotationZ_X != _rotationZ_Y) {
@@ -719,8 +860,6 @@ const Mat4& Node::getNodeToParentTransform() const {
   }
 
   if (_useAdditionalTransform) _transform = _transform * _additionalTransform;
-  _transformDirty = false;
-  return _transform;
 }
 
 void Node::setNodeToParentTransform(const Mat4& transform) {

@@ -113,7 +113,7 @@ class Node : public Ref {
   virtual void setRotation3D(const Vec3& rotation);
   virtual Vec3 getRotation3D() const { return Vec3(_rotationX, _rotationY, _rotationZ_X); }
   virtual void setRotationQuat(const Quaternion& quat);
-  virtual Quaternion getRotationQuat() const { return _rotationQuat; }
+  virtual Quaternion getRotationQuat() const;
   virtual void setRotationSkewX(float rotationX);
   virtual void setRotationX(float rotationX) { setRotationSkewX(rotationX); }
   virtual float getRotationSkewX() const { return _rotationZ_X; }
@@ -331,62 +331,79 @@ class Node : public Ref {
   // (drawn behind), draws this node when the visiting camera sees it, then visits the rest,
   // all under the model-view transform and with the flags the visit computed.
   void visitChildrenAndSelf(Renderer* renderer, uint32_t flags);
+  // The angle setters only mark the quaternion stale; it is computed when read.
   void updateRotationQuat();
+  void syncRotationQuat() const;
   void updateRotation3D();
+  // Whether the node-to-parent matrix is a plain 2D transform (no X or Y rotation, skew,
+  // additional transform or quaternion set directly), which the fast path computes.
+  bool hasTransform2D() const;
+  void computeTransform2D() const;
+  void computeTransformGeneral() const;
   void markTransformDirty();
   bool doEnumerate(std::string name, const std::function<bool(Node*)>& callback) const;
   bool doEnumerateRecursive(const Node* node, const std::string& name,
                             const std::function<bool(Node*)>& callback) const;
   void sendScriptNodeEvent(int action);
 
-  float _rotationX = 0;      // degrees about X
-  float _rotationY = 0;      // degrees about Y
-  float _rotationZ_X = 0;    // the 2D rotation, applied to the X axis (degrees)
-  float _rotationZ_Y = 0;    // the rotation applied to the Y axis (degrees)
-  Quaternion _rotationQuat;  // kept in step with the angles above
-
+  // What a moving node reads and writes every frame comes first and together: the setters,
+  // the node-to-parent matrix and the visit of tens of thousands of sprites then touch a few
+  // cache lines of each node rather than its whole size.
+  Vec2 _position;          // in the parent, points
+  float _positionZ = 0;    // also called the vertex Z
+  float _rotationZ_X = 0;  // the 2D rotation, applied to the X axis (degrees)
+  float _rotationZ_Y = 0;  // the rotation applied to the Y axis (degrees)
+  float _rotationX = 0;    // degrees about X
+  float _rotationY = 0;    // degrees about Y
   float _scaleX = 1;
   float _scaleY = 1;
   float _scaleZ = 1;
-
-  Vec2 _position;            // in the parent, points
-  float _positionZ = 0;      // also called the vertex Z
-  Vec2 _normalizedPosition;  // fraction of the parent's content size
-  bool _usingNormalizedPosition = false;
-  bool _normalizedPositionDirty = false;
-
   float _skewX = 0;  // degrees
   float _skewY = 0;
-
   Vec2 _anchorPointInPoints;  // anchor point times content size
-  Vec2 _anchorPoint;          // normalised
-  Size _contentSize;          // untransformed size, points
-  bool _contentSizeDirty = true;
 
-  Mat4 _modelViewTransform;  // parent model-view × node-to-parent, computed in the visit
-
-  mutable Mat4 _transform;  // cached node-to-parent matrix
-  mutable bool _transformDirty = true;
-  mutable Mat4 _inverse;  // cached parent-to-node matrix
-  mutable bool _inverseDirty = true;
-  Mat4 _additionalTransform;
-  bool _useAdditionalTransform = false;
   bool _transformUpdated = true;  // a transform property changed since the last visit
+  mutable bool _transformDirty = true;
+  mutable bool _inverseDirty = true;
+  bool _contentSizeDirty = true;
+  bool _usingNormalizedPosition = false;
+  bool _normalizedPositionDirty = false;
+  bool _visible = true;
+  bool _ignoreAnchorPointForPosition = false;
+  bool _useAdditionalTransform = false;
+  mutable bool _rotationQuatStale = false;  // an angle changed since the quaternion was computed
+  // setRotationQuat stored the quaternion: the angles read back from it (through atan) may
+  // not give it again, so the matrix is built from the quaternion itself.
+  bool _rotationQuatIsSource = false;
+  bool _reorderChildDirty = false;
+  unsigned short _cameraMask = 1;  // camera flags that see the node
 
   int _localZOrder = 0;
-  float _globalZOrder = 0;  // order of the node's render commands in the renderer
+  float _globalZOrder = 0;                    // order of the node's render commands in the renderer
+  GLProgramState* _glProgramState = nullptr;  // retained
+  Node* _parent = nullptr;                    // not retained
+  Vector<Node*> _children;                    // retained
 
-  Vector<Node*> _children;  // retained
-  Node* _parent = nullptr;  // not retained
-  Director* _director;      // not retained
+  Mat4 _modelViewTransform;  // parent model-view × node-to-parent, computed in the visit
+  mutable Mat4 _transform;   // cached node-to-parent matrix
+
+  // The rest.
+  mutable Quaternion _rotationQuat;  // follows the angles; stale while flagged
+  Vec2 _normalizedPosition;          // fraction of the parent's content size
+  Vec2 _anchorPoint;                 // normalised
+  Size _contentSize;                 // untransformed size, points
+
+  mutable Mat4 _inverse;  // cached parent-to-node matrix
+  Mat4 _additionalTransform;
+
+  Director* _director;  // not retained
 
   int _tag = INVALID_TAG;
   std::string _name;
   size_t _hashOfName = 0;  // speeds up name comparison
 
-  void* _userData = nullptr;                  // not owned
-  Ref* _userObject = nullptr;                 // retained
-  GLProgramState* _glProgramState = nullptr;  // retained
+  void* _userData = nullptr;   // not owned
+  Ref* _userObject = nullptr;  // retained
 
   int _orderOfArrival = 0;  // tie-break of equal local z-order
 
@@ -395,9 +412,6 @@ class Node : public Ref {
   EventDispatcher* _eventDispatcher;  // retained
 
   bool _running = false;  // between onEnter and onExit
-  bool _visible = true;
-  bool _ignoreAnchorPointForPosition = false;
-  bool _reorderChildDirty = false;
   bool _isTransitionFinished = false;
 
   int _scriptUpdateHandler = 0;  // the script host's handler id, 0 when none
@@ -411,8 +425,6 @@ class Node : public Ref {
   Color3B _realColor = Color3B::WHITE;
   bool _cascadeColorEnabled = false;
   bool _cascadeOpacityEnabled = false;
-
-  unsigned short _cameraMask = 1;  // camera flags that see the node
 
   std::function<void()> _onEnterCallback;
   std::function<void()> _onExitCallback;

@@ -13,6 +13,7 @@
 #include "2d/SpriteFrameCache.h"
 #include "base/Console.h"
 #include "base/Director.h"
+#include "base/EventDispatcher.h"
 #include "platform/Image.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -390,8 +391,7 @@ std::string Sprite::getDescription() const {
 // Transform setters: a batched sprite's quad follows at the batch node's next frame
 // ---------------------------------------------------------------------------
 
-void Sprite::setDirtyAfterTransformChange() {
-  if (_recursiveDirty) return;
+void Sprite::markQuadDirty() {
   _recursiveDirty = true;
   setDirty(true);
   if (!_children.empty()) setDirtyRecursively(true);
@@ -483,6 +483,17 @@ void Sprite::ignoreAnchorPointForPosition(bool value) {
 // Children
 // ---------------------------------------------------------------------------
 
+void Sprite::setLocalZOrder(int localZOrder) {
+  // Node's setter stores the new z-order before it tells the parent, and the batch node takes
+  // a child whose z-order already equals the new one as in place: it must hear of it first.
+  if (_batchNode != nullptr && _parent == _batchNode && localZOrder != _localZOrder) {
+    _batchNode->reorderChild(this, localZOrder);
+    if (_eventDispatcher != nullptr) _eventDispatcher->setDirtyForNode(this);
+    return;
+  }
+  Node::setLocalZOrder(localZOrder);
+}
+
 bool Sprite::acceptsChild(Node* child) const {
   if (child == nullptr || child->getParent() != nullptr) {
     log("Sprite::addChild: the child is null or already has a parent");
@@ -497,20 +508,22 @@ bool Sprite::acceptsChild(Node* child) const {
 
 void Sprite::addChild(Node* child, int zOrder, int tag) {
   if (!acceptsChild(child)) return;
-  if (_batchNode != nullptr) {
-    _batchNode->appendChild(static_cast<Sprite*>(child));
-    if (!_reorderChildDirty) setReorderChildDirtyRecursively();
-  }
+  appendToBatch(child);
   Node::addChild(child, zOrder, tag);
 }
 
 void Sprite::addChild(Node* child, int zOrder, const std::string& name) {
   if (!acceptsChild(child)) return;
-  if (_batchNode != nullptr) {
-    _batchNode->appendChild(static_cast<Sprite*>(child));
-    if (!_reorderChildDirty) setReorderChildDirtyRecursively();
-  }
+  appendToBatch(child);
   Node::addChild(child, zOrder, name);
+}
+
+void Sprite::appendToBatch(Node* child) {
+  if (_batchNode == nullptr) return;
+  _batchNode->appendChild(static_cast<Sprite*>(child));
+  if (!_reorderChildDirty) setReorderChildDirtyRecursively();
+  // A leaf keeps no copy of its matrix to the batch node; the new child needs it next frame.
+  setDirty(true);
 }
 
 void Sprite::reorderChild(Node* child, int zOrder) {
@@ -560,12 +573,52 @@ void Sprite::setReorderChildDirtyRecursively() {
 // Drawing
 // ---------------------------------------------------------------------------
 
+void Sprite::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+  if (!_children.empty()) {
+    Node::visit(renderer, parentTransform, parentFlags);
+    return;
+  }
+  if (!_visible) return;
+  const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+  if (isVisitableByVisitingCamera()) draw(renderer, _modelViewTransform, flags);
+}
+
+void Sprite::worldQuad(const Mat4& modelView, V3F_C4B_T2F_Quad* out) const {
+  // The renderer's own transform of node-space quads, term for term.
+  const float* m = modelView.m;
+  auto place = [m](const V3F_C4B_T2F& vertex, V3F_C4B_T2F* placed) {
+    const Vec3& p = vertex.vertices;
+    placed->vertices.x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+    placed->vertices.y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+    placed->vertices.z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+    placed->colors = vertex.colors;
+    placed->texCoords = vertex.texCoords;
+  };
+  place(_quad.tl, &out->tl);
+  place(_quad.bl, &out->bl);
+  place(_quad.tr, &out->tr);
+  place(_quad.br, &out->br);
+}
+
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
   if (_texture == nullptr) return;
-  if (flags & DIRTY_TRANSFORM) _insideBounds = renderer->checkVisibility(transform, _contentSize);
+  const GLuint textureName = _texture->getName();
+  if (&transform != &_modelViewTransform) {
+    // Not from a visit: the matrix may not outlive this call, so the command keeps a copy.
+    if (flags & DIRTY_TRANSFORM) _insideBounds = renderer->checkVisibility(transform, _contentSize);
+    if (!_insideBounds) return;
+    _quadCommand.init(_globalZOrder, textureName, getGLProgramState(), _blendFunc, &_quad, 1, transform,
+                      flags);
+    renderer->addCommand(&_quadCommand);
+    return;
+  }
+  if (!(flags & DIRTY_TRANSFORM) && !_insideBounds) return;
+  V3F_C4B_T2F_Quad placed;
+  worldQuad(transform, &placed);
+  if (flags & DIRTY_TRANSFORM) _insideBounds = renderer->checkVisibility(placed);
   if (!_insideBounds) return;
-  _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, &_quad, 1, transform,
-                    flags);
+  _quadCommand.initWorldQuad(_globalZOrder, textureName, getGLProgramState(), _blendFunc,
+                             renderer->addWorldQuad(placed), transform, flags);
   renderer->addCommand(&_quadCommand);
 }
 
@@ -585,24 +638,29 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
 
 void Sprite::updateTransform() {
   if (isDirty()) {
-    auto* parentSprite = dynamic_cast<Sprite*>(_parent);
     const bool parentIsBatch = _parent == nullptr || _parent == _batchNode;
-    if (!_visible || (!parentIsBatch && parentSprite != nullptr && parentSprite->_shouldBeHidden)) {
+    // Only a sprite nested under another needs its parent's matrix and hidden state.
+    auto* parentSprite = parentIsBatch ? nullptr : dynamic_cast<Sprite*>(_parent);
+    if (!_visible || (parentSprite != nullptr && parentSprite->_shouldBeHidden)) {
       _quad.br.vertices = _quad.tl.vertices = _quad.tr.vertices = _quad.bl.vertices = Vec3(0, 0, 0);
       _shouldBeHidden = true;
     } else {
       _shouldBeHidden = false;
-      if (parentIsBatch || parentSprite == nullptr) {
-        _transformToBatch = getNodeToParentTransform();
-      } else {
-        _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
+      // A leaf right under the batch node uses its own matrix: only children read the copy.
+      const Mat4* toBatch = &getNodeToParentTransform();
+      if (parentSprite != nullptr) {
+        _transformToBatch = parentSprite->_transformToBatch * *toBatch;
+        toBatch = &_transformToBatch;
+      } else if (!_children.empty()) {
+        _transformToBatch = *toBatch;
+        toBatch = &_transformToBatch;
       }
 
       const float x1 = _offsetPosition.x;
       const float y1 = _offsetPosition.y;
       const float x2 = x1 + _rect.size.width;
       const float y2 = y1 + _rect.size.height;
-      const float* m = _transformToBatch.m;
+      const float* m = toBatch->m;
       auto corner = [&](float x, float y) {
         return Vec3(x * m[0] + y * m[4] + m[12], x * m[1] + y * m[5] + m[13], _positionZ);
       };

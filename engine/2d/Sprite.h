@@ -92,6 +92,7 @@ class Sprite : public Node, public TextureProtocol {
 
   // --- node overrides -------------------------------------------------------------------
   std::string getDescription() const override;
+  void setLocalZOrder(int localZOrder) override;
   void setScaleX(float scaleX) override;
   void setScaleY(float scaleY) override;
   void setScale(float scaleX, float scaleY) override;
@@ -114,6 +115,11 @@ class Sprite : public Node, public TextureProtocol {
   void removeAllChildrenWithCleanup(bool cleanup) override;
   void reorderChild(Node* child, int zOrder) override;
   void sortAllChildren() override;
+  // A sprite without children skips the matrix stack: nothing it draws reads it.
+  void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+  using Node::visit;
+  // Visited, it writes its quad in world space into the renderer's world quads (culled there
+  // from its corners); drawn with any other transform, it queues its quad in its own space.
   void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
   void updateTransform() override;
   void setOpacityModifyRGB(bool modify) override;
@@ -133,38 +139,47 @@ class Sprite : public Node, public TextureProtocol {
   virtual void setTextureCoords(Rect rect);
   virtual void updateBlendFunc();
   // After a transform setter: a batched sprite's quad (and its descendants') must be rebuilt.
-  void setDirtyAfterTransformChange();
+  // Inline, as it runs for every setter call and is nearly always already done.
+  void setDirtyAfterTransformChange() {
+    if (!_recursiveDirty) markQuadDirty();
+  }
+  void markQuadDirty();
+  // In batch mode a new child joins the batch node's atlas.
+  void appendToBatch(Node* child);
   // The four corners of the quad in the sprite's own space, from the offset and the rect.
   void setLocalQuadVertices();
+  // The quad moved into world space by the model-view matrix, colours and texture
+  // coordinates as they are.
+  void worldQuad(const Mat4& modelView, V3F_C4B_T2F_Quad* out) const;
   // Builds a sprite with one of its init functions; null (the sprite deleted) when it fails.
   template <class Init>
   static Sprite* createWith(Init init);
   // Whether `child` may become a child: not null, without a parent, a sprite when batched.
   bool acceptsChild(Node* child) const;
 
-  TextureAtlas* _textureAtlas = nullptr;        // the batch node's atlas while batched; not retained
-  ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;  // the quad's index in that atlas
-  SpriteBatchNode* _batchNode = nullptr;        // the batch node drawing the sprite; not retained
-  bool _dirty = false;                          // the quad in the atlas must be recomputed
-  bool _recursiveDirty = false;                 // the dirty flag was pushed to the descendants
-  bool _shouldBeHidden = false;                 // the sprite or an ancestor under the batch node is hidden
-  Mat4 _transformToBatch;                       // sprite space to batch-node space
-
-  BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-  Texture2D* _texture = nullptr;        // retained
-  SpriteFrame* _spriteFrame = nullptr;  // the frame last set; retained
-  QuadCommand _quadCommand;             // reused every frame
-
-  Rect _rect;                               // texture rectangle, points
-  bool _rectRotated = false;                // the rectangle is stored turned 90 degrees clockwise
-  Vec2 _offsetPosition;                     // the quad's lower-left corner inside the content size
-  Vec2 _unflippedOffsetPositionFromCenter;  // the frame's trim offset, before flipping
-  V3F_C4B_T2F_Quad _quad;                   // top-left, bottom-left, top-right, bottom-right
-
+  // What a drawn sprite touches every frame comes first, right after the node's own fields.
+  bool _recursiveDirty = false;    // the dirty flag was pushed to the descendants
+  bool _dirty = false;             // the quad in the atlas must be recomputed
+  bool _insideBounds = true;       // the last visibility check's answer
+  bool _shouldBeHidden = false;    // the sprite or an ancestor under the batch node is hidden
   bool _opacityModifyRGB = false;  // colours are multiplied by the opacity
   bool _flippedX = false;
   bool _flippedY = false;
-  bool _insideBounds = true;  // the last visibility check's answer
+  bool _rectRotated = false;      // the rectangle is stored turned 90 degrees clockwise
+  Texture2D* _texture = nullptr;  // retained
+  BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+  V3F_C4B_T2F_Quad _quad;    // top-left, bottom-left, top-right, bottom-right
+  QuadCommand _quadCommand;  // reused every frame
+
+  SpriteBatchNode* _batchNode = nullptr;        // the batch node drawing the sprite; not retained
+  TextureAtlas* _textureAtlas = nullptr;        // the batch node's atlas while batched; not retained
+  ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;  // the quad's index in that atlas
+  Vec2 _offsetPosition;                         // the quad's lower-left corner inside the content size
+  Rect _rect;                                   // texture rectangle, points
+  Mat4 _transformToBatch;                       // sprite space to batch-node space
+
+  SpriteFrame* _spriteFrame = nullptr;      // the frame last set; retained
+  Vec2 _unflippedOffsetPositionFromCenter;  // the frame's trim offset, before flipping
 
  private:
   Sprite(const Sprite&) = delete;

@@ -9,7 +9,9 @@
 namespace gx {
 
 float contentScaleFactor() {
-  return Director::getInstance()->getContentScaleFactor();
+  // Frames can outlive the director (caches purged after it); asking must not build a new one.
+  const Director* director = Director::getInstanceIfCreated();
+  return director != nullptr ? director->getContentScaleFactor() : 1.0f;
 }
 
 Rect rectPointsToPixels(const Rect& rect) {

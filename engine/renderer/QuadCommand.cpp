@@ -23,7 +23,24 @@ void QuadCommand::init(float globalOrder, GLuint textureID, GLProgramState* glPr
   RenderCommand::init(globalOrder, modelView, flags);
   _quads = quads;
   _quadsCount = quadCount;
+  _worldQuadIndex = -1;
   _mv = modelView;
+  _referencedMV = nullptr;
+  setMaterial(textureID, glProgramState, blendType);
+}
+
+void QuadCommand::initWorldQuad(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
+                                const BlendFunc& blendType, ssize_t worldQuadIndex, const Mat4& modelView,
+                                uint32_t flags) {
+  RenderCommand::init(globalOrder, modelView, flags);
+  _quads = nullptr;
+  _quadsCount = 1;
+  _worldQuadIndex = worldQuadIndex;
+  _referencedMV = &modelView;
+  setMaterial(textureID, glProgramState, blendType);
+}
+
+void QuadCommand::setMaterial(GLuint textureID, GLProgramState* glProgramState, const BlendFunc& blendType) {
   if (_textureID != textureID || _blendType != blendType || _glProgramState != glProgramState) {
     _textureID = textureID;
     _blendType = blendType;
@@ -49,7 +66,7 @@ void QuadCommand::generateMaterialID() {
 }
 
 void QuadCommand::useMaterial() const {
-  useBatchMaterial(_textureID, _blendType, _glProgramState, _mv);
+  useBatchMaterial(_textureID, _blendType, _glProgramState, getModelView());
 }
 
 }  // namespace gx

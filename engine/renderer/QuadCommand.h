@@ -24,20 +24,31 @@ class QuadCommand : public RenderCommand {
   // The material is rehashed only when texture, blend or program state changed.
   void init(float globalOrder, GLuint textureID, GLProgramState* glProgramState, const BlendFunc& blendType,
             V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& modelView, uint32_t flags);
+  // One quad that the node already wrote in world space into the renderer's world quads
+  // (Renderer::addWorldQuad) at `worldQuadIndex`. `modelView` is referenced, not copied: it
+  // must live until the frame is drawn (a node passes its own model-view matrix).
+  void initWorldQuad(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
+                     const BlendFunc& blendType, ssize_t worldQuadIndex, const Mat4& modelView,
+                     uint32_t flags);
 
   // Binds the texture, sets the blend function and applies the program state.
   void useMaterial() const;
 
   uint32_t getMaterialID() const { return _materialID; }
   GLuint getTextureID() const { return _textureID; }
+  // The node's quads in node space; null for a world quad.
   V3F_C4B_T2F_Quad* getQuads() const { return _quads; }
   ssize_t getQuadCount() const { return _quadsCount; }
+  // Where the command's quad sits among the renderer's world quads; -1 when its quads are in
+  // node space and the renderer moves them by the model-view matrix.
+  ssize_t getWorldQuadIndex() const { return _worldQuadIndex; }
   GLProgramState* getGLProgramState() const { return _glProgramState; }
   BlendFunc getBlendType() const { return _blendType; }
-  const Mat4& getModelView() const { return _mv; }
+  const Mat4& getModelView() const { return _referencedMV != nullptr ? *_referencedMV : _mv; }
 
  protected:
   void generateMaterialID();
+  void setMaterial(GLuint textureID, GLProgramState* glProgramState, const BlendFunc& blendType);
 
   uint32_t _materialID = 0;
   GLuint _textureID = 0;
@@ -45,7 +56,10 @@ class QuadCommand : public RenderCommand {
   BlendFunc _blendType = BlendFunc::DISABLE;
   V3F_C4B_T2F_Quad* _quads = nullptr;  // the node's quads; not owned
   ssize_t _quadsCount = 0;
-  Mat4 _mv;  // the node's transform
+  ssize_t _worldQuadIndex = -1;         // see getWorldQuadIndex
+  const Mat4* _referencedMV = nullptr;  // the node's own, for a world quad; not owned
+  Mat4 _mv;                             // the node's transform, copied by init; last, as the
+                                        // renderer reads the fields above for every command
 };
 
 // The material hash shared by the batching commands: XXH32 (seed 0) of the program name, the

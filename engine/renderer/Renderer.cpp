@@ -33,23 +33,50 @@ void transformVertices(V3F_C4B_T2F* vertices, ssize_t count, const Mat4& transfo
   }
 }
 
+// How far ahead of the command being processed its successors are fetched into the cache.
+constexpr size_t kCommandsAhead = 8;
+
+// Points attributes 0 to 2 at V3F_C4B_T2F records that start `firstByte` into the bound array
+// buffer: a run of world quads is drawn with the static quad indices from its first quad.
+void setQuadPointersAt(size_t firstByte) {
+  constexpr GLsizei stride = sizeof(V3F_C4B_T2F);
+  auto at = [firstByte](size_t member) { return reinterpret_cast<const GLvoid*>(firstByte + member); };
+  glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
+                        at(offsetof(V3F_C4B_T2F, vertices)));
+  glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                        at(offsetof(V3F_C4B_T2F, colors)));
+  glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
+                        at(offsetof(V3F_C4B_T2F, texCoords)));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // RenderQueue
 // ---------------------------------------------------------------------------
 
+RenderQueue::QueuedQuad RenderQueue::describe(const RenderCommand* command) {
+  QueuedQuad quad;
+  if (command->getType() != RenderCommand::Type::QUAD) return quad;
+  const auto* quadCommand = static_cast<const QuadCommand*>(command);
+  quad.worldQuadIndex = quadCommand->getWorldQuadIndex();
+  quad.materialID = quadCommand->getMaterialID();
+  quad.skipBatching = quadCommand->isSkipBatching();
+  return quad;
+}
+
 void RenderQueue::push_back(RenderCommand* command) {
   float z = command->getGlobalOrder();
+  QUEUE_GROUP group = GLOBALZ_ZERO;
   if (z < 0) {
-    _commands[GLOBALZ_NEG].push_back(command);
+    group = GLOBALZ_NEG;
   } else if (z > 0) {
-    _commands[GLOBALZ_POS].push_back(command);
+    group = GLOBALZ_POS;
   } else if (command->is3D()) {
-    _commands[command->isTransparent() ? TRANSPARENT_3D : OPAQUE_3D].push_back(command);
-  } else {
-    _commands[GLOBALZ_ZERO].push_back(command);
+    group = command->isTransparent() ? TRANSPARENT_3D : OPAQUE_3D;
   }
+  _commands[group].push_back(command);
+  _quads[group].push_back(describe(command));
 }
 
 ssize_t RenderQueue::size() const {
@@ -68,10 +95,15 @@ void RenderQueue::sort() {
   std::stable_sort(
       _commands[TRANSPARENT_3D].begin(), _commands[TRANSPARENT_3D].end(),
       [](const RenderCommand* a, const RenderCommand* b) { return a->getDepth() > b->getDepth(); });
+  // The sorted buckets are few commands; their descriptions follow them again.
+  for (QUEUE_GROUP group : {GLOBALZ_NEG, TRANSPARENT_3D, GLOBALZ_POS}) {
+    for (size_t k = 0; k < _commands[group].size(); ++k) _quads[group][k] = describe(_commands[group][k]);
+  }
 }
 
 void RenderQueue::clear() {
   for (auto& bucket : _commands) bucket.clear();
+  for (auto& bucket : _quads) bucket.clear();
 }
 
 void RenderQueue::saveRenderState() {
@@ -118,9 +150,11 @@ Renderer::~Renderer() {
   if (_glViewAssigned) {
     glDeleteBuffers(2, _triangleBuffers.vbo);
     glDeleteBuffers(2, _quadBuffers.vbo);
+    glDeleteBuffers(1, _worldBuffers.vbo);  // its index buffer is the quads'
     if (_usesVAO) {
       glDeleteVertexArraysOES(1, &_triangleBuffers.vao);
       glDeleteVertexArraysOES(1, &_quadBuffers.vao);
+      glDeleteVertexArraysOES(1, &_worldBuffers.vao);
       GL::bindVAO(0);
     }
   }
@@ -169,11 +203,30 @@ void Renderer::setupVBOAndVAO() {
   constexpr GLsizeiptr indexBytes = sizeof(GLushort) * INDEX_VBO_SIZE;
   setupVAO(_triangleBuffers, _triangleVerts.data(), _triangleIndices.data(), indexBytes);
   setupVAO(_quadBuffers, _quadVerts.data(), _quadIndices.data(), indexBytes);
+
+  // The world quads: attributes and index buffer in a VAO of their own; the storage comes
+  // with the first upload, and each run points the attributes at its first quad.
+  glGenVertexArraysOES(1, &_worldBuffers.vao);
+  GL::bindVAO(_worldBuffers.vao);
+  glGenBuffers(1, _worldBuffers.vbo);
+  _worldBuffers.vbo[1] = _quadBuffers.vbo[1];
+  glBindBuffer(GL_ARRAY_BUFFER, _worldBuffers.vbo[0]);
+  for (GLuint attribute : {GLProgram::VERTEX_ATTRIB_POSITION, GLProgram::VERTEX_ATTRIB_COLOR,
+                           GLProgram::VERTEX_ATTRIB_TEX_COORD}) {
+    glEnableVertexAttribArray(attribute);
+  }
+  setQuadPointersAt(0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _worldBuffers.vbo[1]);
+  GL::bindVAO(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void Renderer::setupVBO() {
   glGenBuffers(2, _triangleBuffers.vbo);
   glGenBuffers(2, _quadBuffers.vbo);
+  glGenBuffers(1, _worldBuffers.vbo);
+  _worldBuffers.vbo[1] = _quadBuffers.vbo[1];
   mapBuffers();
 }
 
@@ -270,7 +323,17 @@ void Renderer::visitRenderQueue(int queueID) {
     if (_renderGroups[id].getSubQueueSize(bucket) == 0) continue;
     prepareBucketState(bucket);
     for (size_t i = 0; i < _renderGroups[id].getSubQueue(bucket).size(); ++i) {
-      processRenderCommand(_renderGroups[id].getSubQueue(bucket)[i]);
+      // Fetched again each time: a command may add a queue, which moves the queues.
+      const RenderQueue& queue = _renderGroups[id];
+      const std::vector<RenderCommand*>& commands = queue.getSubQueue(bucket);
+      const RenderQueue::QueuedQuad& quad = queue.getQueuedQuads(bucket)[i];
+      if (quad.worldQuadIndex >= 0) {
+        processWorldQuad(static_cast<const QuadCommand*>(commands[i]), quad);
+        continue;
+      }
+      // Commands live inside their nodes, all over the heap: ask for the next ones early.
+      if (i + kCommandsAhead < commands.size()) __builtin_prefetch(commands[i + kCommandsAhead]);
+      processRenderCommand(commands[i]);
     }
     flush();
   }
@@ -317,6 +380,11 @@ void Renderer::processRenderCommand(RenderCommand* command) {
 }
 
 void Renderer::processQuadCommand(QuadCommand* command) {
+  if (command->getWorldQuadIndex() >= 0) {
+    processWorldQuad(command, RenderQueue::QueuedQuad{command->getWorldQuadIndex(), command->getMaterialID(),
+                                                      command->isSkipBatching()});
+    return;
+  }
   endMeshBatch();
   if (_filledIndex > 0) {
     drawBatchedTriangles();
@@ -325,15 +393,82 @@ void Renderer::processQuadCommand(QuadCommand* command) {
   const ssize_t total = command->getQuadCount();
   if (total <= 0 || !command->getQuads()) return;
   if (command->isSkipBatching() || _numberQuads + total > MAX_QUADS_PER_BATCH) drawBatchedQuads();
+  copyWorldRun();
   // A command larger than a batch goes out in several batches.
   for (ssize_t first = 0; first < total;) {
     if (_numberQuads == MAX_QUADS_PER_BATCH) drawBatchedQuads();
     ssize_t count = std::min<ssize_t>(MAX_QUADS_PER_BATCH - _numberQuads, total - first);
-    _batchedQuads.push_back({command, first, count});
+    _batchedQuads.push_back({command, first, count, command->getMaterialID()});
     fillQuads(command, first, count);
     first += count;
   }
   if (command->isSkipBatching()) drawBatchedQuads();
+}
+
+// A world quad joins the pending batch as a quad command would: when it follows the pending
+// run of world quads it is drawn from the upload in place; otherwise the batch continues in
+// the batch array and the quad is copied there, already in world space.
+void Renderer::processWorldQuad(const QuadCommand* command, const RenderQueue::QueuedQuad& quad) {
+  endMeshBatch();
+  if (_filledIndex > 0) {
+    drawBatchedTriangles();
+    _lastMaterialID = 0;
+  }
+  const ssize_t index = quad.worldQuadIndex;
+  if (index >= _worldQuadCount) return;  // not written in this frame's visit
+  if (quad.skipBatching || _numberQuads + 1 > MAX_QUADS_PER_BATCH) drawBatchedQuads();
+  if (_numberQuads == 0) {
+    _worldRunStart = index;
+  } else if (_worldRunStart < 0 || _worldRunStart + _numberQuads != index) {
+    copyWorldRun();
+    std::memcpy(static_cast<void*>(&_quadVerts[static_cast<size_t>(_numberQuads) * 4]),
+                &_worldQuads[static_cast<size_t>(index)], sizeof(V3F_C4B_T2F_Quad));
+  }
+  _batchedQuads.push_back({command, 0, 1, quad.materialID});
+  ++_numberQuads;
+  if (quad.skipBatching) drawBatchedQuads();
+}
+
+void Renderer::copyWorldRun() {
+  if (_worldRunStart < 0) return;
+  if (_numberQuads > 0) {
+    std::memcpy(static_cast<void*>(_quadVerts.data()), &_worldQuads[static_cast<size_t>(_worldRunStart)],
+                sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(_numberQuads));
+  }
+  _worldRunStart = -1;
+}
+
+ssize_t Renderer::addWorldQuad(const V3F_C4B_T2F_Quad& worldQuad) {
+  if (_worldQuadCount == static_cast<ssize_t>(_worldQuads.size())) {
+    // Grown in steps and never shrunk, so the steady state allocates nothing.
+    _worldQuads.resize(std::max<size_t>(1024, _worldQuads.size() * 2));
+  }
+  _worldQuads[static_cast<size_t>(_worldQuadCount)] = worldQuad;
+  return _worldQuadCount++;
+}
+
+void Renderer::uploadWorldQuads() {
+  if (_worldQuadsUploaded) return;
+  _worldQuadsUploaded = true;
+  glBindBuffer(GL_ARRAY_BUFFER, _worldBuffers.vbo[0]);
+  const auto bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _worldQuadCount;
+  if (bytes > _worldBufferBytes) {
+    // New storage only when the frame has more quads than ever; otherwise the quads are
+    // written over the old ones, which the last frame's draws have finished with.
+    _worldBufferBytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad) * _worldQuads.size());
+    glBufferData(GL_ARRAY_BUFFER, _worldBufferBytes, nullptr, GL_DYNAMIC_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _worldQuads.data());
+}
+
+void Renderer::bindWorldRun() {
+  uploadWorldQuads();
+  if (_usesVAO) GL::bindVAO(_worldBuffers.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, _worldBuffers.vbo[0]);
+  if (!_usesVAO) GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+  setQuadPointersAt(sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(_worldRunStart));
+  if (_usesVAO) glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _worldBuffers.vbo[1]);
 }
 
 void Renderer::processTrianglesCommand(TrianglesCommand* command) {
@@ -427,8 +562,8 @@ void Renderer::drawElements(GLsizei indexCount, GLsizei startIndex) {
 }
 
 template <typename Command>
-void Renderer::addMaterialRun(MaterialRuns& runs, const Command& command, GLsizei indexCount) {
-  uint32_t materialID = command.getMaterialID();
+void Renderer::addMaterialRun(MaterialRuns& runs, uint32_t materialID, const Command& command,
+                              GLsizei indexCount) {
   if (materialID != _lastMaterialID || materialID == 0) {
     if (runs.pending > 0) {
       drawElements(runs.pending, runs.start);
@@ -454,17 +589,22 @@ void Renderer::finishBatchDraw(const MaterialRuns& runs) {
 
 void Renderer::drawBatchedQuads() {
   if (_numberQuads < 1 || _batchedQuads.empty()) return;
-  uploadVertices(_quadBuffers, _quadVerts.data(),
-                 static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _numberQuads);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadBuffers.vbo[1]);
+  if (_worldRunStart >= 0) {
+    bindWorldRun();
+  } else {
+    uploadVertices(_quadBuffers, _quadVerts.data(),
+                   static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _numberQuads);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadBuffers.vbo[1]);
+  }
 
   MaterialRuns runs;
   for (const QuadRun& run : _batchedQuads) {
-    addMaterialRun(runs, *run.command, static_cast<GLsizei>(run.quadCount * 6));
+    addMaterialRun(runs, run.materialID, *run.command, static_cast<GLsizei>(run.quadCount * 6));
   }
   finishBatchDraw(runs);
   _batchedQuads.clear();
   _numberQuads = 0;
+  _worldRunStart = -1;
 }
 
 void Renderer::drawBatchedTriangles() {
@@ -477,7 +617,7 @@ void Renderer::drawBatchedTriangles() {
 
   MaterialRuns runs;
   for (const TrianglesCommand* command : _batchedTriangles) {
-    addMaterialRun(runs, *command, static_cast<GLsizei>(command->getIndexCount()));
+    addMaterialRun(runs, command->getMaterialID(), *command, static_cast<GLsizei>(command->getIndexCount()));
   }
   finishBatchDraw(runs);
   _batchedTriangles.clear();
@@ -515,6 +655,9 @@ void Renderer::clean() {
   _filledVertex = 0;
   _filledIndex = 0;
   _numberQuads = 0;
+  _worldRunStart = -1;
+  _worldQuadCount = 0;
+  _worldQuadsUploaded = false;
   _lastMaterialID = 0;
   _lastBatchedMeshCommand = nullptr;
 }
@@ -563,6 +706,25 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
   float wx = std::max(std::fabs(hSizeX * m[0] + hSizeY * m[4]), std::fabs(hSizeX * m[0] - hSizeY * m[4]));
   float wy = std::max(std::fabs(hSizeX * m[1] + hSizeY * m[5]), std::fabs(hSizeX * m[1] - hSizeY * m[5]));
   return std::fabs(dx) - wx < halfWinWidth && std::fabs(dy) - wy < halfWinHeight;
+}
+
+bool Renderer::checkVisibility(const V3F_C4B_T2F_Quad& worldQuad) {
+  const RenderContext& context = RenderContext::get();
+  if (context.isVisitingNonDefaultCamera()) return true;
+  const float winWidth = context.getWinWidth();
+  const float winHeight = context.getWinHeight();
+  if (winWidth <= 0.0f || winHeight <= 0.0f) return true;  // no window known yet
+  const Vec3* corners[4] = {&worldQuad.tl.vertices, &worldQuad.bl.vertices, &worldQuad.tr.vertices,
+                            &worldQuad.br.vertices};
+  float minX = corners[0]->x, maxX = minX, minY = corners[0]->y, maxY = minY;
+  for (const Vec3* corner : corners) {
+    minX = std::min(minX, corner->x);
+    maxX = std::max(maxX, corner->x);
+    minY = std::min(minY, corner->y);
+    maxY = std::max(maxY, corner->y);
+  }
+  // The same overlap as above: a box that reaches into the window on both axes.
+  return minX < winWidth && maxX > 0 && minY < winHeight && maxY > 0;
 }
 
 }  // namespace gx

@@ -36,6 +36,15 @@ class RenderQueue {
     QUEUE_COUNT = 5,
   };
 
+  // What the renderer needs of a world quad's command (QuadCommand::initWorldQuad), noted when
+  // the command is queued, while its node is still in the cache: drawing then need not read
+  // tens of thousands of commands scattered over the heap a second time.
+  struct QueuedQuad {
+    ssize_t worldQuadIndex = -1;  // -1: not a world quad; the command is processed as it is
+    uint32_t materialID = 0;
+    bool skipBatching = false;
+  };
+
   // Files the command into its bucket; an order neither below nor above 0 (NaN too) is 0.
   void push_back(RenderCommand* command);
   ssize_t size() const;
@@ -44,14 +53,19 @@ class RenderQueue {
   // Empties the buckets; their storage stays for the next frame.
   void clear();
   const std::vector<RenderCommand*>& getSubQueue(QUEUE_GROUP group) const { return _commands[group]; }
+  // Entry i describes command i of the bucket.
+  const std::vector<QueuedQuad>& getQueuedQuads(QUEUE_GROUP group) const { return _quads[group]; }
   ssize_t getSubQueueSize(QUEUE_GROUP group) const { return static_cast<ssize_t>(_commands[group].size()); }
 
   void saveRenderState();
   void restoreRenderState();
 
  private:
+  static QueuedQuad describe(const RenderCommand* command);
+
   std::vector<RenderCommand*> _commands[QUEUE_COUNT];
-  bool _isCullEnabled = false;  // GL state saved while the queue draws
+  std::vector<QueuedQuad> _quads[QUEUE_COUNT];  // beside _commands
+  bool _isCullEnabled = false;                  // GL state saved while the queue draws
   bool _isDepthEnabled = false;
   GLboolean _isDepthWrite = GL_FALSE;
 };
@@ -106,6 +120,16 @@ class Renderer {
   // Whether a node of `size` under `transform` can be seen in the window (the default camera
   // only; other cameras see everything).
   bool checkVisibility(const Mat4& transform, const Size& size);
+  // The same test for a quad already in world space, from its four corners.
+  bool checkVisibility(const V3F_C4B_T2F_Quad& worldQuad);
+
+  // Quads that nodes write in world space while the scene is visited (plain sprites do, for
+  // their quad commands' initWorldQuad). The visit fills them in its order and the first
+  // batch that draws them uploads them all at once; a run of them that the queue draws in
+  // that same order is drawn straight from the upload, with no copy. Returns the quad's
+  // index. Emptied with the queues after every render.
+  ssize_t addWorldQuad(const V3F_C4B_T2F_Quad& worldQuad);
+  ssize_t getWorldQuadCount() const { return _worldQuadCount; }
 
  protected:
   // A run of quads of one command in the current batch (a command larger than a batch is
@@ -114,6 +138,7 @@ class Renderer {
     const QuadCommand* command;
     ssize_t firstQuad;
     ssize_t quadCount;
+    uint32_t materialID;  // the command's, kept here so the draw loop need not read it again
   };
   struct BatchBuffers {
     GLuint vao = 0;
@@ -135,6 +160,12 @@ class Renderer {
   void visitRenderQueue(int queueID);
   void processRenderCommand(RenderCommand* command);
   void processQuadCommand(QuadCommand* command);
+  void processWorldQuad(const QuadCommand* command, const RenderQueue::QueuedQuad& quad);
+  // Moves the pending run of world quads into the batch array, so that quads that do not
+  // follow it in the world quads can join the same batch.
+  void copyWorldRun();
+  void uploadWorldQuads();
+  void bindWorldRun();
   void processTrianglesCommand(TrianglesCommand* command);
   void processMeshCommand(MeshCommand* command);
   void prepareBucketState(RenderQueue::QUEUE_GROUP group);
@@ -148,7 +179,7 @@ class Renderer {
   // Adds a command's indices to the batch draw: consecutive commands that share a material go
   // out in one draw call; a new material, or ID 0 (never shared), first draws what is pending.
   template <typename Command>
-  void addMaterialRun(MaterialRuns& runs, const Command& command, GLsizei indexCount);
+  void addMaterialRun(MaterialRuns& runs, uint32_t materialID, const Command& command, GLsizei indexCount);
   // Draws what is still pending and unbinds the batch buffers.
   void finishBatchDraw(const MaterialRuns& runs);
   void endMeshBatch();
@@ -175,6 +206,15 @@ class Renderer {
   std::vector<GLushort> _quadIndices;   // INDEX_VBO_SIZE indices, static
   BatchBuffers _quadBuffers;
   int _numberQuads = 0;
+  // The pending quad batch is _numberQuads world quads from this index (drawn from the
+  // world buffer), or, at -1, _numberQuads quads in _quadVerts.
+  ssize_t _worldRunStart = -1;
+
+  std::vector<V3F_C4B_T2F_Quad> _worldQuads;  // grows to the largest frame's count, kept
+  ssize_t _worldQuadCount = 0;                // in use this frame
+  bool _worldQuadsUploaded = false;           // since the last clean
+  BatchBuffers _worldBuffers;                 // own VAO and vertex buffer; the quad indices
+  GLsizeiptr _worldBufferBytes = 0;           // storage of the world vertex buffer
 
   bool _glViewAssigned = false;
   bool _usesVAO = false;  // whether initGLView built VAOs

@@ -206,6 +206,8 @@ void TextureAtlas::moveQuadsFromIndex(ssize_t index, ssize_t newIndex) {
   if (!checkRange("moveQuadsFromIndex", newIndex, amount, _capacity)) return;
   std::memmove(&_quads[0] + newIndex, &_quads[0] + index,
                sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(amount));
+  // The quads moved: the GL copy is out of date like after any other write.
+  _dirty = true;
 }
 
 void TextureAtlas::fillWithEmptyQuadsFromIndex(ssize_t index, ssize_t amount) {
@@ -252,17 +254,11 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
 
   if (_usesVAO) {
     if (_dirty) {
+      // Written over the used part in one copy. Orphaning the storage first would have the
+      // driver allocate and clear the whole capacity every frame, and a mapping adds a second
+      // copy; the last frame's draw from it is over by the time the next frame uploads.
       glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-      // Orphan the old storage so the upload never waits for the previous frame's draw.
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _capacity, nullptr,
-                   GL_DYNAMIC_DRAW);
-      void* mapped = glMapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
-      if (mapped) {
-        std::memcpy(mapped, _quads.data(), static_cast<size_t>(uploadBytes));
-        glUnmapBufferOES(GL_ARRAY_BUFFER);
-      } else {
-        glBufferSubData(GL_ARRAY_BUFFER, 0, uploadBytes, _quads.data());
-      }
+      glBufferSubData(GL_ARRAY_BUFFER, 0, uploadBytes, _quads.data());
       glBindBuffer(GL_ARRAY_BUFFER, 0);
       _dirty = false;
     }

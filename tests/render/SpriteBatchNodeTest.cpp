@@ -112,6 +112,29 @@ TEST_F(SpriteBatchNodeTest, AChildMovedBelowZeroIsDrawnBeforeItsParent) {
   EXPECT_FLOAT_EQ(quadWidth(1), 1);
 }
 
+// The node's z-order setter stores the value before it asks the parent; the batch node must
+// still hear of the change and move the quad.
+TEST_F(SpriteBatchNodeTest, SettingAChildsZOrderReordersTheBatch) {
+  Sprite* red = sprite(8);
+  Sprite* green = sprite(8);
+  red->setColor(gx::Color3B(255, 0, 0));
+  green->setColor(gx::Color3B(0, 255, 0));
+  for (Sprite* each : {red, green}) {
+    each->setPosition(20, 20);
+    batch_->addChild(each);
+  }
+  engine_.drawFrame();
+  EXPECT_EQ(engine_.pixelAt(20, 20).g, 255) << "the later child is drawn over the earlier";
+
+  red->setLocalZOrder(1);
+  engine_.drawFrame();
+  EXPECT_EQ(red->getLocalZOrder(), 1);
+  EXPECT_EQ(red->getAtlasIndex(), 1);
+  EXPECT_EQ(green->getAtlasIndex(), 0);
+  EXPECT_EQ(engine_.pixelAt(20, 20).r, 255);
+  EXPECT_EQ(engine_.pixelAt(20, 20).g, 0);
+}
+
 TEST_F(SpriteBatchNodeTest, SpritesOfEqualZKeepTheirOrderAcrossSorts) {
   std::vector<Sprite*> sprites;
   for (int i = 0; i < 40; ++i) {

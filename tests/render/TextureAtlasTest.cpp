@@ -66,6 +66,38 @@ TEST(TextureAtlas, MovingARunKeepsTheOthersInOrder) {
   }
 }
 
+// Moving the tail of the quads is a write like any other: the next draw must upload it.
+TEST(TextureAtlas, MovingTheTailMarksTheAtlasForUpload) {
+  RendererFixture fixture;
+  ASSERT_TRUE(fixture.ok());
+  gx::TextureAtlas* atlas = gx::TextureAtlas::createWithTexture(nullptr, 3);
+  const gx::Color4B cyan{0, 255, 255, 255};
+  for (int i = 0; i < 3; ++i) {
+    gx::V3F_C4B_T2F_Quad quad = gxtest::makeQuad(static_cast<float>(20 * i), 0, 10, 10, cyan);
+    atlas->updateQuad(&quad, i);
+  }
+  auto draw = [&] {
+    gx::BatchCommand command;
+    command.init(0,
+                 gx::GLProgramCache::getInstance()->getGLProgram(gx::GLProgram::SHADER_NAME_POSITION_COLOR),
+                 gx::BlendFunc::DISABLE, atlas, gx::Mat4::IDENTITY, 0);
+    fixture.renderer->clear();
+    fixture.renderer->addCommand(&command);
+    fixture.renderFrame();
+  };
+  draw();
+  ASSERT_FALSE(atlas->isDirty());
+  EXPECT_TRUE(fixture.harness.pixelAt(5, 5).near({0, 255, 255, 255}, 0));
+
+  // The quads at 20 and 40 move down over the one at 0, which is gone from the drawing.
+  atlas->moveQuadsFromIndex(1, 0);
+  EXPECT_TRUE(atlas->isDirty());
+  draw();
+  EXPECT_TRUE(fixture.harness.pixelAt(5, 5).near({0, 0, 0, 255}, 0));
+  EXPECT_TRUE(fixture.harness.pixelAt(25, 5).near({0, 255, 255, 255}, 0));
+  EXPECT_TRUE(fixture.harness.pixelAt(45, 5).near({0, 255, 255, 255}, 0));
+}
+
 TEST(TextureAtlas, UpdatingPastTheTotalRaisesIt) {
   RendererFixture fixture;
   ASSERT_TRUE(fixture.ok());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "2d/Node.h"
 #include "math/TransformUtils.h"
@@ -24,6 +25,25 @@ Vec2 apply(const Mat4& m, const Vec2& p) {
 void expectNear(const Vec2& actual, const Vec2& expected, const char* what) {
   EXPECT_NEAR(actual.x, expected.x, kTolerance) << what;
   EXPECT_NEAR(actual.y, expected.y, kTolerance) << what;
+}
+
+// A node that keeps the model-view matrix its visit hands to draw.
+class DrawnTransform : public Node {
+ public:
+  static DrawnTransform* create() {
+    auto* node = new DrawnTransform();
+    node->autorelease();
+    return node;
+  }
+  void draw(gx::Renderer*, const Mat4& transform, uint32_t) override { drawn = transform; }
+  Mat4 drawn;
+};
+
+void expectMatricesNear(const Mat4& actual, const Mat4& expected, float tolerance, const std::string& what) {
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_NEAR(actual.m[i], expected.m[i], tolerance * std::max(1.0f, std::fabs(expected.m[i])))
+        << what << ", element " << i;
+  }
 }
 
 }  // namespace
@@ -100,6 +120,78 @@ TEST_F(NodeTest, RotationQuaternionRoundTripsTheAngles) {
   EXPECT_NEAR(angles.z, 40, 1e-3);
   for (int i = 0; i < 16; ++i) {
     EXPECT_NEAR(copy->getNodeToParentTransform().m[i], node->getNodeToParentTransform().m[i], 1e-5) << i;
+  }
+}
+
+// A quaternion set directly is the rotation, even where the angles read back from it (an
+// arc tangent, so within +-90 degrees) would turn the node another way.
+TEST_F(NodeTest, AQuaternionSetDirectlyIsTheRotation) {
+  auto* node = Node::create();
+  const float half = 120 * 0.017453292f / 2;
+  node->setRotationQuat(gx::Quaternion(0, 0, std::sin(half), std::cos(half)));  // 120 degrees about Z
+  expectNear(apply(node->getNodeToParentTransform(), Vec2(1, 0)), Vec2(-0.5f, 0.8660254f), "quaternion");
+  node->setRotation(90);  // the angles rule again
+  expectNear(apply(node->getNodeToParentTransform(), Vec2(1, 0)), Vec2(0, -1), "angle");
+  const gx::Quaternion quat = node->getRotationQuat();
+  EXPECT_NEAR(quat.z, -std::sin(45 * 0.017453292f), kTolerance);
+  EXPECT_NEAR(quat.w, std::cos(45 * 0.017453292f), kTolerance);
+}
+
+// Matrices are compared byte for byte: a node left as made is the identity, without a -0.
+TEST_F(NodeTest, AnUnturnedNodeIsExactlyTheIdentity) {
+  for (float scale : {1.0f, 2.0f}) {
+    auto* node = Node::create();
+    node->setScale(scale, scale);
+    Mat4 expected = Mat4::IDENTITY;
+    expected.m[0] = expected.m[5] = scale;
+    EXPECT_EQ(node->getNodeToParentTransform(), expected) << "scale " << scale;
+  }
+}
+
+// Plain 2D nodes take a shorter path to their matrices than nodes with skew, 3D rotation or an
+// additional transform; on the same properties both must agree, and so must the model-view
+// matrix a visit computes from a 3D parent matrix.
+TEST_F(NodeTest, TheTwoDimensionalPathAgreesWithTheGeneralOne) {
+  std::mt19937 random(31);
+  auto between = [&random](float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(random);
+  };
+  Mat4 perspective;
+  Mat4::createPerspective(60, 1.5f, 10, 1000, &perspective);
+  for (int round = 0; round < 500; ++round) {
+    auto* fast = DrawnTransform::create();
+    auto* general = DrawnTransform::create();
+    const bool skewedRotation = round % 4 == 3;
+    const float rotation = between(-720, 720);
+    for (Node* node : {static_cast<Node*>(fast), static_cast<Node*>(general)}) {
+      std::mt19937 same(static_cast<unsigned>(round));
+      auto pick = [&same](float low, float high) {
+        return std::uniform_real_distribution<float>(low, high)(same);
+      };
+      node->setContentSize(gx::Size(pick(0, 300), pick(0, 300)));
+      node->setAnchorPoint(Vec2(pick(-0.5f, 1.5f), pick(-0.5f, 1.5f)));
+      node->setPosition(pick(-2000, 2000), pick(-2000, 2000));
+      node->setPositionZ(round % 3 == 0 ? pick(-50, 50) : 0);
+      node->setScale(pick(-3, 3), pick(-3, 3));
+      if (round % 5 == 0) node->setScaleZ(pick(0.5f, 2));
+      node->setRotation(rotation);
+      if (skewedRotation) node->setRotationSkewY(rotation + pick(-90, 90));
+      node->ignoreAnchorPointForPosition(round % 7 == 0);
+    }
+    Mat4 identity = Mat4::IDENTITY;
+    general->setAdditionalTransform(&identity);  // takes the general path, changes nothing
+
+    const std::string what = "round " + std::to_string(round);
+    expectMatricesNear(fast->getNodeToParentTransform(), general->getNodeToParentTransform(), 1e-5f, what);
+
+    Mat4 parent = perspective;
+    parent.translate(between(-100, 100), between(-100, 100), between(-900, -100));
+    parent.rotate(gx::Quaternion(gx::Vec3(0, 0, 1), between(-3, 3)));
+    fast->visit(nullptr, parent, Node::DIRTY_TRANSFORM);
+    general->visit(nullptr, parent, Node::DIRTY_TRANSFORM);
+    expectMatricesNear(fast->drawn, parent * general->getNodeToParentTransform(), 1e-5f,
+                       what + " model-view");
+    expectMatricesNear(fast->drawn, general->drawn, 1e-5f, what + " model-view of both");
   }
 }
 

@@ -337,3 +337,19 @@ TEST_F(SpriteFrameCacheTest, AFrameOfAFileNameAsksTheTextureCacheEachTime) {
 }
 
 }  // namespace
+
+// Frames outlive the director (a cache purged after it): building one must not bring a new
+// director to life for its scale factor.
+TEST(SpriteFrame, BuildingAFrameWithoutADirectorCreatesNone) {
+  if (gx::Director* director = gx::Director::getInstanceIfCreated()) {
+    director->end();
+    director->mainLoop();
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  }
+  ASSERT_EQ(gx::Director::getInstanceIfCreated(), nullptr);
+  SpriteFrame* frame = SpriteFrame::create("anything.png", Rect(2, 4, 8, 6));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(gx::Director::getInstanceIfCreated(), nullptr);
+  EXPECT_TRUE(frame->getRectInPixels().equals(Rect(2, 4, 8, 6)));
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+}

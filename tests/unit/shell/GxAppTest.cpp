@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
+#include "SampleProbes.h"
 #include "platform/Image.h"
 #include "support/TestData.h"
 
@@ -66,23 +68,51 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-TEST(GxApp, TheSampleGameDrawsWhatItsMainScriptBuilds) {
+// A screenshot as the sample tests probe frames: in the game's design points, GL coordinates
+// (origin bottom-left), each point read at the centre of the pixels it covers.
+sampletest::PixelSource designPixels(const gx::Image& image) {
+  const int scale = image.getWidth() / sampletest::kWidth;
+  return [&image, scale](int x, int y) {
+    const Rgb rgb = pixelAt(image, x * scale + scale / 2, image.getHeight() - 1 - (y * scale + scale / 2));
+    return gxtest::Pixel{static_cast<uint8_t>(rgb.r), static_cast<uint8_t>(rgb.g),
+                         static_cast<uint8_t>(rgb.b), 255};
+  };
+}
+
+// What `make run` runs and shows (gx-app's own size, 960 x 640, and 90 frames): the sample
+// game's title, scaled to fit, with its labels and menu.
+TEST(GxApp, MakeRunShowsTheSampleGamesTitleWithItsLabelsAndMenu) {
   const std::string screenshot = gxtest::scratchDir("gx_app_hello") + "/hello.png";
-  const AppRun run = runGame(std::string(GX_SOURCE_DIR) + "/samples/hello", screenshot);
+  const AppRun run = runApp(quoted(std::string(GX_SOURCE_DIR) + "/samples/hello") +
+                            " --frames 90 --screenshot " + quoted(screenshot));
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_FALSE(contains(run.output, "LUA ERROR")) << run.output;
   gx::Image image;
   ASSERT_TRUE(image.initWithImageFile(screenshot));
-  ASSERT_EQ(image.getWidth(), 160);
-  // src/hello/title.lua: a blue backdrop, a 96-point golden square in the middle.
-  const Rgb backdrop{41, 89, 161};
-  const Rgb square{255, 204, 51};
-  expectColour(image, 80, 50, square);
-  expectColour(image, 80 - 46, 50 + 46, square);
-  expectColour(image, 80 + 46, 50 - 46, square);
-  expectColour(image, 2, 2, backdrop);
-  expectColour(image, 80 - 52, 50, backdrop);
-  expectColour(image, 157, 97, backdrop);
+  ASSERT_EQ(image.getWidth(), 2 * sampletest::kWidth);
+  ASSERT_EQ(image.getHeight(), 2 * sampletest::kHeight);
+  sampletest::expectTitle(designPixels(image));
+}
+
+TEST(GxApp, TheBunniesSampleRunsInTheShell) {
+  const std::string screenshot = gxtest::scratchDir("gx_app_bunnies") + "/bunnies.png";
+  const AppRun run = runGame(std::string(GX_SOURCE_DIR) + "/samples/bunnies", screenshot);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(contains(run.output, "LUA ERROR")) << run.output;
+  gx::Image image;
+  ASSERT_TRUE(image.initWithImageFile(screenshot));
+  // The field's dark blue shows between the bunnies, and bunnies cover much of it.
+  const Rgb field{28, 31, 46};
+  int fieldPixels = 0;
+  for (int y = 0; y < image.getHeight(); ++y) {
+    for (int x = 0; x < image.getWidth(); ++x) {
+      const Rgb p = pixelAt(image, x, y);
+      fieldPixels +=
+          std::abs(p.r - field.r) <= 4 && std::abs(p.g - field.g) <= 4 && std::abs(p.b - field.b) <= 4;
+    }
+  }
+  EXPECT_GT(fieldPixels, 0);
+  EXPECT_LT(fieldPixels, image.getWidth() * image.getHeight() / 2);
 }
 
 TEST(GxApp, AnEncryptedGameRequiresItsModulesAndTheBundledLibraries) {

@@ -1,0 +1,194 @@
+// Quads that nodes write in world space while they are visited: drawn straight from one
+// upload when the queue meets them in the order they were written, and otherwise batched
+// exactly as quads in node space would be; the visibility test from a quad's corners.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "RendererFixture.h"
+#include "renderer/QuadCommand.h"
+
+using gxtest::Pixel;
+using gxtest::RendererFixture;
+
+namespace {
+
+const Pixel kWhite{255, 255, 255, 255};
+
+int countWhite(const gxtest::RenderHarness& harness) {
+  return harness.countPixels([](const Pixel& p) { return p.near(kWhite, 0); });
+}
+
+// Queues world quads `order` (indices into `quads`, written in index order first) and node-space
+// quads for the negative entries (-1 - i is quads[i], moved by a translation of 0).
+void queue(RendererFixture& fixture, const std::vector<gx::V3F_C4B_T2F_Quad>& quads,
+           const std::vector<int>& order, std::vector<gx::QuadCommand>* commands, gx::GLProgramState* state) {
+  std::vector<ssize_t> written;
+  for (const gx::V3F_C4B_T2F_Quad& quad : quads) written.push_back(fixture.renderer->addWorldQuad(quad));
+  commands->assign(order.size(), gx::QuadCommand());
+  for (size_t i = 0; i < order.size(); ++i) {
+    gx::QuadCommand& command = (*commands)[i];
+    const int entry = order[i];
+    if (entry >= 0) {
+      command.initWorldQuad(0, 0, state, gx::BlendFunc::DISABLE, written[static_cast<size_t>(entry)],
+                            gx::Mat4::IDENTITY, 0);
+    } else {
+      command.init(0, 0, state, gx::BlendFunc::DISABLE, const_cast<gx::V3F_C4B_T2F_Quad*>(&quads[-1 - entry]),
+                   1, gx::Mat4::IDENTITY, 0);
+    }
+    fixture.renderer->addCommand(&command);
+  }
+}
+
+}  // namespace
+
+class WorldQuads : public ::testing::TestWithParam<bool> {};
+
+// However the world quads meet the queue (in order, out of order, between quads in node
+// space), the batches, counters and pixels are those of the same quads in node space.
+TEST_P(WorldQuads, BatchAsNodeSpaceQuadsWould) {
+  RendererFixture fixture(128, 64, GetParam());
+  ASSERT_TRUE(fixture.ok());
+  gx::GLProgramState* shared = RendererFixture::state(gx::GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+  std::vector<gx::V3F_C4B_T2F_Quad> quads;
+  for (int i = 0; i < 4; ++i) {
+    quads.push_back(gxtest::makeQuad(static_cast<float>(20 * i), 0, 10, 10, gx::Color4B::WHITE));
+  }
+  struct Case {
+    const char* what;
+    std::vector<int> order;
+    int quadsDrawn;
+  };
+  const Case cases[] = {
+      {"in order", {0, 1, 2, 3}, 4},
+      {"out of order", {0, 2, 1, 3}, 4},
+      {"around a quad in node space", {0, 1, -3, 3}, 4},
+      {"after a quad in node space", {-1, 1, 2}, 3},
+      {"one skipped", {0, 1, 3}, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<gx::QuadCommand> commands;
+    queue(fixture, quads, c.order, &commands, shared);
+    fixture.renderer->clearDrawStats();
+    fixture.renderer->clear();
+    fixture.renderFrame();
+    EXPECT_EQ(fixture.renderer->getDrawnBatches(), 1) << c.what;
+    EXPECT_EQ(fixture.renderer->getDrawnVertices(), c.quadsDrawn * 6) << c.what;
+    EXPECT_EQ(countWhite(fixture.harness), c.quadsDrawn * 100) << c.what;
+    for (int entry : c.order) {
+      const int x = 20 * (entry >= 0 ? entry : -1 - entry) + 5;
+      EXPECT_TRUE(fixture.harness.pixelAt(x, 5).near(kWhite, 0)) << c.what << ", quad at " << x;
+    }
+    EXPECT_EQ(fixture.renderer->getWorldQuadCount(), 0) << "emptied with the queues";
+  }
+}
+
+TEST_P(WorldQuads, AFullBatchStartsAnotherFromTheNextQuad) {
+  RendererFixture fixture(256, 256, GetParam());
+  ASSERT_TRUE(fixture.ok());
+  gx::GLProgramState* shared = RendererFixture::state(gx::GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+  // 16,384 pixels filling a 128 x 128 square, then three more at (200, 200) onwards.
+  constexpr int total = 16384 + 3;
+  std::vector<gx::V3F_C4B_T2F_Quad> quads;
+  quads.reserve(total);
+  for (int i = 0; i < total; ++i) {
+    const float x = i < 16384 ? static_cast<float>(i % 128) : 200.0f + static_cast<float>(i - 16384);
+    const float y = i < 16384 ? static_cast<float>(i / 128) : 200.0f;
+    quads.push_back(gxtest::makeQuad(x, y, 1, 1, gx::Color4B::WHITE));
+  }
+  std::vector<int> order(total);
+  for (int i = 0; i < total; ++i) order[static_cast<size_t>(i)] = i;
+  std::vector<gx::QuadCommand> commands;
+  queue(fixture, quads, order, &commands, shared);
+  fixture.renderFrame();
+  EXPECT_EQ(fixture.renderer->getDrawnBatches(), 2);
+  EXPECT_EQ(countWhite(fixture.harness), total);
+  EXPECT_TRUE(fixture.harness.pixelAt(202, 200).near(kWhite, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutVAO, WorldQuads, ::testing::Bool());
+
+// The buckets sorted by global order keep each world quad with its command: the quad drawn
+// last is that of the highest order, not the one written last.
+TEST(WorldQuads, SortedBucketsDrawEachCommandsOwnQuad) {
+  RendererFixture fixture(64, 64);
+  ASSERT_TRUE(fixture.ok());
+  gx::GLProgramState* shared = RendererFixture::state(gx::GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+  const gx::Color4B colors[] = {gx::Color4B::RED, gx::Color4B::GREEN, gx::Color4B::BLUE};
+  struct Case {
+    const char* what;
+    float orders[3];  // of the red, green and blue quad, all over the same pixels
+    Pixel top;
+  };
+  const Case cases[] = {
+      {"above zero", {3, 1, 2}, Pixel{255, 0, 0, 255}},
+      {"below zero", {-1, -3, -2}, Pixel{255, 0, 0, 255}},
+      {"on both sides", {-1, 2, 1}, Pixel{0, 255, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    gx::QuadCommand commands[3];
+    for (int i = 0; i < 3; ++i) {
+      const ssize_t index = fixture.renderer->addWorldQuad(gxtest::makeQuad(10, 10, 20, 20, colors[i]));
+      commands[i].initWorldQuad(c.orders[i], 0, shared, gx::BlendFunc::DISABLE, index, gx::Mat4::IDENTITY, 0);
+      fixture.renderer->addCommand(&commands[i]);
+    }
+    fixture.renderFrame();
+    EXPECT_TRUE(fixture.harness.pixelAt(20, 20).near(c.top, 0)) << c.what;
+  }
+}
+
+// A command whose quad was written for an earlier frame finds nothing to draw, not a stale
+// or foreign quad.
+TEST(WorldQuads, ACommandOfAnEarlierFrameDrawsNothing) {
+  RendererFixture fixture(64, 64);
+  ASSERT_TRUE(fixture.ok());
+  gx::GLProgramState* shared = RendererFixture::state(gx::GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+  gx::QuadCommand command;
+  command.initWorldQuad(0, 0, shared, gx::BlendFunc::DISABLE,
+                        fixture.renderer->addWorldQuad(gxtest::makeQuad(0, 0, 10, 10, gx::Color4B::WHITE)),
+                        gx::Mat4::IDENTITY, 0);
+  fixture.renderer->addCommand(&command);
+  fixture.renderFrame();
+  EXPECT_EQ(countWhite(fixture.harness), 100);
+
+  fixture.renderer->clearDrawStats();
+  fixture.renderer->clear();
+  fixture.renderer->addCommand(&command);
+  fixture.renderFrame();
+  EXPECT_EQ(fixture.renderer->getDrawnBatches(), 0);
+  EXPECT_EQ(countWhite(fixture.harness), 0);
+}
+
+TEST(WorldQuads, VisibilityFromTheCorners) {
+  RendererFixture fixture(256, 256);
+  ASSERT_TRUE(fixture.ok());
+  // A 50 x 50 square at (x, y), or turned by 45 degrees about its lower-left corner there.
+  auto square = [](float x, float y, bool turned) {
+    gx::V3F_C4B_T2F_Quad quad = gxtest::makeQuad(x, y, 50, 50, gx::Color4B::WHITE);
+    if (turned) {
+      const float half = 35.355339f;  // 50 / sqrt(2)
+      quad.br.vertices = gx::Vec3(x + half, y - half, 0);
+      quad.tl.vertices = gx::Vec3(x + half, y + half, 0);
+      quad.tr.vertices = gx::Vec3(x + 2 * half, y, 0);
+    }
+    return quad;
+  };
+  struct Case {
+    const char* what;
+    gx::V3F_C4B_T2F_Quad quad;
+    bool visible;
+  };
+  const Case cases[] = {
+      {"inside", square(100, 100, false), true},
+      {"past the right edge", square(256, 100, false), false},
+      {"touching the left edge from outside", square(-50, 100, false), false},
+      {"over the left edge", square(-49, 100, false), true},
+      {"below", square(100, -60, false), false},
+      {"above", square(100, 300, false), false},
+      {"turned, reaching over the top edge", square(100, 280, true), true},
+      {"turned, beside the right edge", square(257, 100, true), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fixture.renderer->checkVisibility(c.quad), c.visible) << c.what;
+  fixture.context.nonDefaultCamera = true;
+  EXPECT_TRUE(fixture.renderer->checkVisibility(square(300, 300, false)));
+}
