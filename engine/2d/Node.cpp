@@ -658,22 +658,13 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
   _director->popMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
 }
 
-namespace {
-
-// How far ahead of the child being visited its successors are fetched into the cache.
-constexpr ssize_t kChildrenAhead = 4;
-// A visit reads and writes most of a node's first kilobyte (the transform fields lie first;
-// a sprite's quad and draw command follow the node's fields). Siblings lie all over the heap,
-// so without asking early each of those lines is a wait on memory in a large scene. A
-// prefetch never faults, so reading past a smaller node is harmless.
+// A visit reads and writes most of a node's first kilobyte.
 constexpr size_t kVisitedBytes = 1024;
 
 void prefetchForVisit(const Node* node) {
   const char* bytes = reinterpret_cast<const char*>(node);
   for (size_t offset = 0; offset < kVisitedBytes; offset += 64) __builtin_prefetch(bytes + offset, 1);
 }
-
-}  // namespace
 
 void Node::visitChildrenAndSelf(Renderer* renderer, uint32_t flags) {
   const bool visibleByCamera = isVisitableByVisitingCamera();

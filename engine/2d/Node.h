@@ -439,4 +439,12 @@ class Node : public Ref {
 // Child order: local z-order, then order of arrival.
 bool nodeComparisonLess(Node* n1, Node* n2);
 
+// How far ahead of the child being visited or updated its successors are fetched into the cache.
+constexpr ssize_t kChildrenAhead = 4;
+// Asks for the first kilobyte of `node` (the transform fields, and a sprite's quad and draw
+// command after them) to be fetched into the cache. Siblings lie all over the heap, so a loop
+// over tens of thousands of children otherwise waits on memory for each. Never faults, so a
+// smaller node or a null one is harmless.
+void prefetchForVisit(const Node* node);
+
 }  // namespace gx
