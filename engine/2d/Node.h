@@ -338,7 +338,7 @@ class Node : public Ref {
   // Whether the node-to-parent matrix is a plain 2D transform (no X or Y rotation, skew,
   // additional transform or quaternion set directly), which the fast path computes.
   bool hasTransform2D() const;
-  void computeTransform2D() const;
+  void computeTransform2D(Mat4* transform) const;
   void computeTransformGeneral() const;
   void markTransformDirty();
   bool doEnumerate(std::string name, const std::function<bool(Node*)>& callback) const;
