@@ -631,7 +631,16 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
   flags |= (_transformUpdated ? DIRTY_TRANSFORM : 0);
   flags |= (_contentSizeDirty ? DIRTY_CONTENT_SIZE : 0);
   if (flags & (DIRTY_TRANSFORM | DIRTY_CONTENT_SIZE)) {
-    multiplyModelView(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
+    if (_transformUpdated && _transformDirty && hasTransform2D()) {
+      // A node that changed since the last visit will likely change again before the next:
+      // its matrix is used once here, so it stays on the stack and the cache stays stale,
+      // which spares a moving sprite a cache line per frame.
+      Mat4 local;
+      computeTransform2D(&local);
+      multiplyModelView(parentTransform, local, &_modelViewTransform);
+    } else {
+      multiplyModelView(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
+    }
   }
   _transformUpdated = false;
   _contentSizeDirty = false;
@@ -658,22 +667,13 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
   _director->popMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
 }
 
-namespace {
-
-// How far ahead of the child being visited its successors are fetched into the cache.
-constexpr ssize_t kChildrenAhead = 4;
-// A visit reads and writes most of a node's first kilobyte (the transform fields lie first;
-// a sprite's quad and draw command follow the node's fields). Siblings lie all over the heap,
-// so without asking early each of those lines is a wait on memory in a large scene. A
-// prefetch never faults, so reading past a smaller node is harmless.
+// A visit reads and writes most of a node's first kilobyte.
 constexpr size_t kVisitedBytes = 1024;
 
 void prefetchForVisit(const Node* node) {
   const char* bytes = reinterpret_cast<const char*>(node);
   for (size_t offset = 0; offset < kVisitedBytes; offset += 64) __builtin_prefetch(bytes + offset, 1);
 }
-
-}  // namespace
 
 void Node::visitChildrenAndSelf(Renderer* renderer, uint32_t flags) {
   const bool visibleByCamera = isVisitableByVisitingCamera();
@@ -718,7 +718,7 @@ void Node::setCameraMask(unsigned short mask, bool applyChildren) {
 const Mat4& Node::getNodeToParentTransform() const {
   if (!_transformDirty) return _transform;
   if (hasTransform2D()) {
-    computeTransform2D();
+    computeTransform2D(&_transform);
   } else {
     computeTransformGeneral();
   }
@@ -733,7 +733,7 @@ bool Node::hasTransform2D() const {
 
 // The general path below, written out for a rotation about Z alone: the same terms in the
 // same order, so both give the same matrix, at one sine and cosine and no 4x4 product.
-void Node::computeTransform2D() const {
+void Node::computeTransform2D(Mat4* transform) const {
   float x = _position.x;
   float y = _position.y;
   if (_ignoreAnchorPointForPosition) {
@@ -770,7 +770,7 @@ void Node::computeTransform2D() const {
     r5 = std::cos(radiansX);
   }
 
-  float* m = _transform.m;
+  float* m = transform->m;
   const float tx = x + ax;
   const float ty = y + ay;
   m[0] = r0 * _scaleX;

@@ -338,7 +338,7 @@ class Node : public Ref {
   // Whether the node-to-parent matrix is a plain 2D transform (no X or Y rotation, skew,
   // additional transform or quaternion set directly), which the fast path computes.
   bool hasTransform2D() const;
-  void computeTransform2D() const;
+  void computeTransform2D(Mat4* transform) const;
   void computeTransformGeneral() const;
   void markTransformDirty();
   bool doEnumerate(std::string name, const std::function<bool(Node*)>& callback) const;
@@ -438,5 +438,13 @@ class Node : public Ref {
 
 // Child order: local z-order, then order of arrival.
 bool nodeComparisonLess(Node* n1, Node* n2);
+
+// How far ahead of the child being visited or updated its successors are fetched into the cache.
+constexpr ssize_t kChildrenAhead = 4;
+// Asks for the first kilobyte of `node` (the transform fields, and a sprite's quad and draw
+// command after them) to be fetched into the cache. Siblings lie all over the heap, so a loop
+// over tens of thousands of children otherwise waits on memory for each. Never faults, so a
+// smaller node or a null one is harmless.
+void prefetchForVisit(const Node* node);
 
 }  // namespace gx

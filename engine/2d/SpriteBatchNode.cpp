@@ -394,7 +394,11 @@ void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uin
 
 void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
   if (_textureAtlas->getTotalQuads() == 0) return;
-  for (Node* child : _children) child->updateTransform();
+  const ssize_t count = _children.size();
+  for (ssize_t i = 0; i < count; ++i) {
+    if (i + kChildrenAhead < count) prefetchForVisit(_children.at(i + kChildrenAhead));
+    _children.at(i)->updateTransform();
+  }
   _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas, transform, flags);
   renderer->addCommand(&_batchCommand);
 }

@@ -182,13 +182,22 @@ TEST_F(NodeTest, TheTwoDimensionalPathAgreesWithTheGeneralOne) {
     general->setAdditionalTransform(&identity);  // takes the general path, changes nothing
 
     const std::string what = "round " + std::to_string(round);
-    expectMatricesNear(fast->getNodeToParentTransform(), general->getNodeToParentTransform(), 1e-5f, what);
+    // A node moved since its last visit computes its matrix in the visit without keeping it,
+    // one read before has it kept: the visit must give the same either way, and so must a
+    // read after it.
+    const bool readBeforeVisit = round % 2 == 0;
+    if (readBeforeVisit) {
+      expectMatricesNear(fast->getNodeToParentTransform(), general->getNodeToParentTransform(), 1e-5f, what);
+    }
 
     Mat4 parent = perspective;
     parent.translate(between(-100, 100), between(-100, 100), between(-900, -100));
     parent.rotate(gx::Quaternion(gx::Vec3(0, 0, 1), between(-3, 3)));
     fast->visit(nullptr, parent, Node::DIRTY_TRANSFORM);
     general->visit(nullptr, parent, Node::DIRTY_TRANSFORM);
+    if (!readBeforeVisit) {
+      expectMatricesNear(fast->getNodeToParentTransform(), general->getNodeToParentTransform(), 1e-5f, what);
+    }
     expectMatricesNear(fast->drawn, parent * general->getNodeToParentTransform(), 1e-5f,
                        what + " model-view");
     expectMatricesNear(fast->drawn, general->drawn, 1e-5f, what + " model-view of both");
