@@ -895,7 +895,7 @@ namespace {
 // The class tests that passed, direct-mapped by metatable and type. An entry names the state
 // by its registry's address; the state's sentinel (a userdata whose collector runs when the
 // state closes) drops the state's entries, so a later state reusing those addresses starts
-// empty.
+// empty. Main thread only, like the Lua states it serves.
 struct ReceiverPass {
   const void* registry = nullptr;
   const void* metatable = nullptr;
