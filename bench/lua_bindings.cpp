@@ -1,13 +1,16 @@
 // The cost of the script boundary as bindings meet it: 10,000 binding-style operations make
 // one "frame" of each benchmark. Pushing a live object (the same userdata again, rooted),
 // converting a table argument and pushing a table result, and whole binding calls made from
-// a Lua loop (receiver check, a vector argument, the receiver returned). "allocs/frame"
+// a Lua loop (receiver check, a vector argument, the receiver returned), and the generated
+// wrappers that samples/bunnies calls per sprite (cc.Node's setPosition(x, y) and
+// setRotation(r) on a cc.Sprite: a receiver of a derived class). "allocs/frame"
 // counts the C++ heap allocations of a frame, which must stay 0; Lua's own tables are made
 // by Lua's allocator.
 #include <benchmark/benchmark.h>
 
 #include "bench/AllocationCounter.h"
 
+#include "2d/Sprite.h"
 #include "base/AutoreleasePool.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaStack.h"
@@ -117,21 +120,13 @@ void BM_ConvertVectors(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertVectors)->Unit(benchmark::kMicrosecond);
 
-void BM_BindingCallsFromLua(benchmark::State& state) {
-  Fixture fixture;
-  fixture.stack->pushObject(fixture.nodes[0], "bench.Node");
-  lua_setglobal(fixture.L, "node");
-  luaL_loadstring(fixture.L, R"(
-    local node = node
-    local position = {x = 1, y = 2}
-    return function(count)
-      for i = 1, count do
-        position.x = i
-        node:setPosition(position)
-        local p = node:getPosition()
-      end
-    end
-  )");
+// Runs `frameMaker` (a chunk that returns function(count)) once, then times its function over
+// kOperationsPerFrame operations a frame; `object` is the global `subject` of the chunk.
+void runScriptFrames(benchmark::State& state, Fixture& fixture, gx::Ref* object, const char* luaType,
+                     const char* frameMaker) {
+  fixture.stack->pushObject(object, luaType);
+  lua_setglobal(fixture.L, "subject");
+  luaL_loadstring(fixture.L, frameMaker);
   lua_call(fixture.L, 0, 1);
   lua_setglobal(fixture.L, "frame");
   long allocations = 0;
@@ -144,6 +139,43 @@ void BM_BindingCallsFromLua(benchmark::State& state) {
   }
   reportAllocations(state, allocations);
 }
+
+void BM_BindingCallsFromLua(benchmark::State& state) {
+  Fixture fixture;
+  runScriptFrames(state, fixture, fixture.nodes[0], "bench.Node", R"(
+    local node = subject
+    local position = {x = 1, y = 2}
+    return function(count)
+      for i = 1, count do
+        position.x = i
+        node:setPosition(position)
+        local p = node:getPosition()
+      end
+    end
+  )");
+}
 BENCHMARK(BM_BindingCallsFromLua)->Unit(benchmark::kMicrosecond);
+
+// A sprite without a texture (the benchmark has no GL context to make one), seen by scripts
+// as a cc.Sprite.
+class BenchSprite : public gx::Sprite {};
+
+// Each operation is the pair of generated calls that moves one bunny.
+void BM_GeneratedCallsFromLua(benchmark::State& state) {
+  Fixture fixture;
+  auto* sprite = new BenchSprite();
+  sprite->autorelease();
+  runScriptFrames(state, fixture, sprite, "cc.Sprite", R"(
+    local sprite = subject
+    local setPosition, setRotation = cc.Node.setPosition, cc.Node.setRotation
+    return function(count)
+      for i = 1, count do
+        setPosition(sprite, i, 2 * i)
+        setRotation(sprite, i)
+      end
+    end
+  )");
+}
+BENCHMARK(BM_GeneratedCallsFromLua)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -117,6 +117,20 @@ for _, case in ipairs(receivers) do
     "a member called on " .. case[1])
 end
 
+-- A derived class passes, and once it has passed (the test remembers passes) the refusals
+-- stay: other classes, the class tables, and the base where the derived class is asked for.
+local sprite = cc.Sprite:create()
+t.eq(cc.Node.setTag(sprite, 7), sprite, "a sprite is a node")
+t.eq(cc.Node.setTag(sprite, 8), sprite, "and stays one")
+t.eq(sprite:getTag(), 8, "the call reached the sprite")
+for _, case in ipairs(receivers) do
+  t.eq(errorOf(cc.Node.setTag, case[2], "not read"), errors.receiver("lua_gx_Node_setTag"),
+    "after a pass, a member called on " .. case[1])
+end
+t.eq(errorOf(cc.Node.setTag, cc.Sprite, 1), errors.receiver("lua_gx_Node_setTag"), "the derived class table")
+t.eq(errorOf(cc.Sprite.setFlippedX, cc.Node:create(), true), errors.receiver("lua_gx_Sprite_setFlippedX"),
+  "a node is no sprite")
+
 -- Constructors: the new object's one reference belongs to the autorelease pool.
 t.collect()
 local texture = cc.Texture2D:new()

@@ -14,14 +14,7 @@ namespace gx::lua {
 // Scalar arguments
 // ---------------------------------------------------------------------------------------------
 
-bool fromLua(lua_State* L, int index, float* out, const char* fn) {
-  double value = 0;
-  if (!luaval_to_number(L, index, &value, fn)) return false;
-  *out = static_cast<float>(value);
-  return true;
-}
-
-bool fromLua(lua_State* L, int index, double* out, const char* fn) {
+bool fromLuaNumber(lua_State* L, int index, double* out, const char* fn) {
   return luaval_to_number(L, index, out, fn);
 }
 

@@ -174,8 +174,20 @@ GX_LUA_VALUE_FAMILY(PointList, luaval_to_pointlist, pointlist_to_luaval);
 // ---------------------------------------------------------------------------------------------
 
 // Reads the script argument at `index` into `out`; false when it does not convert.
-bool fromLua(lua_State* L, int index, float* out, const char* fn);
-bool fromLua(lua_State* L, int index, double* out, const char* fn);
+bool fromLuaNumber(lua_State* L, int index, double* out, const char* fn);
+// Numbers are most of what scripts pass: a plain number is read here, anything else (a
+// numeric string) goes through the host's number reader.
+inline bool fromLua(lua_State* L, int index, double* out, const char* fn) {
+  if (lua_type(L, index) != LUA_TNUMBER) return fromLuaNumber(L, index, out, fn);
+  *out = lua_tonumber(L, index);
+  return true;
+}
+inline bool fromLua(lua_State* L, int index, float* out, const char* fn) {
+  double value = 0;
+  if (!fromLua(L, index, &value, fn)) return false;
+  *out = static_cast<float>(value);
+  return true;
+}
 bool fromLua(lua_State* L, int index, int* out, const char* fn);
 bool fromLua(lua_State* L, int index, unsigned int* out, const char* fn);
 bool fromLua(lua_State* L, int index, unsigned short* out, const char* fn);
@@ -453,7 +465,7 @@ bool tryForm(lua_State* L, const Entry& entry, Self* self, int argc, const F& fo
 // interface, or the receiver error when it does not implement it.
 template <class Self>
 Self* interfaceReceiver(lua_State* L, const Entry& entry) {
-  Ref* object = luaval_to_self<Ref>(L, 1, "cc.Ref", entry.wrapper);
+  Ref* object = luaval_to_receiver<Ref>(L, 1, "cc.Ref", entry.wrapper);
   Self* self = nullptr;
   if constexpr (std::is_polymorphic_v<Self>) self = dynamic_cast<Self*>(object);
   if (self == nullptr) gx::lua_detail::raiseInvalidSelf(L, entry.wrapper);
@@ -472,7 +484,7 @@ int bind(lua_State* L, const Entry& entry, const Forms&... forms) {
     // Nil, another value, a destroyed object and one of an unrelated class raise an error
     // naming the wrapper before any argument is read.
     self = (entry.flags & ReceiverByInterface) ? interfaceReceiver<Self>(L, entry)
-                                               : luaval_to_self<Self>(L, 1, entry.luaType, entry.wrapper);
+                                               : luaval_to_receiver<Self>(L, 1, entry.luaType, entry.wrapper);
   }
   Trial trial = Trial::None;
   (tryForm(L, entry, self, argc, forms, &trial) || ...);

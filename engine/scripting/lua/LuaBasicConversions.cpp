@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -887,6 +888,67 @@ Ref* liveRefAt(lua_State* L, int lo) {
   tolua_Error err;
   if (lua_type(L, lo) != LUA_TUSERDATA || !tolua_isusertype(L, lo, "cc.Ref", 0, &err)) return nullptr;
   return objectFromUserdata<Ref>(tolua_tousertype(L, lo, nullptr));
+}
+
+namespace {
+
+// The class tests that passed, direct-mapped by metatable and type. An entry names the state
+// by its registry's address; the state's sentinel (a userdata whose collector runs when the
+// state closes) drops the state's entries, so a later state reusing those addresses starts
+// empty. Main thread only, like the Lua states it serves.
+struct ReceiverPass {
+  const void* registry = nullptr;
+  const void* metatable = nullptr;
+  const char* type = nullptr;
+};
+
+constexpr size_t kReceiverPasses = 256;  // a power of two
+ReceiverPass g_receiverPasses[kReceiverPasses];
+char g_receiverSentinelKey;  // its address is the registry key of the state's sentinel
+
+size_t receiverSlot(const void* metatable, const char* type) {
+  const auto bits = reinterpret_cast<uintptr_t>(metatable) ^ (reinterpret_cast<uintptr_t>(type) >> 3);
+  return (bits ^ (bits >> 7) ^ (bits >> 15)) & (kReceiverPasses - 1);
+}
+
+int forgetReceiverPasses(lua_State* L) {
+  const void* registry = lua_topointer(L, LUA_REGISTRYINDEX);
+  for (ReceiverPass& pass : g_receiverPasses) {
+    if (pass.registry == registry) pass = ReceiverPass{};
+  }
+  return 0;
+}
+
+// Makes sure the state drops its entries when it closes.
+void ensureReceiverSentinel(lua_State* L) {
+  lua_pushlightuserdata(L, &g_receiverSentinelKey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  const bool present = !lua_isnil(L, -1);
+  lua_pop(L, 1);
+  if (present) return;
+  lua_pushlightuserdata(L, &g_receiverSentinelKey);
+  lua_newuserdata(L, 1);
+  lua_createtable(L, 0, 1);
+  lua_pushcfunction(L, forgetReceiverPasses);
+  lua_setfield(L, -2, "__gc");
+  lua_setmetatable(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+}  // namespace
+
+bool isUsertypeOfStaticType(lua_State* L, int lo, const char* type) {
+  if (!lua_getmetatable(L, lo)) return false;
+  const void* metatable = lua_topointer(L, -1);
+  lua_pop(L, 1);
+  const void* registry = lua_topointer(L, LUA_REGISTRYINDEX);
+  ReceiverPass& pass = g_receiverPasses[receiverSlot(metatable, type)];
+  if (pass.metatable == metatable && pass.type == type && pass.registry == registry) return true;
+  tolua_Error err;
+  if (!tolua_isusertype(L, lo, type, 0, &err)) return false;
+  ensureReceiverSentinel(L);
+  pass = ReceiverPass{registry, metatable, type};
+  return true;
 }
 
 void raiseInvalidSelf(lua_State* L, const char* funcName) {

@@ -180,6 +180,14 @@ T* objectFromUserdata(void* address) {
 // alive; null otherwise.
 Ref* liveRefAt(lua_State* L, int lo);
 
+// Whether the full userdata at absolute index `lo` is of class `type` or one derived from it,
+// as tolua++'s test answers. `type` must be a string that lives as long as the program (a
+// literal): a yes is remembered per Lua state, class metatable and type address, so the
+// bindings' receiver checks stop walking class names by string once a pair has passed.
+// Only yeses are remembered: tolua++ never takes a base away from a class, while a class
+// registered later may add one.
+bool isUsertypeOfStaticType(lua_State* L, int lo, const char* type);
+
 // Raises "invalid 'self' in function '<name>'" (does not return).
 [[noreturn]] void raiseInvalidSelf(lua_State* L, const char* funcName);
 
@@ -211,6 +219,20 @@ T* luaval_to_self(lua_State* L, int lo, const char* type, const char* funcName) 
     gx::lua_detail::raiseInvalidSelf(L, funcName);
   }
   T* object = gx::lua_detail::objectFromUserdata<T>(tolua_tousertype(L, lo, nullptr));
+  if (object == nullptr) gx::lua_detail::raiseInvalidSelf(L, funcName);
+  return object;
+}
+
+// luaval_to_self for a `type` that lives as long as the program (the generated bindings'
+// classes): the same answers and errors, with the class test remembered.
+template <class T>
+T* luaval_to_receiver(lua_State* L, int lo, const char* type, const char* funcName) {
+  lo = gx::lua_detail::absoluteIndex(L, lo);
+  if (lua_type(L, lo) != LUA_TUSERDATA || !gx::lua_detail::isUsertypeOfStaticType(L, lo, type)) {
+    gx::lua_detail::raiseInvalidSelf(L, funcName);
+  }
+  // A full userdata carries the object's address; a destroyed object's reads as null.
+  T* object = gx::lua_detail::objectFromUserdata<T>(*static_cast<void**>(lua_touserdata(L, lo)));
   if (object == nullptr) gx::lua_detail::raiseInvalidSelf(L, funcName);
   return object;
 }
