@@ -4,8 +4,12 @@
 #   make test   installs what is missing, builds the test configuration (AddressSanitizer and
 #               UndefinedBehaviorSanitizer) and runs every test with ctest
 #   make bench  builds the benchmarks in Release and runs them
+#   make tsan   builds the tests with threads in them (the task pool and the scheduler, the
+#               console, the scheduler swap under finishing tasks) with ThreadSanitizer and
+#               runs them
 #   make fuzz   builds every fuzz target with clang, libFuzzer and the sanitizers and runs each
 #               for FUZZ_SECONDS (FUZZ_JOBS at once; FUZZ_TARGETS picks some by name)
+# WERROR=ON makes warnings fail the build (CI does so); it reconfigures an existing build.
 JOBS ?= $(shell nproc)
 GAME ?= samples/hello
 FRAMES ?= 90
@@ -15,7 +19,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
 FUZZ_TARGETS ?=
 
-.PHONY: all deps run test bench fuzz format clean
+.PHONY: all deps run test tsan bench fuzz format clean
 
 all: run
 
@@ -33,8 +37,17 @@ build/test/build.ninja: | deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_SANITIZE=ON
 
 test: deps build/test/build.ninja
+	$(if $(WERROR),cmake -S . -B build/test -DGX_WERROR=$(WERROR))
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+build/tsan/build.ninja: | deps
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_TSAN=ON -DGX_BUILD_BENCH=OFF
+
+tsan: deps build/tsan/build.ninja
+	$(if $(WERROR),cmake -S . -B build/tsan -DGX_WERROR=$(WERROR))
+	cmake --build build/tsan -j $(JOBS)
+	cd build/tsan && ctest --output-on-failure -j $(JOBS)
 
 build/bench/build.ninja: | deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DGX_BUILD_TESTS=OFF

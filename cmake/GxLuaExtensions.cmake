@@ -31,6 +31,7 @@ function(gx_lua_extensions target)
     VERBATIM)
   target_sources(${target} PRIVATE "${out}")
   # The archives call the Lua interface, which LuaJIT (linked after them) provides.
+  gx_package_target(luajit luajit)
   target_link_libraries(${target} PUBLIC "${GX_LUASOCKET_LIBRARY}" "${GX_LUAMIME_LIBRARY}" "${GX_LUACJSON_LIBRARY}"
-    PkgConfig::GX_DEPS)
+    ${luajit})
 endfunction()

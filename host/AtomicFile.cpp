@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/Console.h"
+#include "host/Log.h"
 
 namespace host {
 namespace {
@@ -32,7 +32,7 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
   std::string temporary = path + ".tmpXXXXXX";
   int fd = ::mkstemp(temporary.data());
   if (fd < 0) {
-    gx::log("cannot create a temporary file for %s: %s", path.c_str(), std::strerror(errno));
+    host::log("cannot create a temporary file for %s: %s", path.c_str(), std::strerror(errno));
     return false;
   }
   bool ok = writeAll(fd, data, size) && ::fsync(fd) == 0;
@@ -40,7 +40,7 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
   // mkstemp makes the file private; persisted files get the usual permissions.
   if (ok) ::chmod(temporary.c_str(), 0644);
   if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  gx::log("cannot write %s: %s", path.c_str(), std::strerror(errno));
+  host::log("cannot write %s: %s", path.c_str(), std::strerror(errno));
   ::unlink(temporary.c_str());
   return false;
 }

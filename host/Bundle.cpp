@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/Console.h"
+#include "host/Log.h"
 
 namespace host {
 namespace {
@@ -49,7 +49,7 @@ std::string homeFolder(const char* relative) {
   std::string path = homePath() + "/" + relative;
   std::error_code error;
   std::filesystem::create_directories(path, error);
-  if (error) gx::log("cannot create %s: %s", path.c_str(), error.message().c_str());
+  if (error) host::log("cannot create %s: %s", path.c_str(), error.message().c_str());
   return path;
 }
 

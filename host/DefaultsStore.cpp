@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "base/Console.h"
+#include "host/Log.h"
 #include "host/Bundle.h"
 #include "host/PropertyList.h"
 
@@ -112,7 +112,7 @@ void DefaultsStore::load() {
   const std::filesystem::file_status status = std::filesystem::status(path_, error);
   if (!std::filesystem::exists(status)) return;  // nothing saved yet
   if (!std::filesystem::is_regular_file(status)) {
-    gx::log("user defaults: %s is not a file; nothing can be saved there", path_.c_str());
+    host::log("user defaults: %s is not a file; nothing can be saved there", path_.c_str());
     return;
   }
   std::ifstream in(path_, std::ios::binary);
@@ -123,9 +123,9 @@ void DefaultsStore::load() {
   if (!root || root->kind != PlistNode::Kind::Dictionary) {
     // Kept aside rather than overwritten by the next save, so nothing is lost for good.
     std::string aside = path_ + ".corrupt";
-    gx::log("user defaults: %s is unreadable; moved to %s", path_.c_str(), aside.c_str());
+    host::log("user defaults: %s is unreadable; moved to %s", path_.c_str(), aside.c_str());
     if (std::rename(path_.c_str(), aside.c_str()) != 0) {
-      gx::log("user defaults: cannot move %s: %s", path_.c_str(), std::strerror(errno));
+      host::log("user defaults: cannot move %s: %s", path_.c_str(), std::strerror(errno));
     }
     return;
   }
@@ -191,7 +191,7 @@ bool DefaultsStore::synchronize() {
   std::filesystem::path folder = std::filesystem::path(path_).parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, error);
   if (!writePropertyListFile(root, path_)) {
-    gx::log("user defaults: cannot save %s", path_.c_str());
+    host::log("user defaults: cannot save %s", path_.c_str());
     return false;
   }
   dirty_ = false;

@@ -5,7 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "base/Console.h"
+#include "host/Log.h"
 #include "host/GLES.h"
 #include "host/ImageWriter.h"
 
@@ -28,7 +28,7 @@ EGLDisplay platformDisplay(EGLenum platform, void* nativeDisplay) {
 std::unique_ptr<GLSurface> GLSurface::create(int width, int height, const SurfaceAttributes& attributes,
                                              bool window, const std::string& title) {
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
-    gx::log("GLSurface: refusing a %dx%d surface", width, height);
+    host::log("GLSurface: refusing a %dx%d surface", width, height);
     return nullptr;
   }
   std::unique_ptr<GLSurface> surface(new GLSurface());
@@ -47,7 +47,7 @@ bool GLSurface::initDisplay(bool window) {
   if (window) {
     xDisplay_ = XOpenDisplay(nullptr);
     if (!xDisplay_) {
-      gx::log("GLSurface: cannot open the X display (is DISPLAY set?)");
+      host::log("GLSurface: cannot open the X display (is DISPLAY set?)");
       return false;
     }
     display = platformDisplay(EGL_PLATFORM_X11_KHR, xDisplay_);
@@ -55,12 +55,12 @@ bool GLSurface::initDisplay(bool window) {
     display = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
   }
   if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
-    gx::log("GLSurface: no EGL display (error 0x%x)", eglGetError());
+    host::log("GLSurface: no EGL display (error 0x%x)", eglGetError());
     return false;
   }
   display_ = display;
   if (!eglBindAPI(EGL_OPENGL_ES_API)) {
-    gx::log("GLSurface: EGL cannot bind OpenGL ES");
+    host::log("GLSurface: EGL cannot bind OpenGL ES");
     return false;
   }
   const EGLint surfaceType = window ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT;
@@ -73,9 +73,9 @@ bool GLSurface::initDisplay(bool window) {
   EGLConfig config = nullptr;
   EGLint count = 0;
   if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count < 1) {
-    gx::log("GLSurface: no EGL config for RGBA %d%d%d%d depth %d stencil %d", attributes_.redBits,
-            attributes_.greenBits, attributes_.blueBits, attributes_.alphaBits, attributes_.depthBits,
-            attributes_.stencilBits);
+    host::log("GLSurface: no EGL config for RGBA %d%d%d%d depth %d stencil %d", attributes_.redBits,
+              attributes_.greenBits, attributes_.blueBits, attributes_.alphaBits, attributes_.depthBits,
+              attributes_.stencilBits);
     return false;
   }
   config_ = config;
@@ -83,7 +83,7 @@ bool GLSurface::initDisplay(bool window) {
     const EGLint pbufferAttributes[] = {EGL_WIDTH, width_, EGL_HEIGHT, height_, EGL_NONE};
     surface_ = eglCreatePbufferSurface(display, config, pbufferAttributes);
     if (surface_ == EGL_NO_SURFACE) {
-      gx::log("GLSurface: cannot create a %dx%d pbuffer (error 0x%x)", width_, height_, eglGetError());
+      host::log("GLSurface: cannot create a %dx%d pbuffer (error 0x%x)", width_, height_, eglGetError());
       return false;
     }
   }
@@ -99,7 +99,7 @@ bool GLSurface::initWindow(const std::string& title) {
   int visualCount = 0;
   XVisualInfo* visual = XGetVisualInfo(xDisplay, VisualIDMask, &visualTemplate, &visualCount);
   if (!visual) {
-    gx::log("GLSurface: no X visual for the EGL config");
+    host::log("GLSurface: no X visual for the EGL config");
     return false;
   }
   Window root = RootWindow(xDisplay, visual->screen);
@@ -119,7 +119,7 @@ bool GLSurface::initWindow(const std::string& title) {
   XFlush(xDisplay);
   surface_ = eglCreateWindowSurface(display_, config_, static_cast<EGLNativeWindowType>(window_), nullptr);
   if (surface_ == EGL_NO_SURFACE) {
-    gx::log("GLSurface: cannot create the window surface (error 0x%x)", eglGetError());
+    host::log("GLSurface: cannot create the window surface (error 0x%x)", eglGetError());
     return false;
   }
   return true;
@@ -129,7 +129,7 @@ bool GLSurface::initContext() {
   const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
   context_ = eglCreateContext(display_, config_, EGL_NO_CONTEXT, contextAttributes);
   if (context_ == EGL_NO_CONTEXT) {
-    gx::log("GLSurface: cannot create a GLES2 context (error 0x%x)", eglGetError());
+    host::log("GLSurface: cannot create a GLES2 context (error 0x%x)", eglGetError());
     return false;
   }
   if (!makeCurrent()) return false;
@@ -154,7 +154,7 @@ GLSurface::~GLSurface() {
 
 bool GLSurface::makeCurrent() {
   if (!eglMakeCurrent(display_, surface_, surface_, context_)) {
-    gx::log("GLSurface: eglMakeCurrent failed (error 0x%x)", eglGetError());
+    host::log("GLSurface: eglMakeCurrent failed (error 0x%x)", eglGetError());
     return false;
   }
   return true;

@@ -8,7 +8,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include "base/Console.h"
+#include "host/Log.h"
 #include "host/AtomicFile.h"
 
 namespace host {
@@ -104,7 +104,7 @@ std::vector<uint8_t> encodePng(const uint8_t* pixels, int width, int height, boo
 bool writePngFile(const std::string& path, const uint8_t* pixels, int width, int height, bool hasAlpha) {
   std::vector<uint8_t> encoded = encodePng(pixels, width, height, hasAlpha);
   if (encoded.empty()) {
-    gx::log("cannot encode a %dx%d PNG for %s", width, height, path.c_str());
+    host::log("cannot encode a %dx%d PNG for %s", width, height, path.c_str());
     return false;
   }
   return writeFileAtomically(path, encoded.data(), encoded.size());
@@ -125,7 +125,7 @@ std::vector<uint8_t> encodeJpeg(const uint8_t* pixels, int width, int height, in
 bool writeJpegFile(const std::string& path, const uint8_t* pixels, int width, int height, int quality) {
   std::vector<uint8_t> encoded = encodeJpeg(pixels, width, height, quality);
   if (encoded.empty()) {
-    gx::log("cannot encode a %dx%d JPEG for %s", width, height, path.c_str());
+    host::log("cannot encode a %dx%d JPEG for %s", width, height, path.c_str());
     return false;
   }
   return writeFileAtomically(path, encoded.data(), encoded.size());

@@ -1,5 +1,6 @@
 #include "host/Log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -16,7 +17,27 @@ LogSink& currentSink() {
   return sink;
 }
 
+std::atomic<LogForwarder> s_forwarder{nullptr};
+
 }  // namespace
+
+void log(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  logv(format, args);
+  va_end(args);
+}
+
+void logv(const char* format, va_list args) {
+  char buffer[kMaxLogLength];
+  int length = std::vsnprintf(buffer, sizeof(buffer), format, args);
+  if (length < 0) return;
+  if (length > kMaxLogLength - 4) length = kMaxLogLength - 4;  // room for the newline
+  writeLogLine(std::string_view(buffer, static_cast<size_t>(length)));
+  buffer[length] = '\n';
+  buffer[length + 1] = '\0';
+  if (LogForwarder forwarder = s_forwarder.load()) forwarder(buffer);
+}
 
 void writeLogLine(std::string_view line) {
   std::lock_guard<std::mutex> lock(sinkMutex());
@@ -34,6 +55,10 @@ LogSink setLogSink(LogSink sink) {
   LogSink previous = std::move(currentSink());
   currentSink() = std::move(sink);
   return previous;
+}
+
+void setLogForwarder(LogForwarder forwarder) {
+  s_forwarder.store(forwarder);
 }
 
 }  // namespace host

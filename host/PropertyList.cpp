@@ -10,8 +10,9 @@
 
 #include <plist/plist.h>
 
-#include "base/Console.h"
 #include "host/AtomicFile.h"
+#include "host/ByteReader.h"
+#include "host/Log.h"
 
 namespace host {
 
@@ -92,22 +93,25 @@ class BinaryGraph {
   };
   enum State : uint8_t { kUnseen, kOnPath, kDone };
 
+  // A big-endian number of `width` bytes at `offset`.
   bool readNumber(size_t offset, unsigned width, uint64_t& value) const {
-    if (width == 0 || width > 8 || offset > size_ || size_ - offset < width) return false;
-    value = 0;
-    for (unsigned i = 0; i < width; ++i) value = (value << 8) | bytes_[offset + i];
-    return true;
+    ByteReader reader(bytes_, size_);
+    reader.seek(offset);
+    value = reader.readUBE(width);
+    return reader.ok();
   }
 
   bool readTrailer() {
     if (size_ < sizeof(kBinaryMagic) - 1 + kTrailerSize) return false;
     const size_t trailer = size_ - kTrailerSize;
-    offsetWidth_ = bytes_[trailer + 6];
-    referenceWidth_ = bytes_[trailer + 7];
-    if (!readNumber(trailer + 8, 8, objectCount_) || !readNumber(trailer + 16, 8, topObject_) ||
-        !readNumber(trailer + 24, 8, tableOffset_)) {
-      return false;
-    }
+    ByteReader reader(bytes_, size_);
+    reader.seek(trailer + 6);
+    offsetWidth_ = reader.readU8();
+    referenceWidth_ = reader.readU8();
+    objectCount_ = reader.readUBE(8);
+    topObject_ = reader.readUBE(8);
+    tableOffset_ = reader.readUBE(8);
+    if (!reader.ok()) return false;
     // Any width from 1 to 8 bytes: writers size offsets to the file (three bytes past 64 KiB).
     auto validWidth = [](unsigned width) { return width >= 1 && width <= 8; };
     if (!validWidth(offsetWidth_) || !validWidth(referenceWidth_)) return false;
@@ -150,32 +154,33 @@ class BinaryGraph {
     uint64_t offset = 0;
     if (!readNumber(tableOffset_ + object * offsetWidth_, offsetWidth_, offset)) return kMalformed;
     if (offset < 8 || offset >= tableOffset_) return kMalformed;
-    const uint8_t marker = bytes_[offset];
+    // Objects lie before the offset table: nothing of one may be read past it.
+    ByteReader reader(bytes_, tableOffset_);
+    reader.seek(offset);
+    const uint8_t marker = reader.readU8();
     const Layout* layout = layoutOf(marker);
     if (layout == nullptr) return nullptr;
-    size_t position = offset + 1;
     uint64_t count = marker & 0x0F;
     if (count == 0x0F) {  // the count follows as an integer object
-      if (position >= tableOffset_ || (bytes_[position] >> 4) != 0x1) return kMalformed;
-      const unsigned width = 1u << (bytes_[position] & 0x0F);
-      if (width > 8 || !readNumber(position + 1, width, count)) return kMalformed;
-      position += 1 + width;
+      const uint8_t countMarker = reader.readU8();
+      if ((countMarker >> 4) != 0x1) return kMalformed;
+      count = reader.readUBE(size_t{1} << (countMarker & 0x0F));
     }
-    if (position > tableOffset_) return kMalformed;
+    if (!reader.ok()) return kMalformed;
     const uint64_t unit =
         layout->unitBytes != 0 ? layout->unitBytes : uint64_t(referenceWidth_) * layout->perEntry;
-    if (count > (tableOffset_ - position) / unit) return kMalformed;
+    if (count > reader.remaining() / unit) return kMalformed;
     if (layout->unitBytes != 0) {
-      return holdsZeroCharacter(bytes_ + position, count, layout->unitBytes)
+      return holdsZeroCharacter(reader.take(count * unit), count, layout->unitBytes)
                  ? "binary property list holds a string with a zero character"
                  : nullptr;
     }
     children.resize(count * layout->perEntry);
-    for (uint64_t i = 0; i < children.size(); ++i) {
-      if (!readNumber(position + i * referenceWidth_, referenceWidth_, children[i])) return kMalformed;
-      if (children[i] >= objectCount_) return kMalformed;
+    for (uint64_t& child : children) {
+      child = reader.readUBE(referenceWidth_);
+      if (child >= objectCount_) return kMalformed;
     }
-    return nullptr;
+    return reader.ok() ? nullptr : kMalformed;
   }
 
   static bool holdsZeroCharacter(const uint8_t* characters, uint64_t count, unsigned unitBytes) {
@@ -397,7 +402,7 @@ plist_t toLibrary(const PlistNode& node) {
 
 std::optional<PlistNode> parsePropertyList(const void* bytes, size_t size) {
   if (bytes == nullptr || size == 0 || size > std::numeric_limits<uint32_t>::max()) {
-    gx::log("property list: no data to parse");
+    host::log("property list: no data to parse");
     return std::nullopt;
   }
   const auto* data = static_cast<const uint8_t*>(bytes);
@@ -405,23 +410,23 @@ std::optional<PlistNode> parsePropertyList(const void* bytes, size_t size) {
   if (size >= magicLength && std::memcmp(data, kBinaryMagic, magicLength) == 0) {
     std::string problem = BinaryGraph(data, size).check();
     if (!problem.empty()) {
-      gx::log("property list: %s", problem.c_str());
+      host::log("property list: %s", problem.c_str());
       return std::nullopt;
     }
   } else if (xmlNestsTooDeeply(std::string_view(static_cast<const char*>(bytes), size))) {
-    gx::log("property list: nested too deeply");
+    host::log("property list: nested too deeply");
     return std::nullopt;
   }
   plist_t parsed = nullptr;
   plist_from_memory(static_cast<const char*>(bytes), static_cast<uint32_t>(size), &parsed);
   PlistHandle root(parsed);
   if (!root) {
-    gx::log("property list: the data does not parse");
+    host::log("property list: the data does not parse");
     return std::nullopt;
   }
   PlistNode node;
   if (!fromLibrary(root.get(), node, 0)) {
-    gx::log("property list: nested too deeply");
+    host::log("property list: nested too deeply");
     return std::nullopt;
   }
   return node;

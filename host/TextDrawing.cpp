@@ -13,7 +13,18 @@
 #include FT_STROKER_H
 #include <utf8.h>
 
-#include "base/Console.h"
+#include "host/Log.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GX_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GX_LEAK_CHECKED 1
+#endif
+#endif
+#if GX_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace host {
 namespace {
@@ -22,10 +33,31 @@ constexpr float kMinFontSize = 1;
 constexpr float kMaxFontSize = 1024;
 constexpr const char* kSystemFamily = "DejaVu Sans";
 
-// fontconfig's current configuration is process-wide; its calls here go one at a time.
-std::mutex& fontconfigMutex() {
+// Pauses the leak checker of the sanitizer builds on this thread; nothing elsewhere.
+struct LeakCheckPause {
+#if GX_LEAK_CHECKED
+  LeakCheckPause() {
+    __lsan_disable();
+  }
+  ~LeakCheckPause() {
+    __lsan_enable();
+  }
+#endif
+};
+
+// fontconfig's current configuration is process-wide; its calls here go one at a time. The
+// first call loads the system configuration, and fontconfig loses a few bytes inside its own
+// XML parsing of it, once per process: the leak checker is paused over that load alone, so
+// any other leak of ours or of fontconfig still shows.
+std::unique_lock<std::mutex> lockFontconfig() {
   static std::mutex mutex;
-  return mutex;
+  std::unique_lock<std::mutex> lock(mutex);
+  static const bool loaded = [] {
+    [[maybe_unused]] LeakCheckPause pause;
+    return FcInit() == FcTrue;
+  }();
+  if (!loaded) host::log("Font: fontconfig has no configuration");
+  return lock;
 }
 
 FT_Face asFace(void* face) {
@@ -104,7 +136,7 @@ FaceLocation listFace(const std::string& name) {
 }
 
 FaceLocation findFace(const std::string& name, bool exact) {
-  std::lock_guard<std::mutex> lock(fontconfigMutex());
+  const auto lock = lockFontconfig();
   FaceLocation found = matchFace(name, exact);
   if (found.file.empty() && exact) found = listFace(name);
   return found;
@@ -112,7 +144,7 @@ FaceLocation findFace(const std::string& name, bool exact) {
 
 // An application font whose file name without extension is `name`.
 FaceLocation findApplicationFontFile(const std::string& name) {
-  std::lock_guard<std::mutex> lock(fontconfigMutex());
+  const auto lock = lockFontconfig();
   FaceLocation found;
   FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetApplication);
   for (int i = 0; fonts && i < fonts->nfont && found.file.empty(); ++i) {
@@ -124,8 +156,8 @@ FaceLocation findApplicationFontFile(const std::string& name) {
 
 bool validSize(float size) {
   if (size >= kMinFontSize && size <= kMaxFontSize) return true;
-  gx::log("Font: size %g is outside %g..%g", static_cast<double>(size), static_cast<double>(kMinFontSize),
-          static_cast<double>(kMaxFontSize));
+  host::log("Font: size %g is outside %g..%g", static_cast<double>(size), static_cast<double>(kMinFontSize),
+            static_cast<double>(kMaxFontSize));
   return false;
 }
 
@@ -193,12 +225,12 @@ std::unique_ptr<Font> Font::open(const std::string& file, int faceIndex, const s
   font->library_ = library;
   FT_Face face = nullptr;
   if (FT_New_Face(library, file.c_str(), faceIndex, &face) != 0) {
-    gx::log("Font: cannot open %s", file.c_str());
+    host::log("Font: cannot open %s", file.c_str());
     return nullptr;
   }
   font->face_ = face;
   if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0f)), 72, 72) != 0) {
-    gx::log("Font: %s has no size %g", file.c_str(), static_cast<double>(size));
+    host::log("Font: %s has no size %g", file.c_str(), static_cast<double>(size));
     return nullptr;
   }
   font->size_ = size;
@@ -251,7 +283,7 @@ float Font::kerning(uint32_t left, uint32_t right) const {
 }
 
 bool registerApplicationFonts(const std::string& directory) {
-  std::lock_guard<std::mutex> lock(fontconfigMutex());
+  const auto lock = lockFontconfig();
   return FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(directory.c_str())) == FcTrue;
 }
 

@@ -12,7 +12,9 @@
 #include <zlib.h>
 
 #include "base/Base64.h"
+#include "base/ByteReader.h"
 #include "base/Director.h"
+#include "base/ZipUtils.h"
 #include "platform/FileUtils.h"
 
 namespace gx {
@@ -53,33 +55,11 @@ float contentScaleFactor() {
 // Layer data
 // ---------------------------------------------------------------------------
 
-// Inflates a zlib or gzip stream into exactly `length` bytes: output beyond the layer's
-// cells is never produced, so a small hostile stream cannot make the reader allocate more
-// than the layer needs; a stream that ends early leaves the rest zero.
-bool inflateBounded(const unsigned char* in, size_t inLength, unsigned char* out, size_t length) {
-  if (inLength > std::numeric_limits<uInt>::max() || length > std::numeric_limits<uInt>::max()) return false;
-  z_stream stream{};
-  stream.next_in = const_cast<unsigned char*>(in);
-  stream.avail_in = static_cast<uInt>(inLength);
-  stream.next_out = out;
-  stream.avail_out = static_cast<uInt>(length);
-  // 15 window bits, +32: a zlib or a gzip header, whichever is there.
-  if (inflateInit2(&stream, 15 + 32) != Z_OK) return false;
-  int status = Z_OK;
-  while (status == Z_OK && stream.avail_out > 0) status = inflate(&stream, Z_NO_FLUSH);
-  inflateEnd(&stream);
-  // Full with more to come: the bytes beyond the last cell are not wanted.
-  return status == Z_STREAM_END || (status == Z_OK && stream.avail_out == 0);
-}
-
 // Fills `cells` GIDs from little-endian bytes; cells past the bytes stay as they are.
 void copyGIDs(const unsigned char* bytes, size_t length, uint32_t* tiles, size_t cells) {
+  ByteReader reader(bytes, length);
   const size_t filled = std::min(cells, length / 4);
-  for (size_t i = 0; i < filled; ++i) {
-    const unsigned char* gid = bytes + 4 * i;
-    tiles[i] =
-        uint32_t(gid[0]) | (uint32_t(gid[1]) << 8) | (uint32_t(gid[2]) << 16) | (uint32_t(gid[3]) << 24);
-  }
+  for (size_t i = 0; i < filled; ++i) tiles[i] = reader.readU32LE();
 }
 
 // Whether one dimension of a layer is a whole, non-negative number of cells.
@@ -571,11 +551,15 @@ void TMXMapInfo::finishBase64Data() {
     return;
   }
   if (_layerAttribs & (TMXDataGzip | TMXDataZlib)) {
-    auto* inflated = static_cast<unsigned char*>(std::calloc(cells, 4));
-    const bool ok = inflated != nullptr &&
-                    inflateBounded(decoded, static_cast<size_t>(decodedLength), inflated, cells * 4);
+    // Never more than the layer's cells: bytes past the last cell are not inflated, so a
+    // small hostile stream cannot make the reader allocate more than the layer needs; a
+    // stream that ends early leaves the rest of the cells zero.
+    unsigned char* inflated = nullptr;
+    size_t inflatedLength = 0;
+    const bool ok = ZipUtils::inflateMemoryWithLimit(decoded, static_cast<size_t>(decodedLength), &inflated,
+                                                     &inflatedLength, cells * 4, cells * 4, true) == Z_OK;
     std::free(decoded);
-    if (ok) copyGIDs(inflated, cells * 4, layer->_tiles, cells);
+    if (ok) copyGIDs(inflated, inflatedLength, layer->_tiles, cells);
     std::free(inflated);
     if (!ok) fail("layer \"%s\": corrupt compressed data", layer->_name.c_str());
     return;

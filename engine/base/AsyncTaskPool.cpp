@@ -1,18 +1,49 @@
 #include "base/AsyncTaskPool.h"
 
+#include <vector>
+
 #include "base/Console.h"
 #include "base/Scheduler.h"
 
 namespace gx {
 
 AsyncTaskPool* AsyncTaskPool::s_asyncTaskPool = nullptr;
-std::atomic<Scheduler*> AsyncTaskPool::s_scheduler{nullptr};
 
 namespace {
+
 bool isLane(AsyncTaskPool::TaskType type) {
   const int lane = static_cast<int>(type);
   return lane >= 0 && lane < static_cast<int>(AsyncTaskPool::TaskType::TASK_MAX_TYPE);
 }
+
+// The completions of finished tasks on their way to the main thread, and the scheduler that
+// drains them. Never destroyed: a worker of a pool nobody destroyed may still finish a task
+// while the process exits.
+struct Completions {
+  std::mutex mutex;                            // guards both fields
+  std::vector<std::function<void()>> pending;  // in the order the tasks finished
+  Scheduler* scheduler = nullptr;              // not owned; the director's
+};
+
+Completions& completions() {
+  static Completions* shared = new Completions();
+  return *shared;
+}
+
+// Asks the scheduler for one drain on the main thread; the caller holds the lock.
+void requestDrain(Completions& queue) {
+  if (queue.scheduler != nullptr && !queue.pending.empty()) {
+    queue.scheduler->performFunctionInMainThread(&AsyncTaskPool::performCompletions);
+  }
+}
+
+void complete(std::function<void()> completion) {
+  Completions& queue = completions();
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  queue.pending.push_back(std::move(completion));
+  requestDrain(queue);
+}
+
 }  // namespace
 
 // =============================================================================================
@@ -30,7 +61,23 @@ void AsyncTaskPool::destoryInstance() {
 }
 
 void AsyncTaskPool::setScheduler(Scheduler* scheduler) {
-  s_scheduler.store(scheduler);
+  Completions& queue = completions();
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  queue.scheduler = scheduler;
+  // Drains asked of the scheduler being replaced may never run: ask the new one.
+  requestDrain(queue);
+}
+
+void AsyncTaskPool::performCompletions() {
+  std::vector<std::function<void()>> ready;
+  {
+    Completions& queue = completions();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    ready.swap(queue.pending);
+  }
+  // Outside the lock: a callback may queue more work, whose completion then waits for the
+  // next drain.
+  for (auto& completion : ready) completion();
 }
 
 // The workers are array elements: they stop from the highest type down, the reverse of their start.
@@ -103,12 +150,7 @@ void AsyncTaskPool::ThreadTasks::run() {
 
     if (task) task();
 
-    Scheduler* scheduler = s_scheduler.load();
-    if (scheduler == nullptr) {
-      gx::log("AsyncTaskPool: no scheduler to run a task's completion on");
-      continue;
-    }
-    scheduler->performFunctionInMainThread([completion] {
+    complete([completion = std::move(completion)] {
       if (completion.callback) completion.callback(completion.callbackParam);
     });
   }

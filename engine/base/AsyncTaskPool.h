@@ -1,10 +1,15 @@
 // Background work in three lanes: one worker thread per task type, each with its own queue,
 // mutex and condition variable, so a slow file read never waits behind a network request. A
-// task runs on its worker; its completion callback runs afterwards on the main thread, handed
-// over through the main scheduler's function queue.
+// task runs on its worker; its completion callback runs afterwards on the main thread.
+//
+// Completions are handed over through one locked queue of the pool's own, which outlives any
+// pool and any scheduler. A worker appends to it and, under the same lock, asks the installed
+// scheduler to drain it on the main thread; the director installs its scheduler, so its frame
+// drains the queue at the end of the scheduler's update. Installing another scheduler takes
+// that lock too: a worker never touches a scheduler that is being replaced or released, and a
+// completion waiting in the queue is never lost with one.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -34,9 +39,13 @@ class AsyncTaskPool {
   // call it by this name.)
   static void destoryInstance();
 
-  // The scheduler that runs completion callbacks: the director's, which the director installs
-  // when it creates or replaces it. Completions finished while none is installed are dropped.
+  // The scheduler whose main-thread step drains the completions: the director's, which the
+  // director installs before it releases the one it replaces. Completions finished while none
+  // is installed wait for the next one. Main thread.
   static void setScheduler(Scheduler* scheduler);
+  // Runs the completion callbacks of the tasks finished so far, in the order they finished.
+  // Main thread.
+  static void performCompletions();
 
   // Drops the tasks of one type that have not started, with their callbacks; a running task
   // still completes. Types outside the three lanes are ignored.
@@ -81,7 +90,6 @@ class AsyncTaskPool {
   ThreadTasks _threadTasks[static_cast<int>(TaskType::TASK_MAX_TYPE)];
 
   static AsyncTaskPool* s_asyncTaskPool;
-  static std::atomic<Scheduler*> s_scheduler;
 };
 
 }  // namespace gx

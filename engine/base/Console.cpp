@@ -1,11 +1,5 @@
 #include "base/Console.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,16 +11,14 @@
 #include <cstring>
 #include <ctime>
 #include <random>
-#include <string_view>
 
-#include "base/Base64.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
 #include "base/Configuration.h"
+#include "base/ConsoleUpload.h"
 #include "base/Director.h"
 #include "base/Utils.h"
 #include "host/AtomicFile.h"
-#include "host/Log.h"
 #include "host/RunLoop.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
@@ -36,22 +28,9 @@ namespace gx {
 namespace {
 
 constexpr const char* kPrompt = "> ";
-constexpr int kPollMillis = 16;            // the thread wakes at least this often
 constexpr size_t kMaxLine = 511;           // bytes of one command line
-constexpr size_t kMaxUploadName = 255;     // bytes of an uploaded file's name
 constexpr size_t kMaxPendingDebug = 4096;  // log lines kept for slow clients; older ones go
 constexpr float kMaxTouchCoordinate = 16384;
-
-// Consoles that take log lines. gx::log walks it under the lock, so a console being destroyed
-// on one thread never receives a line from another.
-std::mutex& consolesMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-std::vector<Console*>& liveConsoles() {
-  static std::vector<Console*> consoles;
-  return consoles;
-}
 
 std::string trim(const std::string& text) {
   constexpr const char* kWhite = " \t\r\n\v\f";
@@ -94,55 +73,10 @@ bool readCoordinate(const std::string& piece, float& value) {
   return std::isfinite(value) && std::fabs(value) <= kMaxTouchCoordinate;
 }
 
-void setNonBlocking(int fd) {
-  const int flags = fcntl(fd, F_GETFL, 0);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
-
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// Logging
-// ---------------------------------------------------------------------------
-
-void log(const char* format, ...) {
-  char buffer[MAX_LOG_LENGTH];
-  va_list args;
-  va_start(args, format);
-  int length = std::vsnprintf(buffer, sizeof(buffer), format, args);
-  va_end(args);
-  if (length < 0) return;
-  if (length > MAX_LOG_LENGTH - 4) length = MAX_LOG_LENGTH - 4;  // room for the newline
-  host::writeLogLine(std::string_view(buffer, static_cast<size_t>(length)));
-  buffer[length] = '\n';
-  buffer[length + 1] = '\0';
-  std::lock_guard<std::mutex> lock(consolesMutex());
-  for (Console* console : liveConsoles()) console->log(buffer);
-}
-
-void mydprintf(int sock, const char* format, ...) {
-  char buffer[16386];
-  va_list args;
-  va_start(args, format);
-  int length = std::vsnprintf(buffer, sizeof(buffer), format, args);
-  va_end(args);
-  if (length <= 0) return;
-  // vsnprintf answers the length the whole text would have; send only what the buffer holds.
-  const size_t size = std::min(static_cast<size_t>(length), sizeof(buffer) - 1);
-  size_t sent = 0;
-  while (sent < size) {
-    const ssize_t n = ::send(sock, buffer + sent, size - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    sent += static_cast<size_t>(n);
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Clients
-// ---------------------------------------------------------------------------
-
-struct Console::Client {
+// One client's place in its byte stream.
+struct Console::Session {
   // What the next byte belongs to.
   enum class Mode {
     Command,     // a command line
@@ -151,15 +85,9 @@ struct Console::Client {
     Discard,     // the rest of a line already answered
   };
 
-  int fd = -1;
-  uint64_t serial = 0;  // connection number; replies made later name it
   Mode mode = Mode::Command;
-  std::string line;                       // the command line read so far
-  std::string uploadName;                 // the upload's file name read so far
-  std::string uploadGroup;                // base64 characters of the current group (< 4)
-  std::vector<unsigned char> uploadData;  // decoded upload bytes
-  std::string output;                     // replies the socket has not taken yet
-  bool drop = false;                      // close and remove after this pass
+  std::string line;  // the command line read so far
+  ConsoleUpload upload;
 };
 
 struct Console::Outbox {
@@ -168,41 +96,47 @@ struct Console::Outbox {
 };
 
 // ---------------------------------------------------------------------------
-// Life cycle
+// Life cycle and settings
 // ---------------------------------------------------------------------------
 
 Console::Console() : _outbox(std::make_shared<Outbox>()) {
   setUploadFolder(FileUtils::getInstance()->getWritablePath());
   addBuiltInCommands();
-  {
-    std::lock_guard<std::mutex> lock(consolesMutex());
-    liveConsoles().push_back(this);
-  }
+  addLogConsole(this);
 }
 
 Console::~Console() {
-  {
-    std::lock_guard<std::mutex> lock(consolesMutex());
-    auto& consoles = liveConsoles();
-    consoles.erase(std::remove(consoles.begin(), consoles.end(), this), consoles.end());
-  }
+  removeLogConsole(this);
   stop();
 }
 
 void Console::setBindAddress(const std::string& address) {
+  std::lock_guard<std::mutex> lock(_settingsMutex);
   _bindAddress = address;
 }
 
 void Console::setUploadFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(_settingsMutex);
   _writablePath = folder;
   if (!_writablePath.empty() && _writablePath.back() != '/') _writablePath += '/';
 }
 
+std::string Console::getUploadFolder() const {
+  return uploadFolder();
+}
+
+std::string Console::uploadFolder() const {
+  std::lock_guard<std::mutex> lock(_settingsMutex);
+  return _writablePath;
+}
+
 void Console::setMainThreadRunner(MainThreadRunner runner) {
+  std::lock_guard<std::mutex> lock(_settingsMutex);
   _mainThreadRunner = std::move(runner);
 }
 
 void Console::setTouchHandler(TouchHandler handler) {
+  std::lock_guard<std::mutex> lock(_settingsMutex);
   _touchHandler = std::move(handler);
 }
 
@@ -212,15 +146,15 @@ void Console::addCommand(const Command& command) {
 }
 
 bool Console::sendToConnection(int fd, const std::string& text) {
-  uint64_t serial = 0;
+  ConnectionId connection = 0;
   {
     std::lock_guard<std::mutex> lock(_connectionsMutex);
     auto found = _connections.find(fd);
     if (found == _connections.end()) return false;
-    serial = found->second;
+    connection = found->second;
   }
   std::lock_guard<std::mutex> lock(_outbox->mutex);
-  _outbox->replies.emplace_back(serial, text);
+  _outbox->replies.emplace_back(connection, text);
   return true;
 }
 
@@ -231,50 +165,31 @@ void Console::log(const char* text) {
   _debugStrings.emplace_back(text);
 }
 
+bool Console::isValidUploadName(const std::string& name) {
+  return ConsoleUpload::isValidName(name);
+}
+
+// ---------------------------------------------------------------------------
+// Listening
+// ---------------------------------------------------------------------------
+
 bool Console::listenOnTCP(int port) {
+  std::string bindAddress;
+  {
+    std::lock_guard<std::mutex> lock(_settingsMutex);
+    bindAddress = _bindAddress;
+  }
   // A bind address that is not numeric IPv4 must not fall back to every interface.
-  in_addr bindAddress{};
-  if (!_bindAddress.empty() && inet_pton(AF_INET, _bindAddress.c_str(), &bindAddress) != 1) {
+  if (!bindAddress.empty() && !host::TcpLineServer::isNumericIPv4(bindAddress)) {
     gx::log("Console: the bind address \"%s\" is not a numeric IPv4 address; not listening",
-            _bindAddress.c_str());
+            bindAddress.c_str());
     return false;
   }
-  const std::string service = std::to_string(port);
-  addrinfo hints{};
-  hints.ai_flags = AI_PASSIVE;
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* addresses = nullptr;
-  if (const int error = getaddrinfo(nullptr, service.c_str(), &hints, &addresses); error != 0) {
-    std::fprintf(stderr, "net_listen error for %s: %s\n", service.c_str(), gai_strerror(error));
-    return false;
-  }
-  int listenfd = -1;
-  for (addrinfo* address = addresses; address; address = address->ai_next) {
-    listenfd = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
-    if (listenfd < 0) continue;
-    const int on = 1;
-    setsockopt(listenfd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    auto* ipv4 = reinterpret_cast<sockaddr_in*>(address->ai_addr);
-    if (!_bindAddress.empty()) ipv4->sin_addr = bindAddress;
-    if (::bind(listenfd, address->ai_addr, address->ai_addrlen) == 0) break;
-    ::close(listenfd);
-    listenfd = -1;
-  }
-  freeaddrinfo(addresses);
-  if (listenfd < 0) {
-    std::fprintf(stderr, "net_listen: %s\n", std::strerror(errno));
-    return false;
-  }
-  ::listen(listenfd, 50);
-  sockaddr_in bound{};
-  socklen_t boundLength = sizeof(bound);
-  getsockname(listenfd, reinterpret_cast<sockaddr*>(&bound), &boundLength);
-  char text[INET_ADDRSTRLEN] = {};
-  if (inet_ntop(AF_INET, &bound.sin_addr, text, sizeof(text))) {
-    gx::log("Console: listening on  %s : %d", text, ntohs(bound.sin_port));
-  } else {
-    std::fprintf(stderr, "inet_ntop: %s\n", std::strerror(errno));
+  std::string boundAddress;
+  const int listenfd = host::TcpLineServer::openListener(bindAddress, port, boundAddress);
+  if (listenfd < 0) return false;
+  if (!boundAddress.empty()) {
+    gx::log("Console: listening on  %s : %d", boundAddress.c_str(), host::TcpLineServer::portOf(listenfd));
   }
   if (!listenOnFileDescriptor(listenfd)) {
     ::close(listenfd);
@@ -284,192 +199,137 @@ bool Console::listenOnTCP(int port) {
 }
 
 bool Console::listenOnFileDescriptor(int fd) {
-  if (_running) {
+  if (_server.isRunning()) {
     gx::log("Console already started. 'stop' it before calling 'listen' again");
     return false;
   }
-  if (_thread.joinable()) _thread.join();  // a thread that ended on its own
-  _listenfd = fd;
-  setNonBlocking(_listenfd);
-  sockaddr_in bound{};
-  socklen_t boundLength = sizeof(bound);
-  _listeningPort =
-      getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLength) == 0 && bound.sin_family == AF_INET
-          ? ntohs(bound.sin_port)
-          : 0;
-  _endThread = false;
-  _running = true;
-  _thread = std::thread(&Console::loop, this);
-  return true;
+  host::TcpLineServer::Handlers handlers;
+  handlers.connected = [this](ConnectionId connection) { this->connected(connection); };
+  handlers.received = [this](ConnectionId connection, std::string_view bytes) {
+    this->received(connection, bytes);
+  };
+  handlers.disconnected = [this](ConnectionId connection) { this->disconnected(connection); };
+  handlers.idle = [this] { this->idle(); };
+  handlers.failed = [this](const char* what) { log(what); };
+  return _server.start(fd, std::move(handlers));
 }
 
 void Console::stop() {
-  if (_running) _endThread = true;
-  if (_thread.joinable()) _thread.join();
-}
-
-// ---------------------------------------------------------------------------
-// The console thread
-// ---------------------------------------------------------------------------
-
-void Console::loop() {
-  std::vector<pollfd> fds;
-  while (!_endThread) {
-    fds.clear();
-    fds.push_back({_listenfd, POLLIN, 0});
-    for (const auto& client : _clients) {
-      fds.push_back({client->fd, static_cast<short>(POLLIN | (client->output.empty() ? 0 : POLLOUT)), 0});
-    }
-    const int ready = ::poll(fds.data(), fds.size(), kPollMillis);
-    if (ready < 0 && errno != EINTR) log("Abnormal error in poll()\n");
-    if (ready > 0) {
-      // Clients first, by their place in `fds`, before accepting changes the list.
-      for (size_t i = 0; i < _clients.size(); ++i) {
-        Client& client = *_clients[i];
-        const short events = fds[i + 1].revents;
-        if (events & (POLLIN | POLLHUP | POLLERR)) {
-          if (!readClient(client)) client.drop = true;
-        }
-        if ((events & POLLOUT) && !client.drop && !flush(client)) client.drop = true;
-      }
-      if (fds[0].revents & POLLIN) acceptClient();
-    }
-    deliverOutbox();
-    sendDebugMessages();
-    for (auto& client : _clients) {
-      if (client->drop) closeClient(*client);
-    }
-    _clients.erase(
-        std::remove_if(_clients.begin(), _clients.end(), [](const auto& client) { return client->drop; }),
-        _clients.end());
-  }
-  closeAll();
-  _running = false;
-}
-
-void Console::acceptClient() {
-  const int fd = ::accept4(_listenfd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (fd < 0) return;
-  auto client = std::make_unique<Client>();
-  client->fd = fd;
-  client->serial = _nextClientSerial++;
-  {
-    std::lock_guard<std::mutex> lock(_connectionsMutex);
-    _connections[fd] = client->serial;
-  }
-  _clients.push_back(std::move(client));
-  reply(*_clients.back(), kPrompt);
-}
-
-// Forgets the connection before its socket can be handed to another file.
-void Console::closeClient(const Client& client) {
-  {
-    std::lock_guard<std::mutex> lock(_connectionsMutex);
-    _connections.erase(client.fd);
-  }
-  ::close(client.fd);
-}
-
-void Console::closeAll() {
-  for (auto& client : _clients) closeClient(*client);
-  _clients.clear();
-  if (_listenfd >= 0) ::close(_listenfd);
-  _listenfd = -1;
-  _listeningPort = 0;
+  _server.stop();
   std::lock_guard<std::mutex> lock(_outbox->mutex);
   _outbox->replies.clear();
 }
 
-// Reads what the socket has; false when the peer closed or the read failed.
-bool Console::readClient(Client& client) {
-  char buffer[4096];
-  while (true) {
-    const ssize_t n = ::recv(client.fd, buffer, sizeof(buffer), 0);
-    if (n > 0) {
-      for (ssize_t i = 0; i < n && !client.drop; ++i) consume(client, buffer[i]);
-      if (client.drop) return false;
-      continue;
+// ---------------------------------------------------------------------------
+// Clients (console thread)
+// ---------------------------------------------------------------------------
+
+void Console::connected(ConnectionId connection) {
+  _sessions[connection] = std::make_unique<Session>();
+  {
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
+    _connections[_server.descriptorOf(connection)] = connection;
+  }
+  _server.send(connection, kPrompt);
+}
+
+void Console::received(ConnectionId connection, std::string_view bytes) {
+  auto found = _sessions.find(connection);
+  if (found == _sessions.end()) return;
+  Session& session = *found->second;
+  for (char byte : bytes) {
+    if (!_server.isOpen(connection)) return;
+    consume(connection, session, byte);
+  }
+}
+
+void Console::disconnected(ConnectionId connection) {
+  _sessions.erase(connection);
+  std::lock_guard<std::mutex> lock(_connectionsMutex);
+  for (auto it = _connections.begin(); it != _connections.end(); ++it) {
+    if (it->second == connection) {
+      _connections.erase(it);
+      break;
     }
-    if (n == 0) return false;  // the peer closed: drop it at once
-    if (errno == EINTR) continue;
-    return errno == EAGAIN || errno == EWOULDBLOCK;
   }
 }
 
-void Console::consume(Client& client, char byte) {
-  switch (client.mode) {
-    case Client::Mode::Command:
-      client.line.push_back(byte);
-      if (client.line.size() == 7 && client.line.compare(0, 6, "upload") == 0) {
-        client.line.clear();
-        if (byte == ' ') {
-          client.mode = Client::Mode::UploadName;
-          client.uploadName.clear();
-        } else {
-          reply(client, "upload: invalid args! Type 'help' for options\n");
-          reply(client, kPrompt);
-          if (byte != '\n') client.mode = Client::Mode::Discard;
-        }
-      } else if (byte == '\n') {
-        client.line.pop_back();
-        std::string line;
-        line.swap(client.line);
-        processLine(client, line);
-      } else if (client.line.size() >= kMaxLine) {
-        // An overlong line is served as far as it goes; the rest of it is dropped.
-        std::string line;
-        line.swap(client.line);
-        processLine(client, line);
-        if (client.mode == Client::Mode::Command) client.mode = Client::Mode::Discard;
-      }
+void Console::idle() {
+  deliverOutbox();
+  sendDebugMessages();
+}
+
+void Console::consume(ConnectionId connection, Session& session, char byte) {
+  switch (session.mode) {
+    case Session::Mode::Command:
+      consumeCommandByte(connection, session, byte);
       break;
-    case Client::Mode::UploadName:
-      if (byte == ' ' && isValidUploadName(client.uploadName)) {
-        client.mode = Client::Mode::UploadData;
-        client.uploadGroup.clear();
-        client.uploadData.clear();
-      } else if (byte == ' ' || std::strchr(":/\\?%*<>\"|\r\n\t", byte) != nullptr ||
-                 client.uploadName.size() >= kMaxUploadName) {
-        reply(client, "upload: invalid file name!\n");
-        reply(client, kPrompt);
-        client.mode = byte == '\n' ? Client::Mode::Command : Client::Mode::Discard;
-      } else {
-        client.uploadName.push_back(byte);
-      }
+    case Session::Mode::UploadName:
+    case Session::Mode::UploadData:
+      consumeUploadByte(connection, session, byte);
       break;
-    case Client::Mode::UploadData:
-      if (byte == '\n') {
-        finishUpload(client);
-        client.mode = Client::Mode::Command;
-        break;
-      }
-      client.uploadGroup.push_back(byte);
-      if (client.uploadGroup.size() == 4) {
-        unsigned char* decoded = nullptr;
-        const int length =
-            base64Decode(reinterpret_cast<const unsigned char*>(client.uploadGroup.data()), 4, &decoded);
-        if (decoded && length > 0)
-          client.uploadData.insert(client.uploadData.end(), decoded, decoded + length);
-        std::free(decoded);
-        client.uploadGroup.clear();
-        if (client.uploadData.size() > _uploadLimit) {
-          client.uploadData.clear();
-          client.uploadData.shrink_to_fit();
-          reply(client, "upload: file too large!\n");
-          reply(client, kPrompt);
-          client.mode = Client::Mode::Discard;
-        }
-      }
-      break;
-    case Client::Mode::Discard:
-      if (byte == '\n') client.mode = Client::Mode::Command;
+    case Session::Mode::Discard:
+      if (byte == '\n') session.mode = Session::Mode::Command;
       break;
   }
 }
 
-void Console::processLine(Client& client, const std::string& line) {
+void Console::consumeCommandByte(ConnectionId connection, Session& session, char byte) {
+  session.line.push_back(byte);
+  if (session.line.size() == 7 && session.line.compare(0, 6, "upload") == 0) {
+    session.line.clear();
+    if (byte == ' ') {
+      session.mode = Session::Mode::UploadName;
+      session.upload.begin();
+    } else {
+      _server.send(connection, "upload: invalid args! Type 'help' for options\n");
+      _server.send(connection, kPrompt);
+      if (byte != '\n') session.mode = Session::Mode::Discard;
+    }
+  } else if (byte == '\n') {
+    session.line.pop_back();
+    std::string line;
+    line.swap(session.line);
+    processLine(connection, line);
+  } else if (session.line.size() >= kMaxLine) {
+    // An overlong line is served as far as it goes; the rest of it is dropped.
+    std::string line;
+    line.swap(session.line);
+    processLine(connection, line);
+    if (session.mode == Session::Mode::Command) session.mode = Session::Mode::Discard;
+  }
+}
+
+void Console::consumeUploadByte(ConnectionId connection, Session& session, char byte) {
+  using Step = ConsoleUpload::Step;
+  const Step step = session.mode == Session::Mode::UploadName ? session.upload.feedName(byte)
+                                                              : session.upload.feedData(byte, _uploadLimit);
+  switch (step) {
+    case Step::MORE:
+      break;
+    case Step::NAME_DONE:
+      session.mode = Session::Mode::UploadData;
+      break;
+    case Step::INVALID_NAME:
+      _server.send(connection, "upload: invalid file name!\n");
+      _server.send(connection, kPrompt);
+      session.mode = byte == '\n' ? Session::Mode::Command : Session::Mode::Discard;
+      break;
+    case Step::TOO_LARGE:
+      _server.send(connection, "upload: file too large!\n");
+      _server.send(connection, kPrompt);
+      session.mode = Session::Mode::Discard;
+      break;
+    case Step::LINE_DONE:
+      finishUpload(connection, session);
+      session.mode = Session::Mode::Command;
+      break;
+  }
+}
+
+void Console::processLine(ConnectionId connection, const std::string& line) {
   if (trim(line).empty()) {
-    reply(client, kPrompt);
+    _server.send(connection, kPrompt);
     return;
   }
   const std::vector<std::string> pieces = splitAtSpaces(line);
@@ -483,74 +343,36 @@ void Console::processLine(Client& client, const std::string& line) {
   {
     std::lock_guard<std::mutex> lock(_commandsMutex);
     auto found = _commands.find(name);
-    if (found == _commands.end()) {
-      command.name.clear();
-    } else {
-      command = found->second;
-    }
+    if (found != _commands.end()) command = found->second;
   }
   if (command.name.empty() || !command.callback) {
-    reply(client, "Unknown command. Type 'help' for options\n");
-    reply(client, kPrompt);
+    _server.send(connection, "Unknown command. Type 'help' for options\n");
+    _server.send(connection, kPrompt);
     return;
   }
-  command.callback(client.fd, args);
-  if (!client.drop) reply(client, kPrompt);
+  command.callback(_server.descriptorOf(connection), args);
+  if (_server.isOpen(connection)) _server.send(connection, kPrompt);
 }
 
-void Console::finishUpload(Client& client) {
-  const std::string path = _writablePath + client.uploadName;
-  if (!host::writeFileAtomically(path, client.uploadData.data(), client.uploadData.size())) {
-    reply(client, "can't create file!\n");
-  }
-  client.uploadData.clear();
-  client.uploadData.shrink_to_fit();
-  reply(client, kPrompt);
+void Console::finishUpload(ConnectionId connection, Session& session) {
+  if (!session.upload.write(uploadFolder())) _server.send(connection, "can't create file!\n");
+  _server.send(connection, kPrompt);
 }
 
-void Console::reply(Client& client, const std::string& text) {
-  if (client.drop) return;
-  if (client.output.size() + text.size() > kMaxPendingOutput) {
-    client.drop = true;  // a client that takes nothing would otherwise grow without end
-    return;
-  }
-  client.output += text;
-  if (!flush(client)) client.drop = true;
-}
-
-// Sends what the socket takes now; false when the socket failed.
-bool Console::flush(Client& client) {
-  while (!client.output.empty()) {
-    const ssize_t n =
-        ::send(client.fd, client.output.data(), client.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      client.output.erase(0, static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-  }
-  return true;
-}
-
-Console::Client* Console::clientFor(int fd) {
-  for (auto& client : _clients) {
-    if (client->fd == fd && !client->drop) return client.get();
-  }
-  return nullptr;
+void Console::reply(int fd, const std::string& text) {
+  _server.send(_server.connectionOn(fd), text);
 }
 
 // Runs `produce` on the main thread; its text travels back to the console thread with the
 // connection's number, so it never reaches a later connection that got the same descriptor.
 void Console::replyFromMainThread(int fd, std::function<std::string()> produce) {
-  Client* client = clientFor(fd);
-  if (!client) return;
-  const uint64_t serial = client->serial;
+  const ConnectionId connection = _server.connectionOn(fd);
+  if (connection == 0) return;
   std::shared_ptr<Outbox> outbox = _outbox;
-  runOnMainThread([outbox, serial, produce = std::move(produce)] {
+  runOnMainThread([outbox, connection, produce = std::move(produce)] {
     std::string text = produce();
     std::lock_guard<std::mutex> lock(outbox->mutex);
-    outbox->replies.emplace_back(serial, std::move(text));
+    outbox->replies.emplace_back(connection, std::move(text));
   });
 }
 
@@ -560,11 +382,7 @@ void Console::deliverOutbox() {
     std::lock_guard<std::mutex> lock(_outbox->mutex);
     replies.swap(_outbox->replies);
   }
-  for (auto& [serial, text] : replies) {
-    for (auto& client : _clients) {
-      if (client->serial == serial) reply(*client, text);
-    }
-  }
+  for (auto& [connection, text] : replies) _server.send(connection, text);
 }
 
 void Console::sendDebugMessages() {
@@ -573,14 +391,17 @@ void Console::sendDebugMessages() {
     std::lock_guard<std::mutex> lock(_debugStringsMutex);
     messages.swap(_debugStrings);
   }
-  for (const std::string& message : messages) {
-    for (auto& client : _clients) reply(*client, message);
-  }
+  for (const std::string& message : messages) _server.sendToAll(message);
 }
 
 void Console::runOnMainThread(std::function<void()> function) {
-  if (_mainThreadRunner) {
-    _mainThreadRunner(std::move(function));
+  MainThreadRunner runner;
+  {
+    std::lock_guard<std::mutex> lock(_settingsMutex);
+    runner = _mainThreadRunner;
+  }
+  if (runner) {
+    runner(std::move(function));
   } else {
     host::RunLoop::main().post(std::move(function));
   }
@@ -622,11 +443,8 @@ void Console::addBuiltInCommands() {
 }
 
 void Console::commandAllocator(int fd, const std::string&) {
-  if (Client* client = clientFor(fd)) {
-    reply(
-        *client,
+  reply(fd,
         "allocator diagnostics not available. CC_ENABLE_ALLOCATOR_DIAGNOSTICS must be set to 1 in ccConfig");
-  }
 }
 
 void Console::commandDebugMsg(int fd, const std::string& args) {
@@ -634,25 +452,20 @@ void Console::commandDebugMsg(int fd, const std::string& args) {
     _sendDebugStrings = args == "on";
     return;
   }
-  if (Client* client = clientFor(fd)) {
-    reply(*client, format("Debug message is: %s\n", _sendDebugStrings ? "on" : "off"));
-  }
+  reply(fd, format("Debug message is: %s\n", _sendDebugStrings ? "on" : "off"));
 }
 
 void Console::commandExit(int fd, const std::string&) {
-  if (Client* client = clientFor(fd)) client->drop = true;
+  _server.close(_server.connectionOn(fd));
 }
 
 void Console::commandFileUtils(int fd, const std::string& args) {
-  Client* client = clientFor(fd);
-  if (!client) return;
   if (args == "flush") {
     runOnMainThread([] { FileUtils::getInstance()->purgeCachedEntries(); });
     return;
   }
   if (!args.empty()) {
-    reply(*client,
-          format("Unsupported argument: '%s'. Supported arguments: 'flush' or nothing", args.c_str()));
+    reply(fd, format("Unsupported argument: '%s'. Supported arguments: 'flush' or nothing", args.c_str()));
     return;
   }
   replyFromMainThread(fd, [] {
@@ -669,8 +482,6 @@ void Console::commandFileUtils(int fd, const std::string& args) {
 }
 
 void Console::commandHelp(int fd, const std::string&) {
-  Client* client = clientFor(fd);
-  if (!client) return;
   std::string text = "\nAvailable commands:\n";
   std::lock_guard<std::mutex> lock(_commandsMutex);
   for (const auto& [name, command] : _commands) {
@@ -678,11 +489,11 @@ void Console::commandHelp(int fd, const std::string&) {
     if (name.size() < 24) text.append(3 - name.size() / 8, '\t');
     text += command.help + "\n";
   }
-  reply(*client, text);
+  reply(fd, text);
 }
 
 void Console::commandVersion(int fd, const std::string&) {
-  if (Client* client = clientFor(fd)) reply(*client, format("%s\n", gxVersion()));
+  reply(fd, format("%s\n", gxVersion()));
 }
 
 bool Console::touchesForArguments(const std::string& args, intptr_t id,
@@ -726,10 +537,8 @@ bool Console::touchesForArguments(const std::string& args, intptr_t id,
 }
 
 void Console::commandTouch(int fd, const std::string& args) {
-  Client* client = clientFor(fd);
-  if (!client) return;
   if (args == "help" || args == "-h") {
-    reply(*client,
+    reply(fd,
           "available touch directives:\n\ttap x y: simulate touch tap at (x,y)\n\tswipe x1 y1 x2 y2: "
           "simulate touch "
           "swipe from (x1,y1) to (x2,y2).\n");
@@ -741,11 +550,16 @@ void Console::commandTouch(int fd, const std::string& args) {
   _touchId = static_cast<intptr_t>(random());
   std::vector<SimulatedTouch> touches;
   if (!touchesForArguments(args, _touchId, touches)) {
-    reply(*client, "touch: invalid arguments.\n");
+    reply(fd, "touch: invalid arguments.\n");
     return;
   }
+  TouchHandler touchHandler;
+  {
+    std::lock_guard<std::mutex> lock(_settingsMutex);
+    touchHandler = _touchHandler;
+  }
   for (const SimulatedTouch& touch : touches) {
-    runOnMainThread([handler = _touchHandler, touch] {
+    runOnMainThread([handler = touchHandler, touch] {
       if (handler) {
         handler(touch);
       } else {
@@ -758,20 +572,15 @@ void Console::commandTouch(int fd, const std::string& args) {
 // Reached through the command table when the line did not start with "upload " (leading white
 // space, say): the name and the data are the arguments.
 void Console::commandUpload(int fd, const std::string& args) {
-  Client* client = clientFor(fd);
-  if (!client) return;
   const std::vector<std::string> pieces = splitAtSpaces(args);
   if (pieces.size() != 2 || !isValidUploadName(pieces[0])) {
-    reply(*client, "upload: invalid file name!\n");
+    reply(fd, "upload: invalid file name!\n");
     return;
   }
-  unsigned char* decoded = nullptr;
-  const int length = base64Decode(reinterpret_cast<const unsigned char*>(pieces[1].data()),
-                                  static_cast<unsigned>(pieces[1].size()), &decoded);
-  const bool written = host::writeFileAtomically(_writablePath + pieces[0], decoded,
-                                                 length > 0 ? static_cast<size_t>(length) : 0);
-  std::free(decoded);
-  if (!written) reply(*client, "can't create file!\n");
+  const std::vector<unsigned char> bytes = ConsoleUpload::decode(pieces[1]);
+  if (!host::writeFileAtomically(uploadFolder() + pieces[0], bytes.data(), bytes.size())) {
+    reply(fd, "can't create file!\n");
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -836,11 +645,9 @@ void Console::commandConfig(int fd, const std::string&) {
 }
 
 void Console::commandDirector(int fd, const std::string& args) {
-  Client* client = clientFor(fd);
-  if (!client) return;
   if (args == "help" || args == "-h") {
     reply(
-        *client,
+        fd,
         "available director directives:\n\tpause, pause all scheduled timers, the draw rate will be 4 FPS to "
         "reduce "
         "CPU consumption\n\tend, exit this app.\n\tresume, resume all scheduled timers\n\tstop, Stops the "
@@ -888,9 +695,7 @@ void Console::commandProjection(int fd, const std::string& args) {
     runOnMainThread([projection] { Director::getInstance()->setProjection(projection); });
     return;
   }
-  if (Client* client = clientFor(fd)) {
-    reply(*client, format("Unsupported argument: '%s'. Supported arguments: '2d' or '3d'\n", args.c_str()));
-  }
+  reply(fd, format("Unsupported argument: '%s'. Supported arguments: '2d' or '3d'\n", args.c_str()));
 }
 
 void Console::commandResolution(int fd, const std::string& args) {
@@ -950,25 +755,13 @@ void Console::commandTexture(int fd, const std::string& args) {
     return;
   }
   if (!args.empty()) {
-    if (Client* client = clientFor(fd)) {
-      reply(*client,
-            format("Unsupported argument: '%s'. Supported arguments: 'flush' or nothing", args.c_str()));
-    }
+    reply(fd, format("Unsupported argument: '%s'. Supported arguments: 'flush' or nothing", args.c_str()));
     return;
   }
   replyFromMainThread(fd, [] {
     TextureCache* cache = Director::getInstance()->getTextureCache();
     return (cache ? cache->getCachedTextureInfo() : std::string()) + kPrompt;
   });
-}
-
-bool Console::isValidUploadName(const std::string& name) {
-  if (name.empty() || name.size() > kMaxUploadName || name == "." || name == "..") return false;
-  for (char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f || std::strchr(":/\\?%*<>\"|", c) != nullptr) return false;
-  }
-  return true;
 }
 
 }  // namespace gx

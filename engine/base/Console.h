@@ -1,17 +1,14 @@
-// Engine logging and the debug console.
+// The debug console: a line-oriented TCP server for inspecting and steering the running
+// engine from a terminal: one command per line ("help", "scenegraph", "touch tap 10 20",
+// "upload NAME BASE64"), a "> " prompt after each. The director owns one and it stays idle
+// until `listenOnTCP`.
 //
-// gx::log formats into a 16 KB buffer and writes the line through the host's log sink
-// (standard output unless a test captures it); when a console client asked for debug
-// messages, the line is forwarded to the console's clients too.
-//
-// gx::Console is a line-oriented TCP server for inspecting and steering the running engine
-// from a terminal: one command per line ("help", "scenegraph", "touch tap 10 20", "upload
-// NAME BASE64"), a "> " prompt after each. The director owns one and it stays idle until
-// `listenOnTCP`. Its network loop runs on a thread of its own and never blocks on a client:
-// sockets are non-blocking, each client's partial line waits in its own buffer, and replies
-// wait in a per-client output buffer until the socket takes them. Commands that act on the
-// engine run on the main thread; their replies come back through the console thread, so a
-// reply never reaches a descriptor that was closed and reused meanwhile.
+// The sockets live in the host's line server, on a thread of its own that never blocks on a
+// client; this class parses each connection's lines and runs the commands. Commands that act
+// on the engine run on the main thread; their replies come back through the console thread,
+// so a reply never reaches a connection that was closed and whose descriptor was reused.
+// Settings may change while the console listens: they are guarded, and the console thread
+// reads them under the guard.
 #pragma once
 
 #include <atomic>
@@ -22,28 +19,15 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "base/ConsoleLog.h"
 #include "base/Ref.h"
-
-#if defined(__GNUC__)
-#define GX_FORMAT_PRINTF(formatIndex, firstArg) __attribute__((format(printf, formatIndex, firstArg)))
-#else
-#define GX_FORMAT_PRINTF(formatIndex, firstArg)
-#endif
+#include "host/TcpLineServer.h"
 
 namespace gx {
-
-// The largest formatted log line; longer text is cut.
-constexpr int MAX_LOG_LENGTH = 16 * 1024;
-
-// Logs one line from any thread: standard output (through the host's sink), then every
-// console whose clients asked for debug messages.
-void log(const char* format, ...) GX_FORMAT_PRINTF(1, 2);
-
-// Formats and sends the text to a socket (no terminating zero). Text beyond 16385 bytes is cut.
-void mydprintf(int sock, const char* format, ...) GX_FORMAT_PRINTF(2, 3);
 
 class Console : public Ref {
  public:
@@ -71,7 +55,7 @@ class Console : public Ref {
   // The largest file `upload` accepts, unless changed with setUploadLimit.
   static constexpr size_t kDefaultUploadLimit = 16 * 1024 * 1024;
   // Replies a client has not taken beyond this drop the client.
-  static constexpr size_t kMaxPendingOutput = 4 * 1024 * 1024;
+  static constexpr size_t kMaxPendingOutput = host::TcpLineServer::kMaxPendingOutput;
 
   Console();
   ~Console() override;
@@ -83,9 +67,9 @@ class Console : public Ref {
   bool listenOnFileDescriptor(int fd);
   // Stops the thread, closing every client and the listening socket; listening can start again.
   void stop();
-  bool isRunning() const { return _running; }
+  bool isRunning() const { return _server.isRunning(); }
   // The port the listening socket is bound to; 0 when not listening.
-  int getListeningPort() const { return _listeningPort; }
+  int getListeningPort() const { return _server.getPort(); }
 
   // Numeric IPv4 address for the next listenOnTCP; empty means every interface.
   void setBindAddress(const std::string& address);
@@ -104,7 +88,7 @@ class Console : public Ref {
 
   // The folder uploads land in (the writable path, unless a test points elsewhere).
   void setUploadFolder(const std::string& folder);
-  const std::string& getUploadFolder() const { return _writablePath; }
+  std::string getUploadFolder() const;
   void setUploadLimit(size_t bytes) { _uploadLimit = bytes; }
 
   // How commands reach the main thread; tests install their own.
@@ -124,24 +108,28 @@ class Console : public Ref {
   static bool isValidUploadName(const std::string& name);
 
  private:
-  struct Client;
+  using ConnectionId = host::TcpLineServer::ConnectionId;
+  struct Session;
   struct Outbox;
 
-  void loop();
-  void acceptClient();
-  bool readClient(Client& client);
-  void consume(Client& client, char byte);
-  void processLine(Client& client, const std::string& line);
-  void finishUpload(Client& client);
-  bool flush(Client& client);
-  void reply(Client& client, const std::string& text);
+  // What the line server reports (console thread).
+  void connected(ConnectionId connection);
+  void received(ConnectionId connection, std::string_view bytes);
+  void disconnected(ConnectionId connection);
+  void idle();
+
+  void consume(ConnectionId connection, Session& session, char byte);
+  void consumeCommandByte(ConnectionId connection, Session& session, char byte);
+  void consumeUploadByte(ConnectionId connection, Session& session, char byte);
+  void processLine(ConnectionId connection, const std::string& line);
+  void finishUpload(ConnectionId connection, Session& session);
+  // Replies to the client on a socket (command handlers know their client by socket).
+  void reply(int fd, const std::string& text);
   void replyFromMainThread(int fd, std::function<std::string()> produce);
   void deliverOutbox();
   void sendDebugMessages();
-  void closeAll();
-  void closeClient(const Client& client);
-  Client* clientFor(int fd);
   void runOnMainThread(std::function<void()> function);
+  std::string uploadFolder() const;
   void addBuiltInCommands();
 
   static void dispatchToGLView(const SimulatedTouch& touch);
@@ -161,27 +149,24 @@ class Console : public Ref {
   void commandUpload(int fd, const std::string& args);
   void commandVersion(int fd, const std::string& args);
 
-  int _listenfd = -1;                              // listening socket; -1 when idle
-  int _listeningPort = 0;                          // its port; 0 when idle
-  std::vector<std::unique_ptr<Client>> _clients;   // connected clients, in order of arrival (console thread)
-  std::thread _thread;                             // the console thread
-  std::atomic<bool> _running{false};               // true while the console thread runs
-  std::atomic<bool> _endThread{false};             // set by stop and the destructor
-  std::string _writablePath;                       // destination of uploads
-  std::mutex _commandsMutex;                       // guards _commands (addCommand from any thread)
-  std::map<std::string, Command> _commands;        // the commands by name, in byte order
-  std::atomic<bool> _sendDebugStrings{false};      // forward log lines to the clients
-  std::mutex _debugStringsMutex;                   // guards _debugStrings
-  std::vector<std::string> _debugStrings;          // log lines waiting for the clients
-  intptr_t _touchId = 0;                           // id of the simulated touches
-  std::string _bindAddress = kDefaultBindAddress;  // where listenOnTCP binds
-  size_t _uploadLimit = kDefaultUploadLimit;       // largest accepted upload, in bytes
-  uint64_t _nextClientSerial = 1;                  // connection numbers, never reused
-  std::shared_ptr<Outbox> _outbox;                 // replies made on the main thread, by connection
-  std::mutex _connectionsMutex;                    // guards _connections
-  std::map<int, uint64_t> _connections;            // socket -> connection number of each live client
-  MainThreadRunner _mainThreadRunner;              // empty: the main run loop
-  TouchHandler _touchHandler;                      // receives simulated touches (main thread)
+  host::TcpLineServer _server;  // the sockets and the console thread
+  std::unordered_map<ConnectionId, std::unique_ptr<Session>>
+      _sessions;                                          // parse state by client (console thread)
+  std::mutex _commandsMutex;                              // guards _commands (addCommand from any thread)
+  std::map<std::string, Command> _commands;               // the commands by name, in byte order
+  std::atomic<bool> _sendDebugStrings{false};             // forward log lines to the clients
+  std::mutex _debugStringsMutex;                          // guards _debugStrings
+  std::vector<std::string> _debugStrings;                 // log lines waiting for the clients
+  intptr_t _touchId = 0;                                  // id of the simulated touches (console thread)
+  std::shared_ptr<Outbox> _outbox;                        // replies made on the main thread, by connection
+  std::mutex _connectionsMutex;                           // guards _connections
+  std::map<int, ConnectionId> _connections;               // socket -> connection, of each live client
+  std::atomic<size_t> _uploadLimit{kDefaultUploadLimit};  // largest accepted upload, in bytes
+  mutable std::mutex _settingsMutex;                      // guards the four settings below
+  std::string _writablePath;                              // destination of uploads, ending in "/"
+  std::string _bindAddress = kDefaultBindAddress;         // where listenOnTCP binds
+  MainThreadRunner _mainThreadRunner;                     // empty: the main run loop
+  TouchHandler _touchHandler;                             // receives simulated touches (main thread)
 };
 
 }  // namespace gx

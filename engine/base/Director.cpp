@@ -221,19 +221,19 @@ bool Director::init() {
   RenderContext::setCurrent(&s_renderContext);
   setViewToGLConverter(&viewToGL);
 
-  _eventAfterDraw = new (std::nothrow) EventCustom(EVENT_AFTER_DRAW);
+  _eventAfterDraw = std::make_unique<EventCustom>(EVENT_AFTER_DRAW);
   _eventAfterDraw->setUserData(this);
-  _eventAfterVisit = new (std::nothrow) EventCustom(EVENT_AFTER_VISIT);
+  _eventAfterVisit = std::make_unique<EventCustom>(EVENT_AFTER_VISIT);
   _eventAfterVisit->setUserData(this);
-  _eventAfterUpdate = new (std::nothrow) EventCustom(EVENT_AFTER_UPDATE);
+  _eventAfterUpdate = std::make_unique<EventCustom>(EVENT_AFTER_UPDATE);
   _eventAfterUpdate->setUserData(this);
-  _eventProjectionChanged = new (std::nothrow) EventCustom(EVENT_PROJECTION_CHANGED);
+  _eventProjectionChanged = std::make_unique<EventCustom>(EVENT_PROJECTION_CHANGED);
   _eventProjectionChanged->setUserData(this);
 
   initTextureCache();
   initMatrixStack();
 
-  _renderer = new (std::nothrow) Renderer();
+  _renderer = std::make_unique<Renderer>();
   _console = new (std::nothrow) Console();
   return true;
 }
@@ -252,11 +252,11 @@ Director::~Director() {
   AsyncTaskPool::setScheduler(nullptr);
   if (_scheduler != nullptr) _scheduler->release();
   if (_actionManager != nullptr) _actionManager->release();
-  delete _eventAfterUpdate;
-  delete _eventAfterDraw;
-  delete _eventAfterVisit;
-  delete _eventProjectionChanged;
-  delete _renderer;
+  _eventAfterUpdate.reset();
+  _eventAfterDraw.reset();
+  _eventAfterVisit.reset();
+  _eventProjectionChanged.reset();
+  _renderer.reset();
   // The console's thread stops before the engine it serves goes.
   if (_console != nullptr) _console->release();
   _console = nullptr;
@@ -381,7 +381,7 @@ void Director::drawScene() {
 
   if (!_paused) {
     _scheduler->update(_deltaTime);
-    _eventDispatcher->dispatchEvent(_eventAfterUpdate);
+    _eventDispatcher->dispatchEvent(_eventAfterUpdate.get());
   }
 
   _renderer->clear();
@@ -392,17 +392,17 @@ void Director::drawScene() {
 
   if (_runningScene != nullptr) {
     _renderer->clearDrawStats();
-    _runningScene->render(_renderer);
-    _eventDispatcher->dispatchEvent(_eventAfterVisit);
+    _runningScene->render(_renderer.get());
+    _eventDispatcher->dispatchEvent(_eventAfterVisit.get());
   }
 
-  if (_notificationNode != nullptr) _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
+  if (_notificationNode != nullptr) _notificationNode->visit(_renderer.get(), Mat4::IDENTITY, 0);
 
   if (_displayStats) showStats();
 
   _renderer->render();
 
-  _eventDispatcher->dispatchEvent(_eventAfterDraw);
+  _eventDispatcher->dispatchEvent(_eventAfterDraw.get());
 
   popMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
 
@@ -588,9 +588,10 @@ void Director::setOpenGLView(GLView* openGLView) {
 void Director::setScheduler(Scheduler* scheduler) {
   if (scheduler == _scheduler) return;
   if (scheduler != nullptr) scheduler->retain();
+  // The task pool lets go of the old scheduler before it may be freed.
+  AsyncTaskPool::setScheduler(scheduler);
   if (_scheduler != nullptr) _scheduler->release();
   _scheduler = scheduler;
-  AsyncTaskPool::setScheduler(scheduler);
 }
 
 void Director::setActionManager(ActionManager* actionManager) {
@@ -718,7 +719,7 @@ void Director::setProjection(Projection projection) {
 
   _projection = projection;
   GL::setProjectionMatrixDirty();
-  _eventDispatcher->dispatchEvent(_eventProjectionChanged);
+  _eventDispatcher->dispatchEvent(_eventProjectionChanged.get());
 }
 
 void GLToClipTransform(Mat4* transformOut) {

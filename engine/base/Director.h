@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "2d/Scene.h"
@@ -116,7 +117,7 @@ class Director : public Ref {
   void setActionManager(ActionManager* actionManager);
   EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
   void setEventDispatcher(EventDispatcher* dispatcher);
-  Renderer* getRenderer() const { return _renderer; }
+  Renderer* getRenderer() const { return _renderer.get(); }
   // The debug console, idle until a script asks it to listen.
   Console* getConsole() const { return _console; }
   TextureCache* getTextureCache() const { return _textureCache; }
@@ -186,13 +187,14 @@ class Director : public Ref {
   std::vector<Mat4> _projectionMatrixStack;
   std::vector<Mat4> _textureMatrixStack;
 
-  Scheduler* _scheduler = nullptr;                 // retained
-  ActionManager* _actionManager = nullptr;         // retained
-  EventDispatcher* _eventDispatcher = nullptr;     // retained
-  EventCustom* _eventProjectionChanged = nullptr;  // owned; dispatched again and again
-  EventCustom* _eventAfterDraw = nullptr;          // owned
-  EventCustom* _eventAfterVisit = nullptr;         // owned
-  EventCustom* _eventAfterUpdate = nullptr;        // owned
+  Scheduler* _scheduler = nullptr;              // retained
+  ActionManager* _actionManager = nullptr;      // retained
+  EventDispatcher* _eventDispatcher = nullptr;  // retained
+  // The director's own events, dispatched again and again.
+  std::unique_ptr<EventCustom> _eventProjectionChanged;
+  std::unique_ptr<EventCustom> _eventAfterDraw;
+  std::unique_ptr<EventCustom> _eventAfterVisit;
+  std::unique_ptr<EventCustom> _eventAfterUpdate;
 
   float _deltaTime = 0;                   // seconds between the last two frames
   GLView* _openGLView = nullptr;          // retained
@@ -218,8 +220,8 @@ class Director : public Ref {
   Size _winSizeInPoints;
   float _contentScaleFactor = 1.0f;
   Node* _notificationNode = nullptr;  // retained; drawn on top of every scene
-  Renderer* _renderer = nullptr;      // owned
-  Console* _console = nullptr;        // owned (one reference)
+  std::unique_ptr<Renderer> _renderer;
+  Console* _console = nullptr;  // owned (one reference)
 };
 
 // The director of the display link: one frame per tick while the animation runs.

@@ -590,110 +590,116 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
   std::vector<Touch*>& remainingTouches = *_remainingTouches[_touchDispatchDepth];
   DispatchGuard touchGuard(_touchDispatchDepth);
   remainingTouches = event->getTouches();
-  const bool keepsRemainingTouches = oneByOneListeners != nullptr && allAtOnceListeners != nullptr;
-  const EventTouch::EventCode eventCode = event->getEventCode();
+  TouchDelivery delivery{event, event->getEventCode(), remainingTouches,
+                         oneByOneListeners != nullptr && allAtOnceListeners != nullptr};
 
-  if (oneByOneListeners != nullptr) {
-    size_t remainingPosition = 0;
-    // The event's list is read afresh every turn: a callback may replace it.
-    for (size_t touchIndex = 0; touchIndex < event->getTouches().size(); ++touchIndex) {
-      Touch* touch = event->getTouches()[touchIndex];
-      bool isSwallowed = false;
-
-      auto onTouchEvent = [&](EventListener* base) -> bool {
-        auto* listener = static_cast<EventListenerTouchOneByOne*>(base);
-        if (!listener->isRegistered()) return false;
-        event->setCurrentTarget(listener->getAssociatedNode());
-
-        bool isClaimed = false;
-        std::vector<Touch*>& claimed = listener->_claimedTouches;
-        if (eventCode == EventTouch::EventCode::BEGAN) {
-          if (listener->onTouchBegan) {
-            isClaimed = listener->onTouchBegan(touch, event);
-            if (isClaimed && listener->isRegistered()) claimed.push_back(touch);
-          }
-        } else if (std::find(claimed.begin(), claimed.end(), touch) != claimed.end()) {
-          isClaimed = true;
-          bool endsTouch = false;
-          switch (eventCode) {
-            case EventTouch::EventCode::MOVED:
-              if (listener->onTouchMoved) listener->onTouchMoved(touch, event);
-              break;
-            case EventTouch::EventCode::ENDED:
-              if (listener->onTouchEnded) listener->onTouchEnded(touch, event);
-              endsTouch = true;
-              break;
-            case EventTouch::EventCode::CANCELLED:
-              if (listener->onTouchCancelled) listener->onTouchCancelled(touch, event);
-              endsTouch = true;
-              break;
-            default:
-              break;
-          }
-          if (endsTouch && listener->isRegistered()) {
-            // Looked up again: the callback may have changed the list.
-            auto position = std::find(claimed.begin(), claimed.end(), touch);
-            if (position != claimed.end()) claimed.erase(position);
-          }
-        }
-
-        if (event->isStopped()) {
-          updateListeners(event);
-          return true;
-        }
-        if (isClaimed && listener->isRegistered() && listener->isSwallowTouches()) {
-          if (keepsRemainingTouches && remainingPosition < remainingTouches.size()) {
-            remainingTouches.erase(remainingTouches.begin() + static_cast<ssize_t>(remainingPosition));
-            isSwallowed = true;
-          }
-          return true;
-        }
-        return false;
-      };
-
-      dispatchEventToListeners(oneByOneListeners, onTouchEvent);
-      if (event->isStopped()) return;
-      if (!isSwallowed) ++remainingPosition;
-    }
+  if (oneByOneListeners != nullptr && !dispatchTouchesOneByOne(delivery, oneByOneListeners)) return;
+  if (allAtOnceListeners != nullptr && !remainingTouches.empty() &&
+      !dispatchTouchesAllAtOnce(delivery, allAtOnceListeners)) {
+    return;
   }
+  updateListeners(event);
+}
 
-  if (allAtOnceListeners != nullptr && !remainingTouches.empty()) {
-    auto onTouchesEvent = [&](EventListener* base) -> bool {
-      auto* listener = static_cast<EventListenerTouchAllAtOnce*>(base);
+bool EventDispatcher::dispatchTouchesOneByOne(TouchDelivery& delivery, EventListenerVector* listeners) {
+  EventTouch* event = delivery.event;
+  std::vector<Touch*>& remainingTouches = delivery.remainingTouches;
+  size_t remainingPosition = 0;
+  // The event's list is read afresh every turn: a callback may replace it.
+  for (size_t touchIndex = 0; touchIndex < event->getTouches().size(); ++touchIndex) {
+    Touch* touch = event->getTouches()[touchIndex];
+    bool isSwallowed = false;
+
+    auto onTouchEvent = [&](EventListener* base) -> bool {
+      auto* listener = static_cast<EventListenerTouchOneByOne*>(base);
       if (!listener->isRegistered()) return false;
       event->setCurrentTarget(listener->getAssociatedNode());
-
-      const std::function<void(const std::vector<Touch*>&, Event*)>* callback = nullptr;
-      switch (eventCode) {
-        case EventTouch::EventCode::BEGAN:
-          callback = &listener->onTouchesBegan;
-          break;
-        case EventTouch::EventCode::MOVED:
-          callback = &listener->onTouchesMoved;
-          break;
-        case EventTouch::EventCode::ENDED:
-          callback = &listener->onTouchesEnded;
-          break;
-        case EventTouch::EventCode::CANCELLED:
-          callback = &listener->onTouchesCancelled;
-          break;
-        default:
-          break;
-      }
-      if (callback != nullptr && *callback) (*callback)(remainingTouches, event);
-
+      const bool isClaimed = deliverTouch(delivery, listener, touch);
       if (event->isStopped()) {
         updateListeners(event);
+        return true;
+      }
+      if (isClaimed && listener->isRegistered() && listener->isSwallowTouches()) {
+        if (delivery.keepsRemainingTouches && remainingPosition < remainingTouches.size()) {
+          remainingTouches.erase(remainingTouches.begin() + static_cast<ssize_t>(remainingPosition));
+          isSwallowed = true;
+        }
         return true;
       }
       return false;
     };
 
-    dispatchEventToListeners(allAtOnceListeners, onTouchesEvent);
-    if (event->isStopped()) return;
+    dispatchEventToListeners(listeners, onTouchEvent);
+    if (event->isStopped()) return false;
+    if (!isSwallowed) ++remainingPosition;
   }
+  return true;
+}
 
-  updateListeners(event);
+bool EventDispatcher::deliverTouch(const TouchDelivery& delivery, EventListenerTouchOneByOne* listener,
+                                   Touch* touch) {
+  EventTouch* event = delivery.event;
+  std::vector<Touch*>& claimed = listener->_claimedTouches;
+  if (delivery.eventCode == EventTouch::EventCode::BEGAN) {
+    if (!listener->onTouchBegan) return false;
+    const bool isClaimed = listener->onTouchBegan(touch, event);
+    if (isClaimed && listener->isRegistered()) claimed.push_back(touch);
+    return isClaimed;
+  }
+  if (std::find(claimed.begin(), claimed.end(), touch) == claimed.end()) return false;
+
+  bool endsTouch = false;
+  switch (delivery.eventCode) {
+    case EventTouch::EventCode::MOVED:
+      if (listener->onTouchMoved) listener->onTouchMoved(touch, event);
+      break;
+    case EventTouch::EventCode::ENDED:
+      if (listener->onTouchEnded) listener->onTouchEnded(touch, event);
+      endsTouch = true;
+      break;
+    case EventTouch::EventCode::CANCELLED:
+      if (listener->onTouchCancelled) listener->onTouchCancelled(touch, event);
+      endsTouch = true;
+      break;
+    default:
+      break;
+  }
+  if (endsTouch && listener->isRegistered()) {
+    // Looked up again: the callback may have changed the list.
+    auto position = std::find(claimed.begin(), claimed.end(), touch);
+    if (position != claimed.end()) claimed.erase(position);
+  }
+  return true;
+}
+
+bool EventDispatcher::dispatchTouchesAllAtOnce(TouchDelivery& delivery, EventListenerVector* listeners) {
+  using TouchesCallback =
+      std::function<void(const std::vector<Touch*>&, Event*)> EventListenerTouchAllAtOnce::*;
+  // The callback of each event code, in code order.
+  static const TouchesCallback kCallbacks[] = {
+      &EventListenerTouchAllAtOnce::onTouchesBegan,
+      &EventListenerTouchAllAtOnce::onTouchesMoved,
+      &EventListenerTouchAllAtOnce::onTouchesEnded,
+      &EventListenerTouchAllAtOnce::onTouchesCancelled,
+  };
+  const auto code = static_cast<size_t>(delivery.eventCode);
+  const TouchesCallback member = code < std::size(kCallbacks) ? kCallbacks[code] : nullptr;
+  EventTouch* event = delivery.event;
+
+  auto onTouchesEvent = [&](EventListener* base) -> bool {
+    auto* listener = static_cast<EventListenerTouchAllAtOnce*>(base);
+    if (!listener->isRegistered()) return false;
+    event->setCurrentTarget(listener->getAssociatedNode());
+    if (member != nullptr && listener->*member) (listener->*member)(delivery.remainingTouches, event);
+    if (event->isStopped()) {
+      updateListeners(event);
+      return true;
+    }
+    return false;
+  };
+
+  dispatchEventToListeners(listeners, onTouchesEvent);
+  return !event->isStopped();
 }
 
 void EventDispatcher::sweepUnregistered(const EventListener::ListenerID& listenerID) {

@@ -155,7 +155,20 @@ class EventDispatcher : public Ref {
   // vector is read after it answers true.
   template <class OnEvent>
   void dispatchEventToListeners(EventListenerVector* listeners, OnEvent& onEvent);
+  // One touch event on its way: the code read once at the start, the touches the one-by-one
+  // listeners left for the all-at-once ones, and whether those must be kept at all.
+  struct TouchDelivery {
+    EventTouch* event;
+    EventTouch::EventCode eventCode;
+    std::vector<Touch*>& remainingTouches;
+    bool keepsRemainingTouches;
+  };
   void dispatchTouchEvent(EventTouch* event);
+  // False when a listener stopped the event.
+  bool dispatchTouchesOneByOne(TouchDelivery& delivery, EventListenerVector* listeners);
+  bool dispatchTouchesAllAtOnce(TouchDelivery& delivery, EventListenerVector* listeners);
+  // Offers one touch to one listener by phase; true when the listener has claimed it.
+  bool deliverTouch(const TouchDelivery& delivery, EventListenerTouchOneByOne* listener, Touch* touch);
   void updateListeners(Event* event);
   void sweepUnregistered(const EventListener::ListenerID& listenerID);
 

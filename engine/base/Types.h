@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include <GLES2/gl2.h>
+#include "host/GLES.h"
 
 namespace gx {
 

@@ -13,6 +13,7 @@
 #include "base/Director.h"
 #include "host/GLES.h"
 #include "host/ImageWriter.h"
+#include "math/MathUtil.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "platform/Image.h"
@@ -38,21 +39,7 @@ int ccNextPOT(int x) {
 namespace utils {
 
 double atof(const char* text) {
-  if (text == nullptr) return 0.0;
-
-  // The longest text read, and how many characters may follow the decimal point.
-  constexpr size_t bufferSize = 256;
-  constexpr size_t fractionDigits = 7;
-
-  char buffer[bufferSize];
-  std::strncpy(buffer, text, bufferSize - 1);
-  buffer[bufferSize - 1] = '\0';
-
-  if (char* point = std::strchr(buffer, '.')) {
-    size_t end = static_cast<size_t>(point - buffer) + fractionDigits + 1;
-    if (end < bufferSize) buffer[end] = '\0';
-  }
-  return std::atof(buffer);
+  return MathUtil::parseDecimal(text);
 }
 
 double gettime() {

@@ -1,5 +1,7 @@
 #include "base/Value.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -28,9 +30,18 @@ int truncateToInt(double number) {
   return static_cast<int>(number);
 }
 
-// The leading decimal integer of the text, as atoi reads it.
+// The leading decimal integer of the text, read as atoi reads it (spaces, a sign, digits;
+// 0 when there are none) but saturating at the int limits where atoi's result is undefined.
 int textToInt(const std::string& text) {
-  return std::atoi(text.c_str());
+  const long long number = std::strtoll(text.c_str(), nullptr, 10);  // saturates at its own limits
+  return static_cast<int>(std::clamp<long long>(number, INT_MIN, INT_MAX));
+}
+
+// A double as a float, infinite beyond the float range rather than undefined.
+float narrowToFloat(double number) {
+  if (number > static_cast<double>(FLT_MAX)) return HUGE_VALF;
+  if (number < -static_cast<double>(FLT_MAX)) return -HUGE_VALF;
+  return static_cast<float>(number);
 }
 
 bool isHeapKind(Value::Type type) {
@@ -57,11 +68,16 @@ void replaceContents(std::unordered_map<Key, Value>& target, const std::unordere
 }
 
 template <class Map>
-Map* newMapLike(const Map& source) {
-  auto* map = new Map(source);
+std::unique_ptr<Map> newMapLike(const Map& source) {
+  auto map = std::make_unique<Map>(source);
   map->max_load_factor(source.max_load_factor());
   return map;
 }
+
+template <class T>
+constexpr bool isOwned = false;
+template <class T>
+constexpr bool isOwned<std::unique_ptr<T>> = true;
 
 std::string tabs(int depth) {
   return std::string(static_cast<size_t>(depth), '\t');
@@ -117,67 +133,34 @@ void dump(const Value& value, int depth, std::string& out) {
 // Construction
 // ---------------------------------------------------------------------------
 
-Value::Value() : _type(Type::NONE) {
-  _field.bits = 0;
-}
+Value::Value() = default;
 
-Value::Value(unsigned char v) : Value() {
-  *this = v;
-}
-Value::Value(int v) : Value() {
-  *this = v;
-}
-Value::Value(float v) : Value() {
-  *this = v;
-}
-Value::Value(double v) : Value() {
-  *this = v;
-}
-Value::Value(bool v) : Value() {
-  *this = v;
-}
+Value::Value(unsigned char v) : _payload(std::in_place_type<unsigned char>, v) {}
+Value::Value(int v) : _payload(std::in_place_type<int>, v) {}
+Value::Value(float v) : _payload(std::in_place_type<float>, v) {}
+Value::Value(double v) : _payload(std::in_place_type<double>, v) {}
+Value::Value(bool v) : _payload(std::in_place_type<bool>, v) {}
 
-Value::Value(const char* v) : Value() {
-  _field.strVal = new std::string(v != nullptr ? v : "");
-  _type = Type::STRING;
-}
+Value::Value(const char* v) : _payload(std::make_unique<std::string>(v != nullptr ? v : "")) {}
 
-Value::Value(const std::string& v) : Value() {
-  _field.strVal = new std::string(v);
-  _type = Type::STRING;
-}
+Value::Value(const std::string& v) : _payload(std::make_unique<std::string>(v)) {}
 
-Value::Value(const ValueVector& v) : Value() {
-  _field.vectorVal = new ValueVector(v);
-  _type = Type::VECTOR;
-}
+Value::Value(const ValueVector& v) : _payload(std::make_unique<ValueVector>(v)) {}
 
-Value::Value(ValueVector&& v) : Value() {
-  _field.vectorVal = new ValueVector(std::move(v));
+Value::Value(ValueVector&& v) : _payload(std::make_unique<ValueVector>(std::move(v))) {
   v.clear();
-  _type = Type::VECTOR;
 }
 
-Value::Value(const ValueMap& v) : Value() {
-  _field.mapVal = newMapLike(v);
-  _type = Type::MAP;
-}
+Value::Value(const ValueMap& v) : _payload(newMapLike(v)) {}
 
-Value::Value(ValueMap&& v) : Value() {
-  _field.mapVal = new ValueMap(std::move(v));
+Value::Value(ValueMap&& v) : _payload(std::make_unique<ValueMap>(std::move(v))) {
   v.clear();
-  _type = Type::MAP;
 }
 
-Value::Value(const ValueMapIntKey& v) : Value() {
-  _field.intKeyMapVal = newMapLike(v);
-  _type = Type::INT_KEY_MAP;
-}
+Value::Value(const ValueMapIntKey& v) : _payload(newMapLike(v)) {}
 
-Value::Value(ValueMapIntKey&& v) : Value() {
-  _field.intKeyMapVal = new ValueMapIntKey(std::move(v));
+Value::Value(ValueMapIntKey&& v) : _payload(std::make_unique<ValueMapIntKey>(std::move(v))) {
   v.clear();
-  _type = Type::INT_KEY_MAP;
 }
 
 Value::Value(const Value& other) : Value() {
@@ -188,9 +171,7 @@ Value::Value(Value&& other) noexcept : Value() {
   *this = std::move(other);
 }
 
-Value::~Value() {
-  clear();
-}
+Value::~Value() = default;
 
 // ---------------------------------------------------------------------------
 // Assignment
@@ -199,20 +180,20 @@ Value::~Value() {
 Value& Value::operator=(const Value& other) {
   if (this == &other) return *this;
 
-  if (_type == other._type && isHeapKind(_type)) {
+  if (getType() == other.getType() && isHeapKind(getType())) {
     // Same container kind: keep the container object, replace its contents.
-    switch (_type) {
+    switch (getType()) {
       case Type::STRING:
-        *_field.strVal = *other._field.strVal;
+        owned<std::string>() = other.owned<std::string>();
         break;
       case Type::VECTOR:
-        replaceContents(*_field.vectorVal, *other._field.vectorVal);
+        replaceContents(owned<ValueVector>(), other.owned<ValueVector>());
         break;
       case Type::MAP:
-        replaceContents(*_field.mapVal, *other._field.mapVal);
+        replaceContents(owned<ValueMap>(), other.owned<ValueMap>());
         break;
       case Type::INT_KEY_MAP:
-        replaceContents(*_field.intKeyMapVal, *other._field.intKeyMapVal);
+        replaceContents(owned<ValueMapIntKey>(), other.owned<ValueMapIntKey>());
         break;
       default:
         break;
@@ -220,66 +201,51 @@ Value& Value::operator=(const Value& other) {
     return *this;
   }
 
-  // Build the copy before letting go of the old payload: the source may live inside it.
-  Field copy = other._field;
-  switch (other._type) {
-    case Type::STRING:
-      copy.strVal = new std::string(*other._field.strVal);
-      break;
-    case Type::VECTOR:
-      copy.vectorVal = new ValueVector(*other._field.vectorVal);
-      break;
-    case Type::MAP:
-      copy.mapVal = newMapLike(*other._field.mapVal);
-      break;
-    case Type::INT_KEY_MAP:
-      copy.intKeyMapVal = newMapLike(*other._field.intKeyMapVal);
-      break;
-    default:
-      break;
-  }
-  adopt(other._type, copy);
+  // The copy is built before the old payload goes: the source may live inside it.
+  adopt(copyOf(other._payload));
   return *this;
 }
 
 Value& Value::operator=(Value&& other) noexcept {
   if (this == &other) return *this;
   // Take the payload first: the source may live inside the payload released below.
-  Field taken = other._field;
-  Type takenType = other._type;
-  other._field.bits = 0;
-  other._type = Type::NONE;
-  adopt(takenType, taken);
+  Payload taken = std::move(other._payload);
+  other._payload.emplace<std::monostate>();
+  adopt(std::move(taken));
   return *this;
 }
 
+template <class T>
+void Value::setScalar(T v) {
+  if (T* held = std::get_if<T>(&_payload)) {
+    *held = v;
+  } else {
+    adopt(Payload(std::in_place_type<T>, v));
+  }
+}
+
 Value& Value::operator=(unsigned char v) {
-  setScalarType(Type::BYTE);
-  _field.byteVal = v;
+  setScalar(v);
   return *this;
 }
 
 Value& Value::operator=(int v) {
-  setScalarType(Type::INTEGER);
-  _field.intVal = v;
+  setScalar(v);
   return *this;
 }
 
 Value& Value::operator=(float v) {
-  setScalarType(Type::FLOAT);
-  _field.floatVal = v;
+  setScalar(v);
   return *this;
 }
 
 Value& Value::operator=(double v) {
-  setScalarType(Type::DOUBLE);
-  _field.doubleVal = v;
+  setScalar(v);
   return *this;
 }
 
 Value& Value::operator=(bool v) {
-  setScalarType(Type::BOOLEAN);
-  _field.boolVal = v;
+  setScalar(v);
   return *this;
 }
 
@@ -288,102 +254,82 @@ Value& Value::operator=(const char* v) {
 }
 
 Value& Value::operator=(const std::string& v) {
-  if (_type == Type::STRING) {
-    *_field.strVal = v;
+  if (getType() == Type::STRING) {
+    owned<std::string>() = v;
   } else {
-    Field field;
-    field.strVal = new std::string(v);
-    adopt(Type::STRING, field);
+    adopt(std::make_unique<std::string>(v));
   }
   return *this;
 }
 
 Value& Value::operator=(const ValueVector& v) {
-  if (_type == Type::VECTOR) {
-    replaceContents(*_field.vectorVal, v);
+  if (getType() == Type::VECTOR) {
+    replaceContents(owned<ValueVector>(), v);
   } else {
-    Field field;
-    field.vectorVal = new ValueVector(v);
-    adopt(Type::VECTOR, field);
+    adopt(std::make_unique<ValueVector>(v));
   }
   return *this;
 }
 
 Value& Value::operator=(ValueVector&& v) {
-  if (_type == Type::VECTOR && &v == _field.vectorVal) return *this;
+  if (getType() == Type::VECTOR && &v == &owned<ValueVector>()) return *this;
   ValueVector taken(std::move(v));
   v.clear();
   reset(Type::VECTOR);
-  *_field.vectorVal = std::move(taken);
+  owned<ValueVector>() = std::move(taken);
   return *this;
 }
 
 Value& Value::operator=(const ValueMap& v) {
-  if (_type == Type::MAP) {
-    replaceContents(*_field.mapVal, v);
+  if (getType() == Type::MAP) {
+    replaceContents(owned<ValueMap>(), v);
   } else {
-    Field field;
-    field.mapVal = newMapLike(v);
-    adopt(Type::MAP, field);
+    adopt(newMapLike(v));
   }
   return *this;
 }
 
 Value& Value::operator=(ValueMap&& v) {
-  if (_type == Type::MAP && &v == _field.mapVal) return *this;
+  if (getType() == Type::MAP && &v == &owned<ValueMap>()) return *this;
   ValueMap taken(std::move(v));
   v.clear();
   reset(Type::MAP);
-  *_field.mapVal = std::move(taken);
+  owned<ValueMap>() = std::move(taken);
   return *this;
 }
 
 Value& Value::operator=(const ValueMapIntKey& v) {
-  if (_type == Type::INT_KEY_MAP) {
-    replaceContents(*_field.intKeyMapVal, v);
+  if (getType() == Type::INT_KEY_MAP) {
+    replaceContents(owned<ValueMapIntKey>(), v);
   } else {
-    Field field;
-    field.intKeyMapVal = newMapLike(v);
-    adopt(Type::INT_KEY_MAP, field);
+    adopt(newMapLike(v));
   }
   return *this;
 }
 
 Value& Value::operator=(ValueMapIntKey&& v) {
-  if (_type == Type::INT_KEY_MAP && &v == _field.intKeyMapVal) return *this;
+  if (getType() == Type::INT_KEY_MAP && &v == &owned<ValueMapIntKey>()) return *this;
   ValueMapIntKey taken(std::move(v));
   v.clear();
   reset(Type::INT_KEY_MAP);
-  *_field.intKeyMapVal = std::move(taken);
+  owned<ValueMapIntKey>() = std::move(taken);
   return *this;
 }
 
 bool Value::operator==(const Value& other) const {
   if (this == &other) return true;
-  if (_type != other._type) return false;
-  switch (_type) {
-    case Type::NONE:
-      return true;
-    case Type::BYTE:
-      return _field.byteVal == other._field.byteVal;
-    case Type::INTEGER:
-      return _field.intVal == other._field.intVal;
-    case Type::FLOAT:
-      return _field.floatVal == other._field.floatVal;
-    case Type::DOUBLE:
-      return _field.doubleVal == other._field.doubleVal;
-    case Type::BOOLEAN:
-      return _field.boolVal == other._field.boolVal;
-    case Type::STRING:
-      return *_field.strVal == *other._field.strVal;
-    case Type::VECTOR:
-      return *_field.vectorVal == *other._field.vectorVal;
-    case Type::MAP:
-      return *_field.mapVal == *other._field.mapVal;
-    case Type::INT_KEY_MAP:
-      return *_field.intKeyMapVal == *other._field.intKeyMapVal;
-  }
-  return false;
+  if (_payload.index() != other._payload.index()) return false;
+  return std::visit(
+      [&other](const auto& mine) {
+        using Held = std::decay_t<decltype(mine)>;
+        const Held& theirs = *std::get_if<Held>(&other._payload);
+        if constexpr (isOwned<Held>) {
+          return *mine == *theirs;
+        } else {
+          return mine == theirs;
+        }
+      },
+      _payload);
 }
 
 // ---------------------------------------------------------------------------
@@ -391,114 +337,114 @@ bool Value::operator==(const Value& other) const {
 // ---------------------------------------------------------------------------
 
 unsigned char Value::asByte() const {
-  switch (_type) {
+  switch (getType()) {
     case Type::BYTE:
-      return _field.byteVal;
+      return scalar<unsigned char>();
     case Type::INTEGER:
-      return static_cast<unsigned char>(_field.intVal);
+      return static_cast<unsigned char>(scalar<int>());
     case Type::FLOAT:
-      return static_cast<unsigned char>(truncateToInt(_field.floatVal));
+      return static_cast<unsigned char>(truncateToInt(scalar<float>()));
     case Type::DOUBLE:
-      return static_cast<unsigned char>(truncateToInt(_field.doubleVal));
+      return static_cast<unsigned char>(truncateToInt(scalar<double>()));
     case Type::BOOLEAN:
-      return _field.boolVal ? 1 : 0;
+      return scalar<bool>() ? 1 : 0;
     case Type::STRING:
-      return static_cast<unsigned char>(textToInt(*_field.strVal));
+      return static_cast<unsigned char>(textToInt(owned<std::string>()));
     default:
       return 0;
   }
 }
 
 int Value::asInt() const {
-  switch (_type) {
+  switch (getType()) {
     case Type::BYTE:
-      return _field.byteVal;
+      return scalar<unsigned char>();
     case Type::INTEGER:
-      return _field.intVal;
+      return scalar<int>();
     case Type::FLOAT:
-      return truncateToInt(_field.floatVal);
+      return truncateToInt(scalar<float>());
     case Type::DOUBLE:
-      return truncateToInt(_field.doubleVal);
+      return truncateToInt(scalar<double>());
     case Type::BOOLEAN:
-      return _field.boolVal ? 1 : 0;
+      return scalar<bool>() ? 1 : 0;
     case Type::STRING:
-      return textToInt(*_field.strVal);
+      return textToInt(owned<std::string>());
     default:
       return 0;
   }
 }
 
 float Value::asFloat() const {
-  switch (_type) {
+  switch (getType()) {
     case Type::BYTE:
-      return static_cast<float>(_field.byteVal);
+      return static_cast<float>(scalar<unsigned char>());
     case Type::INTEGER:
-      return static_cast<float>(_field.intVal);
+      return static_cast<float>(scalar<int>());
     case Type::FLOAT:
-      return _field.floatVal;
+      return scalar<float>();
     case Type::DOUBLE:
-      return static_cast<float>(_field.doubleVal);
+      return static_cast<float>(scalar<double>());
     case Type::BOOLEAN:
-      return _field.boolVal ? 1.0f : 0.0f;
+      return scalar<bool>() ? 1.0f : 0.0f;
     case Type::STRING:
-      return static_cast<float>(utils::atof(_field.strVal->c_str()));
+      return narrowToFloat(utils::atof(owned<std::string>().c_str()));
     default:
       return 0.0f;
   }
 }
 
 double Value::asDouble() const {
-  switch (_type) {
+  switch (getType()) {
     case Type::BYTE:
-      return static_cast<double>(_field.byteVal);
+      return static_cast<double>(scalar<unsigned char>());
     case Type::INTEGER:
-      return static_cast<double>(_field.intVal);
+      return static_cast<double>(scalar<int>());
     case Type::FLOAT:
-      return static_cast<double>(_field.floatVal);
+      return static_cast<double>(scalar<float>());
     case Type::DOUBLE:
-      return _field.doubleVal;
+      return scalar<double>();
     case Type::BOOLEAN:
-      return _field.boolVal ? 1.0 : 0.0;
+      return scalar<bool>() ? 1.0 : 0.0;
     case Type::STRING:
-      return utils::atof(_field.strVal->c_str());
+      return utils::atof(owned<std::string>().c_str());
     default:
       return 0.0;
   }
 }
 
 bool Value::asBool() const {
-  switch (_type) {
+  switch (getType()) {
     case Type::BYTE:
-      return _field.byteVal != 0;
+      return scalar<unsigned char>() != 0;
     case Type::INTEGER:
-      return _field.intVal != 0;
+      return scalar<int>() != 0;
     case Type::FLOAT:
-      return _field.floatVal != 0.0f;
+      return scalar<float>() != 0.0f;
     case Type::DOUBLE:
-      return _field.doubleVal != 0.0;
+      return scalar<double>() != 0.0;
     case Type::BOOLEAN:
-      return _field.boolVal;
+      return scalar<bool>();
     case Type::STRING:
-      return *_field.strVal != "0" && *_field.strVal != "false";
+      return owned<std::string>() != "0" && owned<std::string>() != "false";
     default:
       return false;
   }
 }
 
 std::string Value::asString() const {
-  switch (_type) {
+  switch (getType()) {
     case Type::BYTE:
-      return std::string(1, static_cast<char>(_field.byteVal));
+      return std::string(1, static_cast<char>(scalar<unsigned char>()));
     case Type::INTEGER:
-      return std::to_string(_field.intVal);
+      return std::to_string(scalar<int>());
     case Type::FLOAT:
-      return StringUtils::format("%.7f", static_cast<double>(_field.floatVal));
+      return StringUtils::format("%.7f", static_cast<double>(scalar<float>()));
     case Type::DOUBLE:
-      return StringUtils::format("%.16f", _field.doubleVal);
+      return StringUtils::format("%.16f", scalar<double>());
     case Type::BOOLEAN:
-      return _field.boolVal ? "true" : "false";
+      return scalar<bool>() ? "true" : "false";
     case Type::STRING:
-      return *_field.strVal;
+      return owned<std::string>();
     default:
       return std::string();
   }
@@ -506,29 +452,29 @@ std::string Value::asString() const {
 
 ValueVector& Value::asValueVector() {
   reset(Type::VECTOR);
-  return *_field.vectorVal;
+  return owned<ValueVector>();
 }
 
 const ValueVector& Value::asValueVector() const {
-  return _type == Type::VECTOR ? *_field.vectorVal : ValueVectorNull;
+  return getType() == Type::VECTOR ? owned<ValueVector>() : ValueVectorNull;
 }
 
 ValueMap& Value::asValueMap() {
   reset(Type::MAP);
-  return *_field.mapVal;
+  return owned<ValueMap>();
 }
 
 const ValueMap& Value::asValueMap() const {
-  return _type == Type::MAP ? *_field.mapVal : ValueMapNull;
+  return getType() == Type::MAP ? owned<ValueMap>() : ValueMapNull;
 }
 
 ValueMapIntKey& Value::asIntKeyMap() {
   reset(Type::INT_KEY_MAP);
-  return *_field.intKeyMapVal;
+  return owned<ValueMapIntKey>();
 }
 
 const ValueMapIntKey& Value::asIntKeyMap() const {
-  return _type == Type::INT_KEY_MAP ? *_field.intKeyMapVal : ValueMapIntKeyNull;
+  return getType() == Type::INT_KEY_MAP ? owned<ValueMapIntKey>() : ValueMapIntKeyNull;
 }
 
 std::string Value::getDescription() const {
@@ -541,64 +487,63 @@ std::string Value::getDescription() const {
 // Payload management
 // ---------------------------------------------------------------------------
 
-void Value::clear() {
-  switch (_type) {
+Value::Payload Value::copyOf(const Payload& payload) {
+  return std::visit(
+      [](const auto& held) -> Payload {
+        using Held = std::decay_t<decltype(held)>;
+        if constexpr (std::is_same_v<Held, std::unique_ptr<ValueMap>> ||
+                      std::is_same_v<Held, std::unique_ptr<ValueMapIntKey>>) {
+          return newMapLike(*held);
+        } else if constexpr (isOwned<Held>) {
+          return std::make_unique<typename Held::element_type>(*held);
+        } else {
+          return Payload(std::in_place_type<Held>, held);
+        }
+      },
+      payload);
+}
+
+Value::Payload Value::emptyOf(Type type) {
+  switch (type) {
+    case Type::BYTE:
+      return Payload(std::in_place_type<unsigned char>, 0);
+    case Type::INTEGER:
+      return Payload(std::in_place_type<int>, 0);
+    case Type::FLOAT:
+      return Payload(std::in_place_type<float>, 0.0f);
+    case Type::DOUBLE:
+      return Payload(std::in_place_type<double>, 0.0);
+    case Type::BOOLEAN:
+      return Payload(std::in_place_type<bool>, false);
     case Type::STRING:
-      delete _field.strVal;
-      break;
+      return std::make_unique<std::string>();
     case Type::VECTOR:
-      delete _field.vectorVal;
-      break;
-    case Type::MAP:
-      delete _field.mapVal;
-      break;
+      return std::make_unique<ValueVector>();
+    case Type::MAP: {
+      auto map = std::make_unique<ValueMap>();
+      map->max_load_factor(1.0f);
+      return map;
+    }
     case Type::INT_KEY_MAP:
-      delete _field.intKeyMapVal;
-      break;
-    default:
+      return std::make_unique<ValueMapIntKey>();
+    case Type::NONE:
       break;
   }
-  _field.bits = 0;
-  _type = Type::NONE;
+  return Payload();
+}
+
+void Value::clear() {
+  _payload.emplace<std::monostate>();
 }
 
 void Value::reset(Type type) {
-  if (_type == type) return;
-  Field field;
-  field.bits = 0;
-  switch (type) {
-    case Type::STRING:
-      field.strVal = new std::string();
-      break;
-    case Type::VECTOR:
-      field.vectorVal = new ValueVector();
-      break;
-    case Type::MAP:
-      field.mapVal = new ValueMap();
-      field.mapVal->max_load_factor(1.0f);
-      break;
-    case Type::INT_KEY_MAP:
-      field.intKeyMapVal = new ValueMapIntKey();
-      break;
-    default:
-      break;
-  }
-  adopt(type, field);
+  if (getType() == type) return;
+  adopt(emptyOf(type));
 }
 
-void Value::setScalarType(Type type) {
-  if (_type == type) return;
-  clear();
-  _type = type;
-}
-
-void Value::adopt(Type type, Field field) {
-  // The old payload goes only after the new one is safe in hand (it may have come from it).
-  Value old;
-  old._field = _field;
-  old._type = _type;
-  _field = field;
-  _type = type;
+void Value::adopt(Payload payload) {
+  // Swapped in: the old payload is freed on return, after the new one is safe in hand.
+  _payload.swap(payload);
 }
 
 }  // namespace gx

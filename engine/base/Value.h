@@ -3,15 +3,16 @@
 // read into it, configuration is held in it, sprite and animation sheets are walked as it,
 // and the script host converts it to and from script values.
 //
-// Scalars live in an 8-byte payload; strings and containers live in a heap object that the
-// value owns, so a Value stays small and moving one (or growing a ValueVector) never copies
-// a container. Conversions between kinds never fail: what cannot be converted gives 0,
+// Scalars live in the value itself; strings and containers live in a heap object that the
+// value owns, so a Value stays 16 bytes and moving one (or growing a ValueVector) never
+// copies a container. Conversions between kinds never fail: what cannot be converted gives 0,
 // false or the empty string.
 #pragma once
 
-#include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 namespace gx {
@@ -109,8 +110,9 @@ class Value {
   ValueMapIntKey& asIntKeyMap();
   const ValueMapIntKey& asIntKeyMap() const;
 
-  bool isNull() const { return _type == Type::NONE; }
-  Type getType() const { return _type; }
+  bool isNull() const { return getType() == Type::NONE; }
+  // The alternatives of the payload are in the order of the kinds.
+  Type getType() const { return static_cast<Type>(_payload.index()); }
 
   // "\n" followed by an indented dump of the value.
   std::string getDescription() const;
@@ -121,28 +123,34 @@ class Value {
   void reset(Type type);
 
  private:
-  // The payload: scalars in place, strings and containers owned through a pointer.
-  union Field {
-    uint64_t bits;  // the whole payload, for zeroing and bitwise copies
-    unsigned char byteVal;
-    int intVal;
-    float floatVal;
-    double doubleVal;
-    bool boolVal;
-    std::string* strVal;
-    ValueVector* vectorVal;
-    ValueMap* mapVal;
-    ValueMapIntKey* intKeyMapVal;
-  };
+  // One alternative per kind, in the order of Type: scalars in place, strings and containers
+  // owned through a pointer.
+  using Payload =
+      std::variant<std::monostate, unsigned char, int, float, double, bool, std::unique_ptr<std::string>,
+                   std::unique_ptr<ValueVector>, std::unique_ptr<ValueMap>, std::unique_ptr<ValueMapIntKey>>;
 
-  // Switches to the kind and sets a scalar kind's payload to zero; keeps the container of
-  // a container kind it already has.
-  void setScalarType(Type type);
-  // Takes over the payload of another value that is about to forget it.
-  void adopt(Type type, Field field);
+  static Payload copyOf(const Payload& payload);
+  static Payload emptyOf(Type type);
+  // The owned string or container; only for a value of that kind.
+  template <class T>
+  T& owned() {
+    return **std::get_if<std::unique_ptr<T>>(&_payload);
+  }
+  template <class T>
+  const T& owned() const {
+    return **std::get_if<std::unique_ptr<T>>(&_payload);
+  }
+  template <class T>
+  T scalar() const {
+    return *std::get_if<T>(&_payload);
+  }
+  template <class T>
+  void setScalar(T v);
+  // Takes a new payload; the old one goes only after the new one is in place (the new one
+  // may have come from inside it).
+  void adopt(Payload payload);
 
-  Field _field;
-  Type _type;
+  Payload _payload;
 };
 
 }  // namespace gx

@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include "base/ByteReader.h"
 #include "base/Console.h"
 
 namespace gx {
@@ -50,23 +51,6 @@ constexpr size_t kKeyStreamWords = 1024;
 constexpr size_t kFullyMaskedWords = 512;
 constexpr size_t kSparseMaskDistance = 64;
 
-uint16_t readBigEndian16(const unsigned char* bytes) {
-  return uint16_t((bytes[0] << 8) | bytes[1]);
-}
-
-uint32_t readBigEndian32(const unsigned char* bytes) {
-  return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
-}
-
-uint32_t readLittleEndian32(const unsigned char* bytes) {
-  return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) |
-         (uint32_t(bytes[3]) << 24);
-}
-
-void writeLittleEndian32(unsigned char* bytes, uint32_t word) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(word >> (8 * i));
-}
-
 // XXTEA (the corrected block TEA) enciphering a block in place under a 128-bit key.
 void xxteaEncipher(uint32_t* block, size_t words, const uint32_t key[4]) {
   constexpr uint32_t kDelta = 0x9e3779b9;
@@ -86,7 +70,7 @@ void xxteaEncipher(uint32_t* block, size_t words, const uint32_t key[4]) {
 
 // Ends the stream, releases the buffer and reports the failure with no output.
 int failInflate(z_stream& stream, unsigned char* buffer, int status, unsigned char** out,
-                ssize_t* outLength) {
+                size_t* outLength) {
   inflateEnd(&stream);
   std::free(buffer);
   *out = nullptr;
@@ -108,21 +92,24 @@ size_t ZipUtils::getInflateLimit() {
   return s_inflateLimit;
 }
 
-int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigned char** out,
-                                    ssize_t* outLength, ssize_t lengthHint) {
+int ZipUtils::inflateMemoryWithLimit(const unsigned char* in, size_t inLength, unsigned char** out,
+                                     size_t* outLength, size_t lengthHint, size_t limit, bool keepFirst) {
   *out = nullptr;
   *outLength = 0;
-  if (in == nullptr || inLength < 0 || uint64_t(inLength) > UINT_MAX) {
+  if (in == nullptr || inLength > UINT_MAX) {
     gx::log("ZipUtils: no input to inflate");
     return Z_STREAM_ERROR;
   }
-  const size_t limit = getInflateLimit();
-  size_t bufferSize = std::clamp<size_t>(lengthHint > 0 ? size_t(lengthHint) : 1, 1, limit);
+  if (limit == 0 || limit > UINT_MAX) {
+    gx::log("ZipUtils: no output limit of %zu bytes", limit);
+    return Z_STREAM_ERROR;
+  }
+  size_t bufferSize = std::clamp<size_t>(lengthHint, 1, limit);
   auto* buffer = static_cast<unsigned char*>(std::malloc(bufferSize));
   if (buffer == nullptr) return Z_MEM_ERROR;
 
   z_stream stream{};
-  stream.next_in = in;
+  stream.next_in = const_cast<unsigned char*>(in);  // zlib never writes through next_in
   stream.avail_in = static_cast<uInt>(inLength);
   stream.next_out = buffer;
   stream.avail_out = static_cast<uInt>(bufferSize);
@@ -135,8 +122,9 @@ int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigne
 
   for (;;) {
     status = inflate(&stream, Z_NO_FLUSH);
-    if (status == Z_STREAM_END) {
-      *outLength = static_cast<ssize_t>(bufferSize - stream.avail_out);
+    const bool full = stream.avail_out == 0 && bufferSize >= limit;
+    if (status == Z_STREAM_END || (full && keepFirst && status == Z_OK)) {
+      *outLength = bufferSize - stream.avail_out;
       *out = buffer;
       return inflateEnd(&stream);
     }
@@ -146,7 +134,7 @@ int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigne
       return failInflate(stream, buffer, status, out, outLength);
     }
     if (stream.avail_out == 0) {
-      if (bufferSize >= limit) {
+      if (full) {
         gx::log("ZipUtils: inflated data exceeds the limit of %zu bytes", limit);
         return failInflate(stream, buffer, Z_MEM_ERROR, out, outLength);
       }
@@ -163,6 +151,22 @@ int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigne
     gx::log("ZipUtils: compressed data ends early");
     return failInflate(stream, buffer, Z_BUF_ERROR, out, outLength);
   }
+}
+
+int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigned char** out,
+                                    ssize_t* outLength, ssize_t lengthHint) {
+  *out = nullptr;
+  *outLength = 0;
+  if (inLength < 0) {
+    gx::log("ZipUtils: no input to inflate");
+    return Z_STREAM_ERROR;
+  }
+  size_t length = 0;
+  const int status = inflateMemoryWithLimit(in, static_cast<size_t>(inLength), out, &length,
+                                            lengthHint > 0 ? static_cast<size_t>(lengthHint) : 1,
+                                            getInflateLimit(), false);
+  *outLength = static_cast<ssize_t>(length);
+  return status;
 }
 
 ssize_t ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigned char** out,
@@ -212,8 +216,10 @@ void ZipUtils::unmaskContainer(unsigned char* buffer, size_t length) {
   const size_t wordCount = (length - kMaskedFrom) / 4;
   size_t keyIndex = 0;
   auto unmaskWord = [&](size_t position) {
+    // The stream word is xored over the data word as stored, little-endian: byte by byte.
     unsigned char* word = words + 4 * position;
-    writeLittleEndian32(word, readLittleEndian32(word) ^ s_uEncryptionKey[keyIndex]);
+    const uint32_t key = s_uEncryptionKey[keyIndex];
+    for (int i = 0; i < 4; ++i) word[i] ^= static_cast<unsigned char>(key >> (8 * i));
     keyIndex = (keyIndex + 1) % kKeyStreamWords;
   };
   size_t position = 0;
@@ -228,8 +234,10 @@ int ZipUtils::inflateCCZBuffer(unsigned char* buffer, ssize_t length, unsigned c
     return -1;
   }
   const bool masked = std::memcmp(buffer, kMaskedSignature, 4) == 0;
-  const unsigned compression = readBigEndian16(buffer + 4);
-  const unsigned version = readBigEndian16(buffer + 6);
+  ByteReader header(buffer, kCCZHeaderSize);
+  header.skip(sizeof(kPlainSignature));
+  const unsigned compression = header.readU16BE();
+  const unsigned version = header.readU16BE();
   const unsigned maxVersion = masked ? 0 : kPlainMaxVersion;
   if (compression != kCompressionZlib || version > maxVersion) {
     gx::log("ZipUtils: unsupported ccz container (compression %u, version %u)", compression, version);
@@ -237,7 +245,9 @@ int ZipUtils::inflateCCZBuffer(unsigned char* buffer, ssize_t length, unsigned c
   }
   if (masked) unmaskContainer(buffer, size_t(length));
 
-  const uint32_t declared = readBigEndian32(buffer + 12);
+  // Read after unmasking: the length field is masked too.
+  header.seek(kMaskedFrom);
+  const uint32_t declared = header.readU32BE();
   const uint64_t payloadLength = uint64_t(length) - kCCZHeaderSize;
   const size_t limit = getInflateLimit();
   if (declared == 0 || declared > limit || declared > payloadLength * kMaxDeflateRatio) {

@@ -27,6 +27,15 @@ class ZipUtils {
   static int inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigned char** out,
                                    ssize_t* outLength, ssize_t lengthHint);
 
+  // The inflate under all of the above, with its limit given: inflates a zlib or gzip stream
+  // into a buffer released with free, started at `lengthHint` bytes and doubled while the
+  // stream goes on, never past `limit` bytes. More output than that fails the call, unless
+  // `keepFirst` is set: then the first `limit` bytes are the result and the rest of the
+  // stream is never inflated (a reader that knows how much it needs). Gives a zlib status
+  // (Z_OK on success); on failure *out is null and *outLength 0.
+  static int inflateMemoryWithLimit(const unsigned char* in, size_t inLength, unsigned char** out,
+                                    size_t* outLength, size_t lengthHint, size_t limit, bool keepFirst);
+
   // A gzip stream begins with 0x1F 0x8B.
   static bool isGZipBuffer(const unsigned char* buffer, ssize_t length);
 

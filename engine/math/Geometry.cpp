@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "base/Utils.h"
+#include "math/MathUtil.h"
 
 namespace gx {
 
@@ -176,8 +176,8 @@ namespace {
 bool parsePair(const std::string& text, float* first, float* second) {
   std::vector<std::string> pieces;
   if (!splitWithForm(text, pieces)) return false;
-  *first = static_cast<float>(utils::atof(pieces[0].c_str()));
-  *second = static_cast<float>(utils::atof(pieces[1].c_str()));
+  *first = static_cast<float>(MathUtil::parseDecimal(pieces[0].c_str()));
+  *second = static_cast<float>(MathUtil::parseDecimal(pieces[1].c_str()));
   return true;
 }
 

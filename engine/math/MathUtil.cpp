@@ -1,5 +1,6 @@
 #include "math/MathUtil.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace gx {
@@ -37,6 +38,26 @@ void MathUtil::crossVec3(const float* u, const float* v, float* dst) {
   dst[0] = x;
   dst[1] = y;
   dst[2] = z;
+}
+
+double MathUtil::parseDecimal(const char* text) {
+  if (text == nullptr) return 0.0;
+
+  // The longest text read, and how many characters may follow the decimal point.
+  constexpr size_t bufferSize = 256;
+  constexpr size_t fractionDigits = 7;
+
+  char buffer[bufferSize];
+  std::strncpy(buffer, text, bufferSize - 1);
+  buffer[bufferSize - 1] = '\0';
+
+  if (char* point = std::strchr(buffer, '.')) {
+    size_t end = static_cast<size_t>(point - buffer) + fractionDigits + 1;
+    if (end < bufferSize) buffer[end] = '\0';
+  }
+  // strtod, not atof: text beyond the double range gives plus or minus infinity (or zero)
+  // instead of an undefined result.
+  return std::strtod(buffer, nullptr);
 }
 
 }  // namespace gx

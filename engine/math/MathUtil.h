@@ -31,6 +31,11 @@ class MathUtil {
   }
   // dst = u × v, three floats each.
   static void crossVec3(const float* u, const float* v, float* dst);
+
+  // Decimal text to a number, reading at most seven digits after the point (0 for null);
+  // beyond the double range, plus or minus infinity.
+  // utils::atof is this; it lives here so that the geometry readers need nothing above math/.
+  static double parseDecimal(const char* text);
 };
 
 }  // namespace gx

@@ -19,18 +19,24 @@ constexpr unsigned char TYPE_TRUE_COLOUR = 2;
 constexpr unsigned char TYPE_GREY = 3;
 constexpr unsigned char TYPE_RLE_TRUE_COLOUR = 10;
 
-// Where the pixels start: after the header, the image-ID field and the colour map.
-size_t pixelDataOffset(const unsigned char* buffer) {
-  const size_t idLength = buffer[0];
-  const bool hasColourMap = buffer[1] == 1;
-  const size_t mapLength = static_cast<size_t>(buffer[5] | (buffer[6] << 8));
-  const size_t mapEntryBytes = (static_cast<size_t>(buffer[7]) + 7) / 8;
+// Where the pixels start: after the header, the image-ID field and the colour map; past the
+// end (so that nothing reads) when the header is short.
+size_t pixelDataOffset(const unsigned char* buffer, size_t bufSize) {
+  ByteReader header(buffer, bufSize);
+  const size_t idLength = header.readU8();
+  const bool hasColourMap = header.readU8() == 1;
+  header.skip(3);  // the image type and the first colour-map index
+  const size_t mapLength = header.readU16LE();
+  const size_t mapEntryBytes = (static_cast<size_t>(header.readU8()) + 7) / 8;
+  if (!header.ok()) return SIZE_MAX;
   return HEADER_SIZE + idLength + (hasColourMap ? mapLength * mapEntryBytes : 0);
 }
 
 // Whether the 16-bit pixels carry alpha: the descriptor's low bits count the alpha bits.
-bool sixteenBitHasAlpha(const unsigned char* buffer) {
-  return (buffer[17] & 0x0F) != 0;
+bool sixteenBitHasAlpha(const unsigned char* buffer, size_t bufSize) {
+  ByteReader header(buffer, bufSize);
+  header.seek(HEADER_SIZE - 1);
+  return (header.readU8() & 0x0F) != 0;
 }
 
 // Turns one pixel as stored (blue first; 16-bit words A1R5G5B5 little-endian) into the
@@ -41,7 +47,7 @@ void convertPixel(unsigned char* pixel, int bytesPerPixel, bool alphaBit) {
     pixel[0] = pixel[2];
     pixel[2] = blue;
   } else if (bytesPerPixel == 2) {
-    const unsigned stored = pixel[0] | (pixel[1] << 8);
+    const unsigned stored = ByteReader(pixel, 2).readU16LE();
     const unsigned alpha = alphaBit ? (stored >> 15) & 1 : 1;
     const uint16_t word = static_cast<uint16_t>(
         (((stored >> 10) & 0x1F) << 11) | (((stored >> 5) & 0x1F) << 6) | ((stored & 0x1F) << 1) | alpha);
@@ -60,8 +66,8 @@ bool tgaLoadHeader(const unsigned char* buffer, size_t bufSize, tImageTGA* info)
   reader.skip(2);
   info->type = reader.readU8();
   reader.skip(9);
-  info->width = static_cast<int16_t>(reader.readU16LE());
-  info->height = static_cast<int16_t>(reader.readU16LE());
+  info->width = reader.readU16LE();
+  info->height = reader.readU16LE();
   info->pixelDepth = reader.readU8();
   const unsigned char descriptor = reader.readU8();
   info->flipped = (descriptor & 0x20) ? 1 : 0;
@@ -72,10 +78,10 @@ bool tgaLoadImageData(const unsigned char* buffer, size_t bufSize, tImageTGA* in
   const int bytesPerPixel = info->pixelDepth / 8;
   const size_t total = imageBytes(info);
   ByteReader reader(buffer, bufSize);
-  const unsigned char* pixels = reader.seek(pixelDataOffset(buffer)) ? reader.take(total) : nullptr;
+  const unsigned char* pixels = reader.seek(pixelDataOffset(buffer, bufSize)) ? reader.take(total) : nullptr;
   if (pixels == nullptr) return false;
   std::memcpy(info->imageData, pixels, total);
-  const bool alphaBit = sixteenBitHasAlpha(buffer);
+  const bool alphaBit = sixteenBitHasAlpha(buffer, bufSize);
   for (size_t i = 0; i < total; i += static_cast<size_t>(bytesPerPixel)) {
     convertPixel(info->imageData + i, bytesPerPixel, alphaBit);
   }
@@ -85,9 +91,9 @@ bool tgaLoadImageData(const unsigned char* buffer, size_t bufSize, tImageTGA* in
 bool tgaLoadRLEImageData(const unsigned char* buffer, size_t bufSize, tImageTGA* info) {
   const size_t bytesPerPixel = info->pixelDepth / 8;
   const size_t pixelCount = static_cast<size_t>(info->width) * static_cast<size_t>(info->height);
-  const bool alphaBit = sixteenBitHasAlpha(buffer);
+  const bool alphaBit = sixteenBitHasAlpha(buffer, bufSize);
   ByteReader reader(buffer, bufSize);
-  if (!reader.seek(pixelDataOffset(buffer))) return true;  // no pixel data: the image stays empty
+  if (!reader.seek(pixelDataOffset(buffer, bufSize))) return true;  // no pixel data: the image stays empty
   size_t pending = 0;                                      // pixels left in the current packet
   bool repeat = false;                                     // the packet repeats one value
   unsigned char value[4] = {};
@@ -137,7 +143,7 @@ tImageTGA* tgaLoadBuffer(const unsigned char* buffer, ssize_t size) {
   const size_t bufSize = size > 0 ? static_cast<size_t>(size) : 0;
   do {
     if (!tgaLoadHeader(buffer, bufSize, info)) {
-      info->status = TGA_ERROR_MEMORY;
+      info->status = TGA_ERROR_READING_FILE;
       break;
     }
     if (info->type == TYPE_INDEXED) {
@@ -150,7 +156,7 @@ tImageTGA* tgaLoadBuffer(const unsigned char* buffer, ssize_t size) {
     }
     const bool knownDepth =
         info->pixelDepth == 8 || info->pixelDepth == 16 || info->pixelDepth == 24 || info->pixelDepth == 32;
-    if (info->width <= 0 || info->height <= 0 || !knownDepth) {
+    if (info->width == 0 || info->height == 0 || !knownDepth) {
       info->status = TGA_ERROR_READING_FILE;
       break;
     }

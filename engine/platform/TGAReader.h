@@ -18,7 +18,7 @@ namespace gx {
 enum {
   TGA_OK,
   TGA_ERROR_FILE_OPEN,  // never set by the buffer loader
-  TGA_ERROR_READING_FILE,
+  TGA_ERROR_READING_FILE,  // a short header, a zero side, an unknown depth or missing pixels
   TGA_ERROR_INDEXED_COLOR,
   TGA_ERROR_MEMORY,
   TGA_ERROR_COMPRESSED_FILE,  // any unsupported image type
@@ -29,8 +29,8 @@ typedef struct sImageTGA {
   int status = TGA_OK;
   unsigned char type = 0;        // the TGA image type
   unsigned char pixelDepth = 0;  // bits a pixel
-  int16_t width = 0;
-  int16_t height = 0;
+  uint16_t width = 0;  // the header's sides are unsigned 16-bit numbers
+  uint16_t height = 0;
   unsigned char* imageData = nullptr;  // malloc'ed, pixelDepth / 8 bytes a pixel; owned by the record
   int flipped = 0;                     // 1 while the rows still need reversing
 } tImageTGA;

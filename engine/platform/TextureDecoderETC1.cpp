@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ByteReader.h"
+
 namespace gx {
 namespace {
 
@@ -16,8 +18,11 @@ constexpr int MODIFIER_TABLE[8][4] = {
 constexpr int BLOCK_SIZE = 4;
 constexpr int RGB_BYTES = 3;
 
-uint16_t readBE16(const uint8_t* p) {
-  return static_cast<uint16_t>((p[0] << 8) | p[1]);
+// The header's big-endian 16-bit field at `offset`.
+int pkmField(const uint8_t* header, size_t offset) {
+  ByteReader reader(header, ETC_PKM_HEADER_SIZE);
+  reader.seek(offset);
+  return reader.readU16BE();
 }
 
 uint8_t clampByte(int value) {
@@ -68,28 +73,29 @@ size_t etc1DataSize(int width, int height) {
 }
 
 bool etc1_pkm_is_valid(const uint8_t* header) {
-  if (std::memcmp(header, "PKM 10", 6) != 0) return false;
-  const int format = readBE16(header + 6);
-  const int encodedWidth = readBE16(header + 8);
-  const int encodedHeight = readBE16(header + 10);
-  const int width = readBE16(header + 12);
-  const int height = readBE16(header + 14);
+  ByteReader reader(header, ETC_PKM_HEADER_SIZE);
+  const unsigned char* magic = reader.take(6);
+  if (magic == nullptr || std::memcmp(magic, "PKM 10", 6) != 0) return false;
+  const int format = reader.readU16BE();
+  const int encodedWidth = reader.readU16BE();
+  const int encodedHeight = reader.readU16BE();
+  const int width = reader.readU16BE();
+  const int height = reader.readU16BE();
   return format == 0 && encodedWidth >= width && encodedWidth - width < 4 && encodedHeight >= height &&
          encodedHeight - height < 4;
 }
 
 int etc1_pkm_get_width(const uint8_t* header) {
-  return readBE16(header + 12);
+  return pkmField(header, 12);
 }
 int etc1_pkm_get_height(const uint8_t* header) {
-  return readBE16(header + 14);
+  return pkmField(header, 14);
 }
 
 void etc1_decode_block(const uint8_t* block, uint8_t* rgb) {
-  const uint32_t high = (static_cast<uint32_t>(block[0]) << 24) | (static_cast<uint32_t>(block[1]) << 16) |
-                        (static_cast<uint32_t>(block[2]) << 8) | block[3];
-  const uint32_t low = (static_cast<uint32_t>(block[4]) << 24) | (static_cast<uint32_t>(block[5]) << 16) |
-                       (static_cast<uint32_t>(block[6]) << 8) | block[7];
+  ByteReader reader(block, ETC1_ENCODED_BLOCK_SIZE);
+  const uint32_t high = reader.readU32BE();
+  const uint32_t low = reader.readU32BE();
   const bool differential = (high & 2) != 0;
   const bool flipped = (high & 1) != 0;
   const int table1 = (high >> 5) & 7;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ByteReader.h"
+
 namespace gx {
 namespace {
 
@@ -91,12 +93,11 @@ class PVRTCImage {
       for (int bx = 0; bx < blocksWide; ++bx) {
         // Grids that are not powers of two can twiddle past the data; such blocks read as zero.
         const size_t position = twiddle(bx, by, blocksWide, blocksHigh);
+        ByteReader reader(data, blockCount * BLOCK_BYTES);
+        reader.seek(position * BLOCK_BYTES);  // past the data, the reads below give zero
         Block block;
-        if (position < blockCount) {
-          const uint8_t* p = data + position * BLOCK_BYTES;
-          block.modulation = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-          block.colour = p[4] | (p[5] << 8) | (p[6] << 16) | (static_cast<uint32_t>(p[7]) << 24);
-        }
+        block.modulation = reader.readU32LE();
+        block.colour = reader.readU32LE();
         const size_t index = static_cast<size_t>(by) * blocksWide + bx;
         colourA_[index] = unpackColourA(block.colour);
         colourB_[index] = unpackColourB(block.colour);

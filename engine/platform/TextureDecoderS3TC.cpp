@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ByteReader.h"
+
 namespace gx {
 namespace {
 
@@ -15,19 +17,20 @@ constexpr int BYTES_PER_PIXEL = 4;
 // Little helpers
 // ---------------------------------------------------------------------------------------
 
-uint16_t readLE16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+constexpr size_t HALF_BLOCK_BYTES = 8;  // a colour block, or an alpha block
 
-uint32_t readLE32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+// The two 16-bit endpoints and the 32 bits of indices of a colour block.
+struct ColourBlock {
+  uint16_t c0;
+  uint16_t c1;
+  uint32_t indices;
+};
 
-uint64_t readLE48(const uint8_t* p) {
-  uint64_t value = 0;
-  for (int i = 5; i >= 0; --i) value = (value << 8) | p[i];
-  return value;
+ColourBlock readColourBlock(const uint8_t* block) {
+  ByteReader reader(block, HALF_BLOCK_BYTES);
+  const uint16_t c0 = reader.readU16LE();
+  const uint16_t c1 = reader.readU16LE();
+  return {c0, c1, reader.readU32LE()};
 }
 
 uint8_t expand5(unsigned v) {
@@ -90,7 +93,11 @@ void decodeInterpolatedAlpha(const uint8_t* block, uint8_t* rgba) {
     palette[6] = 0;
     palette[7] = 255;
   }
-  const uint64_t indices = readLE48(block + 2);
+  // 48 bits of indices, little-endian, after the endpoints.
+  ByteReader reader(block, HALF_BLOCK_BYTES);
+  reader.skip(2);
+  const uint64_t low = reader.readU16LE();
+  const uint64_t indices = low | (uint64_t{reader.readU32LE()} << 16);
   for (int i = 0; i < BLOCK_PIXELS; ++i) {
     rgba[i * BYTES_PER_PIXEL + 3] = static_cast<uint8_t>(palette[(indices >> (3 * i)) & 7]);
   }
@@ -103,8 +110,7 @@ void decodeInterpolatedAlpha(const uint8_t* block, uint8_t* rgba) {
 // An S3TC colour block. DXT1 with c0 <= c1 has three colours and a transparent black;
 // DXT3 and DXT5 always use the four-colour palette.
 void decodeS3TCColour(const uint8_t* block, uint8_t* rgba, bool allowPunchThrough) {
-  const uint16_t c0 = readLE16(block);
-  const uint16_t c1 = readLE16(block + 2);
+  const auto [c0, c1, indices] = readColourBlock(block);
   Rgba palette[4] = {from565(c0), from565(c1)};
   if (c0 > c1 || !allowPunchThrough) {
     palette[2] = mix(palette[0], palette[1], 2, 1);
@@ -113,15 +119,14 @@ void decodeS3TCColour(const uint8_t* block, uint8_t* rgba, bool allowPunchThroug
     palette[2] = mix(palette[0], palette[1], 1, 1);
     palette[3] = Rgba{};
   }
-  writeColourIndices(readLE32(block + 4), palette, rgba);
+  writeColourIndices(indices, palette, rgba);
 }
 
 // An ATC colour block: c0 is 5-5-5 with bit 15 as the mode bit, c1 is 5-6-5. The lowest
 // field of each goes to red; c0's 5-bit green widens to 6 bits before the usual expansion. Mode clear
 // interpolates like S3TC's four-colour palette; mode set gives transparent black, c0 - c1/4, c0 and c1.
 void decodeATCColour(const uint8_t* block, uint8_t* rgba) {
-  const uint16_t c0 = readLE16(block);
-  const uint16_t c1 = readLE16(block + 2);
+  const auto [c0, c1, indices] = readColourBlock(block);
   const Rgba colour0{static_cast<uint8_t>((c0 & 0x1F) << 3), expand6((c0 >> 4) & 0x3E),
                      static_cast<uint8_t>(((c0 >> 10) & 0x1F) << 3), 255};
   const Rgba colour1{static_cast<uint8_t>((c1 & 0x1F) << 3), expand6((c1 >> 5) & 0x3F),
@@ -145,7 +150,7 @@ void decodeATCColour(const uint8_t* block, uint8_t* rgba) {
     palette[2] = colour0;
     palette[3] = colour1;
   }
-  writeColourIndices(readLE32(block + 4), palette, rgba);
+  writeColourIndices(indices, palette, rgba);
 }
 
 // ---------------------------------------------------------------------------------------

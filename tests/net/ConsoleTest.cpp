@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -322,6 +323,25 @@ TEST_F(ConsoleTest, ExitClosesOnlyThatConnection) {
   EXPECT_TRUE(leaving->waitForClose());
   EXPECT_EQ(leaving->take(), "") << "nothing follows exit";
   EXPECT_EQ(run(*staying, "version\n"), "gx 3.4\n> ");
+}
+
+// Scripts name a connection by its socket: text reaches that client alone, and once the
+// client is gone its socket number names nothing (the console forgets it before it closes).
+TEST_F(ConsoleTest, SendToConnectionReachesOnlyALiveConnectionOfThisConsole) {
+  std::atomic<int> seen{-1};
+  console_->addCommand({"whoami", "", [&seen](int fd, const std::string&) { seen = fd; }});
+  auto target = connect();
+  auto bystander = connect();
+  EXPECT_EQ(run(*target, "whoami\n"), "> ");
+  const int fd = seen;
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(console_->sendToConnection(fd, "for you\n"));
+  EXPECT_TRUE(target->waitFor("for you\n"));
+  EXPECT_EQ(run(*bystander, "version\n"), "gx 3.4\n> ");
+  EXPECT_FALSE(console_->sendToConnection(-1, "nobody"));
+  target->send("exit\n");
+  EXPECT_TRUE(target->waitForClose());
+  EXPECT_FALSE(console_->sendToConnection(fd, "too late"));
 }
 
 TEST_F(ConsoleTest, DebugMessagesReachClientsThatAskedForThem) {

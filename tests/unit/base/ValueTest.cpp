@@ -1,4 +1,6 @@
 // Conversions, descriptions and ownership of gx::Value.
+#include <climits>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -61,6 +63,42 @@ TEST(Value, ConversionsFollowTheKindTable) {
     EXPECT_DOUBLE_EQ(c.value.asDouble(), c.asDouble);
     EXPECT_EQ(c.value.asBool(), c.asBool);
     EXPECT_EQ(c.value.asString(), c.asString);
+  }
+}
+
+// Text is read as atoi and atof read it, and where they would be undefined (a number beyond
+// the type) the result saturates: an int at its limits, a float or double at infinity.
+TEST(Value, TextBeyondTheNumberRangesSaturates) {
+  constexpr float kInfF = std::numeric_limits<float>::infinity();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* text;
+    unsigned char asByte;
+    int asInt;
+    float asFloat;
+    double asDouble;
+  } cases[] = {
+      {"2147483647", 255, INT_MAX, 2147483647.0f, 2147483647.0},
+      {"2147483648", 255, INT_MAX, 2147483648.0f, 2147483648.0},
+      {"-2147483649", 0, INT_MIN, -2147483649.0f, -2147483649.0},
+      {"99999999999999999999999", 255, INT_MAX, 1e23f, 1e23},
+      {"-99999999999999999999999", 0, INT_MIN, -1e23f, -1e23},
+      {"  +42 apples", 42, 42, 42.0f, 42.0},
+      {"-7.9", 249, -7, -7.9f, -7.9},
+      {"1e39", 1, 1, kInfF, 1e39},
+      {"-1e39", 255, -1, -kInfF, -1e39},
+      {"1e400", 1, 1, kInfF, kInf},
+      {"-1e400", 255, -1, -kInfF, -kInf},
+      {"1e-400", 1, 1, 0.0f, 0.0},
+      {"x12", 0, 0, 0.0f, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Value value(c.text);
+    EXPECT_EQ(value.asByte(), c.asByte);
+    EXPECT_EQ(value.asInt(), c.asInt);
+    EXPECT_FLOAT_EQ(value.asFloat(), c.asFloat);
+    EXPECT_DOUBLE_EQ(value.asDouble(), c.asDouble);
   }
 }
 

@@ -188,6 +188,49 @@ TEST(ZipUtilsInflate, ResultsAboveTheLimitFailWithAMessage) {
   EXPECT_EQ(atLimit.bytes.size(), raw.size());
 }
 
+// The explicit limit: more output fails, or with keepFirst is cut to the first `limit` bytes
+// (a reader that knows how much it needs); a stream cut short fails either way.
+TEST(ZipUtilsInflate, AnExplicitLimitFailsOrKeepsTheFirstBytes) {
+  const Bytes raw = sampleText(1000);
+  const Bytes packed = deflateWith(raw, 15);
+  const Bytes cutShort(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packed.size() / 2));
+  const struct {
+    const char* name;
+    const Bytes& input;
+    size_t hint;
+    size_t limit;
+    bool keepFirst;
+    size_t kept;  // bytes of raw in the result; 0: the call fails
+    const char* message;
+  } cases[] = {
+      {"all of it at the limit", packed, 16, 1000, false, 1000, nullptr},
+      {"one byte over", packed, 16, 999, false, 0, "exceeds the limit of 999 bytes"},
+      {"one byte over, first kept", packed, 16, 999, true, 999, nullptr},
+      {"ten bytes kept from a hint of one", packed, 1, 10, true, 10, nullptr},
+      {"a stream shorter than the limit", packed, 5000, 5000, true, 1000, nullptr},
+      {"cut short", cutShort, 16, 5000, true, 0, "ends early"},
+      {"no limit at all", packed, 16, 0, true, 0, "no output limit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gxtest::LogCapture log;
+    unsigned char* out = reinterpret_cast<unsigned char*>(1);
+    size_t length = 1;
+    const int status = gx::ZipUtils::inflateMemoryWithLimit(c.input.data(), c.input.size(), &out, &length,
+                                                            c.hint, c.limit, c.keepFirst);
+    EXPECT_EQ(status == Z_OK, c.kept != 0);
+    if (c.kept != 0) {
+      ASSERT_NE(out, nullptr);
+      EXPECT_EQ(Bytes(out, out + length), Bytes(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(c.kept)));
+    } else {
+      EXPECT_EQ(out, nullptr);
+      EXPECT_EQ(length, 0u);
+      EXPECT_TRUE(log.contains(c.message));
+    }
+    std::free(out);
+  }
+}
+
 TEST(ZipUtilsDetect, NeedsWholeSignatures) {
   const unsigned char gzipMagic[] = {0x1F, 0x8B};
   EXPECT_FALSE(gx::ZipUtils::isGZipBuffer(gzipMagic, 1));

@@ -435,22 +435,38 @@ TEST(ImageBrokenFile, FailedDecodeKeepsThePremultipliedDefault) {
 // ---------------------------------------------------------------------------------------
 
 TEST(ImageTGA, StatusesOfTheBufferLoader) {
+  // rgba.tga (13 x 7, 32 bits) with one change: cut short, or one header byte set.
+  const std::vector<unsigned char> good = readFixture("rgba.tga");
+  auto cut = [&good](size_t length) {
+    return std::vector<unsigned char>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
+  };
+  auto withByte = [&good](size_t at, unsigned char byte) {
+    std::vector<unsigned char> bytes = good;
+    bytes[at] = byte;
+    return bytes;
+  };
   struct Case {
-    const char* file;
+    const char* name;
+    std::vector<unsigned char> bytes;
     int status;
-  } cases[] = {{"rgba.tga", TGA_OK}, {"indexed.tga", TGA_ERROR_INDEXED_COLOR}};
+  } cases[] = {
+      {"rgba.tga", good, TGA_OK},
+      {"indexed.tga", readFixture("indexed.tga"), TGA_ERROR_INDEXED_COLOR},
+      {"header cut to 10 bytes", cut(10), TGA_ERROR_READING_FILE},
+      {"header cut to 17 bytes", cut(17), TGA_ERROR_READING_FILE},
+      {"one byte", cut(1), TGA_ERROR_READING_FILE},
+      {"zero width", withByte(12, 0), TGA_ERROR_READING_FILE},
+      {"zero height", withByte(14, 0), TGA_ERROR_READING_FILE},
+      {"12-bit pixels", withByte(16, 12), TGA_ERROR_READING_FILE},
+      {"pixels cut short", cut(40), TGA_ERROR_READING_FILE},
+  };
   for (const Case& c : cases) {
-    const std::vector<unsigned char> bytes = readFixture(c.file);
-    tImageTGA* tga = tgaLoadBuffer(bytes.data(), static_cast<ssize_t>(bytes.size()));
-    ASSERT_NE(tga, nullptr);
-    EXPECT_EQ(tga->status, c.status) << c.file;
+    tImageTGA* tga = tgaLoadBuffer(c.bytes.data(), static_cast<ssize_t>(c.bytes.size()));
+    ASSERT_NE(tga, nullptr) << c.name;
+    EXPECT_EQ(tga->status, c.status) << c.name;
     tgaDestroy(tga);
   }
   EXPECT_EQ(tgaLoadBuffer(nullptr, 10), nullptr);
-  const unsigned char shortHeader[10] = {0, 0, 2};
-  tImageTGA* tga = tgaLoadBuffer(shortHeader, sizeof(shortHeader));
-  EXPECT_EQ(tga->status, TGA_ERROR_MEMORY);
-  tgaDestroy(tga);
 }
 
 TEST(ImageTGA, RunLengthDataEndingEarlyStillLoads) {
@@ -475,6 +491,9 @@ TEST(ImageTGA, SidesAreCheckedAgainstTheImageLimit) {
   } cases[] = {{20000, 2, TGA_ERROR_MEMORY},
                {MAX_IMAGE_DIMENSION + 1, 1, TGA_ERROR_MEMORY},
                {1, MAX_IMAGE_DIMENSION + 1, TGA_ERROR_MEMORY},
+               // Sides are unsigned: past 32767 they are large, not negative.
+               {40000, 1, TGA_ERROR_MEMORY},
+               {1, 65535, TGA_ERROR_MEMORY},
                {MAX_IMAGE_DIMENSION, 1, TGA_OK}};
   for (const Case& c : cases) {
     header[12] = static_cast<unsigned char>(c.width);
@@ -485,7 +504,8 @@ TEST(ImageTGA, SidesAreCheckedAgainstTheImageLimit) {
     tImageTGA* tga = tgaLoadBuffer(header.data(), static_cast<ssize_t>(header.size()));
     ASSERT_NE(tga, nullptr);
     EXPECT_EQ(tga->status, c.status) << c.width << "x" << c.height;
-    EXPECT_EQ(log.contains("exceed the image limits"), c.status != TGA_OK) << c.width << "x" << c.height;
+    const std::string sides = std::to_string(c.width) + "x" + std::to_string(c.height);
+    EXPECT_EQ(log.contains(sides + " pixels exceed the image limits"), c.status != TGA_OK) << sides;
     if (c.status != TGA_OK) {
       EXPECT_EQ(tga->imageData, nullptr);
       ImageHolder image;

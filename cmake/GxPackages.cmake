@@ -1,0 +1,71 @@
+# The packages an area may name in gx_add_area's DEPS, each found the first time an area
+# names it: pkg-config where Debian ships a .pc file, a find module or a header otherwise.
+# A package nobody names is never looked for, and never linked.
+#
+#   gx_package_target(<name> <out var>) sets <out var> to the target to link for <name>.
+
+find_package(PkgConfig REQUIRED)
+
+# name -> pkg-config module
+set(GX_PKGCONFIG_MODULES
+  crypto=libcrypto
+  curl=libcurl
+  egl=egl
+  flatbuffers=flatbuffers
+  fontconfig=fontconfig
+  freetype=freetype2
+  glesv2=glesv2
+  jpeg=libjpeg
+  luajit=luajit
+  minizip=minizip
+  openal=openal
+  plist=libplist-2.0
+  png=libpng
+  rapidjson=RapidJSON
+  sndfile=sndfile
+  tiff=libtiff-4
+  tinyxml2=tinyxml2
+  webp=libwebp
+  websockets=libwebsockets
+  x11=x11
+  xxhash=libxxhash
+  zlib=zlib)
+
+function(gx_package_target name out)
+  if(TARGET gx_package_${name})
+    set(${out} gx_package_${name} PARENT_SCOPE)
+    return()
+  endif()
+  set(module "")
+  foreach(entry ${GX_PKGCONFIG_MODULES})
+    if(entry MATCHES "^${name}=(.*)$")
+      set(module "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  add_library(gx_package_${name} INTERFACE IMPORTED GLOBAL)
+  if(module)
+    pkg_check_modules(GX_PC_${name} REQUIRED IMPORTED_TARGET GLOBAL ${module})
+    target_link_libraries(gx_package_${name} INTERFACE PkgConfig::GX_PC_${name})
+  elseif(name STREQUAL "threads")
+    find_package(Threads REQUIRED)
+    target_link_libraries(gx_package_${name} INTERFACE Threads::Threads)
+  elseif(name STREQUAL "tolua")
+    # Debian's static tolua++ for Lua 5.1, linked against LuaJIT: never a second Lua.
+    find_package(Toluapp REQUIRED)
+    gx_package_target(luajit luajit)
+    target_link_libraries(gx_package_${name} INTERFACE Toluapp::Toluapp ${luajit})
+  elseif(name STREQUAL "chipmunk")
+    find_package(Chipmunk REQUIRED)
+    target_link_libraries(gx_package_${name} INTERFACE Chipmunk::Chipmunk)
+  elseif(name STREQUAL "utf8cpp")
+    find_package(utf8cpp REQUIRED)
+    target_link_libraries(gx_package_${name} INTERFACE utf8cpp)
+  elseif(name STREQUAL "uthash")
+    # Header-only, no pkg-config file.
+    find_path(GX_UTHASH_INCLUDE_DIR uthash.h REQUIRED)
+    target_include_directories(gx_package_${name} INTERFACE "${GX_UTHASH_INCLUDE_DIR}")
+  else()
+    message(FATAL_ERROR "gx_package_target: no package \"${name}\" (see cmake/GxPackages.cmake)")
+  endif()
+  set(${out} gx_package_${name} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,3 @@
+#include "math/Vec2.h"
+
+#include "MathBase.h"

@@ -1,0 +1,3 @@
+#include "host/Log.h"
+
+#include <cstdio>

@@ -1,0 +1,4 @@
+#include "platform/Loader.h"
+
+#include "base/Ref.h"
+#include "2d/Node.h"
