@@ -584,20 +584,31 @@ void Sprite::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t par
 }
 
 void Sprite::worldQuad(const Mat4& modelView, V3F_C4B_T2F_Quad* out) const {
-  // The renderer's own transform of node-space quads, term for term.
+  // The renderer's own transform of node-space quads, term for term, worked on the four
+  // corners side by side (which the compiler turns into vector arithmetic) and on copies, so
+  // that it need not fear that writing a corner changes the matrix or the next corner.
+  const V3F_C4B_T2F* corners[4] = {&_quad.tl, &_quad.bl, &_quad.tr, &_quad.br};
+  float x[4], y[4], z[4];
+  for (int k = 0; k < 4; ++k) {
+    x[k] = corners[k]->vertices.x;
+    y[k] = corners[k]->vertices.y;
+    z[k] = corners[k]->vertices.z;
+  }
   const float* m = modelView.m;
-  auto place = [m](const V3F_C4B_T2F& vertex, V3F_C4B_T2F* placed) {
-    const Vec3& p = vertex.vertices;
-    placed->vertices.x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
-    placed->vertices.y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
-    placed->vertices.z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
-    placed->colors = vertex.colors;
-    placed->texCoords = vertex.texCoords;
-  };
-  place(_quad.tl, &out->tl);
-  place(_quad.bl, &out->bl);
-  place(_quad.tr, &out->tr);
-  place(_quad.br, &out->br);
+  const float m0 = m[0], m1 = m[1], m2 = m[2], m4 = m[4], m5 = m[5], m6 = m[6];
+  const float m8 = m[8], m9 = m[9], m10 = m[10], m12 = m[12], m13 = m[13], m14 = m[14];
+  float placedX[4], placedY[4], placedZ[4];
+  for (int k = 0; k < 4; ++k) {
+    placedX[k] = m0 * x[k] + m4 * y[k] + m8 * z[k] + m12;
+    placedY[k] = m1 * x[k] + m5 * y[k] + m9 * z[k] + m13;
+    placedZ[k] = m2 * x[k] + m6 * y[k] + m10 * z[k] + m14;
+  }
+  V3F_C4B_T2F* placed[4] = {&out->tl, &out->bl, &out->tr, &out->br};
+  for (int k = 0; k < 4; ++k) {
+    placed[k]->vertices = Vec3(placedX[k], placedY[k], placedZ[k]);
+    placed[k]->colors = corners[k]->colors;
+    placed[k]->texCoords = corners[k]->texCoords;
+  }
 }
 
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
@@ -613,12 +624,12 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     return;
   }
   if (!(flags & DIRTY_TRANSFORM) && !_insideBounds) return;
-  V3F_C4B_T2F_Quad placed;
-  worldQuad(transform, &placed);
-  if (flags & DIRTY_TRANSFORM) _insideBounds = renderer->checkVisibility(placed);
+  V3F_C4B_T2F_Quad* placed = renderer->nextWorldQuad();
+  worldQuad(transform, placed);
+  if (flags & DIRTY_TRANSFORM) _insideBounds = renderer->checkVisibility(*placed);
   if (!_insideBounds) return;
   _quadCommand.initWorldQuad(_globalZOrder, textureName, getGLProgramState(), _blendFunc,
-                             renderer->addWorldQuad(placed), transform, flags);
+                             renderer->addWorldQuad(), transform, flags);
   renderer->addCommand(&_quadCommand);
 }
 

@@ -322,18 +322,19 @@ void Renderer::visitRenderQueue(int queueID) {
     auto bucket = static_cast<RenderQueue::QUEUE_GROUP>(group);
     if (_renderGroups[id].getSubQueueSize(bucket) == 0) continue;
     prepareBucketState(bucket);
-    for (size_t i = 0; i < _renderGroups[id].getSubQueue(bucket).size(); ++i) {
+    for (size_t i = 0; i < _renderGroups[id].getSubQueue(bucket).size();) {
       // Fetched again each time: a command may add a queue, which moves the queues.
       const RenderQueue& queue = _renderGroups[id];
       const std::vector<RenderCommand*>& commands = queue.getSubQueue(bucket);
-      const RenderQueue::QueuedQuad& quad = queue.getQueuedQuads(bucket)[i];
-      if (quad.worldQuadIndex >= 0) {
-        processWorldQuad(static_cast<const QuadCommand*>(commands[i]), quad);
+      const std::vector<RenderQueue::QueuedQuad>& quads = queue.getQueuedQuads(bucket);
+      if (quads[i].worldQuadIndex >= 0) {
+        i += processWorldQuads(static_cast<const QuadCommand*>(commands[i]), &quads[i], quads.size() - i);
         continue;
       }
       // Commands live inside their nodes, all over the heap: ask for the next ones early.
       if (i + kCommandsAhead < commands.size()) __builtin_prefetch(commands[i + kCommandsAhead]);
       processRenderCommand(commands[i]);
+      ++i;
     }
     flush();
   }
@@ -381,8 +382,9 @@ void Renderer::processRenderCommand(RenderCommand* command) {
 
 void Renderer::processQuadCommand(QuadCommand* command) {
   if (command->getWorldQuadIndex() >= 0) {
-    processWorldQuad(command, RenderQueue::QueuedQuad{command->getWorldQuadIndex(), command->getMaterialID(),
-                                                      command->isSkipBatching()});
+    const RenderQueue::QueuedQuad quad{command->getWorldQuadIndex(), command->getMaterialID(),
+                                       command->isSkipBatching()};
+    processWorldQuads(command, &quad, 1);
     return;
   }
   endMeshBatch();
@@ -407,26 +409,48 @@ void Renderer::processQuadCommand(QuadCommand* command) {
 
 // A world quad joins the pending batch as a quad command would: when it follows the pending
 // run of world quads it is drawn from the upload in place; otherwise the batch continues in
-// the batch array and the quad is copied there, already in world space.
-void Renderer::processWorldQuad(const QuadCommand* command, const RenderQueue::QueuedQuad& quad) {
+// the batch array and the quad is copied there, already in world space. The queued quads after
+// it that continue it (the next quads written, of the same shared material) join with it: one
+// step for a whole run of sprites rather than one per sprite, and the same batches and draws.
+size_t Renderer::processWorldQuads(const QuadCommand* command, const RenderQueue::QueuedQuad* quads,
+                                   size_t available) {
   endMeshBatch();
   if (_filledIndex > 0) {
     drawBatchedTriangles();
     _lastMaterialID = 0;
   }
-  const ssize_t index = quad.worldQuadIndex;
-  if (index >= _worldQuadCount) return;  // not written in this frame's visit
-  if (quad.skipBatching || _numberQuads + 1 > MAX_QUADS_PER_BATCH) drawBatchedQuads();
+  const RenderQueue::QueuedQuad& first = quads[0];
+  const ssize_t index = first.worldQuadIndex;
+  if (index >= _worldQuadCount) return 1;  // not written in this frame's visit
+  if (first.skipBatching || _numberQuads + 1 > MAX_QUADS_PER_BATCH) drawBatchedQuads();
+  const ssize_t count =
+      worldRunLength(quads, std::min<size_t>(available, MAX_QUADS_PER_BATCH - _numberQuads));
   if (_numberQuads == 0) {
     _worldRunStart = index;
   } else if (_worldRunStart < 0 || _worldRunStart + _numberQuads != index) {
     copyWorldRun();
     std::memcpy(static_cast<void*>(&_quadVerts[static_cast<size_t>(_numberQuads) * 4]),
-                &_worldQuads[static_cast<size_t>(index)], sizeof(V3F_C4B_T2F_Quad));
+                &_worldQuads[static_cast<size_t>(index)],
+                sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(count));
   }
-  _batchedQuads.push_back({command, 0, 1, quad.materialID});
-  ++_numberQuads;
-  if (quad.skipBatching) drawBatchedQuads();
+  _batchedQuads.push_back({command, 0, count, first.materialID});
+  _numberQuads += static_cast<int>(count);
+  if (first.skipBatching) drawBatchedQuads();
+  return static_cast<size_t>(count);
+}
+
+ssize_t Renderer::worldRunLength(const RenderQueue::QueuedQuad* quads, size_t limit) const {
+  const RenderQueue::QueuedQuad& first = quads[0];
+  // Material 0 is never shared, and a command that skips batching draws alone.
+  if (first.materialID == 0 || first.skipBatching) return 1;
+  const auto end = static_cast<ssize_t>(
+      std::min<size_t>(limit, static_cast<size_t>(_worldQuadCount - first.worldQuadIndex)));
+  ssize_t count = 1;
+  while (count < end && quads[count].worldQuadIndex == first.worldQuadIndex + count &&
+         quads[count].materialID == first.materialID && !quads[count].skipBatching) {
+    ++count;
+  }
+  return count;
 }
 
 void Renderer::copyWorldRun() {
@@ -438,13 +462,17 @@ void Renderer::copyWorldRun() {
   _worldRunStart = -1;
 }
 
-ssize_t Renderer::addWorldQuad(const V3F_C4B_T2F_Quad& worldQuad) {
+V3F_C4B_T2F_Quad* Renderer::nextWorldQuad() {
   if (_worldQuadCount == static_cast<ssize_t>(_worldQuads.size())) {
     // Grown in steps and never shrunk, so the steady state allocates nothing.
     _worldQuads.resize(std::max<size_t>(1024, _worldQuads.size() * 2));
   }
-  _worldQuads[static_cast<size_t>(_worldQuadCount)] = worldQuad;
-  return _worldQuadCount++;
+  return &_worldQuads[static_cast<size_t>(_worldQuadCount)];
+}
+
+ssize_t Renderer::addWorldQuad(const V3F_C4B_T2F_Quad& worldQuad) {
+  *nextWorldQuad() = worldQuad;
+  return addWorldQuad();
 }
 
 void Renderer::uploadWorldQuads() {
@@ -714,15 +742,14 @@ bool Renderer::checkVisibility(const V3F_C4B_T2F_Quad& worldQuad) {
   const float winWidth = context.getWinWidth();
   const float winHeight = context.getWinHeight();
   if (winWidth <= 0.0f || winHeight <= 0.0f) return true;  // no window known yet
-  const Vec3* corners[4] = {&worldQuad.tl.vertices, &worldQuad.bl.vertices, &worldQuad.tr.vertices,
-                            &worldQuad.br.vertices};
-  float minX = corners[0]->x, maxX = minX, minY = corners[0]->y, maxY = minY;
-  for (const Vec3* corner : corners) {
-    minX = std::min(minX, corner->x);
-    maxX = std::max(maxX, corner->x);
-    minY = std::min(minY, corner->y);
-    maxY = std::max(maxY, corner->y);
-  }
+  const Vec3& tl = worldQuad.tl.vertices;
+  const Vec3& bl = worldQuad.bl.vertices;
+  const Vec3& tr = worldQuad.tr.vertices;
+  const Vec3& br = worldQuad.br.vertices;
+  const float minX = std::min(std::min(tl.x, bl.x), std::min(tr.x, br.x));
+  const float maxX = std::max(std::max(tl.x, bl.x), std::max(tr.x, br.x));
+  const float minY = std::min(std::min(tl.y, bl.y), std::min(tr.y, br.y));
+  const float maxY = std::max(std::max(tl.y, bl.y), std::max(tr.y, br.y));
   // The same overlap as above: a box that reaches into the window on both axes.
   return minX < winWidth && maxX > 0 && minY < winHeight && maxY > 0;
 }

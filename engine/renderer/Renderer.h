@@ -129,6 +129,11 @@ class Renderer {
   // that same order is drawn straight from the upload, with no copy. Returns the quad's
   // index. Emptied with the queues after every render.
   ssize_t addWorldQuad(const V3F_C4B_T2F_Quad& worldQuad);
+  // The same in two steps, so a node writes its quad in place: the slot of the next world quad
+  // (valid until the next call to either), then its index once the node keeps it. A slot that
+  // is not kept (the quad was culled) is the next one again.
+  V3F_C4B_T2F_Quad* nextWorldQuad();
+  ssize_t addWorldQuad() { return _worldQuadCount++; }
   ssize_t getWorldQuadCount() const { return _worldQuadCount; }
 
  protected:
@@ -160,7 +165,12 @@ class Renderer {
   void visitRenderQueue(int queueID);
   void processRenderCommand(RenderCommand* command);
   void processQuadCommand(QuadCommand* command);
-  void processWorldQuad(const QuadCommand* command, const RenderQueue::QueuedQuad& quad);
+  // Takes the world quad described by quads[0] and those of the following `available` - 1
+  // entries that continue its run; returns how many it took.
+  size_t processWorldQuads(const QuadCommand* command, const RenderQueue::QueuedQuad* quads,
+                           size_t available);
+  // How many of the entries from quads[0] (at most `limit`) draw as one run of world quads.
+  ssize_t worldRunLength(const RenderQueue::QueuedQuad* quads, size_t limit) const;
   // Moves the pending run of world quads into the batch array, so that quads that do not
   // follow it in the world quads can join the same batch.
   void copyWorldRun();

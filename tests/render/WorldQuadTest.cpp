@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "RendererFixture.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramState.h"
 #include "renderer/QuadCommand.h"
 
 using gxtest::Pixel;
@@ -104,6 +106,63 @@ TEST_P(WorldQuads, AFullBatchStartsAnotherFromTheNextQuad) {
   EXPECT_EQ(fixture.renderer->getDrawnBatches(), 2);
   EXPECT_EQ(countWhite(fixture.harness), total);
   EXPECT_TRUE(fixture.harness.pixelAt(202, 200).near(kWhite, 0));
+}
+
+// A run of world quads written one after another is drawn in one step only while the material
+// stays the same and shared: another material, a state with its own uniforms (never shared) or a
+// command that skips batching ends it, exactly where the same quads in node space break.
+TEST_P(WorldQuads, RunsEndWhereNodeSpaceBatchesWould) {
+  RendererFixture fixture(256, 32, GetParam());
+  ASSERT_TRUE(fixture.ok());
+  gx::GLProgramState* shared = RendererFixture::state(gx::GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+  gx::GLProgramState* ownUniforms = gx::GLProgramState::create(
+      gx::GLProgramCache::getInstance()->getGLProgram(gx::GLProgram::SHADER_NAME_POSITION_U_COLOR));
+  ownUniforms->setUniformVec4("u_color", gx::Vec4(1, 1, 1, 1));  // a user uniform: never shared
+  ASSERT_GT(ownUniforms->getUniformCount(), 0);
+  struct Entry {
+    gx::GLProgramState* state;
+    gx::BlendFunc blend;
+    bool skip;
+  };
+  const Entry entries[] = {
+      {shared, gx::BlendFunc::DISABLE, false},      {shared, gx::BlendFunc::DISABLE, false},
+      {shared, gx::BlendFunc::ADDITIVE, false},     {shared, gx::BlendFunc::DISABLE, false},
+      {ownUniforms, gx::BlendFunc::DISABLE, false}, {ownUniforms, gx::BlendFunc::DISABLE, false},
+      {shared, gx::BlendFunc::DISABLE, true},       {shared, gx::BlendFunc::DISABLE, false},
+      {shared, gx::BlendFunc::DISABLE, false},
+  };
+  constexpr size_t count = sizeof(entries) / sizeof(entries[0]);
+  std::vector<gx::V3F_C4B_T2F_Quad> quads;
+  for (size_t i = 0; i < count; ++i) {
+    quads.push_back(gxtest::makeQuad(static_cast<float>(20 * i), 0, 10, 10, gx::Color4B::WHITE));
+  }
+  auto draw = [&](bool world, ssize_t* batches, int* white) {
+    std::vector<gx::QuadCommand> commands(count);
+    for (size_t i = 0; i < count; ++i) {
+      const ssize_t index = world ? fixture.renderer->addWorldQuad(quads[i]) : -1;
+      if (world) {
+        commands[i].initWorldQuad(0, 0, entries[i].state, entries[i].blend, index, gx::Mat4::IDENTITY, 0);
+      } else {
+        commands[i].init(0, 0, entries[i].state, entries[i].blend, &quads[i], 1, gx::Mat4::IDENTITY, 0);
+      }
+      commands[i].setSkipBatching(entries[i].skip);
+      fixture.renderer->addCommand(&commands[i]);
+    }
+    fixture.renderer->clearDrawStats();
+    fixture.renderer->clear();
+    fixture.renderFrame();
+    *batches = fixture.renderer->getDrawnBatches();
+    *white = countWhite(fixture.harness);
+  };
+  ssize_t worldBatches = 0, nodeBatches = 0;
+  int worldWhite = 0, nodeWhite = 0;
+  draw(true, &worldBatches, &worldWhite);
+  draw(false, &nodeBatches, &nodeWhite);
+  // Two disabled, additive, disabled, each unshared one, the one that skips, the last two.
+  EXPECT_EQ(worldBatches, 7);
+  EXPECT_EQ(worldBatches, nodeBatches);
+  EXPECT_EQ(worldWhite, static_cast<int>(count) * 100);
+  EXPECT_EQ(worldWhite, nodeWhite);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutVAO, WorldQuads, ::testing::Bool());
