@@ -338,6 +338,11 @@ class Node : public Ref {
   // Whether the node-to-parent matrix is a plain 2D transform (no X or Y rotation, skew,
   // additional transform or quaternion set directly), which the fast path computes.
   bool hasTransform2D() const;
+  // The terms of such a matrix that vary with the node besides z: m[0], m[1], m[4], m[5], m[12], m[13].
+  struct Affine2D {
+    float a, b, c, d, tx, ty;
+  };
+  Affine2D computeAffine2D() const;
   void computeTransform2D(Mat4* transform) const;
   void computeTransformGeneral() const;
   void markTransformDirty();
