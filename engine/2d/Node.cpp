@@ -169,12 +169,6 @@ void Node::setGlobalZOrder(float globalZOrder) {
 // Transform properties
 // ---------------------------------------------------------------------------
 
-void Node::markTransformDirty() {
-  _transformUpdated = true;
-  _transformDirty = true;
-  _inverseDirty = true;
-}
-
 void Node::setScaleX(float scaleX) {
   if (_scaleX == scaleX) return;
   _scaleX = scaleX;
@@ -208,14 +202,6 @@ void Node::setScale(float scaleX, float scaleY) {
 
 void Node::setPosition(const Vec2& position) {
   setPosition(position.x, position.y);
-}
-
-void Node::setPosition(float x, float y) {
-  if (_position.x == x && _position.y == y) return;
-  _position.x = x;
-  _position.y = y;
-  markTransformDirty();
-  _usingNormalizedPosition = false;
 }
 
 void Node::getPosition(float* x, float* y) const {
@@ -253,12 +239,14 @@ void Node::setNormalizedPosition(const Vec2& position) {
 void Node::setSkewX(float skewX) {
   if (_skewX == skewX) return;
   _skewX = skewX;
+  updatePlanarTransform();
   markTransformDirty();
 }
 
 void Node::setSkewY(float skewY) {
   if (_skewY == skewY) return;
   _skewY = skewY;
+  updatePlanarTransform();
   markTransformDirty();
 }
 
@@ -289,13 +277,6 @@ void Node::ignoreAnchorPointForPosition(bool ignore) {
   markTransformDirty();
 }
 
-void Node::setRotation(float rotation) {
-  if (_rotationZ_X == rotation) return;
-  _rotationZ_X = _rotationZ_Y = rotation;
-  markTransformDirty();
-  updateRotationQuat();
-}
-
 void Node::setRotationSkewX(float rotationX) {
   if (_rotationZ_X == rotationX) return;
   _rotationZ_X = rotationX;
@@ -316,6 +297,7 @@ void Node::setRotation3D(const Vec3& rotation) {
   _rotationX = rotation.x;
   _rotationY = rotation.y;
   _rotationZ_Y = _rotationZ_X = rotation.z;
+  updatePlanarTransform();
   updateRotationQuat();
 }
 
@@ -323,6 +305,7 @@ void Node::setRotationQuat(const Quaternion& quat) {
   _rotationQuat = quat;
   _rotationQuatStale = false;
   updateRotation3D();
+  updatePlanarTransform();
   _rotationQuatIsSource = true;
   markTransformDirty();
 }
@@ -330,12 +313,6 @@ void Node::setRotationQuat(const Quaternion& quat) {
 Quaternion Node::getRotationQuat() const {
   syncRotationQuat();
   return _rotationQuat;
-}
-
-void Node::updateRotationQuat() {
-  // Turning a sprite every frame must not pay three sines and cosines it may never use.
-  _rotationQuatStale = true;
-  _rotationQuatIsSource = false;
 }
 
 void Node::syncRotationQuat() const {
@@ -673,12 +650,18 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
   _director->popMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
 }
 
-// A visit reads and writes most of a node's first kilobyte.
-constexpr size_t kVisitedBytes = 1024;
+// A visit (or a batch node's update) reads a node's first four cache lines and the first four
+// of the fields a drawing subclass adds, which it puts first from the end of the node (a
+// sprite's texture, quad and command).
+constexpr size_t kVisitedNodeBytes = 256;
+constexpr size_t kVisitedSubclassBytes = 256;
 
 void prefetchForVisit(const Node* node) {
   const char* bytes = reinterpret_cast<const char*>(node);
-  for (size_t offset = 0; offset < kVisitedBytes; offset += 64) __builtin_prefetch(bytes + offset, 1);
+  for (size_t offset = 0; offset < kVisitedNodeBytes; offset += 64) __builtin_prefetch(bytes + offset, 1);
+  const char* subclass = bytes + sizeof(Node);
+  for (size_t offset = 0; offset < kVisitedSubclassBytes; offset += 64)
+    __builtin_prefetch(subclass + offset, 1);
 }
 
 void Node::visitChildrenAndSelf(Renderer* renderer, uint32_t flags) {
@@ -732,9 +715,9 @@ const Mat4& Node::getNodeToParentTransform() const {
   return _transform;
 }
 
-bool Node::hasTransform2D() const {
-  return _rotationX == 0 && _rotationY == 0 && _skewX == 0 && _skewY == 0 && !_useAdditionalTransform &&
-         !_rotationQuatIsSource;
+void Node::updatePlanarTransform() {
+  _planarTransform =
+      _rotationX == 0 && _rotationY == 0 && _skewX == 0 && _skewY == 0 && !_useAdditionalTransform;
 }
 
 // The general path below, written out for a rotation about Z alone: the same terms in the
@@ -929,6 +912,7 @@ AffineTransform Node::getWorldToNodeAffineTransform() const {
 void Node::setAdditionalTransform(Mat4* additionalTransform) {
   if (additionalTransform != nullptr) _additionalTransform = *additionalTransform;
   _useAdditionalTransform = additionalTransform != nullptr;
+  updatePlanarTransform();
   markTransformDirty();
 }
 
@@ -937,6 +921,7 @@ void Node::setAdditionalTransform(const AffineTransform& additionalTransform) {
   CGAffineToGL(additionalTransform, matrix.m);
   _additionalTransform = matrix;
   _useAdditionalTransform = true;
+  updatePlanarTransform();
   markTransformDirty();
 }
 
