@@ -647,6 +647,18 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
   setLocalQuadVertices();
 }
 
+void Sprite::setBatchQuadVertices(float a, float b, float c, float d, float tx, float ty) {
+  const float x1 = _offsetPosition.x;
+  const float y1 = _offsetPosition.y;
+  const float x2 = x1 + _rect.size.width;
+  const float y2 = y1 + _rect.size.height;
+  auto corner = [&](float x, float y) { return Vec3(x * a + y * c + tx, x * b + y * d + ty, _positionZ); };
+  _quad.bl.vertices = corner(x1, y1);
+  _quad.br.vertices = corner(x2, y1);
+  _quad.tl.vertices = corner(x1, y2);
+  _quad.tr.vertices = corner(x2, y2);
+}
+
 void Sprite::updateTransform() {
   if (isDirty()) {
     const bool parentIsBatch = _parent == nullptr || _parent == _batchNode;
@@ -657,28 +669,24 @@ void Sprite::updateTransform() {
       _shouldBeHidden = true;
     } else {
       _shouldBeHidden = false;
-      // A leaf right under the batch node uses its own matrix: only children read the copy.
-      const Mat4* toBatch = &getNodeToParentTransform();
-      if (parentSprite != nullptr) {
-        _transformToBatch = parentSprite->_transformToBatch * *toBatch;
-        toBatch = &_transformToBatch;
-      } else if (!_children.empty()) {
-        _transformToBatch = *toBatch;
-        toBatch = &_transformToBatch;
+      if (parentSprite == nullptr && _children.empty() && _transformDirty && hasTransform2D()) {
+        // A moving leaf right under the batch node: its matrix is used once, here, so it is
+        // not stored (as in a visit) and only its six varying terms are computed.
+        const Affine2D t = computeAffine2D();
+        setBatchQuadVertices(t.a, t.b, t.c, t.d, t.tx, t.ty);
+      } else {
+        // Otherwise its own matrix (only children read the copy), or its parent's times its own.
+        const Mat4* toBatch = &getNodeToParentTransform();
+        if (parentSprite != nullptr) {
+          _transformToBatch = parentSprite->_transformToBatch * *toBatch;
+          toBatch = &_transformToBatch;
+        } else if (!_children.empty()) {
+          _transformToBatch = *toBatch;
+          toBatch = &_transformToBatch;
+        }
+        const float* m = toBatch->m;
+        setBatchQuadVertices(m[0], m[1], m[4], m[5], m[12], m[13]);
       }
-
-      const float x1 = _offsetPosition.x;
-      const float y1 = _offsetPosition.y;
-      const float x2 = x1 + _rect.size.width;
-      const float y2 = y1 + _rect.size.height;
-      const float* m = toBatch->m;
-      auto corner = [&](float x, float y) {
-        return Vec3(x * m[0] + y * m[4] + m[12], x * m[1] + y * m[5] + m[13], _positionZ);
-      };
-      _quad.bl.vertices = corner(x1, y1);
-      _quad.br.vertices = corner(x2, y1);
-      _quad.tl.vertices = corner(x1, y2);
-      _quad.tr.vertices = corner(x2, y2);
     }
 
     if (_textureAtlas != nullptr) _textureAtlas->updateQuad(&_quad, _atlasIndex);
