@@ -462,12 +462,9 @@ void Renderer::copyWorldRun() {
   _worldRunStart = -1;
 }
 
-V3F_C4B_T2F_Quad* Renderer::nextWorldQuad() {
-  if (_worldQuadCount == static_cast<ssize_t>(_worldQuads.size())) {
-    // Grown in steps and never shrunk, so the steady state allocates nothing.
-    _worldQuads.resize(std::max<size_t>(1024, _worldQuads.size() * 2));
-  }
-  return &_worldQuads[static_cast<size_t>(_worldQuadCount)];
+void Renderer::growWorldQuads() {
+  // Grown in steps and never shrunk, so the steady state allocates nothing.
+  _worldQuads.resize(std::max<size_t>(1024, _worldQuads.size() * 2));
 }
 
 ssize_t Renderer::addWorldQuad(const V3F_C4B_T2F_Quad& worldQuad) {
@@ -738,7 +735,6 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
 
 bool Renderer::checkVisibility(const V3F_C4B_T2F_Quad& worldQuad) {
   const RenderContext& context = RenderContext::get();
-  if (context.isVisitingNonDefaultCamera()) return true;
   const float winWidth = context.getWinWidth();
   const float winHeight = context.getWinHeight();
   if (winWidth <= 0.0f || winHeight <= 0.0f) return true;  // no window known yet
@@ -750,8 +746,10 @@ bool Renderer::checkVisibility(const V3F_C4B_T2F_Quad& worldQuad) {
   const float maxX = std::max(std::max(tl.x, bl.x), std::max(tr.x, br.x));
   const float minY = std::min(std::min(tl.y, bl.y), std::min(tr.y, br.y));
   const float maxY = std::max(std::max(tl.y, bl.y), std::max(tr.y, br.y));
-  // The same overlap as above: a box that reaches into the window on both axes.
-  return minX < winWidth && maxX > 0 && minY < winHeight && maxY > 0;
+  // The same overlap as above: a box that reaches into the window on both axes. The camera
+  // is asked last, as most quads are in the window, where every camera sees them.
+  return (minX < winWidth && maxX > 0 && minY < winHeight && maxY > 0) ||
+         context.isVisitingNonDefaultCamera();
 }
 
 }  // namespace gx

@@ -132,7 +132,10 @@ class Renderer {
   // The same in two steps, so a node writes its quad in place: the slot of the next world quad
   // (valid until the next call to either), then its index once the node keeps it. A slot that
   // is not kept (the quad was culled) is the next one again.
-  V3F_C4B_T2F_Quad* nextWorldQuad();
+  V3F_C4B_T2F_Quad* nextWorldQuad() {
+    if (_worldQuadCount == static_cast<ssize_t>(_worldQuads.size())) growWorldQuads();
+    return &_worldQuads[static_cast<size_t>(_worldQuadCount)];
+  }
   ssize_t addWorldQuad() { return _worldQuadCount++; }
   ssize_t getWorldQuadCount() const { return _worldQuadCount; }
 
@@ -174,6 +177,7 @@ class Renderer {
   // Moves the pending run of world quads into the batch array, so that quads that do not
   // follow it in the world quads can join the same batch.
   void copyWorldRun();
+  void growWorldQuads();
   void uploadWorldQuads();
   void bindWorldRun();
   void processTrianglesCommand(TrianglesCommand* command);
