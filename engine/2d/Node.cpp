@@ -650,11 +650,11 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
   _director->popMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
 }
 
-// A visit (or a batch node's update) reads a node's first four cache lines and the first four
+// A visit (or a batch node's update) reads a node's first four cache lines and the first three
 // of the fields a drawing subclass adds, which it puts first from the end of the node (a
-// sprite's texture, quad and command).
+// sprite's texture, quad and rectangle).
 constexpr size_t kVisitedNodeBytes = 256;
-constexpr size_t kVisitedSubclassBytes = 256;
+constexpr size_t kVisitedSubclassBytes = 192;
 
 void prefetchForVisit(const Node* node) {
   const char* bytes = reinterpret_cast<const char*>(node);

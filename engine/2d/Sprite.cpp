@@ -628,8 +628,11 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
   worldQuad(transform, placed);
   if (flags & DIRTY_TRANSFORM) _insideBounds = renderer->checkVisibility(*placed);
   if (!_insideBounds) return;
-  _quadCommand.initWorldQuad(_globalZOrder, textureName, getGLProgramState(), _blendFunc,
-                             renderer->addWorldQuad(), transform, flags);
+  const ssize_t index = renderer->addWorldQuad();
+  // A sprite that continues the run of the sprite drawn before it needs no command of its own.
+  GLProgramState* state = getGLProgramState();
+  if (renderer->extendWorldRun(index, _globalZOrder, textureName, state, _blendFunc, flags)) return;
+  _quadCommand.initWorldQuad(_globalZOrder, textureName, state, _blendFunc, index, transform, flags);
   renderer->addCommand(&_quadCommand);
 }
 

@@ -161,9 +161,9 @@ class Sprite : public Node, public TextureProtocol {
   bool acceptsChild(Node* child) const;
 
   // What a frame touches comes first, from a cache line of its own: line 0 what both a drawn and
-  // a batched sprite read, lines 1 and 2 the quad, the rectangle and the first bytes of the
-  // command, line 3 the rest of the command's header. A drawn sprite touches lines 0 to 3 (the
-  // command's matrix copy, line 4, only when drawn outside a visit), a batched one lines 0 to 2.
+  // a batched sprite read, lines 1 and 2 the quad and the rectangle. The command after them is
+  // written only by a drawn sprite that begins a run of world quads (most sprites join the run
+  // of the sprite before them) or is drawn outside a visit.
   alignas(64) Texture2D* _texture = nullptr;  // retained
   BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
   SpriteBatchNode* _batchNode = nullptr;        // the batch node drawing the sprite; not retained

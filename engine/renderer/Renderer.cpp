@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "base/Configuration.h"
 #include "base/Console.h"
@@ -77,6 +78,17 @@ void RenderQueue::push_back(RenderCommand* command) {
   }
   _commands[group].push_back(command);
   _quads[group].push_back(describe(command));
+}
+
+bool RenderQueue::extendWorldRun(size_t entry, ssize_t worldQuadIndex) {
+  std::vector<QueuedQuad>& quads = _quads[GLOBALZ_ZERO];
+  if (entry + 1 != quads.size()) return false;  // something was queued after the run
+  QueuedQuad& run = quads[entry];
+  if (run.worldQuadIndex + run.quadCount != worldQuadIndex ||
+      run.quadCount == std::numeric_limits<int32_t>::max())
+    return false;
+  ++run.quadCount;
+  return true;
 }
 
 ssize_t RenderQueue::size() const {
@@ -258,6 +270,32 @@ void Renderer::addCommand(RenderCommand* command, int renderQueue) {
   // A group that got no queue (-1) draws nothing.
   if (!command || renderQueue < 0 || renderQueue >= static_cast<int>(_renderGroups.size())) return;
   _renderGroups[static_cast<size_t>(renderQueue)].push_back(command);
+  if (command->getType() == RenderCommand::Type::QUAD) openWorldRun(command, renderQueue);
+}
+
+void Renderer::openWorldRun(const RenderCommand* command, int renderQueue) {
+  const auto* quad = static_cast<const QuadCommand*>(command);
+  // Only a run in the 2D bucket at order 0, which is never sorted, stays in the order written.
+  if (quad->getWorldQuadIndex() < 0 || quad->getGlobalOrder() != 0 || quad->is3D() ||
+      quad->getMaterialID() == 0 || quad->isSkipBatching()) {
+    return;
+  }
+  const RenderQueue& queue = _renderGroups[static_cast<size_t>(renderQueue)];
+  _worldRun = {renderQueue, static_cast<size_t>(queue.getSubQueueSize(RenderQueue::GLOBALZ_ZERO)) - 1,
+               quad->getTextureID(), quad->getGLProgramState(), quad->getBlendType()};
+}
+
+bool Renderer::extendWorldRun(ssize_t worldQuadIndex, float globalOrder, GLuint textureID,
+                              GLProgramState* glProgramState, const BlendFunc& blend, uint32_t flags) {
+  if (_worldRun.queue != _commandGroupStack.back() || globalOrder != 0 ||
+      (flags & RenderCommand::FLAGS_RENDER_AS_3D) != 0) {
+    return false;
+  }
+  if (textureID != _worldRun.textureID || glProgramState != _worldRun.glProgramState ||
+      blend != _worldRun.blend) {
+    return false;
+  }
+  return _renderGroups[static_cast<size_t>(_worldRun.queue)].extendWorldRun(_worldRun.entry, worldQuadIndex);
 }
 
 void Renderer::pushGroup(int renderQueueID) {
@@ -382,8 +420,10 @@ void Renderer::processRenderCommand(RenderCommand* command) {
 
 void Renderer::processQuadCommand(QuadCommand* command) {
   if (command->getWorldQuadIndex() >= 0) {
-    const RenderQueue::QueuedQuad quad{command->getWorldQuadIndex(), command->getMaterialID(),
-                                       command->isSkipBatching()};
+    RenderQueue::QueuedQuad quad;
+    quad.worldQuadIndex = command->getWorldQuadIndex();
+    quad.materialID = command->getMaterialID();
+    quad.skipBatching = command->isSkipBatching();
     processWorldQuads(command, &quad, 1);
     return;
   }
@@ -407,10 +447,10 @@ void Renderer::processQuadCommand(QuadCommand* command) {
   if (command->isSkipBatching()) drawBatchedQuads();
 }
 
-// A world quad joins the pending batch as a quad command would: when it follows the pending
-// run of world quads it is drawn from the upload in place; otherwise the batch continues in
-// the batch array and the quad is copied there, already in world space. The queued quads after
-// it that continue it (the next quads written, of the same shared material) join with it: one
+// World quads join the pending batch as quad commands would: when they follow the pending run
+// of world quads they are drawn from the upload in place; otherwise the batch continues in the
+// batch array and they are copied there, already in world space. The queued entries after them
+// that continue them (the next quads written, of the same shared material) join with them: one
 // step for a whole run of sprites rather than one per sprite, and the same batches and draws.
 size_t Renderer::processWorldQuads(const QuadCommand* command, const RenderQueue::QueuedQuad* quads,
                                    size_t available) {
@@ -420,11 +460,38 @@ size_t Renderer::processWorldQuads(const QuadCommand* command, const RenderQueue
     _lastMaterialID = 0;
   }
   const RenderQueue::QueuedQuad& first = quads[0];
-  const ssize_t index = first.worldQuadIndex;
-  if (index >= _worldQuadCount) return 1;  // not written in this frame's visit
-  if (first.skipBatching || _numberQuads + 1 > MAX_QUADS_PER_BATCH) drawBatchedQuads();
-  const ssize_t count =
-      worldRunLength(quads, std::min<size_t>(available, MAX_QUADS_PER_BATCH - _numberQuads));
+  // Quads not written in this frame's visit are not drawn.
+  auto written = [this](const RenderQueue::QueuedQuad& quad) {
+    return std::min<ssize_t>(quad.quadCount, _worldQuadCount - quad.worldQuadIndex);
+  };
+  if (first.worldQuadIndex >= _worldQuadCount) return 1;
+  ssize_t total = written(first);
+  size_t entries = 1;
+  // Material 0 is never shared, and a command that skips batching draws alone.
+  if (first.materialID != 0 && !first.skipBatching) {
+    for (; entries < available; ++entries) {
+      const RenderQueue::QueuedQuad& next = quads[entries];
+      if (next.worldQuadIndex != first.worldQuadIndex + total || next.worldQuadIndex >= _worldQuadCount ||
+          next.materialID != first.materialID || next.skipBatching) {
+        break;
+      }
+      total += written(next);
+    }
+  }
+  // A run larger than the room in the batch fills it and goes on in the next.
+  for (ssize_t index = first.worldQuadIndex; total > 0;) {
+    if (first.skipBatching || _numberQuads == MAX_QUADS_PER_BATCH) drawBatchedQuads();
+    const ssize_t count = std::min<ssize_t>(total, MAX_QUADS_PER_BATCH - _numberQuads);
+    batchWorldQuads(command, index, count, first.materialID);
+    index += count;
+    total -= count;
+  }
+  if (first.skipBatching) drawBatchedQuads();
+  return entries;
+}
+
+void Renderer::batchWorldQuads(const QuadCommand* command, ssize_t index, ssize_t count,
+                               uint32_t materialID) {
   if (_numberQuads == 0) {
     _worldRunStart = index;
   } else if (_worldRunStart < 0 || _worldRunStart + _numberQuads != index) {
@@ -433,24 +500,8 @@ size_t Renderer::processWorldQuads(const QuadCommand* command, const RenderQueue
                 &_worldQuads[static_cast<size_t>(index)],
                 sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(count));
   }
-  _batchedQuads.push_back({command, 0, count, first.materialID});
+  _batchedQuads.push_back({command, 0, count, materialID});
   _numberQuads += static_cast<int>(count);
-  if (first.skipBatching) drawBatchedQuads();
-  return static_cast<size_t>(count);
-}
-
-ssize_t Renderer::worldRunLength(const RenderQueue::QueuedQuad* quads, size_t limit) const {
-  const RenderQueue::QueuedQuad& first = quads[0];
-  // Material 0 is never shared, and a command that skips batching draws alone.
-  if (first.materialID == 0 || first.skipBatching) return 1;
-  const auto end = static_cast<ssize_t>(
-      std::min<size_t>(limit, static_cast<size_t>(_worldQuadCount - first.worldQuadIndex)));
-  ssize_t count = 1;
-  while (count < end && quads[count].worldQuadIndex == first.worldQuadIndex + count &&
-         quads[count].materialID == first.materialID && !quads[count].skipBatching) {
-    ++count;
-  }
-  return count;
 }
 
 void Renderer::copyWorldRun() {
@@ -683,6 +734,7 @@ void Renderer::clean() {
   _worldRunStart = -1;
   _worldQuadCount = 0;
   _worldQuadsUploaded = false;
+  _worldRun.queue = -1;
   _lastMaterialID = 0;
   _lastBatchedMeshCommand = nullptr;
 }
