@@ -696,7 +696,7 @@ void Sprite::updateTransform() {
     _recursiveDirty = false;
     setDirty(false);
   }
-  Node::updateTransform();
+  if (!_children.empty()) Node::updateTransform();
 }
 
 }  // namespace gx
