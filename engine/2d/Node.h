@@ -399,10 +399,12 @@ class alignas(64) Node : public Ref {
   bool _useAdditionalTransform = false;
   bool _reorderChildDirty = false;
   // Sprite's batch flags (the quad in its batch node's atlas is stale; that was pushed to its
-  // descendants). Every transform setter of a sprite tests them: here, beside the flags the
-  // setter writes anyway, they cost it no cache line of its own.
+  // descendants) and its last visibility answer. Every transform setter of a sprite tests the
+  // first two, every visit reads the third: here, beside the flags both write anyway, they cost
+  // no cache line of their own.
   bool _dirty = false;
   bool _recursiveDirty = false;
+  bool _insideBounds = true;
 
   // Line 1: the rest of what a visit reads.
   float _positionZ = 0;  // also called the vertex Z

@@ -160,29 +160,29 @@ class Sprite : public Node, public TextureProtocol {
   // Whether `child` may become a child: not null, without a parent, a sprite when batched.
   bool acceptsChild(Node* child) const;
 
-  // What a frame touches comes first, from a cache line of its own: line 0 what both a drawn and
-  // a batched sprite read, lines 1 and 2 the quad and the rectangle. The command after them is
-  // written only by a drawn sprite that begins a run of world quads (most sprites join the run
-  // of the sprite before them) or is drawn outside a visit.
-  alignas(64) Texture2D* _texture = nullptr;  // retained
-  BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-  SpriteBatchNode* _batchNode = nullptr;        // the batch node drawing the sprite; not retained
-  TextureAtlas* _textureAtlas = nullptr;        // the batch node's atlas while batched; not retained
-  ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;  // the quad's index in that atlas
-  Vec2 _offsetPosition;                         // the quad's lower-left corner inside the content size
-  bool _insideBounds = true;                    // the last visibility check's answer
-  bool _shouldBeHidden = false;                 // the sprite or an ancestor under the batch node is hidden
-  bool _opacityModifyRGB = false;               // colours are multiplied by the opacity
+  // What a frame touches comes first, from a cache line of its own: line 0 what a batched sprite
+  // reads besides its quad; lines 1 and 2 the quad, the rectangle, the texture and the blend
+  // function, all that a drawn sprite reads (with its visibility, kept in the node's first
+  // line). The command after them is written only by a drawn sprite that begins a run of world
+  // quads (most sprites join the run of the sprite before them) or is drawn outside a visit.
+  alignas(64) SpriteBatchNode* _batchNode = nullptr;  // the batch node drawing the sprite; not retained
+  TextureAtlas* _textureAtlas = nullptr;              // the batch node's atlas while batched; not retained
+  ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;        // the quad's index in that atlas
+  Vec2 _offsetPosition;                               // the quad's lower-left corner inside the content size
+  bool _shouldBeHidden = false;    // the sprite or an ancestor under the batch node is hidden
+  bool _opacityModifyRGB = false;  // colours are multiplied by the opacity
   bool _flippedX = false;
   bool _flippedY = false;
   bool _rectRotated = false;                // the rectangle is stored turned 90 degrees clockwise
   Vec2 _unflippedOffsetPositionFromCenter;  // the frame's trim offset, before flipping
-  V3F_C4B_T2F_Quad _quad;                   // top-left, bottom-left, top-right, bottom-right
+  SpriteFrame* _spriteFrame = nullptr;      // the frame last set; retained
+  alignas(64) V3F_C4B_T2F_Quad _quad;       // top-left, bottom-left, top-right, bottom-right
   Rect _rect;                               // texture rectangle, points
-  QuadCommand _quadCommand;                 // reused every frame
+  Texture2D* _texture = nullptr;            // retained
+  BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+  QuadCommand _quadCommand;  // reused every frame
 
-  Mat4 _transformToBatch;               // sprite space to batch-node space
-  SpriteFrame* _spriteFrame = nullptr;  // the frame last set; retained
+  Mat4 _transformToBatch;  // sprite space to batch-node space
 
  private:
   Sprite(const Sprite&) = delete;
