@@ -47,6 +47,22 @@ uint8_t scaleChannel(uint8_t parent, uint8_t real) {
   return static_cast<uint8_t>(static_cast<double>(parent) * real / 255.0);
 }
 
+// The product of a planar local matrix (see isPlanar) with the parent, from the local terms
+// that are not constants: the terms that multiply its zeros are left out and the others are
+// added in the order of the full product, so the result is that of the full product.
+void multiplyPlanar(const Mat4& parent, const float n0, const float n1, const float n4, const float n5,
+                    const float n10, const float n12, const float n13, const float n14, Mat4* result) {
+  const float* p = parent.m;
+  float r[16];  // a local product: the compiler need not guard against aliasing
+  for (int row = 0; row < 4; ++row) {
+    r[row] = p[row] * n0 + p[4 + row] * n1;
+    r[4 + row] = p[row] * n4 + p[4 + row] * n5;
+    r[8 + row] = p[8 + row] * n10;
+    r[12 + row] = p[row] * n12 + p[4 + row] * n13 + p[8 + row] * n14 + p[12 + row];
+  }
+  std::memcpy(result->m, r, sizeof(r));
+}
+
 // Whether a node-to-parent matrix moves only x and y (and scales and moves z): its third
 // column is (0, 0, s, 0), its bottom row (0, 0, 0, 1) and x and y do not depend on z. Read as
 // bits, so a negative zero takes the full product, which is right for it too.
@@ -57,24 +73,14 @@ bool isPlanar(const Mat4& local) {
   return (bits[2] | bits[3] | bits[6] | bits[7] | bits[8] | bits[9] | bits[11] | (bits[15] ^ kOne)) == 0;
 }
 
-// parent x local, for a model-view matrix. For a planar local matrix the terms that multiply
-// its zeros are left out; the others are added in the order of the full product, so the
-// result is the same.
+// parent x local, for a model-view matrix.
 void multiplyModelView(const Mat4& parent, const Mat4& local, Mat4* result) {
   if (!isPlanar(local)) {
     Mat4::multiply(parent, local, result);
     return;
   }
-  const float* p = parent.m;
   const float* n = local.m;
-  float r[16];  // a local product: the compiler need not guard against aliasing
-  for (int row = 0; row < 4; ++row) {
-    r[row] = p[row] * n[0] + p[4 + row] * n[1];
-    r[4 + row] = p[row] * n[4] + p[4 + row] * n[5];
-    r[8 + row] = p[8 + row] * n[10];
-    r[12 + row] = p[row] * n[12] + p[4 + row] * n[13] + p[8 + row] * n[14] + p[12 + row];
-  }
-  std::memcpy(result->m, r, sizeof(r));
+  multiplyPlanar(parent, n[0], n[1], n[4], n[5], n[10], n[12], n[13], n[14], result);
 }
 
 }  // namespace
@@ -163,12 +169,6 @@ void Node::setGlobalZOrder(float globalZOrder) {
 // Transform properties
 // ---------------------------------------------------------------------------
 
-void Node::markTransformDirty() {
-  _transformUpdated = true;
-  _transformDirty = true;
-  _inverseDirty = true;
-}
-
 void Node::setScaleX(float scaleX) {
   if (_scaleX == scaleX) return;
   _scaleX = scaleX;
@@ -202,14 +202,6 @@ void Node::setScale(float scaleX, float scaleY) {
 
 void Node::setPosition(const Vec2& position) {
   setPosition(position.x, position.y);
-}
-
-void Node::setPosition(float x, float y) {
-  if (_position.x == x && _position.y == y) return;
-  _position.x = x;
-  _position.y = y;
-  markTransformDirty();
-  _usingNormalizedPosition = false;
 }
 
 void Node::getPosition(float* x, float* y) const {
@@ -247,12 +239,14 @@ void Node::setNormalizedPosition(const Vec2& position) {
 void Node::setSkewX(float skewX) {
   if (_skewX == skewX) return;
   _skewX = skewX;
+  updatePlanarTransform();
   markTransformDirty();
 }
 
 void Node::setSkewY(float skewY) {
   if (_skewY == skewY) return;
   _skewY = skewY;
+  updatePlanarTransform();
   markTransformDirty();
 }
 
@@ -283,13 +277,6 @@ void Node::ignoreAnchorPointForPosition(bool ignore) {
   markTransformDirty();
 }
 
-void Node::setRotation(float rotation) {
-  if (_rotationZ_X == rotation) return;
-  _rotationZ_X = _rotationZ_Y = rotation;
-  markTransformDirty();
-  updateRotationQuat();
-}
-
 void Node::setRotationSkewX(float rotationX) {
   if (_rotationZ_X == rotationX) return;
   _rotationZ_X = rotationX;
@@ -310,6 +297,7 @@ void Node::setRotation3D(const Vec3& rotation) {
   _rotationX = rotation.x;
   _rotationY = rotation.y;
   _rotationZ_Y = _rotationZ_X = rotation.z;
+  updatePlanarTransform();
   updateRotationQuat();
 }
 
@@ -317,6 +305,7 @@ void Node::setRotationQuat(const Quaternion& quat) {
   _rotationQuat = quat;
   _rotationQuatStale = false;
   updateRotation3D();
+  updatePlanarTransform();
   _rotationQuatIsSource = true;
   markTransformDirty();
 }
@@ -324,12 +313,6 @@ void Node::setRotationQuat(const Quaternion& quat) {
 Quaternion Node::getRotationQuat() const {
   syncRotationQuat();
   return _rotationQuat;
-}
-
-void Node::updateRotationQuat() {
-  // Turning a sprite every frame must not pay three sines and cosines it may never use.
-  _rotationQuatStale = true;
-  _rotationQuatIsSource = false;
 }
 
 void Node::syncRotationQuat() const {
@@ -633,11 +616,11 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
   if (flags & (DIRTY_TRANSFORM | DIRTY_CONTENT_SIZE)) {
     if (_transformUpdated && _transformDirty && hasTransform2D()) {
       // A node that changed since the last visit will likely change again before the next:
-      // its matrix is used once here, so it stays on the stack and the cache stays stale,
-      // which spares a moving sprite a cache line per frame.
-      Mat4 local;
-      computeTransform2D(&local);
-      multiplyModelView(parentTransform, local, &_modelViewTransform);
+      // its matrix is used once here, so it is never stored and the cache stays stale, which
+      // spares a moving sprite a cache line per frame.
+      const Affine2D local = computeAffine2D();
+      multiplyPlanar(parentTransform, local.a, local.b, local.c, local.d, _scaleZ, local.tx, local.ty,
+                     _positionZ, &_modelViewTransform);
     } else {
       multiplyModelView(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
     }
@@ -667,12 +650,18 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
   _director->popMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
 }
 
-// A visit reads and writes most of a node's first kilobyte.
-constexpr size_t kVisitedBytes = 1024;
+// A visit (or a batch node's update) reads a node's first four cache lines and the first three
+// of the fields a drawing subclass adds, which it puts first from the end of the node (a
+// sprite's texture, quad and rectangle).
+constexpr size_t kVisitedNodeBytes = 256;
+constexpr size_t kVisitedSubclassBytes = 192;
 
 void prefetchForVisit(const Node* node) {
   const char* bytes = reinterpret_cast<const char*>(node);
-  for (size_t offset = 0; offset < kVisitedBytes; offset += 64) __builtin_prefetch(bytes + offset, 1);
+  for (size_t offset = 0; offset < kVisitedNodeBytes; offset += 64) __builtin_prefetch(bytes + offset, 1);
+  const char* subclass = bytes + sizeof(Node);
+  for (size_t offset = 0; offset < kVisitedSubclassBytes; offset += 64)
+    __builtin_prefetch(subclass + offset, 1);
 }
 
 void Node::visitChildrenAndSelf(Renderer* renderer, uint32_t flags) {
@@ -726,14 +715,14 @@ const Mat4& Node::getNodeToParentTransform() const {
   return _transform;
 }
 
-bool Node::hasTransform2D() const {
-  return _rotationX == 0 && _rotationY == 0 && _skewX == 0 && _skewY == 0 && !_useAdditionalTransform &&
-         !_rotationQuatIsSource;
+void Node::updatePlanarTransform() {
+  _planarTransform =
+      _rotationX == 0 && _rotationY == 0 && _skewX == 0 && _skewY == 0 && !_useAdditionalTransform;
 }
 
 // The general path below, written out for a rotation about Z alone: the same terms in the
 // same order, so both give the same matrix, at one sine and cosine and no 4x4 product.
-void Node::computeTransform2D(Mat4* transform) const {
+Node::Affine2D Node::computeAffine2D() const {
   float x = _position.x;
   float y = _position.y;
   if (_ignoreAnchorPointForPosition) {
@@ -770,23 +759,33 @@ void Node::computeTransform2D(Mat4* transform) const {
     r5 = std::cos(radiansX);
   }
 
-  float* m = transform->m;
   const float tx = x + ax;
   const float ty = y + ay;
-  m[0] = r0 * _scaleX;
-  m[1] = r1 * _scaleX;
+  return {r0 * _scaleX,
+          r1 * _scaleX,
+          r4 * _scaleY,
+          r5 * _scaleY,
+          tx - (r0 * ax + r4 * ay),
+          ty - (r1 * ax + r5 * ay)};
+}
+
+void Node::computeTransform2D(Mat4* transform) const {
+  const Affine2D local = computeAffine2D();
+  float* m = transform->m;
+  m[0] = local.a;
+  m[1] = local.b;
   m[2] = 0;
   m[3] = 0;
-  m[4] = r4 * _scaleY;
-  m[5] = r5 * _scaleY;
+  m[4] = local.c;
+  m[5] = local.d;
   m[6] = 0;
   m[7] = 0;
   m[8] = 0;
   m[9] = 0;
   m[10] = _scaleZ;
   m[11] = 0;
-  m[12] = tx - (r0 * ax + r4 * ay);
-  m[13] = ty - (r1 * ax + r5 * ay);
+  m[12] = local.tx;
+  m[13] = local.ty;
   m[14] = _positionZ;
   m[15] = 1;
 }
@@ -913,6 +912,7 @@ AffineTransform Node::getWorldToNodeAffineTransform() const {
 void Node::setAdditionalTransform(Mat4* additionalTransform) {
   if (additionalTransform != nullptr) _additionalTransform = *additionalTransform;
   _useAdditionalTransform = additionalTransform != nullptr;
+  updatePlanarTransform();
   markTransformDirty();
 }
 
@@ -921,6 +921,7 @@ void Node::setAdditionalTransform(const AffineTransform& additionalTransform) {
   CGAffineToGL(additionalTransform, matrix.m);
   _additionalTransform = matrix;
   _useAdditionalTransform = true;
+  updatePlanarTransform();
   markTransformDirty();
 }
 

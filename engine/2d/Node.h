@@ -37,7 +37,8 @@ class Renderer;
 class Scene;
 class Touch;
 
-class Node : public Ref {
+// Aligned to a cache line, so that the fields grouped by line below stay on one line each.
+class alignas(64) Node : public Ref {
  public:
   // The tag of a node that nobody tagged.
   static const int INVALID_TAG = -1;
@@ -81,7 +82,14 @@ class Node : public Ref {
   virtual void setNormalizedPosition(const Vec2& position);
   virtual const Vec2& getPosition() const { return _position; }
   virtual const Vec2& getNormalizedPosition() const { return _normalizedPosition; }
-  virtual void setPosition(float x, float y);
+  // Inline, with setRotation: a script may move and turn tens of thousands of sprites a frame.
+  virtual void setPosition(float x, float y) {
+    if (_position.x == x && _position.y == y) return;
+    _position.x = x;
+    _position.y = y;
+    markTransformDirty();
+    _usingNormalizedPosition = false;
+  }
   virtual void getPosition(float* x, float* y) const;
   virtual void setPositionX(float x);
   virtual float getPositionX() const { return _position.x; }
@@ -108,7 +116,12 @@ class Node : public Ref {
   virtual bool isVisible() const { return _visible; }
 
   // --- rotation -------------------------------------------------------------------------
-  virtual void setRotation(float rotation);
+  virtual void setRotation(float rotation) {
+    if (_rotationZ_X == rotation) return;
+    _rotationZ_X = _rotationZ_Y = rotation;
+    markTransformDirty();
+    updateRotationQuat();
+  }
   virtual float getRotation() const { return _rotationZ_X; }
   virtual void setRotation3D(const Vec3& rotation);
   virtual Vec3 getRotation3D() const { return Vec3(_rotationX, _rotationY, _rotationZ_X); }
@@ -332,60 +345,89 @@ class Node : public Ref {
   // all under the model-view transform and with the flags the visit computed.
   void visitChildrenAndSelf(Renderer* renderer, uint32_t flags);
   // The angle setters only mark the quaternion stale; it is computed when read.
-  void updateRotationQuat();
+  void updateRotationQuat() {
+    // Turning a sprite every frame must not pay three sines and cosines it may never use.
+    _rotationQuatStale = true;
+    _rotationQuatIsSource = false;
+  }
   void syncRotationQuat() const;
   void updateRotation3D();
   // Whether the node-to-parent matrix is a plain 2D transform (no X or Y rotation, skew,
   // additional transform or quaternion set directly), which the fast path computes.
-  bool hasTransform2D() const;
+  bool hasTransform2D() const { return _planarTransform && !_rotationQuatIsSource; }
+  // Brings _planarTransform up to date after an X or Y rotation, a skew or the additional
+  // transform changed.
+  void updatePlanarTransform();
+  // The terms of such a matrix that vary with the node besides z: m[0], m[1], m[4], m[5], m[12], m[13].
+  struct Affine2D {
+    float a, b, c, d, tx, ty;
+  };
+  Affine2D computeAffine2D() const;
   void computeTransform2D(Mat4* transform) const;
   void computeTransformGeneral() const;
-  void markTransformDirty();
+  void markTransformDirty() {
+    _transformUpdated = true;
+    _transformDirty = true;
+    _inverseDirty = true;
+  }
   bool doEnumerate(std::string name, const std::function<bool(Node*)>& callback) const;
   bool doEnumerateRecursive(const Node* node, const std::string& name,
                             const std::function<bool(Node*)>& callback) const;
   void sendScriptNodeEvent(int action);
 
-  // What a moving node reads and writes every frame comes first and together: the setters,
-  // the node-to-parent matrix and the visit of tens of thousands of sprites then touch a few
-  // cache lines of each node rather than its whole size.
-  Vec2 _position;          // in the parent, points
-  float _positionZ = 0;    // also called the vertex Z
-  float _rotationZ_X = 0;  // the 2D rotation, applied to the X axis (degrees)
-  float _rotationZ_Y = 0;  // the rotation applied to the Y axis (degrees)
-  float _rotationX = 0;    // degrees about X
-  float _rotationY = 0;    // degrees about Y
-  float _scaleX = 1;
-  float _scaleY = 1;
-  float _scaleZ = 1;
-  float _skewX = 0;  // degrees
-  float _skewY = 0;
-  Vec2 _anchorPointInPoints;  // anchor point times content size
-
+  // What the frame touches comes first, grouped by cache line (a node starts on a line, see
+  // the class's alignment): the transform setters write line 0 only, a visit reads lines 0 to 2
+  // (a leaf's model-view is written whole there), so scripts that move tens of thousands of
+  // sprites and the visit that draws them touch few lines of each node.
+  // Line 0, after the object header: what the setters of position and rotation write.
+  Vec2 _position;                 // in the parent, points
+  float _rotationZ_X = 0;         // the 2D rotation, applied to the X axis (degrees)
+  float _rotationZ_Y = 0;         // the rotation applied to the Y axis (degrees)
   bool _transformUpdated = true;  // a transform property changed since the last visit
   mutable bool _transformDirty = true;
   mutable bool _inverseDirty = true;
-  bool _contentSizeDirty = true;
   bool _usingNormalizedPosition = false;
   bool _normalizedPositionDirty = false;
-  bool _visible = true;
-  bool _ignoreAnchorPointForPosition = false;
-  bool _useAdditionalTransform = false;
+  bool _contentSizeDirty = true;
   mutable bool _rotationQuatStale = false;  // an angle changed since the quaternion was computed
   // setRotationQuat stored the quaternion: the angles read back from it (through atan) may
   // not give it again, so the matrix is built from the quaternion itself.
   bool _rotationQuatIsSource = false;
+  bool _planarTransform = true;  // no X or Y rotation, skew or additional transform
+  bool _visible = true;
+  bool _ignoreAnchorPointForPosition = false;
+  bool _useAdditionalTransform = false;
   bool _reorderChildDirty = false;
-  unsigned short _cameraMask = 1;  // camera flags that see the node
+  // Sprite's batch flags (the quad in its batch node's atlas is stale; that was pushed to its
+  // descendants) and its last visibility answer. Every transform setter of a sprite tests the
+  // first two, every visit reads the third: here, beside the flags both write anyway, they cost
+  // no cache line of their own.
+  bool _dirty = false;
+  bool _recursiveDirty = false;
+  bool _insideBounds = true;
 
-  int _localZOrder = 0;
+  // Line 1: the rest of what a visit reads.
+  float _positionZ = 0;  // also called the vertex Z
+  float _scaleX = 1;
+  float _scaleY = 1;
+  float _scaleZ = 1;
+  Vec2 _anchorPointInPoints;                  // anchor point times content size
   float _globalZOrder = 0;                    // order of the node's render commands in the renderer
+  unsigned short _cameraMask = 1;             // camera flags that see the node
   GLProgramState* _glProgramState = nullptr;  // retained
-  Node* _parent = nullptr;                    // not retained
   Vector<Node*> _children;                    // retained
 
+  // Line 2.
   Mat4 _modelViewTransform;  // parent model-view × node-to-parent, computed in the visit
-  mutable Mat4 _transform;   // cached node-to-parent matrix
+
+  // Line 3: read less often (sorting, batch nodes, nodes that do not move or turn in 3D).
+  Node* _parent = nullptr;  // not retained
+  int _localZOrder = 0;
+  float _rotationX = 0;  // degrees about X
+  float _rotationY = 0;  // degrees about Y
+  float _skewX = 0;      // degrees
+  float _skewY = 0;
+  mutable Mat4 _transform;  // cached node-to-parent matrix
 
   // The rest.
   mutable Quaternion _rotationQuat;  // follows the angles; stale while flagged
@@ -441,10 +483,10 @@ bool nodeComparisonLess(Node* n1, Node* n2);
 
 // How far ahead of the child being visited or updated its successors are fetched into the cache.
 constexpr ssize_t kChildrenAhead = 4;
-// Asks for the first kilobyte of `node` (the transform fields, and a sprite's quad and draw
-// command after them) to be fetched into the cache. Siblings lie all over the heap, so a loop
-// over tens of thousands of children otherwise waits on memory for each. Never faults, so a
-// smaller node or a null one is harmless.
+// Asks for the parts of `node` that a visit reads (its first cache lines and those of a drawing
+// subclass's own fields, a sprite's quad and draw command) to be fetched into the cache.
+// Siblings lie all over the heap, so a loop over tens of thousands of children otherwise waits
+// on memory for each. Never faults, so a smaller node or a null one is harmless.
 void prefetchForVisit(const Node* node);
 
 }  // namespace gx

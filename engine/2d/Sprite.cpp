@@ -584,20 +584,31 @@ void Sprite::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t par
 }
 
 void Sprite::worldQuad(const Mat4& modelView, V3F_C4B_T2F_Quad* out) const {
-  // The renderer's own transform of node-space quads, term for term.
+  // The renderer's own transform of node-space quads, term for term, worked on the four
+  // corners side by side (which the compiler turns into vector arithmetic) and on copies, so
+  // that it need not fear that writing a corner changes the matrix or the next corner.
+  const V3F_C4B_T2F* corners[4] = {&_quad.tl, &_quad.bl, &_quad.tr, &_quad.br};
+  float x[4], y[4], z[4];
+  for (int k = 0; k < 4; ++k) {
+    x[k] = corners[k]->vertices.x;
+    y[k] = corners[k]->vertices.y;
+    z[k] = corners[k]->vertices.z;
+  }
   const float* m = modelView.m;
-  auto place = [m](const V3F_C4B_T2F& vertex, V3F_C4B_T2F* placed) {
-    const Vec3& p = vertex.vertices;
-    placed->vertices.x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
-    placed->vertices.y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
-    placed->vertices.z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
-    placed->colors = vertex.colors;
-    placed->texCoords = vertex.texCoords;
-  };
-  place(_quad.tl, &out->tl);
-  place(_quad.bl, &out->bl);
-  place(_quad.tr, &out->tr);
-  place(_quad.br, &out->br);
+  const float m0 = m[0], m1 = m[1], m2 = m[2], m4 = m[4], m5 = m[5], m6 = m[6];
+  const float m8 = m[8], m9 = m[9], m10 = m[10], m12 = m[12], m13 = m[13], m14 = m[14];
+  float placedX[4], placedY[4], placedZ[4];
+  for (int k = 0; k < 4; ++k) {
+    placedX[k] = m0 * x[k] + m4 * y[k] + m8 * z[k] + m12;
+    placedY[k] = m1 * x[k] + m5 * y[k] + m9 * z[k] + m13;
+    placedZ[k] = m2 * x[k] + m6 * y[k] + m10 * z[k] + m14;
+  }
+  V3F_C4B_T2F* placed[4] = {&out->tl, &out->bl, &out->tr, &out->br};
+  for (int k = 0; k < 4; ++k) {
+    placed[k]->vertices = Vec3(placedX[k], placedY[k], placedZ[k]);
+    placed[k]->colors = corners[k]->colors;
+    placed[k]->texCoords = corners[k]->texCoords;
+  }
 }
 
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
@@ -613,12 +624,15 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     return;
   }
   if (!(flags & DIRTY_TRANSFORM) && !_insideBounds) return;
-  V3F_C4B_T2F_Quad placed;
-  worldQuad(transform, &placed);
-  if (flags & DIRTY_TRANSFORM) _insideBounds = renderer->checkVisibility(placed);
+  V3F_C4B_T2F_Quad* placed = renderer->nextWorldQuad();
+  worldQuad(transform, placed);
+  if (flags & DIRTY_TRANSFORM) _insideBounds = renderer->checkVisibility(*placed);
   if (!_insideBounds) return;
-  _quadCommand.initWorldQuad(_globalZOrder, textureName, getGLProgramState(), _blendFunc,
-                             renderer->addWorldQuad(placed), transform, flags);
+  const ssize_t index = renderer->addWorldQuad();
+  // A sprite that continues the run of the sprite drawn before it needs no command of its own.
+  GLProgramState* state = getGLProgramState();
+  if (renderer->extendWorldRun(index, _globalZOrder, textureName, state, _blendFunc, flags)) return;
+  _quadCommand.initWorldQuad(_globalZOrder, textureName, state, _blendFunc, index, transform, flags);
   renderer->addCommand(&_quadCommand);
 }
 
@@ -636,6 +650,18 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
   setLocalQuadVertices();
 }
 
+void Sprite::setBatchQuadVertices(float a, float b, float c, float d, float tx, float ty) {
+  const float x1 = _offsetPosition.x;
+  const float y1 = _offsetPosition.y;
+  const float x2 = x1 + _rect.size.width;
+  const float y2 = y1 + _rect.size.height;
+  auto corner = [&](float x, float y) { return Vec3(x * a + y * c + tx, x * b + y * d + ty, _positionZ); };
+  _quad.bl.vertices = corner(x1, y1);
+  _quad.br.vertices = corner(x2, y1);
+  _quad.tl.vertices = corner(x1, y2);
+  _quad.tr.vertices = corner(x2, y2);
+}
+
 void Sprite::updateTransform() {
   if (isDirty()) {
     const bool parentIsBatch = _parent == nullptr || _parent == _batchNode;
@@ -646,35 +672,31 @@ void Sprite::updateTransform() {
       _shouldBeHidden = true;
     } else {
       _shouldBeHidden = false;
-      // A leaf right under the batch node uses its own matrix: only children read the copy.
-      const Mat4* toBatch = &getNodeToParentTransform();
-      if (parentSprite != nullptr) {
-        _transformToBatch = parentSprite->_transformToBatch * *toBatch;
-        toBatch = &_transformToBatch;
-      } else if (!_children.empty()) {
-        _transformToBatch = *toBatch;
-        toBatch = &_transformToBatch;
+      if (parentSprite == nullptr && _children.empty() && _transformDirty && hasTransform2D()) {
+        // A moving leaf right under the batch node: its matrix is used once, here, so it is
+        // not stored (as in a visit) and only its six varying terms are computed.
+        const Affine2D t = computeAffine2D();
+        setBatchQuadVertices(t.a, t.b, t.c, t.d, t.tx, t.ty);
+      } else {
+        // Otherwise its own matrix (only children read the copy), or its parent's times its own.
+        const Mat4* toBatch = &getNodeToParentTransform();
+        if (parentSprite != nullptr) {
+          _transformToBatch = parentSprite->_transformToBatch * *toBatch;
+          toBatch = &_transformToBatch;
+        } else if (!_children.empty()) {
+          _transformToBatch = *toBatch;
+          toBatch = &_transformToBatch;
+        }
+        const float* m = toBatch->m;
+        setBatchQuadVertices(m[0], m[1], m[4], m[5], m[12], m[13]);
       }
-
-      const float x1 = _offsetPosition.x;
-      const float y1 = _offsetPosition.y;
-      const float x2 = x1 + _rect.size.width;
-      const float y2 = y1 + _rect.size.height;
-      const float* m = toBatch->m;
-      auto corner = [&](float x, float y) {
-        return Vec3(x * m[0] + y * m[4] + m[12], x * m[1] + y * m[5] + m[13], _positionZ);
-      };
-      _quad.bl.vertices = corner(x1, y1);
-      _quad.br.vertices = corner(x2, y1);
-      _quad.tl.vertices = corner(x1, y2);
-      _quad.tr.vertices = corner(x2, y2);
     }
 
     if (_textureAtlas != nullptr) _textureAtlas->updateQuad(&_quad, _atlasIndex);
     _recursiveDirty = false;
     setDirty(false);
   }
-  Node::updateTransform();
+  if (!_children.empty()) Node::updateTransform();
 }
 
 }  // namespace gx

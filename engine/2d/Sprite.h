@@ -148,6 +148,9 @@ class Sprite : public Node, public TextureProtocol {
   void appendToBatch(Node* child);
   // The four corners of the quad in the sprite's own space, from the offset and the rect.
   void setLocalQuadVertices();
+  // The same corners moved into the batch node's space by the affine terms of a matrix to it
+  // (m[0], m[1], m[4], m[5], m[12], m[13]), at the sprite's vertex Z.
+  void setBatchQuadVertices(float a, float b, float c, float d, float tx, float ty);
   // The quad moved into world space by the model-view matrix, colours and texture
   // coordinates as they are.
   void worldQuad(const Mat4& modelView, V3F_C4B_T2F_Quad* out) const;
@@ -157,29 +160,29 @@ class Sprite : public Node, public TextureProtocol {
   // Whether `child` may become a child: not null, without a parent, a sprite when batched.
   bool acceptsChild(Node* child) const;
 
-  // What a drawn sprite touches every frame comes first, right after the node's own fields.
-  bool _recursiveDirty = false;    // the dirty flag was pushed to the descendants
-  bool _dirty = false;             // the quad in the atlas must be recomputed
-  bool _insideBounds = true;       // the last visibility check's answer
+  // What a frame touches comes first, from a cache line of its own: line 0 what a batched sprite
+  // reads besides its quad; lines 1 and 2 the quad, the rectangle, the texture and the blend
+  // function, all that a drawn sprite reads (with its visibility, kept in the node's first
+  // line). The command after them is written only by a drawn sprite that begins a run of world
+  // quads (most sprites join the run of the sprite before them) or is drawn outside a visit.
+  alignas(64) SpriteBatchNode* _batchNode = nullptr;  // the batch node drawing the sprite; not retained
+  TextureAtlas* _textureAtlas = nullptr;              // the batch node's atlas while batched; not retained
+  ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;        // the quad's index in that atlas
+  Vec2 _offsetPosition;                               // the quad's lower-left corner inside the content size
   bool _shouldBeHidden = false;    // the sprite or an ancestor under the batch node is hidden
   bool _opacityModifyRGB = false;  // colours are multiplied by the opacity
   bool _flippedX = false;
   bool _flippedY = false;
-  bool _rectRotated = false;      // the rectangle is stored turned 90 degrees clockwise
-  Texture2D* _texture = nullptr;  // retained
+  bool _rectRotated = false;                // the rectangle is stored turned 90 degrees clockwise
+  Vec2 _unflippedOffsetPositionFromCenter;  // the frame's trim offset, before flipping
+  SpriteFrame* _spriteFrame = nullptr;      // the frame last set; retained
+  alignas(64) V3F_C4B_T2F_Quad _quad;       // top-left, bottom-left, top-right, bottom-right
+  Rect _rect;                               // texture rectangle, points
+  Texture2D* _texture = nullptr;            // retained
   BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-  V3F_C4B_T2F_Quad _quad;    // top-left, bottom-left, top-right, bottom-right
   QuadCommand _quadCommand;  // reused every frame
 
-  SpriteBatchNode* _batchNode = nullptr;        // the batch node drawing the sprite; not retained
-  TextureAtlas* _textureAtlas = nullptr;        // the batch node's atlas while batched; not retained
-  ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;  // the quad's index in that atlas
-  Vec2 _offsetPosition;                         // the quad's lower-left corner inside the content size
-  Rect _rect;                                   // texture rectangle, points
-  Mat4 _transformToBatch;                       // sprite space to batch-node space
-
-  SpriteFrame* _spriteFrame = nullptr;      // the frame last set; retained
-  Vec2 _unflippedOffsetPositionFromCenter;  // the frame's trim offset, before flipping
+  Mat4 _transformToBatch;  // sprite space to batch-node space
 
  private:
   Sprite(const Sprite&) = delete;

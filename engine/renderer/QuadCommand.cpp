@@ -29,24 +29,12 @@ void QuadCommand::init(float globalOrder, GLuint textureID, GLProgramState* glPr
   setMaterial(textureID, glProgramState, blendType);
 }
 
-void QuadCommand::initWorldQuad(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
-                                const BlendFunc& blendType, ssize_t worldQuadIndex, const Mat4& modelView,
-                                uint32_t flags) {
-  RenderCommand::init(globalOrder, modelView, flags);
-  _quads = nullptr;
-  _quadsCount = 1;
-  _worldQuadIndex = worldQuadIndex;
-  _referencedMV = &modelView;
-  setMaterial(textureID, glProgramState, blendType);
-}
-
-void QuadCommand::setMaterial(GLuint textureID, GLProgramState* glProgramState, const BlendFunc& blendType) {
-  if (_textureID != textureID || _blendType != blendType || _glProgramState != glProgramState) {
-    _textureID = textureID;
-    _blendType = blendType;
-    _glProgramState = glProgramState;
-    generateMaterialID();
-  }
+void QuadCommand::changeMaterial(GLuint textureID, GLProgramState* glProgramState,
+                                 const BlendFunc& blendType) {
+  _textureID = textureID;
+  _blendType = blendType;
+  _glProgramState = glProgramState;
+  generateMaterialID();
 }
 
 uint32_t materialIDFor(const GLProgramState* glProgramState, GLuint texture, const BlendFunc& blend) {

@@ -27,9 +27,17 @@ class QuadCommand : public RenderCommand {
   // One quad that the node already wrote in world space into the renderer's world quads
   // (Renderer::addWorldQuad) at `worldQuadIndex`. `modelView` is referenced, not copied: it
   // must live until the frame is drawn (a node passes its own model-view matrix).
+  // Inline: a visit calls it for every sprite it draws.
   void initWorldQuad(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
                      const BlendFunc& blendType, ssize_t worldQuadIndex, const Mat4& modelView,
-                     uint32_t flags);
+                     uint32_t flags) {
+    RenderCommand::init(globalOrder, modelView, flags);
+    _quads = nullptr;
+    _quadsCount = 1;
+    _worldQuadIndex = worldQuadIndex;
+    _referencedMV = &modelView;
+    setMaterial(textureID, glProgramState, blendType);
+  }
 
   // Binds the texture, sets the blend function and applies the program state.
   void useMaterial() const;
@@ -48,7 +56,13 @@ class QuadCommand : public RenderCommand {
 
  protected:
   void generateMaterialID();
-  void setMaterial(GLuint textureID, GLProgramState* glProgramState, const BlendFunc& blendType);
+  // The material is rehashed only when texture, blend or program state changed.
+  void setMaterial(GLuint textureID, GLProgramState* glProgramState, const BlendFunc& blendType) {
+    if (_textureID != textureID || _blendType != blendType || _glProgramState != glProgramState) {
+      changeMaterial(textureID, glProgramState, blendType);
+    }
+  }
+  void changeMaterial(GLuint textureID, GLProgramState* glProgramState, const BlendFunc& blendType);
 
   uint32_t _materialID = 0;
   GLuint _textureID = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "base/Configuration.h"
 #include "base/Console.h"
@@ -77,6 +78,17 @@ void RenderQueue::push_back(RenderCommand* command) {
   }
   _commands[group].push_back(command);
   _quads[group].push_back(describe(command));
+}
+
+bool RenderQueue::extendWorldRun(size_t entry, ssize_t worldQuadIndex) {
+  std::vector<QueuedQuad>& quads = _quads[GLOBALZ_ZERO];
+  if (entry + 1 != quads.size()) return false;  // something was queued after the run
+  QueuedQuad& run = quads[entry];
+  if (run.worldQuadIndex + run.quadCount != worldQuadIndex ||
+      run.quadCount == std::numeric_limits<int32_t>::max())
+    return false;
+  ++run.quadCount;
+  return true;
 }
 
 ssize_t RenderQueue::size() const {
@@ -258,6 +270,32 @@ void Renderer::addCommand(RenderCommand* command, int renderQueue) {
   // A group that got no queue (-1) draws nothing.
   if (!command || renderQueue < 0 || renderQueue >= static_cast<int>(_renderGroups.size())) return;
   _renderGroups[static_cast<size_t>(renderQueue)].push_back(command);
+  if (command->getType() == RenderCommand::Type::QUAD) openWorldRun(command, renderQueue);
+}
+
+void Renderer::openWorldRun(const RenderCommand* command, int renderQueue) {
+  const auto* quad = static_cast<const QuadCommand*>(command);
+  // Only a run in the 2D bucket at order 0, which is never sorted, stays in the order written.
+  if (quad->getWorldQuadIndex() < 0 || quad->getGlobalOrder() != 0 || quad->is3D() ||
+      quad->getMaterialID() == 0 || quad->isSkipBatching()) {
+    return;
+  }
+  const RenderQueue& queue = _renderGroups[static_cast<size_t>(renderQueue)];
+  _worldRun = {renderQueue, static_cast<size_t>(queue.getSubQueueSize(RenderQueue::GLOBALZ_ZERO)) - 1,
+               quad->getTextureID(), quad->getGLProgramState(), quad->getBlendType()};
+}
+
+bool Renderer::extendWorldRun(ssize_t worldQuadIndex, float globalOrder, GLuint textureID,
+                              GLProgramState* glProgramState, const BlendFunc& blend, uint32_t flags) {
+  if (_worldRun.queue != _commandGroupStack.back() || globalOrder != 0 ||
+      (flags & RenderCommand::FLAGS_RENDER_AS_3D) != 0) {
+    return false;
+  }
+  if (textureID != _worldRun.textureID || glProgramState != _worldRun.glProgramState ||
+      blend != _worldRun.blend) {
+    return false;
+  }
+  return _renderGroups[static_cast<size_t>(_worldRun.queue)].extendWorldRun(_worldRun.entry, worldQuadIndex);
 }
 
 void Renderer::pushGroup(int renderQueueID) {
@@ -322,18 +360,19 @@ void Renderer::visitRenderQueue(int queueID) {
     auto bucket = static_cast<RenderQueue::QUEUE_GROUP>(group);
     if (_renderGroups[id].getSubQueueSize(bucket) == 0) continue;
     prepareBucketState(bucket);
-    for (size_t i = 0; i < _renderGroups[id].getSubQueue(bucket).size(); ++i) {
+    for (size_t i = 0; i < _renderGroups[id].getSubQueue(bucket).size();) {
       // Fetched again each time: a command may add a queue, which moves the queues.
       const RenderQueue& queue = _renderGroups[id];
       const std::vector<RenderCommand*>& commands = queue.getSubQueue(bucket);
-      const RenderQueue::QueuedQuad& quad = queue.getQueuedQuads(bucket)[i];
-      if (quad.worldQuadIndex >= 0) {
-        processWorldQuad(static_cast<const QuadCommand*>(commands[i]), quad);
+      const std::vector<RenderQueue::QueuedQuad>& quads = queue.getQueuedQuads(bucket);
+      if (quads[i].worldQuadIndex >= 0) {
+        i += processWorldQuads(static_cast<const QuadCommand*>(commands[i]), &quads[i], quads.size() - i);
         continue;
       }
       // Commands live inside their nodes, all over the heap: ask for the next ones early.
       if (i + kCommandsAhead < commands.size()) __builtin_prefetch(commands[i + kCommandsAhead]);
       processRenderCommand(commands[i]);
+      ++i;
     }
     flush();
   }
@@ -381,8 +420,11 @@ void Renderer::processRenderCommand(RenderCommand* command) {
 
 void Renderer::processQuadCommand(QuadCommand* command) {
   if (command->getWorldQuadIndex() >= 0) {
-    processWorldQuad(command, RenderQueue::QueuedQuad{command->getWorldQuadIndex(), command->getMaterialID(),
-                                                      command->isSkipBatching()});
+    RenderQueue::QueuedQuad quad;
+    quad.worldQuadIndex = command->getWorldQuadIndex();
+    quad.materialID = command->getMaterialID();
+    quad.skipBatching = command->isSkipBatching();
+    processWorldQuads(command, &quad, 1);
     return;
   }
   endMeshBatch();
@@ -405,28 +447,61 @@ void Renderer::processQuadCommand(QuadCommand* command) {
   if (command->isSkipBatching()) drawBatchedQuads();
 }
 
-// A world quad joins the pending batch as a quad command would: when it follows the pending
-// run of world quads it is drawn from the upload in place; otherwise the batch continues in
-// the batch array and the quad is copied there, already in world space.
-void Renderer::processWorldQuad(const QuadCommand* command, const RenderQueue::QueuedQuad& quad) {
+// World quads join the pending batch as quad commands would: when they follow the pending run
+// of world quads they are drawn from the upload in place; otherwise the batch continues in the
+// batch array and they are copied there, already in world space. The queued entries after them
+// that continue them (the next quads written, of the same shared material) join with them: one
+// step for a whole run of sprites rather than one per sprite, and the same batches and draws.
+size_t Renderer::processWorldQuads(const QuadCommand* command, const RenderQueue::QueuedQuad* quads,
+                                   size_t available) {
   endMeshBatch();
   if (_filledIndex > 0) {
     drawBatchedTriangles();
     _lastMaterialID = 0;
   }
-  const ssize_t index = quad.worldQuadIndex;
-  if (index >= _worldQuadCount) return;  // not written in this frame's visit
-  if (quad.skipBatching || _numberQuads + 1 > MAX_QUADS_PER_BATCH) drawBatchedQuads();
+  const RenderQueue::QueuedQuad& first = quads[0];
+  // Quads not written in this frame's visit are not drawn.
+  auto written = [this](const RenderQueue::QueuedQuad& quad) {
+    return std::min<ssize_t>(quad.quadCount, _worldQuadCount - quad.worldQuadIndex);
+  };
+  if (first.worldQuadIndex >= _worldQuadCount) return 1;
+  ssize_t total = written(first);
+  size_t entries = 1;
+  // Material 0 is never shared, and a command that skips batching draws alone.
+  if (first.materialID != 0 && !first.skipBatching) {
+    for (; entries < available; ++entries) {
+      const RenderQueue::QueuedQuad& next = quads[entries];
+      if (next.worldQuadIndex != first.worldQuadIndex + total || next.worldQuadIndex >= _worldQuadCount ||
+          next.materialID != first.materialID || next.skipBatching) {
+        break;
+      }
+      total += written(next);
+    }
+  }
+  // A run larger than the room in the batch fills it and goes on in the next.
+  for (ssize_t index = first.worldQuadIndex; total > 0;) {
+    if (first.skipBatching || _numberQuads == MAX_QUADS_PER_BATCH) drawBatchedQuads();
+    const ssize_t count = std::min<ssize_t>(total, MAX_QUADS_PER_BATCH - _numberQuads);
+    batchWorldQuads(command, index, count, first.materialID);
+    index += count;
+    total -= count;
+  }
+  if (first.skipBatching) drawBatchedQuads();
+  return entries;
+}
+
+void Renderer::batchWorldQuads(const QuadCommand* command, ssize_t index, ssize_t count,
+                               uint32_t materialID) {
   if (_numberQuads == 0) {
     _worldRunStart = index;
   } else if (_worldRunStart < 0 || _worldRunStart + _numberQuads != index) {
     copyWorldRun();
     std::memcpy(static_cast<void*>(&_quadVerts[static_cast<size_t>(_numberQuads) * 4]),
-                &_worldQuads[static_cast<size_t>(index)], sizeof(V3F_C4B_T2F_Quad));
+                &_worldQuads[static_cast<size_t>(index)],
+                sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(count));
   }
-  _batchedQuads.push_back({command, 0, 1, quad.materialID});
-  ++_numberQuads;
-  if (quad.skipBatching) drawBatchedQuads();
+  _batchedQuads.push_back({command, 0, count, materialID});
+  _numberQuads += static_cast<int>(count);
 }
 
 void Renderer::copyWorldRun() {
@@ -438,13 +513,14 @@ void Renderer::copyWorldRun() {
   _worldRunStart = -1;
 }
 
+void Renderer::growWorldQuads() {
+  // Grown in steps and never shrunk, so the steady state allocates nothing.
+  _worldQuads.resize(std::max<size_t>(1024, _worldQuads.size() * 2));
+}
+
 ssize_t Renderer::addWorldQuad(const V3F_C4B_T2F_Quad& worldQuad) {
-  if (_worldQuadCount == static_cast<ssize_t>(_worldQuads.size())) {
-    // Grown in steps and never shrunk, so the steady state allocates nothing.
-    _worldQuads.resize(std::max<size_t>(1024, _worldQuads.size() * 2));
-  }
-  _worldQuads[static_cast<size_t>(_worldQuadCount)] = worldQuad;
-  return _worldQuadCount++;
+  *nextWorldQuad() = worldQuad;
+  return addWorldQuad();
 }
 
 void Renderer::uploadWorldQuads() {
@@ -658,6 +734,7 @@ void Renderer::clean() {
   _worldRunStart = -1;
   _worldQuadCount = 0;
   _worldQuadsUploaded = false;
+  _worldRun.queue = -1;
   _lastMaterialID = 0;
   _lastBatchedMeshCommand = nullptr;
 }
@@ -710,21 +787,21 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
 
 bool Renderer::checkVisibility(const V3F_C4B_T2F_Quad& worldQuad) {
   const RenderContext& context = RenderContext::get();
-  if (context.isVisitingNonDefaultCamera()) return true;
   const float winWidth = context.getWinWidth();
   const float winHeight = context.getWinHeight();
   if (winWidth <= 0.0f || winHeight <= 0.0f) return true;  // no window known yet
-  const Vec3* corners[4] = {&worldQuad.tl.vertices, &worldQuad.bl.vertices, &worldQuad.tr.vertices,
-                            &worldQuad.br.vertices};
-  float minX = corners[0]->x, maxX = minX, minY = corners[0]->y, maxY = minY;
-  for (const Vec3* corner : corners) {
-    minX = std::min(minX, corner->x);
-    maxX = std::max(maxX, corner->x);
-    minY = std::min(minY, corner->y);
-    maxY = std::max(maxY, corner->y);
-  }
-  // The same overlap as above: a box that reaches into the window on both axes.
-  return minX < winWidth && maxX > 0 && minY < winHeight && maxY > 0;
+  const Vec3& tl = worldQuad.tl.vertices;
+  const Vec3& bl = worldQuad.bl.vertices;
+  const Vec3& tr = worldQuad.tr.vertices;
+  const Vec3& br = worldQuad.br.vertices;
+  const float minX = std::min(std::min(tl.x, bl.x), std::min(tr.x, br.x));
+  const float maxX = std::max(std::max(tl.x, bl.x), std::max(tr.x, br.x));
+  const float minY = std::min(std::min(tl.y, bl.y), std::min(tr.y, br.y));
+  const float maxY = std::max(std::max(tl.y, bl.y), std::max(tr.y, br.y));
+  // The same overlap as above: a box that reaches into the window on both axes. The camera
+  // is asked last, as most quads are in the window, where every camera sees them.
+  return (minX < winWidth && maxX > 0 && minY < winHeight && maxY > 0) ||
+         context.isVisitingNonDefaultCamera();
 }
 
 }  // namespace gx

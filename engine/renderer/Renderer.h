@@ -19,6 +19,7 @@
 namespace gx {
 
 class RenderCommand;
+class GLProgramState;
 class QuadCommand;
 class TrianglesCommand;
 class MeshCommand;
@@ -42,6 +43,9 @@ class RenderQueue {
   struct QueuedQuad {
     ssize_t worldQuadIndex = -1;  // -1: not a world quad; the command is processed as it is
     uint32_t materialID = 0;
+    // World quads from worldQuadIndex that the entry draws: the command's own, and those of
+    // the sprites after it that joined its run (Renderer::extendWorldRun).
+    int32_t quadCount = 1;
     bool skipBatching = false;
   };
 
@@ -56,6 +60,10 @@ class RenderQueue {
   // Entry i describes command i of the bucket.
   const std::vector<QueuedQuad>& getQueuedQuads(QUEUE_GROUP group) const { return _quads[group]; }
   ssize_t getSubQueueSize(QUEUE_GROUP group) const { return static_cast<ssize_t>(_commands[group].size()); }
+
+  // Lengthens the world-quad run at `entry` of the 2D bucket by the quad at `worldQuadIndex`
+  // when the entry is still the bucket's last and the quad comes right after its quads.
+  bool extendWorldRun(size_t entry, ssize_t worldQuadIndex);
 
   void saveRenderState();
   void restoreRenderState();
@@ -129,6 +137,21 @@ class Renderer {
   // that same order is drawn straight from the upload, with no copy. Returns the quad's
   // index. Emptied with the queues after every render.
   ssize_t addWorldQuad(const V3F_C4B_T2F_Quad& worldQuad);
+  // The same in two steps, so a node writes its quad in place: the slot of the next world quad
+  // (valid until the next call to either), then its index once the node keeps it. A slot that
+  // is not kept (the quad was culled) is the next one again.
+  V3F_C4B_T2F_Quad* nextWorldQuad() {
+    if (_worldQuadCount == static_cast<ssize_t>(_worldQuads.size())) growWorldQuads();
+    return &_worldQuads[static_cast<size_t>(_worldQuadCount)];
+  }
+  ssize_t addWorldQuad() { return _worldQuadCount++; }
+  // Draws the world quad just added at `worldQuadIndex` as one more quad of the run that the
+  // last world-quad command queued in the current queue began, when it continues that run: a
+  // 2D quad at global order 0, of the same texture, program state and blend function (a material
+  // that batches), written right after the run's quads with nothing queued in between. The node
+  // then queues no command of its own; false when it must.
+  bool extendWorldRun(ssize_t worldQuadIndex, float globalOrder, GLuint textureID,
+                      GLProgramState* glProgramState, const BlendFunc& blend, uint32_t flags);
   ssize_t getWorldQuadCount() const { return _worldQuadCount; }
 
  protected:
@@ -160,10 +183,18 @@ class Renderer {
   void visitRenderQueue(int queueID);
   void processRenderCommand(RenderCommand* command);
   void processQuadCommand(QuadCommand* command);
-  void processWorldQuad(const QuadCommand* command, const RenderQueue::QueuedQuad& quad);
+  // Takes the world quads described by quads[0] and those of the following `available` - 1
+  // entries that continue them; returns how many entries it took.
+  size_t processWorldQuads(const QuadCommand* command, const RenderQueue::QueuedQuad* quads,
+                           size_t available);
+  // Adds `count` world quads from `index` to the pending batch, which has room for them.
+  void batchWorldQuads(const QuadCommand* command, ssize_t index, ssize_t count, uint32_t materialID);
+  // Notes the world-quad run a command just queued may begin (see extendWorldRun).
+  void openWorldRun(const RenderCommand* command, int renderQueue);
   // Moves the pending run of world quads into the batch array, so that quads that do not
   // follow it in the world quads can join the same batch.
   void copyWorldRun();
+  void growWorldQuads();
   void uploadWorldQuads();
   void bindWorldRun();
   void processTrianglesCommand(TrianglesCommand* command);
@@ -209,6 +240,17 @@ class Renderer {
   // The pending quad batch is _numberQuads world quads from this index (drawn from the
   // world buffer), or, at -1, _numberQuads quads in _quadVerts.
   ssize_t _worldRunStart = -1;
+
+  // The run that extendWorldRun may lengthen: its queue (-1: none), its entry in that queue's 2D
+  // bucket and its command's material.
+  struct WorldRun {
+    int queue = -1;
+    size_t entry = 0;
+    GLuint textureID = 0;
+    GLProgramState* glProgramState = nullptr;
+    BlendFunc blend;
+  };
+  WorldRun _worldRun;
 
   std::vector<V3F_C4B_T2F_Quad> _worldQuads;  // grows to the largest frame's count, kept
   ssize_t _worldQuadCount = 0;                // in use this frame

@@ -137,11 +137,8 @@ V3F_C4B_T2F_Quad* TextureAtlas::getQuads() {
   return _quads.data();
 }
 
-void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index) {
-  if (!quad || !checkRange("updateQuad", index, 1, _capacity)) return;
-  _totalQuads = std::max(_totalQuads, index + 1);
-  _quads[static_cast<size_t>(index)] = *quad;
-  _dirty = true;
+void TextureAtlas::refuseQuadUpdate(const V3F_C4B_T2F_Quad* quad, ssize_t index) const {
+  if (quad != nullptr) checkRange("updateQuad", index, 1, _capacity);
 }
 
 void TextureAtlas::insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index) {

@@ -42,7 +42,16 @@ class TextureAtlas : public Ref {
   V3F_C4B_T2F_Quad* getQuads();
 
   // Writes slot `index` (below the capacity); the total grows to cover it.
-  void updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index);
+  // Inline for the common case: a batch node's sprites call it every frame.
+  void updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index) {
+    if (quad == nullptr || index < 0 || index >= _capacity) {
+      refuseQuadUpdate(quad, index);
+      return;
+    }
+    if (index >= _totalQuads) _totalQuads = index + 1;
+    _quads[static_cast<size_t>(index)] = *quad;
+    _dirty = true;
+  }
   // Inserts at `index` (at most the total), moving later quads up; needs a free slot.
   void insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index);
   void removeQuadAtIndex(ssize_t index);
@@ -78,6 +87,8 @@ class TextureAtlas : public Ref {
   void releaseBuffers();
   // Logs and answers false when [first, first + count) is not inside [0, limit).
   bool checkRange(const char* operation, ssize_t first, ssize_t count, ssize_t limit) const;
+  // Logs why updateQuad refused a quad.
+  void refuseQuadUpdate(const V3F_C4B_T2F_Quad* quad, ssize_t index) const;
 
   std::vector<GLushort> _indices;  // 6 per slot
   GLuint _VAOname = 0;

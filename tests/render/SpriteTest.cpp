@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "2d/Layer.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrame.h"
@@ -142,6 +143,35 @@ TEST_F(SpriteTest, VisibilityIsTestedAgainOnlyWhenTheTransformChanged) {
   EXPECT_EQ(engine_.drawCalls(), 1);
   EXPECT_EQ(engine_.pixelAt(32, 32).r, 255);
   EXPECT_EQ(engine_.pixelAt(32, 32).b, 0);
+}
+
+// Sprites of one texture drawn one after another share one command and one draw; the sharing
+// must stop wherever another command comes between them or the texture changes, or a sprite
+// would be drawn before what the visit put under it, or with another sprite's texture.
+TEST_F(SpriteTest, SpritesShareADrawOnlyWhereTheOrderAllows) {
+  gx::Scene* scene = engine_.scene();
+  gx::Texture2D* red = solidTexture(8, 8, 255, 0, 0);
+  gx::Texture2D* blue = solidTexture(8, 8, 0, 0, 255);
+  auto add = [scene](gx::Node* node, float x, float y) {
+    node->setPosition(x, y);
+    scene->addChild(node);
+  };
+  for (int i = 0; i < 4; ++i) add(Sprite::createWithTexture(red), 4.0f + 8 * i, 56);  // one draw
+  // Red, then a green layer over it, then red again: red must end on top.
+  add(Sprite::createWithTexture(red), 8, 8);
+  add(gx::LayerColor::create(gx::Color4B(0, 255, 0, 255), 16, 16), 0, 0);
+  add(Sprite::createWithTexture(red), 8, 8);
+  // Red, then blue at the same place: blue on top, in its own colour.
+  add(Sprite::createWithTexture(red), 40, 8);
+  add(Sprite::createWithTexture(blue), 40, 8);
+  engine_.drawFrame();
+
+  EXPECT_TRUE(gxtest::pixelNear("the four in a row", engine_.pixelAt(28, 56), {255, 0, 0, 255}, 0));
+  EXPECT_TRUE(gxtest::pixelNear("red over the layer", engine_.pixelAt(8, 8), {255, 0, 0, 255}, 0));
+  EXPECT_TRUE(gxtest::pixelNear("the layer around it", engine_.pixelAt(14, 14), {0, 255, 0, 255}, 0));
+  EXPECT_TRUE(gxtest::pixelNear("blue over red", engine_.pixelAt(40, 8), {0, 0, 255, 255}, 0));
+  // The row with the first red sprite, the layer, the next two red sprites, blue.
+  EXPECT_EQ(engine_.drawCalls(), 4);
 }
 
 TEST_F(SpriteTest, UnknownFramesAndFilesGiveNoSprite) {

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "RendererFixture.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramState.h"
 #include "renderer/QuadCommand.h"
 
 using gxtest::Pixel;
@@ -98,12 +101,138 @@ TEST_P(WorldQuads, AFullBatchStartsAnotherFromTheNextQuad) {
   }
   std::vector<int> order(total);
   for (int i = 0; i < total; ++i) order[static_cast<size_t>(i)] = i;
-  std::vector<gx::QuadCommand> commands;
-  queue(fixture, quads, order, &commands, shared);
-  fixture.renderFrame();
-  EXPECT_EQ(fixture.renderer->getDrawnBatches(), 2);
-  EXPECT_EQ(countWhite(fixture.harness), total);
-  EXPECT_TRUE(fixture.harness.pixelAt(202, 200).near(kWhite, 0));
+  // Each quad with its own command, then all of them as one run that the first command began.
+  for (bool oneRun : {false, true}) {
+    std::vector<gx::QuadCommand> commands;
+    if (oneRun) {
+      commands.resize(1);
+      commands[0].initWorldQuad(0, 0, shared, gx::BlendFunc::DISABLE,
+                                fixture.renderer->addWorldQuad(quads[0]), gx::Mat4::IDENTITY, 0);
+      fixture.renderer->addCommand(&commands[0]);
+      for (int i = 1; i < total; ++i) {
+        const ssize_t index = fixture.renderer->addWorldQuad(quads[static_cast<size_t>(i)]);
+        ASSERT_TRUE(fixture.renderer->extendWorldRun(index, 0, 0, shared, gx::BlendFunc::DISABLE, 0));
+      }
+    } else {
+      queue(fixture, quads, order, &commands, shared);
+    }
+    fixture.renderer->clearDrawStats();
+    fixture.renderer->clear();
+    fixture.renderFrame();
+    EXPECT_EQ(fixture.renderer->getDrawnBatches(), 2) << "one run: " << oneRun;
+    EXPECT_EQ(countWhite(fixture.harness), total) << "one run: " << oneRun;
+    EXPECT_TRUE(fixture.harness.pixelAt(202, 200).near(kWhite, 0)) << "one run: " << oneRun;
+  }
+}
+
+// A run of world quads written one after another is drawn in one step only while the material
+// stays the same and shared: another material, a state with its own uniforms (never shared) or a
+// command that skips batching ends it, exactly where the same quads in node space break.
+TEST_P(WorldQuads, RunsEndWhereNodeSpaceBatchesWould) {
+  RendererFixture fixture(256, 32, GetParam());
+  ASSERT_TRUE(fixture.ok());
+  gx::GLProgramState* shared = RendererFixture::state(gx::GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+  gx::GLProgramState* ownUniforms = gx::GLProgramState::create(
+      gx::GLProgramCache::getInstance()->getGLProgram(gx::GLProgram::SHADER_NAME_POSITION_U_COLOR));
+  ownUniforms->setUniformVec4("u_color", gx::Vec4(1, 1, 1, 1));  // a user uniform: never shared
+  ASSERT_GT(ownUniforms->getUniformCount(), 0);
+  struct Entry {
+    gx::GLProgramState* state;
+    gx::BlendFunc blend;
+    bool skip;
+  };
+  const Entry entries[] = {
+      {shared, gx::BlendFunc::DISABLE, false},      {shared, gx::BlendFunc::DISABLE, false},
+      {shared, gx::BlendFunc::ADDITIVE, false},     {shared, gx::BlendFunc::DISABLE, false},
+      {ownUniforms, gx::BlendFunc::DISABLE, false}, {ownUniforms, gx::BlendFunc::DISABLE, false},
+      {shared, gx::BlendFunc::DISABLE, true},       {shared, gx::BlendFunc::DISABLE, false},
+      {shared, gx::BlendFunc::DISABLE, false},
+  };
+  constexpr size_t count = sizeof(entries) / sizeof(entries[0]);
+  std::vector<gx::V3F_C4B_T2F_Quad> quads;
+  for (size_t i = 0; i < count; ++i) {
+    quads.push_back(gxtest::makeQuad(static_cast<float>(20 * i), 0, 10, 10, gx::Color4B::WHITE));
+  }
+  auto draw = [&](bool world, ssize_t* batches, int* white) {
+    std::vector<gx::QuadCommand> commands(count);
+    for (size_t i = 0; i < count; ++i) {
+      const ssize_t index = world ? fixture.renderer->addWorldQuad(quads[i]) : -1;
+      if (world) {
+        commands[i].initWorldQuad(0, 0, entries[i].state, entries[i].blend, index, gx::Mat4::IDENTITY, 0);
+      } else {
+        commands[i].init(0, 0, entries[i].state, entries[i].blend, &quads[i], 1, gx::Mat4::IDENTITY, 0);
+      }
+      commands[i].setSkipBatching(entries[i].skip);
+      fixture.renderer->addCommand(&commands[i]);
+    }
+    fixture.renderer->clearDrawStats();
+    fixture.renderer->clear();
+    fixture.renderFrame();
+    *batches = fixture.renderer->getDrawnBatches();
+    *white = countWhite(fixture.harness);
+  };
+  ssize_t worldBatches = 0, nodeBatches = 0;
+  int worldWhite = 0, nodeWhite = 0;
+  draw(true, &worldBatches, &worldWhite);
+  draw(false, &nodeBatches, &nodeWhite);
+  // Two disabled, additive, disabled, each unshared one, the one that skips, the last two.
+  EXPECT_EQ(worldBatches, 7);
+  EXPECT_EQ(worldBatches, nodeBatches);
+  EXPECT_EQ(worldWhite, static_cast<int>(count) * 100);
+  EXPECT_EQ(worldWhite, nodeWhite);
+}
+
+// A node may add its world quad to the run the last queued world-quad command began only where
+// drawing it there changes nothing: the same queue and material, 2D at order 0, the next quad
+// written, nothing queued in between.
+TEST(WorldQuads, ARunTakesOnlyTheQuadThatContinuesIt) {
+  RendererFixture fixture(64, 64);
+  ASSERT_TRUE(fixture.ok());
+  gx::GLProgramState* shared = RendererFixture::state(gx::GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+  gx::GLProgramState* other =
+      RendererFixture::state(gx::GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+  const int group = fixture.renderer->createRenderQueue();
+  gx::CustomCommand between;
+  between.init(0);
+  struct Case {
+    const char* what;
+    bool expected;
+    void (*before)(gx::Renderer*, int group, gx::CustomCommand* between);  // after the run's command
+    GLuint texture;
+    gx::GLProgramState* state;
+    float order;
+    uint32_t flags;
+    bool skipOne;  // a quad written in between without joining
+  };
+  auto nothing = [](gx::Renderer*, int, gx::CustomCommand*) {};
+  const Case cases[] = {
+      {"the next quad", true, nothing, 7, shared, 0, 0, false},
+      {"another texture", false, nothing, 8, shared, 0, 0, false},
+      {"another program state", false, nothing, 7, other, 0, 0, false},
+      {"another order", false, nothing, 7, shared, 1, 0, false},
+      {"in 3D", false, nothing, 7, shared, 0, gx::RenderCommand::FLAGS_RENDER_AS_3D, false},
+      {"not the next quad", false, nothing, 7, shared, 0, 0, true},
+      {"a command in between", false, [](gx::Renderer* r, int, gx::CustomCommand* c) { r->addCommand(c); }, 7,
+       shared, 0, 0, false},
+      {"another queue", false, [](gx::Renderer* r, int g, gx::CustomCommand*) { r->pushGroup(g); }, 7, shared,
+       0, 0, false},
+  };
+  const gx::V3F_C4B_T2F_Quad quad = gxtest::makeQuad(0, 0, 10, 10, gx::Color4B::WHITE);
+  for (const Case& c : cases) {
+    gx::QuadCommand first;
+    first.initWorldQuad(0, 7, shared, gx::BlendFunc::DISABLE, fixture.renderer->addWorldQuad(quad),
+                        gx::Mat4::IDENTITY, 0);
+    fixture.renderer->addCommand(&first);
+    c.before(fixture.renderer.get(), group, &between);
+    if (c.skipOne) fixture.renderer->addWorldQuad(quad);
+    const ssize_t next = fixture.renderer->addWorldQuad(quad);
+    EXPECT_EQ(
+        fixture.renderer->extendWorldRun(next, c.order, c.texture, c.state, gx::BlendFunc::DISABLE, c.flags),
+        c.expected)
+        << c.what;
+    fixture.renderer->popGroup();
+    fixture.renderFrame();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutVAO, WorldQuads, ::testing::Bool());

@@ -89,6 +89,19 @@ TEST_F(NodeTest, TransformPropertiesMapPointsAsExpected) {
       // The X rotation skew turns the Y axis, the Y rotation skew the X axis, clockwise.
       {"rotation skew x only", [](Node* n) { n->setRotationSkewX(30); }, Vec2(0, 1), Vec2(0.5f, 0.8660254f)},
       {"rotation skew y only", [](Node* n) { n->setRotationSkewY(30); }, Vec2(1, 0), Vec2(0.8660254f, -0.5f)},
+      {"additional transform",
+       [](Node* n) {
+         n->setPosition(5, 0);
+         n->setAdditionalTransform(gx::AffineTransformMake(2, 0, 0, 2, 1, 1));
+       },
+       Vec2(1, 1), Vec2(8, 3)},
+      {"skew set and cleared",
+       [](Node* n) {
+         n->setSkewX(45);
+         n->setSkewX(0);
+         n->setRotation(90);
+       },
+       Vec2(1, 0), Vec2(0, -1)},
   };
   for (const Case& c : cases) {
     auto* node = Node::create();
