@@ -154,7 +154,9 @@ void setCurrent(spAnimationState* self, int index, spTrackEntry* entry) {
   if (current != nullptr) {
     spTrackEntry* previous = current->previous;
     current->previous = nullptr;
-    if (!notify(self, index, current, SP_ANIMATION_END, nullptr, 0)) {
+    const bool told = current->ending;  // already ending: a listener of its end is replacing it
+    current->ending = 1;
+    if (!told && !notify(self, index, current, SP_ANIMATION_END, nullptr, 0)) {
       // A listener replaced or cleared the ending entry (and disposed it): mix from what the
       // track holds now, and keep nothing of the old fade.
       if (previous != nullptr) self->disposeTrackEntry(previous);
@@ -294,7 +296,8 @@ void spAnimationState_clearTracks(spAnimationState* self) {
 void spAnimationState_clearTrack(spAnimationState* self, int trackIndex) {
   if (trackIndex < 0 || trackIndex >= self->tracksCount) return;
   spTrackEntry* current = self->tracks[trackIndex];
-  if (current == nullptr) return;
+  if (current == nullptr || current->ending) return;
+  current->ending = 1;
   // A listener that changed the track took the ending entry's place and disposal with it.
   if (!notify(self, trackIndex, current, SP_ANIMATION_END, nullptr, 0)) return;
   self->tracks[trackIndex] = nullptr;

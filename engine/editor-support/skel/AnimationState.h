@@ -45,6 +45,7 @@ struct spTrackEntry {
   spAnimationStateListener listener;
   float mixTime, mixDuration, mix;
   void* rendererHandle;  // owned by the node layer
+  int ending;  // private: its end is being told, so listeners cannot end it a second time
 };
 
 struct spAnimationState {
