@@ -33,6 +33,11 @@ class PolygonBatch : public gx::Ref {
   void add(gx::Texture2D* texture, const float* vertices, const float* uvs, int verticesCount, const int* triangles,
            int trianglesCount, const Color& color);
   void flush();
+  // Drops what was added without drawing it.
+  void clear() {
+    _verticesCount = 0;
+    _trianglesCount = 0;
+  }
 
   int getCapacity() const { return _capacity; }
 
