@@ -153,6 +153,8 @@ void spIkConstraint_apply(spIkConstraint* self) {
       spIkConstraint_apply1(self->bones[0], self->target->worldX, self->target->worldY, self->mix);
       break;
     case 2:
+      // The solver works in the child's parent space: a child that is a root has none.
+      if (self->bones[1]->parent == nullptr) break;
       spIkConstraint_apply2(self->bones[0], self->bones[1], self->target->worldX, self->target->worldY,
                             self->bendSign, self->mix);
       break;

@@ -233,3 +233,17 @@ TEST(Skeleton, WorldVerticesOfARegionFollowTheBoneAndTheSkeletonOffset) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Skeleton, ATwoBoneConstraintWhoseChildIsARootLeavesThePoseAlone) {
+  skeltest::DataPtr data = readSkeleton(R"({"bones": [{"name": "p", "length": 10}, {"name": "q", "x": 10, "rotation": 5},
+      {"name": "t", "x": 10, "y": 10}], "ik": [{"name": "k", "bones": ["p", "q"], "target": "t"}]})");
+  ASSERT_NE(data, nullptr);
+  skeltest::SkeletonPtr skeleton(spSkeleton_create(data.get()));
+  spSkeleton_updateWorldTransform(skeleton.get());
+  EXPECT_FLOAT_EQ(skeleton->bones[0]->ikRotation, 0);
+  EXPECT_FLOAT_EQ(skeleton->bones[1]->ikRotation, 5);
+}
+
+}  // namespace
