@@ -88,6 +88,22 @@ TEST_F(SkeletonRenderTest, PremultipliedAlphaScalesTheColourBytesByTheAlphaByte)
   expectPixel(100, 100, kRed);  // colour bytes unscaled, blended with (ONE, ONE_MINUS_SRC_ALPHA)
 }
 
+TEST_F(SkeletonRenderTest, DebugDrawingOutlinesRegionsAndMarksBoneOrigins) {
+  SkeletonRenderer* node = add<SkeletonRenderer>("plain.json");
+  ASSERT_NE(node, nullptr);
+  spSkeleton_updateWorldTransform(node->getSkeleton());
+  node->setDebugSlotsEnabled(true);
+  node->setDebugBonesEnabled(true);
+  engine_.drawFrame();
+  // The root's point is blue, the others' green (bone b sits on the blue region).
+  expectPixel(100, 100, kBlue);
+  expectPixel(100, 120, kGreen);
+  // The red region's left edge at x 92 is outlined in blue.
+  const Pixel left = engine_.pixelAt(92, 96), outside = engine_.pixelAt(91, 96);
+  EXPECT_TRUE(left.b > 200 || outside.b > 200) << gxtest::describe(left) << " " << gxtest::describe(outside);
+  expectPixel(96, 96, kRed);
+}
+
 TEST_F(SkeletonRenderTest, TheBoundingBoxOfASkeletonLeftOfAndBelowItsOriginHasNegativeMaxima) {
   SkeletonRenderer* node = add<SkeletonRenderer>("plain.json");
   ASSERT_NE(node, nullptr);
