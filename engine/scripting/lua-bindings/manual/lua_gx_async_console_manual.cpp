@@ -71,8 +71,9 @@ int lua_gx_TextureCache_addImageAsync(lua_State* L) {
   TextureCache* cache = self<TextureCache>(L, "cc.TextureCache", kName);
   const int argc = argumentCount(L);
   if (argc != 2) {
-    raiseWrongCount(L, "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n",
-                    kName, argc, 2);
+    lua::raiseWrongCountWorded(
+        L, "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n", kName, argc,
+        2);
   }
   const std::string path = stringArgument(L, 2);
   auto handler = std::make_shared<OneShotHandler>(storeFunction(L, 3));

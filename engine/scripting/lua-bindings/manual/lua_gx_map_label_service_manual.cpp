@@ -135,8 +135,7 @@ void pushLabel(lua_State* L, Label* label) {
 int lua_gx_Label_createWithTTF00(lua_State* L) {
   static const char* const kName = "cc.Label:createWithTTF";
   const int argc = argumentCount(L);
-  if (argc < 2 || argc > 4)
-    raiseWrongCount(L, "%s has wrong number of arguments: %d, was expecting %d\n ", kName, argc, 2);
+  if (argc < 2 || argc > 4) raiseWrongCount(L, lua::CountEnding::LineFeedBlank, kName, argc, 2);
   TTFConfig config;
   std::string text;
   if (!luaval_to_ttfconfig(L, 2, &config, kName) || !luaval_to_std_string(L, 3, &text, kName)) return 0;

@@ -63,8 +63,8 @@ int tolua_gx_Node_getPosition(lua_State* L) {
   Node* node = self<Node>(L, "cc.Node", kName);
   const int argc = argumentCount(L);
   if (argc > 2) {
-    raiseWrongCount(L, "%s function in Node has wrong number of arguments: %d, was expecting %d\n", kName,
-                    argc, 0);
+    lua::raiseWrongCountWorded(L, "%s function in Node has wrong number of arguments: %d, was expecting %d\n",
+                               kName, argc, 0);
   }
   // The numbers a caller passes only seed the out-values, which the node overwrites.
   float x = static_cast<float>(luaL_optnumber(L, 2, 0));
