@@ -1,6 +1,6 @@
 -- Every entry of the binding tables once: reachable in its class table, and a generated one
 -- raising its wrong-count error; every function of a class table is an entry of the tables;
--- a sample of texts exactly as the specification of the generated bindings words them; and
+-- a sample of texts written out word for word; and
 -- the classes with the parents and registration places the module gives them.
 local t = require "gxtest"
 
@@ -53,14 +53,15 @@ for _, class in ipairs(manifest) do
   -- The class table, which holds the class's own entries (its metatable leads to the parent's).
   local classTable = registry[class.module .. "." .. class.class]
   t.check(classTable ~= nil, class.module .. "." .. class.class .. " is registered")
-  if class.module == "cc" then ccClasses = ccClasses + 1 end
+  local core = (class.binding or class.module) == "cc"
+  if core then ccClasses = ccClasses + 1 end
   local listed = {}
   for _, entry in ipairs(class.methods) do
     listed[entry.name] = true
     local fn = rawget(classTable, entry.name)
     t.eq(type(fn), "function", class.class .. "." .. entry.name .. " is reachable")
     if entry.manual then handWritten = handWritten + 1 end
-    if entry.wrapper and class.module == "cc" then ccGenerated = ccGenerated + 1 end
+    if entry.wrapper and core then ccGenerated = ccGenerated + 1 end
     -- A generated wrapper is reached through its entry, or through the hand-written one that
     -- replaced it and hands it the calls it does not take.
     if entry.wrapper and (not entry.manual or entry.falls_back) then
@@ -116,8 +117,11 @@ for _, place in ipairs(places) do
     t.check(getmetatable(registry[name]) ~= registry["cc.Ref"], name .. " has no parent")
   end
 end
+-- Each binding module registers its classes in their order.
 for i = 2, #manifest do
-  t.check(manifest[i - 1].order < manifest[i].order, "registered in order: " .. manifest[i].class)
+  if manifest[i - 1].binding == manifest[i].binding then
+    t.check(manifest[i - 1].order < manifest[i].order, "registered in order: " .. manifest[i].class)
+  end
 end
 
 -- Names the engine spells differently from the script.

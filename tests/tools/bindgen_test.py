@@ -59,7 +59,7 @@ REFUSALS = [
     ("a parent registered later", {"a.toml": '[[class]]\nname = "Sprite"\nparent = "Node"\norder = 0\n'},
      "{a}: cc.Sprite: its parent cc.Node is registered after it"),
     ("two classes at one place", {"a.toml": '[[class]]\nname = "Sprite"\norder = 2\n'},
-     "{a}: cc.Sprite: module cc has the order 2 already (cc.Node)"),
+     "{a}: cc.Sprite: binding module cc has the order 2 already (cc.Node)"),
     ("a class described in two files",
      {"a.toml": '[[class]]\nname = "Sprite"\norder = 3\n', "b.toml": '[[class]]\nname = "Sprite"\norder = 4\n'},
      "{b}: cc.Sprite is described twice (also in {a})"),
@@ -92,6 +92,12 @@ REFUSALS = [
     ("a hand-written row naming nothing",
      {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", manual = " " }]\n'},
      "{a}: cc.Foo: a: manual names no function"),
+    ("a binding module that is no identifier", {"a.toml": 'binding = "Physics"\n'},
+     "{a}: binding 'Physics' is not a lower-case identifier"),
+    ("a binding module filling two Lua modules",
+     {"a.toml": 'binding = "extra"\n[[class]]\nname = "Foo"\norder = 1\n',
+      "b.toml": 'module = "ccui"\nbinding = "extra"\n[[class]]\nname = "Bar"\norder = 2\n'},
+     "{a}: binding module extra: its classes name more than one Lua module (cc, ccui)"),
     ("a class declared only that a table describes",
      {"a.toml": 'declared_only = ["Node"]\n[[class]]\nname = "Foo"\norder = 3\n'},
      "{a}: cc.Node is declared only, but {base} describes it"),
@@ -150,6 +156,24 @@ methods = [
   { name = "setFlippedX", args = "bool" },
 ]
 """
+
+
+class BindingModules(unittest.TestCase):
+    def test_a_binding_module_names_its_functions_and_fills_its_lua_module(self):
+        with tempfile.TemporaryDirectory() as folder:
+            paths = write_tables(folder, {"physics.toml": 'binding = "physics"\n[[class]]\nname = "PhysicsBody"\n'
+                                                     'parent = "Ref"\norder = 1\n'
+                                                     'methods = [{ name = "setMass", args = "float" }]\n'})
+            out, registry, manifest = (os.path.join(folder, n) for n in ("out.cpp", "registry.cpp", "m.lua"))
+            self.assertEqual(run_generator(["table", paths["physics"], out]), (0, ""))
+            self.assertEqual(run_generator(["registry", registry, manifest] + list(paths.values())), (0, ""))
+            with open(out, encoding="utf-8") as f:
+                self.assertIn("int lua_gx_physics_PhysicsBody_setMass(lua_State* L)", f.read())
+            with open(registry, encoding="utf-8") as f:
+                source = f.read()
+            self.assertIn("int register_all_gx_physics(lua_State* L) {\n  static const lua_CFunction registrations[] = "
+                          "{\n      lua_register_gx_physics_PhysicsBody,\n      nullptr};\n"
+                          '  return gx::lua::registerModule(L, "cc", registrations);', source)
 
 
 class HandWrittenRows(unittest.TestCase):

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Turns the binding tables (TOML) into the C++ of the generated Lua bindings.
 
-Each table file describes a group of classes of one Lua module. For every table file the
+Each table file describes a group of classes of one Lua module, registered by one binding
+module: the Lua module's own by default, or the one the file names with `binding`, so that
+several binding modules (physics, extension, skel...) can fill one Lua module. For every table file the
 generator writes one C++ source holding one wrapper per method and one registration function
 per class; the wrappers are one-line calls into the templates of
 engine/scripting/lua-bindings/LuaBindingTemplates.h, which hold the argument counting,
@@ -89,8 +91,6 @@ class TableError(Exception):
     pass
 
 
-# Keys a table file may hold at its top level.
-FILE_KEYS = {"includes", "module", "declared_only", "class"}
 
 
 def require(data, key, where):
@@ -122,18 +122,30 @@ def split_top(text, sep=","):
     return parts
 
 
+# Keys a table file may hold at its top level.
+FILE_FIELDS = {"includes", "module", "binding", "namespace", "declared_only", "class"}
+
+
 class Context:
     """What a table file says about where its classes live."""
 
     def __init__(self, data, path):
         self.path = path
+        unknown = set(data) - FILE_FIELDS
+        if unknown:
+            raise TableError(f"{path}: unknown file fields {sorted(unknown)}")
         self.module = data.get("module", "cc")
         if self.module not in MODULES:
             raise TableError(f"{path}: unknown module {self.module!r}")
         self.namespace, self.prefix = MODULES[self.module]
-        unknown = set(data) - FILE_KEYS
-        if unknown:
-            raise TableError(f"{path}: unknown file fields {sorted(unknown)}")
+        # A binding module apart from the Lua module: its key names the wrappers, the class
+        # registrations and the module function (lua_gx_physics_..., register_all_gx_physics).
+        self.binding = data.get("binding")
+        if self.binding is not None:
+            if not re.fullmatch(r"[a-z][a-z0-9_]*", self.binding):
+                raise TableError(f"{path}: binding {self.binding!r} is not a lower-case identifier")
+            self.prefix = f"gx_{self.binding}"
+        self.namespace = data.get("namespace", self.namespace)
         self.includes = data.get("includes", [])
         self.lua_types = {}  # C++ class -> Lua type name, for the type traits of the file
         # Classes of modules not built yet that a table may name: declared by the engine, no
@@ -302,6 +314,9 @@ class Class:
         self.path = ctx.path
         self.name = require(data, "name", f"{ctx.path}: class #{index + 1}")
         self.module = ctx.module
+        # The binding module that registers the class, and its function-name prefix.
+        self.binding = ctx.binding or ctx.module
+        self.prefix = ctx.prefix
         self.lua_type = f"{ctx.module}.{self.name}"
         ctx.where = f"{ctx.path}: {self.lua_type}"
         unknown = set(data) - self.KEYS
@@ -437,9 +452,11 @@ def engine_class_names(engine_dir):
 
 
 def check_module_order(classes, engine_names=None):
-    """Orders are unique, every parent is registered earlier in the same module set, and every
-    class a table names is described by a table or declared by the engine (a misspelt name is
-    neither); a class a table declares only is described by none."""
+    """Orders are unique within a binding module, every parent is registered earlier in its
+    binding module (a parent of another binding module must be described somewhere: the script
+    host opens that module first), and every class a table names is described by a table or
+    declared by the engine (a misspelt name is neither); a class a table declares only is
+    described by none."""
     if engine_names is None:
         engine_names = engine_class_names(ENGINE_DIR)
     by_lua = {}
@@ -455,14 +472,18 @@ def check_module_order(classes, engine_names=None):
             if lua_type not in by_lua and lua_type.split(".")[-1].split("::")[-1] not in engine_names:
                 raise TableError(f"{cls.path}: {cls.lua_type}: names the class {lua_type}, which no table "
                                  f"describes and the engine does not declare")
-    by_module = {}
+    by_binding = {}
     for cls in classes:
-        by_module.setdefault(cls.module, []).append(cls)
-    for module, members in by_module.items():
+        by_binding.setdefault(cls.binding, []).append(cls)
+    for binding, members in by_binding.items():
+        modules = {c.module for c in members}
+        if len(modules) != 1:
+            raise TableError(f"{members[0].path}: binding module {binding}: its classes name more than one Lua "
+                             f"module ({', '.join(sorted(modules))})")
         by_order = {}
         for cls in members:
             if cls.order in by_order:
-                raise TableError(f"{cls.path}: {cls.lua_type}: module {module} has the order {cls.order} "
+                raise TableError(f"{cls.path}: {cls.lua_type}: binding module {binding} has the order {cls.order} "
                                  f"already ({by_order[cls.order].lua_type})")
             by_order[cls.order] = cls
         for cls in members:
@@ -471,22 +492,21 @@ def check_module_order(classes, engine_names=None):
             parent = by_lua.get(cls.parent)
             if parent is None:
                 raise TableError(f"{cls.path}: {cls.lua_type}: its parent {cls.parent} is in no table")
-            if parent.module == cls.module and parent.order >= cls.order:
+            if parent.binding == cls.binding and parent.order >= cls.order:
                 raise TableError(f"{cls.path}: {cls.lua_type}: its parent {cls.parent} is registered after it")
-    return {m: sorted(members, key=lambda c: c.order) for m, members in by_module.items()}
+    return {b: sorted(members, key=lambda c: c.order) for b, members in by_binding.items()}
 
 
 def registry_source(modules):
     out = ["// Generated by tools/bindgen/bindgen.py from the binding tables: edit the tables, not this file.",
            '#include "scripting/lua-bindings/GeneratedBindings.h"', "",
            '#include "scripting/lua-bindings/LuaBindingTemplates.h"', ""]
-    for module, members in sorted(modules.items()):
+    for _, members in sorted(modules.items()):
         out += [f"int {c.register}(lua_State* L);" for c in members]
-        prefix = MODULES[module][1]
-        out += ["", f"int register_all_{prefix}(lua_State* L) {{",
+        out += ["", f"int register_all_{members[0].prefix}(lua_State* L) {{",
                 "  static const lua_CFunction registrations[] = {"]
         out += [f"      {c.register}," for c in members]
-        out += ["      nullptr};", f'  return gx::lua::registerModule(L, "{module}", registrations);', "}", ""]
+        out += ["      nullptr};", f'  return gx::lua::registerModule(L, "{members[0].module}", registrations);', "}", ""]
     return "\n".join(out)
 
 
@@ -499,9 +519,10 @@ def manifest_source(modules):
     script tests. A hand-written entry carries `manual`, the function registered; when it
     replaced a generated wrapper that it hands other calls to, `falls_back` is true."""
     out = ["-- Generated by tools/bindgen/bindgen.py from the binding tables.", "return {"]
-    for module, members in sorted(modules.items()):
+    for _, members in sorted(modules.items()):
         for cls in members:
-            out.append(f"  {{ module = {lua_string(module)}, class = {lua_string(cls.name)}, "
+            out.append(f"  {{ module = {lua_string(cls.module)}, binding = {lua_string(cls.binding)}, "
+                       f"class = {lua_string(cls.name)}, "
                        f"parent = {lua_string(cls.parent)}, order = {cls.order}, methods = {{")
             for m in cls.methods:
                 fields = [f"name = {lua_string(m.name)}", f"kind = {lua_string(m.kind)}"]
