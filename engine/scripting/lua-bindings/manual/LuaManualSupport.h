@@ -34,6 +34,7 @@ constexpr lua::CountEnding kWrongCountBare = lua::CountEnding::None;
 
 using lua::argumentCount;
 using lua::raiseWrongCount;
+using lua::requireArgumentCount;
 
 // The receiver at argument 1 as an object of `type`; a value that is not a live object of
 // that class raises "invalid 'self' in function '<name>'".
