@@ -92,6 +92,12 @@ REFUSALS = [
     ("a hand-written row naming nothing",
      {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", manual = " " }]\n'},
      "{a}: cc.Foo: a: manual names no function"),
+    ("a deduced entry that also spells its arguments",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", deduce = true, args = "int", expects = 1 }]\n'},
+     "{a}: cc.Foo: a: a deduced entry takes no ['args']"),
+    ("a deduced entry without its count",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", deduce = true }]\n'},
+     "{a}: cc.Foo: a: a deduced entry needs expects, its count of arguments"),
     ("a binding module that is no identifier", {"a.toml": 'binding = "Physics"\n'},
      "{a}: binding 'Physics' is not a lower-case identifier"),
     ("a binding module filling two Lua modules",
@@ -154,6 +160,7 @@ methods = [
   { name = "setBlendFunc", args = "BlendFunc", manual = "gx::lua_gl::setBlendFunc<Sprite, {generated}>" },
   { name = "getPosition", manual = "gx::lua_manual::getPosition" },
   { name = "setFlippedX", args = "bool" },
+  { name = "setOpacity", deduce = true, expects = 1 },
 ]
 """
 
@@ -192,12 +199,22 @@ class HandWrittenRows(unittest.TestCase):
         source, _ = self.generate()
         self.assertIn("int lua_gx_Sprite_setBlendFunc(lua_State* L)", source)
         self.assertIn('static const luaL_Reg methods[] = {\n      {"setFlippedX", lua_gx_Sprite_setFlippedX},\n'
-                      "      {nullptr, nullptr}};", source)
+                      '      {"setOpacity", lua_gx_Sprite_setOpacity},\n      {nullptr, nullptr}};', source)
         self.assertIn('static const luaL_Reg manual[] = {\n'
                       '      {"setBlendFunc", gx::lua_gl::setBlendFunc<Sprite, lua_gx_Sprite_setBlendFunc>},\n'
                       '      {"getPosition", gx::lua_manual::getPosition},\n'
                       "      {nullptr, nullptr}};", source)
         self.assertNotIn("lua_gx_Sprite_getPosition", source)
+
+    def test_a_deduced_entry_takes_its_form_from_the_method_and_checks_its_count(self):
+        source, manifest = self.generate()
+        self.assertIn("int lua_gx_Sprite_setOpacity(lua_State* L) { static_assert(gx::lua::scriptArity<gx::Sprite, "
+                      "gx::lua::MethodForm<&gx::Sprite::setOpacity>>() == 1, \"sprite.toml: cc.Sprite:setOpacity takes 1 "
+                      "arguments in its table\"); return gx::lua::bind<gx::Sprite>(L, {\"cc.Sprite\", "
+                      "\"cc.Sprite:setOpacity\", \"lua_gx_Sprite_setOpacity\", gx::lua::Kind::Member, "
+                      "gx::lua::Mode::Single, 1}, gx::lua::MethodForm<&gx::Sprite::setOpacity>{}); }", source)
+        self.assertIn('{ name = "setOpacity", kind = "member", overloaded = false, display = "cc.Sprite:setOpacity", '
+                      'wrapper = "lua_gx_Sprite_setOpacity", expects = 1, counts = { 1 } },', manifest)
 
     def test_the_manifest_lists_every_name(self):
         _, manifest = self.generate()

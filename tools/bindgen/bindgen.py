@@ -227,7 +227,7 @@ def expand_defaults(params, where):
 
 class Method:
     KEYS = {"name", "kind", "args", "forms", "expects", "returns", "calls", "entry", "display", "call",
-            "requires", "empties_instances", "manual"}
+            "requires", "empties_instances", "manual", "deduce"}
 
     def __init__(self, ctx, cls, data):
         where = ctx.where
@@ -273,6 +273,20 @@ class Method:
         if self.manual is not None:
             self.manual = self.manual.replace("{generated}", self.wrapper)
         self.result_cpp = self._result_type(ctx)
+        # The engine method's own type gives the parameters and the result; the table keeps the
+        # count, which the compiler checks against it.
+        self.deduce = data.get("deduce", False)
+        if self.deduce:
+            extra = set(data) & {"args", "forms", "call", "requires", "entry"}
+            if extra or self.kind == "constructor":
+                raise TableError(f"{where}: a deduced entry takes no {sorted(extra) or ['constructor kind']}")
+            if not isinstance(data.get("expects"), int):
+                raise TableError(f"{where}: a deduced entry needs expects, its count of arguments")
+            self.overloaded = False
+            self.expects = data["expects"]
+            self.forms = [(Form([None] * self.expects, self.calls, None), [])]
+            self.source = f"{os.path.basename(ctx.path)}: {self.display}"
+            return
         if "forms" in data:
             if "args" in data or "expects" not in data:
                 raise TableError(f"{where}: overloads need forms and expects, not args")
@@ -399,6 +413,14 @@ def wrapper_source(method, cls):
     empties = f", {' | '.join(flags)}" if flags else ""
     entry = (f'{{"{cls.lua_type}", "{method.display}", "{method.wrapper}", '
              f"gx::lua::Kind::{kind}, gx::lua::Mode::{mode}, {method.expects}{empties}}}")
+    if method.deduce:
+        owner = cls.cpp if method.kind == "member" else cls.cpp
+        form = f"gx::lua::MethodForm<&{owner}::{method.calls}>{{}}"
+        arity = f"gx::lua::scriptArity<{self_type}, gx::lua::MethodForm<&{owner}::{method.calls}>>()"
+        check = (f'static_assert({arity} == {method.expects}, '
+                 f'"{method.source} takes {method.expects} arguments in its table");')
+        return (f"int {method.wrapper}(lua_State* L) {{ {check} "
+                f"return gx::lua::bind<{self_type}>(L, {entry}, {form}); }}")
     lambdas = ", ".join(lambda_for(method, cls, f, d) for f, d in method.forms)
     return (f"int {method.wrapper}(lua_State* L) {{ "
             f"return gx::lua::bind<{self_type}>(L, {entry}, {lambdas}); }}")

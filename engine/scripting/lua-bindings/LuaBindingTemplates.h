@@ -277,6 +277,52 @@ struct FormCall<Guarded<Check, Form>> {
   static const Form& of(const Guarded<Check, Form>& guarded) { return guarded.form; }
 };
 
+// ---------------------------------------------------------------------------------------------
+// Forms the engine method's own type gives
+// ---------------------------------------------------------------------------------------------
+
+// What a script value of parameter type A is converted into, and how the engine receives it:
+// the decayed type as it is; the characters of a string for `const char*`; a number cast to
+// the enumeration for an enumeration. A type without converter does not compile, so a table
+// names it explicitly instead.
+template <class A, class = void>
+struct Carrier {
+  using type = std::decay_t<A>;
+  static type&& pass(type& value) { return std::move(value); }
+};
+template <>
+struct Carrier<const char*> {
+  using type = std::string;
+  static const char* pass(const std::string& value) { return value.c_str(); }
+};
+template <class A>
+struct Carrier<A, std::enable_if_t<std::is_enum_v<std::decay_t<A>>>> {
+  using type = int;
+  static std::decay_t<A> pass(int value) { return static_cast<std::decay_t<A>>(value); }
+};
+
+// The form of one engine method, with parameters and result from its type: a member
+// (`&Node::setRotation`) or a static (`&Director::getInstance`). It cannot name an overloaded
+// method (C++ cannot tell which is meant) nor give defaults; tables spell those out.
+template <auto Method>
+struct MethodForm;
+template <class T, class R, class... A, R (T::*Method)(A...)>
+struct MethodForm<Method> {
+  R operator()(T* self, typename Carrier<A>::type... values) const {
+    return (self->*Method)(Carrier<A>::pass(values)...);
+  }
+};
+template <class T, class R, class... A, R (T::*Method)(A...) const>
+struct MethodForm<Method> {
+  R operator()(T* self, typename Carrier<A>::type... values) const {
+    return (self->*Method)(Carrier<A>::pass(values)...);
+  }
+};
+template <class R, class... A, R (*Function)(A...)>
+struct MethodForm<Function> {
+  R operator()(typename Carrier<A>::type... values) const { return Function(Carrier<A>::pass(values)...); }
+};
+
 // A constructor's object that must run its empty init before scripts may call it (a node
 // whose inherited methods expect the atlas that init makes): constructed, then initialised.
 template <class T>
