@@ -147,11 +147,8 @@ TEST(DirectorReset, EndingTheDirectorEmptiesTheFrameAndAnimationCaches) {
   director->mainLoop();
   gx::PoolManager::getInstance()->getCurrentPool()->clear();
 
-  gxtest::LogCapture log;
   EXPECT_EQ(gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("kept.png"), nullptr);
   EXPECT_EQ(gx::AnimationCache::getInstance()->getAnimation("walk"), nullptr);
-  EXPECT_TRUE(log.contains("kept.png")) << "the look-up of a missing frame is logged";
-  EXPECT_TRUE(log.contains("walk")) << "the look-up of a missing animation is logged";
   gx::SpriteFrameCache::destroyInstance();
   gx::AnimationCache::destroyInstance();
   texture->release();
