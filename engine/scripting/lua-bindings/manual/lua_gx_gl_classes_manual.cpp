@@ -35,11 +35,11 @@ constexpr lua::CountEnding kCountErrorBlank = lua::CountEnding::BlankLineFeed;
 
 using lua::argumentCount;
 
-const char* patchName(lua_State* L) {
+const char* entryName(lua_State* L) {
   return lua::manualEntryName(L);
 }
 
-const char* patchClass(lua_State* L) {
+const char* entryClass(lua_State* L) {
   return lua::manualEntryClass(L);
 }
 
@@ -51,7 +51,7 @@ struct DisplayName {
 
 DisplayName displayName(lua_State* L) {
   DisplayName name;
-  std::snprintf(name.text, sizeof name.text, "%s:%s", patchClass(L), patchName(L));
+  std::snprintf(name.text, sizeof name.text, "%s:%s", entryClass(L), entryName(L));
   return name;
 }
 
@@ -68,7 +68,7 @@ void requireCount(lua_State* L, lua::CountEnding ending, int expected) {
 // The receiver: a live object of the row's class, else "invalid 'self' in function ...".
 template <class Object>
 Object* self(lua_State* L) {
-  return luaval_to_self<Object>(L, 1, patchClass(L), patchName(L));
+  return luaval_to_self<Object>(L, 1, entryClass(L), entryName(L));
 }
 
 int returnSelf(lua_State* L) {
@@ -259,7 +259,7 @@ int setUniformArray(lua_State* L) {
   int location = 0;
   unsigned int count = 0;
   if (!luaval_to_int32(L, 2, &location) || !luaval_to_uint32(L, 4, &count)) {
-    raiseMessage(L, "Parse params error in the lua_gx_GLProgram_%s", patchName(L));
+    raiseMessage(L, "Parse params error in the lua_gx_GLProgram_%s", entryName(L));
   }
   constexpr bool isMatrix = std::is_same_v<Value, GLfloat>;
   const uint64_t total = static_cast<uint64_t>(count) * PerElement;
@@ -274,7 +274,7 @@ int setUniformArray(lua_State* L) {
   }
   if (!allocated) {
     raiseMessage(L, "Allocate %s in the lua_gx_GLProgram_%s failed!", isMatrix ? "matrixArry" : "intArray",
-                 patchName(L));
+                 entryName(L));
   }
   for (size_t i = 0; i < values.size(); ++i) {
     const double number = tolua_tofieldnumber(L, 3, static_cast<int>(i + 1), 0);
