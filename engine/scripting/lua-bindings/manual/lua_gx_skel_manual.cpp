@@ -84,6 +84,10 @@ void installListener(SkeletonAnimation* node, int kind, int handler) {
   }
 }
 
+}  // namespace
+
+namespace gx::lua_skel {
+
 // sp.SkeletonAnimation:create(skeletonFile, atlasFile [, scale]); nil when the files do not load.
 int create(lua_State* L) {
   const int argc = manual::argumentCount(L);
@@ -188,26 +192,12 @@ int setAnimation(lua_State* L) {
   return 1;
 }
 
-}  // namespace
+}  // namespace gx::lua_skel
 
+// The hand-written entries are rows of tables/skel.toml; what is left is the node class the
+// script-facing animation is pushed as.
 int register_all_gx_skel_manual(lua_State* L) {
   if (L == nullptr) return 0;
-  lua_pushstring(L, kType);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  if (lua_istable(L, -1)) {
-    static const luaL_Reg functions[] = {{"create", create},
-                                         {"registerSkelEventHandler", registerSkelEventHandler},
-                                         {"unregisterSkelEventHandler", unregisterSkelEventHandler},
-                                         {"setBlendFunc", setBlendFunc},
-                                         {"addAnimation", addAnimation},
-                                         {"setAnimation", setAnimation}};
-    for (const luaL_Reg& function : functions) {
-      lua_pushstring(L, function.name);
-      lua_pushcfunction(L, function.func);
-      lua_rawset(L, -3);
-    }
-  }
-  lua_pop(L, 1);
   g_luaType[typeid(LuaSkeletonAnimation).name()] = kType;
   g_typeCast["SkeletonAnimation"] = kType;
   return 0;
