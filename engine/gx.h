@@ -194,3 +194,14 @@
 #include "2d/TransitionPageTurn.h"
 #include "2d/TransitionProgress.h"
 #include "2d/TransitionTiles.h"
+
+// widgets: the widget base, layout parameters, layouts and their managers, the layout
+// component and helper, the nine-slice sprite
+#include "ui/Box.h"
+#include "ui/Helper.h"
+#include "ui/Layout.h"
+#include "ui/LayoutComponent.h"
+#include "ui/LayoutManager.h"
+#include "ui/LayoutParameter.h"
+#include "ui/Scale9Sprite.h"
+#include "ui/Widget.h"
