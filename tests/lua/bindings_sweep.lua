@@ -83,7 +83,9 @@ for _, place in ipairs(places) do
   end
 end
 for i = 2, #manifest do
-  t.check(manifest[i - 1].order < manifest[i].order, "registered in order: " .. manifest[i].class)
+  if manifest[i - 1].module == manifest[i].module then
+    t.check(manifest[i - 1].order < manifest[i].order, "registered in order: " .. manifest[i].class)
+  end
 end
 
 -- Names the engine spells differently from the script.

@@ -7,3 +7,6 @@ struct lua_State;
 
 // Module "cc": the core engine classes.
 int register_all_gx(lua_State* L);
+
+// Module "ccui": the widget classes.
+int register_all_gx_ui(lua_State* L);
