@@ -110,49 +110,53 @@ void RelativeLayoutManager::getAllWidgets(LayoutProtocol* layout) {
     ++_unlayoutChildCount;
     _names.emplace_back(&parameter->getRelativeName(), static_cast<size_t>(_widgetChildren.size()));
     _widgetChildren.pushBack(widget);
+    _parameters.push_back(parameter);
   }
   std::sort(_names.begin(), _names.end(), [](const auto& x, const auto& y) {
     const int order = x.first->compare(*y.first);
     return order != 0 ? order < 0 : x.second < y.second;
   });
+  // The first collected widget (in child order) carrying the name each one refers to.
+  _relativeIndex.assign(_names.size(), -1);
+  for (size_t i = 0; i < _relativeIndex.size(); ++i) {
+    const std::string& name = _parameters[i]->getRelativeToWidgetName();
+    if (name.empty()) continue;
+    const auto found = std::lower_bound(_names.begin(), _names.end(), name,
+                                        [](const auto& entry, const std::string& key) { return *entry.first < key; });
+    if (found != _names.end() && *found->first == name) _relativeIndex[i] = static_cast<long>(found->second);
+  }
 }
 
-Widget* RelativeLayoutManager::getRelativeWidget(Widget* widget) {
+Widget* RelativeLayoutManager::getRelativeWidget(size_t index) {
   _relativeWidgetLP = nullptr;
-  auto* parameter = static_cast<RelativeLayoutParameter*>(widget->getLayoutParameter());
-  const std::string& name = parameter->getRelativeToWidgetName();
-  if (name.empty()) return nullptr;
-  // The first collected widget (in child order) that carries the name.
-  const auto found = std::lower_bound(_names.begin(), _names.end(), name,
-                                      [](const auto& entry, const std::string& key) { return *entry.first < key; });
-  if (found == _names.end() || *found->first != name) return nullptr;
-  Widget* relative = _widgetChildren.at(static_cast<ssize_t>(found->second));
-  _relativeWidgetLP = static_cast<RelativeLayoutParameter*>(relative->getLayoutParameter());
-  return relative;
+  const long relative = _relativeIndex[index];
+  if (relative < 0) return nullptr;
+  _relativeWidgetLP = _parameters[static_cast<size_t>(relative)];
+  return _widgetChildren.at(relative);
 }
 
-bool RelativeLayoutManager::caculateFinalPositionWithRelativeWidget(LayoutProtocol* layout) {
+bool RelativeLayoutManager::caculateFinalPositionWithRelativeWidget(LayoutProtocol* layout, size_t index) {
+  _finalPositionX = 0.0f;
+  _finalPositionY = 0.0f;
+  Widget* relative = getRelativeWidget(index);
+  const Align align = _parameters[index]->getAlign();
+  const int alignment = static_cast<int>(align);
+  // Placing against a sibling waits for the sibling's own place (asked first: in a long
+  // chain most widgets wait in most sweeps).
+  if (alignment >= 10 && alignment <= 21) {
+    if (relative == nullptr) return true;  // stays at (0, 0), counts as placed
+    if (_relativeWidgetLP != nullptr && !_relativeWidgetLP->_put) return false;
+  }
+
   const Vec2 anchor = _widget->getAnchorPoint();
   const Size size = _widget->getContentSize();
   const float ax = anchor.x;
   const float ay = anchor.y;
   const float w = size.width;
   const float h = size.height;
-  _finalPositionX = 0.0f;
-  _finalPositionY = 0.0f;
-
-  Widget* relative = getRelativeWidget(_widget);
-  auto* parameter = static_cast<RelativeLayoutParameter*>(_widget->getLayoutParameter());
-  const Align align = parameter->getAlign();
   const Size layoutSize = layout->getLayoutContentSize();
   const float W = layoutSize.width;
   const float H = layoutSize.height;
-
-  const int alignment = static_cast<int>(align);
-  if (alignment >= 10 && alignment <= 21) {
-    if (relative == nullptr) return true;  // stays at (0, 0), counts as placed
-    if (_relativeWidgetLP != nullptr && !_relativeWidgetLP->_put) return false;
-  }
   const float left = relative != nullptr ? relative->getLeftBoundary() : 0.0f;
   const float right = relative != nullptr ? relative->getRightBoundary() : 0.0f;
   const float top = relative != nullptr ? relative->getTopBoundary() : 0.0f;
@@ -293,19 +297,26 @@ void RelativeLayoutManager::caculateFinalPositionWithRelativeAlign() {
 void RelativeLayoutManager::doLayout(LayoutProtocol* layout) {
   getAllWidgets(layout);
   while (_unlayoutChildCount > 0) {
-    for (Widget* widget : _widgetChildren) {
-      _widget = widget;
-      auto* parameter = static_cast<RelativeLayoutParameter*>(widget->getLayoutParameter());
+    int placed = 0;
+    for (size_t index = 0; index < _parameters.size(); ++index) {
+      RelativeLayoutParameter* parameter = _parameters[index];
       if (parameter->_put) continue;
-      if (!caculateFinalPositionWithRelativeWidget(layout)) continue;
+      _widget = _widgetChildren.at(static_cast<ssize_t>(index));
+      if (!caculateFinalPositionWithRelativeWidget(layout, index)) continue;
       caculateFinalPositionWithRelativeAlign();
-      widget->setPosition(Vec2(_finalPositionX, _finalPositionY));
+      _widget->setPosition(Vec2(_finalPositionX, _finalPositionY));
       parameter->_put = true;
+      ++placed;
     }
     --_unlayoutChildCount;
+    // A sweep that placed nothing leaves nothing for the next ones (a cycle): the remaining
+    // sweeps would change nothing.
+    if (placed == 0) _unlayoutChildCount = 0;
   }
   _widgetChildren.clear();
   _names.clear();
+  _relativeIndex.clear();
+  _parameters.clear();
   _widget = nullptr;
   _relativeWidgetLP = nullptr;
 }

@@ -42,9 +42,10 @@ class RelativeLayoutManager : public LayoutManager {
 
  protected:
   void getAllWidgets(LayoutProtocol* layout);
-  Widget* getRelativeWidget(Widget* widget);
+  // The widget the one at `index` is placed against, or null (no name, or no sibling has it).
+  Widget* getRelativeWidget(size_t index);
   // False while the widget it is placed against has no position yet in this pass.
-  bool caculateFinalPositionWithRelativeWidget(LayoutProtocol* layout);
+  bool caculateFinalPositionWithRelativeWidget(LayoutProtocol* layout, size_t index);
   void caculateFinalPositionWithRelativeAlign();
 
   int _unlayoutChildCount = 0;       // sweeps still to run
@@ -53,10 +54,13 @@ class RelativeLayoutManager : public LayoutManager {
   float _finalPositionX = 0.0f;
   float _finalPositionY = 0.0f;
   RelativeLayoutParameter* _relativeWidgetLP = nullptr;  // of the widget found by name
-  // Relative names to widgets, sorted by name and then child order, built once per pass: a
-  // look-up is a binary search instead of a walk of the whole list (which made a long chain
-  // cost the cube of its length). Capacity is kept between passes.
+  // Each collected widget's relative widget (an index into _widgetChildren, -1 for none),
+  // resolved once per pass through the relative names sorted with their child order: the
+  // sweeps then never search (a walk of the whole list per look-up made a long chain cost the
+  // cube of its length). Capacity is kept between passes.
   std::vector<std::pair<const std::string*, size_t>> _names;
+  std::vector<long> _relativeIndex;
+  std::vector<RelativeLayoutParameter*> _parameters;  // each collected widget's, in the same order
 };
 
 }  // namespace gx::ui
