@@ -87,6 +87,10 @@ TEST_F(Scale9SpriteRenderTest, CornersKeepTheirSizeWhileEdgesAndCentreStretch) {
     EXPECT_EQ(count(0, 0, harness.width(), harness.height(), r.colour), area) << r.name << " nowhere else";
   }
   EXPECT_EQ(count(0, 0, harness.width(), harness.height(), kBlack), harness.width() * harness.height() - 5000);
+  // The sort of the pieces is stable: they stay in the order they were cut, the centre first.
+  ASSERT_EQ(sprite->getProtectedChildren().size(), 9);
+  EXPECT_FLOAT_EQ(sprite->getProtectedChildren().at(0)->getScaleX(), 8);
+  EXPECT_FLOAT_EQ(sprite->getProtectedChildren().at(0)->getScaleY(), 3);
 }
 
 TEST_F(Scale9SpriteRenderTest, NoInsetsSliceTheImageIntoThirds) {
