@@ -12,9 +12,6 @@ namespace gx {
 
 namespace {
 
-// The nesting level whose commands run: level L owns stencil bit 1 << L.
-int s_currentStencilLayer = -1;
-
 void setProgramRecursively(Node* node, GLProgram* program) {
   node->setGLProgram(program);
   for (Node* child : node->getChildren()) setProgramRecursively(child, program);
@@ -23,7 +20,7 @@ void setProgramRecursively(Node* node, GLProgram* program) {
 }  // namespace
 
 int ClippingNode::getCurrentStencilLayer() {
-  return s_currentStencilLayer;
+  return StencilLayer::currentLevel();
 }
 
 ClippingNode* ClippingNode::create() {
@@ -152,7 +149,6 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
 // ---------------------------------------------------------------------------
 
 void ClippingNode::onBeforeVisit() {
-  ++s_currentStencilLayer;
   if (_alphaThreshold < 1.0f) {
     GLProgram* program =
         GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV);
@@ -162,7 +158,7 @@ void ClippingNode::onBeforeVisit() {
           program->getUniformLocationForName(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE), _alphaThreshold);
     }
   }
-  _stencilLayer.begin(s_currentStencilLayer, _inverted);
+  _stencilLayer.begin(_inverted);
 }
 
 void ClippingNode::onAfterDrawStencil() {
@@ -171,7 +167,6 @@ void ClippingNode::onAfterDrawStencil() {
 
 void ClippingNode::onAfterVisit() {
   _stencilLayer.end();
-  --s_currentStencilLayer;
 }
 
 }  // namespace gx

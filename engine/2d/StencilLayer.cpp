@@ -11,6 +11,8 @@ namespace gx {
 
 namespace {
 
+int s_currentLevel = -1;  // the level whose commands run; the render commands run on the main thread
+
 // Levels beyond the stencil buffer's bits (or the 31 an int mask holds) cannot clip.
 bool stencilLevelAvailable(int level) {
   GLint stencilBits = 0;
@@ -20,7 +22,12 @@ bool stencilLevelAvailable(int level) {
 
 }  // namespace
 
-void StencilLayer::begin(int level, bool inverted) {
+int StencilLayer::currentLevel() {
+  return s_currentLevel;
+}
+
+void StencilLayer::begin(bool inverted) {
+  const int level = ++s_currentLevel;
   _unavailable = !stencilLevelAvailable(level);
 
   _stencilEnabled = glIsEnabled(GL_STENCIL_TEST);
@@ -111,11 +118,13 @@ void StencilLayer::afterDrawStencil() {
 }
 
 void StencilLayer::end() {
-  if (_unavailable) return;
-  glStencilFunc(_stencilFunc, _stencilRef, _stencilValueMask);
-  glStencilOp(_stencilFail, _stencilPassDepthFail, _stencilPassDepthPass);
-  glStencilMask(_stencilWriteMask);
-  if (!_stencilEnabled) glDisable(GL_STENCIL_TEST);
+  if (!_unavailable) {
+    glStencilFunc(_stencilFunc, _stencilRef, _stencilValueMask);
+    glStencilOp(_stencilFail, _stencilPassDepthFail, _stencilPassDepthPass);
+    glStencilMask(_stencilWriteMask);
+    if (!_stencilEnabled) glDisable(GL_STENCIL_TEST);
+  }
+  --s_currentLevel;
 }
 
 }  // namespace gx

@@ -1,5 +1,7 @@
 // One nesting level of stencil clipping, as clipping nodes and clipping layouts run it from
-// their render commands: level L owns stencil bit 1 << L. `begin` saves the GL stencil and
+// their render commands: level L owns stencil bit 1 << L. The levels are counted across both
+// kinds, so a clipping layout inside a clipping node (or the other way round) takes the next
+// bit instead of reusing its ancestor's. `begin` saves the GL stencil and
 // depth-write state, clears the level's bit over the whole surface and lets the stencil shape
 // drawn next set it (or clear it, inverted) without touching the colour buffer;
 // `afterDrawStencil` then lets content through only where this level's bit and every
@@ -17,9 +19,14 @@ class StencilLayer {
   // `owner` names the kind of node in the log line.
   explicit StencilLayer(const char* owner) : _owner(owner) {}
 
-  void begin(int level, bool inverted);
+  // Takes the next nesting level.
+  void begin(bool inverted);
   void afterDrawStencil();
+  // Gives the level back.
   void end();
+
+  // The nesting level whose commands are running: -1 outside every stencil-clipped node.
+  static int currentLevel();
 
   // Draws one quad over the whole surface with the uniform-colour program, under identity
   // matrices; the renderer counts it as one draw call of 4 vertices.

@@ -13,7 +13,6 @@
 
 namespace gx::ui {
 
-int Layout::s_layer = -1;
 ObjectFactory::TInfo Layout::__Type("Layout", &Layout::createInstance);
 
 namespace {
@@ -286,8 +285,7 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
 }
 
 void Layout::onBeforeVisitStencil() {
-  ++s_layer;
-  _stencilLayer.begin(s_layer, false);
+  _stencilLayer.begin(false);
 }
 
 void Layout::onAfterDrawStencil() {
@@ -296,7 +294,6 @@ void Layout::onAfterDrawStencil() {
 
 void Layout::onAfterVisitStencil() {
   _stencilLayer.end();
-  --s_layer;
 }
 
 void Layout::scissorClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {

@@ -83,8 +83,9 @@ class Layout : public Widget, public LayoutProtocol {
   // own rectangle, inside its clipping ancestors; recomputed whenever its size, its world
   // transform or an ancestor's rectangle changed.
   const Rect& getClippingRect();
-  // The stencil nesting level whose commands are running: -1 outside every layout.
-  static int getStencilLayer() { return s_layer; }
+  // The stencil nesting level whose commands are running (counted with the clipping
+  // nodes'): -1 outside every stencil-clipped node.
+  static int getStencilLayer() { return StencilLayer::currentLevel(); }
 
   // --- background colour --------------------------------------------------------------------
   void setBackGroundColorType(BackGroundColorType type);
@@ -183,8 +184,6 @@ class Layout : public Widget, public LayoutProtocol {
   bool _loopFocus = false;
   bool _passFocusToChild = true;
   bool _isFocusPassing = false;
-
-  static int s_layer;  // the stencil nesting depth of the visit in progress, -1 outside
 
  private:
   static ObjectFactory::TInfo __Type;

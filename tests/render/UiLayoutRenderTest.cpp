@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "2d/ClippingNode.h"
+#include "2d/DrawNode.h"
 #include "2d/Layer.h"
 #include "2d/Scene.h"
 #include "base/Director.h"
@@ -106,6 +108,21 @@ TEST_F(UiLayoutRenderTest, NestedStencilLayoutsShowTheInnerContentInsideBothAndR
   EXPECT_EQ(after->valueMask, before->valueMask);
   EXPECT_EQ(after->passOp, before->passOp);
   EXPECT_EQ(after->layer, -1);
+}
+
+TEST_F(UiLayoutRenderTest, AStencilLayoutInsideAClippingNodeTakesTheNextStencilBit) {
+  // The clipping node's stencil: the square (20, 20)-(120, 120).
+  gx::DrawNode* square = gx::DrawNode::create();
+  const Vec2 corners[4] = {Vec2(20, 20), Vec2(120, 20), Vec2(120, 120), Vec2(20, 120)};
+  square->drawPolygon(corners, 4, gx::Color4F(1, 1, 1, 1), 0, gx::Color4F(1, 1, 1, 1));
+  gx::ClippingNode* clipper = gx::ClippingNode::create(square);
+  Layout* inner = clipping(Layout::ClippingType::STENCIL, Rect(70, 70, 100, 100));
+  inner->addChild(flood(Color4B(255, 0, 0, 255)));
+  clipper->addChild(inner);
+  harness.scene()->addChild(clipper);
+  harness.drawFrame();
+  EXPECT_EQ(count(70, 70, 120, 120, kRed), 50 * 50);
+  EXPECT_EQ(countAll(kRed), 50 * 50) << "inside the node's square and the layout's rectangle";
 }
 
 TEST_F(UiLayoutRenderTest, EightStencilLevelsClipAndANinthShiftsNothing) {
