@@ -10,6 +10,7 @@
 #include "2d/DrawNode.h"
 #include "2d/Layer.h"
 #include "2d/Scene.h"
+#include "2d/SpriteFrameCache.h"
 #include "base/Director.h"
 #include "host/GLES.h"
 #include "renderer/CustomCommand.h"
@@ -236,6 +237,18 @@ TEST_F(UiLayoutRenderTest, SolidGradientAndNineSliceBackgrounds) {
   EXPECT_TRUE(harness.pixelAt(80, 50).near(kBlack, 0));
   EXPECT_TRUE(harness.pixelAt(170, 30).near(kBlack, 0));
   EXPECT_EQ(gradient->getBackGroundStartColor(), Color3B(255, 0, 0)) << "the colours stay stored";
+
+  // A sprite-frame name with type 1 loads from the sprite-frame cache.
+  gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(gxtest::dataPath("ui/sheet.plist"));
+  Layout* framed = Layout::create();
+  framed->setContentSize(Size(30, 30));
+  framed->setPosition(Vec2(0, 120));
+  framed->setBackGroundImage("nine_plain.png", Layout::TextureResType::PLIST);
+  EXPECT_TRUE(framed->getBackGroundImageTextureSize().equals(Size(30, 30)));
+  harness.scene()->addChild(framed);
+  harness.drawFrame();
+  EXPECT_TRUE(harness.pixelAt(15, 135).near(Pixel{0, 255, 255, 255}, 2)) << gxtest::describe(harness.pixelAt(15, 135));
+  EXPECT_TRUE(harness.pixelAt(2, 147).near(kRed, 2)) << "its top-left cell";
 }
 
 TEST_F(UiLayoutRenderTest, AClonedLayoutDrawsTheSameWithItsOwnStencilAndLayers) {
