@@ -10,6 +10,7 @@
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "scripting/lua-bindings/manual/lua_gx_ui_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_skel_manual.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/lua_extensions.h"
 #include "shell/ShellSettings.h"
@@ -27,6 +28,7 @@ const gx::LuaModuleRegistration kShellModules[] = {
     register_ui_moudle,
     // register_extension_module
     // register_skel_module
+    register_skel_module,
     // register_audioengine_module
 };
 
