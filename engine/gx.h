@@ -207,3 +207,14 @@
 #include "editor-support/skel/SkeletonData.h"
 #include "editor-support/skel/SkeletonJson.h"
 #include "editor-support/skel/SkeletonRenderer.h"
+
+// widgets: the widget base, layout parameters, layouts and their managers, the layout
+// component and helper, the nine-slice sprite
+#include "ui/Box.h"
+#include "ui/Helper.h"
+#include "ui/Layout.h"
+#include "ui/LayoutComponent.h"
+#include "ui/LayoutManager.h"
+#include "ui/LayoutParameter.h"
+#include "ui/Scale9Sprite.h"
+#include "ui/Widget.h"

@@ -9,6 +9,7 @@
 #include "ios/LuaNativeInterface.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "scripting/lua-bindings/manual/lua_gx_ui_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_skel_manual.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/lua_extensions.h"
@@ -24,7 +25,7 @@ const gx::LuaModuleRegistration kShellModules[] = {
     gx::luaopen_lua_extensions,
     // register_ccb_module
     // register_studio_module
-    // register_ui_moudle
+    register_ui_moudle,
     // register_extension_module
     // register_skel_module
     register_skel_module,

@@ -9,3 +9,6 @@ struct lua_State;
 // file with `binding = "physics"`) gets register_all_gx_<binding>, declared here as it comes.
 int register_all_gx(lua_State* L);
 int register_all_gx_skel(lua_State* L);
+
+// Module "ccui": the widget classes.
+int register_all_gx_ui(lua_State* L);
