@@ -48,12 +48,6 @@ std::string derFileToPem(const std::string& path) {
   return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
 }
 
-// libcurl's process-wide set-up, once, before the first handle.
-void initialiseCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // ---------------------------------------------------------------------------------------------
 // One transfer
 // ---------------------------------------------------------------------------------------------
@@ -196,6 +190,11 @@ HttpTransferRequest withMergedHeaders(const HttpTransferRequest& request) {
 
 }  // namespace
 
+void initialiseTransfers() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
 void setStandardAnchorsFile(const std::string& path) {
   StandardAnchors& anchors = standardAnchors();
   std::lock_guard<std::mutex> lock(anchors.mutex);
@@ -253,7 +252,7 @@ const char* standardReasonPhrase(long statusCode) {
 }
 
 HttpTransferResult performHttpTransfer(const HttpTransferRequest& original) {
-  initialiseCurl();
+  initialiseTransfers();
   const HttpTransferRequest request = withMergedHeaders(original);
   HttpTransferResult result;
   std::unique_ptr<CURL, HandleDeleter> handle(curl_easy_init());

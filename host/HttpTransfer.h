@@ -29,6 +29,10 @@ struct TransferTrust {
 // the system's. Thread-safe.
 void setStandardAnchorsFile(const std::string& path);
 
+// libcurl's process-wide set-up (and OpenSSL's under it), once; any thread. Whatever must shut
+// down before OpenSSL at exit (threads that used it) is made after calling this.
+void initialiseTransfers();
+
 // The idle limit of every transfer: a connection not made within it, or a transfer that
 // receives less than one byte per second for this long, fails.
 constexpr long kTransferIdleSeconds = 5;

@@ -206,6 +206,7 @@ void Downloader::batchDownloadAsync(const DownloadUnits& units, const std::strin
 }
 
 void Downloader::batchDownloadSync(const DownloadUnits& units, const std::string& batchId) {
+  host::initialiseTransfers();
   batchDownload(units, batchId, kNeverCancelled);
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "host/HttpTransfer.h"
 #include "host/RunLoop.h"
 
 namespace gx {
@@ -63,13 +64,16 @@ bool WorkerPool::waitIdle(int millis) {
   return _idle.wait_for(lock, std::chrono::milliseconds(millis), [this] { return _running == 0 && _jobs.empty(); });
 }
 
+// libcurl (and OpenSSL) are set up before a pool exists, so that at exit the pool, made
+// later, joins its threads before OpenSSL's own clean-up runs: a worker that outlived it would
+// leave its thread state behind.
 WorkerPool& httpWorkers() {
-  static WorkerPool pool(16);
+  static WorkerPool pool((host::initialiseTransfers(), 16));
   return pool;
 }
 
 WorkerPool& downloadWorkers() {
-  static WorkerPool pool(16);
+  static WorkerPool pool((host::initialiseTransfers(), 16));
   return pool;
 }
 

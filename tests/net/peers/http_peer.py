@@ -20,6 +20,7 @@ Paths (query options in brackets):
   /to?url=<url>             a redirect to any URL (http, https, file:)
   /setcookie?c=<text>       answers Set-Cookie: <text> (c may repeat)
   /cookie                   the Cookie field the request carried, as the body
+  /quit                     stops the peer (for tests that cannot close its input)
 Every request is appended to --log as "METHOD path range-or-dash".
 TLS with --cert and --key. With --make-certs DIR the peer only makes the test certificates
 with the openssl command and exits: ca-a.pem, ca-b.pem, server.pem/server.key (127.0.0.1 as an
@@ -39,6 +40,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ARGS = None
 LOG_LOCK = threading.Lock()
+QUIT = threading.Event()
 
 
 def log_request_line(handler):
@@ -181,12 +183,16 @@ class Handler(BaseHTTPRequestHandler):
     def cookie(self, parts, query, body):
         self.answer(200, self.headers.get("Cookie", "").encode())
 
+    def quit(self, parts, query, body):
+        self.answer(200, b"bye")
+        QUIT.set()
+
 
 ROUTES = {
     "status": Handler.status, "bare": Handler.bare, "echo": Handler.echo, "json": Handler.json_body,
     "files": Handler.files, "stall": Handler.stall, "delay": Handler.delay,
     "redirect": Handler.redirect, "loop": Handler.loop, "to": Handler.to,
-    "setcookie": Handler.setcookie, "cookie": Handler.cookie,
+    "setcookie": Handler.setcookie, "cookie": Handler.cookie, "quit": Handler.quit,
 }
 
 
@@ -228,6 +234,10 @@ def main():
     parser.add_argument("--cert", default="")
     parser.add_argument("--key", default="")
     parser.add_argument("--make-certs", default="")
+    # Lua tests start the peer with io.popen and cannot close its input: they ask /quit, and
+    # the peer gives up by itself after this many seconds in any case.
+    parser.add_argument("--no-stdin", action="store_true")
+    parser.add_argument("--max-seconds", type=float, default=600)
     ARGS = parser.parse_args()
     if ARGS.make_certs:
         make_certs(ARGS.make_certs)
@@ -238,9 +248,13 @@ def main():
         context.load_cert_chain(ARGS.cert, ARGS.key)
         server.socket = context.wrap_socket(server.socket, server_side=True)
     print("PORT %d" % server.server_address[1], flush=True)
-    # Stops when the test closes our standard input (or dies).
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    sys.stdin.read()
+    if ARGS.no_stdin:
+        QUIT.wait(ARGS.max_seconds)
+    else:
+        # Stops when the test closes our standard input (or dies).
+        threading.Thread(target=lambda: (sys.stdin.read(), QUIT.set()), daemon=True).start()
+        QUIT.wait(ARGS.max_seconds)
     server.shutdown()
 
 
