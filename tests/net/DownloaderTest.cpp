@@ -278,6 +278,30 @@ TEST_F(DownloaderTest, AServerIgnoringRangeRestartsTheUnitFromZero) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "GET /files/r.bin?norange=1 -"), 1);
 }
 
+TEST_F(DownloaderTest, AFileThatCannotTakeItsNameIsNoSuccess) {
+  gxtest::HttpPeer peer;
+  ASSERT_TRUE(peer.running());
+  gxtest::writeRandomFile(peer.root() + "/a.bin", 3000, 4);
+  // A folder that is not empty stands where each file should go: the rename fails.
+  for (const char* name : {"/single", "/unit"}) fs::create_directories(folder + name + "/inside");
+  Record record;
+  auto downloader = makeDownloader(&record);
+  downloader->downloadAsync(peer.url("/files/a.bin"), folder + "/single", "single");
+  runMainThreadUntil([&] { return !record.errors.empty() || !record.successes.empty(); });
+  ASSERT_EQ(record.errors.size(), 1u);
+  EXPECT_EQ(record.errors[0].code, Downloader::ErrorCode::EASY_INTERFACE_FAILED);
+  EXPECT_EQ(record.errors[0].easyCode, 23);  // CURLE_WRITE_ERROR
+  EXPECT_FALSE(fs::exists(folder + "/single.temp"));
+
+  record = Record{};
+  downloader->batchDownloadAsync({{"u", {peer.url("/files/a.bin"), folder + "/unit", "u", true}}}, "batch");
+  runMainThreadUntil([&] { return record.batchDone; });
+  ASSERT_EQ(record.errors.size(), 1u);
+  EXPECT_EQ(record.errors[0].code, Downloader::ErrorCode::TRANSFER_INCOMPLETE);
+  EXPECT_EQ(record.successes, std::vector<std::string>{"batch"});  // no success for the unit
+  EXPECT_TRUE(fs::exists(folder + "/unit.temp"));
+}
+
 TEST_F(DownloaderTest, AnOwnerThatLetsGoMidBatchGetsNoCallbackAndTheWorkerFreesTheDownloader) {
   gxtest::HttpPeer peer;
   ASSERT_TRUE(peer.running());

@@ -324,6 +324,21 @@ TEST_F(HttpClientTest, ABodyAboveTheLimitFailsNamingTheLimit) {
   EXPECT_EQ(exchange(Method::GET, peer.url("/files/big.bin")).body.size(), 5000u);
 }
 
+TEST_F(HttpClientTest, HeaderTextAboveItsLimitFailsTheTransfer) {
+  gxtest::HttpPeer peer;
+  ASSERT_TRUE(peer.running());
+  host::HttpTransferRequest request;
+  request.url = peer.url("/status/200");
+  request.maxHeaderBytes = 40;
+  host::HttpTransferResult result = host::performHttpTransfer(request);
+  EXPECT_TRUE(result.failed);
+  EXPECT_EQ(result.error, "response header exceeds the limit of 40 bytes");
+  request.maxHeaderBytes = 4096;
+  result = host::performHttpTransfer(request);
+  EXPECT_FALSE(result.failed);
+  EXPECT_EQ(result.body, "body of 200");
+}
+
 TEST_F(HttpClientTest, AtMostSixteenRunAtOnceAndShutdownCutsTransfersShort) {
   gxtest::HttpPeer peer;
   ASSERT_TRUE(peer.running());
