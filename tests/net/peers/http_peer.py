@@ -219,6 +219,9 @@ def make_certs(folder):
 
 class Server(ThreadingHTTPServer):
     daemon_threads = True
+    # Twenty clients connect at once; the default backlog of 5 would drop their handshakes
+    # and make them wait for the retransmission.
+    request_queue_size = 128
 
     def handle_error(self, request, client_address):
         # Clients that hang up early are what several tests do on purpose.
