@@ -67,7 +67,7 @@ bool pathMatches(const std::string& requestPath, const std::string& cookiePath) 
 }
 
 bool expired(const std::string& expires, std::time_t now) {
-  long long seconds = std::atoll(expires.c_str());
+  long long seconds = std::strtoll(expires.c_str(), nullptr, 10);
   return seconds != 0 && seconds <= static_cast<long long>(now);
 }
 
@@ -83,6 +83,8 @@ std::string defaultPath(const std::string& requestPath) {
   if (requestPath.empty() || requestPath[0] != '/' || slash == 0 || slash == std::string::npos) return "/";
   return requestPath.substr(0, slash);
 }
+
+constexpr long long kMaxCookieSeconds = 400LL * 24 * 60 * 60;
 
 const char* kCommentBlock =
     "# Netscape HTTP Cookie File\n"
@@ -192,8 +194,9 @@ bool HttpCookie::parseSetCookie(const std::string& field, const std::string& url
     } else if (key == "secure") {
       parsed.secure = true;
     } else if (key == "max-age" && !value.empty()) {
-      long long seconds = std::atoll(value.c_str());
-      // Zero or less: already expired (1 stands for the distant past; 0 means none).
+      // Zero or less: already expired (1 stands for the distant past; 0 means none). A
+      // lifetime is capped at 400 days, which also keeps the sum from overflowing.
+      const long long seconds = std::min(std::strtoll(value.c_str(), nullptr, 10), kMaxCookieSeconds);
       parsed.expires = std::to_string(seconds <= 0 ? 1LL : static_cast<long long>(now) + seconds);
       hasMaxAge = true;
     } else if (key == "expires" && !hasMaxAge) {
