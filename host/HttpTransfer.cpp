@@ -13,6 +13,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include "host/Log.h"
+
 namespace host {
 namespace {
 
@@ -288,6 +290,7 @@ HttpTransferResult performHttpTransfer(const HttpTransferRequest& original) {
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.cancel));
   setMethodAndBody(curl, request);
 
+  host::log("Starting to load %s", request.url.c_str());
   CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.statusCode);
   char* effectiveUrl = nullptr;
@@ -304,6 +307,7 @@ HttpTransferResult performHttpTransfer(const HttpTransferRequest& original) {
     result.body.clear();
     return result;
   }
+  host::log("Received response from request to url %s", request.url.c_str());
   if (result.statusCode == 200) {
     result.statusText = "OK";
   } else if (result.statusText.empty()) {

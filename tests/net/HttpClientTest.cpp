@@ -2,6 +2,7 @@
 // rules (methods, Content-Type, body), failures, ordering, redirects, trust and the limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -75,6 +76,8 @@ struct Echo {
   std::string method;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string bodyHex;
+  std::vector<std::string> raw;  // the header lines as they were sent
+  bool sentLine(const std::string& line) const { return std::find(raw.begin(), raw.end(), line) != raw.end(); }
   std::string field(const std::string& name) const {
     for (const auto& [key, value] : headers) {
       if (key == name) return value;
@@ -98,6 +101,7 @@ Echo parseEcho(const std::string& json) {
   for (const auto& pair : document["headers"].GetArray()) {
     echo.headers.emplace_back(pair[0].GetString(), pair[1].GetString());
   }
+  for (const auto& line : document["raw"].GetArray()) echo.raw.emplace_back(line.GetString());
   return echo;
 }
 
@@ -209,6 +213,14 @@ TEST_F(HttpClientTest, HeaderLinesSplitAtTheFirstColonAndALineWithoutOneIsNameAn
   EXPECT_EQ(echo.field("X-Lone"), "X-Lone");
   EXPECT_EQ(echo.field("X-Twice"), "b");  // a later field of the same name replaces
   EXPECT_EQ(echo.count("X-Twice"), 1);
+}
+
+TEST_F(HttpClientTest, AHeaderValueKeepsItsLeadingBlank) {
+  gxtest::HttpPeer peer;
+  ASSERT_TRUE(peer.running());
+  Echo echo = parseEcho(exchange(Method::GET, peer.url("/echo"), {"X-Blank: value", "X-Tight:value"}).body);
+  EXPECT_TRUE(echo.sentLine("X-Blank: value"));
+  EXPECT_TRUE(echo.sentLine("X-Tight:value"));
 }
 
 TEST_F(HttpClientTest, ARefusedPortFailsWithBoundedErrorText) {

@@ -7,7 +7,8 @@ Paths (query options in brackets):
   /status/<code>            that status, a short body ("body of <code>"); 204 has none
   /bare/<code>[/<reason>]   a status line in HTTP/1.0 with no header field at all, then
                             "bare" and the connection closes
-  /echo                     the request as JSON: method, header fields in order, body as hex
+  /echo                     the request as JSON: method, header fields in order, the header
+                            lines as they came ("raw"), body as hex
   /json/<name>              the bytes of the query's "hex" option (default "{}") as the body
   /files/<name>             a file of --root [nolength=1: no Content-Length, closed at the
                             end; abort=N: N bytes then the connection drops; norange=1:
@@ -51,11 +52,38 @@ def log_request_line(handler):
             log.write("%s %s %s\n" % (handler.command, handler.path, handler.headers.get("Range", "-")))
 
 
+class LineRecorder:
+    """The request's input, keeping the lines read through it (the header lines)."""
+
+    def __init__(self, stream):
+        self.stream = stream
+        self.lines = []
+
+    def readline(self, *args):
+        line = self.stream.readline(*args)
+        self.lines.append(line)
+        return line
+
+    def __getattr__(self, name):
+        return getattr(self.stream, name)
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
     def log_message(self, *args):
         pass
+
+    def parse_request(self):
+        # The parsed fields lose a value's leading blanks; the echo shows the lines as sent.
+        stream = self.rfile
+        recorder = LineRecorder(stream)
+        self.rfile = recorder
+        try:
+            return super().parse_request()
+        finally:
+            self.rfile = stream
+            self.raw_lines = [l.decode("latin-1").rstrip("\r\n") for l in recorder.lines if l.strip()]
 
     def answer(self, code, body=b"", fields=(), length=True):
         self.send_response(code)
@@ -102,7 +130,7 @@ class Handler(BaseHTTPRequestHandler):
 
     def echo(self, parts, query, body):
         report = {"method": self.command, "headers": [[k, v] for k, v in self.headers.items()],
-                  "body": body.hex()}
+                  "raw": self.raw_lines, "body": body.hex()}
         self.answer(200, json.dumps(report).encode(), [("Content-Type", "application/json")])
 
     def json_body(self, parts, query, body):
