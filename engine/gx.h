@@ -202,3 +202,16 @@
 #include "network/HttpRequest.h"
 #include "scripting/lua-bindings/manual/lua_gx_network_manual.h"
 #include "scripting/lua-bindings/manual/lua_xml_http_request.h"
+
+// skeletal animation: the skeleton runtime and its renderer and animation nodes
+#include "editor-support/skel/Animation.h"
+#include "editor-support/skel/AnimationState.h"
+#include "editor-support/skel/Atlas.h"
+#include "editor-support/skel/Extension.h"
+#include "editor-support/skel/Json.h"
+#include "editor-support/skel/PolygonBatch.h"
+#include "editor-support/skel/Skeleton.h"
+#include "editor-support/skel/SkeletonAnimation.h"
+#include "editor-support/skel/SkeletonData.h"
+#include "editor-support/skel/SkeletonJson.h"
+#include "editor-support/skel/SkeletonRenderer.h"

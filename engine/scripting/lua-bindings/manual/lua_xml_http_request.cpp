@@ -190,11 +190,10 @@ void LuaMinXmlHttpRequest::handleResponse(network::HttpResponse* response) {
 
 namespace {
 
-// "'<function>' function of XMLHttpRequest wrong number of arguments: %d, was expecting %d\n"
+// This class words its wrong-count errors its own way.
 [[noreturn]] void raiseCount(lua_State* L, const char* function, int given, int expected) {
-  luaL_error(L, "'%s' function of XMLHttpRequest wrong number of arguments: %d, was expecting %d\n", function,
-             given, expected);
-  __builtin_unreachable();
+  lua::raiseWrongCountWorded(L, "'%s' function of XMLHttpRequest wrong number of arguments: %d, was expecting %d\n",
+                             function, given, expected);
 }
 
 LuaMinXmlHttpRequest* selfOf(lua_State* L, const char* function) {
