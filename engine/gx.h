@@ -195,6 +195,14 @@
 #include "2d/TransitionProgress.h"
 #include "2d/TransitionTiles.h"
 
+// networking: the HTTP client, its cookie jar, the file downloader, and XMLHttpRequest for scripts
+#include "network/Downloader.h"
+#include "network/HttpClient.h"
+#include "network/HttpCookie.h"
+#include "network/HttpRequest.h"
+#include "scripting/lua-bindings/manual/lua_gx_network_manual.h"
+#include "scripting/lua-bindings/manual/lua_xml_http_request.h"
+
 // skeletal animation: the skeleton runtime and its renderer and animation nodes
 #include "editor-support/skel/Animation.h"
 #include "editor-support/skel/AnimationState.h"

@@ -12,7 +12,7 @@
 #include "scripting/lua-bindings/manual/lua_gx_ui_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_skel_manual.h"
 #include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/lua_extensions.h"
+#include "scripting/lua-bindings/manual/lua_gx_network_manual.h"
 #include "shell/ShellSettings.h"
 
 namespace {
@@ -21,8 +21,7 @@ namespace {
 // each module takes its place here when it is built.
 const gx::LuaModuleRegistration kShellModules[] = {
     // register_simpleaudio_module
-    // register_network_module: for now only its first step, the socket library
-    gx::luaopen_lua_extensions,
+    gx::register_network_module,
     // register_ccb_module
     // register_studio_module
     register_ui_moudle,

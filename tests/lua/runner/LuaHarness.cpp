@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include "base/ScriptSupport.h"
+#include "host/RunLoop.h"
 #include "scripting/lua/LuaEngine.h"
 #include "shell/AppDelegate.h"
 
@@ -56,7 +57,11 @@ lua_State* LuaHarness::state() const {
 }
 
 void LuaHarness::stepFrames(int count) {
-  for (int i = 0; i < count; ++i) scene_->drawFrame();
+  for (int i = 0; i < count; ++i) {
+    // What workers handed to the main thread arrives between frames, as in the shell.
+    host::RunLoop::main().runOnce();
+    scene_->drawFrame();
+  }
 }
 
 void LuaHarness::recordFailure(const std::string& message) {
