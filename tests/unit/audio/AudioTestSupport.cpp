@@ -1,11 +1,17 @@
 #include "AudioTestSupport.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
+#include "audio/SimpleAudioEngine.h"
+#include "base/AutoreleasePool.h"
+#include "host/AudioSession.h"
 #include "host/WaveReader.h"
+#include "platform/FileUtils.h"
 #include "support/TestData.h"
 
 namespace gxtest {
@@ -42,6 +48,23 @@ std::string useWaveAudioOutput(const std::string& testName) {
   const std::string output = scratchDir("audio-out-" + testName) + "/out.wav";
   writeConfig(testName, std::string("drivers = wave\n") + kCommonConfig + "[wave]\nfile = " + output + "\n");
   return output;
+}
+
+void startSimpleAudio() {
+  host::AudioSession::shared().reset();
+  gx::FileUtils::getInstance()->addSearchPath(dataPath("audio"));
+  SimpleAudio::SimpleAudioEngine::getInstance();
+}
+
+void endSimpleAudio() {
+  SimpleAudio::SimpleAudioEngine::end();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  gx::FileUtils::destroyInstance();
+  host::AudioSession::shared().reset();
+}
+
+void sleepMilliseconds(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 std::string audioFixture(const std::string& name) {

@@ -14,6 +14,12 @@ void useNullAudioOutput();
 // Returns the path of the .wav file OpenAL will write; it is complete once the device closed.
 std::string useWaveAudioOutput(const std::string& testName);
 
+// The simple audio front over a fresh session, finding the fixtures by their names; and its
+// end, with the engine state a next case must not see.
+void startSimpleAudio();
+void endSimpleAudio();
+void sleepMilliseconds(int milliseconds);
+
 // Full path of a fixture in tests/data/audio.
 std::string audioFixture(const std::string& name);
 
