@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "audio/SimpleAudioEngine.h"
 #include "base/Console.h"
 #include "base/Director.h"
 #include "base/ScriptSupport.h"
@@ -38,7 +39,7 @@ AppDelegate::AppDelegate() {
   }
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() { SimpleAudio::SimpleAudioEngine::end(); }
 
 void AppDelegate::initGLContextAttrs() {
   gx::GLContextAttrs attributes = {8, 8, 8, 8, 24, 8};
@@ -78,12 +79,12 @@ void AppDelegate::installScriptModules(gx::LuaStack* stack) {
 
 void AppDelegate::applicationDidEnterBackground() {
   gx::Director::getInstance()->stopAnimation();
-  // The simple audio engine pauses the background music here once it exists.
+  SimpleAudio::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();
 }
 
 void AppDelegate::applicationWillEnterForeground() {
   gx::Director::getInstance()->startAnimation();
-  // The simple audio engine resumes the background music here once it exists.
+  SimpleAudio::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
   if (gx::LuaEngine* engine = gx::LuaEngine::defaultEngine())
     engine->executeGlobalFunction("EnterForeground");
 }

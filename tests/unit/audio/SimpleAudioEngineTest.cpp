@@ -20,6 +20,7 @@
 #include "host/NotificationCenter.h"
 #include "host/RunLoop.h"
 #include "platform/FileUtils.h"
+#include "shell/AppDelegate.h"
 #include "support/TestData.h"
 
 namespace {
@@ -315,6 +316,18 @@ TEST(SimpleAudioManager, InitialisingAsynchronouslyTwiceMakesOneManager) {
   EXPECT_EQ(CDAudioManager::sharedManager(), manager);
   CDAudioManager::end();
   host::NotificationCenter::defaultCenter().removeObserver(&notices);
+}
+
+TEST_F(SimpleAudioTest, TheShellPausesTheMusicInTheBackgroundAndEndsTheEngineWithItself) {
+  auto shell = std::make_unique<AppDelegate>();
+  audio->playBackgroundMusic("music_loop.wav", true);
+  shell->applicationDidEnterBackground();
+  EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+  EXPECT_TRUE(music()->paused());
+  shell->applicationWillEnterForeground();
+  EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+  shell.reset();
+  EXPECT_EQ(CDAudioManager::existingManager(), nullptr);
 }
 
 }  // namespace
