@@ -11,6 +11,7 @@
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "scripting/lua/LuaEngine.h"
+#include "scripting/lua-bindings/manual/lua_gx_simpleaudio_manual.h"
 #include "scripting/lua/lua_extensions.h"
 #include "shell/ShellSettings.h"
 
@@ -19,7 +20,7 @@ namespace {
 // The binding modules the shell adds to the script engine's core modules, in this order;
 // each module takes its place here when it is built.
 const gx::LuaModuleRegistration kShellModules[] = {
-    // register_simpleaudio_module
+    register_simpleaudio_module,
     // register_network_module: for now only its first step, the socket library
     gx::luaopen_lua_extensions,
     // register_ccb_module
