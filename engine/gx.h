@@ -194,3 +194,6 @@
 #include "2d/TransitionPageTurn.h"
 #include "2d/TransitionProgress.h"
 #include "2d/TransitionTiles.h"
+
+// sound effects and background music
+#include "audio/SimpleAudioEngine.h"

@@ -183,6 +183,7 @@ bool CDSoundEngine::unloadBufferLocked(int soundId) {
   alGetError();
   for (SourceInfo& source : sources_) {
     if (!source.usable || source.attachedBufferId != buffer.bufferId) continue;
+    source.playStateKnown = false;
     alSourceStop(source.sourceId);
     alSourcei(source.sourceId, AL_BUFFER, 0);
     if (alGetError() == AL_NO_ERROR) source.attachedBufferId = 0;
@@ -269,6 +270,8 @@ void CDSoundEngine::stopSourceGroup(int sourceGroupId) {
 }
 
 void CDSoundEngine::lockSource(int sourceIndex, bool lock) {
+  // A source object may set anything on its source.
+  if (lock) sources_[static_cast<size_t>(sourceIndex)].playStateKnown = false;
   for (SourceGroup& group : sourceGroups_) {
     for (int& status : group.sourceStatuses) {
       if ((status >> 1) != sourceIndex) continue;
@@ -320,23 +323,39 @@ ALuint CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
   SourceInfo& source = sources_[static_cast<size_t>(sourceIndex)];
   const ALuint buffer = buffers_[static_cast<size_t>(soundId)].bufferId;
   alGetError();
-  ALint state = AL_STOPPED;
-  alGetSourcei(source.sourceId, AL_SOURCE_STATE, &state);
-  if (state == AL_PLAYING) alSourceStop(source.sourceId);
-  alSourcei(source.sourceId, AL_BUFFER, static_cast<ALint>(buffer));
-  alSourcef(source.sourceId, AL_PITCH, pitch);
-  alSourcei(source.sourceId, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-  alSourcef(source.sourceId, AL_GAIN, gain);
-  alSource3f(source.sourceId, AL_POSITION, pan, 0.0f, 0.0f);
+  setPlayProperties(source, buffer, PlayProperties{pitch, pan, gain, loop});
   alGetError();
+  // A source still playing its sound restarts it from the beginning.
   alSourcePlay(source.sourceId);
   lastErrorCode_ = alGetError();
   if (lastErrorCode_ == AL_NO_ERROR) {
     source.attachedBufferId = buffer;
+    source.playStateKnown = true;
     return source.sourceId;
   }
+  source.playStateKnown = false;
   postBadContextWhenNoneIsCurrent();
   return CD_NO_FREE_SOURCE;
+}
+
+void CDSoundEngine::setPlayProperties(SourceInfo& source, ALuint buffer, const PlayProperties& properties) {
+  const bool known = source.playStateKnown;
+  if (!known || source.attachedBufferId != buffer) {
+    // A playing source takes no other buffer: stop it first.
+    ALint state = AL_STOPPED;
+    alGetSourcei(source.sourceId, AL_SOURCE_STATE, &state);
+    if (state == AL_PLAYING) alSourceStop(source.sourceId);
+    alSourcei(source.sourceId, AL_BUFFER, static_cast<ALint>(buffer));
+  }
+  if (known && source.lastPlay == properties) return;
+  const PlayProperties& last = source.lastPlay;
+  if (!known || last.pitch != properties.pitch) alSourcef(source.sourceId, AL_PITCH, properties.pitch);
+  if (!known || last.loop != properties.loop)
+    alSourcei(source.sourceId, AL_LOOPING, properties.loop ? AL_TRUE : AL_FALSE);
+  if (!known || last.gain != properties.gain) alSourcef(source.sourceId, AL_GAIN, properties.gain);
+  if (!known || last.pan != properties.pan)
+    alSource3f(source.sourceId, AL_POSITION, properties.pan, 0.0f, 0.0f);
+  source.lastPlay = properties;
 }
 
 int CDSoundEngine::sourceIndexOf(ALuint sourceId) const {

@@ -143,10 +143,25 @@ class CDSoundEngine : public gx::Ref, public CDAudioInterruptProtocol {
     ALsizei sizeInBytes = 0;
     ALsizei frequencyInHertz = 0;
   };
+  // What a play last set on a source, so that the next play of the same sound sets only
+  // what changed: every OpenAL call takes the library's locks.
+  struct PlayProperties {
+    float pitch = 0.0f;
+    float pan = 0.0f;
+    float gain = 0.0f;
+    bool loop = false;
+    bool operator==(const PlayProperties& other) const {
+      return pitch == other.pitch && pan == other.pan && gain == other.gain && loop == other.loop;
+    }
+  };
   struct SourceInfo {
     bool usable = false;
     ALuint sourceId = 0;
     ALuint attachedBufferId = 0;  // the buffer this engine last attached, 0 for none
+    // True while the source holds `attachedBufferId` and `lastPlay` as the last play set
+    // them; a source object (which may change anything) or an unload clears it.
+    bool playStateKnown = false;
+    PlayProperties lastPlay;
   };
   struct SourceGroup {
     int startIndex = 0;    // where the next search begins
@@ -167,6 +182,7 @@ class CDSoundEngine : public gx::Ref, public CDAudioInterruptProtocol {
   int getSourceIndexForSourceGroup(int sourceGroupId);
   void lockSource(int sourceIndex, bool lock);
   int sourceIndexOf(ALuint sourceId) const;
+  void setPlayProperties(SourceInfo& source, ALuint buffer, const PlayProperties& properties);
   bool soundSourceAttachToBuffer(CDSoundSource* soundSource, int soundId);
   void soundSourcePreRelease(CDSoundSource* soundSource);
 

@@ -255,4 +255,37 @@ TEST_F(CDSoundEngineTest, AStartWithoutACurrentContextPostsTheBadContextNotice) 
   host::NotificationCenter::defaultCenter().removeObserver(&notices);
 }
 
+TEST_F(CDSoundEngineTest, APlaySetsWhatTheSourceHoldsWhateverPlayedOnItBefore) {
+  ASSERT_TRUE(engine->loadBuffer(1, gxtest::audioFixture("sine_mono8.wav")));
+  ASSERT_TRUE(engine->defineSourceGroups({1, 31}));
+  const auto property = [](ALuint source, ALenum name) {
+    ALfloat value = -1.0f;
+    alGetSourcef(source, name, &value);
+    return value;
+  };
+  const ALuint source = engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, true);
+  // Another sound on the playing source: it switches to that sound's buffer.
+  ASSERT_EQ(engine->playSound(1, 0, 1.5f, 0.0f, 0.5f, true), source);
+  ALint buffer = 0;
+  alGetSourcei(source, AL_BUFFER, &buffer);
+  ALint expected = 0;
+  CDSoundSource* held = engine->soundSourceForSound(1, 0);
+  ASSERT_NE(held, nullptr);
+  alGetSourcei(source, AL_BUFFER, &expected);
+  EXPECT_EQ(buffer, expected);
+  // What a source object set does not stay behind once it lets the source go.
+  held->setGain(0.1f);
+  held->setPitch(0.7f);
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  ASSERT_EQ(engine->playSound(1, 0, 1.5f, 0.0f, 0.5f, false), source);
+  EXPECT_FLOAT_EQ(property(source, AL_GAIN), 0.5f);
+  EXPECT_FLOAT_EQ(property(source, AL_PITCH), 1.5f);
+  EXPECT_TRUE(playing(source));
+  // Unloading its buffer detaches it; the next play attaches the new load.
+  ASSERT_TRUE(engine->unloadBuffer(1));
+  ASSERT_TRUE(engine->loadBuffer(1, gxtest::audioFixture("sine_stereo16.wav")));
+  ASSERT_EQ(engine->playSound(1, 0, 1.5f, 0.0f, 0.5f, false), source);
+  EXPECT_TRUE(playing(source));
+}
+
 }  // namespace
