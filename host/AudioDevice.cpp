@@ -9,15 +9,16 @@
 namespace host {
 namespace {
 
+// Both never destroyed: the last handle may go while the process exits.
 std::mutex& deviceMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex();
+  return *mutex;
 }
 
 // The device of the live handles; expires with the last one.
 std::weak_ptr<AudioDevice>& sharedDevice() {
-  static std::weak_ptr<AudioDevice> device;
-  return device;
+  static auto* device = new std::weak_ptr<AudioDevice>();
+  return *device;
 }
 
 PFNALCSETTHREADCONTEXTPROC threadContextFunction(ALCdevice* device) {

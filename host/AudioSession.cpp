@@ -11,9 +11,10 @@ const char* const kAudioSessionCategoryPlayAndRecord = "AVAudioSessionCategoryPl
 const char* const kAudioSessionInterruptionBeganNotification = "AudioSessionInterruptionBegan";
 const char* const kAudioSessionInterruptionEndedNotification = "AudioSessionInterruptionEnded";
 
+// Never destroyed: an audio manager ended by an object of static storage reaches it at exit.
 AudioSession& AudioSession::shared() {
-  static AudioSession session;
-  return session;
+  static auto* session = new AudioSession();
+  return *session;
 }
 
 void AudioSession::setDelegate(AudioSessionDelegate* delegate) {

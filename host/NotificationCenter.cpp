@@ -8,9 +8,11 @@ const char* const kApplicationWillResignActiveNotification = "UIApplicationWillR
 const char* const kApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
 const char* const kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
 
+// Never destroyed, like the other process-wide audio state: objects of static storage
+// (an application object) still remove their observers while the process exits.
 NotificationCenter& NotificationCenter::defaultCenter() {
-  static NotificationCenter center;
-  return center;
+  static auto* center = new NotificationCenter();
+  return *center;
 }
 
 void NotificationCenter::addObserver(const void* owner, const std::string& name, Observer observer) {

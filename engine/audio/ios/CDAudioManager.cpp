@@ -34,9 +34,10 @@ struct SharedManager {
   std::thread initialiser;  // the asynchronous creation, joined by end
 };
 
+// Never destroyed: an application object of static storage ends the manager at exit.
 SharedManager& shared() {
-  static SharedManager manager;
-  return manager;
+  static auto* manager = new SharedManager();
+  return *manager;
 }
 
 struct ModeSettings {
