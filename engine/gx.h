@@ -195,5 +195,18 @@
 #include "2d/TransitionProgress.h"
 #include "2d/TransitionTiles.h"
 
+// skeletal animation: the skeleton runtime and its renderer and animation nodes
+#include "editor-support/skel/Animation.h"
+#include "editor-support/skel/AnimationState.h"
+#include "editor-support/skel/Atlas.h"
+#include "editor-support/skel/Extension.h"
+#include "editor-support/skel/Json.h"
+#include "editor-support/skel/PolygonBatch.h"
+#include "editor-support/skel/Skeleton.h"
+#include "editor-support/skel/SkeletonAnimation.h"
+#include "editor-support/skel/SkeletonData.h"
+#include "editor-support/skel/SkeletonJson.h"
+#include "editor-support/skel/SkeletonRenderer.h"
+
 // sound effects and background music
 #include "audio/SimpleAudioEngine.h"

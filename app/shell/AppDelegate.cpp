@@ -10,8 +10,9 @@
 #include "ios/LuaNativeInterface.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
-#include "scripting/lua/LuaEngine.h"
 #include "scripting/lua-bindings/manual/lua_gx_simpleaudio_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_skel_manual.h"
+#include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/lua_extensions.h"
 #include "shell/ShellSettings.h"
 
@@ -28,6 +29,7 @@ const gx::LuaModuleRegistration kShellModules[] = {
     // register_ui_moudle
     // register_extension_module
     // register_skel_module
+    register_skel_module,
     // register_audioengine_module
 };
 

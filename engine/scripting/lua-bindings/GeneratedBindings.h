@@ -8,5 +8,6 @@ struct lua_State;
 // Module "cc": the core engine classes. A binding module apart from its Lua module (a table
 // file with `binding = "physics"`) gets register_all_gx_<binding>, declared here as it comes.
 int register_all_gx(lua_State* L);
+int register_all_gx_skel(lua_State* L);
 // Binding module "simpleaudio" (module "cc"): "cc.SimpleAudioEngine".
 int register_all_gx_simpleaudio(lua_State* L);

@@ -74,7 +74,10 @@ bool LuaHarness::runScript(const std::string& path) {
   scene_.reset();
   for (const std::string& failure : failures_) std::printf("FAILED: %s\n", failure.c_str());
   std::printf("%s: %d passed, %d failed\n", path.c_str(), passed_, static_cast<int>(failures_.size()));
-  return ran && failures_.empty();
+  // A script that checked nothing proves nothing (a check skipped by a branch or an early
+  // return looks like a pass otherwise).
+  if (ran && passed_ == 0 && failures_.empty()) std::printf("FAILED: %s ran no check\n", path.c_str());
+  return ran && failures_.empty() && passed_ > 0;
 }
 
 }  // namespace gxtest

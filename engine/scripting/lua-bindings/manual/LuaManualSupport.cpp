@@ -8,15 +8,6 @@
 
 namespace gx::lua_manual {
 
-const char* const kWrongCount = "%s has wrong number of arguments: %d, was expecting %d\n";
-const char* const kWrongCountBlank = "%s has wrong number of arguments: %d, was expecting %d \n";
-const char* const kWrongCountBare = "%s has wrong number of arguments: %d, was expecting %d";
-
-void raiseWrongCount(lua_State* L, const char* format, const char* name, int given, int expected) {
-  luaL_error(L, format, name, given, expected);
-  __builtin_unreachable();
-}
-
 std::string stringArgument(lua_State* L, int index) {
   // lua_isstring accepts numbers, whose text lua_tolstring gives.
   if (!lua_isstring(L, index)) return std::string();

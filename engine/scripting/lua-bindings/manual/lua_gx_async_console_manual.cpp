@@ -71,8 +71,9 @@ int lua_gx_TextureCache_addImageAsync(lua_State* L) {
   TextureCache* cache = self<TextureCache>(L, "cc.TextureCache", kName);
   const int argc = argumentCount(L);
   if (argc != 2) {
-    raiseWrongCount(L, "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n",
-                    kName, argc, 2);
+    lua::raiseWrongCountWorded(
+        L, "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n", kName, argc,
+        2);
   }
   const std::string path = stringArgument(L, 2);
   auto handler = std::make_shared<OneShotHandler>(storeFunction(L, 3));
@@ -109,8 +110,7 @@ int tolua_gx_utils_captureScreen(lua_State* L) {
 int lua_gx_Console_wait(lua_State* L) {
   static const char* const kName = "cc.Console:wait";
   self<Console>(L, "cc.Console", kName);
-  const int argc = argumentCount(L);
-  if (argc != 1) raiseWrongCount(L, kWrongCountBare, kName, argc, 1);
+  requireArgumentCount(L, kWrongCountBare, kName, {1}, 1);
   int seconds = 0;
   if (luaval_to_int32(L, 2, &seconds, kName) && seconds > 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int64_t>(seconds) * 1000));
@@ -121,8 +121,7 @@ int lua_gx_Console_wait(lua_State* L) {
 int lua_gx_Console_send(lua_State* L) {
   static const char* const kName = "cc.Console:send";
   Console* console = self<Console>(L, "cc.Console", kName);
-  const int argc = argumentCount(L);
-  if (argc != 2) raiseWrongCount(L, kWrongCountBare, kName, argc, 2);
+  requireArgumentCount(L, kWrongCountBare, kName, {2}, 2);
   int fd = 0;
   std::string text;
   if (luaval_to_int32(L, 2, &fd, kName) && luaval_to_std_string(L, 3, &text, kName)) {
@@ -134,8 +133,7 @@ int lua_gx_Console_send(lua_State* L) {
 int lua_gx_Console_addCommand(lua_State* L) {
   static const char* const kName = "cc.Console:addCommand";
   Console* console = self<Console>(L, "cc.Console", kName);
-  const int argc = argumentCount(L);
-  if (argc != 2) raiseWrongCount(L, kWrongCountBare, kName, argc, 2);
+  requireArgumentCount(L, kWrongCountBare, kName, {2}, 2);
   ValueMap description;
   if (luaval_to_ccvaluemap(L, 2, &description, kName)) {
     auto text = [&description](const char* key) {
