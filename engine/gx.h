@@ -226,3 +226,5 @@
 #include "ui/LayoutParameter.h"
 #include "ui/Scale9Sprite.h"
 #include "ui/Widget.h"
+// sound effects and background music
+#include "audio/SimpleAudioEngine.h"

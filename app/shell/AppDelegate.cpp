@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "audio/SimpleAudioEngine.h"
 #include "base/Console.h"
 #include "base/Director.h"
 #include "base/ScriptSupport.h"
@@ -9,10 +10,11 @@
 #include "ios/LuaNativeInterface.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
-#include "scripting/lua-bindings/manual/lua_gx_ui_manual.h"
-#include "scripting/lua-bindings/manual/lua_gx_skel_manual.h"
-#include "scripting/lua/LuaEngine.h"
 #include "scripting/lua-bindings/manual/lua_gx_network_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_simpleaudio_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_skel_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_ui_manual.h"
+#include "scripting/lua/LuaEngine.h"
 #include "shell/ShellSettings.h"
 
 namespace {
@@ -20,13 +22,12 @@ namespace {
 // The binding modules the shell adds to the script engine's core modules, in this order;
 // each module takes its place here when it is built.
 const gx::LuaModuleRegistration kShellModules[] = {
-    // register_simpleaudio_module
+    register_simpleaudio_module,
     gx::register_network_module,
     // register_ccb_module
     // register_studio_module
     register_ui_moudle,
     // register_extension_module
-    // register_skel_module
     register_skel_module,
     // register_audioengine_module
 };
@@ -40,7 +41,7 @@ AppDelegate::AppDelegate() {
   }
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() { SimpleAudio::SimpleAudioEngine::end(); }
 
 void AppDelegate::initGLContextAttrs() {
   gx::GLContextAttrs attributes = {8, 8, 8, 8, 24, 8};
@@ -80,12 +81,12 @@ void AppDelegate::installScriptModules(gx::LuaStack* stack) {
 
 void AppDelegate::applicationDidEnterBackground() {
   gx::Director::getInstance()->stopAnimation();
-  // The simple audio engine pauses the background music here once it exists.
+  SimpleAudio::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();
 }
 
 void AppDelegate::applicationWillEnterForeground() {
   gx::Director::getInstance()->startAnimation();
-  // The simple audio engine resumes the background music here once it exists.
+  SimpleAudio::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
   if (gx::LuaEngine* engine = gx::LuaEngine::defaultEngine())
     engine->executeGlobalFunction("EnterForeground");
 }

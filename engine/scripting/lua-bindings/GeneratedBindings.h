@@ -12,3 +12,5 @@ int register_all_gx_skel(lua_State* L);
 
 // Module "ccui": the widget classes.
 int register_all_gx_ui(lua_State* L);
+// Binding module "simpleaudio" (module "cc"): "cc.SimpleAudioEngine".
+int register_all_gx_simpleaudio(lua_State* L);
