@@ -2,13 +2,15 @@
 // the loop's thread at their due time, tasks posted from any thread, and observers called
 // once per turn (the window's event pump).
 //
+// Time is host::clock(): with a FixedStepClock installed, waiting for a timer moves that
+// clock to the timer's due time instead of sleeping, so a test runs the loop in virtual time
+// and gets the same ticks on every run.
+//
 // It also holds the frame queue: the one road by which a thread of the engine (the task pool,
 // the console, loaders, network and audio threads) hands work to the main thread. It lives as
 // long as the process, so no director or scheduler that comes and goes can take queued work
 // with it; the frame drains it once, where the scheduler runs the functions other threads
-// queued (Scheduler::performFunctionInMainThread forwards here). Time is host::clock(): with a FixedStepClock
-// installed, waiting for a timer moves that clock to the timer's due time instead of
-// sleeping, so a test runs the loop in virtual time and gets the same ticks on every run.
+// queued (Scheduler::performFunctionInMainThread forwards here).
 #pragma once
 
 #include <condition_variable>
