@@ -217,7 +217,6 @@ bool Director::init() {
   scheduleActionManager();
   _eventDispatcher = new (std::nothrow) EventDispatcher();
   EventDispatcher::setSceneGraph(&s_sceneGraph);
-  AsyncTaskPool::setScheduler(_scheduler);
   RenderContext::setCurrent(&s_renderContext);
   setViewToGLConverter(&viewToGL);
 
@@ -248,8 +247,6 @@ Director::~Director() {
   if (_notificationNode != nullptr) _notificationNode->release();
   if (_runningScene != nullptr) _runningScene->release();
   _runningScene = nullptr;
-  // Task completions must not reach the scheduler once it is gone.
-  AsyncTaskPool::setScheduler(nullptr);
   if (_scheduler != nullptr) _scheduler->release();
   if (_actionManager != nullptr) _actionManager->release();
   _eventAfterUpdate.reset();
@@ -381,6 +378,9 @@ void Director::drawScene() {
 
   if (!_paused) {
     _scheduler->update(_deltaTime);
+    // The texture cache's answers are polled by the frame, not by a timer of one scheduler:
+    // a script that replaces the scheduler or unschedules everything would strand them.
+    if (_textureCache != nullptr) _textureCache->addImageAsyncCallBack(_deltaTime);
     _eventDispatcher->dispatchEvent(_eventAfterUpdate.get());
   }
 
@@ -588,8 +588,6 @@ void Director::setOpenGLView(GLView* openGLView) {
 void Director::setScheduler(Scheduler* scheduler) {
   if (scheduler == _scheduler) return;
   if (scheduler != nullptr) scheduler->retain();
-  // The task pool lets go of the old scheduler before it may be freed.
-  AsyncTaskPool::setScheduler(scheduler);
   if (_scheduler != nullptr) _scheduler->release();
   _scheduler = scheduler;
 }

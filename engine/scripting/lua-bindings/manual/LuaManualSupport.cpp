@@ -1,8 +1,7 @@
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
 
-#include "base/Director.h"
-#include "base/Scheduler.h"
 #include "base/ScriptSupport.h"
+#include "host/RunLoop.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/tolua_fix.h"
 
@@ -40,11 +39,10 @@ OneShotHandler::~OneShotHandler() {
     releaseFunction(_handler);
     return;
   }
-  // The Lua state belongs to the main thread.
+  // The Lua state belongs to the main thread, and so do the director and its scheduler: the
+  // release goes through the frame queue, which every thread may use.
   const int handler = _handler;
-  if (Scheduler* scheduler = Director::getInstance()->getScheduler()) {
-    scheduler->performFunctionInMainThread([handler] { releaseFunction(handler); });
-  }
+  host::RunLoop::main().postToFrame([handler] { releaseFunction(handler); });
 }
 
 int OneShotHandler::take() {

@@ -8,9 +8,8 @@
 #include <utility>
 
 #include "base/Console.h"
-#include "base/Director.h"
-#include "base/Scheduler.h"
 #include "base/Utils.h"
+#include "host/RunLoop.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
@@ -150,11 +149,10 @@ int lua_gx_Console_addCommand(lua_State* L) {
     Console::Command command;
     command.name = name;
     command.help = text("help");
-    // Runs on the console thread: the call itself waits for the main thread.
+    // Runs on the console thread, which reads neither the director nor its scheduler (a
+    // script may be replacing it): the call goes through the frame queue to the main thread.
     command.callback = [registered](int fd, const std::string& args) {
-      Scheduler* scheduler = Director::getInstance()->getScheduler();
-      if (scheduler == nullptr) return;
-      scheduler->performFunctionInMainThread([registered, fd, args] { runCommand(registered, fd, args); });
+      host::RunLoop::main().postToFrame([registered, fd, args] { runCommand(registered, fd, args); });
     };
     console->addCommand(command);
   }
