@@ -26,9 +26,13 @@ class PhysicsTest : public ::testing::Test {
     scene->retain();
     world = scene->getPhysicsWorld();
     ASSERT_NE(world, nullptr);
+    // The director turns its dispatcher on with its view; these tests have none.
+    dispatcherWasEnabled = scene->getEventDispatcher()->isEnabled();
+    scene->getEventDispatcher()->setEnabled(true);
   }
   void TearDown() override {
     for (gx::EventListener* listener : listeners) scene->getEventDispatcher()->removeEventListener(listener);
+    scene->getEventDispatcher()->setEnabled(dispatcherWasEnabled);
     scene->release();
     gx::PoolManager::getInstance()->getCurrentPool()->clear();
   }
@@ -66,6 +70,7 @@ class PhysicsTest : public ::testing::Test {
   gx::Scene* scene = nullptr;
   gx::PhysicsWorld* world = nullptr;
   std::vector<gx::EventListener*> listeners;
+  bool dispatcherWasEnabled = false;
 };
 
 }  // namespace gxtest
