@@ -28,6 +28,21 @@ PhysicsContact* PhysicsContact::construct(PhysicsShape* a, PhysicsShape* b) {
   return contact;
 }
 
+void PhysicsContact::reset(PhysicsShape* a, PhysicsShape* b) {
+  _world = nullptr;
+  _shapeA = a;
+  _shapeB = b;
+  _eventCode = EventCode::NONE;
+  _notificationEnable = true;
+  _result = true;
+  _data = nullptr;
+  _contactInfo = nullptr;
+  _dataFresh = false;
+  _contactData = nullptr;
+  _preContactData = nullptr;
+  _isStopped = false;
+}
+
 void PhysicsContact::setEventCode(EventCode code) {
   _eventCode = code;
   _dataFresh = false;  // a new event: its listeners read the points anew

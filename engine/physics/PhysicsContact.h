@@ -49,6 +49,8 @@ class PhysicsContact : public EventCustom {
   void generateContactData();
 
   // Used by the world and the listeners.
+  // Makes a contact of the pool a new contact for the pair.
+  void reset(PhysicsShape* a, PhysicsShape* b);
   void setEventCode(EventCode code);
   void setWorld(PhysicsWorld* world) { _world = world; }
   PhysicsWorld* getWorld() const { return _world; }

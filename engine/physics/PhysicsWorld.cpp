@@ -55,11 +55,12 @@ struct QueryCallbackInfo {
 struct PhysicsWorldCallback {
   static cpBool collisionBegin(cpArbiter* arbiter, cpSpace*, cpDataPointer data) {
     CP_ARBITER_GET_SHAPES(arbiter, a, b);
-    PhysicsContact* contact = PhysicsContact::construct(PhysicsShape::fromChipmunk(a), PhysicsShape::fromChipmunk(b));
+    auto* world = static_cast<PhysicsWorld*>(data);
+    PhysicsContact* contact = world->acquireContact(PhysicsShape::fromChipmunk(a), PhysicsShape::fromChipmunk(b));
     if (contact == nullptr) return cpTrue;  // not our shapes: the simulation decides alone
     cpArbiterSetUserData(arbiter, contact);
     contact->setContactInfo(arbiter);
-    return static_cast<PhysicsWorld*>(data)->collisionBeginCallback(*contact);
+    return world->collisionBeginCallback(*contact);
   }
 
   static cpBool collisionPreSolve(cpArbiter* arbiter, cpSpace*, cpDataPointer data) {
@@ -79,7 +80,7 @@ struct PhysicsWorldCallback {
     auto* world = static_cast<PhysicsWorld*>(data);
     if (!world->_destroying) world->collisionSeparateCallback(*contact);
     cpArbiterSetUserData(arbiter, nullptr);
-    delete contact;
+    world->releaseContact(contact);
   }
 
   static void rayCast(cpShape* shape, cpVect, cpVect normal, cpFloat alpha, void* data) {
@@ -157,6 +158,21 @@ PhysicsWorld::~PhysicsWorld() {
   _deferred.clear();
   if (_cpSpace != nullptr) cpSpaceFree(_cpSpace);
   _debugDraw.reset();
+  for (PhysicsContact* contact : _contactPool) delete contact;
+}
+
+PhysicsContact* PhysicsWorld::acquireContact(PhysicsShape* a, PhysicsShape* b) {
+  if (a == nullptr || b == nullptr) return nullptr;
+  if (_contactPool.empty()) return PhysicsContact::construct(a, b);
+  PhysicsContact* contact = _contactPool.back();
+  _contactPool.pop_back();
+  contact->reset(a, b);
+  return contact;
+}
+
+void PhysicsWorld::releaseContact(PhysicsContact* contact) {
+  // Pairs touch and separate all the time in a busy scene: their contacts are reused.
+  _contactPool.push_back(contact);
 }
 
 bool PhysicsWorld::isLocked() const {

@@ -138,6 +138,9 @@ class PhysicsWorld : public PhysicsWorldProtocol {
   // Pushes the node transforms into the bodies and brings pending bodies into the space.
   void syncPendingBodies();
   void dispatch(PhysicsContact& contact);
+  // A contact for a pair that starts touching, from the pool of separated ones when it can.
+  PhysicsContact* acquireContact(PhysicsShape* a, PhysicsShape* b);
+  void releaseContact(PhysicsContact* contact);
   void runDeferred();
   friend struct PhysicsWorldCallback;
 
@@ -166,6 +169,7 @@ class PhysicsWorld : public PhysicsWorldProtocol {
     std::function<void()> op;
   };
   std::vector<Deferred> _deferred;
+  std::vector<PhysicsContact*> _contactPool;  // owned; contacts of pairs that separated
   bool _destroying = false;  // separations during teardown free their contacts silently
 };
 
