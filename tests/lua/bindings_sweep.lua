@@ -82,8 +82,11 @@ for _, place in ipairs(places) do
     t.check(getmetatable(registry[name]) ~= registry["cc.Ref"], name .. " has no parent")
   end
 end
+-- Each binding module registers its classes in their order.
 for i = 2, #manifest do
-  t.check(manifest[i - 1].order < manifest[i].order, "registered in order: " .. manifest[i].class)
+  if manifest[i - 1].binding == manifest[i].binding then
+    t.check(manifest[i - 1].order < manifest[i].order, "registered in order: " .. manifest[i].class)
+  end
 end
 
 -- Names the engine spells differently from the script.

@@ -5,5 +5,6 @@
 
 struct lua_State;
 
-// Module "cc": the core engine classes.
+// Module "cc": the core engine classes. A binding module apart from its Lua module (a table
+// file with `binding = "physics"`) gets register_all_gx_<binding>, declared here as it comes.
 int register_all_gx(lua_State* L);
