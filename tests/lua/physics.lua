@@ -62,3 +62,43 @@ t.raises(function() cc.PhysicsBody:create(1, 2, 3) end, "arguments: 3, was expec
 
 box:removeFromPhysicsWorld()
 t.eq(body:getWorld(), nil, "out of the world")
+
+-- Contact functions: a begin function that returns false vetoes the pair, one that returns
+-- nothing too; one returning true lets it collide.
+local function dropOnto(answer)
+  local s = cc.Scene:createWithPhysics()
+  local w = s:getPhysicsWorld()
+  w:setAutoStep(false)
+  local floor = cc.Node:create()
+  floor:setPosition(240, 160)
+  local floorBody = cc.PhysicsBody:createEdgeBox({ width = 480, height = 320 })
+  floorBody:setContactTestBitmask(1)
+  floor:setPhysicsBody(floorBody)
+  s:addChild(floor)
+  local ball = cc.Node:create()
+  ball:setPosition(240, 30)
+  local ballBody = cc.PhysicsBody:createCircle(10)
+  ballBody:setContactTestBitmask(1)
+  ball:setPhysicsBody(ballBody)
+  s:addChild(ball)
+  local listener = cc.EventListenerPhysicsContact:create()
+  local begins = 0
+  listener:registerScriptHandler(function(contact)
+    begins = begins + 1
+    t.eq(tolua.type(contact), "cc.PhysicsContact", "the contact")
+    return answer()
+  end, 53)
+  cc.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+  t.eq(w:step(1 / 60), w, "step returns the world")
+  for _ = 1, 120 do w:step(1 / 60) end
+  cc.Director:getInstance():getEventDispatcher():removeEventListener(listener)
+  return ballBody:getPosition().y, begins
+end
+
+local y, begins = dropOnto(function() return false end)
+t.check(y < 0 and begins >= 1, "a begin function returning false vetoes the pair")
+y = dropOnto(function() end)
+t.check(y < 0, "a begin function returning nothing vetoes it too")
+y = dropOnto(function() return true end)
+t.near(y, 10, 1.5, "a begin function returning true lets it rest on the floor")
+t.eq(cc.EventListenerPhysicsContact:create():registerScriptHandler(function() end, 57), nil, "type 57 registers nothing")

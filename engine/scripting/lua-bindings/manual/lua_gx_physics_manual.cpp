@@ -4,21 +4,16 @@
 
 #include "2d/Scene.h"
 #include "physics/PhysicsBody.h"
+#include "physics/PhysicsContact.h"
 #include "physics/PhysicsWorld.h"
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
 #include "scripting/lua-bindings/manual/ManualPatches.h"
 #include "scripting/lua/LuaStack.h"
+#include "scripting/lua/ScriptHandlerMgr.h"
 
 namespace gx::lua_manual {
 
 namespace {
-
-// A script answer is true for true or a number that is not 0.
-bool answerOf(lua_State* L, int index) {
-  if (lua_isboolean(L, index)) return lua_toboolean(L, index) != 0;
-  if (lua_isnumber(L, index)) return static_cast<int>(lua_tonumber(L, index)) != 0;
-  return false;
-}
 
 void pushWorld(lua_State* L, PhysicsWorld* world) {
   if (world == nullptr) {
@@ -86,12 +81,8 @@ bool callQueryFunction(lua_State* L, int handler, PhysicsWorld& world, PushSecon
   if (handler == 0 || stack == nullptr) return false;
   pushWorld(L, &world);
   pushSecond();
-  const int top = lua_gettop(L) - 2;
-  const int result = stack->executeFunctionByHandler(handler, 2);
-  (void)result;
-  const bool answer = lua_gettop(L) > top && answerOf(L, -1);
-  lua_settop(L, top);
-  return answer;
+  // The stack turns the function's result into a number: true and non-zero numbers are true.
+  return stack->executeFunctionByHandler(handler, 2) != 0;
 }
 
 int PhysicsWorld_rayCast(lua_State* L) {
@@ -152,7 +143,65 @@ int PhysicsWorld_queryPoint(lua_State* L) {
   return 1;
 }
 
+// Calls a listener's script function with the contact and, where there is one, its solve
+// record; the stack is emptied afterwards. The answer counts for begin and pre-solve.
+template <class Solve>
+bool callContactFunction(int handler, PhysicsContact& contact, Solve* solve, const char* solveType) {
+  LuaStack* stack = engineStack();
+  if (handler == 0 || stack == nullptr) return false;
+  lua_State* L = stack->getLuaState();
+  stack->pushObject(&contact, "cc.PhysicsContact");
+  int count = 1;
+  if (solve != nullptr) {
+    tolua_pushusertype(L, const_cast<void*>(static_cast<const void*>(solve)), solveType);
+    ++count;
+  }
+  const bool answer = stack->executeFunctionByHandler(handler, count) != 0;
+  stack->clean();
+  return answer;
+}
+
+int EventListenerPhysicsContact_registerScriptHandler(lua_State* L) {
+  auto* listener = self<EventListenerPhysicsContact>(L, "cc.EventListenerPhysicsContact", "registerScriptHandler");
+  const int argc = argumentCount(L);
+  if (argc != 2) {
+    return luaL_error(L, "'registerScriptHandler' has wrong number of arguments: %d, was expecting %d\n", argc, 2);
+  }
+  const int handler = storeFunction(L, 2);
+  const int type = static_cast<int>(lua_tonumber(L, 3));
+  using Type = ScriptHandlerMgr::HandlerType;
+  if (type < static_cast<int>(Type::CONTACT_BEGAN) || type > static_cast<int>(Type::CONTACT_SEPARATED)) {
+    releaseFunction(handler);
+    return 0;
+  }
+  ScriptHandlerMgr::getInstance()->addObjectHandler(listener, handler, static_cast<Type>(type));
+  switch (static_cast<Type>(type)) {
+    case Type::CONTACT_BEGAN:
+      listener->beginCallback = [handler](PhysicsContact& contact) {
+        return callContactFunction<PhysicsContactPreSolve>(handler, contact, nullptr, nullptr);
+      };
+      break;
+    case Type::CONTACT_PRE_SOLVE:
+      listener->preSolveCallback = [handler](PhysicsContact& contact, PhysicsContactPreSolve& solve) {
+        return callContactFunction(handler, contact, &solve, "cc.PhysicsContactPreSolve");
+      };
+      break;
+    case Type::CONTACT_POST_SOLVE:
+      listener->postSolveCallback = [handler](PhysicsContact& contact, const PhysicsContactPostSolve& solve) {
+        callContactFunction(handler, contact, &solve, "cc.PhysicsContactPostSolve");
+      };
+      break;
+    default:
+      listener->separateCallback = [handler](PhysicsContact& contact) {
+        callContactFunction<PhysicsContactPreSolve>(handler, contact, nullptr, nullptr);
+      };
+      break;
+  }
+  return 0;
+}
+
 const lua_gl::ManualPatch kPhysicsPatches[] = {
+    {"cc.EventListenerPhysicsContact", "registerScriptHandler", EventListenerPhysicsContact_registerScriptHandler},
     {"cc.Node", "setPhysicsBody", Node_setPhysicsBody},
     {"cc.Node", "getPhysicsBody", Node_getPhysicsBody},
     {"cc.Node", "removeFromPhysicsWorld", Node_removeFromPhysicsWorld},
