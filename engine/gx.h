@@ -170,6 +170,14 @@
 #include "2d/LabelTTF.h"
 #include "2d/TextFieldTTF.h"
 
+// physics: the world of a scene, bodies, shapes, joints, contacts and their listeners
+#include "physics/PhysicsBody.h"
+#include "physics/PhysicsContact.h"
+#include "physics/PhysicsDebugDraw.h"
+#include "physics/PhysicsJoint.h"
+#include "physics/PhysicsShape.h"
+#include "physics/PhysicsWorld.h"
+
 // the script host: the Lua engine and its stack, handlers, values and conversions
 #include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua-bindings/manual/GLNode.h"

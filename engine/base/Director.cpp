@@ -11,6 +11,7 @@
 #include "2d/FontFNT.h"
 #include "2d/FontFreeType.h"
 #include "2d/Light.h"
+#include "2d/PhysicsProtocol.h"
 #include "2d/Scene.h"
 #include "2d/SpriteFrameCache.h"
 #include "2d/Transition.h"
@@ -391,9 +392,13 @@ void Director::drawScene() {
   pushMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
 
   if (_runningScene != nullptr) {
+    PhysicsWorldProtocol* physicsWorld = _runningScene->getPhysicsWorldProtocol();
+    if (physicsWorld != nullptr && physicsWorld->isAutoStep()) physicsWorld->update(_deltaTime, false);
     _renderer->clearDrawStats();
     _runningScene->render(_renderer.get());
     _eventDispatcher->dispatchEvent(_eventAfterVisit.get());
+    // The visit moved the nodes onto their bodies; that is no change for the bodies to take.
+    if (physicsWorld != nullptr) physicsWorld->setBodyTransformsDirty(false);
   }
 
   if (_notificationNode != nullptr) _notificationNode->visit(_renderer.get(), Mat4::IDENTITY, 0);

@@ -14,3 +14,6 @@ int register_all_gx_skel(lua_State* L);
 int register_all_gx_ui(lua_State* L);
 // Binding module "simpleaudio" (module "cc"): "cc.SimpleAudioEngine".
 int register_all_gx_simpleaudio(lua_State* L);
+
+// Binding module "physics" (Lua module "cc"): bodies, shapes, the world, joints, contacts.
+int register_all_gx_physics(lua_State* L);

@@ -15,6 +15,7 @@
 #include "base/String.h"
 #include "platform/FileUtils.h"
 #include "scripting/lua-bindings/GeneratedBindings.h"
+#include "scripting/lua-bindings/manual/lua_gx_physics_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_deprecated.h"
 #include "scripting/lua-bindings/manual/lua_gx_manual.h"
@@ -42,8 +43,8 @@ const LuaModuleRegistration kCoreModules[] = {
     // register_all_gx_experimental
     // register_all_gx_experimental_manual
     register_glnode_manual,
-    // register_all_gx_physics
-    // register_all_gx_physics_manual
+    register_all_gx_physics,
+    register_all_gx_physics_manual,
     LuaObjcBridge::luaopen_luaoc,
     register_all_gx_deprecated,
     register_all_gx_manual_deprecated,
