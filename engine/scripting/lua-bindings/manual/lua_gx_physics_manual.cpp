@@ -7,7 +7,6 @@
 #include "physics/PhysicsContact.h"
 #include "physics/PhysicsWorld.h"
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
-#include "scripting/lua-bindings/manual/ManualPatches.h"
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 
@@ -200,18 +199,6 @@ int EventListenerPhysicsContact_registerScriptHandler(lua_State* L) {
   return 0;
 }
 
-const lua_gl::ManualPatch kPhysicsPatches[] = {
-    {"cc.EventListenerPhysicsContact", "registerScriptHandler", EventListenerPhysicsContact_registerScriptHandler},
-    {"cc.Node", "setPhysicsBody", Node_setPhysicsBody},
-    {"cc.Node", "getPhysicsBody", Node_getPhysicsBody},
-    {"cc.Node", "removeFromPhysicsWorld", Node_removeFromPhysicsWorld},
-    {"cc.Scene", "createWithPhysics", Scene_createWithPhysics},
-    {"cc.Scene", "getPhysicsWorld", Scene_getPhysicsWorld},
-    {"cc.PhysicsWorld", "getScene", PhysicsWorld_getScene},
-    {"cc.PhysicsWorld", "queryPoint", PhysicsWorld_queryPoint},
-    {"cc.PhysicsWorld", "rayCast", PhysicsWorld_rayCast},
-};
-
 // The world's debug-draw constants, as fields of its class table.
 void setDebugDrawConstants(lua_State* L) {
   static const struct {
@@ -237,9 +224,23 @@ void setDebugDrawConstants(lua_State* L) {
 
 }  // namespace gx::lua_manual
 
+// The hand-written entries, named by rows of the physics, node and scene tables.
+namespace gx::lua_physics {
+
+int EventListenerPhysicsContact_registerScriptHandler(lua_State* L) { return lua_manual::EventListenerPhysicsContact_registerScriptHandler(L); }
+int Node_setPhysicsBody(lua_State* L) { return lua_manual::Node_setPhysicsBody(L); }
+int Node_getPhysicsBody(lua_State* L) { return lua_manual::Node_getPhysicsBody(L); }
+int Node_removeFromPhysicsWorld(lua_State* L) { return lua_manual::Node_removeFromPhysicsWorld(L); }
+int Scene_createWithPhysics(lua_State* L) { return lua_manual::Scene_createWithPhysics(L); }
+int Scene_getPhysicsWorld(lua_State* L) { return lua_manual::Scene_getPhysicsWorld(L); }
+int PhysicsWorld_getScene(lua_State* L) { return lua_manual::PhysicsWorld_getScene(L); }
+int PhysicsWorld_queryPoint(lua_State* L) { return lua_manual::PhysicsWorld_queryPoint(L); }
+int PhysicsWorld_rayCast(lua_State* L) { return lua_manual::PhysicsWorld_rayCast(L); }
+
+}  // namespace gx::lua_physics
+
 int register_all_gx_physics_manual(lua_State* L) {
   if (L == nullptr) return 0;
-  gx::lua_gl::applyManualPatches(L, gx::lua_manual::kPhysicsPatches);
   gx::lua_manual::setDebugDrawConstants(L);
   // The table on top of the stack while the state opens is the global table.
   lua_pushstring(L, "PHYSICS_INFINITY");
