@@ -18,6 +18,7 @@ Files (positions in points; sprites are 20 x 20 and centred on their position):
     self.csb                    a project node that embeds its own file
     chain_00.csb … chain_17.csb each embeds the next: deeper than the loader's cap of 16 files
     hand_node.csb, hand_sprite.csb   the hand-assembled buffers; built_node.csb the first one built
+    bench_500.csb               the benchmark's tree: 500 nodes, sprites of one sheet and plain nodes
     callbacks.csb, plain_callbacks.csb   widgets naming callbacks under a handler root, and under a plain one
     corrupt/*.csb               broken variants; each must load as nothing
 """
@@ -444,8 +445,28 @@ def built_and_callbacks():
     write("plain_callbacks.csb", finish(b, node(b, "Node", widget(b, name="plain"), children=kids)))
 
 
+def bench_tree():
+    """500 nodes: 25 plain groups of 19 under the root, each group 10 sprites of one sheet's
+    frame and 9 plain nodes."""
+    b = flatbuffers.Builder(1 << 16)
+    groups = []
+    for g in range(25):
+        kids = []
+        for i in range(19):
+            common = widget(b, name="n%d_%d" % (g, i), position=(i * 10, g * 10), tag=i, actionTag=g * 100 + i)
+            if i % 2 == 0:
+                kids.append(node(b, "Sprite", sprite(b, common, path="green_cell.png", plist="cells.plist",
+                                                     resourceType=1)))
+            else:
+                kids.append(node(b, "SingleNode", single(b, common)))
+        groups.append(node(b, "SingleNode", single(b, widget(b, name="group%d" % g)), children=kids))
+    write("bench_500.csb", finish(b, node(b, "Node", widget(b, name="benchRoot"), children=groups),
+                                  textures=["cells.plist"]))
+
+
 def main():
     images()
+    bench_tree()
     built_and_callbacks()
     scene()
     inner()
