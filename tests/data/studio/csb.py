@@ -373,7 +373,7 @@ def corrupt():
         # The name's length runs past the end.
         "huge_string_length": good[:128] + struct.pack("<I", 0x7FFFFFF0) + good[132:],
         "empty": b"",
-        "nesting_past_cap": deep(70),
+        "nesting_past_cap": deep(61),
     }
     # A vector of children whose length claims a billion elements.
     b = flatbuffers.Builder(256)
@@ -384,7 +384,7 @@ def corrupt():
     variants["huge_vector_length"] = bytes(data)
     for name, data in variants.items():
         write(os.path.join("corrupt", name + ".csb"), data)
-    write("deep_ok.csb", deep(20))
+    write("deep_ok.csb", deep(60))
 
 
 # ---------------------------------------------------------------------------

@@ -202,12 +202,15 @@ TEST_F(CSLoaderTest, CorruptFilesLoadAsNothingAndAreNamedOnce) {
   }
 }
 
-TEST_F(CSLoaderTest, TablesNestTwentyLevelsButNotSeventy) {
+// A node at level L below the root has its options table at depth L + 4 (the root table, the
+// node trees above it, Options, the options table): 60 levels fit the verifier's 64, and 61
+// (corrupt/nesting_past_cap.csb) do not.
+TEST_F(CSLoaderTest, TablesNestSixtyLevelsBelowTheRootButNotSixtyOne) {
   Node* node = load("deep_ok.csb");
   ASSERT_NE(node, nullptr);
   int depth = 0;
   for (; !node->getChildren().empty(); node = node->getChildren().at(0)) ++depth;
-  EXPECT_EQ(depth, 20);
+  EXPECT_EQ(depth, 60);
 }
 
 TEST_F(CSLoaderTest, EmbeddedFilesStopAtCyclesAndAtTheDepthCap) {

@@ -79,9 +79,9 @@ Node* CSLoader::createNode(const std::string& filename) {
 }
 
 studio::timeline::ActionTimeline* CSLoader::createTimeline(const std::string& filename) {
-  // Timelines come from the timeline cache, which joins with the timeline runtime; until then
-  // every suffix, the known ones included, has no timeline.
-  (void)suffixOf(filename);
+  // Timelines are clones of the timeline cache's, which comes with the timeline runtime; until
+  // then no export has one, whatever its suffix.
+  (void)filename;
   return nullptr;
 }
 
