@@ -17,6 +17,7 @@ Files (positions in points; sprites are 20 x 20 and centred on their position):
     props.csb                   the common-property cases (see props())
     self.csb                    a project node that embeds its own file
     chain_00.csb … chain_17.csb each embeds the next: deeper than the loader's cap of 16 files
+    fan_00.csb … fan_13.csb     each embeds the next twice: more files than one load may read
     hand_node.csb, hand_sprite.csb   the hand-assembled buffers; built_node.csb the first one built
     bench_500.csb               the benchmark's tree: 500 nodes, sprites of one sheet and plain nodes
     callbacks.csb, plain_callbacks.csb   widgets naming callbacks under a handler root, and under a plain one
@@ -293,6 +294,12 @@ def embedding():
         kids = [node(b, "ProjectNode", project(b, widget(b, name="link%02d" % (i + 1)), "chain_%02d.csb" % (i + 1)))]
         root = node(b, "Node", widget(b, name="chain%02d" % i), children=kids if i < 17 else [])
         write("chain_%02d.csb" % i, finish(b, root))
+    # Files that each embed the next one twice: 2^13 embedded loads unless the loader stops them.
+    for i in range(14):
+        b = flatbuffers.Builder(256)
+        kids = [node(b, "ProjectNode", project(b, widget(b, name="fan"), "fan_%02d.csb" % (i + 1))) for _ in range(2)]
+        root = node(b, "Node", widget(b, name="fan%02d" % i), children=kids if i < 13 else [])
+        write("fan_%02d.csb" % i, finish(b, root))
     b = flatbuffers.Builder(256)
     root = node(b, "Node", widget(b, name="outer"),
                 children=[node(b, "ProjectNode", project(b, widget(b, name="ghost", position=(7, 8)), "absent.csb"))])

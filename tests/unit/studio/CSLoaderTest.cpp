@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,18 @@ TEST_F(CSLoaderTest, EmbeddedFilesStopAtCyclesAndAtTheDepthCap) {
   }
   EXPECT_EQ(files, static_cast<int>(CSLoader::kMaxEmbeddedFileDepth));
   EXPECT_TRUE(log.contains("more than 16 files deep"));
+
+  // Each fan file embeds the next twice: 2^13 embedded loads, of which one load reads 4096.
+  Node* fan = load("fan_00.csb");
+  ASSERT_NE(fan, nullptr);
+  std::function<int(Node*)> roots = [&](Node* n) {
+    int count = n->getName().rfind("fan", 0) == 0 && !n->getChildren().empty() ? 1 : 0;
+    for (Node* child : n->getChildren()) count += roots(child);
+    return count;
+  };
+  EXPECT_LE(roots(fan), static_cast<int>(CSLoader::kMaxEmbeddedFiles) + 1);
+  EXPECT_TRUE(log.contains("would be the embedded file number 4097 of one load"));
+  EXPECT_NE(load("chain_00.csb"), nullptr) << "the next load counts afresh";
 
   Node* outer = load("missing_project.csb");
   ASSERT_NE(outer, nullptr);

@@ -100,6 +100,10 @@ Node* CSLoader::nodeWithFlatBuffersFile(const std::string& fileName) {
   std::string fullPath = files->fullPathForFilename(fileName);
   Data data = fullPath.empty() ? Data() : files->getDataFromFile(fullPath);
   if (data.isNull()) return nullptr;
+  if (static_cast<size_t>(data.getSize()) >= FLATBUFFERS_MAX_BUFFER_SIZE) {
+    log("CSLoader: %s is too large for a .csb file", fileName.c_str());
+    return nullptr;
+  }
 
   flatbuffers::Verifier::Options limits;
   limits.max_depth = kMaxTableDepth;
@@ -117,6 +121,7 @@ Node* CSLoader::nodeWithFlatBuffersFile(const std::string& fileName) {
     }
   }
 
+  if (_fileStack.empty()) _embeddedFiles = 0;
   flatbuffers::Verifier* outerVerifier = _verifier;
   _verifier = &verifier;
   _fileStack.push_back(fullPath);
@@ -199,6 +204,12 @@ bool CSLoader::canEmbed(const std::string& fileName) {
         kMaxEmbeddedFileDepth);
     return false;
   }
+  if (_embeddedFiles >= kMaxEmbeddedFiles) {
+    log("CSLoader: %s would be the embedded file number %zu of one load; a plain node stands in for it",
+        fileName.c_str(), kMaxEmbeddedFiles + 1);
+    return false;
+  }
+  ++_embeddedFiles;
   return true;
 }
 

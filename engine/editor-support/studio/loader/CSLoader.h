@@ -55,6 +55,9 @@ class CSLoader {
   static constexpr flatbuffers::uoffset_t kMaxTables = 1u << 20;
   // How deep project nodes may embed files within files.
   static constexpr size_t kMaxEmbeddedFileDepth = 16;
+  // How many embedded files one load may read in all: files that embed others several times
+  // over would otherwise multiply at every level.
+  static constexpr size_t kMaxEmbeddedFiles = 4096;
 
   // The loader of the process, built on first use.
   static CSLoader* getInstance();
@@ -99,6 +102,7 @@ class CSLoader {
   std::string _csBuildID = "2.1.0.0";    // the loader's build; nothing compares it
   flatbuffers::Verifier* _verifier = nullptr;  // the verifier of the file being built, or null
   std::vector<std::string> _fileStack;   // full paths of the files being built, outermost first
+  size_t _embeddedFiles = 0;             // embedded files read by the current load
 };
 
 }  // namespace gx
