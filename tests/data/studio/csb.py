@@ -275,6 +275,11 @@ def props():
     children.append(node(b, "Sprite", sprite(b, widget(b, name="spriteCentred", anchor=(0.5, 0.5), flipX=True),
                                              path="red.png")))
     children.append(node(b, "Sprite", sprite(b, widget(b, name="spriteNoFile", alpha=200), resource=False)))
+    # Frames that are not cached: in a sheet whose image exists, and in a missing sheet.
+    children.append(node(b, "Sprite", sprite(b, widget(b, name="frameNotInSheet"), path="nope.png",
+                                             plist="cells.plist", resourceType=1)))
+    children.append(node(b, "Sprite", sprite(b, widget(b, name="sheetMissing"), path="nope.png",
+                                             plist="nosheet.plist", resourceType=1)))
     # The customClassName picks the reader: a SingleNodeOptions read by the sprite reader.
     children.append(node(b, "SingleNode", single(b, widget(b, name="customSprite")), customClassName="Sprite"))
     # Options that are no table of the sprite reader: field 0 is an int, not a table offset.

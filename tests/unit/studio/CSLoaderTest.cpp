@@ -150,7 +150,17 @@ TEST_F(CSLoaderTest, CommonOptionsSkipTheSettersOfTheirDefaults) {
   EXPECT_EQ(noFile->getOpacity(), 200);
 
   EXPECT_NE(dynamic_cast<gx::Sprite*>(child("customSprite")), nullptr) << "customClassName picks the reader";
-  EXPECT_EQ(root->getChildrenCount(), 13) << "the sprite whose options are no SpriteOptions is left out";
+  struct LabelCase {
+    const char* sprite;
+    const char* label;
+  };
+  const LabelCase labels[] = {{"frameNotInSheet", " missed"}, {"sheetMissing", "nosheet.plist missed"}};
+  for (const LabelCase& c : labels) {
+    Node* sprite = child(c.sprite);
+    ASSERT_EQ(sprite->getChildrenCount(), 1) << c.sprite;
+    EXPECT_EQ(dynamic_cast<gx::Label*>(sprite->getChildren().at(0))->getString(), c.label);
+  }
+  EXPECT_EQ(root->getChildrenCount(), 15) << "the sprite whose options are no SpriteOptions is left out";
 }
 
 TEST_F(CSLoaderTest, HandAssembledBuffersReadFieldForFieldAsWritten) {
