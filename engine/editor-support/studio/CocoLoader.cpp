@@ -18,13 +18,18 @@ constexpr size_t kNodeSize = 16;
 constexpr size_t kObjectSize = 12;
 constexpr size_t kAttributeSize = 8;
 
+// Little-endian fields at any alignment, read as the machine's own words.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the binary form is little-endian");
 uint32_t u32At(const unsigned char* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+  uint32_t value;
+  std::memcpy(&value, bytes, sizeof(value));
+  return value;
 }
 
 int16_t i16At(const unsigned char* bytes) {
-  return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
+  int16_t value;
+  std::memcpy(&value, bytes, sizeof(value));
+  return value;
 }
 
 // A stored boolean says only "boolean": its text decides.
@@ -70,7 +75,7 @@ const char* stExpCocoNode::GetName(const CocoLoader* loader) const {
 
 const char* stExpCocoNode::GetValue(const CocoLoader* loader) const {
   const char* value = loader->stringAt(valueOffset());
-  if (GetType(loader) == kTypeString && std::strcmp(value, "null") == 0) return "";
+  if (value[0] == 'n' && std::strcmp(value, "null") == 0 && GetType(loader) == kTypeString) return "";
   return value;
 }
 
