@@ -26,7 +26,6 @@ class NodeReader : public gx::Ref, public NodeReaderProtocol {
   static NodeReader* getInstance();
   // The factory's creator: the same instance.
   static gx::Ref* createInstance();
-  static void destroyInstance() {}  // the instance lives as long as the process
 
   flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
       const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;

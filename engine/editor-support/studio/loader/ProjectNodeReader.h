@@ -14,7 +14,6 @@ class ProjectNodeReader : public gx::Ref, public NodeReaderProtocol {
   ~ProjectNodeReader() override = default;
 
   static ProjectNodeReader* getInstance();
-  static void destroyInstance() {}  // the instance lives as long as the process
 
   flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
       const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;

@@ -15,7 +15,6 @@ class SingleNodeReader : public gx::Ref, public NodeReaderProtocol {
 
   static SingleNodeReader* getInstance();
   static gx::Ref* createInstance();
-  static void destroyInstance() {}  // the instance lives as long as the process
 
   flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
       const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;

@@ -18,7 +18,6 @@ class SpriteReader : public gx::Ref, public NodeReaderProtocol {
 
   static SpriteReader* getInstance();
   static gx::Ref* createInstance();
-  static void destroyInstance() {}  // the instance lives as long as the process
 
   flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
       const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
