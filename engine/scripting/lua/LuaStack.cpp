@@ -257,6 +257,10 @@ void LuaStack::removeScriptObjectByObject(Ref* object) {
   if (object != nullptr) toluafix_remove_ccobject_by_refid(_state, object->_luaID);
 }
 
+void LuaStack::removePlainScriptObject(ScriptHeldObject* object) {
+  if (object != nullptr) toluafix_remove_plain_object(_state, object);
+}
+
 void LuaStack::removeScriptHandler(int nHandler) {
   toluafix_remove_function_by_refid(_state, nHandler);
 }

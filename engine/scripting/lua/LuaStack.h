@@ -21,6 +21,7 @@
 namespace gx {
 
 class __Array;
+class ScriptHeldObject;
 
 // A binding module's registration function: it receives the state with the global table on
 // top of the Lua stack (a registration that opens module "cc" finds it there).
@@ -44,6 +45,8 @@ class LuaStack : public Ref {
   virtual int reload(const char* moduleFileName);
   // Drops the object's reference-table entries.
   virtual void removeScriptObjectByObject(Ref* object);
+  // Empties every userdata of a dying plain object (see ScriptHeldObject).
+  void removePlainScriptObject(ScriptHeldObject* object);
   virtual void removeScriptHandler(int nHandler);
   // A new function id for the function of `nHandler`; -1 when it holds no function.
   virtual int reallocateScriptHandler(int nHandler);
