@@ -6,9 +6,9 @@
 #include "base/Director.h"
 #include "base/ScriptSupport.h"
 #include "base/ZipUtils.h"
-#include "ios/LuaNativeInterface.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "scripting/lua-bindings/LuaBindingModules.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/lua_extensions.h"
 #include "shell/ShellSettings.h"
@@ -31,7 +31,7 @@ const gx::LuaModuleRegistration kShellModules[] = {
 
 }  // namespace
 
-AppDelegate::AppDelegate() {
+AppDelegate::AppDelegate(NativeInterface nativeInterface) : _nativeInterface(nativeInterface) {
   const gx::ShellSettings& settings = gx::ShellSettings::shared();
   for (int part = 0; part < 4; ++part) {
     gx::ZipUtils::setPvrEncryptionKeyPart(part, settings.textureKey[static_cast<size_t>(part)]);
@@ -51,6 +51,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
   director->setAnimationInterval(static_cast<double>(1.0f / 30));
   director->setDisplayStats(false);
 
+  gx::LuaStack::setStartupModules(gx::luaBindingModules());
   gx::LuaEngine* engine = gx::LuaEngine::getInstance();
   gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
   gx::LuaStack* stack = engine->getLuaStack();
@@ -59,7 +60,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
   const gx::ShellSettings& settings = gx::ShellSettings::shared();
   stack->setXXTEAKeyAndSign(settings.scriptKey.data(), static_cast<int>(settings.scriptKey.size()),
                             settings.scriptSign.data(), static_cast<int>(settings.scriptSign.size()));
-  RegisterLNI(stack->getLuaState());
+  if (_nativeInterface != nullptr) _nativeInterface(stack->getLuaState());
 
   const int result = engine->executeScriptFile(kMainScript);
   _mainScriptFailed = stack->getLastScriptFileStatus() != gx::LuaStack::ScriptFileStatus::Ran;
@@ -71,9 +72,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
   return result == 0;
 }
 
-void AppDelegate::installScriptModules(gx::LuaStack* stack) {
+void AppDelegate::installScriptModules(gx::LuaStack* stack, NativeInterface nativeInterface) {
   for (gx::LuaModuleRegistration registration : kShellModules) stack->registerModule(registration);
-  RegisterLNI(stack->getLuaState());
+  if (nativeInterface != nullptr) nativeInterface(stack->getLuaState());
 }
 
 void AppDelegate::applicationDidEnterBackground() {

@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "2d/Scene.h"
 #include "base/Ref.h"
 #include "base/Types.h"
 #include "base/Vector.h"
@@ -28,6 +27,7 @@ class GLView;
 class Node;
 class Console;
 class Renderer;
+class Scene;
 class Scheduler;
 class TextureCache;
 

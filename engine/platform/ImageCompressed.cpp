@@ -24,8 +24,6 @@ extern bool _PVRHaveAlphaPremultiplied;
 
 namespace {
 
-using PixelFormat = Texture2D::PixelFormat;
-
 // ---------------------------------------------------------------------------------------
 // GPU capabilities (read-only queries; safe on the loader thread)
 // ---------------------------------------------------------------------------------------
@@ -58,7 +56,7 @@ PixelFormat getDevicePixelFormat(PixelFormat format) {
 
 // Bits per pixel of a format that the texture table lists; 0 when it does not.
 int tableBitsPerPixel(PixelFormat format) {
-  const auto& table = Texture2D::getPixelFormatInfoMap();
+  const auto& table = getPixelFormatInfoMap();
   const auto found = table.find(format);
   return found == table.end() ? 0 : found->second.bpp;
 }

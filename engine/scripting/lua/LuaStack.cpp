@@ -14,10 +14,6 @@
 #include "base/Data.h"
 #include "base/String.h"
 #include "platform/FileUtils.h"
-#include "scripting/lua-bindings/GeneratedBindings.h"
-#include "scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"
-#include "scripting/lua-bindings/manual/lua_gx_deprecated.h"
-#include "scripting/lua-bindings/manual/lua_gx_manual.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaBridge.h"
 #include "scripting/lua/LuaMathBindings.h"
@@ -30,25 +26,11 @@ namespace gx {
 
 namespace {
 
-// The binding modules LuaStack::init registers, in this order. The generated core module
-// comes first so that a hand-written entry of the same name replaces the generated one;
-// each module is added at its place when it is built.
-const LuaModuleRegistration kCoreModules[] = {
-    register_all_gx,
-    tolua_opengl_open,
-    register_all_gx_manual,
-    register_all_gx_module_manual,
-    register_all_gx_math_manual,
-    // register_all_gx_experimental
-    // register_all_gx_experimental_manual
-    register_glnode_manual,
-    // register_all_gx_physics
-    // register_all_gx_physics_manual
-    LuaObjcBridge::luaopen_luaoc,
-    register_all_gx_deprecated,
-    register_all_gx_manual_deprecated,
-    tolua_script_handler_mgr_open,
-};
+// The binding modules LuaStack::init registers, set by whoever starts the script host.
+std::vector<LuaModuleRegistration>& startupModules() {
+  static std::vector<LuaModuleRegistration> modules;
+  return modules;
+}
 
 // "print": the release build writes nothing.
 int lua_print(lua_State*) {
@@ -162,6 +144,10 @@ LuaStack* LuaStack::create() {
   return stack;
 }
 
+void LuaStack::setStartupModules(std::vector<LuaModuleRegistration> modules) {
+  startupModules() = std::move(modules);
+}
+
 LuaStack::~LuaStack() {
   cleanupXXTEAKeyAndSign();
   // Native code must not reach a closed state through the bridge.
@@ -186,7 +172,7 @@ bool LuaStack::init() {
   // Leaves the global table on top, where the registrations below find it.
   luaL_register(_state, "_G", globalFunctions);
   g_luaType.clear();
-  for (LuaModuleRegistration registration : kCoreModules) registration(_state);
+  for (LuaModuleRegistration registration : startupModules()) registration(_state);
   toluafix_make_class_tables(_state);
   addLuaLoader(gx_lua_loader);
   lua_settop(_state, 0);

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -30,6 +32,10 @@ class LuaStack : public Ref {
  public:
   // A new, initialised, autoreleased stack; null when it cannot be made.
   static LuaStack* create();
+  // The binding modules every stack opened from now on registers, in this order. The script
+  // host binds nothing itself: whoever starts it (the shell, a test, a benchmark) hands it
+  // the bindings' list (luaBindingModules()).
+  static void setStartupModules(std::vector<LuaModuleRegistration> modules);
   ~LuaStack() override;
 
   lua_State* getLuaState() const { return _state; }
