@@ -64,7 +64,7 @@ namespace {
 // Flips initialise through the virtual initWithSize, which refuses any grid but 1 x 1.
 template <class Flip>
 Flip* createFlip(const Size& gridSize, float duration) {
-  return createAction<Flip>([&](Flip* self) { return self->initWithSize(gridSize, duration); });
+  return gx::create<Flip>([&](Flip* self) { return self->initWithSize(gridSize, duration); });
 }
 
 // Turns a 1 x 1 grid over about its middle line across `axis` (x: FlipX3D, y: FlipY3D). The

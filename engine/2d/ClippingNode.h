@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "2d/Node.h"
+#include "base/RefPtr.h"
 #include "host/GLES.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
@@ -58,7 +59,7 @@ class ClippingNode : public Node {
   void drawFullScreenQuadClearStencil();
   void applyAlphaTestProgram();
 
-  Node* _stencil = nullptr;  // retained; never a child
+  RefPtr<Node> _stencil;  // never a child
   float _alphaThreshold = 0.0f;
   bool _inverted = false;
 
