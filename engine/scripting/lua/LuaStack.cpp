@@ -121,12 +121,6 @@ Ref* boxResult(lua_State* L, int index) {
 // Its address is the registry key under which a state keeps the stack that owns it.
 char kStackRegistryKey = 0;
 
-char* copyBytes(const char* bytes, int length) {
-  auto* copy = new char[static_cast<size_t>(length)];
-  std::memcpy(copy, bytes, static_cast<size_t>(length));
-  return copy;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -463,20 +457,15 @@ void LuaStack::setXXTEAKeyAndSign(const char* key, int keyLen, const char* sign,
     _xxteaEnabled = false;
     return;
   }
-  _xxteaKey = copyBytes(key, keyLen);
-  _xxteaKeyLen = keyLen;
-  _xxteaSign = copyBytes(sign, signLen);
-  _xxteaSignLen = signLen;
+  _xxteaKey.assign(key, static_cast<size_t>(keyLen));
+  _xxteaSign.assign(sign, static_cast<size_t>(signLen));
   _xxteaEnabled = true;
 }
 
 void LuaStack::cleanupXXTEAKeyAndSign() {
-  delete[] _xxteaKey;
-  _xxteaKey = nullptr;
-  _xxteaKeyLen = 0;
-  delete[] _xxteaSign;
-  _xxteaSign = nullptr;
-  _xxteaSignLen = 0;
+  _xxteaEnabled = false;
+  _xxteaKey.clear();
+  _xxteaSign.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -557,18 +546,17 @@ LuaStack* LuaStack::fromState(lua_State* L) {
 
 int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName) {
   const size_t size = chunk != nullptr && chunkSize > 0 ? static_cast<size_t>(chunkSize) : 0;
-  const size_t signLength = static_cast<size_t>(_xxteaSignLen);
+  const size_t signLength = _xxteaSign.size();
   const bool isSigned = _xxteaEnabled && signLength > 0 && size >= signLength &&
-                        std::memcmp(chunk, _xxteaSign, signLength) == 0;
+                        std::memcmp(chunk, _xxteaSign.data(), signLength) == 0;
   if (!isSigned) return luaL_loadbuffer(L, chunk, size, chunkName);
 
   // Too short to hold a cipher block, or a length word that does not fit: the key is wrong or
   // the file damaged. Either way nothing of it may run.
   std::optional<std::string> plain;
   if (size - signLength >= kMinCipherBytes) {
-    plain =
-        xxtea_decrypt(reinterpret_cast<const unsigned char*>(chunk) + signLength, size - signLength,
-                      reinterpret_cast<const unsigned char*>(_xxteaKey), static_cast<size_t>(_xxteaKeyLen));
+    plain = xxtea_decrypt(reinterpret_cast<const unsigned char*>(chunk) + signLength, size - signLength,
+                          reinterpret_cast<const unsigned char*>(_xxteaKey.data()), _xxteaKey.size());
   }
   if (!plain) {
     lua_pushfstring(L, "%s: cannot decrypt the script (wrong key, or a damaged or truncated file)",

@@ -138,10 +138,8 @@ class LuaStack : public Ref {
   lua_State* _state = nullptr;  // opened by init, closed by the destructor
   int _callFromLua = 0;         // protected calls started and not yet finished
   bool _xxteaEnabled = false;   // whether signed chunks are decrypted
-  char* _xxteaKey = nullptr;    // owned copy of the key
-  int _xxteaKeyLen = 0;
-  char* _xxteaSign = nullptr;  // owned copy of the sign
-  int _xxteaSignLen = 0;
+  std::string _xxteaKey;        // the key's bytes
+  std::string _xxteaSign;       // the sign's bytes
   ScriptFileStatus _lastScriptFileStatus = ScriptFileStatus::NotFound;  // of the last executeScriptFile
 };
 
