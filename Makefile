@@ -4,8 +4,8 @@
 #   make test   installs what is missing, builds the test configuration (AddressSanitizer and
 #               UndefinedBehaviorSanitizer) and runs every test with ctest
 #   make bench  builds the benchmarks in Release and runs them
-#   make tsan   builds the tests with threads in them (the task pool and the scheduler, the
-#               console, the scheduler swap under finishing tasks) with ThreadSanitizer and
+#   make tsan   builds the library and every test that starts a thread of the engine (those
+#               listed with gx_threaded_test in tests/CMakeLists.txt) with ThreadSanitizer and
 #               runs them
 #   make fuzz   builds every fuzz target with clang, libFuzzer and the sanitizers and runs each
 #               for FUZZ_SECONDS (FUZZ_JOBS at once; FUZZ_TARGETS picks some by name)

@@ -12,11 +12,15 @@
 #   defaults read their files through the platform's file utilities, so their sources sit
 #   above the platform;
 # - the director, the console and the capture utilities drive the whole engine (the scene,
-#   the renderer, the caches, the view): their sources form the top engine layer, above 2d.
+#   the renderer, the caches, the view): their sources form the top engine layer, above 2d
+#   and the areas built on it.
+# HTTP and the simple audio engine need only the core and the platform; physics, the widgets
+# and the skeletons are nodes, so they sit on 2d.
 # The script host sits below the bindings, which give it its module list; the shell sits
 # below the iOS-shaped entry, which gives the shell its native functions.
 
-set(GX_LAYERS host math base platform base_files renderer 2d director lua lua_bindings engine shell ios)
+set(GX_LAYERS host math base platform base_files network audio renderer 2d physics ui skel director
+  lua lua_bindings engine shell ios)
 set(GX_SEALED_LAYERS host math)
 
 set(GX_LAYER_host host/)
@@ -24,8 +28,13 @@ set(GX_LAYER_math engine/math/)
 set(GX_LAYER_base engine/base/)
 set(GX_LAYER_platform engine/platform/ engine/platform/ios/)
 set(GX_LAYER_base_files engine/base/Array.cpp engine/base/String.cpp engine/base/UserDefault.cpp)
+set(GX_LAYER_network engine/network/)
+set(GX_LAYER_audio engine/audio/ engine/audio/ios/)
 set(GX_LAYER_renderer engine/renderer/)
 set(GX_LAYER_2d engine/2d/)
+set(GX_LAYER_physics engine/physics/)
+set(GX_LAYER_ui engine/ui/)
+set(GX_LAYER_skel engine/editor-support/skel/)
 set(GX_LAYER_director engine/base/Director.cpp engine/base/Console.cpp engine/base/Utils.cpp)
 set(GX_LAYER_lua engine/scripting/lua/)
 set(GX_LAYER_lua_bindings engine/scripting/lua-bindings/ engine/scripting/lua-bindings/manual/)

@@ -170,6 +170,14 @@
 #include "2d/LabelTTF.h"
 #include "2d/TextFieldTTF.h"
 
+// physics: the world of a scene, bodies, shapes, joints, contacts and their listeners
+#include "physics/PhysicsBody.h"
+#include "physics/PhysicsContact.h"
+#include "physics/PhysicsDebugDraw.h"
+#include "physics/PhysicsJoint.h"
+#include "physics/PhysicsShape.h"
+#include "physics/PhysicsWorld.h"
+
 // the script host: the Lua engine and its stack, handlers, values and conversions
 #include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua-bindings/manual/GLNode.h"
@@ -194,3 +202,37 @@
 #include "2d/TransitionPageTurn.h"
 #include "2d/TransitionProgress.h"
 #include "2d/TransitionTiles.h"
+
+// networking: the HTTP client, its cookie jar, the file downloader, and XMLHttpRequest for scripts
+#include "network/Downloader.h"
+#include "network/HttpClient.h"
+#include "network/HttpCookie.h"
+#include "network/HttpRequest.h"
+#include "scripting/lua-bindings/manual/lua_gx_network_manual.h"
+#include "scripting/lua-bindings/manual/lua_xml_http_request.h"
+
+// skeletal animation: the skeleton runtime and its renderer and animation nodes
+#include "editor-support/skel/Animation.h"
+#include "editor-support/skel/AnimationState.h"
+#include "editor-support/skel/Atlas.h"
+#include "editor-support/skel/Extension.h"
+#include "editor-support/skel/Json.h"
+#include "editor-support/skel/PolygonBatch.h"
+#include "editor-support/skel/Skeleton.h"
+#include "editor-support/skel/SkeletonAnimation.h"
+#include "editor-support/skel/SkeletonData.h"
+#include "editor-support/skel/SkeletonJson.h"
+#include "editor-support/skel/SkeletonRenderer.h"
+
+// widgets: the widget base, layout parameters, layouts and their managers, the layout
+// component and helper, the nine-slice sprite
+#include "ui/Box.h"
+#include "ui/Helper.h"
+#include "ui/Layout.h"
+#include "ui/LayoutComponent.h"
+#include "ui/LayoutManager.h"
+#include "ui/LayoutParameter.h"
+#include "ui/Scale9Sprite.h"
+#include "ui/Widget.h"
+// sound effects and background music
+#include "audio/SimpleAudioEngine.h"

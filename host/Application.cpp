@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "host/NotificationCenter.h"
 #include "host/RunLoop.h"
 
 namespace host {
@@ -42,6 +43,7 @@ void Application::launch(const Dictionary& launchOptions) {
     delegate_->didFinishLaunching(launchOptions);
     state_ = State::Active;
     delegate_->didBecomeActive();
+    NotificationCenter::defaultCenter().post(kApplicationDidBecomeActiveNotification);
   });
 }
 
@@ -51,6 +53,7 @@ void Application::enterBackground() {
     if (state_ == State::Active) {
       state_ = State::Inactive;
       delegate_->willResignActive();
+      NotificationCenter::defaultCenter().post(kApplicationWillResignActiveNotification);
     }
     RunLoop::main().post([this] {
       state_ = State::Background;
@@ -67,6 +70,7 @@ void Application::enterForeground() {
     RunLoop::main().post([this] {
       state_ = State::Active;
       delegate_->didBecomeActive();
+      NotificationCenter::defaultCenter().post(kApplicationDidBecomeActiveNotification);
     });
   });
 }
@@ -86,6 +90,7 @@ void Application::receiveRemoteNotification(const Dictionary& userInfo) {
 void Application::terminate() {
   RunLoop::main().post([this] {
     delegate_->willTerminate();
+    NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
     state_ = State::NotRunning;
     RunLoop::main().stop();
   });

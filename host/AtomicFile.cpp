@@ -28,7 +28,7 @@ bool writeAll(int fd, const void* data, size_t size) {
 
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, const void* data, size_t size) {
+bool writeFileAtomically(const std::string& path, const void* data, size_t size, unsigned mode) {
   std::string temporary = path + ".tmpXXXXXX";
   int fd = ::mkstemp(temporary.data());
   if (fd < 0) {
@@ -37,8 +37,8 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
   }
   bool ok = writeAll(fd, data, size) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
-  // mkstemp makes the file private; persisted files get the usual permissions.
-  if (ok) ::chmod(temporary.c_str(), 0644);
+  // mkstemp makes the file private; persisted files get the permissions asked for.
+  if (ok) ::chmod(temporary.c_str(), static_cast<mode_t>(mode));
   if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
   host::log("cannot write %s: %s", path.c_str(), std::strerror(errno));
   ::unlink(temporary.c_str());

@@ -7,7 +7,8 @@
 
 namespace host {
 
-// Returns false (and logs) when any step fails; the target is then untouched.
-bool writeFileAtomically(const std::string& path, const void* data, size_t size);
+// Returns false (and logs) when any step fails; the target is then untouched. `mode` is the
+// file's permission bits (0600 for files that hold secrets such as cookies).
+bool writeFileAtomically(const std::string& path, const void* data, size_t size, unsigned mode = 0644);
 
 }  // namespace host

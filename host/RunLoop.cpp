@@ -3,10 +3,25 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <thread>
 
 #include "host/Clock.h"
 
 namespace host {
+
+namespace {
+
+// Set while the process starts, before main() and before any thread of ours exists.
+const std::thread::id kMainThread = std::this_thread::get_id();
+
+// Room for the usual number of tasks a frame receives, so the frame allocates nothing.
+constexpr size_t kFrameTaskCapacity = 30;
+
+}  // namespace
+
+bool isMainThread() {
+  return std::this_thread::get_id() == kMainThread;
+}
 
 RunLoop& RunLoop::main() {
   static RunLoop loop;
@@ -19,6 +34,28 @@ void RunLoop::post(Task task) {
     posted_.push_back(std::move(task));
   }
   wakeUp_.notify_one();
+}
+
+void RunLoop::postToFrame(Task task) {
+  std::lock_guard<std::mutex> lock(frameMutex_);
+  if (frameTasks_.capacity() == 0) frameTasks_.reserve(kFrameTaskCapacity);
+  frameTasks_.push_back(std::move(task));
+}
+
+void RunLoop::runFrameTasks() {
+  // A task that runs a frame of its own (a nested scheduler update) must not run the tasks
+  // after it ahead of those before it.
+  if (runningFrameTasks_) return;
+  {
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    if (frameTasks_.empty()) return;
+    frameTasksRunning_.swap(frameTasks_);
+  }
+  runningFrameTasks_ = true;
+  // Outside the lock: a task may hand over more, which waits for the next frame.
+  for (Task& task : frameTasksRunning_) task();
+  frameTasksRunning_.clear();
+  runningFrameTasks_ = false;
 }
 
 RunLoop::TimerId RunLoop::addTimer(int64_t dueMicros, Task fire) {

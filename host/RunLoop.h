@@ -1,8 +1,16 @@
 // The main thread's run loop, standing in for the platform's: one-shot timers that fire on
 // the loop's thread at their due time, tasks posted from any thread, and observers called
-// once per turn (the window's event pump). Time is host::clock(): with a FixedStepClock
-// installed, waiting for a timer moves that clock to the timer's due time instead of
-// sleeping, so a test runs the loop in virtual time and gets the same ticks on every run.
+// once per turn (the window's event pump).
+//
+// Time is host::clock(): with a FixedStepClock installed, waiting for a timer moves that
+// clock to the timer's due time instead of sleeping, so a test runs the loop in virtual time
+// and gets the same ticks on every run.
+//
+// It also holds the frame queue: the one road by which a thread of the engine (the task pool,
+// the console, loaders, network and audio threads) hands work to the main thread. It lives as
+// long as the process, so no director or scheduler that comes and goes can take queued work
+// with it; the frame drains it once, where the scheduler runs the functions other threads
+// queued (Scheduler::performFunctionInMainThread forwards here).
 #pragma once
 
 #include <condition_variable>
@@ -52,6 +60,12 @@ class RunLoop {
   // timer).
   void runOnce(int64_t waitUntilMicros = 0);
 
+  // Hands `task` to the main thread's next frame. Thread-safe; never runs the task itself.
+  void postToFrame(Task task);
+  // Main thread: runs the tasks handed to the frame so far, in the order they came. Tasks
+  // handed while they run wait for the next call; a call from inside one of them does nothing.
+  void runFrameTasks();
+
   // Makes `run` and `runUntil` return after the current turn. Thread-safe.
   void stop();
   bool stopRequested() const;
@@ -75,6 +89,14 @@ class RunLoop {
   std::map<TimerId, Timer> timers_;    // pending timers by id (ids grow, so map order = add order)
   std::map<TimerId, Task> observers_;  // per-turn observers by id
   TimerId nextId_ = 1;                 // the next timer or observer id
+
+  std::mutex frameMutex_;                // guards frameTasks_ only
+  std::vector<Task> frameTasks_;         // handed to the next frame, in order
+  std::vector<Task> frameTasksRunning_;  // the batch being run (keeps its capacity; main thread)
+  bool runningFrameTasks_ = false;       // set while a batch runs (main thread)
 };
+
+// Whether the caller runs on the main thread: the thread the process started on.
+bool isMainThread();
 
 }  // namespace host

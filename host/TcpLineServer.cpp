@@ -123,6 +123,7 @@ void TcpLineServer::stop() {
 // ---------------------------------------------------------------------------
 
 void TcpLineServer::loop() {
+  _threadId = std::this_thread::get_id();
   std::vector<pollfd> fds;
   while (!_stopRequested) {
     fds.clear();
@@ -147,6 +148,7 @@ void TcpLineServer::loop() {
     closeDropped();
   }
   closeAll();
+  _threadId = std::thread::id();
   _running = false;
 }
 

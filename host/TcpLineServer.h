@@ -67,6 +67,9 @@ class TcpLineServer {
   // The listening port; 0 when idle.
   int getPort() const { return _port; }
 
+  // Whether the caller is the server thread (inside a handler). Any thread.
+  bool onServerThread() const { return _threadId.load() == std::this_thread::get_id(); }
+
   // --- from the server thread only (inside a handler) ---
   // Queues the text for the connection and sends what the socket takes now.
   void send(ConnectionId connection, std::string_view text);
@@ -97,6 +100,7 @@ class TcpLineServer {
   ConnectionId _nextConnection = 1;                       // the next connection's number
   Handlers _handlers;                                     // set by start, read by the thread
   std::thread _thread;                                    // the server thread
+  std::atomic<std::thread::id> _threadId{};               // its id while it runs; none otherwise
   std::atomic<bool> _running{false};                      // true while the thread runs
   std::atomic<bool> _stopRequested{false};                // set by stop
 };

@@ -20,12 +20,16 @@ PACKAGES=(
   libflatbuffers-dev flatbuffers-compiler uthash-dev libxxhash-dev libutfcpp-dev libplist-dev
   # audio
   libopenal-dev libsndfile1-dev
+  # what makes the sound fixtures: sox with its MP3 format, and sndfile-convert
+  sox libsox-fmt-mp3 sndfile-programs
   # GL: Mesa's EGL and GLES2 (llvmpipe when there is no GPU), X11 for windows
   libegl-dev libgles-dev libegl1-mesa-dev libgles2-mesa-dev libgl1-mesa-dri libegl-mesa0 libx11-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # tools that make and check test fixtures
   imagemagick libjpeg-turbo-progs libtiff-tools webp etc1tool python3-pil python3-fonttools
+  # the HTTP tests' certificates, and the download benchmark's reference client
+  openssl curl
   # a virtual X server, so the windowed path runs in tests too
   xvfb xauth
 )

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "audio/SimpleAudioEngine.h"
 #include "base/Console.h"
 #include "base/Director.h"
 #include "base/ScriptSupport.h"
@@ -10,26 +11,7 @@
 #include "platform/GLView.h"
 #include "scripting/lua-bindings/LuaBindingModules.h"
 #include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/lua_extensions.h"
 #include "shell/ShellSettings.h"
-
-namespace {
-
-// The binding modules the shell adds to the script engine's core modules, in this order;
-// each module takes its place here when it is built.
-const gx::LuaModuleRegistration kShellModules[] = {
-    // register_simpleaudio_module
-    // register_network_module: for now only its first step, the socket library
-    gx::luaopen_lua_extensions,
-    // register_ccb_module
-    // register_studio_module
-    // register_ui_moudle
-    // register_extension_module
-    // register_skel_module
-    // register_audioengine_module
-};
-
-}  // namespace
 
 AppDelegate::AppDelegate(NativeInterface nativeInterface) : _nativeInterface(nativeInterface) {
   const gx::ShellSettings& settings = gx::ShellSettings::shared();
@@ -38,7 +20,7 @@ AppDelegate::AppDelegate(NativeInterface nativeInterface) : _nativeInterface(nat
   }
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() { SimpleAudio::SimpleAudioEngine::end(); }
 
 void AppDelegate::initGLContextAttrs() {
   gx::GLContextAttrs attributes = {8, 8, 8, 8, 24, 8};
@@ -55,7 +37,6 @@ bool AppDelegate::applicationDidFinishLaunching() {
   gx::LuaEngine* engine = gx::LuaEngine::getInstance();
   gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
   gx::LuaStack* stack = engine->getLuaStack();
-  for (gx::LuaModuleRegistration registration : kShellModules) stack->registerModule(registration);
   // Decryption is on only when the game's settings give a key and a sign.
   const gx::ShellSettings& settings = gx::ShellSettings::shared();
   stack->setXXTEAKeyAndSign(settings.scriptKey.data(), static_cast<int>(settings.scriptKey.size()),
@@ -73,18 +54,17 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::installScriptModules(gx::LuaStack* stack, NativeInterface nativeInterface) {
-  for (gx::LuaModuleRegistration registration : kShellModules) stack->registerModule(registration);
   if (nativeInterface != nullptr) nativeInterface(stack->getLuaState());
 }
 
 void AppDelegate::applicationDidEnterBackground() {
   gx::Director::getInstance()->stopAnimation();
-  // The simple audio engine pauses the background music here once it exists.
+  SimpleAudio::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();
 }
 
 void AppDelegate::applicationWillEnterForeground() {
   gx::Director::getInstance()->startAnimation();
-  // The simple audio engine resumes the background music here once it exists.
+  SimpleAudio::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
   if (gx::LuaEngine* engine = gx::LuaEngine::defaultEngine())
     engine->executeGlobalFunction("EnterForeground");
 }

@@ -2,8 +2,9 @@
 // and, once the application has launched, starts the engine at 30 frames per second, installs
 // the Lua script engine with its binding modules, the script key and sign of the shell's
 // settings and the shell's native functions, and runs the game's "src/main.lua". Afterwards
-// it stops and restarts the animation as the application leaves and re-enters the
-// foreground, and tells the script ("EnterForeground") when it is back. Exactly one exists;
+// it stops and restarts the animation and pauses and resumes the background music as the
+// application leaves and re-enters the foreground, and tells the script ("EnterForeground")
+// when it is back; its end takes the audio engine down. Exactly one exists;
 // the shell's entry makes it, which also makes it the shared application.
 #pragma once
 
@@ -33,8 +34,8 @@ class AppDelegate : public gx::Application {
   void applicationDidEnterBackground() override;
   void applicationWillEnterForeground() override;
 
-  // Adds what the shell gives scripts to the engine's core: the remaining binding modules in
-  // the shell's order, then its native functions and modules.
+  // Adds what the shell gives scripts beyond the binding modules every stack opens with
+  // (gx::luaBindingModules()): its native functions and modules.
   static void installScriptModules(gx::LuaStack* stack, NativeInterface nativeInterface);
 
   // Whether the entry script failed at the last launch: missing, not loadable (a wrong key),

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "2d/Node.h"
+#include "2d/StencilLayer.h"
 #include "base/RefPtr.h"
-#include "host/GLES.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
 
@@ -56,29 +56,13 @@ class ClippingNode : public Node {
   void onBeforeVisit();
   void onAfterDrawStencil();
   void onAfterVisit();
-  void drawFullScreenQuadClearStencil();
   void applyAlphaTestProgram();
 
   RefPtr<Node> _stencil;  // never a child
   float _alphaThreshold = 0.0f;
   bool _inverted = false;
 
-  // GL state saved by the before-visit command and restored by the after-visit command.
-  GLboolean _currentStencilEnabled = GL_FALSE;
-  GLuint _currentStencilWriteMask = ~0u;
-  GLenum _currentStencilFunc = GL_ALWAYS;
-  GLint _currentStencilRef = 0;
-  GLuint _currentStencilValueMask = ~0u;
-  GLenum _currentStencilFail = GL_KEEP;
-  GLenum _currentStencilPassDepthFail = GL_KEEP;
-  GLenum _currentStencilPassDepthPass = GL_KEEP;
-  GLboolean _currentDepthWriteMask = GL_TRUE;
-  GLint _mask_layer_le = 0;  // this level's bit and every bit below it
-  // This level has no stencil bit of its own (no stencil buffer, or nested too deep): the
-  // stencil is drawn with colour writes off and the children are clipped by the outer levels
-  // only.
-  bool _levelUnavailable = false;
-  bool _reportedUnavailable = false;  // the log line above is written once per node
+  StencilLayer _stencilLayer{"ClippingNode"};  // this node's level, while its commands run
 
   GroupCommand _groupCommand;
   CustomCommand _beforeVisitCmd;

@@ -13,6 +13,7 @@
 #include "2d/Action.h"
 #include "2d/Camera.h"
 #include "2d/Component.h"
+#include "2d/PhysicsProtocol.h"
 #include "2d/Scene.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
@@ -127,6 +128,7 @@ Node::~Node() {
   for (Node* child : _children) child->_parent = nullptr;
   removeAllComponents();
   _componentContainer.reset();
+  if (_physics != nullptr) setPhysicsBody(nullptr);
   if (_actionManager != nullptr) _actionManager->release();
   if (_scheduler != nullptr) {
     // A node released without cleanup must not leave callbacks that point at freed memory.
@@ -168,12 +170,14 @@ void Node::setScaleX(float scaleX) {
   if (_scaleX == scaleX) return;
   _scaleX = scaleX;
   markTransformDirty();
+  if (_hasPhysicsBody) physicsTransformChanged();
 }
 
 void Node::setScaleY(float scaleY) {
   if (_scaleY == scaleY) return;
   _scaleY = scaleY;
   markTransformDirty();
+  if (_hasPhysicsBody) physicsTransformChanged();
 }
 
 void Node::setScaleZ(float scaleZ) {
@@ -186,6 +190,7 @@ void Node::setScale(float scale) {
   if (_scaleX == scale && _scaleY == scale && _scaleZ == scale) return;
   _scaleX = _scaleY = _scaleZ = scale;
   markTransformDirty();
+  if (_hasPhysicsBody) physicsTransformChanged();
 }
 
 void Node::setScale(float scaleX, float scaleY) {
@@ -193,6 +198,7 @@ void Node::setScale(float scaleX, float scaleY) {
   _scaleX = scaleX;
   _scaleY = scaleY;
   markTransformDirty();
+  if (_hasPhysicsBody) physicsTransformChanged();
 }
 
 void Node::setPosition(const Vec2& position) {
@@ -229,6 +235,7 @@ void Node::setNormalizedPosition(const Vec2& position) {
   _usingNormalizedPosition = true;
   _normalizedPositionDirty = true;
   markTransformDirty();
+  if (_hasPhysicsBody) physicsTransformChanged();
 }
 
 void Node::setSkewX(float skewX) {
@@ -247,6 +254,8 @@ void Node::setSkewY(float skewY) {
 
 void Node::setAnchorPoint(const Vec2& point) {
   if (point.x == _anchorPoint.x && point.y == _anchorPoint.y) return;
+  // A body is centred on its node: a node that carries one keeps the centre anchor.
+  if (_hasPhysicsBody && (point.x != 0.5f || point.y != 0.5f)) return;
   _anchorPoint = point;
   _anchorPointInPoints = Vec2(_contentSize.width * point.x, _contentSize.height * point.y);
   markTransformDirty();
@@ -377,6 +386,7 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
   child->setParent(this);
   child->setOrderOfArrival(s_globalOrderOfArrival++);
   enterAddedChild(child);
+  if (s_nodesWithPhysicsBody > 0) addToPhysicsWorldOfScene(child);
 }
 
 void Node::enterAddedChild(Node* child) {
@@ -515,6 +525,7 @@ void Node::releaseChild(Node* child, bool cleanup) {
     child->onExitTransitionDidStart();
     child->onExit();
   }
+  if (s_nodesWithPhysicsBody > 0) child->removeFromPhysicsWorld();
   if (cleanup) child->cleanup();
   child->setParent(nullptr);
 }
@@ -594,6 +605,14 @@ void Node::visit() {
 }
 
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags) {
+  if (_hasPhysicsBody) updateTransformFromPhysics(parentTransform, parentFlags);
+  const uint32_t flags = computeChildFlags(parentTransform, parentFlags);
+  _transformUpdated = false;
+  _contentSizeDirty = false;
+  return flags;
+}
+
+uint32_t Node::computeChildFlags(const Mat4& parentTransform, uint32_t parentFlags) {
   if (_usingNormalizedPosition && ((parentFlags & DIRTY_CONTENT_SIZE) || _normalizedPositionDirty)) {
     // A node without a parent keeps its position.
     if (_parent != nullptr) {
@@ -620,8 +639,6 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
       multiplyModelView(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
     }
   }
-  _transformUpdated = false;
-  _contentSizeDirty = false;
   return flags;
 }
 
@@ -1243,6 +1260,111 @@ void Node::updateCascadeColor() {
 
 void Node::disableCascadeColor() {
   for (Node* child : _children) child->updateDisplayedColor(Color3B::WHITE);
+}
+
+}  // namespace gx
+
+namespace gx {
+
+// ---------------------------------------------------------------------------
+// Physics
+// ---------------------------------------------------------------------------
+
+struct Node::PhysicsLink {
+  PhysicsBodyProtocol* body = nullptr;  // retained
+  float baseScaleX = 1;                 // the node's scales when the body was attached
+  float baseScaleY = 1;
+  float rotation = 0;                   // accumulated from the root, degrees
+  bool bodyDirty = true;                // the body must take the node's transform
+};
+
+int Node::s_nodesWithPhysicsBody = 0;
+
+PhysicsBodyProtocol* Node::getPhysicsBody() const {
+  return _physics != nullptr ? _physics->body : nullptr;
+}
+
+void Node::setPhysicsBody(PhysicsBodyProtocol* body) {
+  PhysicsBodyProtocol* current = getPhysicsBody();
+  if (body == current) return;
+  if (current != nullptr) {
+    current->removeFromWorld();
+    current->setNode(nullptr);
+    _physics->body = nullptr;
+    _hasPhysicsBody = false;
+    --s_nodesWithPhysicsBody;
+    current->release();
+  }
+  if (body == nullptr) return;
+  body->retain();
+  if (Node* former = body->getNode()) former->setPhysicsBody(nullptr);
+  body->setNode(this);
+  if (_anchorPoint.x != 0.5f || _anchorPoint.y != 0.5f) setAnchorPoint(Vec2(0.5f, 0.5f));
+  if (_physics == nullptr) _physics.reset(new PhysicsLink());
+  _physics->body = body;
+  _physics->baseScaleX = _scaleX;
+  _physics->baseScaleY = _scaleY;
+  _hasPhysicsBody = true;
+  ++s_nodesWithPhysicsBody;
+  if (Scene* scene = getScene()) {
+    if (PhysicsWorldProtocol* world = scene->getPhysicsWorldProtocol()) {
+      _physics->bodyDirty = true;
+      world->addBody(body);
+    }
+  }
+}
+
+void Node::removeFromPhysicsWorld() {
+  if (PhysicsBodyProtocol* body = getPhysicsBody()) body->removeFromWorld();
+  for (Node* child : _children) child->removeFromPhysicsWorld();
+}
+
+void Node::addToPhysicsWorldOfScene(Node* child) {
+  Scene* scene = dynamic_cast<Scene*>(this);
+  if (scene == nullptr) scene = getScene();
+  if (scene != nullptr) scene->addChildToPhysicsWorld(child);
+}
+
+void Node::physicsTransformChanged() {
+  if (PhysicsWorldProtocol* world = _physics->body->getWorldProtocol()) world->setBodyTransformsDirty(true);
+}
+
+float Node::physicsRotationOf() const {
+  if (_physics != nullptr) return _physics->rotation;
+  // A node without a body keeps no rotation of its own for physics: its ancestors' sum is it.
+  return _parent != nullptr ? _rotationZ_X + _parent->physicsRotationOf() : 0;
+}
+
+void Node::updatePhysicsBodyTransform(const Mat4& parentTransform, uint32_t parentFlags, float parentScaleX,
+                                      float parentScaleY) {
+  // The node's flags are the visit's: they are read here, not cleared.
+  const uint32_t flags = computeChildFlags(parentTransform, parentFlags);
+  const float scaleX = parentScaleX * _scaleX;
+  const float scaleY = parentScaleY * _scaleY;
+  if (_physics != nullptr && _parent != nullptr) _physics->rotation = _rotationZ_X + _parent->physicsRotationOf();
+  PhysicsBodyProtocol* body = getPhysicsBody();
+  if (body != nullptr && (flags != 0 || _physics->bodyDirty)) {
+    _physics->bodyDirty = false;
+    Vec3 position(_position.x, _position.y, 0);
+    parentTransform.transformPoint(&position);
+    body->setPosition(Vec2(position.x, position.y));
+    body->setScale(scaleX / _physics->baseScaleX, scaleY / _physics->baseScaleY);
+    body->setRotation(_physics->rotation);
+  }
+  for (Node* child : _children) child->updatePhysicsBodyTransform(_modelViewTransform, flags, scaleX, scaleY);
+}
+
+void Node::updateTransformFromPhysics(const Mat4& parentTransform, uint32_t parentFlags) {
+  PhysicsBodyProtocol* body = _physics->body;
+  const Vec2 position = body->getPosition();
+  if (parentFlags != 0 || position != body->getRecordedPosition()) {
+    body->setRecordedPosition(position);
+    Vec3 local(position.x, position.y, 0);
+    parentTransform.getInversed().transformPoint(&local);
+    setPosition(local.x, local.y);
+  }
+  _physics->rotation = body->getRotation();
+  setRotation(_physics->rotation - (_parent != nullptr ? _parent->physicsRotationOf() : 0.0f));
 }
 
 }  // namespace gx

@@ -33,6 +33,7 @@ class Director;
 class EventDispatcher;
 class GLProgram;
 class GLProgramState;
+class PhysicsBodyProtocol;
 class Renderer;
 class Scene;
 class Touch;
@@ -89,6 +90,7 @@ class alignas(64) Node : public Ref {
     _position.y = y;
     markTransformDirty();
     _usingNormalizedPosition = false;
+    if (_hasPhysicsBody) physicsTransformChanged();
   }
   virtual void getPosition(float* x, float* y) const;
   virtual void setPositionX(float x);
@@ -121,6 +123,7 @@ class alignas(64) Node : public Ref {
     _rotationZ_X = _rotationZ_Y = rotation;
     markTransformDirty();
     updateRotationQuat();
+    if (_hasPhysicsBody) physicsTransformChanged();
   }
   virtual float getRotation() const { return _rotationZ_X; }
   virtual void setRotation3D(const Vec3& rotation);
@@ -290,6 +293,20 @@ class alignas(64) Node : public Ref {
   virtual bool removeComponent(Component* component);
   virtual void removeAllComponents();
 
+  // --- physics --------------------------------------------------------------------------
+  // Attaches a body (retained; null detaches), taking it from a node that carried it before,
+  // and adds it to the world of the node's scene.
+  void setPhysicsBody(PhysicsBodyProtocol* body);
+  PhysicsBodyProtocol* getPhysicsBody() const;
+  // Takes the bodies of this node and of its descendants out of their worlds.
+  void removeFromPhysicsWorld();
+  // Pushes the transforms of the nodes that carry bodies into the bodies; the world calls it on
+  // its scene before it steps.
+  virtual void updatePhysicsBodyTransform(const Mat4& parentTransform, uint32_t parentFlags, float parentScaleX,
+                                          float parentScaleY);
+  // Takes the body's position and rotation back into the node; run by the visit.
+  void updateTransformFromPhysics(const Mat4& parentTransform, uint32_t parentFlags);
+
   // --- colour and opacity ---------------------------------------------------------------
   virtual uint8_t getOpacity() const { return _realOpacity; }
   virtual uint8_t getDisplayedOpacity() const { return _displayedOpacity; }
@@ -336,8 +353,20 @@ class alignas(64) Node : public Ref {
   // Releases every node of `list` (the children, or another list this node parents) and
   // empties it.
   void releaseAllChildren(Vector<Node*>& list, bool cleanup);
-  // Resolves the normalised position and returns the flags for the children.
+  // Takes the body's place back when the node carries one, resolves the normalised position and
+  // returns the flags for the children.
   uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+  // The flags for the children and the model-view, without touching the change flags.
+  uint32_t computeChildFlags(const Mat4& parentTransform, uint32_t parentFlags);
+  // Tells the body's world that node transforms must reach the bodies.
+  void physicsTransformChanged();
+  // Adds the bodies of a child's subtree to the world of this node's scene, when it has one.
+  void addToPhysicsWorldOfScene(Node* child);
+  // Nodes that carry a body, process-wide: while there is none, adding and removing children
+  // never looks for bodies.
+  static int s_nodesWithPhysicsBody;
+  // The rotation accumulated from the root down to this node, for its body.
+  float physicsRotationOf() const;
   // Whether the camera of the pass being visited sees this node.
   bool isVisitableByVisitingCamera() const;
   // The middle of a visit: sorts the children, visits those with a negative local z-order
@@ -395,7 +424,8 @@ class alignas(64) Node : public Ref {
   bool _rotationQuatIsSource = false;
   bool _planarTransform = true;  // no X or Y rotation, skew or additional transform
   bool _visible = true;
-  bool _ignoreAnchorPointForPosition = false;
+  // Carries a physics body: the setters above tell its world, the visit takes its place back.
+  bool _hasPhysicsBody = false;
   bool _useAdditionalTransform = false;
   bool _reorderChildDirty = false;
   // Sprite's batch flags (the quad in its batch node's atlas is stale; that was pushed to its
@@ -414,6 +444,7 @@ class alignas(64) Node : public Ref {
   Vec2 _anchorPointInPoints;                  // anchor point times content size
   float _globalZOrder = 0;                    // order of the node's render commands in the renderer
   unsigned short _cameraMask = 1;             // camera flags that see the node
+  bool _ignoreAnchorPointForPosition = false;  // read with the scales when the matrix is made
   GLProgramState* _glProgramState = nullptr;  // retained
   Vector<Node*> _children;                    // retained
 
@@ -460,6 +491,10 @@ class alignas(64) Node : public Ref {
   int _scriptType;               // the script engine's kind when the node was made
 
   std::unique_ptr<ComponentContainer> _componentContainer;  // created on the first add
+
+  // The physics body and what the node keeps for it; made when a body is first attached.
+  struct PhysicsLink;
+  std::unique_ptr<PhysicsLink> _physics;
 
   uint8_t _displayedOpacity = 255;
   uint8_t _realOpacity = 255;

@@ -90,28 +90,7 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
   _director->pushMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
   _director->loadMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK, _modelViewTransform);
 
-  sortAllChildren();
-  sortAllProtectedChildren();
-
-  const ssize_t childCount = _children.size();
-  const ssize_t protectedCount = _protectedChildren.size();
-  ssize_t i = 0;
-  ssize_t j = 0;
-  for (; i < childCount; ++i) {
-    Node* child = _children.at(i);
-    if (child == nullptr || child->getLocalZOrder() >= 0) break;
-    child->visit(renderer, _modelViewTransform, flags);
-  }
-  for (; j < protectedCount; ++j) {
-    Node* child = _protectedChildren.at(j);
-    if (child == nullptr || child->getLocalZOrder() >= 0) break;
-    child->visit(renderer, _modelViewTransform, flags);
-  }
-
-  draw(renderer, _modelViewTransform, flags);
-
-  for (; j < protectedCount; ++j) _protectedChildren.at(j)->visit(renderer, _modelViewTransform, flags);
-  for (; i < childCount; ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
+  visitProtectedChildrenAndSelf(renderer, flags);
 
   _director->popMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
 }
@@ -165,6 +144,31 @@ void ProtectedNode::disableCascadeColor() {
 void ProtectedNode::disableCascadeOpacity() {
   Node::disableCascadeOpacity();
   for (Node* child : _protectedChildren) child->updateDisplayedOpacity(255);
+}
+
+void ProtectedNode::visitProtectedChildrenAndSelf(Renderer* renderer, uint32_t flags) {
+  sortAllChildren();
+  sortAllProtectedChildren();
+
+  const ssize_t childCount = _children.size();
+  const ssize_t protectedCount = _protectedChildren.size();
+  ssize_t i = 0;
+  ssize_t j = 0;
+  for (; i < childCount; ++i) {
+    Node* child = _children.at(i);
+    if (child == nullptr || child->getLocalZOrder() >= 0) break;
+    child->visit(renderer, _modelViewTransform, flags);
+  }
+  for (; j < protectedCount; ++j) {
+    Node* child = _protectedChildren.at(j);
+    if (child == nullptr || child->getLocalZOrder() >= 0) break;
+    child->visit(renderer, _modelViewTransform, flags);
+  }
+
+  draw(renderer, _modelViewTransform, flags);
+
+  for (; j < protectedCount; ++j) _protectedChildren.at(j)->visit(renderer, _modelViewTransform, flags);
+  for (; i < childCount; ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
 }
 
 }  // namespace gx

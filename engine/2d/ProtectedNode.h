@@ -43,6 +43,11 @@ class ProtectedNode : public Node {
   ProtectedNode() = default;
   ~ProtectedNode() override;
 
+  // The middle of a visit, under the model-view transform the visit loaded: sorts both child
+  // lists, visits the children, then the protected children, of negative local z-order,
+  // draws this node, then visits the remaining protected children and children.
+  void visitProtectedChildrenAndSelf(Renderer* renderer, uint32_t flags);
+
   Vector<Node*> _protectedChildren;  // retained
   bool _reorderProtectedChildDirty = false;
 };

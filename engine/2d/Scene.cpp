@@ -3,6 +3,7 @@
 #include <new>
 
 #include "2d/Camera.h"
+#include "2d/PhysicsProtocol.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListener.h"
@@ -28,6 +29,9 @@ Scene::Scene() {
 }
 
 Scene::~Scene() {
+  // The world goes first: its bodies still point at the nodes of this tree.
+  delete _physicsWorld;
+  _physicsWorld = nullptr;
   if (_event != nullptr) {
     _eventDispatcher->removeEventListener(_event);
     _event->release();
@@ -53,6 +57,12 @@ bool Scene::init() {
 
 std::string Scene::getDescription() const {
   return StringUtils::format("<Scene | tag = %d>", _tag);
+}
+
+void Scene::addChildToPhysicsWorld(Node* node) {
+  if (_physicsWorld == nullptr || node == nullptr) return;
+  if (PhysicsBodyProtocol* body = node->getPhysicsBody()) _physicsWorld->addBody(body);
+  for (Node* child : node->getChildren()) addChildToPhysicsWorld(child);
 }
 
 void Scene::onProjectionChanged(EventCustom*) {

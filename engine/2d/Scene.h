@@ -17,6 +17,8 @@ class BaseLight;
 class Camera;
 class EventCustom;
 class EventListenerCustom;
+class PhysicsWorld;
+class PhysicsWorldProtocol;
 
 class Scene : public Node {
   friend class Camera;
@@ -27,6 +29,15 @@ class Scene : public Node {
   static Scene* create();
   // A scene of the given size; skips init.
   static Scene* createWithSize(const Size& size);
+
+  // A scene with a physics world (made with the world, in the physics area).
+  static Scene* createWithPhysics();
+  bool initWithPhysics();
+  PhysicsWorld* getPhysicsWorld() const;
+  // The same world, as the node tree and the director see it; null without one.
+  PhysicsWorldProtocol* getPhysicsWorldProtocol() const { return _physicsWorld; }
+  // Adds the bodies of `node` and of its descendants, parents first, to the scene's world.
+  void addChildToPhysicsWorld(Node* node);
 
   std::string getDescription() const override;
 
@@ -51,6 +62,7 @@ class Scene : public Node {
   Camera* _defaultCamera = nullptr;       // also the scene's first child
   EventListenerCustom* _event = nullptr;  // projection-changed listener; retained
   std::vector<BaseLight*> _lights;        // the tree owns them
+  PhysicsWorldProtocol* _physicsWorld = nullptr;  // owned; only in scenes made with physics
 };
 
 }  // namespace gx

@@ -1,9 +1,7 @@
 #include "base/AsyncTaskPool.h"
 
-#include <vector>
-
 #include "base/Console.h"
-#include "base/Scheduler.h"
+#include "host/RunLoop.h"
 
 namespace gx {
 
@@ -14,34 +12,6 @@ namespace {
 bool isLane(AsyncTaskPool::TaskType type) {
   const int lane = static_cast<int>(type);
   return lane >= 0 && lane < static_cast<int>(AsyncTaskPool::TaskType::TASK_MAX_TYPE);
-}
-
-// The completions of finished tasks on their way to the main thread, and the scheduler that
-// drains them. Never destroyed: a worker of a pool nobody destroyed may still finish a task
-// while the process exits.
-struct Completions {
-  std::mutex mutex;                            // guards both fields
-  std::vector<std::function<void()>> pending;  // in the order the tasks finished
-  Scheduler* scheduler = nullptr;              // not owned; the director's
-};
-
-Completions& completions() {
-  static Completions* shared = new Completions();
-  return *shared;
-}
-
-// Asks the scheduler for one drain on the main thread; the caller holds the lock.
-void requestDrain(Completions& queue) {
-  if (queue.scheduler != nullptr && !queue.pending.empty()) {
-    queue.scheduler->performFunctionInMainThread(&AsyncTaskPool::performCompletions);
-  }
-}
-
-void complete(std::function<void()> completion) {
-  Completions& queue = completions();
-  std::lock_guard<std::mutex> lock(queue.mutex);
-  queue.pending.push_back(std::move(completion));
-  requestDrain(queue);
 }
 
 }  // namespace
@@ -58,26 +28,6 @@ AsyncTaskPool* AsyncTaskPool::getInstance() {
 void AsyncTaskPool::destoryInstance() {
   delete s_asyncTaskPool;
   s_asyncTaskPool = nullptr;
-}
-
-void AsyncTaskPool::setScheduler(Scheduler* scheduler) {
-  Completions& queue = completions();
-  std::lock_guard<std::mutex> lock(queue.mutex);
-  queue.scheduler = scheduler;
-  // Drains asked of the scheduler being replaced may never run: ask the new one.
-  requestDrain(queue);
-}
-
-void AsyncTaskPool::performCompletions() {
-  std::vector<std::function<void()>> ready;
-  {
-    Completions& queue = completions();
-    std::lock_guard<std::mutex> lock(queue.mutex);
-    ready.swap(queue.pending);
-  }
-  // Outside the lock: a callback may queue more work, whose completion then waits for the
-  // next drain.
-  for (auto& completion : ready) completion();
 }
 
 // The workers are array elements: they stop from the highest type down, the reverse of their start.
@@ -150,7 +100,9 @@ void AsyncTaskPool::ThreadTasks::run() {
 
     if (task) task();
 
-    complete([completion = std::move(completion)] {
+    // The main run loop's frame queue outlives every director and scheduler, so the worker
+    // never reads either; the next frame on the main thread calls the callback.
+    host::RunLoop::main().postToFrame([completion = std::move(completion)] {
       if (completion.callback) completion.callback(completion.callbackParam);
     });
   }

@@ -2,12 +2,11 @@
 // mutex and condition variable, so a slow file read never waits behind a network request. A
 // task runs on its worker; its completion callback runs afterwards on the main thread.
 //
-// Completions are handed over through one locked queue of the pool's own, which outlives any
-// pool and any scheduler. A worker appends to it and, under the same lock, asks the installed
-// scheduler to drain it on the main thread; the director installs its scheduler, so its frame
-// drains the queue at the end of the scheduler's update. Installing another scheduler takes
-// that lock too: a worker never touches a scheduler that is being replaced or released, and a
-// completion waiting in the queue is never lost with one.
+// Completions reach the main thread through the main run loop's frame queue (where
+// Scheduler::performFunctionInMainThread puts its functions), which outlives any pool,
+// director and scheduler: a worker never touches the director or a scheduler that is being
+// replaced, and a completion is never lost with one. The frame runs them at the end of the
+// scheduler's update.
 #pragma once
 
 #include <condition_variable>
@@ -18,8 +17,6 @@
 #include <utility>
 
 namespace gx {
-
-class Scheduler;
 
 class AsyncTaskPool {
  public:
@@ -38,14 +35,6 @@ class AsyncTaskPool {
   // Stops the workers, each after its current task, and frees the pool. (Spelled so: scripts
   // call it by this name.)
   static void destoryInstance();
-
-  // The scheduler whose main-thread step drains the completions: the director's, which the
-  // director installs before it releases the one it replaces. Completions finished while none
-  // is installed wait for the next one. Main thread.
-  static void setScheduler(Scheduler* scheduler);
-  // Runs the completion callbacks of the tasks finished so far, in the order they finished.
-  // Main thread.
-  static void performCompletions();
 
   // Drops the tasks of one type that have not started, with their callbacks; a running task
   // still completes. Types outside the three lanes are ignored.

@@ -1,5 +1,6 @@
 #include "base/Configuration.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -28,6 +29,16 @@ int glInteger(GLenum name) {
 
 Configuration* Configuration::s_sharedConfiguration = nullptr;
 
+namespace {
+
+// What the image decoders ask, copied out of the main thread's record whenever it changes.
+std::atomic<uint8_t> s_decodingCapabilities{0};
+constexpr uint8_t kPVRTC = 1;
+constexpr uint8_t kNPOT = 2;
+constexpr uint8_t kBGRA8888 = 4;
+
+}  // namespace
+
 const char* gxVersion() {
   return "gx 3.4";
 }
@@ -49,7 +60,19 @@ void Configuration::destroyInstance() {
 
 Configuration::~Configuration() = default;
 
+Configuration::DecodingCapabilities Configuration::decodingCapabilities() {
+  const uint8_t bits = s_decodingCapabilities.load(std::memory_order_acquire);
+  return {(bits & kPVRTC) != 0, (bits & kNPOT) != 0, (bits & kBGRA8888) != 0};
+}
+
+void Configuration::publishDecodingCapabilities() const {
+  const uint8_t bits = static_cast<uint8_t>((_supportsPVRTC ? kPVRTC : 0) | (_supportsNPOT ? kNPOT : 0) |
+                                            (_supportsBGRA8888 ? kBGRA8888 : 0));
+  s_decodingCapabilities.store(bits, std::memory_order_release);
+}
+
 bool Configuration::init() {
+  publishDecodingCapabilities();  // a fresh record knows no GPU yet
   _valueDict["gx.version"] = Value(gxVersion());
   _valueDict["gx.compiled_with_profiler"] = Value(false);
   _valueDict["gx.compiled_with_gl_state_cache"] = Value(true);
@@ -100,6 +123,7 @@ void Configuration::gatherGPUInfo() {
     }
     _valueDict[capability.key] = Value(supported);
   }
+  publishDecodingCapabilities();
 }
 
 bool Configuration::checkForGLExtension(const std::string& searchName) const {

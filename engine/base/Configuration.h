@@ -4,6 +4,7 @@
 // filled in by gatherGPUInfo once the GL view is installed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/Ref.h"
@@ -46,6 +47,16 @@ class Configuration : public Ref {
   int getMaxSupportPointLightInShader() const { return _maxPointLightInShader; }
   int getMaxSupportSpotLightInShader() const { return _maxSpotLightInShader; }
 
+  // The capabilities the image decoders consult, for any thread: the texture loader decodes
+  // off the main thread, which owns the record (and may replace it), so they come from a
+  // copy that the record publishes whenever it learns them.
+  struct DecodingCapabilities {
+    bool pvrtc;
+    bool npot;
+    bool bgra8888;
+  };
+  static DecodingCapabilities decodingCapabilities();
+
   // The stored value of `key`, or `defaultValue` when nothing is stored under it.
   const Value& getValue(const std::string& key, const Value& defaultValue = Value::Null) const;
   // The description of the whole dictionary.
@@ -71,6 +82,8 @@ class Configuration : public Ref {
   int _maxPointLightInShader = 1;
   int _maxSpotLightInShader = 1;
   ValueMap _valueDict;  // the named values: start-up values, then the GPU information
+
+  void publishDecodingCapabilities() const;
 
   static Configuration* s_sharedConfiguration;
 };

@@ -153,6 +153,12 @@ bool Console::sendToConnection(int fd, const std::string& text) {
     if (found == _connections.end()) return false;
     connection = found->second;
   }
+  // A command answering its own client goes out at once, before the prompt that follows it;
+  // other threads leave the text for the console thread.
+  if (_server.onServerThread()) {
+    _server.send(connection, text);
+    return true;
+  }
   std::lock_guard<std::mutex> lock(_outbox->mutex);
   _outbox->replies.emplace_back(connection, text);
   return true;
@@ -210,7 +216,12 @@ bool Console::listenOnFileDescriptor(int fd) {
   };
   handlers.disconnected = [this](ConnectionId connection) { this->disconnected(connection); };
   handlers.idle = [this] { this->idle(); };
-  handlers.failed = [this](const char* what) { log(what); };
+  // A failed wait is the engine's news, not only the clients': the engine log reaches
+  // standard output, and the clients too when they asked for debug messages.
+  handlers.failed = [](const char* what) {
+    const std::string_view text(what);
+    gx::log("Console: %.*s", static_cast<int>(text.find_last_not_of('\n') + 1), what);
+  };
   return _server.start(fd, std::move(handlers));
 }
 
@@ -403,7 +414,7 @@ void Console::runOnMainThread(std::function<void()> function) {
   if (runner) {
     runner(std::move(function));
   } else {
-    host::RunLoop::main().post(std::move(function));
+    host::RunLoop::main().postToFrame(std::move(function));
   }
 }
 

@@ -81,9 +81,10 @@ class Console : public Ref {
   // Queues the text for every client when debug messages are forwarded. Any thread.
   void log(const char* text);
 
-  // Queues the text for the connection of this console that uses socket `fd`; false, and
-  // nothing sent, when no live connection of this console has that socket (scripts name
-  // connections by descriptor, which must never reach an unrelated file). Any thread.
+  // Sends the text to the connection of this console that uses socket `fd`: at once from the
+  // console thread (a command's answer), else queued for it; false, and nothing sent, when no
+  // live connection of this console has that socket (scripts and commands name connections
+  // by descriptor, which must never reach an unrelated file). Any thread.
   bool sendToConnection(int fd, const std::string& text);
 
   // The folder uploads land in (the writable path, unless a test points elsewhere).

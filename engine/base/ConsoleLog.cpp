@@ -1,12 +1,10 @@
 #include "base/ConsoleLog.h"
 
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "base/Console.h"
@@ -47,14 +45,21 @@ void mydprintf(int sock, const char* format, ...) {
   va_end(args);
   if (length <= 0) return;
   // vsnprintf answers the length the whole text would have; send only what the buffer holds.
-  const size_t size = std::min(static_cast<size_t>(length), sizeof(buffer) - 1);
-  size_t sent = 0;
-  while (sent < size) {
-    const ssize_t n = ::send(sock, buffer + sent, size - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    sent += static_cast<size_t>(n);
+  const std::string text(buffer, std::min(static_cast<size_t>(length), sizeof(buffer) - 1));
+  // Through the console's own connection, never the bare descriptor: the connection's output
+  // buffer keeps the answer in order with the console's own lines, and a descriptor that was
+  // closed and reused by another file receives nothing.
+  bool sent = false;
+  {
+    std::lock_guard<std::mutex> lock(consolesMutex());
+    for (Console* console : liveConsoles()) {
+      if (console->sendToConnection(sock, text)) {
+        sent = true;
+        break;
+      }
+    }
   }
+  if (!sent) log("mydprintf: socket %d is no console connection; nothing sent", sock);
 }
 
 void addLogConsole(Console* console) {

@@ -16,7 +16,9 @@ constexpr int MAX_LOG_LENGTH = host::kMaxLogLength;
 // console whose clients asked for debug messages.
 void log(const char* format, ...) GX_FORMAT_PRINTF(1, 2);
 
-// Formats and sends the text to a socket (no terminating zero). Text beyond 16385 bytes is cut.
+// Formats and sends the text (no terminating zero) to the debug console's client on that
+// socket, through its connection; a socket that is no live console connection gets nothing
+// (logged). Text beyond 16385 bytes is cut.
 void mydprintf(int sock, const char* format, ...) GX_FORMAT_PRINTF(2, 3);
 
 // The consoles that take log lines: a console joins at construction and leaves before it is

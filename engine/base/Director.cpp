@@ -11,6 +11,7 @@
 #include "2d/FontFNT.h"
 #include "2d/FontFreeType.h"
 #include "2d/Light.h"
+#include "2d/PhysicsProtocol.h"
 #include "2d/Scene.h"
 #include "2d/SpriteFrameCache.h"
 #include "2d/Transition.h"
@@ -217,7 +218,6 @@ bool Director::init() {
   scheduleActionManager();
   _eventDispatcher = RefPtr<EventDispatcher>::adopt(new (std::nothrow) EventDispatcher());
   EventDispatcher::setSceneGraph(&s_sceneGraph);
-  AsyncTaskPool::setScheduler(_scheduler);
   RenderContext::setCurrent(&s_renderContext);
   setViewToGLConverter(&viewToGL);
 
@@ -248,8 +248,6 @@ Director::~Director() {
   // Released in this order, which the fields' order would not give.
   _notificationNode.reset();
   _runningScene.reset();
-  // Task completions must not reach the scheduler once it is gone.
-  AsyncTaskPool::setScheduler(nullptr);
   _scheduler.reset();
   _actionManager.reset();
   _eventAfterUpdate.reset();
@@ -379,6 +377,9 @@ void Director::drawScene() {
 
   if (!_paused) {
     _scheduler->update(_deltaTime);
+    // The texture cache's answers are polled by the frame, not by a timer of one scheduler:
+    // a script that replaces the scheduler or unschedules everything would strand them.
+    if (_textureCache != nullptr) _textureCache->addImageAsyncCallBack(_deltaTime);
     _eventDispatcher->dispatchEvent(_eventAfterUpdate.get());
   }
 
@@ -389,9 +390,13 @@ void Director::drawScene() {
   pushMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
 
   if (_runningScene != nullptr) {
+    PhysicsWorldProtocol* physicsWorld = _runningScene->getPhysicsWorldProtocol();
+    if (physicsWorld != nullptr && physicsWorld->isAutoStep()) physicsWorld->update(_deltaTime, false);
     _renderer->clearDrawStats();
     _runningScene->render(_renderer.get());
     _eventDispatcher->dispatchEvent(_eventAfterVisit.get());
+    // The visit moved the nodes onto their bodies; that is no change for the bodies to take.
+    if (physicsWorld != nullptr) physicsWorld->setBodyTransformsDirty(false);
   }
 
   if (_notificationNode != nullptr) _notificationNode->visit(_renderer.get(), Mat4::IDENTITY, 0);
@@ -579,8 +584,6 @@ void Director::setOpenGLView(GLView* openGLView) {
 
 void Director::setScheduler(Scheduler* scheduler) {
   if (scheduler == _scheduler) return;
-  // The task pool lets go of the old scheduler before it may be freed.
-  AsyncTaskPool::setScheduler(scheduler);
   _scheduler = scheduler;
 }
 

@@ -5,6 +5,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/Macros.h"
 #include "base/ScriptSupport.h"
+#include "host/RunLoop.h"
 
 namespace gx {
 
@@ -31,7 +32,10 @@ Ref& Ref::operator=(const Ref& /*other*/) {
 Ref::~Ref() {
   // The script side hears of every destruction: besides the objects it knows, any object
   // may own script handlers that engine code registered for it, and those must go before
-  // the address can belong to another object.
+  // the address can belong to another object. The script engine and its manager belong to
+  // the main thread: an object that dies on a loader thread (an image that did not decode)
+  // was never seen by a script and leaves them alone.
+  if (!host::isMainThread()) return;
   ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
   if (engine != nullptr) engine->removeScriptObjectByObject(this);
 }

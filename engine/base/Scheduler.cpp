@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/Macros.h"
+#include "host/RunLoop.h"
 
 namespace gx {
 
@@ -11,10 +12,9 @@ const int Scheduler::PRIORITY_SYSTEM = INT_MIN;
 const int Scheduler::PRIORITY_NON_SYSTEM_MIN = PRIORITY_SYSTEM + 1;
 
 namespace {
-// Room reserved up front so that the usual numbers of script timers and queued functions
-// never grow the storage during a frame.
+// Room reserved up front so that the usual number of script timers never grows the storage
+// during a frame.
 constexpr ssize_t scriptEntriesCapacity = 20;
-constexpr size_t functionQueueCapacity = 30;
 constexpr ssize_t timersPerTargetCapacity = 10;
 }  // namespace
 
@@ -129,8 +129,6 @@ SchedulerScriptHandlerEntry::~SchedulerScriptHandlerEntry() {
 
 Scheduler::Scheduler() {
   _scriptHandlerEntries.reserve(scriptEntriesCapacity);
-  _functionsToPerform.reserve(functionQueueCapacity);
-  _functionsRunning.reserve(functionQueueCapacity);
 }
 
 Scheduler::~Scheduler() {
@@ -373,9 +371,10 @@ void Scheduler::unscheduleScriptEntry(unsigned int scriptEntryID) {
   }
 }
 
+// The queue is the main run loop's frame queue, not this scheduler's: a function queued just
+// before the director replaces or frees its scheduler still runs, on the next frame.
 void Scheduler::performFunctionInMainThread(const std::function<void()>& function) {
-  std::lock_guard<std::mutex> lock(_performMutex);
-  _functionsToPerform.push_back(function);
+  host::RunLoop::main().postToFrame(function);
 }
 
 // =============================================================================================
@@ -456,14 +455,7 @@ void Scheduler::stepScriptTimers(float dt) {
 }
 
 void Scheduler::runQueuedFunctions() {
-  {
-    std::lock_guard<std::mutex> lock(_performMutex);
-    if (_functionsToPerform.empty()) return;
-    _functionsRunning.swap(_functionsToPerform);
-  }
-  // Functions queued while these run land in the emptied queue and wait for the next frame.
-  for (auto& function : _functionsRunning) function();
-  _functionsRunning.clear();
+  host::RunLoop::main().runFrameTasks();
 }
 
 }  // namespace gx

@@ -8,16 +8,16 @@
 // Callbacks may schedule and unschedule anything, themselves included, while `update` walks
 // its lists: removals of update callbacks only mark them until the walk ends, timers keep
 // their walk index right, and the timer being stepped stays alive until its step ends.
-// Everything but `performFunctionInMainThread` belongs to the main thread.
+// Everything but `performFunctionInMainThread` belongs to the main thread. The functions it
+// queues wait in the main run loop's frame queue, which outlives every scheduler: whichever
+// scheduler updates next on the main thread runs them.
 #pragma once
 
 #include <climits>
 #include <functional>
 #include <list>
-#include <mutex>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "base/Ref.h"
 #include "base/ScriptSupport.h"
@@ -188,8 +188,8 @@ class Scheduler : public Ref {
   void unscheduleScriptEntry(unsigned int scriptEntryID);
 
   // ---- other threads ----------------------------------------------------------------------
-  // Queues a copy of the function to run on the main thread at the end of the next update.
-  // Callable from any thread.
+  // Queues a copy of the function to run on the main thread at the end of the next update
+  // (of this scheduler or the one that replaced it). Callable from any thread.
   void performFunctionInMainThread(const std::function<void()>& function);
 
  private:
@@ -249,10 +249,6 @@ class Scheduler : public Ref {
   bool _updateHashLocked = false;       // true while update walks the callbacks and timers
 
   Vector<SchedulerScriptHandlerEntry*> _scriptHandlerEntries;  // retained
-
-  std::mutex _performMutex;                                // guards _functionsToPerform only
-  std::vector<std::function<void()>> _functionsToPerform;  // queued by any thread
-  std::vector<std::function<void()>> _functionsRunning;    // the batch being run (keeps its capacity)
 };
 
 }  // namespace gx

@@ -5,6 +5,7 @@
 
 #include "base/Console.h"
 #include "base/Macros.h"
+#include "host/RunLoop.h"
 
 namespace gx {
 
@@ -123,7 +124,9 @@ ScriptHandlerEntry::~ScriptHandlerEntry() {
 
 bool reportAssertFailure(const char* message) {
   const char* text = message != nullptr ? message : "";
-  ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+  // The script engine answers on the main thread only; another thread's failure is logged.
+  ScriptEngineProtocol* engine =
+      host::isMainThread() ? ScriptEngineManager::getInstance()->getScriptEngine() : nullptr;
   if (engine != nullptr && engine->handleAssert(text)) return true;
   gx::log("Assert failed: %s", text);
   return false;

@@ -191,7 +191,8 @@ class ScriptEngineProtocol {
 
 class ScriptEngineManager {
  public:
-  // The manager, created (with no engine) on first use.
+  // The manager, created (with no engine) on first use. Main thread only: other threads never
+  // read the manager or its engine (an object destroyed on a loader thread skips them).
   static ScriptEngineManager* getInstance();
   // Deletes the installed engine, then the manager.
   static void destroyInstance();

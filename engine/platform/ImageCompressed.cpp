@@ -25,17 +25,18 @@ extern bool _PVRHaveAlphaPremultiplied;
 namespace {
 
 // ---------------------------------------------------------------------------------------
-// GPU capabilities (read-only queries; safe on the loader thread)
+// GPU capabilities: the copy any thread may read (the texture loader decodes off the main
+// thread, which owns the configuration)
 // ---------------------------------------------------------------------------------------
 
 bool supportsPVRTC() {
-  return Configuration::getInstance()->supportsPVRTC();
+  return Configuration::decodingCapabilities().pvrtc;
 }
 bool supportsNPOT() {
-  return Configuration::getInstance()->supportsNPOT();
+  return Configuration::decodingCapabilities().npot;
 }
 bool supportsBGRA8888() {
-  return Configuration::getInstance()->supportsBGRA8888();
+  return Configuration::decodingCapabilities().bgra8888;
 }
 
 // The format the GL receives: PVRTC is decoded to RGBA8888 when the GL lacks it, and ETC1

@@ -514,4 +514,18 @@ void main()
 }
 )";
 
+const char* ccUIGrayScale_frag = R"(
+precision mediump float;
+
+varying vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+
+void main(void)
+{
+    vec4 c = texture2D(CC_Texture0, v_texCoord);
+    gl_FragColor.xyz = vec3(0.2126*c.r + 0.7152*c.g + 0.0722*c.b);
+    gl_FragColor.w = c.w;
+}
+)";
+
 }  // namespace gx

@@ -46,5 +46,7 @@ extern const char* cc3D_Color_frag;
 extern const char* cc3D_ColorTex_frag;
 extern const char* cc3D_ColorNormal_frag;
 extern const char* cc3D_ColorNormalTex_frag;
+// The grey-scale (luminance) of the texture sample, its alpha kept; for disabled widgets.
+extern const char* ccUIGrayScale_frag;
 
 }  // namespace gx

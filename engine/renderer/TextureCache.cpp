@@ -4,8 +4,6 @@
 #include <cstdio>
 
 #include "base/Console.h"
-#include "base/Director.h"
-#include "base/Scheduler.h"
 #include "platform/Image.h"
 #include "platform/FileUtils.h"
 
@@ -89,7 +87,6 @@ void TextureCache::addImageAsync(const std::string& path, const std::function<vo
     }
     _loadingThread = std::make_unique<std::thread>(&TextureCache::loadImage, this);
   }
-  if (_asyncRefCount == 0) schedulePoll(true);
   ++_asyncRefCount;
   {
     std::lock_guard<std::mutex> lock(_asyncStructQueueMutex);
@@ -140,6 +137,7 @@ void TextureCache::loadImage() {
 }
 
 void TextureCache::addImageAsyncCallBack(float /*dt*/) {
+  if (_asyncRefCount == 0) return;  // the frame asks every time; nothing to take
   std::unique_ptr<_ImageInfo> info;
   std::function<void(Texture2D*)> callback;
   {
@@ -172,20 +170,6 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
   if (callback) callback(texture);
 
   --_asyncRefCount;
-  if (_asyncRefCount == 0) schedulePoll(false);
-}
-
-void TextureCache::schedulePoll(bool scheduled) {
-  // The poll runs every frame on the director's scheduler while requests are pending. A
-  // cache used without a director (tools, tests) is polled by its owner instead.
-  Director* director = Director::getInstanceIfCreated();
-  if (director == nullptr) return;
-  Scheduler* scheduler = director->getScheduler();
-  if (scheduled) {
-    scheduler->schedule(GX_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallBack), this, 0, false);
-  } else {
-    scheduler->unschedule(GX_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallBack), this);
-  }
 }
 
 void TextureCache::unbindImageAsync(const std::string& filename) {

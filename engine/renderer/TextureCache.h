@@ -2,12 +2,13 @@
 // that every sprite, label and particle system naming the same file shares one GL
 // texture. It loads synchronously (addImage) or asynchronously (addImageAsync): an
 // asynchronous request is decoded into an Image on the cache's loader thread, and a poll
-// that the scheduler runs on the main thread while requests are pending turns one decoded
-// image a frame into a texture and calls the request's callback, so that GL uploads are
-// spread over frames.
+// that the director's frame runs on the main thread turns one decoded image a frame into a
+// texture and calls the request's callback, so that GL uploads are spread over frames. The
+// frame polls the director's cache itself rather than through a timer of its scheduler, so
+// a script that replaces the scheduler (or unschedules everything) never strands a request.
 //
 // Threads: the loader thread reads and decodes files only; the texture map, the pending
-// count, the scheduling and every GL call belong to the main thread. The request queue is
+// count and every GL call belong to the main thread. The request queue is
 // guarded by the request mutex, the result queue and its entries' callbacks by the result
 // mutex; neither is held while decoding or while a callback runs.
 #pragma once
@@ -68,7 +69,8 @@ class TextureCache : public Ref {
   std::string getCachedTextureInfo() const;
 
   // The main-thread poll: turns at most one decoded image into a texture and answers its
-  // request. Scheduled every frame while requests are pending.
+  // request; nothing while no request is pending. The director's frame calls it for its
+  // cache; the owner of any other cache calls it once a frame.
   void addImageAsyncCallBack(float dt);
 
   // Requests accepted and not yet answered.
@@ -91,8 +93,6 @@ class TextureCache : public Ref {
 
   // The loader thread's loop.
   void loadImage();
-  // Schedules or unschedules the poll on the director's scheduler.
-  void schedulePoll(bool scheduled);
   std::string fullPathFor(const std::string& path) const;
 
  private:

@@ -34,6 +34,9 @@ COPIED = {
     "sprite_sheet": ["sprite/sheet.plist", "files/sheet.bplist"],
     "animation_list": ["sprite/anim_v1.plist", "sprite/anim_v2.plist"],
     "lookup_dictionary": ["files/lookup_v1.plist", "files/lookup_v2.plist"],
+    "skel_json": ["skel/*.json", "skel/malformed/*.json"],
+    "skel_atlas": ["skel/*.atlas", "skel/malformed/*.atlas"],
+    "skel_json_parser": ["skel/hero.json", "skel/malformed/bad_escapes.json", "skel/malformed/deep_nesting.json"],
 }
 
 DEFAULTS = {"sound": True, "level": 3, "volume": 0.5, "score": 1.25, "name": "gx \u00e9"}

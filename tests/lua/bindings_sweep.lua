@@ -1,12 +1,31 @@
--- Every generated entry once: its wrong-count text, reached through its class table; and the
--- classes with the parents and registration places the module gives them.
+-- Every entry of the binding tables once: reachable in its class table, and a generated one
+-- raising its wrong-count error; every function of a class table is an entry of the tables;
+-- a sample of texts written out word for word; and
+-- the classes with the parents and registration places the module gives them.
 local t = require "gxtest"
 
--- The generator's list of what it emitted, written beside the generated sources (the test
+-- The generator's list of what it registers, written beside the generated sources (the test
 -- runs in build/<config>/tests).
 local manifest = dofile(os.getenv("GX_LUA_BINDINGS_MANIFEST") or "../generated/lua-bindings/bindings_manifest.lua")
 
 local errors = require "bindings_errors"
+
+-- A sample, with the texts written out: the three wrong-count formats (members and
+-- constructors end with a blank and a line feed, statics of one engine function with a line
+-- feed and a blank, overloaded statics with nothing), the invalid-arguments text, and names
+-- the engine spells differently from the script.
+local node = cc.Node:create()
+local sample = {
+  { function() node:setRotation() end, "cc.Node:setRotation has wrong number of arguments: 0, was expecting 1 \n" },
+  { function() cc.Node.create() end, "cc.Node:create has wrong number of arguments: -1, was expecting 0\n " },
+  { function() node:setPosition(5) end, "cc.Node:setPosition has wrong number of arguments: 1, was expecting 1 \n" },
+  { function() node:setRotation("a") end, "invalid arguments in function 'lua_gx_Node_setRotation'" },
+  { function() cc.LayerColor:create(1, 2) end, "cc.LayerColor:create has wrong number of arguments: 2, was expecting 1" },
+  { function() cc.Texture2D:new(1) end, "cc.Texture2D:Texture2D has wrong number of arguments: 1, was expecting 0 \n" },
+  { function() cc.Director:getInstance():endToLua(1) end, "cc.Director:end has wrong number of arguments: 1, was expecting 0 \n" },
+  { function() cc.Touch:new():getId(1) end, "cc.Touch:getID has wrong number of arguments: 1, was expecting 0 \n" },
+}
+errors.expect(sample, "specified text")
 
 local function wrongCountText(entry, argc)
   local expected = entry.overloaded and entry.expects or entry.counts[1]
@@ -15,7 +34,7 @@ local function wrongCountText(entry, argc)
   return format(entry.display, argc, expected)
 end
 
--- Generated entries that a hand-written one replaces: it takes this count itself and hands every
+-- Hand-written entries that replace a generated one take this count themselves and hand every
 -- other count on to the generated wrapper, so the sweep reaches the wrapper with one more.
 local handTakes = {
   lua_gx_LayerColor_setBlendFunc = 2,
@@ -28,28 +47,44 @@ local handTakes = {
   lua_gx_ParticleBatchNode_setBlendFunc = 2,
 }
 
-local entries = 0
+local registry = debug.getregistry()
+local ccClasses, ccGenerated, handWritten = 0, 0, 0
 for _, class in ipairs(manifest) do
-  local classTable = _G[class.module][class.class]
+  -- The class table, which holds the class's own entries (its metatable leads to the parent's).
+  local classTable = registry[class.module .. "." .. class.class]
   t.check(classTable ~= nil, class.module .. "." .. class.class .. " is registered")
+  local core = (class.binding or class.module) == "cc"
+  if core then ccClasses = ccClasses + 1 end
+  local listed = {}
   for _, entry in ipairs(class.methods) do
-    -- One more argument than the largest accepted count; the receiver is not read first.
-    local argc = entry.counts[#entry.counts] + 1
-    if handTakes[entry.wrapper] == argc then argc = argc + 1 end
-    local fn = classTable[entry.name]
-    t.eq(type(fn), "function", entry.display .. " is reachable as " .. entry.name)
-    -- A hand-written entry that replaced the generated one keeps it as its third upvalue.
-    local _, replaced = debug.getupvalue(fn, 3)
-    if type(replaced) == "function" then fn = replaced end
-    t.eq(errors.of(fn, unpack({}, 1, argc + 1)), wrongCountText(entry, argc), entry.wrapper)
-    entries = entries + 1
+    listed[entry.name] = true
+    local fn = rawget(classTable, entry.name)
+    t.eq(type(fn), "function", class.class .. "." .. entry.name .. " is reachable")
+    if entry.manual then handWritten = handWritten + 1 end
+    if entry.wrapper and core then ccGenerated = ccGenerated + 1 end
+    -- A generated wrapper is reached through its entry, or through the hand-written one that
+    -- replaced it and hands it the calls it does not take.
+    if entry.wrapper and (not entry.manual or entry.falls_back) then
+      -- One more argument than the largest accepted count; the receiver is not read first.
+      local argc = entry.counts[#entry.counts] + 1
+      if handTakes[entry.wrapper] == argc then argc = argc + 1 end
+      t.eq(errors.of(fn, unpack({}, 1, argc + 1)), wrongCountText(entry, argc), entry.wrapper)
+    end
+  end
+  -- The tables are the whole script interface of their classes.
+  for name, value in pairs(classTable) do
+    if type(value) == "function" and type(name) == "string" and not name:find("^[_.]") then
+      t.check(listed[name], class.module .. "." .. class.class .. "." .. name .. " is an entry of the tables")
+    end
   end
 end
-t.check(entries > 400, "the sweep reached the entries")
+t.eq(ccGenerated, 1384, "the generated wrappers of module cc")
+-- 250 classes, and the interface that the eased transitions implement.
+t.eq(ccClasses, 251, "the class tables of module cc")
+t.check(handWritten > 100, "the hand-written entries are listed too")
 
 -- Parents and places, as the module's registration gives them. A parent's class metatable is
 -- the metatable of its children's.
-local registry = debug.getregistry()
 local byName = {}
 for _, class in ipairs(manifest) do byName[class.module .. "." .. class.class] = class end
 local places = {
@@ -82,8 +117,11 @@ for _, place in ipairs(places) do
     t.check(getmetatable(registry[name]) ~= registry["cc.Ref"], name .. " has no parent")
   end
 end
+-- Each binding module registers its classes in their order.
 for i = 2, #manifest do
-  t.check(manifest[i - 1].order < manifest[i].order, "registered in order: " .. manifest[i].class)
+  if manifest[i - 1].binding == manifest[i].binding then
+    t.check(manifest[i - 1].order < manifest[i].order, "registered in order: " .. manifest[i].class)
+  end
 end
 
 -- Names the engine spells differently from the script.
@@ -106,7 +144,9 @@ local renamed = {
 }
 local wrappers = {}
 for _, class in ipairs(manifest) do
-  for _, entry in ipairs(class.methods) do wrappers[entry.wrapper] = entry end
+  for _, entry in ipairs(class.methods) do
+    if entry.wrapper then wrappers[entry.wrapper] = entry end
+  end
 end
 for _, case in ipairs(renamed) do
   local entry = wrappers[case[3]]

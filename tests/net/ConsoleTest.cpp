@@ -121,7 +121,7 @@ class ConsoleTest : public ::testing::Test {
   }
   void TearDown() override {
     console_->release();
-    host::RunLoop::main().runOnce();  // drop what the test left queued
+    host::RunLoop::main().runFrameTasks();  // drop what the test left queued
   }
   // A client that has its first prompt.
   std::unique_ptr<Client> connect() {
@@ -192,7 +192,7 @@ TEST_F(ConsoleTest, TouchTapQueuesABeginAndAnEndOnTheMainThread) {
   auto client = connect();
   EXPECT_EQ(run(*client, "touch tap 10 20\n"), "> ");
   // The touches wait for the main loop.
-  for (int turn = 0; turn < 100 && touches.size() < 2; ++turn) host::RunLoop::main().runOnce();
+  for (int turn = 0; turn < 100 && touches.size() < 2; ++turn) host::RunLoop::main().runFrameTasks();
   ASSERT_EQ(touches.size(), 2u);
   EXPECT_EQ(touches[0].phase, Phase::Began);
   EXPECT_EQ(touches[1].phase, Phase::Ended);
@@ -211,7 +211,7 @@ TEST_F(ConsoleTest, QueuedListingsArriveAfterThePromptFromTheMainThread) {
   auto client = connect();
   EXPECT_EQ(run(*client, "fileutils\n"), "> ") << "the listing waits for the main thread";
   for (int turn = 0; turn < 200 && !client->waitFor("Full Path Cache:\n", 10); ++turn) {
-    host::RunLoop::main().runOnce();
+    host::RunLoop::main().runFrameTasks();
   }
   EXPECT_TRUE(client->waitFor("> "));
   const std::string listing = client->take();
@@ -344,6 +344,27 @@ TEST_F(ConsoleTest, SendToConnectionReachesOnlyALiveConnectionOfThisConsole) {
   EXPECT_FALSE(console_->sendToConnection(fd, "too late"));
 }
 
+// mydprintf answers through the console's connections: a descriptor that belongs to no
+// connection (another file, or a client's number after it left) receives nothing.
+TEST_F(ConsoleTest, MydprintfWritesOnlyToConsoleConnections) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  auto previous = host::setLogSink([](std::string_view) {});
+  gx::mydprintf(pair[0], "stray %d", 1);
+  host::setLogSink(std::move(previous));
+  char byte = 0;
+  EXPECT_EQ(::recv(pair[1], &byte, 1, MSG_DONTWAIT), -1) << "a socket of no console got a byte";
+  ::close(pair[0]);
+  ::close(pair[1]);
+
+  std::atomic<int> seen{-1};
+  console_->addCommand({"whoami", "", [&seen](int fd, const std::string&) { seen = fd; }});
+  auto client = connect();
+  EXPECT_EQ(run(*client, "whoami\n"), "> ");
+  gx::mydprintf(seen, "from the main thread %d\n", 2);
+  EXPECT_TRUE(client->waitFor("from the main thread 2\n"));
+}
+
 TEST_F(ConsoleTest, DebugMessagesReachClientsThatAskedForThem) {
   auto client = connect();
   auto previous = host::setLogSink([](std::string_view) {});
@@ -407,11 +428,9 @@ class ConsoleEngineTest : public ConsoleTest {
     }
     frame();
   }
-  // One frame of the main loop: the director draws, then the main-thread queue runs.
-  void frame() {
-    director_->mainLoop();
-    host::RunLoop::main().runOnce();
-  }
+  // One frame of the main loop: the scheduler's update runs the main-thread queue, then the
+  // director draws.
+  void frame() { director_->mainLoop(); }
 
   gx::Director* director_ = nullptr;
 };

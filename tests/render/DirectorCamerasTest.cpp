@@ -147,7 +147,6 @@ TEST(DirectorReset, EndingTheDirectorEmptiesTheFrameAndAnimationCaches) {
   director->mainLoop();
   gx::PoolManager::getInstance()->getCurrentPool()->clear();
 
-  gxtest::LogCapture quiet;  // the look-ups of missing names log
   EXPECT_EQ(gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("kept.png"), nullptr);
   EXPECT_EQ(gx::AnimationCache::getInstance()->getAnimation("walk"), nullptr);
   gx::SpriteFrameCache::destroyInstance();

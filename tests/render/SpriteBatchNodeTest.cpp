@@ -242,7 +242,9 @@ TEST(AtlasNodeTest, CountsTilesAndKeepsTheUnmodifiedColour) {
 
   gxtest::LogCapture logs;
   EXPECT_EQ(TestAtlasNode::make(premultiplied, 0, 8, 4), nullptr);
+  EXPECT_TRUE(logs.contains("AtlasNode: needs a texture, a positive tile size"));
   EXPECT_EQ(gx::AtlasNode::create("no_such_image.png", 8, 8, 4), nullptr);
+  EXPECT_TRUE(logs.contains("AtlasNode: cannot load \"no_such_image.png\""));
 }
 
 }  // namespace

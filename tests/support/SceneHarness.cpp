@@ -25,7 +25,7 @@ void purgeDirector() {
 
 }  // namespace
 
-SceneHarness::SceneHarness(int width, int height, View view) : width_(width), height_(height) {
+SceneHarness::SceneHarness(int width, int height, View view, bool physics) : width_(width), height_(height) {
   // A director left by an earlier test holds programs of another context.
   purgeDirector();
   forgetEngineGLState();
@@ -42,7 +42,7 @@ SceneHarness::SceneHarness(int width, int height, View view) : width_(width), he
     director->setProjection(gx::Director::PROJECTION_2D);
     director->setClearColor(gx::Color4F(0, 0, 0, 1));
   }
-  scene_ = gx::Scene::create();
+  scene_ = physics ? gx::Scene::createWithPhysics() : gx::Scene::create();
   director->runWithScene(scene_);
 }
 

@@ -37,7 +37,8 @@ class SceneHarness {
     Flat2D,
   };
 
-  SceneHarness(int width, int height, View view = View::Perspective);
+  // With `physics`, the running scene is made with a physics world.
+  SceneHarness(int width, int height, View view = View::Perspective, bool physics = false);
   ~SceneHarness();
 
   SceneHarness(const SceneHarness&) = delete;

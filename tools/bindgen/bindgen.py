@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Turns the binding tables (TOML) into the C++ of the generated Lua bindings.
 
-Each table file describes a group of classes of one Lua module. For every table file the
+Each table file describes a group of classes of one Lua module, registered by one binding
+module: the Lua module's own by default, or the one the file names with `binding`, so that
+several binding modules (physics, extension, skel...) can fill one Lua module. For every table file the
 generator writes one C++ source holding one wrapper per method and one registration function
 per class; the wrappers are one-line calls into the templates of
 engine/scripting/lua-bindings/LuaBindingTemplates.h, which hold the argument counting,
@@ -89,6 +91,15 @@ class TableError(Exception):
     pass
 
 
+
+
+def require(data, key, where):
+    """data[key], or a refusal naming where it is missing."""
+    if key not in data:
+        raise TableError(f"{where}: missing field {key!r}")
+    return data[key]
+
+
 def split_top(text, sep=","):
     """Splits at separators outside brackets and quotes."""
     parts, depth, quote, cur = [], 0, None, ""
@@ -111,24 +122,46 @@ def split_top(text, sep=","):
     return parts
 
 
+# Keys a table file may hold at its top level.
+FILE_FIELDS = {"includes", "module", "binding", "namespace", "declared_only", "class"}
+
+
 class Context:
     """What a table file says about where its classes live."""
 
     def __init__(self, data, path):
         self.path = path
+        unknown = set(data) - FILE_FIELDS
+        if unknown:
+            raise TableError(f"{path}: unknown file fields {sorted(unknown)}")
         self.module = data.get("module", "cc")
         if self.module not in MODULES:
             raise TableError(f"{path}: unknown module {self.module!r}")
         self.namespace, self.prefix = MODULES[self.module]
+        # A binding module apart from the Lua module: its key names the wrappers, the class
+        # registrations and the module function (lua_gx_physics_..., register_all_gx_physics).
+        self.binding = data.get("binding")
+        if self.binding is not None:
+            if not re.fullmatch(r"[a-z][a-z0-9_]*", self.binding):
+                raise TableError(f"{path}: binding {self.binding!r} is not a lower-case identifier")
+            self.prefix = f"gx_{self.binding}"
+        self.namespace = data.get("namespace", self.namespace)
         self.includes = data.get("includes", [])
         self.lua_types = {}  # C++ class -> Lua type name, for the type traits of the file
+        # Classes of modules not built yet that a table may name: declared by the engine, no
+        # object of them can exist, so an argument of such a class only takes nil.
+        self.declared_only = {}  # Lua type name -> C++ class
+        for spelled in data.get("declared_only", []):
+            cpp = self.cpp_class(spelled)
+            self.declared_only[self.lua_types[cpp]] = cpp
+        self.where = path  # what a refusal names: the file, then the class once it is known
 
     def cpp_class(self, spelled):
         """'Node' -> 'gx::Node'; 'ccui.Widget' -> 'gx::ui::Widget'; 'Texture2D::X' as is."""
         if "." in spelled:
             module, name = spelled.split(".", 1)
             if module not in MODULES:
-                raise TableError(f"{self.path}: unknown module in {spelled!r}")
+                raise TableError(f"{self.where}: unknown module in {spelled!r}")
             cpp, lua = f"{MODULES[module][0]}::{name}", spelled
         else:
             cpp, lua = f"{self.namespace}::{spelled}", f"{self.module}.{spelled}"
@@ -167,7 +200,7 @@ class Param:
             self.cpp = f"gx::lua::Nullable<{cls}>" if nullable else f"{cls}*"
             engine = "{}.object" if nullable else "{}"
         else:
-            raise TableError(f"{ctx.path}: cannot read the argument type {spelled!r}")
+            raise TableError(f"{ctx.where}: cannot read the argument type {spelled!r}")
         self.engine = engine
 
     def engine_expr(self, value):
@@ -193,33 +226,70 @@ def expand_defaults(params, where):
 
 
 class Method:
+    KEYS = {"name", "kind", "args", "forms", "expects", "returns", "calls", "entry", "display", "call",
+            "requires", "empties_instances", "manual", "deduce"}
+
     def __init__(self, ctx, cls, data):
-        known = {"name", "kind", "args", "forms", "expects", "returns", "calls", "entry", "display", "call",
-                 "requires", "empties_instances"}
-        unknown = set(data) - known
+        where = ctx.where
+        unknown = set(data) - self.KEYS
         if unknown:
-            raise TableError(f"{ctx.path}: {cls.name}: unknown fields {sorted(unknown)}")
+            raise TableError(f"{where}: unknown fields {sorted(unknown)}")
         self.kind = data.get("kind", "member")
         if self.kind not in ("member", "static", "constructor"):
-            raise TableError(f"{ctx.path}: {cls.name}: unknown kind {self.kind!r}")
+            raise TableError(f"{where}: unknown kind {self.kind!r}")
         self.name = data.get("name", "new" if self.kind == "constructor" else None)
         if not self.name:
-            raise TableError(f"{ctx.path}: {cls.name}: a method without name")
+            raise TableError(f"{where}: missing field 'name' in an entry")
+        where = f"{where}: {self.name}"
+        # A hand-written function registered under this name: a C++ expression naming a
+        # lua_CFunction. With forms of its own the row still generates its wrapper, which the
+        # hand-written one replaces; "{generated}" in the expression names that wrapper, for a
+        # replacement that hands the calls it does not take to it.
+        self.manual = data.get("manual")
+        self.generated = "manual" not in data or "args" in data or "forms" in data
+        if self.manual is not None and (not isinstance(self.manual, str) or not self.manual.strip()):
+            raise TableError(f"{where}: manual names no function")
+        if not self.generated:
+            extra = set(data) - {"name", "kind", "manual"}
+            if extra:
+                raise TableError(f"{where}: a hand-written entry takes no {sorted(extra)}")
+            self.overloaded, self.forms, self.expects, self.returns, self.empties = False, [], 0, None, False
+            self.display = f"{cls.lua_type}:{self.name}"
+            self.wrapper = None
+            self.falls_back = False
+            return
         self.calls = data.get("calls", self.name)
         self.returns = data.get("returns")
         self.empties = data.get("empties_instances", False)
         if self.kind == "constructor":
-            entry = display = "constructor"
+            entry = "constructor"
             self.display = f"{cls.lua_type}:{cls.name}"
         else:
             entry = data.get("entry", self.calls)
             display = data.get("display", self.calls)
             self.display = f"{cls.lua_type}:{display}"
         self.wrapper = f"lua_{ctx.prefix}_{cls.name}_{entry}"
+        self.falls_back = self.manual is not None and "{generated}" in self.manual
+        if self.manual is not None:
+            self.manual = self.manual.replace("{generated}", self.wrapper)
         self.result_cpp = self._result_type(ctx)
+        # The engine method's own type gives the parameters and the result; the table keeps the
+        # count, which the compiler checks against it.
+        self.deduce = data.get("deduce", False)
+        if self.deduce:
+            extra = set(data) & {"args", "forms", "call", "requires", "entry"}
+            if extra or self.kind == "constructor":
+                raise TableError(f"{where}: a deduced entry takes no {sorted(extra) or ['constructor kind']}")
+            if not isinstance(data.get("expects"), int):
+                raise TableError(f"{where}: a deduced entry needs expects, its count of arguments")
+            self.overloaded = False
+            self.expects = data["expects"]
+            self.forms = [(Form([None] * self.expects, self.calls, None), [])]
+            self.source = f"{os.path.basename(ctx.path)}: {self.display}"
+            return
         if "forms" in data:
             if "args" in data or "expects" not in data:
-                raise TableError(f"{ctx.path}: {self.display}: overloads need forms and expects, not args")
+                raise TableError(f"{where}: overloads need forms and expects, not args")
             self.overloaded = True
             self.expects = data["expects"]
             self.forms = []
@@ -227,17 +297,17 @@ class Method:
                 spec = form if isinstance(form, dict) else {"args": form}
                 params = [Param(ctx, a) for a in split_top(spec.get("args", ""))]
                 requires = spec.get("requires", data.get("requires"))
-                for taken, defaults in expand_defaults(params, f"{ctx.path}: {self.display}"):
+                for taken, defaults in expand_defaults(params, where):
                     self.forms.append((Form(taken, spec.get("calls", self.calls), spec.get("call"), requires),
                                        defaults))
         else:
             self.overloaded = False
             params = [Param(ctx, a) for a in split_top(data.get("args", ""))]
             self.forms = [(Form(taken, self.calls, data.get("call"), data.get("requires")), defaults)
-                          for taken, defaults in expand_defaults(params, f"{ctx.path}: {self.display}")]
+                          for taken, defaults in expand_defaults(params, where)]
             self.expects = len(self.forms[0][0].params)
             if "expects" in data and data["expects"] != self.expects:
-                raise TableError(f"{ctx.path}: {self.display}: expects differs from the smallest count")
+                raise TableError(f"{where}: expects differs from the smallest count")
 
     def _result_type(self, ctx):
         r = self.returns
@@ -252,27 +322,42 @@ class Method:
 
 
 class Class:
-    def __init__(self, ctx, data):
-        known = {"name", "type", "parent", "order", "methods", "interface"}
-        unknown = set(data) - known
-        if unknown:
-            raise TableError(f"{ctx.path}: unknown class fields {sorted(unknown)}")
-        self.name = data["name"]
+    KEYS = {"name", "type", "parent", "order", "methods", "interface"}
+
+    def __init__(self, ctx, data, index):
+        self.path = ctx.path
+        self.name = require(data, "name", f"{ctx.path}: class #{index + 1}")
         self.module = ctx.module
+        # The binding module that registers the class, and its function-name prefix.
+        self.binding = ctx.binding or ctx.module
+        self.prefix = ctx.prefix
         self.lua_type = f"{ctx.module}.{self.name}"
+        ctx.where = f"{ctx.path}: {self.lua_type}"
+        unknown = set(data) - self.KEYS
+        if unknown:
+            raise TableError(f"{ctx.where}: unknown class fields {sorted(unknown)}")
         self.cpp = ctx.qualified(data.get("type", self.name))
         ctx.lua_types[self.cpp] = self.lua_type
         parent = data.get("parent", "")
         self.parent = (parent if "." in parent else f"{ctx.module}.{parent}") if parent else ""
-        self.order = data["order"]
+        self.order = require(data, "order", ctx.where)
+        if not isinstance(self.order, int):
+            raise TableError(f"{ctx.where}: order is no integer")
         # An interface that bound classes implement as a second base: its members take any
         # live engine object that implements it.
         self.interface = data.get("interface", False)
         self.register = f"lua_register_{ctx.prefix}_{self.name}"
+        named_before = set(ctx.lua_types.values())
         self.methods = [Method(ctx, self, m) for m in data.get("methods", [])]
-        names = [m.name for m in self.methods]
-        if len(names) != len(set(names)):
-            raise TableError(f"{ctx.path}: {self.lua_type} registers a name twice")
+        # The classes this one's entries name first in the file, for the check that some
+        # table describes them.
+        self.names_classes = set(ctx.lua_types.values()) - named_before
+        seen = set()
+        for m in self.methods:
+            if m.name in seen:
+                raise TableError(f"{ctx.where}: registers the name {m.name!r} twice")
+            seen.add(m.name)
+        ctx.where = ctx.path
 
 
 def load(path):
@@ -282,7 +367,9 @@ def load(path):
         except tomllib.TOMLDecodeError as e:
             raise TableError(f"{path}: {e}") from None
     ctx = Context(data, path)
-    classes = [Class(ctx, c) for c in data.get("class", [])]
+    classes = [Class(ctx, c, i) for i, c in enumerate(data.get("class", []))]
+    for cls in classes:
+        cls.declared_only = ctx.declared_only
     return ctx, classes
 
 
@@ -326,17 +413,31 @@ def wrapper_source(method, cls):
     empties = f", {' | '.join(flags)}" if flags else ""
     entry = (f'{{"{cls.lua_type}", "{method.display}", "{method.wrapper}", '
              f"gx::lua::Kind::{kind}, gx::lua::Mode::{mode}, {method.expects}{empties}}}")
+    if method.deduce:
+        owner = cls.cpp if method.kind == "member" else cls.cpp
+        form = f"gx::lua::MethodForm<&{owner}::{method.calls}>{{}}"
+        arity = f"gx::lua::scriptArity<{self_type}, gx::lua::MethodForm<&{owner}::{method.calls}>>()"
+        check = (f'static_assert({arity} == {method.expects}, '
+                 f'"{method.source} takes {method.expects} arguments in its table");')
+        return (f"int {method.wrapper}(lua_State* L) {{ {check} "
+                f"return gx::lua::bind<{self_type}>(L, {entry}, {form}); }}")
     lambdas = ", ".join(lambda_for(method, cls, f, d) for f, d in method.forms)
     return (f"int {method.wrapper}(lua_State* L) {{ "
             f"return gx::lua::bind<{self_type}>(L, {entry}, {lambdas}); }}")
 
 
 def registration_source(cls):
+    # A hand-written entry takes the place of the generated one of its name.
+    generated = [m for m in cls.methods if m.generated and m.manual is None]
+    manual = [m for m in cls.methods if m.manual is not None]
     lines = [f"int {cls.register}(lua_State* L) {{", "  static const luaL_Reg methods[] = {"]
-    lines += [f'      {{"{m.name}", {m.wrapper}}},' for m in cls.methods]
+    lines += [f'      {{"{m.name}", {m.wrapper}}},' for m in generated]
+    lines += ["      {nullptr, nullptr}};"]
+    lines += ["  static const luaL_Reg manual[] = {"]
+    lines += [f'      {{"{m.name}", {m.manual}}},' for m in manual]
     lines += ["      {nullptr, nullptr}};",
               f'  return gx::lua::registerClass(L, {{"{cls.lua_type}", "{cls.name}", "{cls.parent}", '
-              f"typeid({cls.cpp}).name()}}, methods);",
+              f"typeid({cls.cpp}).name()}}, methods, manual);",
               "}"]
     return "\n".join(lines)
 
@@ -348,50 +449,86 @@ def table_source(path, ctx, classes):
     # Defaults and quirk calls in the tables name engine types without their namespace.
     out += ["", f"using namespace {ctx.namespace};", ""]
     out += [f'GX_LUA_TYPE({cpp}, "{lua}");' for cpp, lua in sorted(ctx.lua_types.items())]
+    out += [f"GX_LUA_DECLARED_ONLY({cpp});" for cpp in sorted(ctx.declared_only.values())]
     out += [""]
     for cls in classes:
         out += [f"// {cls.lua_type}"]
-        out += [wrapper_source(m, cls) for m in cls.methods]
+        out += [wrapper_source(m, cls) for m in cls.methods if m.generated]
         out += [registration_source(cls), ""]
     return "\n".join(out)
 
 
-def check_module_order(classes):
-    """Orders are unique and every parent is registered earlier, in the same module set."""
+# The engine's sources, whose headers say which classes exist.
+ENGINE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "engine")
+
+
+def engine_class_names(engine_dir):
+    """The names of the classes and structs the engine's headers declare or define."""
+    names = set()
+    for root, _, files in os.walk(engine_dir):
+        for name in files:
+            if name.endswith(".h"):
+                with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+                    names.update(re.findall(r"\b(?:class|struct)\s+(?:\w+_DLL\s+)?(\w+)", f.read()))
+    return names
+
+
+def check_module_order(classes, engine_names=None):
+    """Orders are unique within a binding module, every parent is registered earlier in its
+    binding module (a parent of another binding module must be described somewhere: the script
+    host opens that module first), and every class a table names is described by a table or
+    declared by the engine (a misspelt name is neither); a class a table declares only is
+    described by none."""
+    if engine_names is None:
+        engine_names = engine_class_names(ENGINE_DIR)
     by_lua = {}
     for cls in classes:
         if cls.lua_type in by_lua:
-            raise TableError(f"{cls.lua_type} is described twice")
+            raise TableError(f"{cls.path}: {cls.lua_type} is described twice (also in {by_lua[cls.lua_type].path})")
         by_lua[cls.lua_type] = cls
-    by_module = {}
     for cls in classes:
-        by_module.setdefault(cls.module, []).append(cls)
-    for module, members in by_module.items():
-        orders = [c.order for c in members]
-        if len(orders) != len(set(orders)):
-            raise TableError(f"module {module}: two classes share an order")
+        for lua_type in sorted(cls.declared_only):
+            if lua_type in by_lua:
+                raise TableError(f"{cls.path}: {lua_type} is declared only, but {by_lua[lua_type].path} describes it")
+        for lua_type in sorted(cls.names_classes):
+            if lua_type not in by_lua and lua_type.split(".")[-1].split("::")[-1] not in engine_names:
+                raise TableError(f"{cls.path}: {cls.lua_type}: names the class {lua_type}, which no table "
+                                 f"describes and the engine does not declare")
+    by_binding = {}
+    for cls in classes:
+        by_binding.setdefault(cls.binding, []).append(cls)
+    for binding, members in by_binding.items():
+        modules = {c.module for c in members}
+        if len(modules) != 1:
+            raise TableError(f"{members[0].path}: binding module {binding}: its classes name more than one Lua "
+                             f"module ({', '.join(sorted(modules))})")
+        by_order = {}
+        for cls in members:
+            if cls.order in by_order:
+                raise TableError(f"{cls.path}: {cls.lua_type}: binding module {binding} has the order {cls.order} "
+                                 f"already ({by_order[cls.order].lua_type})")
+            by_order[cls.order] = cls
         for cls in members:
             if not cls.parent:
                 continue
             parent = by_lua.get(cls.parent)
             if parent is None:
-                raise TableError(f"{cls.lua_type}: its parent {cls.parent} is in no table")
-            if parent.module == cls.module and parent.order >= cls.order:
-                raise TableError(f"{cls.lua_type}: its parent {cls.parent} is registered after it")
-    return {m: sorted(members, key=lambda c: c.order) for m, members in by_module.items()}
+                raise TableError(f"{cls.path}: {cls.lua_type}: its parent {cls.parent} is in no table")
+            if parent.binding == cls.binding and parent.order >= cls.order:
+                raise TableError(f"{cls.path}: {cls.lua_type}: its parent {cls.parent} is registered after it")
+    return {b: sorted(members, key=lambda c: c.order) for b, members in by_binding.items()}
 
 
 def registry_source(modules):
     out = ["// Generated by tools/bindgen/bindgen.py from the binding tables: edit the tables, not this file.",
            '#include "scripting/lua-bindings/GeneratedBindings.h"', "",
            '#include "scripting/lua-bindings/LuaBindingTemplates.h"', ""]
-    for module, members in sorted(modules.items()):
+    for _, members in sorted(modules.items()):
         out += [f"int {c.register}(lua_State* L);" for c in members]
-        prefix = MODULES[module][1]
-        out += ["", f"int register_all_{prefix}(lua_State* L) {{",
+        out += ["", f"int register_all_{members[0].prefix}(lua_State* L) {{",
                 "  static const lua_CFunction registrations[] = {"]
         out += [f"      {c.register}," for c in members]
-        out += ["      nullptr};", f'  return gx::lua::registerModule(L, "{module}", registrations);', "}", ""]
+        out += ["      nullptr};", f'  return gx::lua::registerModule(L, "{members[0].module}", registrations);', "}", ""]
     return "\n".join(out)
 
 
@@ -400,17 +537,25 @@ def lua_string(s):
 
 
 def manifest_source(modules):
-    """Every entry with what its wrong-count error says, for the script tests."""
+    """Every Lua name the tables register, with what its wrong-count error says, for the
+    script tests. A hand-written entry carries `manual`, the function registered; when it
+    replaced a generated wrapper that it hands other calls to, `falls_back` is true."""
     out = ["-- Generated by tools/bindgen/bindgen.py from the binding tables.", "return {"]
-    for module, members in sorted(modules.items()):
+    for _, members in sorted(modules.items()):
         for cls in members:
-            out.append(f"  {{ module = {lua_string(module)}, class = {lua_string(cls.name)}, "
+            out.append(f"  {{ module = {lua_string(cls.module)}, binding = {lua_string(cls.binding)}, "
+                       f"class = {lua_string(cls.name)}, "
                        f"parent = {lua_string(cls.parent)}, order = {cls.order}, methods = {{")
             for m in cls.methods:
-                counts = ", ".join(str(c) for c in m.counts())
-                out.append(f"    {{ name = {lua_string(m.name)}, kind = {lua_string(m.kind)}, "
-                           f"overloaded = {str(m.overloaded).lower()}, display = {lua_string(m.display)}, "
-                           f"wrapper = {lua_string(m.wrapper)}, expects = {m.expects}, counts = {{ {counts} }} }},")
+                fields = [f"name = {lua_string(m.name)}", f"kind = {lua_string(m.kind)}"]
+                if m.manual is not None:
+                    fields += [f"manual = {lua_string(m.manual)}", f"falls_back = {str(m.falls_back).lower()}"]
+                if m.generated:
+                    counts = ", ".join(str(c) for c in m.counts())
+                    fields += [f"overloaded = {str(m.overloaded).lower()}", f"display = {lua_string(m.display)}",
+                               f"wrapper = {lua_string(m.wrapper)}", f"expects = {m.expects}",
+                               f"counts = {{ {counts} }}"]
+                out.append(f"    {{ {', '.join(fields)} }},")
             out.append("  } },")
     out.append("}")
     return "\n".join(out) + "\n"
@@ -445,7 +590,7 @@ def main(argv):
         else:
             print(__doc__, file=sys.stderr)
             return 2
-    except (TableError, KeyError) as e:
+    except TableError as e:
         print(f"bindgen: {e}", file=sys.stderr)
         return 1
     return 0

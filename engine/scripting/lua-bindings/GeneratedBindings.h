@@ -5,5 +5,15 @@
 
 struct lua_State;
 
-// Module "cc": the core engine classes.
+// Module "cc": the core engine classes. A binding module apart from its Lua module (a table
+// file with `binding = "physics"`) gets register_all_gx_<binding>, declared here as it comes.
 int register_all_gx(lua_State* L);
+int register_all_gx_skel(lua_State* L);
+
+// Module "ccui": the widget classes.
+int register_all_gx_ui(lua_State* L);
+// Binding module "simpleaudio" (module "cc"): "cc.SimpleAudioEngine".
+int register_all_gx_simpleaudio(lua_State* L);
+
+// Binding module "physics" (Lua module "cc"): bodies, shapes, the world, joints, contacts.
+int register_all_gx_physics(lua_State* L);

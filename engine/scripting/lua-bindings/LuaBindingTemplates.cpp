@@ -1,8 +1,6 @@
 #include "scripting/lua-bindings/LuaBindingTemplates.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <vector>
 
@@ -144,20 +142,15 @@ void pointlist_to_luaval(lua_State* L, const PointList& points) {
 void raiseWrongCount(lua_State* L, const Entry& entry, int argc, int expected) {
   // Members and constructors end with a blank and a line break, statics of one engine
   // function with a line break and a blank, overloaded statics with neither.
-  const char* format = "%s has wrong number of arguments: %d, was expecting %d \n";
+  CountEnding ending = CountEnding::BlankLineFeed;
   if (entry.kind == Kind::Static) {
-    format = entry.mode == Mode::Single ? "%s has wrong number of arguments: %d, was expecting %d\n "
-                                        : "%s has wrong number of arguments: %d, was expecting %d";
+    ending = entry.mode == Mode::Single ? CountEnding::LineFeedBlank : CountEnding::None;
   }
-  luaL_error(L, format, entry.display, argc, expected);
-  std::abort();  // luaL_error does not return
+  raiseWrongCount(L, ending, entry.display, argc, expected);
 }
 
 void raiseInvalidArguments(lua_State* L, const Entry& entry) {
-  char message[256];
-  std::snprintf(message, sizeof message, "invalid arguments in function '%s'", entry.wrapper);
-  tolua_error(L, message, nullptr);
-  std::abort();  // tolua_error does not return
+  raiseInvalidArguments(L, entry.wrapper);
 }
 
 void ensureOneResult(lua_State* L, int heightBefore) {
@@ -200,7 +193,25 @@ void emptyInstances(lua_State* L, const char* luaType) {
 // Registration
 // ---------------------------------------------------------------------------------------------
 
-int registerClass(lua_State* L, const ClassInfo& info, const luaL_Reg* methods) {
+namespace {
+
+// Raw-sets each hand-written entry into the class table, closing over its name and class.
+void setManualEntries(lua_State* L, const ClassInfo& info, const luaL_Reg* manual) {
+  if (manual->name == nullptr) return;
+  luaL_getmetatable(L, info.luaType);
+  for (const luaL_Reg* entry = manual; entry->name != nullptr; ++entry) {
+    lua_pushstring(L, entry->name);
+    lua_pushstring(L, entry->name);
+    lua_pushstring(L, info.luaType);
+    lua_pushcclosure(L, entry->func, 2);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
+}
+
+}  // namespace
+
+int registerClass(lua_State* L, const ClassInfo& info, const luaL_Reg* methods, const luaL_Reg* manual) {
   tolua_usertype(L, info.luaType);
   // No collector: Lua's garbage collector never deletes an engine object.
   tolua_cclass(L, info.name, info.luaType, info.parent, nullptr);
@@ -209,6 +220,7 @@ int registerClass(lua_State* L, const ClassInfo& info, const luaL_Reg* methods) 
     tolua_function(L, method->name, method->func);
   }
   tolua_endmodule(L);
+  setManualEntries(L, info, manual);
   g_luaType[info.typeName] = info.luaType;
   g_typeCast[info.name] = info.luaType;
   return 1;

@@ -45,6 +45,7 @@
 #include "math/Vec3.h"
 #include "math/Vec4.h"
 #include "platform/GLView.h"
+#include "scripting/lua-bindings/LuaBindingErrors.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/tolua_fix.h"
 
@@ -208,26 +209,29 @@ bool fromLua(lua_State* L, int index, IntInRange<Low, High>* out, const char* fn
   return true;
 }
 
-// Whether the engine defines T or only declares it (a class of a module not built yet, of
-// which no object can exist). Tables include the header of every class they name that the
-// engine defines, so the answer is the same wherever T is converted.
-template <class T, class = void>
-struct IsComplete : std::false_type {};
+// A class the engine only declares (of a module not built yet): no object of it can exist,
+// so an argument of it takes nil alone. A binding table says so explicitly (`declared_only`),
+// and the generator refuses the flag once a table describes the class.
 template <class T>
-struct IsComplete<T, std::void_t<decltype(sizeof(T))>> : std::true_type {};
+struct DeclaredOnly : std::false_type {};
+
+#define GX_LUA_DECLARED_ONLY(Cpp)               \
+  namespace gx::lua {                           \
+  template <>                                   \
+  struct DeclaredOnly<Cpp> : std::true_type {}; \
+  }                                             \
+  static_assert(true, "")
 
 // An object argument: nil or a userdata of the parameter's Lua class or one derived from it;
 // nil and a destroyed object arrive as null.
 template <class T>
 bool fromLua(lua_State* L, int index, Nullable<T>* out, const char* fn) {
-  if constexpr (IsComplete<T>::value) {
-    return luaval_to_object<T>(L, index, LuaType<T>::name, &out->object, fn);
-  } else {
-    // A class the engine only declares (its module is not built yet) has no objects, so
-    // only nil converts.
+  if constexpr (DeclaredOnly<T>::value) {
     if (!lua_isnil(L, index)) return false;
     out->object = nullptr;
     return true;
+  } else {
+    return luaval_to_object<T>(L, index, LuaType<T>::name, &out->object, fn);
   }
 }
 
@@ -271,6 +275,52 @@ template <class Check, class Form>
 struct FormCall<Guarded<Check, Form>> {
   using type = Form;
   static const Form& of(const Guarded<Check, Form>& guarded) { return guarded.form; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Forms the engine method's own type gives
+// ---------------------------------------------------------------------------------------------
+
+// What a script value of parameter type A is converted into, and how the engine receives it:
+// the decayed type as it is; the characters of a string for `const char*`; a number cast to
+// the enumeration for an enumeration. A type without converter does not compile, so a table
+// names it explicitly instead.
+template <class A, class = void>
+struct Carrier {
+  using type = std::decay_t<A>;
+  static type&& pass(type& value) { return std::move(value); }
+};
+template <>
+struct Carrier<const char*> {
+  using type = std::string;
+  static const char* pass(const std::string& value) { return value.c_str(); }
+};
+template <class A>
+struct Carrier<A, std::enable_if_t<std::is_enum_v<std::decay_t<A>>>> {
+  using type = int;
+  static std::decay_t<A> pass(int value) { return static_cast<std::decay_t<A>>(value); }
+};
+
+// The form of one engine method, with parameters and result from its type: a member
+// (`&Node::setRotation`) or a static (`&Director::getInstance`). It cannot name an overloaded
+// method (C++ cannot tell which is meant) nor give defaults; tables spell those out.
+template <auto Method>
+struct MethodForm;
+template <class T, class R, class... A, R (T::*Method)(A...)>
+struct MethodForm<Method> {
+  R operator()(T* self, typename Carrier<A>::type... values) const {
+    return (self->*Method)(Carrier<A>::pass(values)...);
+  }
+};
+template <class T, class R, class... A, R (T::*Method)(A...) const>
+struct MethodForm<Method> {
+  R operator()(T* self, typename Carrier<A>::type... values) const {
+    return (self->*Method)(Carrier<A>::pass(values)...);
+  }
+};
+template <class R, class... A, R (*Function)(A...)>
+struct MethodForm<Function> {
+  R operator()(typename Carrier<A>::type... values) const { return Function(Carrier<A>::pass(values)...); }
 };
 
 // A constructor's object that must run its empty init before scripts may call it (a node
@@ -474,7 +524,7 @@ Self* interfaceReceiver(lua_State* L, const Entry& entry) {
 
 template <class Self, class... Forms>
 int bind(lua_State* L, const Entry& entry, const Forms&... forms) {
-  const int argc = lua_gettop(L) - 1;
+  const int argc = argumentCount(L);
   if (!((scriptArity<Self, Forms>() == argc) || ...)) {
     const int fewest = std::min({scriptArity<Self, Forms>()...});
     raiseWrongCount(L, entry, argc, entry.mode == Mode::Single ? fewest : entry.expects);
@@ -504,9 +554,19 @@ struct ClassInfo {
   const char* typeName;  // the engine class's run-time type name
 };
 
-// Declares the class in the open module with its methods (a list ending in a null name) and
-// records it in the type maps; returns 1.
-int registerClass(lua_State* L, const ClassInfo& info, const luaL_Reg* methods);
+// Declares the class in the open module with its generated methods and its hand-written
+// ones (each a list ending in a null name) and records it in the type maps; returns 1.
+// A hand-written function is set as a closure over the entry's name and the class's Lua
+// name (upvalues 1 and 2, see manualEntryName), which its errors and receiver read.
+int registerClass(lua_State* L, const ClassInfo& info, const luaL_Reg* methods, const luaL_Reg* manual);
+
+// In a hand-written entry of a class: the entry's Lua name and its class's Lua name.
+inline const char* manualEntryName(lua_State* L) {
+  return lua_tostring(L, lua_upvalueindex(1));
+}
+inline const char* manualEntryClass(lua_State* L) {
+  return lua_tostring(L, lua_upvalueindex(2));
+}
 
 // Opens the module and runs its registration functions (a list ending in null) in order.
 int registerModule(lua_State* L, const char* module, const lua_CFunction* registrations);

@@ -17,9 +17,11 @@ namespace {
 
 using HandlerType = ScriptHandlerMgr::HandlerType;
 
+// Never destroyed: objects still die while the process exits (an application object of
+// static storage ends the audio engine), and each death walks the hooks.
 std::vector<LuaEngine::ObjectDeathHook>& objectDeathHooks() {
-  static std::vector<LuaEngine::ObjectDeathHook> hooks;
-  return hooks;
+  static auto* hooks = new std::vector<LuaEngine::ObjectDeathHook>();
+  return *hooks;
 }
 
 int handlerOf(void* object, HandlerType type) {

@@ -60,7 +60,7 @@ int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_E
 // table of its own: a table marked ".isclass" whose metatable is the class metatable, so
 // that reads through it reach the class and its bases and assignments to it keep the
 // replaced native function in ".backup" (reachable through tolua.getcfunction). The class
-// metatable stays registered under the class's Lua name, so hand-written patches that write
+// metatable stays registered under the class's Lua name, so hand-written entries written
 // into it reach instances and class tables alike. Every module registration runs it
 // afterwards (LuaStack does).
 void toluafix_make_class_tables(lua_State* L);

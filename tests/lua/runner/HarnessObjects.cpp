@@ -10,7 +10,6 @@
 #include "base/ScriptSupport.h"
 #include "base/Touch.h"
 #include "scripting/lua/LuaBasicConversions.h"
-#include "scripting/lua-bindings/manual/lua_gx_manual.h"
 #include "scripting/lua/tolua_fix.h"
 
 namespace gxtest {
@@ -137,9 +136,6 @@ int registerHarnessClasses(lua_State* L) {
     if (registered) continue;
     tolua_usertype(L, cls.type);
     tolua_cclass(L, cls.shortName, cls.type, cls.base, nullptr);
-    // The hand-written methods of the class, which the core registration could not write
-    // into a class that did not exist yet.
-    gx::lua_manual::applyManualPatchesForClass(L, cls.type);
   }
   tolua_endmodule(L);
   return 0;

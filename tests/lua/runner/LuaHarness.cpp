@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include "base/ScriptSupport.h"
+#include "host/RunLoop.h"
 #include "ios/LuaNativeInterface.h"
 #include "scripting/lua-bindings/LuaBindingModules.h"
 #include "scripting/lua/LuaEngine.h"
@@ -59,7 +60,11 @@ lua_State* LuaHarness::state() const {
 }
 
 void LuaHarness::stepFrames(int count) {
-  for (int i = 0; i < count; ++i) scene_->drawFrame();
+  for (int i = 0; i < count; ++i) {
+    // What workers handed to the main thread arrives between frames, as in the shell.
+    host::RunLoop::main().runOnce();
+    scene_->drawFrame();
+  }
 }
 
 void LuaHarness::recordFailure(const std::string& message) {
@@ -77,7 +82,10 @@ bool LuaHarness::runScript(const std::string& path) {
   scene_.reset();
   for (const std::string& failure : failures_) std::printf("FAILED: %s\n", failure.c_str());
   std::printf("%s: %d passed, %d failed\n", path.c_str(), passed_, static_cast<int>(failures_.size()));
-  return ran && failures_.empty();
+  // A script that checked nothing proves nothing (a check skipped by a branch or an early
+  // return looks like a pass otherwise).
+  if (ran && passed_ == 0 && failures_.empty()) std::printf("FAILED: %s ran no check\n", path.c_str());
+  return ran && failures_.empty() && passed_ > 0;
 }
 
 }  // namespace gxtest

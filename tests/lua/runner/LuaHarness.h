@@ -25,9 +25,9 @@ class LuaHarness {
   LuaHarness(const LuaHarness&) = delete;
   LuaHarness& operator=(const LuaHarness&) = delete;
 
-  // Runs the script file, then lets the scene go; true when the script ran to its end and
-  // no check failed on the way (checks that fail inside handlers the engine called count
-  // too). A harness runs one script.
+  // Runs the script file, then lets the scene go; true when the script ran to its end, ran
+  // at least one check and no check failed on the way (checks that fail inside handlers the
+  // engine called count too). A harness runs one script.
   bool runScript(const std::string& path);
 
   // --- what the native module offers ---

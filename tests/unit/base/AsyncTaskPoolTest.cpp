@@ -41,12 +41,10 @@ class AsyncTaskPoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     scheduler = new gx::Scheduler();
-    AsyncTaskPool::setScheduler(scheduler);
   }
 
   void TearDown() override {
     AsyncTaskPool::destoryInstance();
-    AsyncTaskPool::setScheduler(nullptr);
     scheduler->release();
     gx::PoolManager::getInstance()->getCurrentPool()->clear();
   }

@@ -509,6 +509,29 @@ TEST_F(SchedulerTest, FunctionsQueuedByQueuedFunctionsWaitForTheNextFrame) {
   EXPECT_EQ(frameLog(0.1f), (Log{"second"}));
 }
 
+// The queue outlives the scheduler it was handed to: replacing a scheduler never loses work
+// another thread queued on it, and a function that runs another scheduler's update does not
+// let later functions overtake the ones queued before them.
+TEST(SchedulerQueue, FunctionsQueuedOnAReleasedSchedulerRunInTheNextOnesUpdate) {
+  Log log;
+  auto* first = new Scheduler();
+  std::thread([&] { first->performFunctionInMainThread([&] { log.push_back("queued"); }); }).join();
+  first->release();
+
+  auto* second = new Scheduler();
+  second->performFunctionInMainThread([&] {
+    log.push_back("nested update");
+    second->performFunctionInMainThread([&] { log.push_back("next frame"); });
+    second->update(0.1f);
+  });
+  second->performFunctionInMainThread([&] { log.push_back("last"); });
+  second->update(0.1f);
+  EXPECT_EQ(log, (Log{"queued", "nested update", "last"}));
+  second->update(0.1f);
+  EXPECT_EQ(log.back(), "next frame");
+  second->release();
+}
+
 // ---------------------------------------------------------------------------------------------
 // A hundred frames of everything at once
 // ---------------------------------------------------------------------------------------------

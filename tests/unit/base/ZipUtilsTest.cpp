@@ -155,7 +155,6 @@ TEST(ZipUtilsInflate, BrokenStreamsFailWithoutABuffer) {
       {"gzip with a wrong checksum", badChecksum},
       {"not compressed at all", sampleText(300)},
   };
-  gxtest::LogCapture quiet;
   for (const Case& c : cases) {
     for (ssize_t hint : {ssize_t(64), gx::ZipUtils::kDefaultInflateHint}) {
       Inflated result = inflate(c.input, hint);
@@ -163,9 +162,11 @@ TEST(ZipUtilsInflate, BrokenStreamsFailWithoutABuffer) {
       EXPECT_FALSE(result.bufferLeft) << c.name;
       unsigned char* out = reinterpret_cast<unsigned char*>(1);
       Bytes input = c.input;
+      gxtest::LogCapture log;
       EXPECT_EQ(gx::ZipUtils::inflateMemoryWithHint(input.data(), ssize_t(input.size()), &out, hint), 0)
           << c.name;
       EXPECT_EQ(out, nullptr) << c.name;
+      EXPECT_TRUE(log.contains("ZipUtils: ")) << c.name << ": the refusal is logged";
     }
   }
 }
@@ -268,8 +269,9 @@ TEST(ZipUtilsCCZ, AChangedKeyPartDerivesTheStreamAnew) {
   ASSERT_EQ(unpack(readFixture("payload.masked.ccz")).bytes, payload);
   gx::ZipUtils::setPvrEncryptionKeyPart(2, kKeyParts[2] + 1);
   {
-    gxtest::LogCapture quiet;
+    gxtest::LogCapture log;
     EXPECT_EQ(unpack(readFixture("payload.masked.ccz")).length, -1);
+    EXPECT_TRUE(log.contains("ZipUtils: ")) << "the refusal is logged";
   }
   // Back to the right key: the stream follows the parts, not the previous stream.
   gx::ZipUtils::setPvrEncryptionKeyPart(2, kKeyParts[2]);
@@ -285,9 +287,10 @@ TEST(ZipUtilsCCZ, UnmasksTheFirst512WordsThenEvery64th) {
   Bytes container = cczHeader("CCZp", 0, 0, 0);
   container.resize(12 + 4 * 600 + 2, 0);
   unsigned char* out = nullptr;
-  gxtest::LogCapture quiet;
+  gxtest::LogCapture log;
   EXPECT_EQ(gx::ZipUtils::inflateCCZBuffer(container.data(), ssize_t(container.size()), &out), -1);
   EXPECT_EQ(out, nullptr);
+  EXPECT_TRUE(log.contains("ZipUtils: ")) << "the refusal is logged";
   auto word = [&](size_t i) { return Bytes(container.begin() + 12 + 4 * i, container.begin() + 16 + 4 * i); };
   const Bytes zero(4, 0);
   for (size_t i = 0; i < 512; ++i) ASSERT_EQ(word(i), streamWord(i)) << "word " << i;
@@ -344,11 +347,12 @@ TEST(ZipUtilsCCZ, AMaskedContainerWithAWrongVersionIsLeftAsItWas) {
   Bytes container = cczHeader("CCZp", 0, 1, 100);
   container.resize(200, 0x5A);
   Bytes before = container;
-  gxtest::LogCapture quiet;
+  gxtest::LogCapture log;
   EXPECT_EQ(unpack(container).length, -1);
   unsigned char* out = nullptr;
   EXPECT_EQ(gx::ZipUtils::inflateCCZBuffer(container.data(), ssize_t(container.size()), &out), -1);
   EXPECT_EQ(container, before);
+  EXPECT_TRUE(log.contains("ZipUtils: ")) << "the refusals are logged";
 }
 
 }  // namespace

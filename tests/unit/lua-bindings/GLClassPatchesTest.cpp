@@ -1,12 +1,9 @@
-// The hand-written methods of classes whose generated tables come with later modules
-// (DrawNode, the blend family, GLProgramState): stand-in class tables are registered here,
-// with a "setBlendFunc" that marks itself as the generated method, and the manual rows are
-// applied to them as the stack applies them to the real ones.
+// The hand-written GL methods of core classes (DrawNode, the blend family, GLProgram,
+// GLProgramState), as the binding tables register them beside the generated ones.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "2d/AtlasNode.h"
@@ -24,7 +21,6 @@
 #include "renderer/GLStateCache.h"
 #include "renderer/TextureCache.h"
 #include "scripting/lua-bindings/LuaBindingModules.h"
-#include "scripting/lua-bindings/manual/lua_gx_gl_classes_manual.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaEngine.h"
 #include "support/LogCapture.h"
@@ -32,47 +28,6 @@
 #include "support/TestData.h"
 
 namespace {
-
-// What the stand-in of a generated "setBlendFunc" answers.
-int generatedSetBlendFunc(lua_State* L) {
-  lua_pushstring(L, "generated");
-  return 1;
-}
-
-struct StandIn {
-  const char* name;
-  const char* luaType;
-  const char* parent;
-  const char* typeName;
-};
-
-const StandIn kStandIns[] = {
-    {"DrawNode", "cc.DrawNode", "cc.Node", typeid(gx::DrawNode).name()},
-    {"Sprite", "cc.Sprite", "cc.Node", typeid(gx::Sprite).name()},
-    {"LayerColor", "cc.LayerColor", "cc.Node", typeid(gx::LayerColor).name()},
-    {"ParticleSystem", "cc.ParticleSystem", "cc.Node", typeid(gx::ParticleSystem).name()},
-    {"SpriteBatchNode", "cc.SpriteBatchNode", "cc.Node", typeid(gx::SpriteBatchNode).name()},
-    {"MotionStreak", "cc.MotionStreak", "cc.Node", typeid(gx::MotionStreak).name()},
-    {"AtlasNode", "cc.AtlasNode", "cc.Node", typeid(gx::AtlasNode).name()},
-    {"ParticleBatchNode", "cc.ParticleBatchNode", "cc.Node", typeid(gx::ParticleBatchNode).name()},
-    {"GLProgramState", "cc.GLProgramState", "cc.Ref", typeid(gx::GLProgramState).name()},
-};
-
-int registerStandIns(lua_State* L) {
-  tolua_open(L);
-  tolua_module(L, "cc", 0);
-  tolua_beginmodule(L, "cc");
-  for (const StandIn& standIn : kStandIns) {
-    tolua_usertype(L, standIn.luaType);
-    tolua_cclass(L, standIn.name, standIn.luaType, standIn.parent, nullptr);
-    tolua_beginmodule(L, standIn.name);
-    tolua_function(L, "setBlendFunc", generatedSetBlendFunc);
-    tolua_endmodule(L);
-    g_luaType[standIn.typeName] = standIn.luaType;
-  }
-  tolua_endmodule(L);
-  return register_gl_classes_manual(L);
-}
 
 class GLClassPatchesTest : public ::testing::Test {
  protected:
@@ -83,7 +38,6 @@ class GLClassPatchesTest : public ::testing::Test {
     gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
     stack = engine->getLuaStack();
     L = stack->getLuaState();
-    stack->registerModule(registerStandIns);
   }
   void TearDown() override { gx::ScriptEngineManager::getInstance()->removeScriptEngine(); }
 
@@ -222,13 +176,12 @@ TEST_F(GLClassPatchesTest, BlendFuncTakesTwoNumbersAndHandsOtherFormsToTheGenera
     EXPECT_EQ(lua_tointeger(L, -1), 0) << "the two-number form returns nothing";
     lua_pop(L, 1);
     EXPECT_EQ(subject.blend(object), (gx::BlendFunc{770, 772}));
-    EXPECT_EQ(run("answer = object:setBlendFunc({ src = 1, dst = 0 })"), "");
-    lua_getglobal(L, "answer");
-    EXPECT_STREQ(lua_tostring(L, -1), "generated") << "one table goes to the generated method";
-    lua_pop(L, 1);
+    // One table goes to the generated method, which returns its receiver.
+    EXPECT_EQ(run("assert(rawequal(object:setBlendFunc({ src = 1, dst = 0 }), object))"), "");
+    EXPECT_EQ(subject.blend(object), (gx::BlendFunc{1, 0}));
     // Two values that do not convert change nothing and raise nothing.
     EXPECT_EQ(run("object:setBlendFunc({}, 1)"), "");
-    EXPECT_EQ(subject.blend(object), (gx::BlendFunc{770, 772}));
+    EXPECT_EQ(subject.blend(object), (gx::BlendFunc{1, 0}));
   }
   EXPECT_EQ(run("cc.Sprite.setBlendFunc(5, 1, 1)"), "invalid 'self' in function 'setBlendFunc'");
 }

@@ -100,7 +100,6 @@ TEST_F(PropertyListTest, TheSameSheetReadsTheSameAsXmlAndBinary) {
 }
 
 TEST_F(PropertyListTest, RootsMustBeOfTheKindAsked) {
-  gxtest::LogCapture quiet;
   EXPECT_TRUE(files_->getValueMapFromFile("array_root.plist").empty());
   EXPECT_TRUE(files_->getValueMapFromFile("array_root.bplist").empty());
   EXPECT_TRUE(fromBytes(readAll(fixture("array_root.bplist"))).empty());
@@ -136,8 +135,9 @@ TEST_F(PropertyListTest, WritesMapsThatReadBackByTheMapping) {
   EXPECT_EQ(read, expected);
   // Written through a temporary file that was renamed: nothing else is left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch_), fs::directory_iterator()), 1);
-  gxtest::LogCapture quiet;
+  gxtest::LogCapture log;
   EXPECT_FALSE(files_->writeToFile(written, scratch_ + "/no/such/folder/saved.plist"));
+  EXPECT_FALSE(log.lines().empty()) << "the failed write is logged";
 }
 
 // A binary list of the given encoded objects, offsets and references one byte wide, object 0
@@ -289,7 +289,7 @@ TEST_F(PropertyListTest, ASheetOfTenThousandFramesFitsTheNodeBudget) {
 
 TEST_F(PropertyListTest, EveryOneByteDamageToABinaryListIsSurvived) {
   const std::string binary = readAll(fixture("sheet.bplist"));
-  gxtest::LogCapture quiet;
+  gxtest::LogCapture log;
   size_t refused = 0;
   for (size_t i = 0; i < binary.size(); ++i) {
     for (unsigned char replacement : {0x00, 0x0F, 0x7F, 0xFF}) {
@@ -300,6 +300,7 @@ TEST_F(PropertyListTest, EveryOneByteDamageToABinaryListIsSurvived) {
     }
   }
   EXPECT_GT(refused, 0u);
+  EXPECT_FALSE(log.lines().empty()) << "the refusals are logged";
 }
 
 }  // namespace

@@ -240,6 +240,7 @@ TEST_F(UserDefaultTest, ALegacyEntryStaysUntilTheStoreCanHoldIt) {
   defaults_ = UserDefault::getInstance();
   writeLegacy("<level>12</level>");
   EXPECT_EQ(defaults_->getIntegerForKey("level"), 12);
+  EXPECT_TRUE(log.contains("level stays in")) << "the entry that cannot move yet is logged";
   EXPECT_NE(readAll(legacyPath_).find("<level>12</level>"), std::string::npos);
   // Once the store can be written, the next access moves the entry.
   host::DefaultsStore::closeStandard();

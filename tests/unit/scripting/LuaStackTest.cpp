@@ -46,6 +46,7 @@ TEST_F(Stack, CallResultsBecomeIntegers) {
   expectRuns("function seven() return 7 end");
   EXPECT_EQ(stack->executeGlobalFunction("seven"), 7);
   EXPECT_EQ(lua_gettop(L), 0);
+  EXPECT_TRUE(log.contains("boom")) << "a failing function reports its error";
 }
 
 TEST_F(Stack, ErrorsGoToTheScriptsHandlerOrAreLoggedWithTheirTraceback) {

@@ -185,6 +185,22 @@ bool waitUntil(WindowClient& client, const std::function<bool(const PixelSource&
   return false;
 }
 
+// Presses `key` until `shows` holds, waiting a while after each press; false when it never
+// does in time.
+bool pressUntil(WindowClient& client, KeySym key, const std::function<bool(const PixelSource&)>& shows) {
+  constexpr std::chrono::seconds kAfterPress{2};
+  const auto deadline = Clock::now() + kPatience;
+  while (Clock::now() < deadline) {
+    client.key(key);
+    const auto pressDeadline = Clock::now() + kAfterPress;
+    while (Clock::now() < pressDeadline) {
+      if (shows(client.frame())) return true;
+      std::this_thread::sleep_for(kPollInterval);
+    }
+  }
+  return false;
+}
+
 bool showsTitle(const PixelSource& frame) {
   return frame(4, 300).near(kSky, 3) && countIn(frame, kPlayItem, menuText) > 80;
 }
@@ -220,8 +236,9 @@ TEST(HelloWindow, IsPlayedWithTheMouseAndTheKeyboard) {
   ASSERT_TRUE(waitUntil(client, showsGarden)) << "the garden";
   ASSERT_TRUE(waitUntil(client, sproutAt(240, 144))) << "the sprout at its start";
 
-  client.key(XK_Right);
-  ASSERT_TRUE(waitUntil(client, sproutAt(272, 144))) << "a step to the right";
+  // The garden shows before its fade-in has quite ended, and a scene still in its transition
+  // takes no keys: the arrow is pressed again while the sprout has not left its start.
+  ASSERT_TRUE(pressUntil(client, XK_Right, sproutAt(272, 144))) << "a step to the right";
 
   client.click(176, 208);  // a gem's place
   ASSERT_TRUE(waitUntil(client, sproutAt(176, 208))) << "a walk to the tapped point";

@@ -31,9 +31,9 @@ void raiseArgumentError(lua_State* L, int index, const char* expected) {
 
 namespace {
 
-[[noreturn]] void raiseFormatted(lua_State* L, const char* format, va_list arguments) {
-  char message[320];
-  std::vsnprintf(message, sizeof message, format, arguments);
+// Formats the message into a buffer and ends the caller's va_list before raising: lua_error
+// does not return, so nothing after it could end it.
+[[noreturn]] void raiseText(lua_State* L, const char* message) {
   lua_pushstring(L, message);
   lua_error(L);
   std::abort();  // lua_error does not return
@@ -42,17 +42,23 @@ namespace {
 }  // namespace
 
 void raiseMessage(lua_State* L, const char* format, ...) {
+  char message[320];
   va_list arguments;
   va_start(arguments, format);
-  raiseFormatted(L, format, arguments);
+  std::vsnprintf(message, sizeof message, format, arguments);
+  va_end(arguments);
+  raiseText(L, message);
 }
 
 void raiseError(lua_State* L, const char* format, ...) {
   char prefixed[320];
   std::snprintf(prefixed, sizeof prefixed, "error in function '%s': %s", functionName(L), format);
+  char message[320];
   va_list arguments;
   va_start(arguments, format);
-  raiseFormatted(L, prefixed, arguments);
+  std::vsnprintf(message, sizeof message, prefixed, arguments);
+  va_end(arguments);
+  raiseText(L, message);
 }
 
 int64_t readCount(lua_State* L, int index, const char* what, int64_t high) {

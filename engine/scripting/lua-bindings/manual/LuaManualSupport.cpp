@@ -1,21 +1,11 @@
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
 
-#include "base/Director.h"
-#include "base/Scheduler.h"
 #include "base/ScriptSupport.h"
+#include "host/RunLoop.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/tolua_fix.h"
 
 namespace gx::lua_manual {
-
-const char* const kWrongCount = "%s has wrong number of arguments: %d, was expecting %d\n";
-const char* const kWrongCountBlank = "%s has wrong number of arguments: %d, was expecting %d \n";
-const char* const kWrongCountBare = "%s has wrong number of arguments: %d, was expecting %d";
-
-void raiseWrongCount(lua_State* L, const char* format, const char* name, int given, int expected) {
-  luaL_error(L, format, name, given, expected);
-  __builtin_unreachable();
-}
 
 std::string stringArgument(lua_State* L, int index) {
   // lua_isstring accepts numbers, whose text lua_tolstring gives.
@@ -49,11 +39,10 @@ OneShotHandler::~OneShotHandler() {
     releaseFunction(_handler);
     return;
   }
-  // The Lua state belongs to the main thread.
+  // The Lua state belongs to the main thread, and so do the director and its scheduler: the
+  // release goes through the frame queue, which every thread may use.
   const int handler = _handler;
-  if (Scheduler* scheduler = Director::getInstance()->getScheduler()) {
-    scheduler->performFunctionInMainThread([handler] { releaseFunction(handler); });
-  }
+  host::RunLoop::main().postToFrame([handler] { releaseFunction(handler); });
 }
 
 int OneShotHandler::take() {

@@ -4,8 +4,9 @@
 // drops the callback without calling it.
 //
 // Every binding counts the arguments after `self` (the stack size minus one) and reports a
-// wrong count with a format that names the Lua method, the count given and the count
-// expected; the formats differ between families, so each is a constant below.
+// wrong count naming the Lua method, the count given and the count expected, through the
+// one error module of the bindings; the endings of the text differ between families, so each
+// is a constant below.
 #pragma once
 
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include <lua.hpp>
 
+#include "scripting/lua-bindings/LuaBindingErrors.h"
 #include "scripting/lua/LuaBasicConversions.h"
 
 namespace gx {
@@ -22,21 +24,17 @@ class LuaStack;
 
 namespace gx::lua_manual {
 
-// "%s has wrong number of arguments: %d, was expecting %d\n"
-extern const char* const kWrongCount;
-// The same with a blank before the line break.
-extern const char* const kWrongCountBlank;
-// The same without a line break.
-extern const char* const kWrongCountBare;
+// The wrong-count endings of the hand-written families (the texts are LuaBindingErrors.h's).
+// A line feed:
+constexpr lua::CountEnding kWrongCount = lua::CountEnding::LineFeed;
+// A blank, then a line feed:
+constexpr lua::CountEnding kWrongCountBlank = lua::CountEnding::BlankLineFeed;
+// Nothing:
+constexpr lua::CountEnding kWrongCountBare = lua::CountEnding::None;
 
-// The values after `self`.
-inline int argumentCount(lua_State* L) {
-  return lua_gettop(L) - 1;
-}
-
-// Raises the format filled with the name, the count given and the count expected.
-[[noreturn]] void raiseWrongCount(lua_State* L, const char* format, const char* name, int given,
-                                  int expected);
+using lua::argumentCount;
+using lua::raiseWrongCount;
+using lua::requireArgumentCount;
 
 // The receiver at argument 1 as an object of `type`; a value that is not a live object of
 // that class raises "invalid 'self' in function '<name>'".

@@ -6,7 +6,6 @@
 #include "renderer/GLProgram.h"
 #include "scripting/lua-bindings/manual/GLNode.h"
 #include "scripting/lua-bindings/manual/LuaGLArguments.h"
-#include "scripting/lua-bindings/manual/ManualPatches.h"
 #include "scripting/lua-bindings/manual/lua_gx_draw_primitives.h"
 #include "scripting/lua-bindings/manual/lua_gx_opengl_manual.h"
 #include "scripting/lua/LuaBasicConversions.h"
@@ -81,11 +80,8 @@ int unregisterScriptDrawHandler(lua_State* L) {
 const FunctionRow kGLNodeFunctions[] = {
     {"create", "create", create},
     {"setShaderProgram", "setShaderProgram", setShaderProgram},
-};
-
-const ManualPatch kGLNodePatches[] = {
-    {kGLNodeType, "registerScriptDrawHandler", registerScriptDrawHandler},
-    {kGLNodeType, "unregisterScriptDrawHandler", unregisterScriptDrawHandler},
+    {"registerScriptDrawHandler", "registerScriptDrawHandler", registerScriptDrawHandler},
+    {"unregisterScriptDrawHandler", "unregisterScriptDrawHandler", unregisterScriptDrawHandler},
 };
 
 }  // namespace
@@ -112,7 +108,7 @@ int tolua_opengl_open(lua_State* L) {
 }
 
 int register_glnode_manual(lua_State* L) {
-  if (L == nullptr) return 0;
-  applyManualPatches(L, kGLNodePatches);
-  return 1;
+  // The class and all its functions are registered at once by tolua_opengl_open; this step
+  // keeps its place in the start-up order.
+  return L != nullptr ? 1 : 0;
 }

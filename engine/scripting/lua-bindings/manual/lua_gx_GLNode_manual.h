@@ -4,11 +4,12 @@
 
 #include <lua.hpp>
 
-// Declares "cc.GLNode" with "create" and "setShaderProgram", the module "cc.DrawPrimitives"
+// Declares "cc.GLNode" with "create", "setShaderProgram", "registerScriptDrawHandler" and
+// "unregisterScriptDrawHandler", the module "cc.DrawPrimitives"
 // and, at global level, the module "gl"; expects the global table on top of the stack.
 // Returns 1.
 int tolua_opengl_open(lua_State* L);
 
-// Adds "registerScriptDrawHandler" and "unregisterScriptDrawHandler" to "cc.GLNode" when the
-// class is registered. Returns 0 for a null state, 1 otherwise.
+// The GL node's place in the start-up order; its functions come with tolua_opengl_open.
+// Returns 0 for a null state, 1 otherwise.
 int register_glnode_manual(lua_State* L);

@@ -64,8 +64,7 @@ bool readPoints(lua_State* L, int index, const char* name, Points* out) {
 
 template <class Bezier>
 int createBezier(lua_State* L, const char* name, const char* luaClass) {
-  const int argc = argumentCount(L);
-  if (argc != 2) raiseWrongCount(L, kWrongCount, name, argc, 2);
+  const int argc = requireArgumentCount(L, kWrongCount, name, {2}, 2);
   double duration = 0;
   Points points;
   if (!luaval_to_number(L, 2, &duration, name) || !readPoints(L, 3, name, &points)) return 0;
@@ -86,8 +85,7 @@ int createBezier(lua_State* L, const char* name, const char* luaClass) {
 // fewer than two points is refused by the engine and answers nil.
 template <class Create>
 int createSpline(lua_State* L, const char* name, const char* luaClass, int expected, Create create) {
-  const int argc = argumentCount(L);
-  if (argc != expected) raiseWrongCount(L, kWrongCount, name, argc, expected);
+  const int argc = requireArgumentCount(L, kWrongCount, name, {expected}, expected);
   double duration = 0;
   Points points;
   if (!luaval_to_number(L, 2, &duration, name) || !readPoints(L, 3, name, &points)) return 0;
@@ -104,8 +102,7 @@ int createSpline(lua_State* L, const char* name, const char* luaClass, int expec
 template <class T>
 int reverseAction(lua_State* L, const char* name, const char* luaClass) {
   T* action = self<T>(L, luaClass, name);
-  const int argc = argumentCount(L);
-  if (argc != 0) raiseWrongCount(L, kWrongCountBlank, name, argc, 0);
+  requireArgumentCount(L, kWrongCountBlank, name, {0}, 0);
   object_to_luaval(L, luaClass, action->reverse());
   return 1;
 }
@@ -168,8 +165,7 @@ int tolua_gx_ActionCamera_reverse(lua_State* L) {
 int lua_gx_OrbitCamera_sphericalRadius(lua_State* L) {
   static const char* const kName = "cc.OrbitCamera:sphericalRadius";
   OrbitCamera* camera = self<OrbitCamera>(L, "cc.OrbitCamera", kName);
-  const int argc = argumentCount(L);
-  if (argc != 3) raiseWrongCount(L, kWrongCountBlank, kName, argc, 3);
+  requireArgumentCount(L, kWrongCountBlank, kName, {3}, 3);
   // The camera writes all three from its eye and centre; the numbers passed in only seed them.
   float radius = static_cast<float>(lua_tonumber(L, 2));
   float zenith = static_cast<float>(lua_tonumber(L, 3));
@@ -218,8 +214,7 @@ int tolua_gx_MenuItemToggle_create(lua_State* L) {
 
 int tolua_gx_MenuItemSprite_create(lua_State* L) {
   static const char* const kName = "cc.MenuItemSprite:create";
-  const int argc = argumentCount(L);
-  if (argc != 2 && argc != 3) raiseWrongCount(L, kWrongCount, kName, argc, 3);
+  const int argc = requireArgumentCount(L, kWrongCount, kName, {2, 3}, 3);
   Node* disabled = argc == 3 ? objectOf<Node>(L, 4) : nullptr;
   object_to_luaval(L, "cc.MenuItemSprite",
                    MenuItemSprite::create(objectOf<Node>(L, 2), objectOf<Node>(L, 3), disabled));
@@ -228,16 +223,14 @@ int tolua_gx_MenuItemSprite_create(lua_State* L) {
 
 int tolua_gx_MenuItemFont_create(lua_State* L) {
   static const char* const kName = "cc.MenuItemFont:create";
-  const int argc = argumentCount(L);
-  if (argc != 1) raiseWrongCount(L, kWrongCount, kName, argc, 1);
+  requireArgumentCount(L, kWrongCount, kName, {1}, 1);
   object_to_luaval(L, "cc.MenuItemFont", MenuItemFont::create(stringArgument(L, 2)));
   return 1;
 }
 
 int tolua_gx_MenuItemLabel_create(lua_State* L) {
   static const char* const kName = "cc.MenuItemLabel:create";
-  const int argc = argumentCount(L);
-  if (argc != 1) raiseWrongCount(L, kWrongCount, kName, argc, 1);
+  requireArgumentCount(L, kWrongCount, kName, {1}, 1);
   Node* label = objectOf<Node>(L, 2);
   object_to_luaval(L, "cc.MenuItemLabel", label != nullptr ? MenuItemLabel::create(label) : nullptr);
   return 1;

@@ -8,9 +8,8 @@
 #include <utility>
 
 #include "base/Console.h"
-#include "base/Director.h"
-#include "base/Scheduler.h"
 #include "base/Utils.h"
+#include "host/RunLoop.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
@@ -71,8 +70,9 @@ int lua_gx_TextureCache_addImageAsync(lua_State* L) {
   TextureCache* cache = self<TextureCache>(L, "cc.TextureCache", kName);
   const int argc = argumentCount(L);
   if (argc != 2) {
-    raiseWrongCount(L, "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n",
-                    kName, argc, 2);
+    lua::raiseWrongCountWorded(
+        L, "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n", kName, argc,
+        2);
   }
   const std::string path = stringArgument(L, 2);
   auto handler = std::make_shared<OneShotHandler>(storeFunction(L, 3));
@@ -109,8 +109,7 @@ int tolua_gx_utils_captureScreen(lua_State* L) {
 int lua_gx_Console_wait(lua_State* L) {
   static const char* const kName = "cc.Console:wait";
   self<Console>(L, "cc.Console", kName);
-  const int argc = argumentCount(L);
-  if (argc != 1) raiseWrongCount(L, kWrongCountBare, kName, argc, 1);
+  requireArgumentCount(L, kWrongCountBare, kName, {1}, 1);
   int seconds = 0;
   if (luaval_to_int32(L, 2, &seconds, kName) && seconds > 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int64_t>(seconds) * 1000));
@@ -121,8 +120,7 @@ int lua_gx_Console_wait(lua_State* L) {
 int lua_gx_Console_send(lua_State* L) {
   static const char* const kName = "cc.Console:send";
   Console* console = self<Console>(L, "cc.Console", kName);
-  const int argc = argumentCount(L);
-  if (argc != 2) raiseWrongCount(L, kWrongCountBare, kName, argc, 2);
+  requireArgumentCount(L, kWrongCountBare, kName, {2}, 2);
   int fd = 0;
   std::string text;
   if (luaval_to_int32(L, 2, &fd, kName) && luaval_to_std_string(L, 3, &text, kName)) {
@@ -134,8 +132,7 @@ int lua_gx_Console_send(lua_State* L) {
 int lua_gx_Console_addCommand(lua_State* L) {
   static const char* const kName = "cc.Console:addCommand";
   Console* console = self<Console>(L, "cc.Console", kName);
-  const int argc = argumentCount(L);
-  if (argc != 2) raiseWrongCount(L, kWrongCountBare, kName, argc, 2);
+  requireArgumentCount(L, kWrongCountBare, kName, {2}, 2);
   ValueMap description;
   if (luaval_to_ccvaluemap(L, 2, &description, kName)) {
     auto text = [&description](const char* key) {
@@ -152,11 +149,10 @@ int lua_gx_Console_addCommand(lua_State* L) {
     Console::Command command;
     command.name = name;
     command.help = text("help");
-    // Runs on the console thread: the call itself waits for the main thread.
+    // Runs on the console thread, which reads neither the director nor its scheduler (a
+    // script may be replacing it): the call goes through the frame queue to the main thread.
     command.callback = [registered](int fd, const std::string& args) {
-      Scheduler* scheduler = Director::getInstance()->getScheduler();
-      if (scheduler == nullptr) return;
-      scheduler->performFunctionInMainThread([registered, fd, args] { runCommand(registered, fd, args); });
+      host::RunLoop::main().postToFrame([registered, fd, args] { runCommand(registered, fd, args); });
     };
     console->addCommand(command);
   }

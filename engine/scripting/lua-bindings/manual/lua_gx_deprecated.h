@@ -6,8 +6,9 @@
 //   string), the labels cc.LabelBMFont and cc.LabelTTF, and the matrix-stack globals
 //   "kmGLPushMatrix", "kmGLTranslatef", "kmGLPopMatrix" and "kmGLLoadMatrix";
 // - register_all_gx_manual_deprecated: a tolua.cast that accepts bare ("Sprite") and old
-//   ("CCSprite") class names, and creators that take a CCArray for cc.Animation,
-//   cc.Sequence, cc.Menu and cc.LayerMultiplex.
+//   ("CCSprite") class names;
+// - the creators that take a CCArray for cc.Animation, cc.Sequence, cc.Menu and
+//   cc.LayerMultiplex, which the binding tables register with their classes.
 //
 // Argument checks follow tolua++ (see LuaGLArguments.h): the first argument of the wrong
 // kind raises "#ferror in function '<name>'.", which tolua reports as "error in function
@@ -21,8 +22,13 @@
 #include <tolua++.h>
 
 #include "base/Array.h"
+#include "base/Value.h"
 #include "scripting/lua-bindings/manual/LuaGLArguments.h"
 #include "scripting/lua/LuaBasicConversions.h"
+
+namespace gx {
+class Menu;
+}
 
 namespace gx::lua_deprecated {
 
@@ -77,6 +83,18 @@ T* requireSelf(lua_State* L) {
 inline __Array* arrayArgument(lua_State* L, int i) {
   return lua_detail::objectFromUserdata<__Array>(tolua_tousertype(L, i, nullptr));
 }
+
+// The creators that take a CCArray, which the binding tables register (their `manual` rows).
+// A form that replaces an entry hands the calls it does not take to `Replaced`.
+template <lua_CFunction Replaced>
+int animationCreateWithSpriteFrames(lua_State* L);
+int sequenceCreateWithTwoActions(lua_State* L);
+template <lua_CFunction Replaced>
+int sequenceCreate(lua_State* L);
+int menuCreateWithArray(lua_State* L);
+template <void (Menu::*Align)(const ValueVector&)>
+int menuAlignWithArray(lua_State* L);
+int layerMultiplexCreateWithArray(lua_State* L);
 
 // Pieces of register_all_gx_deprecated, each run with the global table on top of the stack.
 void registerDeprecatedCollections(lua_State* L);

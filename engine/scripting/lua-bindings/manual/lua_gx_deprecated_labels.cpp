@@ -22,11 +22,12 @@ namespace gx::lua_deprecated {
 
 namespace {
 
-using lua_gl::raiseMessage;
-
-constexpr const char* kMemberCountError = "%s has wrong number of arguments: %d, was expecting %d \n";
-constexpr const char* kCreateCountError = "%s has wrong number of arguments: %d, was expecting %d";
-constexpr const char* kDefinitionCountError = "%s has wrong number of arguments: %d, was expecting %d\n ";
+// The endings of the count texts: members, the overloaded creators, the font-definition creator.
+constexpr lua::CountEnding kMemberCountError = lua::CountEnding::BlankLineFeed;
+constexpr lua::CountEnding kCreateCountError = lua::CountEnding::None;
+constexpr lua::CountEnding kDefinitionCountError = lua::CountEnding::LineFeedBlank;
+// These bindings raise their texts without the script position in front.
+constexpr lua::ErrorPosition kNowhere = lua::ErrorPosition::Nowhere;
 
 // The two classes: their Lua names and the part of the wrapper names errors show.
 template <class Label>
@@ -145,14 +146,14 @@ enum class OnFailure { Nothing, Raise };
 // `fewest`; `form` calls the engine with the receiver and the values.
 template <class Label, OnFailure onFailure = OnFailure::Nothing, class Form, class... Args>
 int member(lua_State* L, int fewest, std::tuple<Args...> values, const Form& form) {
-  const int argc = lua_gettop(L) - 1;
+  const int argc = lua::argumentCount(L);
   if (argc < fewest || argc > static_cast<int>(sizeof...(Args))) {
-    raiseMessage(L, kMemberCountError, namesOf<Label>(L).display, argc, fewest);
+    lua::raiseWrongCount(L, kMemberCountError, namesOf<Label>(L).display, argc, fewest, kNowhere);
   }
   Label* label = requireLabel<Label>(L);
   if (!convertPresent(L, argc, values, std::index_sequence_for<Args...>{})) {
     if (onFailure == OnFailure::Raise) {
-      raiseMessage(L, "invalid arguments in function '%s'", namesOf<Label>(L).wrapper);
+      lua::raiseInvalidArguments(L, namesOf<Label>(L).wrapper);
     }
     return 0;
   }
@@ -194,8 +195,8 @@ int blendFunc(lua_State* L) {
 // "new": a label that was never initialised.
 template <class Label>
 int construct(lua_State* L) {
-  const int argc = lua_gettop(L) - 1;
-  if (argc != 0) raiseMessage(L, kMemberCountError, namesOf<Label>(L).display, argc, 0);
+  const int argc = lua::argumentCount(L);
+  if (argc != 0) lua::raiseWrongCount(L, kMemberCountError, namesOf<Label>(L).display, argc, 0, kNowhere);
   object_to_luaval<Label>(L, LabelClass<Label>::luaType, Label::create());
   return 1;
 }
@@ -205,13 +206,13 @@ int construct(lua_State* L) {
 // error naming `fewest`.
 template <class Label, class... Args>
 int create(lua_State* L, int fewest, std::tuple<Args...> values) {
-  const int argc = lua_gettop(L) - 1;
+  const int argc = lua::argumentCount(L);
   Label* label = nullptr;
   if (argc == 0) {
     label = Label::create();
   } else if (argc < fewest || argc > static_cast<int>(sizeof...(Args)) ||
              !convertPresent(L, argc, values, std::index_sequence_for<Args...>{})) {
-    raiseMessage(L, kCreateCountError, namesOf<Label>(L).display, argc, fewest);
+    lua::raiseWrongCount(L, kCreateCountError, namesOf<Label>(L).display, argc, fewest, kNowhere);
   } else {
     label = std::apply([](auto&... value) { return Label::create(value...); }, values);
   }
@@ -297,8 +298,9 @@ int ttfCreate(lua_State* L) {
 }
 
 int ttfCreateWithFontDefinition(lua_State* L) {
-  const int argc = lua_gettop(L) - 1;
-  if (argc != 2) raiseMessage(L, kDefinitionCountError, "cc.LabelTTF:createWithFontDefinition", argc, 2);
+  const int argc = lua::argumentCount(L);
+  if (argc != 2)
+    lua::raiseWrongCount(L, kDefinitionCountError, "cc.LabelTTF:createWithFontDefinition", argc, 2, kNowhere);
   std::tuple<std::string, FontDefinition> values;
   if (!convertPresent(L, argc, values, std::make_index_sequence<2>())) return 0;
   object_to_luaval<LabelTTF>(L, "cc.LabelTTF",

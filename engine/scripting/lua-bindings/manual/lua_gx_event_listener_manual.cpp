@@ -166,8 +166,7 @@ struct Keyboard {
 
 template <class Kind>
 int createListener(lua_State* L, const char* name) {
-  const int argc = argumentCount(L);
-  if (argc != 0) raiseWrongCount(L, kWrongCount, name, argc, 0);
+  requireArgumentCount(L, kWrongCount, name, {0}, 0);
   typename Kind::Listener* listener = Kind::Listener::create();
   if (listener == nullptr) return 0;
   object_to_luaval(L, Kind::kClass, listener);
@@ -177,8 +176,7 @@ int createListener(lua_State* L, const char* name) {
 template <class Kind>
 int registerHandler(lua_State* L, const char* name) {
   auto* listener = self<typename Kind::Listener>(L, Kind::kClass, name);
-  const int argc = argumentCount(L);
-  if (argc != 2) raiseWrongCount(L, kWrongCount, name, argc, 2);
+  requireArgumentCount(L, kWrongCount, name, {2}, 2);
   const auto type = static_cast<HandlerType>(static_cast<int>(lua_tonumber(L, 3)));
   // A type of another kind changes nothing, and its function is not kept.
   if (type < Kind::kFirst || type > Kind::kLast) return 0;
@@ -204,8 +202,7 @@ void cloneHandler(const typename Kind::Listener* source, typename Kind::Listener
 template <class Kind>
 int cloneListener(lua_State* L, const char* name) {
   auto* source = self<typename Kind::Listener>(L, Kind::kClass, name);
-  const int argc = argumentCount(L);
-  if (argc != 0) raiseWrongCount(L, kWrongCount, name, argc, 0);
+  requireArgumentCount(L, kWrongCount, name, {0}, 0);
   typename Kind::Listener* copy = Kind::Listener::create();
   if (copy == nullptr) return 0;
   for (HandlerType type : Kind::kCloneOrder) cloneHandler<Kind>(source, copy, type);
@@ -268,8 +265,7 @@ int tolua_gx_EventListenerKeyboard_clone(lua_State* L) {
 
 int tolua_gx_LuaEventListenerCustom_create(lua_State* L) {
   static const char* const kName = "cc.EventListenerCustom:create";
-  const int argc = argumentCount(L);
-  if (argc != 2) raiseWrongCount(L, kWrongCount, kName, argc, 2);
+  requireArgumentCount(L, kWrongCount, kName, {2}, 2);
   const std::string eventName = stringArgument(L, 2);
   const int handler = storeFunction(L, 3);
   return pushWithHandler(L, LuaEventListenerCustom::create(eventName), handler,
@@ -278,8 +274,7 @@ int tolua_gx_LuaEventListenerCustom_create(lua_State* L) {
 
 int tolua_gx_LuaEventListenerAcceleration_create(lua_State* L) {
   static const char* const kName = "cc.EventListenerAcceleration:create";
-  const int argc = argumentCount(L);
-  if (argc != 1) raiseWrongCount(L, kWrongCount, kName, argc, 1);
+  requireArgumentCount(L, kWrongCount, kName, {1}, 1);
   const int handler = storeFunction(L, 2);
   return pushWithHandler(L, LuaEventListenerAcceleration::create(), handler,
                          HandlerType::ACCELERATION_LISTENER, "cc.EventListenerAcceleration");

@@ -21,6 +21,7 @@
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Texture2D.h"
+#include "scripting/lua-bindings/LuaBindingTemplates.h"
 #include "scripting/lua-bindings/manual/LuaGLArguments.h"
 #include "scripting/lua/LuaBasicConversions.h"
 
@@ -28,20 +29,18 @@ namespace gx::lua_gl {
 
 namespace {
 
-// The count texts; they differ in a blank or two, and scripts compare them exactly.
-constexpr const char* kCountError = "%s has wrong number of arguments: %d, was expecting %d\n";
-constexpr const char* kCountErrorBlank = "%s has wrong number of arguments: %d, was expecting %d \n";
+// The endings of the count texts; they differ in a blank, and scripts compare them exactly.
+constexpr lua::CountEnding kCountError = lua::CountEnding::LineFeed;
+constexpr lua::CountEnding kCountErrorBlank = lua::CountEnding::BlankLineFeed;
 
-int argumentCount(lua_State* L) {
-  return lua_gettop(L) - 1;
+using lua::argumentCount;
+
+const char* entryName(lua_State* L) {
+  return lua::manualEntryName(L);
 }
 
-const char* patchName(lua_State* L) {
-  return lua_tostring(L, patchNameIndex());
-}
-
-const char* patchClass(lua_State* L) {
-  return lua_tostring(L, patchClassIndex());
+const char* entryClass(lua_State* L) {
+  return lua::manualEntryClass(L);
 }
 
 // "cc.DrawNode:drawPolygon": the name the count errors carry, in a buffer that needs no
@@ -52,25 +51,24 @@ struct DisplayName {
 
 DisplayName displayName(lua_State* L) {
   DisplayName name;
-  std::snprintf(name.text, sizeof name.text, "%s:%s", patchClass(L), patchName(L));
+  std::snprintf(name.text, sizeof name.text, "%s:%s", entryClass(L), entryName(L));
   return name;
 }
 
-// Raises the count error with `format`, naming `display` (does not return).
-[[noreturn]] void raiseCountError(lua_State* L, const char* format, const char* display, int argc,
+// Raises the count error with `ending`, naming `display` (does not return).
+[[noreturn]] void raiseCountError(lua_State* L, lua::CountEnding ending, const char* display, int argc,
                                   int expected) {
-  raiseMessage(L, format, display, argc, expected);
+  lua::raiseWrongCount(L, ending, display, argc, expected, lua::ErrorPosition::Nowhere);
 }
 
-void requireCount(lua_State* L, const char* format, int expected) {
-  const int argc = argumentCount(L);
-  if (argc != expected) raiseCountError(L, format, displayName(L).text, argc, expected);
+void requireCount(lua_State* L, lua::CountEnding ending, int expected) {
+  lua::requireArgumentCount(L, ending, displayName(L).text, {expected}, expected, lua::ErrorPosition::Nowhere);
 }
 
 // The receiver: a live object of the row's class, else "invalid 'self' in function ...".
 template <class Object>
 Object* self(lua_State* L) {
-  return luaval_to_self<Object>(L, 1, patchClass(L), patchName(L));
+  return luaval_to_self<Object>(L, 1, entryClass(L), entryName(L));
 }
 
 int returnSelf(lua_State* L) {
@@ -84,8 +82,8 @@ int returnSelf(lua_State* L) {
 
 // The count of a counted list: 0, no number or a negative number is the method's count
 // error, as if the number of arguments were wrong.
-unsigned int requirePointCount(lua_State* L, unsigned int count, const char* format, int expected) {
-  if (count == 0) raiseCountError(L, format, displayName(L).text, argumentCount(L), expected);
+unsigned int requirePointCount(lua_State* L, unsigned int count, lua::CountEnding ending, int expected) {
+  if (count == 0) raiseCountError(L, ending, displayName(L).text, argumentCount(L), expected);
   return count;
 }
 
@@ -96,6 +94,8 @@ bool countedPoints(lua_State* L, unsigned int count, std::vector<Vec2>* points) 
   *points = readPoints(L, 2, count);
   return true;
 }
+
+}  // namespace
 
 int drawPolygon(lua_State* L) {
   requireCount(L, kCountError, 5);
@@ -114,6 +114,8 @@ int drawPolygon(lua_State* L) {
   return 0;
 }
 
+namespace {
+
 unsigned int uint32Count(lua_State* L, int index, int expected) {
   unsigned int count = 0;
   luaval_to_uint32(L, index, &count);
@@ -121,6 +123,8 @@ unsigned int uint32Count(lua_State* L, int index, int expected) {
 }
 
 // drawSolidPoly and drawPoints: point list, count, colour.
+}  // namespace
+
 template <void (DrawNode::*Draw)(const Vec2*, unsigned int, const Color4F&)>
 int drawCountedWithColor(lua_State* L) {
   requireCount(L, kCountErrorBlank, 3);
@@ -178,17 +182,9 @@ int drawCatmullRom(lua_State* L) {
 // setBlendFunc: two numbers here, every other form in the generated method it replaced
 // ---------------------------------------------------------------------------------------------
 
-int callReplaced(lua_State* L) {
-  lua_pushvalue(L, patchReplacedIndex());
-  if (!lua_isfunction(L, -1)) raiseCountError(L, kCountErrorBlank, displayName(L).text, argumentCount(L), 1);
-  lua_insert(L, 1);
-  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-  return lua_gettop(L);
-}
-
-template <class Object>
+template <class Object, lua_CFunction Replaced>
 int setBlendFunc(lua_State* L) {
-  if (argumentCount(L) != 2) return callReplaced(L);
+  if (argumentCount(L) != 2) return Replaced(L);
   Object* object = self<Object>(L);
   int source = 0;
   int destination = 0;
@@ -205,8 +201,10 @@ int setBlendFunc(lua_State* L) {
 // with the generated "link" and "updateUniforms".
 int createProgram(lua_State* L) {
   const int argc = argumentCount(L);
-  if (argc != 2)
-    raiseCountError(L, "%s wrong number of arguments: %d, was expecting %d\n", displayName(L).text, argc, 2);
+  if (argc != 2) {
+    lua::raiseWrongCountWorded(L, "%s wrong number of arguments: %d, was expecting %d\n", displayName(L).text,
+                               argc, 2, lua::ErrorPosition::Nowhere);
+  }
   std::string vertexFile;
   std::string fragmentFile;
   if (!luaval_to_std_string(L, 2, &vertexFile) || !luaval_to_std_string(L, 3, &fragmentFile)) return 0;
@@ -227,8 +225,8 @@ int getProgram(lua_State* L) {
 int setUniformLocationF32(lua_State* L) {
   const int argc = argumentCount(L);
   if (argc < 2 || argc > 5) {
-    raiseCountError(L, " %s has wrong number of arguments: %d, was expecting %d\n", displayName(L).text, argc,
-                    2);
+    lua::raiseWrongCountWorded(L, " %s has wrong number of arguments: %d, was expecting %d\n",
+                               displayName(L).text, argc, 2, lua::ErrorPosition::Nowhere);
   }
   GLProgram* program = self<GLProgram>(L);
   const GLint location = saturate<GLint>(tolua_tonumber(L, 2, 0));
@@ -261,7 +259,7 @@ int setUniformArray(lua_State* L) {
   int location = 0;
   unsigned int count = 0;
   if (!luaval_to_int32(L, 2, &location) || !luaval_to_uint32(L, 4, &count)) {
-    raiseMessage(L, "Parse params error in the lua_gx_GLProgram_%s", patchName(L));
+    raiseMessage(L, "Parse params error in the lua_gx_GLProgram_%s", entryName(L));
   }
   constexpr bool isMatrix = std::is_same_v<Value, GLfloat>;
   const uint64_t total = static_cast<uint64_t>(count) * PerElement;
@@ -276,7 +274,7 @@ int setUniformArray(lua_State* L) {
   }
   if (!allocated) {
     raiseMessage(L, "Allocate %s in the lua_gx_GLProgram_%s failed!", isMatrix ? "matrixArry" : "intArray",
-                 patchName(L));
+                 entryName(L));
   }
   for (size_t i = 0; i < values.size(); ++i) {
     const double number = tolua_tofieldnumber(L, 3, static_cast<int>(i + 1), 0);
@@ -285,6 +283,8 @@ int setUniformArray(lua_State* L) {
   (program->*Setter)(location, values.data(), count);
   return returnSelf(L);
 }
+
+namespace {
 
 // A uniform or attribute record by name; nil when the program has none, nothing when the
 // name is not a string.
@@ -303,6 +303,8 @@ int findRecord(lua_State* L, const char* display) {
   return 1;
 }
 
+}  // namespace
+
 int getUniform(lua_State* L) {
   return findRecord<Uniform, &GLProgram::getUniform, uniform_to_luaval>(L,
                                                                         "cc.GLProgram:getUniform:getUniform");
@@ -312,6 +314,8 @@ int getVertexAttrib(lua_State* L) {
   return findRecord<VertexAttrib, &GLProgram::getVertexAttrib, vertexattrib_to_luaval>(
       L, "cc.GLProgram:getVertexAttrib");
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------
 // cc.GLProgramState
@@ -402,6 +406,8 @@ int setArrayPointer(lua_State* L, GLProgramState* state) {
   return returnSelf(L);
 }
 
+}  // namespace
+
 int setVertexAttribPointer(lua_State* L) {
   const int argc = argumentCount(L);
   if (argc != 6 && argc != 7) raiseCountError(L, kCountErrorBlank, displayName(L).text, argc, 6);
@@ -427,53 +433,36 @@ int setTexParameters(lua_State* L) {
   return 0;
 }
 
-}  // namespace
-
-// In the order the manual registration applies them. The DrawNode rows wait for the class's
-// generated table: until it is registered they are skipped.
-const ManualPatch kGLClassPatches[] = {
-    {"cc.DrawNode", "drawPolygon", drawPolygon},
-    {"cc.DrawNode", "drawSolidPoly", drawCountedWithColor<&DrawNode::drawSolidPoly>},
-    {"cc.DrawNode", "drawPoly", drawPoly},
-    {"cc.DrawNode", "drawCardinalSpline", drawCardinalSpline},
-    {"cc.DrawNode", "drawCatmullRom", drawCatmullRom},
-    {"cc.DrawNode", "drawPoints",
-     drawCountedWithColor<static_cast<void (DrawNode::*)(const Vec2*, unsigned int, const Color4F&)>(
-         &DrawNode::drawPoints)>},
-    {"cc.DrawNode", "setBlendFunc", setBlendFunc<DrawNode>},
-    {"cc.Sprite", "setBlendFunc", setBlendFunc<Sprite>},
-    {"cc.LayerColor", "setBlendFunc", setBlendFunc<LayerColor>},
-    {"cc.ParticleSystem", "setBlendFunc", setBlendFunc<ParticleSystem>},
-    {"cc.GLProgram", "create", createProgram},
-    {"cc.GLProgram", "getProgram", getProgram},
-    {"cc.GLProgram", "setUniformLocationF32", setUniformLocationF32},
-    {"cc.GLProgram", "getUniform", getUniform},
-    {"cc.GLProgram", "setUniformLocationWithMatrix2fv",
-     setUniformArray<GLfloat, &GLProgram::setUniformLocationWithMatrix2fv, 4>},
-    {"cc.GLProgram", "setUniformLocationWithMatrix3fv",
-     setUniformArray<GLfloat, &GLProgram::setUniformLocationWithMatrix3fv, 9>},
-    {"cc.GLProgram", "setUniformLocationWithMatrix4fv",
-     setUniformArray<GLfloat, &GLProgram::setUniformLocationWithMatrix4fv, 16>},
-    {"cc.GLProgram", "setUniformLocationWith2iv",
-     setUniformArray<GLint, &GLProgram::setUniformLocationWith2iv, 2>},
-    {"cc.GLProgram", "setUniformLocationWith3iv",
-     setUniformArray<GLint, &GLProgram::setUniformLocationWith3iv, 3>},
-    {"cc.GLProgram", "setUniformLocationWith4iv",
-     setUniformArray<GLint, &GLProgram::setUniformLocationWith4iv, 4>},
-    {"cc.GLProgram", "getVertexAttrib", getVertexAttrib},
-    {"cc.Texture2D", "setTexParameters", setTexParameters},
-    {"cc.SpriteBatchNode", "setBlendFunc", setBlendFunc<SpriteBatchNode>},
-    {"cc.MotionStreak", "setBlendFunc", setBlendFunc<MotionStreak>},
-    {"cc.AtlasNode", "setBlendFunc", setBlendFunc<AtlasNode>},
-    {"cc.ParticleBatchNode", "setBlendFunc", setBlendFunc<ParticleBatchNode>},
-    {"cc.GLProgramState", "setVertexAttribPointer", setVertexAttribPointer},
-};
-const size_t kGLClassPatchCount = sizeof kGLClassPatches / sizeof kGLClassPatches[0];
-
 }  // namespace gx::lua_gl
 
-int register_gl_classes_manual(lua_State* L) {
-  if (L == nullptr) return 0;
-  gx::lua_gl::applyManualPatches(L, gx::lua_gl::kGLClassPatches, gx::lua_gl::kGLClassPatchCount);
-  return 0;
-}
+// The generated setBlendFunc wrappers that the two-number forms hand other calls to.
+int lua_gx_DrawNode_setBlendFunc(lua_State* L);
+int lua_gx_Sprite_setBlendFunc(lua_State* L);
+int lua_gx_LayerColor_setBlendFunc(lua_State* L);
+int lua_gx_ParticleSystem_setBlendFunc(lua_State* L);
+int lua_gx_SpriteBatchNode_setBlendFunc(lua_State* L);
+int lua_gx_MotionStreak_setBlendFunc(lua_State* L);
+int lua_gx_AtlasNode_setBlendFunc(lua_State* L);
+int lua_gx_ParticleBatchNode_setBlendFunc(lua_State* L);
+
+// The forms the binding tables name.
+namespace gx::lua_gl {
+
+template int drawCountedWithColor<&DrawNode::drawSolidPoly>(lua_State*);
+template int drawCountedWithColor<&DrawNode::drawPoints>(lua_State*);
+template int setBlendFunc<DrawNode, lua_gx_DrawNode_setBlendFunc>(lua_State*);
+template int setBlendFunc<Sprite, lua_gx_Sprite_setBlendFunc>(lua_State*);
+template int setBlendFunc<LayerColor, lua_gx_LayerColor_setBlendFunc>(lua_State*);
+template int setBlendFunc<ParticleSystem, lua_gx_ParticleSystem_setBlendFunc>(lua_State*);
+template int setBlendFunc<SpriteBatchNode, lua_gx_SpriteBatchNode_setBlendFunc>(lua_State*);
+template int setBlendFunc<MotionStreak, lua_gx_MotionStreak_setBlendFunc>(lua_State*);
+template int setBlendFunc<AtlasNode, lua_gx_AtlasNode_setBlendFunc>(lua_State*);
+template int setBlendFunc<ParticleBatchNode, lua_gx_ParticleBatchNode_setBlendFunc>(lua_State*);
+template int setUniformArray<GLfloat, &GLProgram::setUniformLocationWithMatrix2fv, 4>(lua_State*);
+template int setUniformArray<GLfloat, &GLProgram::setUniformLocationWithMatrix3fv, 9>(lua_State*);
+template int setUniformArray<GLfloat, &GLProgram::setUniformLocationWithMatrix4fv, 16>(lua_State*);
+template int setUniformArray<GLint, &GLProgram::setUniformLocationWith2iv, 2>(lua_State*);
+template int setUniformArray<GLint, &GLProgram::setUniformLocationWith3iv, 3>(lua_State*);
+template int setUniformArray<GLint, &GLProgram::setUniformLocationWith4iv, 4>(lua_State*);
+
+}  // namespace gx::lua_gl

@@ -133,8 +133,7 @@ void rebuildTouch(Layer* layer, const LayerInputState& state) {
 
 Layer* layerSelf(lua_State* L, const char* name, int expected) {
   Layer* layer = self<Layer>(L, "cc.Layer", name);
-  const int argc = argumentCount(L);
-  if (argc != expected) raiseWrongCount(L, kWrongCount, name, argc, expected);
+  requireArgumentCount(L, kWrongCount, name, {expected}, expected);
   return layer;
 }
 

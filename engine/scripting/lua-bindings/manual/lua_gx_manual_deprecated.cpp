@@ -12,8 +12,11 @@
 #include "base/Array.h"
 #include "base/BoxedValues.h"
 #include "base/String.h"
-#include "scripting/lua-bindings/manual/ManualPatches.h"
+#include "scripting/lua-bindings/manual/lua_gx_action_menu_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_deprecated.h"
+
+// The generated creator that the CCArray form hands other calls to.
+int lua_gx_Animation_createWithSpriteFrames(lua_State* L);
 
 namespace gx::lua_deprecated {
 
@@ -134,28 +137,16 @@ ValueVector valuesOf(const __Array* array) {
   return values;
 }
 
-// Hands the call to the entry this one replaced; without one, raises this entry's argument
-// error for the first argument that fails `Kinds`.
-template <class... Kinds>
-int otherwise(lua_State* L) {
-  lua_pushvalue(L, lua_gl::patchReplacedIndex());
-  if (!lua_isfunction(L, -1)) {
-    lua_pop(L, 1);
-    checkArguments<Kinds...>(L);
-    return 0;
-  }
-  lua_insert(L, 1);
-  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-  return lua_gettop(L);
-}
-
 template <class T>
 int pushCreated(lua_State* L, const char* type, T* object) {
   object_to_luaval<T>(L, type, object);
   return 1;
 }
 
-// (class, frames [, delay]): one loop.
+}  // namespace
+
+// (class, frames [, delay]): one loop; every other call goes to `Replaced`.
+template <lua_CFunction Replaced>
 int animationCreateWithSpriteFrames(lua_State* L) {
   if (argumentsMatch<ClassTable<kAnimation>, ArrayArgument>(L)) {
     return pushCreated(L, kAnimation,
@@ -167,7 +158,7 @@ int animationCreateWithSpriteFrames(lua_State* L) {
         L, kAnimation,
         Animation::createWithSpriteFrames(elementsOf<SpriteFrame>(arrayArgument(L, 2)), delay, 1));
   }
-  return otherwise<ClassTable<kAnimation>, ArrayArgument, F>(L);
+  return Replaced(L);
 }
 
 int sequenceCreateWithTwoActions(lua_State* L) {
@@ -178,11 +169,10 @@ int sequenceCreateWithTwoActions(lua_State* L) {
   return pushCreated(L, kSequence, Sequence::createWithTwoActions(first, second));
 }
 
-// (class, actions); every other call goes to the creator of lists and tables.
+// (class, actions); every other call goes to `Replaced`, the creator of lists and tables.
+template <lua_CFunction Replaced>
 int sequenceCreate(lua_State* L) {
-  if (!argumentsMatch<ClassTable<kSequence>, ArrayArgument>(L)) {
-    return otherwise<ClassTable<kSequence>, ArrayArgument>(L);
-  }
+  if (!argumentsMatch<ClassTable<kSequence>, ArrayArgument>(L)) return Replaced(L);
   return pushCreated(L, kSequence, Sequence::create(elementsOf<FiniteTimeAction>(arrayArgument(L, 2))));
 }
 
@@ -205,24 +195,15 @@ int layerMultiplexCreateWithArray(lua_State* L) {
                      LayerMultiplex::createWithArray(elementsOf<Layer>(arrayArgument(L, 2))));
 }
 
-// Written over the classes by their full names; a class not registered is skipped.
-const lua_gl::ManualPatch kArrayCreators[] = {
-    {kAnimation, "createWithSpriteFrames", animationCreateWithSpriteFrames},
-    {kSequence, "createWithTwoActions", sequenceCreateWithTwoActions},
-    {kSequence, "create", sequenceCreate},
-    {kMenu, "createWithArray", menuCreateWithArray},
-    {kMenu, "alignItemsInColumnsWithArray", menuAlignWithArray<&Menu::alignItemsInColumnsWithArray>},
-    {kMenu, "alignItemsInRowsWithArray", menuAlignWithArray<&Menu::alignItemsInRowsWithArray>},
-    {kLayerMultiplex, "createWithArray", layerMultiplexCreateWithArray},
-};
-
-}  // namespace
+template int animationCreateWithSpriteFrames<lua_gx_Animation_createWithSpriteFrames>(lua_State*);
+template int sequenceCreate<lua_manual::tolua_gx_Sequence_create>(lua_State*);
+template int menuAlignWithArray<&Menu::alignItemsInColumnsWithArray>(lua_State*);
+template int menuAlignWithArray<&Menu::alignItemsInRowsWithArray>(lua_State*);
 
 }  // namespace gx::lua_deprecated
 
 int register_all_gx_manual_deprecated(lua_State* L) {
   if (L == nullptr) return 0;
   gx::lua_deprecated::installCast(L);
-  gx::lua_gl::applyManualPatches(L, gx::lua_deprecated::kArrayCreators);
   return 1;
 }

@@ -36,8 +36,7 @@ bool insideLayer(const TMXLayer* layer, const Vec2& position) {
 // The second argument only asks for the flags; its value is never read.
 int lua_gx_TMXLayer_getTileGIDAt(lua_State* L) {
   static const char* const kName = "cc.TMXLayer:getTileGIDAt";
-  const int argc = argumentCount(L);
-  if (argc != 1 && argc != 2) raiseWrongCount(L, kWrongCountBlank, kName, argc, 1);
+  const int argc = requireArgumentCount(L, kWrongCountBlank, kName, {1, 2}, 1);
   TMXLayer* layer = self<TMXLayer>(L, "cc.TMXLayer", kName);
   Vec2 position;
   int ignored = 0;
@@ -55,8 +54,7 @@ int lua_gx_TMXLayer_getTileGIDAt(lua_State* L) {
 // One number per cell of the layer, no more and no fewer: the layer reads its cells by index.
 int lua_gx_TMXLayer_setTiles(lua_State* L) {
   static const char* const kName = "cc.TMXLayer:setTiles";
-  const int argc = argumentCount(L);
-  if (argc != 1) raiseWrongCount(L, kWrongCountBlank, kName, argc, 1);
+  requireArgumentCount(L, kWrongCountBlank, kName, {1}, 1);
   TMXLayer* layer = self<TMXLayer>(L, "cc.TMXLayer", kName);
   const size_t length = lua_istable(L, 2) ? lua_objlen(L, 2) : 0;
   if (length == 0) luaL_error(L, "Table's len equal 0");
@@ -81,8 +79,7 @@ int lua_gx_TMXLayer_setTiles(lua_State* L) {
 // argument for the result.
 int lua_gx_TMXTiledMap_getPropertiesForGID(lua_State* L) {
   static const char* const kName = "cc.TMXTiledMap:getPropertiesForGID";
-  const int argc = argumentCount(L);
-  if (argc != 1) raiseWrongCount(L, kWrongCountBlank, kName, argc, 1);
+  requireArgumentCount(L, kWrongCountBlank, kName, {1}, 1);
   TMXTiledMap* map = self<TMXTiledMap>(L, "cc.TMXTiledMap", kName);
   int gid = 0;
   if (!luaval_to_int32(L, 2, &gid, kName)) return 0;
@@ -135,8 +132,7 @@ void pushLabel(lua_State* L, Label* label) {
 int lua_gx_Label_createWithTTF00(lua_State* L) {
   static const char* const kName = "cc.Label:createWithTTF";
   const int argc = argumentCount(L);
-  if (argc < 2 || argc > 4)
-    raiseWrongCount(L, "%s has wrong number of arguments: %d, was expecting %d\n ", kName, argc, 2);
+  if (argc < 2 || argc > 4) raiseWrongCount(L, lua::CountEnding::LineFeedBlank, kName, argc, 2);
   TTFConfig config;
   std::string text;
   if (!luaval_to_ttfconfig(L, 2, &config, kName) || !luaval_to_std_string(L, 3, &text, kName)) return 0;
@@ -167,8 +163,7 @@ int lua_gx_Label_createWithTTF01(lua_State* L) {
 
 // Plain userdata: the user-defaults object is not reference counted.
 int tolua_gx_UserDefault_getInstance(lua_State* L) {
-  const int argc = argumentCount(L);
-  if (argc != 0) raiseWrongCount(L, kWrongCount, "cc.UserDefault:getInstance", argc, 0);
+  requireArgumentCount(L, kWrongCount, "cc.UserDefault:getInstance", {0}, 0);
   tolua_pushusertype(L, UserDefault::getInstance(), "cc.UserDefault");
   return 1;
 }
@@ -187,8 +182,7 @@ int tolua_gx_FileUtils_getStringFromFile(lua_State* L) {
 }
 
 int lua_gx_Application_isIOS64bit(lua_State* L) {
-  const int argc = argumentCount(L);
-  if (argc != 0) raiseWrongCount(L, kWrongCountBlank, "cc.Application:isIOS64bit", argc, 0);
+  requireArgumentCount(L, kWrongCountBlank, "cc.Application:isIOS64bit", {0}, 0);
   lua_pushboolean(L, 0);
   return 1;
 }

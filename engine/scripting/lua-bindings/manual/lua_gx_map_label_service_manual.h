@@ -1,6 +1,6 @@
 // Hand-written methods whose engine calls the generator cannot express: out-parameters, raw
-// arrays, overloaded creators and singletons that are not reference counted. Their rows sit in
-// the core patch table (lua_gx_manual.cpp).
+// arrays, overloaded creators and singletons that are not reference counted. The binding
+// tables register them (the `manual` rows of their classes).
 //
 //   cc.TMXLayer      getTileGIDAt(pos [, any])   GID and flags (the flags only when asked;
 //                                                signed, so a horizontal flip is negative);

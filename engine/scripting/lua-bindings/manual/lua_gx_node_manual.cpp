@@ -63,8 +63,8 @@ int tolua_gx_Node_getPosition(lua_State* L) {
   Node* node = self<Node>(L, "cc.Node", kName);
   const int argc = argumentCount(L);
   if (argc > 2) {
-    raiseWrongCount(L, "%s function in Node has wrong number of arguments: %d, was expecting %d\n", kName,
-                    argc, 0);
+    lua::raiseWrongCountWorded(L, "%s function in Node has wrong number of arguments: %d, was expecting %d\n",
+                               kName, argc, 0);
   }
   // The numbers a caller passes only seed the out-values, which the node overwrites.
   float x = static_cast<float>(luaL_optnumber(L, 2, 0));
@@ -78,8 +78,7 @@ int tolua_gx_Node_getPosition(lua_State* L) {
 int lua_gx_Node_enumerateChildren(lua_State* L) {
   static const char* const kName = "enumerateChildren";
   Node* node = self<Node>(L, "cc.Node", kName);
-  const int argc = argumentCount(L);
-  if (argc != 2) raiseWrongCount(L, kWrongCountBlank, kName, argc, 2);
+  requireArgumentCount(L, kWrongCountBlank, kName, {2}, 2);
   const std::string name = stringArgument(L, 2);
   const int handler = storeFunction(L, 3);
   LuaStack* stack = engineStack();
@@ -97,8 +96,7 @@ int lua_gx_Node_enumerateChildren(lua_State* L) {
 int lua_gx_Node_setAdditionalTransform(lua_State* L) {
   static const char* const kName = "cc.Node:setAdditionalTransform";
   Node* node = self<Node>(L, "cc.Node", kName);
-  const int argc = argumentCount(L);
-  if (argc != 1) raiseWrongCount(L, kWrongCountBlank, kName, argc, 1);
+  requireArgumentCount(L, kWrongCountBlank, kName, {1}, 1);
   AffineTransform affine;
   Mat4 matrix;
   if (luaval_to_affinetransform(L, 2, &affine, kName)) {
@@ -127,8 +125,7 @@ int lua_gx_Node_setRotationQuat(lua_State* L) {
 int tolua_gx_SpriteBatchNode_getDescendants(lua_State* L) {
   static const char* const kName = "cc.SpriteBatchNode:getDescendants";
   SpriteBatchNode* batch = self<SpriteBatchNode>(L, "cc.SpriteBatchNode", kName);
-  const int argc = argumentCount(L);
-  if (argc != 0) raiseWrongCount(L, kWrongCountBlank, kName, argc, 0);
+  requireArgumentCount(L, kWrongCountBlank, kName, {0}, 0);
   // A copy: pushing a sprite can run script code that changes the batch.
   const std::vector<Sprite*> descendants = batch->getDescendants();
   pushNodeArray(L, descendants, "cc.Sprite");
@@ -138,8 +135,7 @@ int tolua_gx_SpriteBatchNode_getDescendants(lua_State* L) {
 int lua_gx_Camera_unproject(lua_State* L) {
   static const char* const kName = "cc.Camera:unproject";
   Camera* camera = self<Camera>(L, "cc.Camera", kName);
-  const int argc = argumentCount(L);
-  if (argc != 3) raiseWrongCount(L, kWrongCountBlank, kName, argc, 3);
+  requireArgumentCount(L, kWrongCountBlank, kName, {3}, 3);
   Size viewport;
   Vec3 source;
   Vec3 destination;

@@ -22,8 +22,7 @@ using HandlerType = ScriptHandlerMgr::HandlerType;
 template <class T>
 T* selfWithCount(lua_State* L, const char* type, const char* name, int expected) {
   T* object = self<T>(L, type, name);
-  const int argc = argumentCount(L);
-  if (argc != expected) raiseWrongCount(L, kWrongCount, name, argc, expected);
+  requireArgumentCount(L, kWrongCount, name, {expected}, expected);
   return object;
 }
 
@@ -178,8 +177,7 @@ int tolua_gx_CallFunc_create(lua_State* L) {
 int lua_gx_GLView_getAllTouches(lua_State* L) {
   static const char* const kName = "cc.GLView:getAllTouches";
   GLView* view = self<GLView>(L, "cc.GLView", kName);
-  const int argc = argumentCount(L);
-  if (argc != 0) raiseWrongCount(L, kWrongCountBlank, kName, argc, 0);
+  requireArgumentCount(L, kWrongCountBlank, kName, {0}, 0);
   const std::vector<Touch*> touches = view->getAllTouches();
   lua_createtable(L, static_cast<int>(touches.size()), 0);
   int index = 1;

@@ -1,0 +1,44 @@
+// The skeleton runtime's own JSON parser: a tree of nodes whose members are looked up without
+// regard to letter case. Each parse keeps its state to itself; nesting deeper than
+// `Json_maxDepth` fails the parse, so a hostile document cannot exhaust the stack.
+#pragma once
+
+namespace skel {
+
+enum {
+  Json_False = 0,
+  Json_True = 1,
+  Json_NULL = 2,
+  Json_Number = 3,
+  Json_String = 4,
+  Json_Array = 5,
+  Json_Object = 6,
+};
+
+// Arrays and objects nested deeper than this fail the parse (skeleton files need about 10).
+constexpr int Json_maxDepth = 64;
+
+struct Json {
+  Json* next;
+  Json* child;
+  int type;
+  int size;  // children of an array or object
+  const char* valueString;  // owned, for strings
+  int valueInt;             // truncated toward zero, saturated at the int range
+  float valueFloat;
+  const char* name;  // owned member name, or null
+};
+
+// Parses one value; null on failure, when `error` (if given) gets the text from where the
+// parse failed.
+Json* Json_create(const char* text, const char** error = nullptr);
+// Where the calling thread's last failed parse stopped, or null.
+const char* Json_getError();
+void Json_dispose(Json* json);
+
+Json* Json_getItem(Json* object, const char* name);
+const char* Json_getString(Json* object, const char* name, const char* defaultValue);
+float Json_getFloat(Json* object, const char* name, float defaultValue);
+int Json_getInt(Json* object, const char* name, int defaultValue);
+
+}  // namespace skel

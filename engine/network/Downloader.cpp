@@ -1,0 +1,365 @@
+#include "network/Downloader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <curl/curl.h>
+
+#include "host/HttpTransfer.h"
+#include "network/NetworkWorkers.h"
+
+namespace gx {
+namespace extension {
+namespace {
+
+constexpr size_t kGroupSize = 20;
+constexpr int kWaitMillis = 30000;
+constexpr long kBatchMaxRedirects = 2;
+
+// The flag of transfers that run on a caller's own thread: never raised.
+const std::atomic<bool> kNeverCancelled{false};
+
+size_t fileWriteFunc(void* data, size_t size, size_t count, void* file) {
+  return std::fwrite(data, size, count, static_cast<FILE*>(file));
+}
+
+size_t discardFunc(void*, size_t size, size_t count, void*) {
+  return size * count;
+}
+
+// Posts a progress delivery when the byte count moved; calls without new bytes cost the main
+// thread nothing. Returns non-zero (stopping the transfer) only at shutdown.
+int progressFunc(void* userData, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+  auto* data = static_cast<Downloader::ProgressData*>(userData);
+  if (data->cancel != nullptr && data->cancel->load()) return 1;
+  if (data->total == 0) data->total = static_cast<double>(total);
+  const double current = static_cast<double>(now);
+  if (current == data->downloaded) return 0;
+  data->downloaded = current;
+  const double announced = static_cast<double>(total);
+  network::performInMainThread([owner = data->owner, url = data->url, requestId = data->requestId, announced, current] {
+    std::shared_ptr<Downloader> downloader = owner.lock();
+    if (downloader && downloader->progressCallback) downloader->progressCallback(announced, current, url, requestId);
+  });
+  return 0;
+}
+
+std::string temporaryPath(const std::string& storagePath) {
+  return storagePath + ".temp";
+}
+
+bool renameTemporary(const Downloader::ProgressData& data) {
+  std::error_code error;
+  std::filesystem::rename(temporaryPath(data.directory + data.fileName), data.directory + data.fileName, error);
+  return !error;
+}
+
+std::string curlError(int code) {
+  return std::string("[curl error]") + curl_easy_strerror(static_cast<CURLcode>(code));
+}
+
+}  // namespace
+
+// One unit of a running group: its records and what libcurl said of it.
+struct Downloader::BatchUnit {
+  DownloadUnit unit;
+  FileDescriptor fd;
+  ProgressData data;
+  int result = -1;  // CURLcode from curl_multi_info_read; -1 until libcurl finished it
+};
+
+Downloader::Downloader() = default;
+Downloader::~Downloader() = default;
+
+void Downloader::setConnectionTimeout(int seconds) {
+  if (seconds >= 0) _connectionTimeout = seconds;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reporting
+// ---------------------------------------------------------------------------------------------
+
+void Downloader::reportError(const Error& error) {
+  if (errorCallback) errorCallback(error);
+}
+
+void Downloader::notifyError(ErrorCode code, const std::string& message, const std::string& requestId, int easyCode,
+                             int multiCode) {
+  Error error{code, multiCode, easyCode, message, requestId};
+  network::performInMainThread([owner = weak_from_this(), error] {
+    if (std::shared_ptr<Downloader> downloader = owner.lock()) downloader->reportError(error);
+  });
+}
+
+void Downloader::postSuccess(const std::string& url, const std::string& storagePath, const std::string& requestId) {
+  network::performInMainThread([owner = weak_from_this(), url, storagePath, requestId] {
+    std::shared_ptr<Downloader> downloader = owner.lock();
+    if (downloader && downloader->successCallback) downloader->successCallback(url, storagePath, requestId);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preparing
+// ---------------------------------------------------------------------------------------------
+
+bool Downloader::prepareDownload(const std::string& url, const std::string& storagePath, const std::string& requestId,
+                                 bool resumable, bool resumeSupported, bool reportNow, FileDescriptor* fd,
+                                 ProgressData* data) {
+  data->requestId = requestId;
+  data->url = url;
+  data->owner = weak_from_this();
+  data->downloaded = 0;
+  data->total = 0;
+  fd->file = nullptr;
+  fd->transfer = nullptr;
+  fd->resumeFrom = 0;
+  auto fail = [&](ErrorCode code, const std::string& message) {
+    if (reportNow) {
+      reportError(Error{code, 0, 0, message, requestId});
+    } else {
+      notifyError(code, message, requestId, 0, 0);
+    }
+    return false;
+  };
+  const size_t separator = storagePath.find_last_of("/\\");
+  if (separator == std::string::npos) return fail(ErrorCode::NO_FILE_NAME, "Invalid url or filename not exist error: " + url);
+  data->fileName = storagePath.substr(separator + 1);
+  data->directory = storagePath.substr(0, separator + 1);
+  const std::string temporary = temporaryPath(storagePath);
+  std::error_code ignored;
+  const bool resume = resumeSupported && resumable && std::filesystem::is_regular_file(temporary, ignored);
+  if (resume) {
+    const auto size = std::filesystem::file_size(temporary, ignored);
+    if (!ignored) fd->resumeFrom = static_cast<long>(size);
+  }
+  fd->file = std::fopen(temporary.c_str(), resume ? "ab" : "wb");
+  if (fd->file == nullptr) {
+    const int error = errno;
+    char message[4096];
+    std::snprintf(message, sizeof(message), "Can not create file %s: errno %d", temporary.c_str(), error);
+    return fail(ErrorCode::CANNOT_CREATE_FILE, message);
+  }
+  return true;
+}
+
+void Downloader::applyOptions(CURL* handle, const std::string& url, FILE* file, ProgressData* data) const {
+  std::string ignored;
+  host::applyTransferPolicy(handle, host::TransferTrust{}, _connectionTimeout, &ignored);
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, fileWriteFunc);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, file);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, progressFunc);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, data);
+  curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+}
+
+// ---------------------------------------------------------------------------------------------
+// One file
+// ---------------------------------------------------------------------------------------------
+
+void Downloader::downloadAsync(const std::string& url, const std::string& storagePath, const std::string& requestId) {
+  FileDescriptor fd;
+  ProgressData data;
+  if (!prepareDownload(url, storagePath, requestId, false, false, true, &fd, &data)) return;
+  network::downloadWorkers().submit(
+      [self = shared_from_this(), url, requestId, fd, data](const std::atomic<bool>& cancel) {
+        self->download(url, requestId, fd, data, cancel);
+      });
+}
+
+void Downloader::download(const std::string& url, const std::string& requestId, FileDescriptor fd, ProgressData data,
+                          const std::atomic<bool>& cancel) {
+  data.cancel = &cancel;
+  const std::string storagePath = data.directory + data.fileName;
+  CURL* handle = curl_easy_init();
+  if (handle == nullptr) {
+    std::fclose(fd.file);
+    std::remove(temporaryPath(storagePath).c_str());
+    notifyError(ErrorCode::EASY_INTERFACE_FAILED, "Can not init curl with curl_easy_init", requestId, 0, 0);
+    return;
+  }
+  applyOptions(handle, url, fd.file, &data);
+  int result = curl_easy_perform(handle);
+  curl_easy_cleanup(handle);
+  // A file that does not close cleanly, or cannot take its name, did not arrive.
+  if (std::fclose(fd.file) != 0 && result == CURLE_OK) result = CURLE_WRITE_ERROR;
+  if (result == CURLE_OK && !renameTemporary(data)) result = CURLE_WRITE_ERROR;
+  if (result != CURLE_OK) {
+    std::remove(temporaryPath(storagePath).c_str());
+    notifyError(ErrorCode::EASY_INTERFACE_FAILED, "Unable to download file: " + curlError(result), requestId, result, 0);
+    return;
+  }
+  postSuccess(url, storagePath, requestId);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Batches
+// ---------------------------------------------------------------------------------------------
+
+void Downloader::batchDownloadAsync(const DownloadUnits& units, const std::string& batchId) {
+  network::downloadWorkers().submit([self = shared_from_this(), units, batchId](const std::atomic<bool>& cancel) {
+    self->batchDownload(units, batchId, cancel);
+  });
+}
+
+void Downloader::batchDownloadSync(const DownloadUnits& units, const std::string& batchId) {
+  host::initialiseTransfers();
+  batchDownload(units, batchId, kNeverCancelled);
+}
+
+bool Downloader::prepareHeader(CURL* handle, const std::string& url) const {
+  std::string ignored;
+  host::applyTransferPolicy(handle, host::TransferTrust{}, _connectionTimeout, &ignored);
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_HEADER, 1L);
+  curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discardFunc);
+  return curl_easy_perform(handle) == CURLE_OK;
+}
+
+void Downloader::batchDownload(const DownloadUnits& units, const std::string& batchId, const std::atomic<bool>& cancel) {
+  if (!units.empty()) {
+    // Whether this server continues partial files: a ranged probe of the first unit. Kept
+    // local to this batch, so a single download on the main thread never sees it.
+    bool resumeSupported = false;
+    if (CURL* probe = curl_easy_init()) {
+      curl_easy_setopt(probe, CURLOPT_RANGE, "0-");
+      if (prepareHeader(probe, units.begin()->second.sourceUrl)) {
+        long code = 0;
+        curl_easy_getinfo(probe, CURLINFO_RESPONSE_CODE, &code);
+        resumeSupported = code == 206;
+      }
+      curl_easy_cleanup(probe);
+    }
+    std::vector<DownloadUnit> group;
+    auto runGroup = [&] {
+      std::vector<DownloadUnit> restarts = groupBatchDownload(group, resumeSupported, cancel);
+      // A continued unit answered with the whole file starts again from 0, once.
+      if (!restarts.empty()) groupBatchDownload(restarts, false, cancel);
+      group.clear();
+    };
+    for (const auto& entry : units) {
+      if (group.size() == kGroupSize) runGroup();
+      group.push_back(entry.second);
+    }
+    if (!group.empty()) runGroup();
+  }
+  postSuccess("", "", batchId);
+}
+
+std::vector<Downloader::DownloadUnit> Downloader::groupBatchDownload(const std::vector<DownloadUnit>& group,
+                                                                     bool resumeSupported,
+                                                                     const std::atomic<bool>& cancel) {
+  std::vector<DownloadUnit> restarts;
+  CURLM* multi = curl_multi_init();
+  if (multi == nullptr) {
+    notifyError(ErrorCode::MULTI_INTERFACE_FAILED, "Unable to continue the download process: [curl error]" +
+                                                       std::string(curl_multi_strerror(CURLM_OUT_OF_MEMORY)),
+                "", 0, CURLM_OUT_OF_MEMORY);
+    return restarts;
+  }
+  // The records live in the vector, whose size is fixed before any handle points into it.
+  std::vector<BatchUnit> running;
+  running.reserve(group.size());
+  for (const DownloadUnit& unit : group) {
+    BatchUnit batchUnit;
+    batchUnit.unit = unit;
+    if (!prepareDownload(unit.sourceUrl, unit.storagePath, unit.requestId, unit.resumable, resumeSupported, false,
+                         &batchUnit.fd, &batchUnit.data)) {
+      continue;
+    }
+    running.push_back(std::move(batchUnit));
+    BatchUnit& added = running.back();
+    added.data.cancel = &cancel;
+    CURL* handle = curl_easy_init();
+    if (handle == nullptr) {
+      std::fclose(added.fd.file);
+      notifyError(ErrorCode::EASY_INTERFACE_FAILED, "Can not init curl with curl_easy_init", unit.requestId, 0, 0);
+      running.pop_back();
+      continue;
+    }
+    applyOptions(handle, unit.sourceUrl, added.fd.file, &added.data);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kBatchMaxRedirects);
+    if (added.fd.resumeFrom > 0) {
+      curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(added.fd.resumeFrom));
+    }
+    added.fd.transfer = handle;
+    CURLMcode code = curl_multi_add_handle(multi, handle);
+    if (code != CURLM_OK) {
+      std::fclose(added.fd.file);
+      curl_easy_cleanup(handle);
+      notifyError(ErrorCode::MULTI_INTERFACE_FAILED,
+                  "Unable to add curl handler for " + unit.requestId + ": [curl error]" + curl_multi_strerror(code),
+                  unit.requestId, 0, code);
+      running.pop_back();
+    }
+  }
+
+  auto perform = [&](int* stillRunning) {
+    CURLMcode code;
+    do {
+      code = curl_multi_perform(multi, stillRunning);
+    } while (code == CURLM_CALL_MULTI_PERFORM);
+    if (code != CURLM_OK) {
+      notifyError(ErrorCode::MULTI_INTERFACE_FAILED,
+                  std::string("Unable to continue the download process: [curl error]") + curl_multi_strerror(code), "", 0,
+                  code);
+      return false;
+    }
+    // What libcurl decided for each finished transfer.
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      for (BatchUnit& unit : running) {
+        if (unit.fd.transfer == message->easy_handle) unit.result = message->data.result;
+      }
+    }
+    return true;
+  };
+  int stillRunning = 0;
+  if (perform(&stillRunning)) {
+    while (stillRunning > 0) {
+      long ignoredTimeout = 0;
+      curl_multi_timeout(multi, &ignoredTimeout);
+      if (curl_multi_wait(multi, nullptr, 0, kWaitMillis, nullptr) != CURLM_OK) break;
+      if (!perform(&stillRunning)) break;
+    }
+  }
+
+  for (BatchUnit& unit : running) {
+    long code = 0;
+    curl_easy_getinfo(unit.fd.transfer, CURLINFO_RESPONSE_CODE, &code);
+    curl_multi_remove_handle(multi, unit.fd.transfer);
+    curl_easy_cleanup(unit.fd.transfer);
+    const bool closed = std::fclose(unit.fd.file) == 0;
+    const bool resumed = unit.fd.resumeFrom > 0;
+    if (resumed && (code == 200 || unit.result == CURLE_RANGE_ERROR)) {
+      // The server sent (or would send) the whole file: the partial one is worthless.
+      std::remove(temporaryPath(unit.unit.storagePath).c_str());
+      DownloadUnit again = unit.unit;
+      again.resumable = false;
+      restarts.push_back(again);
+      continue;
+    }
+    int result = unit.result;
+    if (result == CURLE_OK && !closed) result = CURLE_WRITE_ERROR;
+    const bool answered = result == CURLE_OK && code < 400 && (!resumed || code == 206);
+    const bool complete = unit.data.total > 0 && unit.data.downloaded >= unit.data.total;
+    if (!answered || !complete || !renameTemporary(unit.data)) {
+      // The temporary file stays for a later batch to continue.
+      notifyError(ErrorCode::TRANSFER_INCOMPLETE, "Unable to download file", unit.unit.requestId,
+                  result > 0 ? result : 0, 0);
+      continue;
+    }
+    postSuccess(unit.unit.sourceUrl, unit.data.directory + unit.data.fileName, unit.unit.requestId);
+  }
+  curl_multi_cleanup(multi);
+  return restarts;
+}
+
+}  // namespace extension
+}  // namespace gx

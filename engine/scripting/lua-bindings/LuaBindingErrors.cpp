@@ -1,0 +1,53 @@
+#include "scripting/lua-bindings/LuaBindingErrors.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tolua++.h"
+
+namespace gx::lua {
+
+namespace {
+
+const char* const kWrongCountFormats[] = {
+    "%s has wrong number of arguments: %d, was expecting %d \n",  // BlankLineFeed
+    "%s has wrong number of arguments: %d, was expecting %d\n",   // LineFeed
+    "%s has wrong number of arguments: %d, was expecting %d\n ",  // LineFeedBlank
+    "%s has wrong number of arguments: %d, was expecting %d",     // None
+};
+
+}  // namespace
+
+void raiseWrongCountWorded(lua_State* L, const char* format, const char* display, int given, int expected,
+                           ErrorPosition position) {
+  if (position == ErrorPosition::Caller) luaL_error(L, format, display, given, expected);
+  char message[320];
+  std::snprintf(message, sizeof message, format, display, given, expected);
+  lua_pushstring(L, message);
+  lua_error(L);
+  std::abort();  // neither returns
+}
+
+void raiseWrongCount(lua_State* L, CountEnding ending, const char* display, int given, int expected,
+                     ErrorPosition position) {
+  raiseWrongCountWorded(L, kWrongCountFormats[static_cast<int>(ending)], display, given, expected, position);
+}
+
+int requireArgumentCount(lua_State* L, CountEnding ending, const char* display, std::initializer_list<int> accepted,
+                         int expected, ErrorPosition position) {
+  const int given = argumentCount(L);
+  if (std::find(accepted.begin(), accepted.end(), given) == accepted.end()) {
+    raiseWrongCount(L, ending, display, given, expected, position);
+  }
+  return given;
+}
+
+void raiseInvalidArguments(lua_State* L, const char* wrapper) {
+  char message[256];
+  std::snprintf(message, sizeof message, "invalid arguments in function '%s'", wrapper);
+  tolua_error(L, message, nullptr);
+  std::abort();  // tolua_error does not return
+}
+
+}  // namespace gx::lua

@@ -1,0 +1,54 @@
+// The errors every Lua binding raises, generated or hand-written, in one place: how the
+// arguments are counted and the exact texts of the wrong-count and invalid-arguments errors.
+// Scripts and tests compare the texts exactly, so no binding formats them itself.
+//
+// The wrong-count text is "<name> has wrong number of arguments: <given>, was expecting
+// <expected>" followed by an ending that depends on the kind of entry (members and
+// constructors end with a blank and a line feed, statics of one engine function with a line
+// feed and a blank, overloaded statics with nothing, most hand-written entries with a line
+// feed).
+#pragma once
+
+#include <initializer_list>
+
+#include <lua.hpp>
+
+namespace gx::lua {
+
+enum class CountEnding {
+  BlankLineFeed,  // " \n"
+  LineFeed,       // "\n"
+  LineFeedBlank,  // "\n "
+  None,           // ""
+};
+
+// The values after argument 1 (the receiver, or the class table of a static called with a
+// colon): the stack height minus one, -1 for a static called with a dot and no arguments.
+inline int argumentCount(lua_State* L) {
+  return lua_gettop(L) - 1;
+}
+
+// Where the script runtime says the error happened: `Caller` lets it put the position of the
+// calling script line in front of the text where it knows one (luaL_error), as the generated
+// bindings do; `Nowhere` raises the text alone (the GL and older label bindings).
+enum class ErrorPosition { Caller, Nowhere };
+
+// Raises the wrong-count error naming `display` (does not return).
+[[noreturn]] void raiseWrongCount(lua_State* L, CountEnding ending, const char* display, int given, int expected,
+                                  ErrorPosition position = ErrorPosition::Caller);
+
+// A wrong-count error that some hand-written entries word their own way (the format takes
+// the name, the count given and the count expected, in that order).
+[[noreturn]] void raiseWrongCountWorded(lua_State* L, const char* format, const char* display, int given,
+                                        int expected, ErrorPosition position = ErrorPosition::Caller);
+
+// The argument count when it is one of `accepted`; otherwise the wrong-count error naming
+// `expected`.
+int requireArgumentCount(lua_State* L, CountEnding ending, const char* display,
+                         std::initializer_list<int> accepted, int expected,
+                         ErrorPosition position = ErrorPosition::Caller);
+
+// "invalid arguments in function '<wrapper>'" through tolua's error (does not return).
+[[noreturn]] void raiseInvalidArguments(lua_State* L, const char* wrapper);
+
+}  // namespace gx::lua

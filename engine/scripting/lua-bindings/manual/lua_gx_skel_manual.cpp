@@ -1,0 +1,214 @@
+#include "scripting/lua-bindings/manual/lua_gx_skel_manual.h"
+
+#include <string>
+#include <typeinfo>
+
+#include <lua.hpp>
+
+#include "base/StringUtils.h"
+#include "scripting/lua-bindings/GeneratedBindings.h"
+#include "scripting/lua-bindings/manual/LuaManualSupport.h"
+#include "scripting/lua-bindings/manual/LuaSkeletonAnimation.h"
+#include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/LuaStack.h"
+#include "scripting/lua/LuaValue.h"
+#include "scripting/lua/ScriptHandlerMgr.h"
+#include "scripting/lua/tolua_fix.h"
+
+// The generated setter that "setBlendFunc" hands other argument counts to.
+int lua_gx_skel_SkeletonRenderer_setBlendFunc(lua_State* L);
+
+namespace {
+
+using gx::LuaSkeletonAnimation;
+using gx::LuaValue;
+using gx::LuaValueDict;
+using gx::ScriptHandlerMgr;
+using skel::SkeletonAnimation;
+using skel::spEvent;
+using skel::spEventType;
+namespace manual = gx::lua_manual;
+
+constexpr const char* kType = "sp.SkeletonAnimation";
+
+// Notification kinds 0-3 and the handler types they are kept under.
+constexpr ScriptHandlerMgr::HandlerType kHandlerTypes[] = {
+    ScriptHandlerMgr::HandlerType::SKEL_START_LISTENER, ScriptHandlerMgr::HandlerType::SKEL_END_LISTENER,
+    ScriptHandlerMgr::HandlerType::SKEL_COMPLETE_LISTENER, ScriptHandlerMgr::HandlerType::SKEL_EVENT_LISTENER};
+constexpr const char* kTypeNames[] = {"start", "end", "complete", "event"};
+
+// Calls the script function `handler` with the table describing one notification.
+int executeSkelEvent(SkeletonAnimation* node, int handler, spEventType type, int trackIndex, int loopCount,
+                     const spEvent* event) {
+  if (node == nullptr || handler == 0) return 0;
+  gx::LuaStack* stack = manual::engineStack();
+  if (stack == nullptr || stack->getLuaState() == nullptr) return 0;
+  const skel::spTrackEntry* entry = node->getCurrent(trackIndex);
+  LuaValueDict notification;
+  notification["type"] = LuaValue::stringValue(kTypeNames[type]);
+  notification["trackIndex"] = LuaValue::intValue(trackIndex);
+  notification["animation"] = LuaValue::stringValue(entry != nullptr ? entry->animation->name : "");
+  notification["loopCount"] = LuaValue::intValue(loopCount);
+  if (event != nullptr) {
+    LuaValueDict eventData;
+    eventData["name"] = LuaValue::stringValue(event->data->name);
+    eventData["intValue"] = LuaValue::intValue(event->intValue);
+    eventData["floatValue"] = LuaValue::floatValue(event->floatValue);
+    eventData["stringValue"] = LuaValue::stringValue(event->stringValue);
+    notification["eventData"] = LuaValue::dictValue(eventData);
+  }
+  stack->pushLuaValueDict(notification);
+  return stack->executeFunctionByHandler(handler, 1);
+}
+
+// Installs the node's listener of `kind` so that it calls `handler`.
+void installListener(SkeletonAnimation* node, int kind, int handler) {
+  switch (kind) {
+    case skel::SP_ANIMATION_START:
+      node->setStartListener([node, handler](int track) { executeSkelEvent(node, handler, skel::SP_ANIMATION_START, track, 0, nullptr); });
+      break;
+    case skel::SP_ANIMATION_END:
+      node->setEndListener([node, handler](int track) { executeSkelEvent(node, handler, skel::SP_ANIMATION_END, track, 0, nullptr); });
+      break;
+    case skel::SP_ANIMATION_COMPLETE:
+      node->setCompleteListener([node, handler](int track, int loopCount) {
+        executeSkelEvent(node, handler, skel::SP_ANIMATION_COMPLETE, track, loopCount, nullptr);
+      });
+      break;
+    default:
+      node->setEventListener([node, handler](int track, spEvent* event) {
+        executeSkelEvent(node, handler, skel::SP_ANIMATION_EVENT, track, 0, event);
+      });
+      break;
+  }
+}
+
+}  // namespace
+
+namespace gx::lua_skel {
+
+// sp.SkeletonAnimation:create(skeletonFile, atlasFile [, scale]); nil when the files do not load.
+int create(lua_State* L) {
+  const int argc = manual::argumentCount(L);
+  if (argc != 2 && argc != 3) {
+    return luaL_error(L, "'createWithFile' function of SkeletonAnimation has wrong number of arguments: %d, was expecting %d\n",
+                      argc, 2);
+  }
+  const std::string skeletonFile = tolua_tostring(L, 2, "");
+  const std::string atlasFile = tolua_tostring(L, 3, "");
+  const float scale = argc == 3 ? static_cast<float>(tolua_tonumber(L, 4, 1)) : 1.0f;
+  LuaSkeletonAnimation* node = LuaSkeletonAnimation::createWithFile(skeletonFile, atlasFile, scale);
+  if (node == nullptr) {
+    lua_pushnil(L);
+    return 1;
+  }
+  toluafix_pushusertype_ccobject(L, static_cast<int>(node->_ID), &node->_luaID, node, kType);
+  return 1;
+}
+
+int registerSkelEventHandler(lua_State* L) {
+  tolua_Error err;
+  if (!tolua_isusertype(L, 1, kType, 0, &err) || !toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) ||
+      !tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+    tolua_error(L, "#ferror in function 'registerSkelEventHandler'.", &err);
+    return 0;
+  }
+  auto* node = static_cast<SkeletonAnimation*>(tolua_tousertype(L, 1, nullptr));
+  if (node == nullptr) return 0;
+  const int handler = toluafix_ref_function(L, 2, 0);
+  const int kind = static_cast<int>(tolua_tonumber(L, 3, 0));
+  if (kind < 0 || kind > 3) {
+    // No listener of that kind: the function is not kept.
+    manual::releaseFunction(handler);
+    return 0;
+  }
+  installListener(node, kind, handler);
+  ScriptHandlerMgr::getInstance()->addObjectHandler(node, handler, kHandlerTypes[kind]);
+  return 0;
+}
+
+int unregisterSkelEventHandler(lua_State* L) {
+  tolua_Error err;
+  if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
+    tolua_error(L, "#ferror in function 'unregisterScriptHandler'.", &err);
+    return 0;
+  }
+  auto* node = static_cast<SkeletonAnimation*>(tolua_tousertype(L, 1, nullptr));
+  if (node == nullptr) return 0;
+  const int kind = static_cast<int>(tolua_tonumber(L, 2, 0));
+  ScriptHandlerMgr::getInstance()->removeObjectHandler(node, kHandlerTypes[kind >= 0 && kind <= 3 ? kind : 0]);
+  return 0;
+}
+
+// node:setBlendFunc(src, dst); any other count is the renderer's setBlendFunc(BlendFunc).
+int setBlendFunc(lua_State* L) {
+  if (manual::argumentCount(L) != 2) return lua_gx_skel_SkeletonRenderer_setBlendFunc(L);
+  auto* node = manual::self<SkeletonAnimation>(L, kType, "tolua_skel_SkeletoneAnimation_setBlendFunc");
+  const std::string name = gx::StringUtils::format("%s%s", kType, ":setBlendFunc");
+  int source = 0, destination = 0;
+  const bool sourceOk = luaval_to_int32(L, 2, &source, name.c_str());
+  const bool destinationOk = luaval_to_int32(L, 3, &destination, name.c_str());
+  if (sourceOk && destinationOk) node->setBlendFunc({static_cast<GLenum>(source), static_cast<GLenum>(destination)});
+  return 0;
+}
+
+// node:addAnimation(trackIndex, name, loop [, delay]): the node, or nothing when an argument
+// does not convert.
+int addAnimation(lua_State* L) {
+  const int argc = manual::argumentCount(L);
+  if (argc != 3 && argc != 4) manual::raiseWrongCount(L, manual::kWrongCountBlank, "addAnimation", argc, 3);
+  auto* node = manual::self<SkeletonAnimation>(L, kType, "lua_gx_skel_SkeletonAnimation_addAnimation");
+  int trackIndex = 0;
+  std::string name;
+  bool loop = false;
+  double delay = 0;
+  const char* qualified = "sp.SkeletonAnimation:addAnimation";
+  if (!luaval_to_int32(L, 2, &trackIndex, qualified) || !luaval_to_std_string(L, 3, &name, qualified) ||
+      !luaval_to_boolean(L, 4, &loop, qualified) || (argc == 4 && !luaval_to_number(L, 5, &delay, qualified))) {
+    return 0;
+  }
+  node->addAnimation(trackIndex, name, loop, static_cast<float>(delay));
+  lua_settop(L, 1);
+  return 1;
+}
+
+// node:setAnimation(trackIndex, name, loop): the node, or nothing when an argument does not
+// convert. The track entry stays with the engine.
+int setAnimation(lua_State* L) {
+  const int argc = manual::argumentCount(L);
+  if (argc != 3) manual::raiseWrongCount(L, manual::kWrongCountBlank, "setAnimation", argc, 3);
+  auto* node = manual::self<SkeletonAnimation>(L, kType, "lua_gx_skel_SkeletonAnimation_setAnimation");
+  int trackIndex = 0;
+  std::string name;
+  bool loop = false;
+  const char* qualified = "sp.SkeletonAnimation:setAnimation";
+  if (!luaval_to_int32(L, 2, &trackIndex, qualified) || !luaval_to_std_string(L, 3, &name, qualified) ||
+      !luaval_to_boolean(L, 4, &loop, qualified)) {
+    return 0;
+  }
+  node->setAnimation(trackIndex, name, loop);
+  lua_settop(L, 1);
+  return 1;
+}
+
+}  // namespace gx::lua_skel
+
+// The hand-written entries are rows of tables/skel.toml; what is left is the node class the
+// script-facing animation is pushed as.
+int register_all_gx_skel_manual(lua_State* L) {
+  if (L == nullptr) return 0;
+  g_luaType[typeid(LuaSkeletonAnimation).name()] = kType;
+  g_typeCast["SkeletonAnimation"] = kType;
+  return 0;
+}
+
+int register_skel_module(lua_State* L) {
+  lua_getglobal(L, "_G");
+  if (lua_istable(L, -1)) {
+    register_all_gx_skel(L);
+    register_all_gx_skel_manual(L);
+  }
+  lua_pop(L, 1);
+  return 1;
+}

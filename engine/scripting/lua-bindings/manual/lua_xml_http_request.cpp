@@ -1,0 +1,432 @@
+#include "scripting/lua-bindings/manual/lua_xml_http_request.h"
+
+#include <cstring>
+#include <new>
+#include <sstream>
+#include <typeinfo>
+#include <vector>
+
+#include "base/ScriptSupport.h"
+#include "network/HttpClient.h"
+#include "scripting/lua-bindings/manual/LuaManualSupport.h"
+#include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaStack.h"
+#include "scripting/lua/LuaValue.h"
+#include "scripting/lua/ScriptHandlerMgr.h"
+#include "scripting/lua/tolua_fix.h"
+
+namespace gx {
+
+namespace {
+
+using network::HttpRequest;
+using Method = HttpRequest::RequestMethod;
+constexpr const char* kType = "cc.XMLHttpRequest";
+constexpr auto kReadyStateHandler = ScriptHandlerMgr::HandlerType::XML_HTTP_READY_STATE;
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The method names "open" knows, in the two spellings it accepts.
+Method methodOf(const std::string& name) {
+  static const struct {
+    const char* lower;
+    const char* upper;
+    Method method;
+  } kMethods[] = {
+      {"post", "POST", Method::POST},
+      {"get", "GET", Method::GET},
+      {"put", "PUT", Method::PUT},
+      {"delete", "DELETE", Method::DELETE},
+  };
+  for (const auto& row : kMethods) {
+    if (name == row.lower || name == row.upper) return row.method;
+  }
+  return Method::UNKNOWN;
+}
+
+bool sendsBody(const std::string& method) {
+  return method == "post" || method == "POST" || method == "put" || method == "PUT";
+}
+
+void callReadyStateFunction(LuaMinXmlHttpRequest* object) {
+  const int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(object, kReadyStateHandler);
+  ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+  if (handler == 0 || engine == nullptr) return;
+  NamedEventData data(handler, "", nullptr, "");
+  ScriptEvent event(SCRIPT_EVENT_GENERIC, &data);
+  engine->sendEvent(&event);
+}
+
+}  // namespace
+
+// =============================================================================================
+// The native object
+// =============================================================================================
+
+LuaMinXmlHttpRequest::LuaMinXmlHttpRequest() : _httpRequest(new (std::nothrow) HttpRequest()) {}
+
+LuaMinXmlHttpRequest::~LuaMinXmlHttpRequest() {
+  if (_httpRequest != nullptr) _httpRequest->release();
+}
+
+network::HttpRequest* LuaMinXmlHttpRequest::request() {
+  if (_httpRequest == nullptr) _httpRequest = new (std::nothrow) HttpRequest();
+  return _httpRequest;
+}
+
+void LuaMinXmlHttpRequest::setRequestHeader(const std::string& name, const std::string& value) {
+  auto found = _requestHeaders.find(name);
+  if (found == _requestHeaders.end()) {
+    _requestHeaders[name] = value;
+  } else {
+    found->second += "," + value;
+  }
+}
+
+void LuaMinXmlHttpRequest::_gotHeader(const std::string& line) {
+  const size_t colon = line.find(':');
+  if (colon != std::string::npos) {
+    std::string value = line.substr(colon + 1);
+    if (!value.empty() && value.back() == '\n') value.pop_back();
+    _responseHeaders[line.substr(0, colon)] = value;
+    return;
+  }
+  // A status line: the token holding "HTTP", then the code and the rest of the line.
+  std::istringstream tokens(line);
+  for (std::string token; tokens >> token;) {
+    if (token.find("HTTP") == std::string::npos) continue;
+    std::string code;
+    tokens >> code;
+    std::string reason;
+    std::getline(tokens, reason, '\n');
+    if (!reason.empty() && reason[0] == ' ') reason.erase(0, 1);
+    statusText = code + " " + reason;
+  }
+}
+
+void LuaMinXmlHttpRequest::_setHttpRequestHeader() {
+  std::vector<std::string> lines;
+  for (const auto& [name, value] : _requestHeaders) lines.push_back(name + ": " + value);
+  if (!lines.empty() && request() != nullptr) request()->setHeaders(lines);
+}
+
+void LuaMinXmlHttpRequest::_sendRequest() {
+  HttpRequest* httpRequest = request();
+  if (httpRequest == nullptr) return;
+  httpRequest->setResponseCallback(
+      [this](network::HttpClient*, network::HttpResponse* response) { handleResponse(response); });
+  network::HttpClient::getInstance()->sendImmediate(httpRequest);
+  // The client holds the request from here and frees it with its response; the next
+  // exchange gets a request of its own.
+  httpRequest->release();
+  _httpRequest = nullptr;
+  retain();  // until the response has been handled
+}
+
+void LuaMinXmlHttpRequest::open(const std::string& newMethod, const std::string& newUrl) {
+  url = newUrl;
+  method = newMethod;
+  readyState = OPENED;
+  if (url.size() >= 6 && endsWith(url, ".json")) responseType = static_cast<int32_t>(ResponseType::JSON);
+  if (HttpRequest* httpRequest = request()) {
+    httpRequest->setRequestType(methodOf(method));
+    httpRequest->setUrl(url);
+  }
+  readyState = OPENED;
+  status = 0;
+  isAborted = false;
+}
+
+void LuaMinXmlHttpRequest::send(const std::string* newBody) {
+  _responseHeaders.clear();
+  errorFlag = false;
+  if (newBody != nullptr && !newBody->empty() && sendsBody(method) && request() != nullptr) {
+    request()->setRequestData(newBody->data(), newBody->size());
+  }
+  _setHttpRequestHeader();
+  _sendRequest();
+}
+
+void LuaMinXmlHttpRequest::abort() {
+  isAborted = true;
+  readyState = UNSENT;
+}
+
+void LuaMinXmlHttpRequest::handleResponse(network::HttpResponse* response) {
+  if (isAborted) {
+    release();
+    return;
+  }
+  if (!response->isSucceed()) {
+    if (response->getResponseCode() == 0) {
+      errorFlag = true;
+      status = 0;
+      statusText.clear();
+    }
+    callReadyStateFunction(this);
+    release();
+    return;
+  }
+  const std::vector<char>& headerBytes = *response->getResponseHeader();
+  std::string text(headerBytes.begin(), headerBytes.end());
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) _gotHeader(line);
+  if (response->getResponseCode() == 200) {
+    readyState = DONE;
+    status = 200;
+    body.assign(response->getResponseData()->begin(), response->getResponseData()->end());
+  } else {
+    status = 0;
+  }
+  callReadyStateFunction(this);
+  release();  // may destroy this object
+}
+
+// =============================================================================================
+// The script functions
+// =============================================================================================
+
+namespace {
+
+// This class words its wrong-count errors its own way.
+[[noreturn]] void raiseCount(lua_State* L, const char* function, int given, int expected) {
+  lua::raiseWrongCountWorded(L, "'%s' function of XMLHttpRequest wrong number of arguments: %d, was expecting %d\n",
+                             function, given, expected);
+}
+
+LuaMinXmlHttpRequest* selfOf(lua_State* L, const char* function) {
+  return luaval_to_self<LuaMinXmlHttpRequest>(L, 1, kType, function);
+}
+
+int pushBytes(lua_State* L, const std::string& bytes) {
+  lua_pushlstring(L, bytes.data(), bytes.size());
+  return 1;
+}
+
+int lua_gx_XMLHttpRequest_constructor(lua_State* L) {
+  const int argc = lua_manual::argumentCount(L);
+  if (argc != 0) lua_manual::raiseWrongCount(L, lua_manual::kWrongCountBlank, "XMLHttpRequest", argc, 0);
+  auto* object = new (std::nothrow) LuaMinXmlHttpRequest();
+  if (object == nullptr) return 0;
+  object->autorelease();
+  int id = static_cast<int>(object->_ID);
+  int* luaId = &object->_luaID;
+  toluafix_pushusertype_ccobject(L, id, luaId, object, kType);
+  return 1;
+}
+
+int lua_get_XMLHttpRequest_responseType(lua_State* L) {
+  lua_pushinteger(L, selfOf(L, "lua_get_XMLHttpRequest_responseType")->responseType);
+  return 1;
+}
+
+// A setter: exactly one value after the object, which `apply` stores.
+template <class Apply>
+int setProperty(lua_State* L, const char* bindingName, const char* countName, Apply apply) {
+  LuaMinXmlHttpRequest* self = selfOf(L, bindingName);
+  const int argc = lua_manual::argumentCount(L);
+  if (argc != 1) raiseCount(L, countName, argc, 1);
+  apply(self);
+  return 0;
+}
+
+int lua_set_XMLHttpRequest_responseType(lua_State* L) {
+  return setProperty(L, "lua_set_XMLHttpRequest_responseType", "setResponseType",
+                     [L](LuaMinXmlHttpRequest* self) { self->responseType = static_cast<int32_t>(lua_tonumber(L, 2)); });
+}
+
+int lua_get_XMLHttpRequest_withCredentials(lua_State* L) {
+  lua_pushboolean(L, selfOf(L, "lua_get_XMLHttpRequest_withCredentials")->withCredentials);
+  return 1;
+}
+
+int lua_set_XMLHttpRequest_withCredentials(lua_State* L) {
+  return setProperty(L, "lua_set_XMLHttpRequest_withCredentials", "setWithCredentials",
+                     [L](LuaMinXmlHttpRequest* self) { self->withCredentials = lua_toboolean(L, 2) != 0; });
+}
+
+int lua_get_XMLHttpRequest_timeout(lua_State* L) {
+  lua_pushnumber(L, selfOf(L, "lua_get_XMLHttpRequest_timeout")->timeout);
+  return 1;
+}
+
+int lua_set_XMLHttpRequest_timeout(lua_State* L) {
+  return setProperty(L, "lua_set_XMLHttpRequest_timeout", "setTimeout", [L](LuaMinXmlHttpRequest* self) {
+    const double value = lua_tonumber(L, 2);
+    self->timeout = value > 0 && value < 4294967296.0 ? static_cast<uint32_t>(value) : 0;
+  });
+}
+
+int lua_get_XMLHttpRequest_readyState(lua_State* L) {
+  lua_pushinteger(L, selfOf(L, "lua_get_XMLHttpRequest_readyState")->readyState);
+  return 1;
+}
+
+int lua_get_XMLHttpRequest_status(lua_State* L) {
+  lua_pushinteger(L, selfOf(L, "lua_get_XMLHttpRequest_status")->status);
+  return 1;
+}
+
+int lua_get_XMLHttpRequest_statusText(lua_State* L) {
+  lua_pushstring(L, selfOf(L, "lua_get_XMLHttpRequest_statusText")->statusText.c_str());
+  return 1;
+}
+
+int lua_get_XMLHttpRequest_responseText(lua_State* L) {
+  return pushBytes(L, selfOf(L, "lua_get_XMLHttpRequest_responseText")->body);
+}
+
+int lua_get_XMLHttpRequest_response(lua_State* L) {
+  LuaMinXmlHttpRequest* self = selfOf(L, "lua_get_XMLHttpRequest_response");
+  const bool done = self->readyState == LuaMinXmlHttpRequest::DONE && !self->errorFlag;
+  switch (static_cast<LuaMinXmlHttpRequest::ResponseType>(self->responseType)) {
+    case LuaMinXmlHttpRequest::ResponseType::ARRAY_BUFFER: {
+      LuaStack* stack = lua_manual::engineStack();
+      if (!done || stack == nullptr) return 0;
+      LuaValueArray bytes;
+      for (unsigned char byte : self->body) bytes.push_back(LuaValue::intValue(byte));
+      stack->pushLuaValueArray(bytes);
+      return 1;
+    }
+    case LuaMinXmlHttpRequest::ResponseType::JSON:
+      return done ? pushBytes(L, self->body) : 0;
+    default:
+      return pushBytes(L, self->body);
+  }
+}
+
+int lua_gx_XMLHttpRequest_open(lua_State* L) {
+  LuaMinXmlHttpRequest* self = selfOf(L, "lua_gx_XMLHttpRequest_open");
+  const int argc = lua_manual::argumentCount(L);
+  if (argc < 2) raiseCount(L, "open", argc, 2);
+  // A third argument, the asynchronous flag, is accepted: every exchange is asynchronous.
+  self->open(lua_manual::stringArgument(L, 2), lua_manual::stringArgument(L, 3));
+  return 0;
+}
+
+int lua_gx_XMLHttpRequest_send(lua_State* L) {
+  LuaMinXmlHttpRequest* self = selfOf(L, "lua_gx_XMLHttpRequest_send");
+  std::string body;
+  const bool hasBody = lua_manual::argumentCount(L) == 1 && lua_isstring(L, 2);
+  if (hasBody) {
+    size_t length = 0;
+    const char* bytes = lua_tolstring(L, 2, &length);
+    body.assign(bytes, length);
+  }
+  self->send(hasBody ? &body : nullptr);
+  return 0;
+}
+
+int lua_gx_XMLHttpRequest_abort(lua_State* L) {
+  LuaMinXmlHttpRequest* self = selfOf(L, "lua_gx_XMLHttpRequest_abort");
+  if (lua_manual::argumentCount(L) == 0) self->abort();
+  return 0;
+}
+
+int lua_gx_XMLHttpRequest_setRequestHeader(lua_State* L) {
+  LuaMinXmlHttpRequest* self = selfOf(L, "lua_gx_XMLHttpRequest_setRequestHeader");
+  const int argc = lua_manual::argumentCount(L);
+  if (argc != 2) raiseCount(L, "setRequestHeader", argc, 2);
+  self->setRequestHeader(lua_manual::stringArgument(L, 2), lua_manual::stringArgument(L, 3));
+  return 0;
+}
+
+int lua_gx_XMLHttpRequest_getAllResponseHeaders(lua_State* L) {
+  LuaMinXmlHttpRequest* self = selfOf(L, "lua_gx_XMLHttpRequest_getAllResponseHeaders");
+  const int argc = lua_manual::argumentCount(L);
+  if (argc != 0) raiseCount(L, "getAllResponseHeaders", argc, 0);
+  std::string text;
+  for (const auto& [name, value] : self->_responseHeaders) text += name + ": " + value + "\n";
+  return pushBytes(L, text);
+}
+
+// A name the response did not carry gives nil.
+int lua_gx_XMLHttpRequest_getResponseHeader(lua_State* L) {
+  LuaMinXmlHttpRequest* self = selfOf(L, "lua_gx_XMLHttpRequest_getResponseHeader");
+  const int argc = lua_manual::argumentCount(L);
+  if (argc != 1) raiseCount(L, "getResponseHeader", argc, 1);
+  auto found = self->_responseHeaders.find(lua_manual::stringArgument(L, 2));
+  if (found == self->_responseHeaders.end()) {
+    lua_pushnil(L);
+    return 1;
+  }
+  return pushBytes(L, found->second);
+}
+
+int lua_gx_XMLHttpRequest_registerScriptHandler(lua_State* L) {
+  LuaMinXmlHttpRequest* self = selfOf(L, "lua_gx_XMLHttpRequest_registerScriptHandler");
+  const int argc = lua_manual::argumentCount(L);
+  if (argc != 1) raiseCount(L, "registerScriptHandler", argc, 1);
+  const int handler = toluafix_ref_function(L, 2, 0);
+  ScriptHandlerMgr::getInstance()->addObjectHandler(self, handler, kReadyStateHandler);
+  return 0;
+}
+
+int lua_gx_XMLHttpRequest_unregisterScriptHandler(lua_State* L) {
+  LuaMinXmlHttpRequest* self = selfOf(L, "lua_gx_XMLHttpRequest_unregisterScriptHandler");
+  const int argc = lua_manual::argumentCount(L);
+  if (argc != 0) raiseCount(L, "unregisterScriptHandler", argc, 0);
+  ScriptHandlerMgr::getInstance()->removeObjectHandler(self, kReadyStateHandler);
+  return 0;
+}
+
+// tolua calls this only for objects marked for collection, which "new" never does: the
+// object's life follows its reference count.
+int collect(lua_State* L) {
+  delete static_cast<LuaMinXmlHttpRequest*>(tolua_tousertype(L, 1, nullptr));
+  return 0;
+}
+
+}  // namespace
+
+int register_xml_http_request(lua_State* L) {
+  tolua_open(L);
+  tolua_usertype(L, "cc.Ref");
+  tolua_usertype(L, kType);
+  tolua_module(L, nullptr, 0);
+  tolua_beginmodule(L, nullptr);
+  tolua_module(L, "cc", 0);
+  tolua_beginmodule(L, "cc");
+  tolua_cclass(L, "XMLHttpRequest", kType, "cc.Ref", collect);
+  tolua_beginmodule(L, "XMLHttpRequest");
+  static const struct {
+    const char* name;
+    lua_CFunction get;
+    lua_CFunction set;
+  } kProperties[] = {
+      {"responseType", lua_get_XMLHttpRequest_responseType, lua_set_XMLHttpRequest_responseType},
+      {"withCredentials", lua_get_XMLHttpRequest_withCredentials, lua_set_XMLHttpRequest_withCredentials},
+      {"timeout", lua_get_XMLHttpRequest_timeout, lua_set_XMLHttpRequest_timeout},
+      {"readyState", lua_get_XMLHttpRequest_readyState, nullptr},
+      {"status", lua_get_XMLHttpRequest_status, nullptr},
+      {"statusText", lua_get_XMLHttpRequest_statusText, nullptr},
+      {"responseText", lua_get_XMLHttpRequest_responseText, nullptr},
+      {"response", lua_get_XMLHttpRequest_response, nullptr},
+  };
+  for (const auto& property : kProperties) tolua_variable(L, property.name, property.get, property.set);
+  static const struct {
+    const char* name;
+    lua_CFunction function;
+  } kFunctions[] = {
+      {"new", lua_gx_XMLHttpRequest_constructor},
+      {"open", lua_gx_XMLHttpRequest_open},
+      {"send", lua_gx_XMLHttpRequest_send},
+      {"abort", lua_gx_XMLHttpRequest_abort},
+      {"setRequestHeader", lua_gx_XMLHttpRequest_setRequestHeader},
+      {"getAllResponseHeaders", lua_gx_XMLHttpRequest_getAllResponseHeaders},
+      {"getResponseHeader", lua_gx_XMLHttpRequest_getResponseHeader},
+      {"registerScriptHandler", lua_gx_XMLHttpRequest_registerScriptHandler},
+      {"unregisterScriptHandler", lua_gx_XMLHttpRequest_unregisterScriptHandler},
+  };
+  for (const auto& function : kFunctions) tolua_function(L, function.name, function.function);
+  tolua_endmodule(L);
+  tolua_endmodule(L);
+  tolua_endmodule(L);
+  g_luaType[typeid(LuaMinXmlHttpRequest).name()] = kType;
+  g_typeCast["XMLHttpRequest"] = kType;
+  return 1;
+}
+
+}  // namespace gx

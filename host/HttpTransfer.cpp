@@ -1,0 +1,319 @@
+#include "host/HttpTransfer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+
+#include <curl/curl.h>
+#include <openssl/bio.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include "host/Log.h"
+
+namespace host {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Trust
+// ---------------------------------------------------------------------------------------------
+
+struct StandardAnchors {
+  std::mutex mutex;
+  std::string file;  // guarded by mutex; empty: the system's
+};
+
+StandardAnchors& standardAnchors() {
+  static StandardAnchors* anchors = new StandardAnchors();
+  return *anchors;
+}
+
+// The certificate of a DER file as PEM text, which is what libcurl takes as an in-memory
+// anchor; empty when the file is unreadable or not a certificate.
+std::string derFileToPem(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::string der((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (der.size() > (1u << 20)) return {};
+  const unsigned char* cursor = reinterpret_cast<const unsigned char*>(der.data());
+  std::unique_ptr<X509, decltype(&X509_free)> certificate(
+      d2i_X509(nullptr, &cursor, static_cast<long>(der.size())), X509_free);
+  if (!certificate) return {};
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
+  if (!bio || PEM_write_bio_X509(bio.get(), certificate.get()) != 1) return {};
+  char* text = nullptr;
+  long length = BIO_get_mem_data(bio.get(), &text);
+  return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
+// ---------------------------------------------------------------------------------------------
+// One transfer
+// ---------------------------------------------------------------------------------------------
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string trimmed(const std::string& text) {
+  size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return {};
+  size_t end = text.find_last_not_of(" \t\r\n");
+  return text.substr(begin, end - begin + 1);
+}
+
+void setField(std::vector<std::pair<std::string, std::string>>& fields, const std::string& name,
+              const std::string& value) {
+  for (auto& field : fields) {
+    if (equalsIgnoringCase(field.first, name)) {
+      field.second = value;
+      return;
+    }
+  }
+  fields.emplace_back(name, value);
+}
+
+struct Collector {
+  const HttpTransferRequest* request = nullptr;
+  HttpTransferResult* result = nullptr;
+  CURL* handle = nullptr;
+  size_t headerBytes = 0;          // header text of the response being read
+  bool stoppedAtHeaders = false;   // an answer outside 2xx: cut short on purpose
+  std::string limitError;          // set when a limit cut the transfer
+};
+
+// A status line starts a new response (a redirect or an interim answer came before it): what
+// the earlier one said is forgotten.
+void beginResponse(Collector& collector, const std::string& line) {
+  HttpTransferResult& result = *collector.result;
+  result.headerFields.clear();
+  result.setCookies.clear();
+  result.statusText.clear();
+  collector.headerBytes = line.size();
+  // "HTTP/1.1 404 Not Found": the reason is what follows the code.
+  size_t codeStart = line.find(' ');
+  if (codeStart == std::string::npos) return;
+  size_t reasonStart = line.find(' ', codeStart + 1);
+  if (reasonStart != std::string::npos) result.statusText = trimmed(line.substr(reasonStart + 1));
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* userData) {
+  Collector& collector = *static_cast<Collector*>(userData);
+  const size_t length = size * count;
+  std::string line(data, length);
+  if (line.compare(0, 5, "HTTP/") == 0) {
+    beginResponse(collector, line);
+    return length;
+  }
+  collector.headerBytes += length;
+  if (collector.headerBytes > collector.request->maxHeaderBytes) {
+    collector.limitError = "response header exceeds the limit of " +
+                           std::to_string(collector.request->maxHeaderBytes) + " bytes";
+    return 0;
+  }
+  size_t colon = line.find(':');
+  if (colon == std::string::npos) return length;  // the blank line that ends the block
+  std::string name = trimmed(line.substr(0, colon));
+  std::string value = trimmed(line.substr(colon + 1));
+  if (equalsIgnoringCase(name, "Set-Cookie")) collector.result->setCookies.push_back(value);
+  setField(collector.result->headerFields, name, value);
+  return length;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* userData) {
+  Collector& collector = *static_cast<Collector*>(userData);
+  const size_t length = size * count;
+  long code = 0;
+  curl_easy_getinfo(collector.handle, CURLINFO_RESPONSE_CODE, &code);
+  if (code < 200 || code > 299) {
+    collector.stoppedAtHeaders = true;  // the body of an error answer is not read
+    return 0;
+  }
+  std::string& body = collector.result->body;
+  if (body.size() + length > collector.request->maxBodyBytes) {
+    collector.limitError = "response body exceeds the limit of " +
+                           std::to_string(collector.request->maxBodyBytes) + " bytes";
+    return 0;
+  }
+  body.append(data, length);
+  return length;
+}
+
+int onProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const std::atomic<bool>* cancel = static_cast<const std::atomic<bool>*>(userData);
+  return cancel != nullptr && cancel->load() ? 1 : 0;
+}
+
+bool startsWithHttps(const std::string& url) {
+  return url.size() >= 8 && equalsIgnoringCase(url.substr(0, 8), "https://");
+}
+
+struct HandleDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+void setMethodAndBody(CURL* handle, const HttpTransferRequest& request) {
+  if (request.sendBody) {
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+  }
+  // POSTFIELDS makes a POST; the method's own name is sent whatever it is, and a GET with
+  // a body stays a GET.
+  const std::string method = request.method.empty() ? "GET" : request.method;
+  if (request.sendBody || method != "GET") curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
+}
+
+curl_slist* headerList(const HttpTransferRequest& request) {
+  curl_slist* list = nullptr;
+  for (const auto& [name, value] : request.headers) {
+    // "Name:" alone would make libcurl drop the field; "Name;" sends it with no value.
+    std::string line = value.empty() ? name + ";" : name + ":" + value;
+    list = curl_slist_append(list, line.c_str());
+  }
+  // libcurl would otherwise wait for "100 Continue" before a larger body.
+  return curl_slist_append(list, "Expect:");
+}
+
+// The caller's fields with a later one of the same name replacing the earlier.
+HttpTransferRequest withMergedHeaders(const HttpTransferRequest& request) {
+  HttpTransferRequest merged = request;
+  merged.headers.clear();
+  for (const auto& [name, value] : request.headers) setField(merged.headers, name, value);
+  return merged;
+}
+
+}  // namespace
+
+void initialiseTransfers() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+void setStandardAnchorsFile(const std::string& path) {
+  StandardAnchors& anchors = standardAnchors();
+  std::lock_guard<std::mutex> lock(anchors.mutex);
+  anchors.file = path;
+}
+
+bool applyTransferPolicy(CURL* handle, const TransferTrust& trust, long connectTimeout, std::string* error) {
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  if (connectTimeout > 0) curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connectTimeout);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kTransferIdleSeconds);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!trust.certificateFile.empty()) {
+    std::string pem = derFileToPem(trust.certificateFile);
+    if (pem.empty()) {
+      if (error) *error = "cannot read the certificate file " + trust.certificateFile;
+      return false;
+    }
+    curl_blob blob{pem.data(), pem.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+    // Debian's libcurl also trusts the folder of system anchors unless told otherwise.
+    curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+    return true;
+  }
+  StandardAnchors& anchors = standardAnchors();
+  std::lock_guard<std::mutex> lock(anchors.mutex);
+  if (!anchors.file.empty()) {
+    curl_easy_setopt(handle, CURLOPT_CAINFO, anchors.file.c_str());
+    curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+  }
+  return true;
+}
+
+const char* standardReasonPhrase(long statusCode) {
+  static const std::pair<long, const char*> kPhrases[] = {
+      {100, "Continue"}, {101, "Switching Protocols"}, {200, "OK"}, {201, "Created"},
+      {202, "Accepted"}, {203, "Non-Authoritative Information"}, {204, "No Content"},
+      {205, "Reset Content"}, {206, "Partial Content"}, {300, "Multiple Choices"},
+      {301, "Moved Permanently"}, {302, "Found"}, {303, "See Other"}, {304, "Not Modified"},
+      {307, "Temporary Redirect"}, {308, "Permanent Redirect"}, {400, "Bad Request"},
+      {401, "Unauthorized"}, {402, "Payment Required"}, {403, "Forbidden"}, {404, "Not Found"},
+      {405, "Method Not Allowed"}, {406, "Not Acceptable"}, {408, "Request Timeout"},
+      {409, "Conflict"}, {410, "Gone"}, {411, "Length Required"}, {412, "Precondition Failed"},
+      {413, "Content Too Large"}, {414, "URI Too Long"}, {415, "Unsupported Media Type"},
+      {416, "Range Not Satisfiable"}, {417, "Expectation Failed"}, {429, "Too Many Requests"},
+      {500, "Internal Server Error"}, {501, "Not Implemented"}, {502, "Bad Gateway"},
+      {503, "Service Unavailable"}, {504, "Gateway Timeout"}, {505, "HTTP Version Not Supported"}};
+  for (const auto& [code, phrase] : kPhrases) {
+    if (code == statusCode) return phrase;
+  }
+  return "";
+}
+
+HttpTransferResult performHttpTransfer(const HttpTransferRequest& original) {
+  initialiseTransfers();
+  const HttpTransferRequest request = withMergedHeaders(original);
+  HttpTransferResult result;
+  std::unique_ptr<CURL, HandleDeleter> handle(curl_easy_init());
+  if (!handle) {
+    result.failed = true;
+    result.error = "cannot create a transfer";
+    return result;
+  }
+  CURL* curl = handle.get();
+  if (!applyTransferPolicy(curl, request.trust, kTransferIdleSeconds, &result.error)) {
+    result.failed = true;
+    return result;
+  }
+  // A redirect never leaves TLS once a request started on it.
+  if (startsWithHttps(request.url)) curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  char errorBuffer[CURL_ERROR_SIZE] = {0};
+  Collector collector;
+  collector.request = &request;
+  collector.result = &result;
+  collector.handle = curl;
+  std::unique_ptr<curl_slist, ListDeleter> headers(headerList(request));
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &collector);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collector);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.cancel));
+  setMethodAndBody(curl, request);
+
+  host::log("Starting to load %s", request.url.c_str());
+  CURLcode code = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.statusCode);
+  char* effectiveUrl = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effectiveUrl) == CURLE_OK && effectiveUrl) {
+    result.effectiveUrl = effectiveUrl;
+  }
+  if (code != CURLE_OK && !(collector.stoppedAtHeaders && code == CURLE_WRITE_ERROR)) {
+    result.failed = true;
+    if (!collector.limitError.empty()) {
+      result.error = collector.limitError;
+    } else {
+      result.error = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+    }
+    result.body.clear();
+    return result;
+  }
+  host::log("Received response from request to url %s", request.url.c_str());
+  if (result.statusCode == 200) {
+    result.statusText = "OK";
+  } else if (result.statusText.empty()) {
+    result.statusText = standardReasonPhrase(result.statusCode);
+  }
+  return result;
+}
+
+}  // namespace host

@@ -1,0 +1,79 @@
+// The platform's URL connection, over libcurl: one transfer performs one HTTP or HTTPS request
+// on the calling thread and hands back what the engine's HTTP client reads (status code,
+// status text, header fields, body, error text). Beside it sits the transfer policy that
+// every libcurl handle of the engine gets, whoever performs it: only http and https, for the
+// request and its redirects; no signals; an idle limit; TLS always verified against the
+// system's anchors, or against one certificate that then is the only anchor.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+typedef void CURL;
+
+namespace host {
+
+// What a transfer trusts. Empty: the standard anchors (the system's, or the file that
+// `setStandardAnchorsFile` installed). With `certificateFile` set, the DER certificate in it
+// is the only anchor: a server whose chain does not lead to it is refused even when a
+// standard anchor would trust it.
+struct TransferTrust {
+  std::string certificateFile;  // path of a DER certificate; empty for the standard anchors
+};
+
+// Replaces the system's anchors by the PEM bundle at `path` for every later transfer that
+// uses the standard anchors (tests: a private CA stands for the system's). Empty restores
+// the system's. Thread-safe.
+void setStandardAnchorsFile(const std::string& path);
+
+// libcurl's process-wide set-up (and OpenSSL's under it), once; any thread. Whatever must shut
+// down before OpenSSL at exit (threads that used it) is made after calling this.
+void initialiseTransfers();
+
+// The idle limit of every transfer: a connection not made within it, or a transfer that
+// receives less than one byte per second for this long, fails.
+constexpr long kTransferIdleSeconds = 5;
+
+// Applies the policy to a handle: protocols, no signals, the idle limit (`connectTimeout`
+// seconds to connect, 0 for libcurl's default), TLS verification and the anchors of `trust`.
+// Returns false (and fills `error`) when the certificate file cannot be read as DER.
+bool applyTransferPolicy(CURL* handle, const TransferTrust& trust, long connectTimeout, std::string* error);
+
+// The reason phrase of a standard status code; "" for an unknown one.
+const char* standardReasonPhrase(long statusCode);
+
+struct HttpTransferRequest {
+  std::string url;
+  std::string method;  // "GET", "POST", "PUT", "DELETE"; empty sends GET
+  // Header fields set in order (name, value); a name given twice keeps the later value.
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;  // sent when `sendBody`
+  bool sendBody = false;
+  TransferTrust trust;
+  int maxRedirects = 10;               // redirects followed; never from https to http
+  size_t maxBodyBytes = 64u << 20;     // a longer body fails the transfer
+  size_t maxHeaderBytes = 1u << 20;    // likewise for the header text of one response
+  const std::atomic<bool>* cancel = nullptr;  // when it turns true the transfer stops (failed)
+};
+
+struct HttpTransferResult {
+  bool failed = false;   // the transfer itself failed; `error` says why
+  std::string error;     // libcurl's text, or the limit that was passed
+  long statusCode = 0;
+  std::string statusText;  // "OK" for 200, else the server's reason phrase or the standard one
+  // The final response's fields in order of first appearance; a later field of the same
+  // name (letter case ignored) replaces the value of the earlier one.
+  std::vector<std::pair<std::string, std::string>> headerFields;
+  std::vector<std::string> setCookies;  // every Set-Cookie value of the final response
+  std::string effectiveUrl;             // the URL that answered, after redirects
+  std::string body;                     // empty for an answer outside 200 to 299
+};
+
+// Performs the request on the calling thread. An answer outside 200 to 299 ends the transfer
+// once its header fields are in: it is not a failure, and its body is not read.
+HttpTransferResult performHttpTransfer(const HttpTransferRequest& request);
+
+}  // namespace host

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Writes the widget fixtures of this folder (standard library only; run it from anywhere).
+
+nine.png
+    30 x 30: nine 10 x 10 cells, each one solid colour of CELL_COLOURS (top row first), so a
+    render test can tell every slice of a nine-slice image by its colour.
+thirds.png
+    90 x 60: the same nine colours in 30 x 20 cells, for the default thirds.
+sheet.png / sheet.plist
+    A format-3 sprite sheet: "trimmed.png" (an untrimmed 100 x 100 image whose opaque 80 x 80
+    middle is kept, offset (0, 0)), "nine_plain.png" (nine.png stored as it is) and
+    "nine_rotated.png" (nine.png stored turned 90 degrees clockwise). Unused sheet texels are
+    opaque magenta, so a texture coordinate that strays outside its frame shows up.
+background.png
+    40 x 40: a 10-pixel dark blue border around a yellow middle, a layout background.
+red.png, green.png, blue.png
+    20 x 20 solid colours.
+"""
+
+import os
+import plistlib
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Top-left, top, top-right, left, centre, right, bottom-left, bottom, bottom-right.
+CELL_COLOURS = [
+    (255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 255),
+    (255, 255, 0, 255), (0, 255, 255, 255), (255, 0, 255, 255),
+    (128, 0, 0, 255), (0, 128, 0, 255), (0, 0, 128, 255),
+]
+MAGENTA = (255, 0, 255, 255)
+TRIM_COLOUR = (200, 120, 40, 255)
+SHEET_W, SHEET_H = 128, 128
+
+
+def write_png(path, rows):
+    """rows: lists of RGBA tuples, top row first."""
+    width, height = len(rows[0]), len(rows)
+    raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in rows)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", header))
+        out.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+        out.write(chunk(b"IEND", b""))
+
+
+def grid(cell_w, cell_h):
+    return [[CELL_COLOURS[(y // cell_h) * 3 + x // cell_w] for x in range(cell_w * 3)] for y in range(cell_h * 3)]
+
+
+def solid(width, height, colour):
+    return [[colour] * width for _ in range(height)]
+
+
+def rotate_clockwise(rows):
+    height, width = len(rows), len(rows[0])
+    return [[rows[height - 1 - c][r] for c in range(height)] for r in range(width)]
+
+
+def frame(x, y, width, height, source, rotated=False):
+    return {
+        "aliases": [],
+        "spriteOffset": "{0,0}",
+        "spriteSize": "{%d,%d}" % (width, height),
+        "spriteSourceSize": "{%d,%d}" % source,
+        "textureRect": "{{%d,%d},{%d,%d}}" % (x, y, width, height),
+        "textureRotated": rotated,
+    }
+
+
+def build_sheet():
+    sheet = [[MAGENTA] * SHEET_W for _ in range(SHEET_H)]
+
+    def paste(x, y, image):
+        for row, pixels in enumerate(image):
+            sheet[y + row][x:x + len(pixels)] = pixels
+
+    paste(1, 1, solid(80, 80, TRIM_COLOUR))
+    paste(83, 1, grid(10, 10))
+    paste(83, 33, rotate_clockwise(grid(10, 10)))
+    frames = {
+        "trimmed.png": frame(1, 1, 80, 80, (100, 100)),
+        "nine_plain.png": frame(83, 1, 30, 30, (30, 30)),
+        "nine_rotated.png": frame(83, 33, 30, 30, (30, 30), rotated=True),
+    }
+    return sheet, frames
+
+
+def main():
+    write_png(os.path.join(HERE, "nine.png"), grid(10, 10))
+    write_png(os.path.join(HERE, "thirds.png"), grid(30, 20))
+    border = (0, 0, 128, 255)
+    write_png(os.path.join(HERE, "background.png"),
+              [[(255, 255, 0, 255) if 10 <= x < 30 and 10 <= y < 30 else border for x in range(40)]
+               for y in range(40)])
+    for name, colour in (("red", (255, 0, 0, 255)), ("green", (0, 255, 0, 255)), ("blue", (0, 0, 255, 255))):
+        write_png(os.path.join(HERE, name + ".png"), solid(20, 20, colour))
+    sheet, frames = build_sheet()
+    write_png(os.path.join(HERE, "sheet.png"), sheet)
+    with open(os.path.join(HERE, "sheet.plist"), "wb") as out:
+        plistlib.dump({
+            "frames": frames,
+            "metadata": {"format": 3, "realTextureFileName": "sheet.png", "size": "{%d,%d}" % (SHEET_W, SHEET_H),
+                         "textureFileName": "sheet.png"},
+        }, out, fmt=plistlib.FMT_XML, sort_keys=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""The binding generator's refusals and what it emits for hand-written rows.
+
+Every refused table must fail the build with one line naming the table file and the class
+(and the entry where there is one), so each case below is a small set of table files and the
+exact message `bindgen.py check` prints for them.
+"""
+
+import io
+import os
+import sys
+import tempfile
+import textwrap
+import unittest
+from contextlib import redirect_stderr
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "bindgen"))
+import bindgen  # noqa: E402
+
+# A base every case can lean on: cc.Ref and cc.Node, registered first.
+BASE = """
+[[class]]
+name = "Ref"
+order = 1
+methods = [{ name = "retain" }]
+
+[[class]]
+name = "Node"
+parent = "Ref"
+order = 2
+methods = [{ name = "setTag", args = "int" }, { name = "getParent", returns = "Node" }]
+"""
+
+# (what is wrong, {file name: table text}, the message after "bindgen: ", where {a} is the
+# path of a.toml)
+REFUSALS = [
+    ("a class without name", {"a.toml": '[[class]]\norder = 3\n'},
+     "{a}: class #1: missing field 'name'"),
+    ("a class without order", {"a.toml": '[[class]]\nname = "Foo"\n'},
+     "{a}: cc.Foo: missing field 'order'"),
+    ("an order that is no number", {"a.toml": '[[class]]\nname = "Foo"\norder = "3"\n'},
+     "{a}: cc.Foo: order is no integer"),
+    ("an entry without name", {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ args = "int" }]\n'},
+     "{a}: cc.Foo: missing field 'name' in an entry"),
+    ("a name registered twice",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a" }, { name = "a", args = "int" }]\n'},
+     "{a}: cc.Foo: registers the name 'a' twice"),
+    ("a hand-written row beside a generated one of the same name",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a" }, { name = "a", manual = "f" }]\n'},
+     "{a}: cc.Foo: registers the name 'a' twice"),
+    ("a misspelt argument class",
+     {"a.toml": '[[class]]\nname = "Sprite"\norder = 3\nmethods = [{ name = "addChild", args = "Nodde" }]\n'},
+     "{a}: cc.Sprite: names the class cc.Nodde, which no table describes and the engine does not declare"),
+    ("a misspelt result class",
+     {"a.toml": '[[class]]\nname = "Sprite"\norder = 3\nmethods = [{ name = "get", returns = "Spirte" }]\n'},
+     "{a}: cc.Sprite: names the class cc.Spirte, which no table describes and the engine does not declare"),
+    ("a misspelt parent", {"a.toml": '[[class]]\nname = "Sprite"\nparent = "Nodde"\norder = 3\n'},
+     "{a}: cc.Sprite: its parent cc.Nodde is in no table"),
+    ("a parent registered later", {"a.toml": '[[class]]\nname = "Sprite"\nparent = "Node"\norder = 0\n'},
+     "{a}: cc.Sprite: its parent cc.Node is registered after it"),
+    ("two classes at one place", {"a.toml": '[[class]]\nname = "Sprite"\norder = 2\n'},
+     "{a}: cc.Sprite: binding module cc has the order 2 already (cc.Node)"),
+    ("a class described in two files",
+     {"a.toml": '[[class]]\nname = "Sprite"\norder = 3\n', "b.toml": '[[class]]\nname = "Sprite"\norder = 4\n'},
+     "{b}: cc.Sprite is described twice (also in {a})"),
+    ("an unknown entry field",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", argz = "int" }]\n'},
+     "{a}: cc.Foo: unknown fields ['argz']"),
+    ("an unknown class field", {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nparnet = "Node"\n'},
+     "{a}: cc.Foo: unknown class fields ['parnet']"),
+    ("an unknown file field", {"a.toml": 'include = ["2d/Node.h"]\n'},
+     "{a}: unknown file fields ['include']"),
+    ("an unknown module", {"a.toml": 'module = "xx"\n'}, "{a}: unknown module 'xx'"),
+    ("an unknown kind",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", kind = "class" }]\n'},
+     "{a}: cc.Foo: unknown kind 'class'"),
+    ("overloads without their expected count",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", forms = ["int", ""] }]\n'},
+     "{a}: cc.Foo: a: overloads need forms and expects, not args"),
+    ("an expected count that is not the smallest",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", args = "int", expects = 2 }]\n'},
+     "{a}: cc.Foo: a: expects differs from the smallest count"),
+    ("a parameter without default after a default",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", args = "int = 1, float" }]\n'},
+     "{a}: cc.Foo: a: a parameter without default follows one with a default"),
+    ("an argument type that cannot be read",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", args = "int[2]" }]\n'},
+     "{a}: cc.Foo: cannot read the argument type 'int[2]'"),
+    ("a hand-written row with generated keys only",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", manual = "f", returns = "int" }]\n'},
+     "{a}: cc.Foo: a: a hand-written entry takes no ['returns']"),
+    ("a hand-written row naming nothing",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", manual = " " }]\n'},
+     "{a}: cc.Foo: a: manual names no function"),
+    ("a deduced entry that also spells its arguments",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", deduce = true, args = "int", expects = 1 }]\n'},
+     "{a}: cc.Foo: a: a deduced entry takes no ['args']"),
+    ("a deduced entry without its count",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", deduce = true }]\n'},
+     "{a}: cc.Foo: a: a deduced entry needs expects, its count of arguments"),
+    ("a binding module that is no identifier", {"a.toml": 'binding = "Physics"\n'},
+     "{a}: binding 'Physics' is not a lower-case identifier"),
+    ("a binding module filling two Lua modules",
+     {"a.toml": 'binding = "extra"\n[[class]]\nname = "Foo"\norder = 1\n',
+      "b.toml": 'module = "ccui"\nbinding = "extra"\n[[class]]\nname = "Bar"\norder = 2\n'},
+     "{a}: binding module extra: its classes name more than one Lua module (cc, ccui)"),
+    ("a class declared only that a table describes",
+     {"a.toml": 'declared_only = ["Node"]\n[[class]]\nname = "Foo"\norder = 3\n'},
+     "{a}: cc.Node is declared only, but {base} describes it"),
+]
+
+
+def write_tables(folder, files):
+    paths = {}
+    for name, text in {"base.toml": BASE, **files}.items():
+        path = os.path.join(folder, name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(textwrap.dedent(text))
+        paths[name[:-len(".toml")]] = path
+    return paths
+
+
+def run_generator(argv):
+    errors = io.StringIO()
+    with redirect_stderr(errors):
+        code = bindgen.main(argv)
+    return code, errors.getvalue()
+
+
+class Refusals(unittest.TestCase):
+    def test_each_refusal_names_file_and_class(self):
+        for what, files, message in REFUSALS:
+            with self.subTest(what), tempfile.TemporaryDirectory() as folder:
+                paths = write_tables(folder, files)
+                code, errors = run_generator(["check"] + list(paths.values()))
+                self.assertEqual(code, 1)
+                self.assertEqual(errors, "bindgen: " + message.format(**paths) + "\n")
+
+    def test_a_broken_table_names_its_file(self):
+        with tempfile.TemporaryDirectory() as folder:
+            paths = write_tables(folder, {"a.toml": "[[class]\n"})
+            code, errors = run_generator(["check"] + list(paths.values()))
+            self.assertEqual(code, 1)
+            self.assertTrue(errors.startswith(f"bindgen: {paths['a']}: "), errors)
+
+    def test_the_tables_of_the_engine_pass(self):
+        tables = os.path.join(os.path.dirname(bindgen.ENGINE_DIR), "engine", "scripting", "lua-bindings", "tables")
+        paths = sorted(os.path.join(tables, name) for name in os.listdir(tables) if name.endswith(".toml"))
+        self.assertEqual(run_generator(["check"] + paths), (0, ""))
+
+
+HAND_WRITTEN = """
+includes = ["2d/Sprite.h"]
+
+[[class]]
+name = "Sprite"
+parent = "Node"
+order = 3
+methods = [
+  { name = "setBlendFunc", args = "BlendFunc", manual = "gx::lua_gl::setBlendFunc<Sprite, {generated}>" },
+  { name = "getPosition", manual = "gx::lua_manual::getPosition" },
+  { name = "setFlippedX", args = "bool" },
+  { name = "setOpacity", deduce = true, expects = 1 },
+]
+"""
+
+
+class BindingModules(unittest.TestCase):
+    def test_a_binding_module_names_its_functions_and_fills_its_lua_module(self):
+        with tempfile.TemporaryDirectory() as folder:
+            paths = write_tables(folder, {"physics.toml": 'binding = "physics"\n[[class]]\nname = "PhysicsBody"\n'
+                                                     'parent = "Ref"\norder = 1\n'
+                                                     'methods = [{ name = "setMass", args = "float" }]\n'})
+            out, registry, manifest = (os.path.join(folder, n) for n in ("out.cpp", "registry.cpp", "m.lua"))
+            self.assertEqual(run_generator(["table", paths["physics"], out]), (0, ""))
+            self.assertEqual(run_generator(["registry", registry, manifest] + list(paths.values())), (0, ""))
+            with open(out, encoding="utf-8") as f:
+                self.assertIn("int lua_gx_physics_PhysicsBody_setMass(lua_State* L)", f.read())
+            with open(registry, encoding="utf-8") as f:
+                source = f.read()
+            self.assertIn("int register_all_gx_physics(lua_State* L) {\n  static const lua_CFunction registrations[] = "
+                          "{\n      lua_register_gx_physics_PhysicsBody,\n      nullptr};\n"
+                          '  return gx::lua::registerModule(L, "cc", registrations);', source)
+
+
+class HandWrittenRows(unittest.TestCase):
+    def generate(self):
+        with tempfile.TemporaryDirectory() as folder:
+            paths = write_tables(folder, {"sprite.toml": HAND_WRITTEN})
+            out = os.path.join(folder, "out.cpp")
+            registry = os.path.join(folder, "registry.cpp")
+            manifest = os.path.join(folder, "manifest.lua")
+            self.assertEqual(run_generator(["table", paths["sprite"], out]), (0, ""))
+            self.assertEqual(run_generator(["registry", registry, manifest] + list(paths.values())), (0, ""))
+            with open(out, encoding="utf-8") as f, open(manifest, encoding="utf-8") as g:
+                return f.read(), g.read()
+
+    def test_registration_sets_hand_written_functions_in_place_of_generated_ones(self):
+        source, _ = self.generate()
+        self.assertIn("int lua_gx_Sprite_setBlendFunc(lua_State* L)", source)
+        self.assertIn('static const luaL_Reg methods[] = {\n      {"setFlippedX", lua_gx_Sprite_setFlippedX},\n'
+                      '      {"setOpacity", lua_gx_Sprite_setOpacity},\n      {nullptr, nullptr}};', source)
+        self.assertIn('static const luaL_Reg manual[] = {\n'
+                      '      {"setBlendFunc", gx::lua_gl::setBlendFunc<Sprite, lua_gx_Sprite_setBlendFunc>},\n'
+                      '      {"getPosition", gx::lua_manual::getPosition},\n'
+                      "      {nullptr, nullptr}};", source)
+        self.assertNotIn("lua_gx_Sprite_getPosition", source)
+
+    def test_a_deduced_entry_takes_its_form_from_the_method_and_checks_its_count(self):
+        source, manifest = self.generate()
+        self.assertIn("int lua_gx_Sprite_setOpacity(lua_State* L) { static_assert(gx::lua::scriptArity<gx::Sprite, "
+                      "gx::lua::MethodForm<&gx::Sprite::setOpacity>>() == 1, \"sprite.toml: cc.Sprite:setOpacity takes 1 "
+                      "arguments in its table\"); return gx::lua::bind<gx::Sprite>(L, {\"cc.Sprite\", "
+                      "\"cc.Sprite:setOpacity\", \"lua_gx_Sprite_setOpacity\", gx::lua::Kind::Member, "
+                      "gx::lua::Mode::Single, 1}, gx::lua::MethodForm<&gx::Sprite::setOpacity>{}); }", source)
+        self.assertIn('{ name = "setOpacity", kind = "member", overloaded = false, display = "cc.Sprite:setOpacity", '
+                      'wrapper = "lua_gx_Sprite_setOpacity", expects = 1, counts = { 1 } },', manifest)
+
+    def test_the_manifest_lists_every_name(self):
+        _, manifest = self.generate()
+        self.assertIn('{ name = "getPosition", kind = "member", manual = "gx::lua_manual::getPosition", '
+                      "falls_back = false },", manifest)
+        self.assertIn('{ name = "setBlendFunc", kind = "member", '
+                      'manual = "gx::lua_gl::setBlendFunc<Sprite, lua_gx_Sprite_setBlendFunc>", falls_back = true, '
+                      'overloaded = false, display = "cc.Sprite:setBlendFunc", wrapper = "lua_gx_Sprite_setBlendFunc", '
+                      "expects = 1, counts = { 1 } },", manifest)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,153 @@
+#include "AudioTestSupport.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "audio/SimpleAudioEngine.h"
+#include "base/AutoreleasePool.h"
+#include "host/AudioSession.h"
+#include "host/WaveReader.h"
+#include "platform/FileUtils.h"
+#include "support/TestData.h"
+
+namespace gxtest {
+namespace {
+
+// OpenAL Soft's configuration for tests: no device effects, the samples as they were mixed.
+const char* const kCommonConfig =
+    "sample-type = int16\n"
+    "frequency = 44100\n"
+    "channels = stereo\n"
+    "hrtf = false\n"
+    "dither = false\n"
+    "output-limiter = false\n";
+
+void writeConfig(const std::string& name, const std::string& text) {
+  const std::string path = scratchDir("audio-config-" + name) + "/alsoft.conf";
+  std::ofstream(path) << text;
+  setenv("ALSOFT_CONF", path.c_str(), 1);
+  // Nothing from the machine or the user may change what a test hears.
+  unsetenv("ALSOFT_DRIVERS");
+}
+
+size_t endOf(const Samples& samples, size_t last) {
+  return last == 0 || last > samples.frames() ? samples.frames() : last;
+}
+
+}  // namespace
+
+void useNullAudioOutput() {
+  writeConfig("null", std::string("drivers = null\n") + kCommonConfig);
+}
+
+std::string useWaveAudioOutput(const std::string& testName) {
+  const std::string output = scratchDir("audio-out-" + testName) + "/out.wav";
+  writeConfig(testName, std::string("drivers = wave\n") + kCommonConfig + "[wave]\nfile = " + output + "\n");
+  return output;
+}
+
+void startSimpleAudio() {
+  host::AudioSession::shared().reset();
+  gx::FileUtils::getInstance()->addSearchPath(dataPath("audio"));
+  SimpleAudio::SimpleAudioEngine::getInstance();
+}
+
+void endSimpleAudio() {
+  SimpleAudio::SimpleAudioEngine::end();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  gx::FileUtils::destroyInstance();
+  host::AudioSession::shared().reset();
+}
+
+void sleepMilliseconds(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::string audioFixture(const std::string& name) {
+  return dataPath("audio/" + name);
+}
+
+Samples samplesOf(const unsigned char* pcm16, size_t bytes, int channels, int rate) {
+  Samples samples;
+  samples.channels = channels;
+  samples.rate = rate;
+  samples.values.resize(bytes / 2);
+  for (size_t i = 0; i < samples.values.size(); ++i) {
+    int16_t value = 0;
+    std::memcpy(&value, pcm16 + 2 * i, 2);
+    samples.values[i] = static_cast<float>(value) / 32768.0f;
+  }
+  return samples;
+}
+
+Samples readWaveSamples(const std::string& path) {
+  host::WaveReader::Format format;
+  std::vector<unsigned char> pcm;
+  if (!host::WaveReader::load(path, format, pcm) || format.bitsPerSample != 16) return {};
+  return samplesOf(pcm.data(), pcm.size(), format.channels, static_cast<int>(format.sampleRate));
+}
+
+float peak(const Samples& samples, int channel, size_t first, size_t last) {
+  float loudest = 0.0f;
+  for (size_t i = first; i < endOf(samples, last); ++i)
+    loudest = std::max(loudest, std::fabs(samples.at(i, channel)));
+  return loudest;
+}
+
+double energy(const Samples& samples, int channel, size_t first, size_t last) {
+  double sum = 0.0;
+  for (size_t i = first; i < endOf(samples, last); ++i)
+    sum += samples.at(i, channel) * samples.at(i, channel);
+  return sum;
+}
+
+double zeroCrossingFrequency(const Samples& samples, int channel) {
+  // Only where the tone is well above silence: the edges of a clip and the quiet around it
+  // would add crossings of noise.
+  const float threshold = peak(samples, channel) * 0.25f;
+  size_t first = samples.frames(), last = 0;
+  for (size_t i = 0; i < samples.frames(); ++i) {
+    if (std::fabs(samples.at(i, channel)) < threshold) continue;
+    first = std::min(first, i);
+    last = i;
+  }
+  int crossings = 0;
+  size_t firstCrossing = 0, lastCrossing = 0;
+  for (size_t i = first + 1; i <= last && i < samples.frames(); ++i) {
+    if ((samples.at(i - 1, channel) < 0) != (samples.at(i, channel) < 0)) {
+      if (crossings == 0) firstCrossing = i;
+      lastCrossing = i;
+      ++crossings;
+    }
+  }
+  if (crossings < 2) return 0.0;
+  // Two crossings per period, between the first and the last crossing.
+  const double periods = (crossings - 1) / 2.0;
+  return periods * samples.rate / static_cast<double>(lastCrossing - firstCrossing);
+}
+
+std::vector<std::pair<size_t, size_t>> soundingStretches(const Samples& samples, float threshold,
+                                                         size_t gapFrames) {
+  std::vector<std::pair<size_t, size_t>> stretches;
+  size_t quiet = 0;
+  bool inside = false;
+  for (size_t i = 0; i < samples.frames(); ++i) {
+    bool loud = false;
+    for (int c = 0; c < samples.channels; ++c) loud = loud || std::fabs(samples.at(i, c)) > threshold;
+    if (loud) {
+      if (!inside) stretches.emplace_back(i, i + 1);
+      inside = true;
+      quiet = 0;
+      stretches.back().second = i + 1;
+    } else if (inside && ++quiet > gapFrames) {
+      inside = false;
+    }
+  }
+  return stretches;
+}
+
+}  // namespace gxtest

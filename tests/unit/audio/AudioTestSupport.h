@@ -1,0 +1,53 @@
+// What the audio tests share: OpenAL Soft configured for the test's process (the null
+// output for logic, the wave output when a test listens to what was played), and the
+// measures of the samples the wave output wrote.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gxtest {
+
+// Must run before the first audio device opens in the process (ctest runs each case alone).
+void useNullAudioOutput();
+// Returns the path of the .wav file OpenAL will write; it is complete once the device closed.
+std::string useWaveAudioOutput(const std::string& testName);
+
+// The simple audio front over a fresh session, finding the fixtures by their names; and its
+// end, with the engine state a next case must not see.
+void startSimpleAudio();
+void endSimpleAudio();
+void sleepMilliseconds(int milliseconds);
+
+// Full path of a fixture in tests/data/audio.
+std::string audioFixture(const std::string& name);
+
+// Interleaved 16-bit samples, as floats in -1..1.
+struct Samples {
+  int channels = 0;
+  int rate = 0;
+  std::vector<float> values;
+
+  size_t frames() const { return channels ? values.size() / static_cast<size_t>(channels) : 0; }
+  float at(size_t frame, int channel) const {
+    return values[frame * static_cast<size_t>(channels) + static_cast<size_t>(channel)];
+  }
+};
+
+// The PCM of a 16-bit WAVE file (the wave output's or a fixture); empty when unreadable.
+Samples readWaveSamples(const std::string& path);
+// Samples of 16-bit PCM bytes.
+Samples samplesOf(const unsigned char* pcm16, size_t bytes, int channels, int rate);
+
+// Measures over one channel from frame `first` to `last` (exclusive; 0 = to the end).
+float peak(const Samples& samples, int channel, size_t first = 0, size_t last = 0);
+double energy(const Samples& samples, int channel, size_t first = 0, size_t last = 0);
+// The frequency from the zero crossings of the loud part of the channel (Hz).
+double zeroCrossingFrequency(const Samples& samples, int channel);
+// Runs of frames louder than `threshold` on any channel, with at most `gapFrames` of quiet
+// inside one: each is [first, last) in frames.
+std::vector<std::pair<size_t, size_t>> soundingStretches(const Samples& samples, float threshold,
+                                                         size_t gapFrames);
+
+}  // namespace gxtest
