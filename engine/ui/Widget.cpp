@@ -43,8 +43,7 @@ Widget::~Widget() {
 void Widget::cleanupWidget() {
   if (_touchListener != nullptr) {
     _eventDispatcher->removeEventListener(_touchListener);
-    _touchListener->release();
-    _touchListener = nullptr;
+    _touchListener.reset();
   }
   if (_focusedWidget == this) {
     // The navigation controller belongs to the focus navigation; it forgets this widget.
@@ -125,7 +124,6 @@ void Widget::setTouchEnabled(bool enabled) {
   _touchEnabled = enabled;
   if (_touchEnabled) {
     _touchListener = EventListenerTouchOneByOne::create();
-    _touchListener->retain();
     _touchListener->setSwallowTouches(true);
     _touchListener->onTouchBegan = [this](Touch* touch, Event* event) { return onTouchBegan(touch, event); };
     _touchListener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
@@ -134,8 +132,7 @@ void Widget::setTouchEnabled(bool enabled) {
     _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
   } else {
     _eventDispatcher->removeEventListener(_touchListener);
-    if (_touchListener != nullptr) _touchListener->release();
-    _touchListener = nullptr;
+    _touchListener.reset();
   }
 }
 
