@@ -10,6 +10,7 @@
 #include "ios/LuaNativeInterface.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "scripting/lua-bindings/manual/lua_gx_extension_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_network_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_simpleaudio_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_skel_manual.h"
@@ -27,7 +28,7 @@ const gx::LuaModuleRegistration kShellModules[] = {
     // register_ccb_module
     // register_studio_module
     register_ui_moudle,
-    // register_extension_module
+    register_extension_module,
     register_skel_module,
     // register_audioengine_module
 };

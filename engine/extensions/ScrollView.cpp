@@ -57,9 +57,13 @@ ScrollView* ScrollView::create(Size size, Node* container) {
   return made([&](ScrollView* view) { return view->initWithViewSize(size, container); });
 }
 
+// A view made by its constructor alone (scripts' "new") has no container until an init runs:
+// the operations that need one do nothing until then.
 ScrollView::ScrollView() = default;
 
-ScrollView::~ScrollView() = default;
+// The user object may hold this view's delegate (a script's bridge that clears itself from
+// the view when it goes): it goes while the view is whole.
+ScrollView::~ScrollView() { setUserObject(nullptr); }
 
 bool ScrollView::init() { return initWithViewSize(Size(kDefaultViewSide, kDefaultViewSide), nullptr); }
 
@@ -140,6 +144,7 @@ const Size& ScrollView::getContentSize() const {
 Vec2 ScrollView::maxContainerOffset() { return Vec2::ZERO; }
 
 Vec2 ScrollView::minContainerOffset() {
+  if (_container == nullptr) return Vec2::ZERO;
   const Size& content = _container->getContentSize();
   return Vec2(_viewSize.width - content.width * _container->getScaleX(),
               _viewSize.height - content.height * _container->getScaleY());
@@ -153,9 +158,10 @@ void ScrollView::updateInset() {
   _minInset = Vec2(min.x - _viewSize.width * kInsetRatio, min.y - _viewSize.height * kInsetRatio);
 }
 
-Vec2 ScrollView::getContentOffset() { return _container->getPosition(); }
+Vec2 ScrollView::getContentOffset() { return _container != nullptr ? _container->getPosition() : Vec2::ZERO; }
 
 void ScrollView::setContentOffset(Vec2 offset, bool animated) {
+  if (_container == nullptr) return;
   if (animated) {
     setContentOffsetInDuration(offset, kBounceDuration);
     return;
@@ -171,6 +177,7 @@ void ScrollView::setContentOffset(Vec2 offset, bool animated) {
 }
 
 void ScrollView::setContentOffsetInDuration(Vec2 offset, float duration) {
+  if (_container == nullptr) return;
   auto* move = MoveTo::create(duration, offset);
   auto* done = CallFuncN::create([this](Node* node) { stoppedAnimatedScroll(node); });
   _container->runAction(Sequence::createWithTwoActions(move, done));
@@ -191,6 +198,7 @@ void ScrollView::stoppedAnimatedScroll(Node*) {
 }
 
 void ScrollView::relocateContainer(bool animated) {
+  if (_container == nullptr) return;
   const Vec2 old = _container->getPosition();
   Vec2 offset = old;
   const Vec2 min = minContainerOffset();
@@ -204,9 +212,10 @@ void ScrollView::relocateContainer(bool animated) {
 // Zoom
 // ---------------------------------------------------------------------------
 
-float ScrollView::getZoomScale() { return _container->getScale(); }
+float ScrollView::getZoomScale() { return _container != nullptr ? _container->getScale() : 1.0f; }
 
 void ScrollView::setZoomScale(float scale) {
+  if (_container == nullptr) return;
   if (_container->getScale() == scale) return;
   Vec2 center;
   if (_touchLength == 0.0f) {
@@ -233,6 +242,7 @@ void ScrollView::setZoomScale(float scale, bool animated) {
 }
 
 void ScrollView::setZoomScaleInDuration(float scale, float duration) {
+  if (_container == nullptr) return;
   if (duration > 0) {
     if (_container->getScale() != scale) runAction(ActionTween::create(duration, "zoomScale", _container->getScale(), scale));
   } else {
@@ -270,6 +280,7 @@ bool ScrollView::isTouchEnabled() const { return _touchListenerOneByOne != nullp
 Vec2 ScrollView::inContainerSpace(Touch* touch) const { return _container->convertTouchToNodeSpace(touch); }
 
 bool ScrollView::onTouchBegan(Touch* touch, Event*) {
+  if (_container == nullptr) return false;
   if (!isVisible() || !hasVisibleParents()) return false;
   if (_touches.size() >= kMaxTrackedTouches || _touchMoved) return false;
   if (!getViewRect().containsPoint(touch->getLocation())) return false;
@@ -292,6 +303,7 @@ bool ScrollView::onTouchBegan(Touch* touch, Event*) {
 }
 
 void ScrollView::onTouchMoved(Touch* touch, Event*) {
+  if (_container == nullptr) return;
   if (!isVisible() || !_touches.contains(touch)) return;
   if (_touches.size() == 1 && _dragging) {
     const Vec2 newPoint = convertTouchToNodeSpace(_touches.at(0));
@@ -365,6 +377,7 @@ void ScrollView::onTouchCancelled(Touch* touch, Event*) {
 }
 
 void ScrollView::deaccelerateScrolling(float) {
+  if (_container == nullptr) return;
   if (_dragging) {
     unschedule(GX_SCHEDULE_SELECTOR(ScrollView::deaccelerateScrolling));
     return;
@@ -406,6 +419,7 @@ Rect ScrollView::getViewRect() {
 }
 
 bool ScrollView::isNodeVisible(Node* node) {
+  if (_container == nullptr || node == nullptr) return false;
   const Vec2 offset = getContentOffset();
   const float scale = getZoomScale();
   const Rect visible(-offset.x / scale, -offset.y / scale, _viewSize.width / scale, _viewSize.height / scale);
@@ -420,11 +434,13 @@ bool ScrollView::hasVisibleParents() const {
 }
 
 void ScrollView::pause(Ref*) {
+  if (_container == nullptr) return;
   _container->pause();
   for (Node* child : _container->getChildren()) child->pause();
 }
 
 void ScrollView::resume(Ref*) {
+  if (_container == nullptr) return;
   for (Node* child : _container->getChildren()) child->resume();
   _container->resume();
 }

@@ -60,7 +60,9 @@ TableView* TableView::create(TableViewDataSource* dataSource, Size size, Node* c
 
 TableView::TableView() = default;
 
-TableView::~TableView() = default;
+// The user object may hold the data source and delegate (a script's bridges, which clear
+// themselves from the table when they go): it goes while the table is whole.
+TableView::~TableView() { setUserObject(nullptr); }
 
 bool TableView::initWithViewSize(Size size, Node* container) {
   if (!ScrollView::initWithViewSize(size, container)) return false;
@@ -165,7 +167,7 @@ ssize_t TableView::_indexFromOffset(Vec2 offset) {
 
 void TableView::scrollViewDidScroll(ScrollView*) {
   const ssize_t cells = count();
-  if (cells == 0) return;
+  if (cells == 0 || _container == nullptr) return;
   if (_isUsedCellsDirty) {
     _isUsedCellsDirty = false;
     std::sort(_cellsUsed.begin(), _cellsUsed.end(),
@@ -242,7 +244,7 @@ TableViewCell* TableView::cellAtIndex(ssize_t idx) {
 }
 
 void TableView::updateCellAtIndex(ssize_t idx) {
-  if (idx < 0) return;
+  if (idx < 0 || _container == nullptr) return;
   const ssize_t cells = count();
   if (cells == 0 || idx >= cells) return;
   if (TableViewCell* shown = cellAtIndex(idx)) _moveCellOutOfSight(shown);
@@ -263,7 +265,7 @@ void TableView::rebuildIndicesUsed() {
 }
 
 void TableView::insertCellAtIndex(ssize_t idx) {
-  if (idx < 0) return;
+  if (idx < 0 || _container == nullptr) return;
   const ssize_t cells = count();
   if (cells == 0 || idx >= cells) return;
   if (cellAtIndex(idx) != nullptr) {
