@@ -200,6 +200,20 @@ class BindingModules(unittest.TestCase):
             self.assertIn("self->initWithViewSize(a1, nullptr); }", source)
 
 
+    def test_registration_puts_new_first_then_members_then_statics(self):
+        table = ('[[class]]\nname = "Foo"\nparent = "Node"\norder = 3\nmethods = [\n'
+                 '  { name = "create", kind = "static", returns = "Foo" },\n  { name = "reset" },\n'
+                 '  { kind = "constructor" },\n  { name = "clear" },\n]\n')
+        with tempfile.TemporaryDirectory() as folder:
+            paths = write_tables(folder, {"foo.toml": table})
+            out = os.path.join(folder, "out.cpp")
+            self.assertEqual(run_generator(["table", paths["foo"], out]), (0, ""))
+            with open(out, encoding="utf-8") as f:
+                source = f.read()
+            self.assertIn('{"new", lua_gx_Foo_constructor},\n      {"reset", lua_gx_Foo_reset},\n'
+                          '      {"clear", lua_gx_Foo_clear},\n      {"create", lua_gx_Foo_create},', source)
+
+
 class HandWrittenRows(unittest.TestCase):
     def generate(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -437,7 +437,9 @@ def wrapper_source(method, cls):
 
 def registration_source(cls):
     # A hand-written entry takes the place of the generated one of its name.
-    generated = [m for m in cls.methods if m.generated and m.manual is None]
+    # "new" first, then the members, then the statics, each group in the table's order.
+    kind_order = {"constructor": 0, "member": 1, "static": 2}
+    generated = sorted((m for m in cls.methods if m.generated and m.manual is None), key=lambda m: kind_order[m.kind])
     manual = [m for m in cls.methods if m.manual is not None]
     lines = [f"int {cls.register}(lua_State* L) {{", "  static const luaL_Reg methods[] = {"]
     lines += [f'      {{"{m.name}", {m.wrapper}}},' for m in generated]

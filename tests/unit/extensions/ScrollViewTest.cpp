@@ -172,3 +172,51 @@ TEST_F(ScrollViewTest, APinchKeepsThePointBetweenTheFingersInPlace) {
   touches.ended(130, 100, 2);
   touches.ended(90, 100, 1);
 }
+
+TEST_F(ScrollViewTest, AnAnimatedOffsetTellsTheDelegateEveryFrameAndAtTheEnd) {
+  ScrollView* view = placedView(Size(300, 300));
+  delegate.scrolls = 0;
+  view->setContentOffset(Vec2(-100, -60), true);
+  EXPECT_EQ(delegate.scrolls, 0) << "nothing moves before the next frame";
+  int moving = 0;
+  while (!view->getContentOffset().equals(Vec2(-100, -60)) && moving < 30) {
+    harness.drawFrame();
+    ++moving;
+  }
+  EXPECT_LE(moving, 10) << "0.15 s at 60 frames a second";
+  const int whileMoving = delegate.scrolls;
+  EXPECT_GE(whileMoving, moving - 1) << "a call every frame (from the one after the start)";
+  frames(3);
+  EXPECT_LE(delegate.scrolls, whileMoving + 2) << "the end is told once more";
+  const int settled = delegate.scrolls;
+  frames(5);
+  EXPECT_EQ(delegate.scrolls, settled) << "then nothing more";
+}
+
+TEST_F(ScrollViewTest, ANonBounceableListAsWideAsItsViewStopsAFlingAfterOneFrame) {
+  ScrollView* view = placedView(Size(100, 1000), ScrollView::Direction::VERTICAL);
+  view->setBounceable(false);
+  view->setContentOffset(Vec2(0, -450));
+  touches.began(100, 60);
+  touches.moved(100, 70);
+  touches.moved(100, 90);
+  touches.ended(100, 90);
+  frames(10);
+  EXPECT_FLOAT_EQ(view->getContentOffset().y, -430 + 20) << "one step of the fling, then x on its maximum stops it";
+}
+
+TEST_F(ScrollViewTest, NodesOfTheContainerAreVisibleWhereTheyMeetTheView) {
+  ScrollView* view = placedView(Size(300, 300));
+  view->setContentOffset(Vec2(-100, -100));
+  gx::Node* inside = gx::Node::create();
+  inside->setContentSize(Size(10, 10));
+  inside->setPosition(Vec2(150, 150));
+  gx::Node* outside = gx::Node::create();
+  outside->setContentSize(Size(10, 10));
+  outside->setPosition(Vec2(20, 20));
+  view->addChild(inside);
+  view->addChild(outside);
+  EXPECT_EQ(inside->getParent(), view->getContainer()) << "children go to the container";
+  EXPECT_TRUE(view->isNodeVisible(inside));
+  EXPECT_FALSE(view->isNodeVisible(outside));
+}

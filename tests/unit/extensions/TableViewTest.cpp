@@ -199,3 +199,22 @@ TEST_F(TableViewTest, ACellTheDataSourceDoesNotGiveLeavesItsIndexEmpty) {
   EXPECT_EQ(source.asked, (std::vector<ssize_t>{1})) << "the next scroll asks again";
   EXPECT_EQ(shown(table), (std::set<ssize_t>{0, 1, 2}));
 }
+
+TEST_F(TableViewTest, InsertingAtAShownIndexMovesTheLaterCellsUp) {
+  TableView* table = placedTable();
+  TableViewCell* second = table->cellAtIndex(1);
+  TableViewCell* third = table->cellAtIndex(2);
+  source.cells = 11;
+  table->insertCellAtIndex(1);
+  EXPECT_EQ(second->getIdx(), 2);
+  EXPECT_EQ(third->getIdx(), 3);
+  ASSERT_NE(table->cellAtIndex(1), nullptr);
+  EXPECT_NE(table->cellAtIndex(1), second) << "a new cell for the inserted index";
+  EXPECT_FLOAT_EQ(table->getContentSize().height, 440);
+  // Out of range and negative indices change nothing.
+  table->insertCellAtIndex(11);
+  table->insertCellAtIndex(-1);
+  table->removeCellAtIndex(-1);
+  table->updateCellAtIndex(50);
+  EXPECT_EQ(table->getCellsUsed().size(), 4);
+}
