@@ -208,3 +208,23 @@ TEST_F(ControlButtonTest, SettingTheObjectAStateHoldsKeepsIt) {
   EXPECT_EQ(label->getParent(), button);
   EXPECT_TRUE(background->isVisible());
 }
+
+TEST_F(ControlButtonTest, OpacityAndColourReachEveryStatesLabelAndBackground) {
+  ControlButton* button = placedButton();
+  Scale9Sprite* highlighted = Scale9Sprite::create();
+  button->setBackgroundSpriteForState(highlighted, State::HIGHLIGHTED);
+  button->setTitleTTFForState("DejaVu Sans", State::DISABLED);
+  button->setTitleTTFSizeForState(20, State::DISABLED);
+  EXPECT_EQ(button->getTitleTTFForState(State::DISABLED), "DejaVu Sans");
+  EXPECT_FLOAT_EQ(button->getTitleTTFSizeForState(State::DISABLED), 20);
+  EXPECT_FLOAT_EQ(button->getTitleTTFSizeForState(State::SELECTED), 12) << "NORMAL's label";
+  EXPECT_EQ(button->getTitleBMFontForState(State::NORMAL), "");
+
+  button->setOpacity(100);
+  button->setColor(gx::Color3B(10, 20, 30));
+  for (gx::Node* part : {static_cast<gx::Node*>(highlighted), button->getTitleLabelForState(State::DISABLED),
+                         static_cast<gx::Node*>(button->getBackgroundSpriteForState(State::NORMAL))}) {
+    EXPECT_EQ(part->getOpacity(), 100);
+    EXPECT_EQ(part->getColor().g, 20);
+  }
+}
