@@ -3,6 +3,7 @@
 #include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_deprecated.h"
+#include "scripting/lua-bindings/manual/lua_gx_extension_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_network_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_physics_manual.h"
@@ -37,7 +38,7 @@ const std::vector<LuaModuleRegistration>& luaBindingModules() {
       // register_ccb_module
       // register_studio_module
       register_ui_moudle,
-      // register_extension_module
+      register_extension_module,
       register_skel_module,
       // register_audioengine_module
   };
