@@ -172,7 +172,7 @@ TEST_F(WebSocketTest, HandshakeOffersDefaultProtocolOrTheGivenList) {
     recorder = Recorder();
     WebSocket socket;
     ASSERT_TRUE(open(socket, peer.url("/echo"), c.protocols)) << recorder.sequence();
-    EXPECT_EQ(peer.log().back(), std::string("HANDSHAKE /echo protocols=") + c.offered);
+    EXPECT_EQ(peer.lines("HANDSHAKE").back(), std::string("HANDSHAKE /echo protocols=") + c.offered);
     socket.close();
   }
 }

@@ -25,12 +25,12 @@ std::vector<std::string> WsPeer::log() const {
   return lines;
 }
 
-std::vector<std::string> WsPeer::frames() const {
-  std::vector<std::string> lines;
+std::vector<std::string> WsPeer::lines(const std::string& kind) const {
+  std::vector<std::string> found;
   for (const std::string& line : log()) {
-    if (line.rfind("FRAME ", 0) == 0) lines.push_back(line);
+    if (line.rfind(kind + " ", 0) == 0) found.push_back(line);
   }
-  return lines;
+  return found;
 }
 
 }  // namespace gxtest

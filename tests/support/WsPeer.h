@@ -20,10 +20,11 @@ class WsPeer {
   // "ws://127.0.0.1:<port>" (or wss) followed by `path`.
   std::string url(const std::string& path) const;
   // "HANDSHAKE <path> protocols=<offered>" and "FRAME opcode=<n> fin=<f> mask=<m> length=<n>"
-  // lines, in the order the peer saw them.
+  // lines, in the order the peer saw them, and "END <path>" when a connection ended.
   std::vector<std::string> log() const;
-  // The frame lines only.
-  std::vector<std::string> frames() const;
+  // The lines of one kind only: "FRAME", "HANDSHAKE" or "END".
+  std::vector<std::string> lines(const std::string& kind) const;
+  std::vector<std::string> frames() const { return lines("FRAME"); }
 
  private:
   PeerProcess process_;

@@ -12,10 +12,12 @@ The path of the handshake picks what the peer does once the handshake is done:
   /close            a close frame (1000), then the connection ends
   /silent           reads the handshake and never answers it
   /raw?hex=<bytes>  the bytes as they are (hostile frames), then echoes
+  /quit             stops the peer (for tests that cannot close its input)
 The answer names the first offered protocol (Sec-WebSocket-Protocol), as a server that speaks
 it would. Every handshake and every frame the client sends is appended to --log:
   HANDSHAKE <path> protocols=<the offered list, or ->
   FRAME opcode=<n> fin=<0|1> mask=<0|1> length=<n>
+  END <path>                        (the connection ended)
 TLS with --cert and --key (the HTTP peer's --make-certs makes them).
 """
 import argparse
@@ -126,10 +128,14 @@ class Handler(socketserver.BaseRequestHandler):
                 opcode, gathered = None, b""
 
     def handle(self):
+        path = "?"
         try:
             path, fields = self.read_handshake()
             log("HANDSHAKE %s protocols=%s" % (path, fields.get("sec-websocket-protocol", "-")))
             url = urllib.parse.urlsplit(path)
+            if url.path == "/quit":
+                QUIT.set()
+                return
             if url.path == "/silent":
                 time.sleep(ARGS.max_seconds)
                 return
@@ -154,6 +160,7 @@ class Handler(socketserver.BaseRequestHandler):
             self.echo()
         except (ConnectionError, OSError, ssl.SSLError, struct.error, ValueError):
             pass
+        log("END %s" % path)
 
 
 class Server(socketserver.ThreadingTCPServer):
