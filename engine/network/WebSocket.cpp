@@ -59,6 +59,37 @@ std::unique_ptr<WebSocket::Data> copyOf(const char* bytes, size_t length, bool b
   return data;
 }
 
+// The sockets of the process whose network thread was started (main thread only). The list
+// is never freed: sockets that the script host lets go late at exit still remove themselves.
+class LiveSockets {
+ public:
+  static LiveSockets& shared() {
+    static LiveSockets* sockets = new LiveSockets();
+    return *sockets;
+  }
+  void add(WebSocket* socket) { _sockets.push_back(socket); }
+  void remove(WebSocket* socket) { _sockets.erase(std::remove(_sockets.begin(), _sockets.end(), socket), _sockets.end()); }
+  void endAll() {
+    for (WebSocket* socket : _sockets) socket->endNetworkThread();
+  }
+
+ private:
+  std::vector<WebSocket*> _sockets;
+};
+
+// Made after OpenSSL's set-up, so that at exit it goes before OpenSSL's clean-up: it ends every
+// network thread still running (a socket a script still holds when the shell ends), so that
+// none outlives the library state it used.
+struct EndSocketsAtExit {
+  ~EndSocketsAtExit() { LiveSockets::shared().endAll(); }
+};
+
+void addLiveSocket(WebSocket* socket) {
+  host::initialiseTransfers();
+  static EndSocketsAtExit endAtExit;
+  LiveSockets::shared().add(socket);
+}
+
 size_t costOf(const WsMessage& message) {
   return kMessageOverhead + (message.payload ? static_cast<size_t>(message.payload->length) : 0);
 }
@@ -92,6 +123,7 @@ WebSocket::WebSocket() = default;
 
 WebSocket::~WebSocket() {
   close();
+  if (_helper != nullptr) LiveSockets::shared().remove(this);
   if (_helper != nullptr) {
     _helper->release();
     _helper = nullptr;
@@ -111,7 +143,10 @@ bool WebSocket::init(const Delegate& delegate, const std::string& url, const std
   _useTls = address.useTls ? 1 : 0;
   buildProtocolTable(protocols);
   _helper = new (std::nothrow) WsThreadHelper();
-  if (_helper != nullptr) _helper->createThread(*this);
+  if (_helper != nullptr) {
+    addLiveSocket(this);
+    _helper->createThread(*this);
+  }
   return true;
 }
 
@@ -168,6 +203,15 @@ void WebSocket::close() {
   wakeNetworkThread();
   if (_helper != nullptr) _helper->joinThread();
   if (_delegate != nullptr) _delegate->onClose(this);
+}
+
+void WebSocket::endNetworkThread() {
+  ReadyState state = _readyState.load();
+  while (state != ReadyState::CLOSING && state != ReadyState::CLOSED) {
+    if (_readyState.compare_exchange_weak(state, ReadyState::CLOSED)) break;
+  }
+  wakeNetworkThread();
+  if (_helper != nullptr) _helper->joinThread();
 }
 
 void WebSocket::onUIThreadReceiveMessage(WsMessage* message) {

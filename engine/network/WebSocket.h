@@ -100,6 +100,11 @@ class WebSocket {
 
   ReadyState getReadyState() const { return _readyState.load(); }
 
+  // Ends the network thread without a word to the delegate (CLOSED unless the socket failed
+  // already): the process's end does this for every socket still open, before the TLS
+  // library is cleaned up.
+  void endNetworkThread();
+
   // What the URL gave (for the tests of its parsing).
   const std::string& getHost() const { return _host; }
   unsigned int getPort() const { return _port; }
