@@ -2,9 +2,12 @@
 // in pieces of 2048 bytes, one per writable callback, and gathered back from one frame), and
 // 1,000 messages of 1 KiB, which the main thread receives one per frame. A "frame" here is
 // the main thread's turn and the scheduler's update, nothing else, so the small messages are
-// paced by the hand-over alone; the counter shows the frames they took.
+// paced by the hand-over alone: frames_per_1000 counts the frames of a run (most find nothing
+// yet), frames_when_waiting those that 1,000 waiting messages take (one each).
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 
@@ -91,6 +94,15 @@ void BM_EchoThousandSmall(benchmark::State& state) {
   }
   state.counters["frames_per_1000"] =
       benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
+  // Once more with all 1,000 echoes waiting before the first frame: the frames they take then
+  // are the hand-over's alone (1 per message).
+  const size_t logged = connection.peer.frames().size() + 1000;
+  const int target = connection.counter.messages + 1000;
+  for (int i = 0; i < 1000; ++i) connection.socket.send(message);
+  while (connection.peer.frames().size() < logged) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  state.counters["frames_when_waiting"] = benchmark::Counter(static_cast<double>(
+      framesUntil(connection, [&] { return connection.counter.messages >= target; })));
 }
 BENCHMARK(BM_EchoThousandSmall)->Unit(benchmark::kMillisecond)->UseRealTime();
 

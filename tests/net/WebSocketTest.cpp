@@ -369,7 +369,10 @@ TEST_F(WebSocketTest, MessagesWaitingForTheMainThreadAreBounded) {
   ASSERT_TRUE(open(socket, peer.url("/echo")));
   // Five echoes of 300 bytes arrive while no frame runs: the third would pass 1000 bytes.
   for (int i = 0; i < 5; ++i) socket.send(std::string(300, static_cast<char>('a' + i)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (peer.frames().size() < 5 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The peer echoes each one as soon as it logged it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }));
   EXPECT_EQ(recorder.sequence(), "open message message error close");
 }

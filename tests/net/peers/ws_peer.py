@@ -37,12 +37,18 @@ LOG_LOCK = threading.Lock()
 QUIT = threading.Event()
 
 
+LOG_FILE = None
+
+
 def log(line):
+    global LOG_FILE
     if not ARGS.log:
         return
     with LOG_LOCK:
-        with open(ARGS.log, "a") as out:
-            out.write(line + "\n")
+        if LOG_FILE is None:
+            LOG_FILE = open(ARGS.log, "a")
+        LOG_FILE.write(line + "\n")
+        LOG_FILE.flush()
 
 
 def frame(opcode, payload, fin=True):
@@ -104,13 +110,14 @@ class Handler(socketserver.BaseRequestHandler):
             length = struct.unpack(">Q", self.read_exact(8))[0]
         mask = self.read_exact(4) if masked else b"\0\0\0\0"
         log("FRAME opcode=%d fin=%d mask=%d length=%d" % (opcode, fin, masked, length))
-        payload = bytearray(self.read_exact(length))
-        for i in range(len(payload)):
-            payload[i] ^= mask[i % 4]
-        return fin, opcode, bytes(payload)
+        payload = self.read_exact(length)
+        if masked and length:
+            key = (mask * (length // 4 + 1))[:length]
+            payload = (int.from_bytes(payload, "big") ^ int.from_bytes(key, "big")).to_bytes(length, "big")
+        return fin, opcode, payload
 
     def echo(self):
-        opcode, gathered = None, b""
+        opcode, pieces = None, []
         while True:
             fin, code, payload = self.read_frame()
             if code == 8:
@@ -120,12 +127,12 @@ class Handler(socketserver.BaseRequestHandler):
                 self.request.sendall(frame(10, payload))
                 continue
             if code in (1, 2):
-                opcode, gathered = code, payload
+                opcode, pieces = code, [payload]
             elif code == 0:
-                gathered += payload
+                pieces.append(payload)
             if fin and opcode is not None:
-                self.request.sendall(frame(opcode, gathered))
-                opcode, gathered = None, b""
+                self.request.sendall(frame(opcode, b"".join(pieces)))
+                opcode, pieces = None, []
 
     def handle(self):
         path = "?"
