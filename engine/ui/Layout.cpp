@@ -61,6 +61,9 @@ Ref* Layout::createInstance() {
 bool Layout::init() {
   if (!Widget::init()) return false;
   ignoreContentAdaptWithSize(false);
+  onPassFocusToChild = [this](FocusDirection direction, Widget* base) {
+    return findNearestChildWidgetIndex(direction, base);
+  };
   setContentSize(Size::ZERO);
   setAnchorPoint(Vec2::ZERO);
   return true;

@@ -120,6 +120,7 @@ class Layout : public Widget, public LayoutProtocol {
   bool isPassFocusToChild() const { return _passFocusToChild; }
 
   std::function<int(FocusDirection, Widget*)> onPassFocusToChild;
+  Widget* findNextFocusedWidget(FocusDirection direction, Widget* current) override;
 
  protected:
   void onSizeChanged() override;
@@ -138,6 +139,36 @@ class Layout : public Widget, public LayoutProtocol {
   void onAfterVisitScissor();
   void applyBackGroundImageLook();
   Layout* findClippingParent();
+
+  // --- the focus search (FocusNavigation.cpp) -------------------------------------------------
+  Widget* passFocusToChild(FocusDirection direction, Widget* current);
+  Widget* getNextFocusedWidget(FocusDirection direction, Widget* current);
+  Widget* getPreviousFocusedWidget(FocusDirection direction, Widget* current);
+  // Whether `widget` sits at the edge, in `direction`, of every enclosing layout.
+  bool isLastWidgetInContainer(Widget* widget, FocusDirection direction) const;
+  bool isWidgetAncestorSupportLoopFocus(Widget* widget, FocusDirection direction) const;
+  // Chooses the child-search function: nearest or farthest from `baseWidget`.
+  void findProperSearchingFunctor(FocusDirection direction, Widget* baseWidget);
+  int findNearestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
+  int findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
+  float calculateNearestDistance(Widget* baseWidget);
+  float calculateFarthestDistance(Widget* baseWidget);
+  int findFirstFocusEnabledWidgetIndex() const;
+  Widget* findFirstNonLayoutWidget() const;
+  // The first widget child at `index` or later, else the first before it; null for none.
+  Widget* getChildWidgetByIndex(ssize_t index) const;
+  bool checkFocusEnabledChild() const;
+  Vec2 getWorldCenterPoint(Widget* widget) const;
+  Size getLayoutAccumulatedSize() const;
+
+ private:
+  Widget* enterFoundWidget(FocusDirection direction, Widget* current, Widget* found);
+  Widget* focusFallback(Widget* current) const;
+  Widget* leaveOrStay(FocusDirection direction, Widget* current);
+  int findChildWidgetIndex(FocusDirection direction, Widget* baseWidget, bool nearest);
+  float calculateDistance(Widget* baseWidget, bool nearest);
+
+ protected:
 
   bool _backGroundScale9Enabled = false;
   Scale9Sprite* _backGroundImage = nullptr;  // a protected child (z -1), or null

@@ -46,11 +46,7 @@ void Widget::cleanupWidget() {
     _touchListener->release();
     _touchListener = nullptr;
   }
-  if (_focusedWidget == this) {
-    // The navigation controller belongs to the focus navigation; it forgets this widget.
-    _focusedWidget = nullptr;
-    _focusNavigationController = nullptr;
-  }
+  forgetFocus();
 }
 
 Widget* Widget::create() {
@@ -109,12 +105,6 @@ Widget* Widget::getAncensterWidget(Node* node) {
   }
   return nullptr;
 }
-
-Widget* Widget::findNextFocusedWidget(FocusDirection, Widget*) {
-  return nullptr;
-}
-
-void Widget::onFocusChange(Widget*, Widget*) {}
 
 // ---------------------------------------------------------------------------
 // Touch
