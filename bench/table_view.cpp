@@ -15,8 +15,9 @@
 #include "base/AutoreleasePool.h"
 #include "base/ScriptSupport.h"
 #include "extensions/TableView.h"
+#include "scripting/lua-bindings/LuaBindingModules.h"
 #include "scripting/lua/LuaEngine.h"
-#include "shell/AppDelegate.h"
+#include "scripting/lua/LuaStack.h"
 
 namespace {
 
@@ -102,9 +103,9 @@ void BM_ReloadDataLuaSource(benchmark::State& state) {
   gx::Scene* scene = gx::Scene::create();
   session->director()->runWithScene(scene);
   session->frame();
+  gx::LuaStack::setStartupModules(gx::luaBindingModules());
   gx::LuaEngine* engine = gx::LuaEngine::getInstance();
   gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-  AppDelegate::installScriptModules(engine->getLuaStack());
   TableView* table = nullptr;
   if (engine->executeString(kLuaTable) == 0 && !scene->getChildren().empty()) {
     table = dynamic_cast<TableView*>(scene->getChildren().back());

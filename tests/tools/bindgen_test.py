@@ -256,6 +256,17 @@ class HandWrittenRows(unittest.TestCase):
                       'overloaded = false, display = "cc.Sprite:setBlendFunc", wrapper = "lua_gx_Sprite_setBlendFunc", '
                       "expects = 1, counts = { 1 } },", manifest)
 
+    def test_a_class_of_lua_owned_objects_registers_its_collector(self):
+        with tempfile.TemporaryDirectory() as folder:
+            paths = write_tables(folder, {"socket.toml": '[[class]]\nname = "WebSocket"\norder = 1\n'
+                                                    'collector = "gx::collectSocket"\n'
+                                                    'methods = [{ name = "close", manual = "gx::closeSocket" }]\n'})
+            out = os.path.join(folder, "out.cpp")
+            self.assertEqual(run_generator(["table", paths["socket"], out]), (0, ""))
+            with open(out, encoding="utf-8") as f:
+                self.assertIn('return gx::lua::registerClass(L, {"cc.WebSocket", "WebSocket", "", '
+                              'typeid(gx::WebSocket).name(), gx::collectSocket}, methods, manual);', f.read())
+
 
 if __name__ == "__main__":
     unittest.main()

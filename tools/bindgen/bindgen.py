@@ -331,7 +331,7 @@ class Method:
 
 
 class Class:
-    KEYS = {"name", "type", "parent", "order", "methods", "interface"}
+    KEYS = {"name", "type", "parent", "order", "methods", "interface", "collector"}
 
     def __init__(self, ctx, data, index):
         self.path = ctx.path
@@ -355,6 +355,9 @@ class Class:
         # An interface that bound classes implement as a second base: its members take any
         # live engine object that implements it.
         self.interface = data.get("interface", False)
+        # Objects that belong to Lua: the collector tolua runs for the objects a function marks
+        # for collection (none by default: the engine's objects are never deleted by Lua).
+        self.collector = data.get("collector", "")
         self.register = f"lua_register_{ctx.prefix}_{self.name}"
         named_before = set(ctx.lua_types.values())
         self.methods = [Method(ctx, self, m) for m in data.get("methods", [])]
@@ -448,7 +451,7 @@ def registration_source(cls):
     lines += [f'      {{"{m.name}", {m.manual}}},' for m in manual]
     lines += ["      {nullptr, nullptr}};",
               f'  return gx::lua::registerClass(L, {{"{cls.lua_type}", "{cls.name}", "{cls.parent}", '
-              f"typeid({cls.cpp}).name()}}, methods, manual);",
+              f"typeid({cls.cpp}).name(){', ' + cls.collector if cls.collector else ''}}}, methods, manual);",
               "}"]
     return "\n".join(lines)
 

@@ -51,12 +51,7 @@ bool sendsBody(const std::string& method) {
 }
 
 void callReadyStateFunction(LuaMinXmlHttpRequest* object) {
-  const int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(object, kReadyStateHandler);
-  ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
-  if (handler == 0 || engine == nullptr) return;
-  NamedEventData data(handler, "", nullptr, "");
-  ScriptEvent event(SCRIPT_EVENT_GENERIC, &data);
-  engine->sendEvent(&event);
+  lua_manual::sendCommonEvent(ScriptHandlerMgr::getInstance()->getObjectHandler(object, kReadyStateHandler));
 }
 
 }  // namespace
