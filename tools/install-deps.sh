@@ -28,6 +28,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # tools that make and check test fixtures
   imagemagick libjpeg-turbo-progs libtiff-tools webp etc1tool python3-pil python3-fonttools
+  # the editor-file fixtures: flatc's Python output runs over the FlatBuffers runtime
+  python3-flatbuffers
   # the HTTP tests' certificates, and the download benchmark's reference client
   openssl curl
   # a virtual X server, so the windowed path runs in tests too

@@ -1,0 +1,260 @@
+#include "editor-support/studio/loader/CSLoader.h"
+
+#include <algorithm>
+
+#include "CSParseBinary_generated.h"
+#include "2d/Node.h"
+#include "2d/SpriteFrameCache.h"
+#include "base/ConsoleLog.h"
+#include "base/Data.h"
+#include "base/ObjectFactory.h"
+#include "editor-support/studio/loader/NodeReader.h"
+#include "editor-support/studio/loader/ProjectNodeReader.h"
+#include "editor-support/studio/loader/SingleNodeReader.h"
+#include "editor-support/studio/loader/SpriteReader.h"
+#include "platform/FileUtils.h"
+
+namespace gx {
+
+namespace {
+
+CSLoader* s_sharedLoader = nullptr;
+
+// The node readers the factory knows, in the order the loader registers them. Naming their
+// creators here also keeps each reader linked into programs that use the static library.
+struct ReaderEntry {
+  const char* name;
+  ObjectFactory::Instance creator;
+};
+const ReaderEntry kNodeReaders[] = {
+    {"NodeReader", &studio::NodeReader::createInstance},
+    {"SingleNodeReader", &studio::SingleNodeReader::createInstance},
+    {"SpriteReader", &studio::SpriteReader::createInstance},
+};
+
+// The first editor's class names and the current ones.
+struct ClassRename {
+  const char* from;
+  const char* to;
+};
+const ClassRename kClassRenames[] = {
+    {"Panel", "Layout"},   {"TextArea", "Text"},         {"TextButton", "Button"},
+    {"Label", "Text"},     {"LabelAtlas", "TextAtlas"},  {"LabelBMFont", "TextBMFont"},
+};
+
+// The text after the last "." (the whole name when there is none).
+std::string suffixOf(const std::string& filename) {
+  size_t dot = filename.find_last_of('.');
+  return dot == std::string::npos ? filename : filename.substr(dot + 1);
+}
+
+std::string textOf(const flatbuffers::String* text) {
+  return text != nullptr ? text->str() : std::string();
+}
+
+}  // namespace
+
+CSLoader* CSLoader::getInstance() {
+  if (s_sharedLoader == nullptr) s_sharedLoader = new CSLoader();
+  return s_sharedLoader;
+}
+
+void CSLoader::destroyInstance() {
+  delete s_sharedLoader;
+  s_sharedLoader = nullptr;
+}
+
+CSLoader::CSLoader() {
+  for (const ReaderEntry& reader : kNodeReaders) ObjectFactory::TInfo(reader.name, reader.creator);
+}
+
+// ---------------------------------------------------------------------------
+// Roads by suffix
+// ---------------------------------------------------------------------------
+
+Node* CSLoader::createNode(const std::string& filename) {
+  CSLoader* loader = getInstance();
+  if (suffixOf(filename) == "csb") return loader->createNodeWithFlatBuffersFile(filename);
+  return nullptr;
+}
+
+studio::timeline::ActionTimeline* CSLoader::createTimeline(const std::string& filename) {
+  // Timelines are clones of the timeline cache's, which comes with the timeline runtime; until
+  // then no export has one, whatever its suffix.
+  (void)filename;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The file road
+// ---------------------------------------------------------------------------
+
+Node* CSLoader::createNodeWithFlatBuffersFile(const std::string& fileName) {
+  Node* node = nodeWithFlatBuffersFile(fileName);
+  _rootNode = nullptr;
+  return node;
+}
+
+Node* CSLoader::nodeWithFlatBuffersFile(const std::string& fileName) {
+  FileUtils* files = FileUtils::getInstance();
+  std::string fullPath = files->fullPathForFilename(fileName);
+  Data data = fullPath.empty() ? Data() : files->getDataFromFile(fullPath);
+  if (data.isNull()) return nullptr;
+  if (static_cast<size_t>(data.getSize()) >= FLATBUFFERS_MAX_BUFFER_SIZE) {
+    log("CSLoader: %s is too large for a .csb file", fileName.c_str());
+    return nullptr;
+  }
+
+  flatbuffers::Verifier::Options limits;
+  limits.max_depth = kMaxTableDepth;
+  limits.max_tables = kMaxTables;
+  limits.check_alignment = true;
+  flatbuffers::Verifier verifier(data.getBytes(), static_cast<size_t>(data.getSize()), limits);
+  if (!studio::csb::VerifyCSParseBinaryBuffer(verifier)) {
+    log("CSLoader: %s is not a sound .csb file", fileName.c_str());
+    return nullptr;
+  }
+  const studio::csb::CSParseBinary* file = studio::csb::GetCSParseBinary(data.getBytes());
+  if (const auto* textures = file->textures()) {
+    for (const flatbuffers::String* plist : *textures) {
+      SpriteFrameCache::getInstance()->addSpriteFramesWithFile(plist->str());
+    }
+  }
+
+  if (_fileStack.empty()) _embeddedFiles = 0;
+  flatbuffers::Verifier* outerVerifier = _verifier;
+  _verifier = &verifier;
+  _fileStack.push_back(fullPath);
+  Node* node = nodeWithFlatBuffers(file->nodeTree());
+  _fileStack.pop_back();
+  _verifier = outerVerifier;
+  return node;
+}
+
+Node* CSLoader::nodeWithFlatBuffers(const studio::csb::NodeTree* nodetree) {
+  if (nodetree == nullptr) return nullptr;
+  std::string classname = textOf(nodetree->classname());
+  const auto* options =
+      nodetree->options() != nullptr ? reinterpret_cast<const flatbuffers::Table*>(nodetree->options()->data()) : nullptr;
+
+  Node* node = nullptr;
+  if (classname == "ProjectNode") {
+    node = createProjectNode(options);
+  } else if (classname == "SimpleAudio") {
+    // A plain node; its audio component joins when the audio-component reader does.
+    node = Node::create();
+  } else {
+    node = createNodeWithReader(nodetree, classname, options);
+  }
+  if (node == nullptr) return nullptr;
+
+  if (const auto* children = nodetree->children()) {
+    for (const studio::csb::NodeTree* childTree : *children) {
+      Node* child = nodeWithFlatBuffers(childTree);
+      if (child != nullptr) node->addChild(child);
+    }
+  }
+  return node;
+}
+
+Node* CSLoader::createNodeWithReader(const studio::csb::NodeTree* nodetree, std::string classname,
+                                     const flatbuffers::Table* options) {
+  std::string customClassName = textOf(nodetree->customClassName());
+  if (!customClassName.empty()) classname = customClassName;
+  Ref* object = ObjectFactory::getInstance()->createObject(getGUIClassName(classname) + "Reader");
+  auto* reader = dynamic_cast<studio::NodeReaderProtocol*>(object);
+  if (reader == nullptr || !verifyOptions(*reader, options, classname)) return nullptr;
+
+  Node* node = reader->createNodeWithFlatBuffers(options);
+  if (auto* widget = dynamic_cast<ui::Widget*>(node)) {
+    bindCallback(widget->getCallbackName(), widget->getCallbackType(), widget, _rootNode);
+  }
+  if (_rootNode == nullptr) _rootNode = node;
+  return node;
+}
+
+Node* CSLoader::createProjectNode(const flatbuffers::Table* options) {
+  studio::ProjectNodeReader* reader = studio::ProjectNodeReader::getInstance();
+  if (!verifyOptions(*reader, options, "ProjectNode")) return nullptr;
+  const auto* projectOptions = reinterpret_cast<const studio::csb::ProjectNodeOptions*>(options);
+  std::string fileName = projectOptions != nullptr ? textOf(projectOptions->fileName()) : std::string();
+
+  Node* node = nullptr;
+  if (!fileName.empty() && FileUtils::getInstance()->isFileExist(fileName) && canEmbed(fileName)) {
+    // The outer tree's handler stays the handler of the nodes built after the embedded tree.
+    Node* outerRoot = _rootNode;
+    node = nodeWithFlatBuffersFile(fileName);
+    _rootNode = outerRoot;
+    if (node == nullptr) return nullptr;
+  } else {
+    node = Node::create();
+  }
+  reader->setPropsWithFlatBuffers(node, options);
+  return node;
+}
+
+bool CSLoader::canEmbed(const std::string& fileName) {
+  std::string fullPath = FileUtils::getInstance()->fullPathForFilename(fileName);
+  if (std::find(_fileStack.begin(), _fileStack.end(), fullPath) != _fileStack.end()) {
+    log("CSLoader: %s embeds itself; a plain node stands in for it", fileName.c_str());
+    return false;
+  }
+  if (_fileStack.size() >= kMaxEmbeddedFileDepth) {
+    log("CSLoader: %s is embedded more than %zu files deep; a plain node stands in for it", fileName.c_str(),
+        kMaxEmbeddedFileDepth);
+    return false;
+  }
+  if (_embeddedFiles >= kMaxEmbeddedFiles) {
+    log("CSLoader: %s would be the embedded file number %zu of one load; a plain node stands in for it",
+        fileName.c_str(), kMaxEmbeddedFiles + 1);
+    return false;
+  }
+  ++_embeddedFiles;
+  return true;
+}
+
+bool CSLoader::verifyOptions(const studio::NodeReaderProtocol& reader, const flatbuffers::Table* options,
+                             const std::string& classname) {
+  if (_verifier == nullptr || reader.verifyOptionsWithFlatBuffers(*_verifier, options)) return true;
+  log("CSLoader: %s: the options of a \"%s\" node are not its reader's table; the node is left out",
+      _fileStack.empty() ? "" : _fileStack.back().c_str(), classname.c_str());
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Class names and callbacks
+// ---------------------------------------------------------------------------
+
+std::string CSLoader::getGUIClassName(const std::string& name) {
+  for (const ClassRename& rename : kClassRenames) {
+    if (name == rename.from) return rename.to;
+  }
+  return name;
+}
+
+bool CSLoader::bindCallback(const std::string& callbackName, const std::string& callbackType, ui::Widget* sender,
+                            Node* handler) {
+  auto* callbacks = dynamic_cast<studio::WidgetCallBackHandlerProtocol*>(handler);
+  if (callbacks == nullptr || sender == nullptr) return false;
+  if (callbackType == "Click") {
+    ui::Widget::ccWidgetClickCallback callback = callbacks->findClickCallback(callbackName);
+    if (!callback) return false;
+    sender->addClickEventListener(callback);
+    return true;
+  }
+  if (callbackType == "Touch") {
+    ui::Widget::ccWidgetTouchCallback callback = callbacks->findTouchCallback(callbackName);
+    if (!callback) return false;
+    sender->addTouchEventListener(callback);
+    return true;
+  }
+  if (callbackType == "Event") {
+    ui::Widget::ccWidgetEventCallback callback = callbacks->findEventCallback(callbackName);
+    if (!callback) return false;
+    sender->addCCSEventListener(callback);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace gx

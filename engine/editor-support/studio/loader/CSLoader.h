@@ -1,0 +1,108 @@
+// The one entry point through which a game loads an editor export as a node tree: a ".csb"
+// file (the FlatBuffers node file) on the file road. For every node the loader picks a node
+// reader by class name through the object factory, lets it create the node and apply its
+// options, and links the nodes into the tree; "ProjectNode" nodes, which embed another .csb
+// file, it builds itself. It also binds the widget callbacks a file names to the handler the
+// game's root node provides.
+//
+// Every buffer is verified before it is read: the container by the FlatBuffers verifier with
+// the limits below, then each node's options by the verifier of the reader that will read
+// them, so a node whose options are not its reader's table is left out with its subtree.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <flatbuffers/flatbuffers.h>
+
+#include "ui/Widget.h"
+
+namespace gx {
+class Node;
+}
+
+namespace studio {
+
+class NodeReaderProtocol;
+namespace csb {
+struct NodeTree;
+}
+namespace timeline {
+class ActionTimeline;
+}
+
+// Implemented by the game's root-node classes: the loader asks the tree's root for the
+// callbacks a file names. An empty answer means no callback of that name.
+class WidgetCallBackHandlerProtocol {
+ public:
+  virtual ~WidgetCallBackHandlerProtocol() = default;
+
+  virtual gx::ui::Widget::ccWidgetTouchCallback findTouchCallback(const std::string& callBackName) = 0;
+  virtual gx::ui::Widget::ccWidgetClickCallback findClickCallback(const std::string& callBackName) = 0;
+  virtual gx::ui::Widget::ccWidgetEventCallback findEventCallback(const std::string& callBackName) = 0;
+};
+
+}  // namespace studio
+
+namespace gx {
+
+class CSLoader {
+ public:
+  // Tables may nest this deep in a .csb file; each level of the node tree takes one table
+  // (NodeTree) and its options two more (Options, then the options table), and the root one.
+  static constexpr flatbuffers::uoffset_t kMaxTableDepth = 64;
+  // The most tables one file may hold, the options tables of every node included.
+  static constexpr flatbuffers::uoffset_t kMaxTables = 1u << 20;
+  // How deep project nodes may embed files within files.
+  static constexpr size_t kMaxEmbeddedFileDepth = 16;
+  // How many embedded files one load may read in all: files that embed others several times
+  // over would otherwise multiply at every level.
+  static constexpr size_t kMaxEmbeddedFiles = 4096;
+
+  // The loader of the process, built on first use.
+  static CSLoader* getInstance();
+  // Deletes the loader; the next getInstance builds a fresh one.
+  static void destroyInstance();
+
+  CSLoader();
+  void purge() {}
+
+  // The tree of an editor export by its suffix ("csb", exactly); null otherwise.
+  static Node* createNode(const std::string& filename);
+  // The file road: the tree of a .csb file, then the callback handler forgotten.
+  Node* createNodeWithFlatBuffersFile(const std::string& fileName);
+  // The file road, leaving the callback handler set.
+  Node* nodeWithFlatBuffersFile(const std::string& fileName);
+  // One subtree of a buffer. Within a file load its options are verified against the
+  // reader's table; called on its own it reads a buffer the caller has verified.
+  Node* nodeWithFlatBuffers(const studio::csb::NodeTree* nodetree);
+
+  // A new timeline of an export, by the same suffixes as createNode.
+  static studio::timeline::ActionTimeline* createTimeline(const std::string& filename);
+
+  // Binds the callback `callbackName` of kind `callbackType` ("Click", "Touch", "Event") that
+  // the handler (a WidgetCallBackHandlerProtocol) provides to the widget.
+  bool bindCallback(const std::string& callbackName, const std::string& callbackType, ui::Widget* sender,
+                    Node* handler);
+  // The first editor's class names, mapped to the current ones.
+  std::string getGUIClassName(const std::string& name);
+
+  // The handler of the callbacks of the tree being built (the first node a reader built).
+  Node* getRootNode() const { return _rootNode; }
+
+ private:
+  Node* createProjectNode(const flatbuffers::Table* options);
+  Node* createNodeWithReader(const studio::csb::NodeTree* nodetree, std::string classname,
+                             const flatbuffers::Table* options);
+  bool verifyOptions(const studio::NodeReaderProtocol& reader, const flatbuffers::Table* options,
+                     const std::string& classname);
+  bool canEmbed(const std::string& fileName);
+
+  Node* _rootNode = nullptr;             // not owned: a node of the tree being built
+  std::string _csBuildID = "2.1.0.0";    // the loader's build; nothing compares it
+  flatbuffers::Verifier* _verifier = nullptr;  // the verifier of the file being built, or null
+  std::vector<std::string> _fileStack;   // full paths of the files being built, outermost first
+  size_t _embeddedFiles = 0;             // embedded files read by the current load
+};
+
+}  // namespace gx

@@ -1,0 +1,51 @@
+// The common properties of every node of a .csb tree (name, tags, transform, visibility,
+// colour, size, callbacks and a relative layout), held in one table, WidgetOptions. The
+// reader owns both directions of that table: a node element of the editor's XML source into
+// a WidgetOptions, and a WidgetOptions onto a node. It is also the reader of the class "Node",
+// the root of every tree; the other node readers hand it the common part of their options.
+#pragma once
+
+#include <string>
+
+#include "base/ObjectFactory.h"
+#include "base/Ref.h"
+#include "editor-support/studio/loader/NodeReaderProtocol.h"
+
+namespace studio {
+
+namespace csb {
+struct WidgetOptions;
+}
+
+class NodeReader : public gx::Ref, public NodeReaderProtocol {
+ public:
+  NodeReader() = default;
+  ~NodeReader() override = default;
+
+  // The process-wide reader, created on first use and never freed.
+  static NodeReader* getInstance();
+  // The factory's creator: the same instance.
+  static gx::Ref* createInstance();
+
+  flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
+      const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
+  void setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* nodeOptions) override;
+  gx::Node* createNodeWithFlatBuffers(const flatbuffers::Table* nodeOptions) override;
+  bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier,
+                                    const flatbuffers::Table* options) const override;
+
+  // The attributes of a node element's "FileData" elements (every one, in document order: the
+  // last value of an attribute wins), as the readers that reference a file take them.
+  struct FileDataAttributes {
+    std::string path, type, plist;
+  };
+  static FileDataAttributes readFileData(const tinyxml2::XMLElement* objectData);
+
+  // The layout component part of setPropsWithFlatBuffers.
+  void setLayoutComponentPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* nodeOptions);
+
+ private:
+  static gx::ObjectFactory::TInfo __Type;
+};
+
+}  // namespace studio

@@ -1,0 +1,27 @@
+// The reader of nodes that embed another .csb file (class "ProjectNode"). The loader builds
+// such a node itself (the embedded file's tree, or a plain node when it cannot), then lets
+// this reader apply the embedding node's own common properties over it.
+#pragma once
+
+#include "base/Ref.h"
+#include "editor-support/studio/loader/NodeReaderProtocol.h"
+
+namespace studio {
+
+class ProjectNodeReader : public gx::Ref, public NodeReaderProtocol {
+ public:
+  ProjectNodeReader() = default;
+  ~ProjectNodeReader() override = default;
+
+  static ProjectNodeReader* getInstance();
+
+  flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
+      const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
+  void setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* projectNodeOptions) override;
+  // Null: the loader builds project nodes.
+  gx::Node* createNodeWithFlatBuffers(const flatbuffers::Table* projectNodeOptions) override;
+  bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier,
+                                    const flatbuffers::Table* options) const override;
+};
+
+}  // namespace studio
