@@ -136,8 +136,9 @@ void ListView::insertCustomItem(Widget* item, ssize_t index) {
     return;
   }
   _items.insert(index, item);
-  // Into the container without a second append to the items.
-  ScrollView::addChild(item);
+  // Into the container without a second append to the items (the scroll view's one-argument
+  // form would come back through this class's three-argument one).
+  ScrollView::addChild(item, item->getLocalZOrder(), item->getTag());
   remedyLayoutParameter(item);
   _refreshViewDirty = true;
 }
