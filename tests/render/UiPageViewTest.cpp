@@ -150,6 +150,30 @@ TEST_F(UiPageViewTest, ATouchRightAfterRemovingEveryPageReachesNoFreedPage) {
   EXPECT_FLOAT_EQ(xOf(other, 1), 0.0f);
 }
 
+// Pages of distinct colours: what the view shows follows the slide, clipped to the view.
+TEST_F(UiPageViewTest, TheViewShowsTheCurrentPage) {
+  PageView* view = pages();
+  view->setPosition(Vec2(40, 30));
+  const gx::Color3B colours[] = {gx::Color3B(255, 0, 0), gx::Color3B(0, 255, 0), gx::Color3B(0, 0, 255)};
+  for (int i = 0; i < 3; ++i) {
+    view->getPage(i)->setBackGroundColorType(Layout::BackGroundColorType::SOLID);
+    view->getPage(i)->setBackGroundColor(colours[i]);
+  }
+  frame();
+  const gxtest::Pixel red{255, 0, 0, 255};
+  const gxtest::Pixel green{0, 255, 0, 255};
+  const gxtest::Pixel black{0, 0, 0, 255};
+  EXPECT_TRUE(gxtest::pixelNear("page 0", harness.pixelAt(240, 180), red, 0));
+  EXPECT_TRUE(gxtest::pixelNear("outside the view", harness.pixelAt(460, 180), black, 0)) << "page 1 is clipped";
+  view->scrollToPage(1);
+  frames(3);  // half of the slide
+  EXPECT_TRUE(gxtest::pixelNear("page 0 going", harness.pixelAt(60, 180), red, 0));
+  EXPECT_TRUE(gxtest::pixelNear("page 1 coming", harness.pixelAt(420, 180), green, 0));
+  frames(4);
+  EXPECT_TRUE(gxtest::pixelNear("page 1", harness.pixelAt(60, 180), green, 0));
+  EXPECT_TRUE(gxtest::pixelNear("page 1", harness.pixelAt(420, 180), green, 0));
+}
+
 TEST_F(UiPageViewTest, PageOperations) {
   PageView* view = pages(2);
   Layout* page = Layout::create();
