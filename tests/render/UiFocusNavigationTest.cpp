@@ -11,6 +11,7 @@
 #include "base/EventDispatcher.h"
 #include "base/EventListener.h"
 #include "ui/Layout.h"
+#include "ui/ScrollView.h"
 
 using gx::Size;
 using gx::Vec2;
@@ -126,6 +127,15 @@ TEST_F(UiFocusNavigationTest, MovesByTheArrowKeys) {
          scene->addChild(layout(T::HORIZONTAL, {layout(T::HORIZONTAL, {start}), target}));
          return start;
        }, Key::KEY_DPAD_RIGHT, "c1", true},
+      {"down through a vertical scroll view's content", [](gx::Scene* scene) {
+         Widget* first = widget("s1");
+         auto* scroll = gx::ui::ScrollView::create();
+         scroll->setLayoutType(T::VERTICAL);
+         scroll->addChild(first);
+         scroll->addChild(widget("s2"));
+         scene->addChild(scroll);
+         return first;
+       }, Key::KEY_DPAD_DOWN, "s2", true},
   };
   for (const Move& move : moves) {
     scene()->removeAllChildren();

@@ -128,6 +128,24 @@ TEST_F(UiListViewTest, AnItemWithARelativeParameterGetsALinearOne) {
   EXPECT_EQ(relative->getAlign(), gx::ui::RelativeLayoutParameter::RelativeAlign::CENTER_IN_PARENT) << "untouched";
 }
 
+TEST_F(UiListViewTest, AClonedListSharesItsModelAndClonesItsItems) {
+  ListView* view = list();
+  view->setItemsMargin(7);
+  view->setGravity(ListView::Gravity::RIGHT);
+  view->setItemModel(item(Size(200, 33)));
+  view->pushBackDefaultItem();
+  view->pushBackCustomItem(item());
+  auto* copy = dynamic_cast<ListView*>(view->clone());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->getDescription(), "ListView");
+  ASSERT_EQ(copy->getItems().size(), 2);
+  EXPECT_NE(copy->getItem(0), view->getItem(0));
+  EXPECT_EQ(copy->getItem(1)->getContentSize(), Size(200, 50));
+  EXPECT_FLOAT_EQ(copy->getItemsMargin(), 7.0f);
+  copy->pushBackDefaultItem();
+  EXPECT_EQ(copy->getItem(2)->getContentSize(), Size(200, 33)) << "default items from the same model";
+}
+
 // A touch-enabled widget inside the third item: the item events come before the widget's own.
 TEST_F(UiListViewTest, ATapOnAnItemSendsStartAndEndAroundTheWidgetsEvents) {
   ListView* view = list();
