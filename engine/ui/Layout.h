@@ -10,6 +10,7 @@
 
 #include "2d/StencilLayer.h"
 #include "base/ObjectFactory.h"
+#include "base/RefPtr.h"
 #include "host/GLES.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
@@ -189,7 +190,7 @@ class Layout : public Widget, public LayoutProtocol {
   bool _clippingEnabled = false;
   Type _layoutType = Type::ABSOLUTE;
   ClippingType _clippingType = ClippingType::STENCIL;
-  DrawNode* _clippingStencil = nullptr;  // retained; present while stencil clipping is on
+  RefPtr<DrawNode> _clippingStencil;  // present while stencil clipping is on
   Rect _clippingRect;                    // cached world rectangle for scissor clipping
   Layout* _clippingParent = nullptr;     // nearest enclosing clipping layout; not retained
   bool _clippingRectDirty = true;
@@ -209,7 +210,7 @@ class Layout : public Widget, public LayoutProtocol {
   CustomCommand _afterVisitCmdScissor;
 
   bool _doLayoutDirty = true;
-  LayoutManager* _layoutManager = nullptr;  // retained; made for _layoutManagerType
+  RefPtr<LayoutManager> _layoutManager;  // made for _layoutManagerType
   Type _layoutManagerType = Type::ABSOLUTE;
   bool _isInterceptTouch = false;  // a scroll or page view took the touch over from a child
   bool _loopFocus = false;

@@ -43,8 +43,7 @@ Widget::~Widget() {
 void Widget::cleanupWidget() {
   if (_touchListener != nullptr) {
     _eventDispatcher->removeEventListener(_touchListener);
-    _touchListener->release();
-    _touchListener = nullptr;
+    _touchListener.reset();
   }
   forgetFocus();
 }
@@ -115,7 +114,6 @@ void Widget::setTouchEnabled(bool enabled) {
   _touchEnabled = enabled;
   if (_touchEnabled) {
     _touchListener = EventListenerTouchOneByOne::create();
-    _touchListener->retain();
     _touchListener->setSwallowTouches(true);
     _touchListener->onTouchBegan = [this](Touch* touch, Event* event) { return onTouchBegan(touch, event); };
     _touchListener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
@@ -124,8 +122,7 @@ void Widget::setTouchEnabled(bool enabled) {
     _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
   } else {
     _eventDispatcher->removeEventListener(_touchListener);
-    if (_touchListener != nullptr) _touchListener->release();
-    _touchListener = nullptr;
+    _touchListener.reset();
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "2d/ProtectedNode.h"
 #include "base/Map.h"
+#include "base/RefPtr.h"
 #include "ui/LayoutParameter.h"
 
 namespace gx {
@@ -234,7 +235,7 @@ class Widget : public ProtectedNode, public LayoutParameterProtocol {
   Vec2 _sizePercent;
   Vec2 _positionPercent;
   bool _hitted = false;  // set by onTouchBegan when the touch is claimed
-  EventListenerTouchOneByOne* _touchListener = nullptr;  // retained
+  RefPtr<EventListenerTouchOneByOne> _touchListener;
   Vec2 _touchBeganPosition;  // world (GL view) coordinates
   Vec2 _touchMovePosition;
   Vec2 _touchEndPosition;
