@@ -1,6 +1,5 @@
 #include "ui/ListView.h"
 
-#include <new>
 
 #include "base/ConsoleLog.h"
 
@@ -16,19 +15,10 @@ ListView::ListView() {
   setTouchEnabled(true);
 }
 
-ListView::~ListView() {
-  _items.clear();
-  if (_model != nullptr) _model->release();
-}
+ListView::~ListView() = default;
 
 ListView* ListView::create() {
-  auto* view = new (std::nothrow) ListView();
-  if (view != nullptr && view->init()) {
-    view->autorelease();
-    return view;
-  }
-  delete view;
-  return nullptr;
+  return gx::create<ListView>(&ListView::init);
 }
 
 Ref* ListView::createInstance() {
@@ -93,8 +83,6 @@ void ListView::removeAllChildrenWithCleanup(bool cleanup) {
 
 void ListView::setItemModel(Widget* model) {
   if (model == nullptr) return;
-  model->retain();
-  if (_model != nullptr) _model->release();
   _model = model;
 }
 
@@ -322,7 +310,7 @@ void ListView::copySpecialProperties(Widget* widget) {
   auto* model = dynamic_cast<ListView*>(widget);
   if (model == nullptr) return;
   ScrollView::copySpecialProperties(widget);
-  setItemModel(model->_model);
+  setItemModel(model->_model.get());
   setItemsMargin(model->_itemsMargin);
   setGravity(model->_gravity);
   _listViewEventListener = model->_listViewEventListener;

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "base/RefPtr.h"
 #include "ui/ScrollView.h"
 
 namespace gx::ui {
@@ -78,7 +79,7 @@ class ListView : public ScrollView {
   void updateInnerContainerSize();
   void selectedItemEvent(TouchEventType event);
 
-  Widget* _model = nullptr;  // retained
+  RefPtr<Widget> _model;    // cloned by the default-item operations
   Vector<Widget*> _items;    // list order
   Gravity _gravity = Gravity::CENTER_VERTICAL;
   float _itemsMargin = 0.0f;

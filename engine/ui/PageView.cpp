@@ -1,7 +1,6 @@
 #include "ui/PageView.h"
 
 #include <cmath>
-#include <new>
 
 #include "base/Touch.h"
 
@@ -26,13 +25,7 @@ PageView::PageView() {
 PageView::~PageView() = default;
 
 PageView* PageView::create() {
-  auto* view = new (std::nothrow) PageView();
-  if (view != nullptr && view->init()) {
-    view->autorelease();
-    return view;
-  }
-  delete view;
-  return nullptr;
+  return gx::create<PageView>(&PageView::init);
 }
 
 Ref* PageView::createInstance() {

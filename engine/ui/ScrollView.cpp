@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 #include "base/Touch.h"
 
@@ -36,13 +35,7 @@ ScrollView::ScrollView() {
 ScrollView::~ScrollView() = default;
 
 ScrollView* ScrollView::create() {
-  auto* view = new (std::nothrow) ScrollView();
-  if (view != nullptr && view->init()) {
-    view->autorelease();
-    return view;
-  }
-  delete view;
-  return nullptr;
+  return gx::create<ScrollView>(&ScrollView::init);
 }
 
 Ref* ScrollView::createInstance() {
