@@ -250,4 +250,37 @@ TEST(HelloWindow, IsPlayedWithTheMouseAndTheKeyboard) {
   EXPECT_EQ(app.waitForExit(), 0) << "closing the window ends gx-app";
 }
 
+// The arrow keys of the window move a widget's focus: a column of three bands whose focused
+// band is white (tests/data/ui/focus_game).
+TEST(HelloWindow, ArrowKeysMoveTheWidgetFocus) {
+  if (std::getenv("GX_WINDOW_TESTS") == nullptr)
+    GTEST_SKIP() << "needs the virtual X server of its ctest entry";
+  WindowClient client;
+  ASSERT_TRUE(client.connected());
+  WindowedApp app(std::string(GX_SOURCE_DIR) + "/tests/data/ui/focus_game");
+  ASSERT_TRUE(app.started());
+  Window window = 0;
+  const auto deadline = Clock::now() + kPatience;
+  while (window == 0 && Clock::now() < deadline) {
+    window = client.find("gx \xE2\x80\x94 focus_game");
+    if (window == 0) std::this_thread::sleep_for(kPollInterval);
+  }
+  ASSERT_NE(window, 0u) << "no window";
+  client.use(window);
+  // The bands from the top: 320..220, 220..120, 120..20.
+  const auto focusedBand = [](int band) {
+    return [band](const PixelSource& frame) {
+      for (int i = 0; i < 3; ++i) {
+        const bool white = frame(240, 270 - 100 * i).near({255, 255, 255, 255}, 3);
+        if (white != (i == band)) return false;
+      }
+      return true;
+    };
+  };
+  ASSERT_TRUE(waitUntil(client, focusedBand(0))) << "the first band has the focus";
+  ASSERT_TRUE(pressUntil(client, XK_Down, focusedBand(1))) << "down to the second";
+  ASSERT_TRUE(pressUntil(client, XK_Down, focusedBand(2))) << "down to the third";
+  ASSERT_TRUE(pressUntil(client, XK_Up, focusedBand(1))) << "up to the second";
+}
+
 }  // namespace

@@ -11,7 +11,8 @@
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
-#include "ui/Layout.h"
+#include "ui/ListView.h"
+#include "ui/PageView.h"
 #include "ui/Widget.h"
 
 int register_ui_moudle(lua_State* L) {
@@ -99,6 +100,31 @@ int Widget_addTouchEventListener(lua_State* L) {
 int Widget_addClickEventListener(lua_State* L) {
   return installListener<ui::Widget>(L, [](ui::Widget* widget, int handler) {
     widget->addClickEventListener([handler](Ref* sender) { callWidgetHandler(handler, sender, nullptr); });
+  });
+}
+
+int ScrollView_addEventListener(lua_State* L) {
+  return installListener<ui::ScrollView>(L, [](ui::ScrollView* view, int handler) {
+    view->addEventListener(eventCallback<ui::ScrollView::EventType>(handler));
+  });
+}
+
+int ListView_addEventListener(lua_State* L) {
+  return installListener<ui::ListView>(L, [](ui::ListView* list, int handler) {
+    list->addEventListener(eventCallback<ui::ListView::EventType>(handler));
+  });
+}
+
+// The list's scroll events, beside its item events.
+int ListView_addScrollViewEventListener(lua_State* L) {
+  return installListener<ui::ListView>(L, [](ui::ListView* list, int handler) {
+    list->ScrollView::addEventListener(eventCallback<ui::ScrollView::EventType>(handler));
+  });
+}
+
+int PageView_addEventListener(lua_State* L) {
+  return installListener<ui::PageView>(L, [](ui::PageView* pages, int handler) {
+    pages->addEventListener(eventCallback<ui::PageView::EventType>(handler));
   });
 }
 
