@@ -29,6 +29,8 @@ loading_bar.png
     200 x 20: column x has red x and blue 128, so a test reads which columns a bar shows.
 rich_image.png
     150 x 40 cyan, an image element for rich text.
+image_50x20.png
+    50 x 20: an orange left half and a purple right half, for an image view's fitting.
 """
 
 import os
@@ -136,6 +138,8 @@ def write_widget_images():
     put("slider_ball_disabled.png", solid(20, 20, (128, 128, 128, 255)))
     put("loading_bar.png", [[(x, 0, 128, 255) for x in range(200)] for _ in range(20)])
     put("rich_image.png", solid(150, 40, (0, 255, 255, 255)))
+    put("image_50x20.png", [[(255, 128, 0, 255) if x < 25 else (128, 0, 255, 255) for x in range(50)]
+                            for _ in range(20)])
 
 
 def main():
