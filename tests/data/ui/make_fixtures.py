@@ -29,6 +29,8 @@ loading_bar.png
     200 x 20: column x has red x and blue 128, so a test reads which columns a bar shows.
 rich_image.png
     150 x 40 cyan, an image element for rich text.
+rich_tall.png
+    30 x 50 magenta, an image element taller than a line of text.
 image_50x20.png
     50 x 20: an orange left half and a purple right half, for an image view's fitting.
 """
@@ -138,6 +140,7 @@ def write_widget_images():
     put("slider_ball_disabled.png", solid(20, 20, (128, 128, 128, 255)))
     put("loading_bar.png", [[(x, 0, 128, 255) for x in range(200)] for _ in range(20)])
     put("rich_image.png", solid(150, 40, (0, 255, 255, 255)))
+    put("rich_tall.png", solid(30, 50, (255, 0, 255, 255)))
     put("image_50x20.png", [[(255, 128, 0, 255) if x < 25 else (128, 0, 255, 255) for x in range(50)]
                             for _ in range(20)])
 
