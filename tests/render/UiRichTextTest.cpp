@@ -12,8 +12,11 @@
 #include "2d/Label.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
+#include "base/StringUtils.h"
+#include "platform/FileUtils.h"
 #include "support/SceneHarness.h"
 #include "support/TestData.h"
+#include "ui/Helper.h"
 #include "ui/RichText.h"
 
 using gx::Color3B;
@@ -256,4 +259,60 @@ TEST_F(UiRichTextTest, TheColouredRunsAreDrawnInsideTheirRectangles) {
     }
   }
   EXPECT_EQ(stray, 0);
+}
+
+namespace {
+
+// The cut as stated, measuring what is left of the text with a label each time.
+std::vector<std::string> cutWithLabels(const std::string& text, const std::string& font, float size, float lineWidth) {
+  auto label = [&](const std::string& s) {
+    return gx::FileUtils::getInstance()->isFileExist(font) ? gx::Label::createWithTTF(s, font, size)
+                                                           : gx::Label::createWithSystemFont(s, font, size);
+  };
+  std::vector<std::string> lines{""};
+  float left = lineWidth;
+  std::string rest = text;
+  for (;;) {
+    const float width = label(rest)->getContentSize().width;
+    left -= width;
+    if (left >= 0) {
+      lines.back() += rest;
+      return lines;
+    }
+    const int count = gx::StringUtils::getCharacterCountInUTF8String(rest);
+    const float share = (left / width + 1.0f) * static_cast<float>(count);
+    int fit = share > 0 ? std::min(static_cast<int>(share), count) : 0;
+    if (fit == 0 && lines.back().empty()) fit = 1;
+    lines.back() += gx::ui::Helper::getSubStringOfUTF8String(rest, 0, static_cast<size_t>(fit));
+    if (fit == count) return lines;
+    rest = gx::ui::Helper::getSubStringOfUTF8String(rest, static_cast<size_t>(fit), static_cast<size_t>(count - fit));
+    lines.emplace_back();
+    left = lineWidth;
+  }
+}
+
+}  // namespace
+
+TEST_F(UiRichTextTest, WhatIsLeftIsMeasuredAsALabelWouldMeasureIt) {
+  const std::string text =
+      "AVATAR Wave To: Yes, \xC3\x84rger \xC3\xBC" "ber L\xC3\xB6" "cher - fjord quiz, WAVE AT TAV! "
+      "Tomorrow we travel; VA, AY, LT, P. Kerning pairs again: AV AW Ta Te To Yo.";
+  struct Case {
+    const char* font;
+    float size;
+    float lineWidth;
+  };
+  const Case cases[] = {
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 17, 97},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 23.5f, 161},
+      {"DejaVu Sans", 15.5f, 120},
+      {"Arial", 14, 77},
+  };
+  for (const Case& c : cases) {
+    RichText* rich = wrapping(c.lineWidth, 1000);
+    rich->pushBackElement(RichElementText::create(0, kWhite, 255, text, c.font, c.size));
+    const std::vector<std::string> expected = cutWithLabels(text, c.font, c.size, c.lineWidth);
+    EXPECT_GT(expected.size(), 3u) << c.font;
+    EXPECT_EQ(lines(rich), expected) << c.font << " " << c.size;
+  }
 }
