@@ -49,8 +49,8 @@ int charactersThatFit(int count, float leftSpace, float width) {
 
 // The width a one-line label of each suffix of a text would have, computed from the font's
 // advances and kernings the way the label lays its letters out, so that cutting a long text
-// into lines makes no label (and, for a system font, no texture) just to measure what is left.
-// Texts with a line feed, or that are not UTF-8, are not measured so (the caller makes labels).
+// into lines makes no label (and, for a system font, no texture) just to measure it. Texts
+// with a line feed, or that are not UTF-8, are not measured so (the caller makes labels).
 class SuffixWidths {
  public:
   SuffixWidths() = default;
@@ -62,30 +62,73 @@ class SuffixWidths {
 
   bool init(const std::string& text, const std::string& fontName, float fontSize) {
     if (text.find('\n') != std::string::npos || !StringUtils::UTF8ToUTF16(text, _units)) return false;
+    _text = text;
+    for (size_t byte = 0; byte < text.size(); ++byte) {
+      if ((static_cast<unsigned char>(text[byte]) & 0xC0) != 0x80) _characterByte.push_back(byte);
+    }
+    _characterByte.push_back(text.size());
     _scale = Director::getInstance()->getContentScaleFactor();
     if (FileUtils::getInstance()->isFileExist(fontName)) return initTrueType(fontName, fontSize);
     return initSystem(fontName, fontSize);
   }
 
-  // The width of the text from its character `first` (UTF-8 characters) to its end.
+  int characterCount() const { return static_cast<int>(_characterByte.size()) - 1; }
+
+  // Characters first .. first + count - 1 of the text.
+  std::string characters(int first, int count) const {
+    const size_t begin = _characterByte[static_cast<size_t>(first)];
+    return _text.substr(begin, _characterByte[static_cast<size_t>(first + count)] - begin);
+  }
+
+  // The width of the text from its character `first` to its end.
   float widthFrom(int first) const {
-    return _atlas != nullptr ? trueTypeWidthFrom(_unitOfCharacter[static_cast<size_t>(first)]) : systemWidthFrom(first);
+    return _atlas != nullptr ? trueTypeWidthFrom(_unitOfCharacter[static_cast<size_t>(first)])
+                             : systemWidthFrom(static_cast<size_t>(first));
   }
 
  private:
+  // One UTF-16 unit as the label's letter layout sees it.
+  struct Letter {
+    bool valid = false;  // has a glyph: letters without one take no room
+    int kerning = 0;     // against the unit before
+    int advance = 0;
+    float width = 0.0f;  // of its glyph, pixels
+    int64_t end = 0;     // where it ends with the whole text laid out from 0 (exact in integers)
+    int64_t furthest = 0;  // the furthest end of the valid letters from this one on
+    bool anyValidFromHere = false;
+    size_t lastValid = 0;  // the last valid letter from this one on
+  };
+
   bool initTrueType(const std::string& fontName, float fontSize) {
     // The configuration a label made with this font file and size uses.
     _atlas = FontAtlasCache::getFontAtlasTTF(TTFConfig(fontName.c_str(), static_cast<int>(fontSize)));
     if (_atlas == nullptr) return false;
     _atlas->prepareLetterDefinitions(_units);
-    _kernings.assign(_units.size(), 0);
-    if (!_units.empty()) _atlas->getFont()->fillHorizontalKerning(_units, _kernings.data());
+    std::vector<int> kernings(_units.size(), 0);
+    if (!_units.empty()) _atlas->getFont()->fillHorizontalKerning(_units, kernings.data());
+    _letters.resize(_units.size());
+    int64_t pen = 0;
+    FontLetterDefinition definition;
     for (size_t unit = 0; unit < _units.size(); ++unit) {
+      Letter& letter = _letters[unit];
+      letter.valid = _atlas->getLetterDefinitionForChar(_units[unit], definition) && definition.valid;
+      letter.kerning = kernings[unit];
+      letter.advance = definition.xAdvance;
+      letter.width = definition.width * _scale;
+      if (letter.valid) pen += letter.kerning + letter.advance;
+      letter.end = pen;
       // A surrogate pair is one character in two units.
-      if (unit > 0 && _units[unit] >= 0xDC00 && _units[unit] <= 0xDFFF) continue;
-      _unitOfCharacter.push_back(unit);
+      if (unit == 0 || _units[unit] < 0xDC00 || _units[unit] > 0xDFFF) _unitOfCharacter.push_back(unit);
     }
     _unitOfCharacter.push_back(_units.size());
+    for (size_t unit = _units.size(); unit-- > 0;) {
+      Letter& letter = _letters[unit];
+      const Letter* next = unit + 1 < _units.size() ? &_letters[unit + 1] : nullptr;
+      letter.anyValidFromHere = letter.valid || (next != nullptr && next->anyValidFromHere);
+      letter.furthest = next != nullptr && next->anyValidFromHere ? next->furthest : letter.end;
+      if (letter.valid) letter.furthest = std::max(letter.furthest, letter.end);
+      letter.lastValid = next != nullptr && next->anyValidFromHere ? next->lastValid : unit;
+    }
     return true;
   }
 
@@ -96,69 +139,66 @@ class SuffixWidths {
     _font = host::Font::named(std::filesystem::path(fontName).filename().replace_extension().string(), size);
     if (!_font) _font = host::Font::system(size);
     if (!_font) return false;
-    // The code points of the UTF-16 units (a surrogate pair is one).
+    uint32_t previous = 0;
     for (size_t unit = 0; unit < _units.size(); ++unit) {
       char32_t codePoint = _units[unit];
       if (codePoint >= 0xD800 && codePoint <= 0xDBFF && unit + 1 < _units.size()) {
         codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (_units[unit + 1] - 0xDC00);
         unit += 1;
       }
-      _codePoints.push_back(codePoint);
+      const uint32_t glyph = _font->glyphFor(codePoint);
+      _blank.push_back(codePoint == U' ');
+      _advances.push_back(_font->advance(glyph));
+      _kerningsBefore.push_back(_advances.size() > 1 ? _font->kerning(previous, glyph) : 0.0f);
+      previous = glyph;
     }
-    _glyphs.reserve(_codePoints.size());
-    for (char32_t codePoint : _codePoints) _glyphs.push_back(_font->glyphFor(codePoint));
     return true;
   }
 
-  // As the label's letter layout: letters without a glyph take no room, each other letter
-  // ends at the pen plus its kerning and advance, and a last letter wider than its advance
-  // widens the line.
+  // As the label lays a suffix out from pen 0: each valid letter ends at the pen plus its
+  // kerning (none for the suffix's first unit) and advance; the line is as long as the
+  // furthest end, and a last letter wider than its advance widens it. Integer pens are exact.
   float trueTypeWidthFrom(size_t first) const {
-    float pen = 0.0f;
-    float longest = 0.0f;
-    int lastAdvance = 0;
-    float lastWidth = 0.0f;
-    FontLetterDefinition letter;
-    for (size_t unit = first; unit < _units.size(); ++unit) {
-      if (!_atlas->getLetterDefinitionForChar(_units[unit], letter) || !letter.valid) continue;
-      const int kerning = unit == first ? 0 : _kernings[unit];
-      const float end = pen + static_cast<float>(kerning + letter.xAdvance);
-      longest = std::max(longest, end);
-      pen = end;
-      lastAdvance = letter.xAdvance;
-      lastWidth = letter.width * _scale;
+    if (first >= _letters.size() || !_letters[first].anyValidFromHere) return 0.0f;
+    const Letter& head = _letters[first];
+    const int64_t before = first > 0 ? _letters[first - 1].end : 0;
+    const int64_t dropped = head.valid ? head.kerning : 0;
+    const auto longest = static_cast<float>(std::max<int64_t>(0, head.furthest - before - dropped));
+    const Letter& last = _letters[head.lastValid];
+    if (static_cast<float>(last.advance) < last.width) {
+      return (longest - static_cast<float>(last.advance) + last.width) / _scale;
     }
-    float width = longest;
-    if (static_cast<float>(lastAdvance) < lastWidth) width = longest - static_cast<float>(lastAdvance) + lastWidth;
-    return width / _scale;
+    return longest / _scale;
   }
 
-  // As the device's text layout: advances and kernings from the first character, trailing
-  // blanks not counted, rounded up to whole pixels and no wider than a text bitmap can be.
-  float systemWidthFrom(int first) const {
-    size_t end = _codePoints.size();
-    const auto begin = static_cast<size_t>(first);
-    while (end > begin && _codePoints[end - 1] == U' ') --end;
+  // As the device's text layout: advances and kernings from the first character, in that
+  // order, blanks at the end not counted, rounded up to whole pixels and no wider than a text
+  // bitmap can be.
+  float systemWidthFrom(size_t first) const {
+    size_t end = _advances.size();
+    while (end > first && _blank[end - 1]) --end;
     float width = 0.0f;
-    for (size_t i = begin; i < end; ++i) {
-      width += _font->advance(_glyphs[i]);
-      if (i > begin) width += _font->kerning(_glyphs[i - 1], _glyphs[i]);
+    for (size_t i = first; i < end; ++i) {
+      width += _advances[i];
+      if (i > first) width += _kerningsBefore[i];
     }
     const int pixels = static_cast<int>(std::min(std::ceil(width), static_cast<float>(Device::kMaxTextBitmapSide)));
     return static_cast<float>(pixels) / _scale;
   }
 
-  float _scale = 1.0f;
-  // TrueType: the atlas (one reference held), the text's UTF-16 units, the kerning before each
-  // unit, and the unit where each character starts (one past the end last).
-  FontAtlas* _atlas = nullptr;
+  std::string _text;
   std::u16string _units;
-  std::vector<int> _kernings;
+  std::vector<size_t> _characterByte;  // where each character starts (one past the end last)
+  float _scale = 1.0f;
+  // TrueType: the atlas (one reference held), the letters, where each character's units start.
+  FontAtlas* _atlas = nullptr;
+  std::vector<Letter> _letters;
   std::vector<size_t> _unitOfCharacter;
-  // System font: the font, and the text's code points and glyphs.
+  // System font: per character, its advance, the kerning before it and whether it is a blank.
   std::unique_ptr<host::Font> _font;
-  std::u32string _codePoints;
-  std::vector<uint32_t> _glyphs;
+  std::vector<float> _advances;
+  std::vector<float> _kerningsBefore;
+  std::vector<bool> _blank;
 };
 
 }  // namespace
@@ -343,32 +383,34 @@ void RichText::pushToContainer(Node* renderer) {
 
 void RichText::handleTextRenderer(const std::string& text, const std::string& fontName, float fontSize,
                                   const Color3B& color, uint8_t opacity) {
-  Label* whole = makeTextLabel(text, fontName, fontSize);
-  if (whole == nullptr) return;
-  const int count = StringUtils::getCharacterCountInUTF8String(text);
-  // What is left of the text, from character `first` on, is cut again on each new line; its
-  // width comes from the font's advances (or, for a text they cannot measure, from a label).
+  // What is left of the text is cut again on each new line. Its width comes from the font's
+  // advances, or, for a text they cannot measure, from a label of it.
   SuffixWidths suffixes;
-  bool measured = false;
+  const bool measured = suffixes.init(text, fontName, fontSize);
+  const int count = measured ? suffixes.characterCount() : StringUtils::getCharacterCountInUTF8String(text);
+  auto characters = [&](const std::string& rest, int first, int length) {
+    return measured ? suffixes.characters(first, length)
+                    : Helper::getSubStringOfUTF8String(rest, 0, static_cast<std::string::size_type>(length));
+  };
   int first = 0;
   for (;;) {
     const int left = count - first;
-    const std::string rest = first == 0 ? text
-                                        : Helper::getSubStringOfUTF8String(text, static_cast<std::string::size_type>(first),
-                                                                           static_cast<std::string::size_type>(left));
+    std::string rest;  // what is left, made when a label needs it
+    Label* label = nullptr;
     float width = 0.0f;
-    if (first == 0) {
-      width = whole->getContentSize().width;
-    } else if (measured) {
+    if (measured) {
       width = suffixes.widthFrom(first);
     } else {
-      whole = makeTextLabel(rest, fontName, fontSize);
-      if (whole == nullptr) return;
-      width = whole->getContentSize().width;
+      rest = first == 0 ? text
+                        : Helper::getSubStringOfUTF8String(text, static_cast<std::string::size_type>(first),
+                                                           static_cast<std::string::size_type>(left));
+      label = makeTextLabel(rest, fontName, fontSize);
+      if (label == nullptr) return;
+      width = label->getContentSize().width;
     }
     _leftSpaceWidth -= width;
     if (_leftSpaceWidth >= 0.0f) {
-      Label* label = first == 0 || !measured ? whole : makeTextLabel(rest, fontName, fontSize);
+      if (label == nullptr) label = makeTextLabel(characters(rest, first, left), fontName, fontSize);
       if (label == nullptr) return;
       tint(label, color, opacity);
       pushToContainer(label);
@@ -380,15 +422,13 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
     // line): one character goes there all the same, so every pass places something.
     if (fit == 0 && _elementRenders.back().empty()) fit = std::min(1, left);
     if (fit > 0) {
-      const std::string head = Helper::getSubStringOfUTF8String(rest, 0, static_cast<std::string::size_type>(fit));
-      if (Label* piece = makeTextLabel(head, fontName, fontSize)) {
-        tint(piece, color, opacity);
-        pushToContainer(piece);
-      }
+      Label* piece = makeTextLabel(characters(rest, first, fit), fontName, fontSize);
+      if (piece == nullptr) return;
+      tint(piece, color, opacity);
+      pushToContainer(piece);
     }
     if (fit == left) return;
     addNewLine();
-    if (first == 0) measured = suffixes.init(text, fontName, fontSize);
     first += fit;
   }
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -55,12 +54,13 @@ std::vector<Placed> placed(RichText* rich) {
   return out;
 }
 
-// The texts of each line, top line first, keyed by the lines' bottom edges.
+// The texts of each line, top line first: every line starts at x = 0.
 std::vector<std::string> lines(RichText* rich) {
-  std::map<float, std::string, std::greater<float>> byBottom;
-  for (const Placed& p : placed(rich)) byBottom[p.y] += p.text;
   std::vector<std::string> out;
-  for (const auto& entry : byBottom) out.push_back(entry.second);
+  for (const Placed& p : placed(rich)) {
+    if (out.empty() || p.x == 0.0f) out.emplace_back();
+    out.back() += p.text;
+  }
   return out;
 }
 
@@ -296,7 +296,7 @@ std::vector<std::string> cutWithLabels(const std::string& text, const std::strin
 TEST_F(UiRichTextTest, WhatIsLeftIsMeasuredAsALabelWouldMeasureIt) {
   const std::string text =
       "AVATAR Wave To: Yes, \xC3\x84rger \xC3\xBC" "ber L\xC3\xB6" "cher - fjord quiz, WAVE AT TAV! "
-      "Tomorrow we travel; VA, AY, LT, P. Kerning pairs again: AV AW Ta Te To Yo.";
+      "Tomorrow we travel; VA, AY, LT, P. \xF0\x9F\x98\x80 outside the BMP. Kerning pairs again: AV AW Ta Te To Yo.  ";
   struct Case {
     const char* font;
     float size;
