@@ -23,15 +23,24 @@ namespace {
 
 constexpr int kRendererZOrder = 1;
 
-// A font name that names a file is a TrueType font; any other a system font. Null when the
-// font file does not load.
-Label* makeTextLabel(const std::string& text, const std::string& fontName, float fontSize) {
-  if (FileUtils::getInstance()->isFileExist(fontName)) {
-    return Label::createWithTTF(text, fontName, fontSize, Size::ZERO, TextHAlignment::LEFT, TextVAlignment::TOP);
+// The font of a text element. A font name that names a file is a TrueType font, any other a
+// system font; the file is looked for once per element, not once per label.
+struct TextFont {
+  TextFont(const std::string& fontName, float fontSize)
+      : name(fontName), size(fontSize), trueType(FileUtils::getInstance()->isFileExist(fontName)) {}
+
+  // A one-line label of the text; null when the font file does not load.
+  Label* label(const std::string& text) const {
+    if (trueType) {
+      return Label::createWithTTF(text, name, size, Size::ZERO, TextHAlignment::LEFT, TextVAlignment::TOP);
+    }
+    return Label::createWithSystemFont(text, name, size, Size::ZERO, TextHAlignment::LEFT, TextVAlignment::TOP);
   }
-  return Label::createWithSystemFont(text, fontName, fontSize, Size::ZERO, TextHAlignment::LEFT,
-                                     TextVAlignment::TOP);
-}
+
+  const std::string& name;
+  float size;
+  bool trueType;
+};
 
 void tint(Node* renderer, const Color3B& color, uint8_t opacity) {
   renderer->setColor(color);
@@ -60,7 +69,7 @@ class SuffixWidths {
     if (_atlas != nullptr) FontAtlasCache::releaseFontAtlas(_atlas);
   }
 
-  bool init(const std::string& text, const std::string& fontName, float fontSize) {
+  bool init(const std::string& text, const TextFont& font) {
     if (text.find('\n') != std::string::npos || !StringUtils::UTF8ToUTF16(text, _units)) return false;
     _text = text;
     for (size_t byte = 0; byte < text.size(); ++byte) {
@@ -68,8 +77,7 @@ class SuffixWidths {
     }
     _characterByte.push_back(text.size());
     _scale = Director::getInstance()->getContentScaleFactor();
-    if (FileUtils::getInstance()->isFileExist(fontName)) return initTrueType(fontName, fontSize);
-    return initSystem(fontName, fontSize);
+    return font.trueType ? initTrueType(font.name, font.size) : initSystem(font.name, font.size);
   }
 
   int characterCount() const { return static_cast<int>(_characterByte.size()) - 1; }
@@ -342,7 +350,7 @@ void RichText::formatText() {
       case RichElement::Type::TEXT: {
         auto* text = static_cast<RichElementText*>(element);
         if (_ignoreSize) {
-          if (Label* label = makeTextLabel(text->_text, text->_fontName, text->_fontSize)) {
+          if (Label* label = TextFont(text->_fontName, text->_fontSize).label(text->_text)) {
             tint(label, element->_color, element->_opacity);
             pushToContainer(label);
           }
@@ -385,8 +393,9 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
                                   const Color3B& color, uint8_t opacity) {
   // What is left of the text is cut again on each new line. Its width comes from the font's
   // advances, or, for a text they cannot measure, from a label of it.
+  const TextFont font(fontName, fontSize);
   SuffixWidths suffixes;
-  const bool measured = suffixes.init(text, fontName, fontSize);
+  const bool measured = suffixes.init(text, font);
   const int count = measured ? suffixes.characterCount() : StringUtils::getCharacterCountInUTF8String(text);
   auto characters = [&](const std::string& rest, int first, int length) {
     return measured ? suffixes.characters(first, length)
@@ -404,13 +413,13 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
       rest = first == 0 ? text
                         : Helper::getSubStringOfUTF8String(text, static_cast<std::string::size_type>(first),
                                                            static_cast<std::string::size_type>(left));
-      label = makeTextLabel(rest, fontName, fontSize);
+      label = font.label(rest);
       if (label == nullptr) return;
       width = label->getContentSize().width;
     }
     _leftSpaceWidth -= width;
     if (_leftSpaceWidth >= 0.0f) {
-      if (label == nullptr) label = makeTextLabel(characters(rest, first, left), fontName, fontSize);
+      if (label == nullptr) label = font.label(characters(rest, first, left));
       if (label == nullptr) return;
       tint(label, color, opacity);
       pushToContainer(label);
@@ -422,7 +431,7 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
     // line): one character goes there all the same, so every pass places something.
     if (fit == 0 && _elementRenders.back().empty()) fit = std::min(1, left);
     if (fit > 0) {
-      Label* piece = makeTextLabel(characters(rest, first, fit), fontName, fontSize);
+      Label* piece = font.label(characters(rest, first, fit));
       if (piece == nullptr) return;
       tint(piece, color, opacity);
       pushToContainer(piece);
