@@ -32,14 +32,21 @@ GLuint glNameProbe() {
   return name;
 }
 
-void BM_NineSliceImageViewsOfOneSheet(benchmark::State& state) {
-  gxbench::DirectorSession session;
+// The session's director running a new, empty scene; null (the benchmark skipped) without GL.
+gx::Scene* runningScene(gxbench::DirectorSession& session, benchmark::State& state) {
   if (!session.start(960, 640)) {
     state.SkipWithError("no headless GL surface");
-    return;
+    return nullptr;
   }
   gx::Scene* scene = gx::Scene::create();
   session.director()->runWithScene(scene);
+  return scene;
+}
+
+void BM_NineSliceImageViewsOfOneSheet(benchmark::State& state) {
+  gxbench::DirectorSession session;
+  gx::Scene* scene = runningScene(session, state);
+  if (scene == nullptr) return;
   gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(GX_SOURCE_DIR "/tests/data/ui/sheet.plist");
   for (int i = 0; i < 1000; ++i) {
     auto* view = gx::ui::ImageView::create("nine_plain.png", gx::ui::Widget::TextureResType::PLIST);
@@ -55,22 +62,20 @@ void BM_NineSliceImageViewsOfOneSheet(benchmark::State& state) {
   for (auto _ : state) session.frame();
   const long allocations = gxbench::allocations() - allocationsBefore;
   state.counters["draw_calls"] = static_cast<double>(session.director()->getRenderer()->getDrawnBatches());
-  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_NineSliceImageViewsOfOneSheet)->Unit(benchmark::kMillisecond);
 
 void BM_ButtonsDisabledAndEnabledInTurn(benchmark::State& state) {
   gxbench::DirectorSession session;
-  if (!session.start(960, 640)) {
-    state.SkipWithError("no headless GL surface");
-    return;
-  }
-  gx::Scene* scene = gx::Scene::create();
-  session.director()->runWithScene(scene);
+  gx::Scene* scene = runningScene(session, state);
+  if (scene == nullptr) return;
   std::vector<gx::ui::Button*> buttons;
   for (int i = 0; i < 1000; ++i) {
     auto* button = gx::ui::Button::create(GX_SOURCE_DIR "/tests/data/ui/button_normal.png");
-    button->setPosition(Vec2(static_cast<float>(20 + (i * 37) % 920), static_cast<float>(20 + (i * 53) % 600)));
+    button->setPosition(
+        Vec2(static_cast<float>(20 + (i * 37) % 920), static_cast<float>(20 + (i * 53) % 600)));
     scene->addChild(button);
     buttons.push_back(button);
   }
@@ -93,10 +98,7 @@ BENCHMARK(BM_ButtonsDisabledAndEnabledInTurn)->Unit(benchmark::kMillisecond);
 
 void BM_RichTextOfTenKilobytesWrapped(benchmark::State& state) {
   gxbench::DirectorSession session;
-  if (!session.start(960, 640)) {
-    state.SkipWithError("no headless GL surface");
-    return;
-  }
+  if (runningScene(session, state) == nullptr) return;
   std::string text;
   while (text.size() < 10 * 1024) text += "The quick brown fox jumps over the lazy dog. ";
   auto* rich = gx::ui::RichText::create();

@@ -258,8 +258,8 @@ void Button::pressedTextureScaleChangedWithSize() {
 
 void Button::disabledTextureScaleChangedWithSize() {
   Vec2 scale;
-  fitRenderer(_buttonDisableRenderer, _contentSize, _disabledTextureSize, _ignoreSize && !_unifySize, _scale9Enabled,
-              &scale);
+  fitRenderer(_buttonDisableRenderer, _contentSize, _disabledTextureSize, _ignoreSize && !_unifySize,
+              _scale9Enabled, &scale);
 }
 
 // ---------------------------------------------------------------------------
@@ -301,7 +301,8 @@ void Button::onPressStateChangedToPressed() {
     if (_pressedActionEnabled) {
       _buttonNormalRenderer->stopAllActions();
       _buttonClickedRenderer->stopAllActions();
-      _buttonClickedRenderer->runAction(ScaleTo::create(kZoomActionTime, _pressedTextureScaleXInSize + _zoomScale,
+      _buttonClickedRenderer->runAction(ScaleTo::create(kZoomActionTime,
+                                                        _pressedTextureScaleXInSize + _zoomScale,
                                                         _pressedTextureScaleYInSize + _zoomScale));
       _titleRenderer->stopAllActions();
       _titleRenderer->runAction(ScaleTo::create(kZoomActionTime, 1.0f + _zoomScale, 1.0f + _zoomScale));
@@ -313,7 +314,8 @@ void Button::onPressStateChangedToPressed() {
   _buttonNormalRenderer->setVisible(true);
   _buttonDisableRenderer->setVisible(false);
   _buttonNormalRenderer->stopAllActions();
-  _buttonNormalRenderer->setScale(_normalTextureScaleXInSize + _zoomScale, _normalTextureScaleYInSize + _zoomScale);
+  _buttonNormalRenderer->setScale(_normalTextureScaleXInSize + _zoomScale,
+                                  _normalTextureScaleYInSize + _zoomScale);
   _titleRenderer->stopAllActions();
   _titleRenderer->setScaleX(1.0f + _zoomScale);
   _titleRenderer->setScaleY(1.0f + _zoomScale);

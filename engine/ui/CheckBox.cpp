@@ -52,9 +52,9 @@ bool CheckBox::init() {
   return true;
 }
 
-bool CheckBox::init(const std::string& backGround, const std::string& backGroundSelected, const std::string& cross,
-                    const std::string& backGroundDisabled, const std::string& frontCrossDisabled,
-                    TextureResType texType) {
+bool CheckBox::init(const std::string& backGround, const std::string& backGroundSelected,
+                    const std::string& cross, const std::string& backGroundDisabled,
+                    const std::string& frontCrossDisabled, TextureResType texType) {
   if (!init()) return false;
   loadTextures(backGround, backGroundSelected, cross, backGroundDisabled, frontCrossDisabled, texType);
   return true;
@@ -221,7 +221,8 @@ void CheckBox::adaptRenderers() {
 void CheckBox::fitRenderer(Image& image) {
   const bool background = &image == &_images[kBackground];
   float scaleX = 1.0f, scaleY = 1.0f;
-  const bool fits = !_ignoreSize && fitScale(_contentSize, image.renderer->getContentSize(), &scaleX, &scaleY);
+  const bool fits =
+      !_ignoreSize && fitScale(_contentSize, image.renderer->getContentSize(), &scaleX, &scaleY);
   image.renderer->setScale(scaleX, scaleY);
   if (background) {
     _backgroundTextureScaleX = scaleX;

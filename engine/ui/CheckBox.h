@@ -28,18 +28,19 @@ class CheckBox : public Widget {
                           TextureResType texType = TextureResType::LOCAL);
   static CheckBox* create(const std::string& backGround, const std::string& backGroundSelected,
                           const std::string& cross, const std::string& backGroundDisabled,
-                          const std::string& frontCrossDisabled, TextureResType texType = TextureResType::LOCAL);
+                          const std::string& frontCrossDisabled,
+                          TextureResType texType = TextureResType::LOCAL);
   static Ref* createInstance();
 
   std::string getDescription() const override;
   bool init() override;
-  virtual bool init(const std::string& backGround, const std::string& backGroundSelected, const std::string& cross,
-                    const std::string& backGroundDisabled, const std::string& frontCrossDisabled,
-                    TextureResType texType);
+  virtual bool init(const std::string& backGround, const std::string& backGroundSelected,
+                    const std::string& cross, const std::string& backGroundDisabled,
+                    const std::string& frontCrossDisabled, TextureResType texType);
 
-  void loadTextures(const std::string& backGround, const std::string& backGroundSelected, const std::string& cross,
-                    const std::string& backGroundDisabled, const std::string& frontCrossDisabled,
-                    TextureResType texType = TextureResType::LOCAL);
+  void loadTextures(const std::string& backGround, const std::string& backGroundSelected,
+                    const std::string& cross, const std::string& backGroundDisabled,
+                    const std::string& frontCrossDisabled, TextureResType texType = TextureResType::LOCAL);
   void loadTextureBackGround(const std::string& name, TextureResType texType = TextureResType::LOCAL);
   void loadTextureBackGroundSelected(const std::string& name, TextureResType texType = TextureResType::LOCAL);
   void loadTextureFrontCross(const std::string& name, TextureResType texType = TextureResType::LOCAL);
@@ -87,14 +88,14 @@ class CheckBox : public Widget {
   void setLook(GLProgramState* state);
   void setBoxScale(float scaleX, float scaleY);
 
-  Sprite* _backGroundBoxRenderer = nullptr;          // the images' renderers, protected children
+  Sprite* _backGroundBoxRenderer = nullptr;  // the images' renderers, protected children
   Sprite* _backGroundSelectedBoxRenderer = nullptr;
   Sprite* _frontCrossRenderer = nullptr;
   Sprite* _backGroundBoxDisabledRenderer = nullptr;
   Sprite* _frontCrossDisabledRenderer = nullptr;
   bool _isSelected = true;  // cleared by init
   ccCheckBoxCallback _checkBoxEventCallback;
-  float _zoomScale = 0.1f;  // added to the box's scale while pressed, without a pressed image
+  float _zoomScale = 0.1f;                // added to the box's scale while pressed, without a pressed image
   float _backgroundTextureScaleX = 1.0f;  // the scale that fits the box to the content size
   float _backgroundTextureScaleY = 1.0f;
   // Background, selected background, cross, disabled background, disabled cross.

@@ -47,8 +47,8 @@ class ImageView : public Widget {
   void imageTextureScaleChangedWithSize();
 
   bool _scale9Enabled = false;
-  bool _prevIgnoreSize = true;  // restored when nine-slice is switched off
-  Rect _capInsets;              // restricted to the image size
+  bool _prevIgnoreSize = true;             // restored when nine-slice is switched off
+  Rect _capInsets;                         // restricted to the image size
   Scale9Sprite* _imageRenderer = nullptr;  // protected child
   std::string _textureFile;                // last name loaded
   TextureResType _imageTexType = TextureResType::LOCAL;

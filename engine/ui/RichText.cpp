@@ -34,7 +34,8 @@ struct TextFont {
     if (trueType) {
       return Label::createWithTTF(text, name, size, Size::ZERO, TextHAlignment::LEFT, TextVAlignment::TOP);
     }
-    return Label::createWithSystemFont(text, name, size, Size::ZERO, TextHAlignment::LEFT, TextVAlignment::TOP);
+    return Label::createWithSystemFont(text, name, size, Size::ZERO, TextHAlignment::LEFT,
+                                       TextVAlignment::TOP);
   }
 
   const std::string& name;
@@ -100,8 +101,8 @@ class SuffixWidths {
     bool valid = false;  // has a glyph: letters without one take no room
     int kerning = 0;     // against the unit before
     int advance = 0;
-    float width = 0.0f;  // of its glyph, pixels
-    int64_t end = 0;     // where it ends with the whole text laid out from 0 (exact in integers)
+    float width = 0.0f;    // of its glyph, pixels
+    int64_t end = 0;       // where it ends with the whole text laid out from 0 (exact in integers)
     int64_t furthest = 0;  // the furthest end of the valid letters from this one on
     bool anyValidFromHere = false;
     size_t lastValid = 0;  // the last valid letter from this one on
@@ -190,7 +191,8 @@ class SuffixWidths {
       width += _advances[i];
       if (i > first) width += _kerningsBefore[i];
     }
-    const int pixels = static_cast<int>(std::min(std::ceil(width), static_cast<float>(Device::kMaxTextBitmapSide)));
+    const int pixels =
+        static_cast<int>(std::min(std::ceil(width), static_cast<float>(Device::kMaxTextBitmapSide)));
     return static_cast<float>(pixels) / _scale;
   }
 
@@ -222,11 +224,11 @@ bool RichElement::init(int tag, const Color3B& color, uint8_t opacity) {
   return true;
 }
 
-RichElementText* RichElementText::create(int tag, const Color3B& color, uint8_t opacity, const std::string& text,
-                                         const std::string& fontName, float fontSize) {
-  return createInitialised<RichElementText>([&](RichElementText* element) {
-    return element->init(tag, color, opacity, text, fontName, fontSize);
-  });
+RichElementText* RichElementText::create(int tag, const Color3B& color, uint8_t opacity,
+                                         const std::string& text, const std::string& fontName,
+                                         float fontSize) {
+  return createInitialised<RichElementText>(
+      [&](RichElementText* element) { return element->init(tag, color, opacity, text, fontName, fontSize); });
 }
 
 bool RichElementText::init(int tag, const Color3B& color, uint8_t opacity, const std::string& text,
@@ -355,12 +357,14 @@ void RichText::formatText() {
             pushToContainer(label);
           }
         } else {
-          handleTextRenderer(text->_text, text->_fontName, text->_fontSize, element->_color, element->_opacity);
+          handleTextRenderer(text->_text, text->_fontName, text->_fontSize, element->_color,
+                             element->_opacity);
         }
         break;
       }
       case RichElement::Type::IMAGE:
-        handleImageRenderer(static_cast<RichElementImage*>(element)->_filePath, element->_color, element->_opacity);
+        handleImageRenderer(static_cast<RichElementImage*>(element)->_filePath, element->_color,
+                            element->_opacity);
         break;
       case RichElement::Type::CUSTOM: {
         Node* node = static_cast<RichElementCustomNode*>(element)->_customNode;

@@ -34,8 +34,8 @@ class RichElementText : public RichElement {
 
   static RichElementText* create(int tag, const Color3B& color, uint8_t opacity, const std::string& text,
                                  const std::string& fontName, float fontSize);
-  bool init(int tag, const Color3B& color, uint8_t opacity, const std::string& text, const std::string& fontName,
-            float fontSize);
+  bool init(int tag, const Color3B& color, uint8_t opacity, const std::string& text,
+            const std::string& fontName, float fontSize);
 
   std::string _text;
   std::string _fontName;
@@ -46,7 +46,8 @@ class RichElementImage : public RichElement {
  public:
   RichElementImage() { _type = Type::IMAGE; }
 
-  static RichElementImage* create(int tag, const Color3B& color, uint8_t opacity, const std::string& filePath);
+  static RichElementImage* create(int tag, const Color3B& color, uint8_t opacity,
+                                  const std::string& filePath);
   bool init(int tag, const Color3B& color, uint8_t opacity, const std::string& filePath);
 
   std::string _filePath;

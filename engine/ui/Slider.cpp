@@ -233,7 +233,8 @@ void Slider::setCapInsetsBarRenderer(const Rect& capInsets) {
 }
 
 void Slider::setCapInsetProgressBarRebderer(const Rect& capInsets) {
-  _capInsetsProgressBarRenderer = Helper::restrictCapInsetRect(capInsets, _progressBarRenderer->getContentSize());
+  _capInsetsProgressBarRenderer =
+      Helper::restrictCapInsetRect(capInsets, _progressBarRenderer->getContentSize());
   if (_scale9Enabled) _progressBarRenderer->setCapInsets(_capInsetsProgressBarRenderer);
 }
 
@@ -280,7 +281,8 @@ void Slider::barRendererScaleChangedWithSize() {
   } else {
     // (Ignore-size and nine-slice never hold together: nine-slicing turns ignore-size off.)
     Vec2 scale;
-    if (!fitRenderer(_barRenderer, _contentSize, _barTextureSize, _ignoreSize, _scale9Enabled, &scale)) return;
+    if (!fitRenderer(_barRenderer, _contentSize, _barTextureSize, _ignoreSize, _scale9Enabled, &scale))
+      return;
   }
   setPercent(_percent);
 }

@@ -35,11 +35,12 @@ class Slider : public Widget {
 
   void loadBarTexture(const std::string& fileName, TextureResType resType = TextureResType::LOCAL);
   void loadProgressBarTexture(const std::string& fileName, TextureResType resType = TextureResType::LOCAL);
-  void loadSlidBallTextures(const std::string& normal, const std::string& pressed, const std::string& disabled,
-                            TextureResType texType = TextureResType::LOCAL);
+  void loadSlidBallTextures(const std::string& normal, const std::string& pressed,
+                            const std::string& disabled, TextureResType texType = TextureResType::LOCAL);
   void loadSlidBallTextureNormal(const std::string& normal, TextureResType resType = TextureResType::LOCAL);
   void loadSlidBallTexturePressed(const std::string& pressed, TextureResType resType = TextureResType::LOCAL);
-  void loadSlidBallTextureDisabled(const std::string& disabled, TextureResType resType = TextureResType::LOCAL);
+  void loadSlidBallTextureDisabled(const std::string& disabled,
+                                   TextureResType resType = TextureResType::LOCAL);
 
   void setPercent(int percent);
   int getPercent() const { return _percent; }
@@ -90,7 +91,7 @@ class Slider : public Widget {
   Scale9Sprite* _progressBarRenderer = nullptr;  // the fill, protected child
   Size _barTextureSize;
   Size _progressBarTextureSize;
-  Sprite* _slidBallNormalRenderer = nullptr;    // children of the ball node
+  Sprite* _slidBallNormalRenderer = nullptr;  // children of the ball node
   Sprite* _slidBallPressedRenderer = nullptr;
   Sprite* _slidBallDisabledRenderer = nullptr;
   Node* _slidBallRenderer = nullptr;  // protected child

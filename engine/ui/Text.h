@@ -105,8 +105,8 @@ class TextAtlas : public Widget {
   std::string getDescription() const override;
   // The label's first character code is the start string's first byte read as a signed
   // 8-bit value (0 for an empty string), as editor files have always been read.
-  void setProperty(const std::string& stringValue, const std::string& charMapFile, int itemWidth, int itemHeight,
-                   const std::string& startCharMap);
+  void setProperty(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
+                   int itemHeight, const std::string& startCharMap);
   void setString(const std::string& value);
   const std::string& getString() const;
   int getStringLength() const;

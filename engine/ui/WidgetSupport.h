@@ -65,8 +65,8 @@ inline bool fitScale(const Size& target, const Size& natural, float* scaleX, flo
 // nine-sliced renderer is stretched to the size at scale 1; a plain one is scaled over it.
 // The renderer is then centred, except a plain one without a natural size, which stays at
 // scale 1 where it was. True when the fitting chose a scale, then in `scale`.
-inline bool fitRenderer(Scale9Sprite* renderer, const Size& contentSize, const Size& natural, bool followsImage,
-                        bool scale9, Vec2* scale) {
+inline bool fitRenderer(Scale9Sprite* renderer, const Size& contentSize, const Size& natural,
+                        bool followsImage, bool scale9, Vec2* scale) {
   *scale = Vec2(1.0f, 1.0f);
   bool chosen = true;
   if (followsImage) {

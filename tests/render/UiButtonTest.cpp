@@ -80,7 +80,8 @@ TEST_F(UiButtonTest, WithAPressedImageAndThePressedActionTheImageZoomsOverAShort
   EXPECT_NEAR(button->getRendererClicked()->getScaleX(), 1.1f, 1e-4);
   EXPECT_NEAR(button->getTitleRenderer()->getScaleY(), 1.1f, 1e-4);
   // 30 points at 1.1: 33 green pixels across the middle row.
-  const int green = harness.countPixels(0, 100, 320, 101, [](const Pixel& p) { return p.g > 120 && p.r < 40; });
+  const int green =
+      harness.countPixels(0, 100, 320, 101, [](const Pixel& p) { return p.g > 120 && p.r < 40; });
   EXPECT_EQ(green, 33);
   touches.ended(100, 100);
   EXPECT_FLOAT_EQ(button->getRendererClicked()->getScaleX(), 1.0f) << "back to its fitting scale at once";

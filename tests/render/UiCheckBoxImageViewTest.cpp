@@ -37,10 +37,10 @@ class UiCheckBoxTest : public ::testing::Test {
 
   CheckBox* place(const std::string& selected, const std::string& disabledBackground,
                   const std::string& disabledCross) {
-    CheckBox* box = CheckBox::create(ui("checkbox_background.png"), selected.empty() ? "" : ui(selected),
-                                     ui("checkbox_cross.png"),
-                                     disabledBackground.empty() ? "" : ui(disabledBackground),
-                                     disabledCross.empty() ? "" : ui(disabledCross));
+    CheckBox* box =
+        CheckBox::create(ui("checkbox_background.png"), selected.empty() ? "" : ui(selected),
+                         ui("checkbox_cross.png"), disabledBackground.empty() ? "" : ui(disabledBackground),
+                         disabledCross.empty() ? "" : ui(disabledCross));
     box->setPosition(Vec2(100, 100));
     harness.scene()->addChild(box);
     return box;
@@ -121,11 +121,13 @@ TEST_F(UiCheckBoxTest, DisabledWithBothDisabledImagesOrGreyWithOne) {
     box->setSelected(true);
     box->setBright(false);
     harness.drawFrame();
-    EXPECT_TRUE(gxtest::pixelNear("disabled box", harness.pixelAt(93, 93), c.boxColour, 2)) << c.background << c.cross;
+    EXPECT_TRUE(gxtest::pixelNear("disabled box", harness.pixelAt(93, 93), c.boxColour, 2))
+        << c.background << c.cross;
     EXPECT_FALSE(box->getRendererFrontCross()->isVisible());
     EXPECT_TRUE(box->getRendererFrontCrossDisabled()->isVisible());
     const bool grey = box->getRendererBackground()->getGLProgramState() == Widget::sharedGrayGLProgramState();
-    EXPECT_EQ(grey, std::string(c.cross).empty() || std::string(c.background).empty()) << c.background << c.cross;
+    EXPECT_EQ(grey, std::string(c.cross).empty() || std::string(c.background).empty())
+        << c.background << c.cross;
     box->removeFromParent();
   }
 }
@@ -168,7 +170,8 @@ TEST_F(UiImageViewTest, AFiftyByTwentyImageInAHundredSquareIsScaledTwoByFiveAndC
   EXPECT_FLOAT_EQ(view->getImageRenderer()->getScaleY(), 5.0f);
   EXPECT_EQ(view->getImageRenderer()->getPosition(), Vec2(50, 50));
   const Pixel orange{255, 128, 0, 255}, purple{128, 0, 255, 255};
-  EXPECT_EQ(harness.countPixels(0, 0, 320, 240, [](const Pixel& p) { return p.r + p.g + p.b > 0; }), 100 * 100);
+  EXPECT_EQ(harness.countPixels(0, 0, 320, 240, [](const Pixel& p) { return p.r + p.g + p.b > 0; }),
+            100 * 100);
   // Each half covers 50 columns, less the column where the filter blends the two.
   EXPECT_GE(harness.countPixels(0, 0, 320, 240, [&](const Pixel& p) { return p.near(orange, 2); }), 49 * 100);
   EXPECT_GE(harness.countPixels(0, 0, 320, 240, [&](const Pixel& p) { return p.near(purple, 2); }), 49 * 100);

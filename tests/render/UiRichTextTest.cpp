@@ -105,7 +105,8 @@ TEST_F(UiRichTextTest, TextIsCutByCharacterCountInSinglePrecision) {
     rich->pushBackElement(text(std::string(static_cast<size_t>(c.characters), 'M')));
     const std::vector<std::string> got = lines(rich);
     ASSERT_GE(got.size(), c.firstLines.size()) << c.characters;
-    for (size_t i = 0; i < c.firstLines.size(); ++i) EXPECT_EQ(got[i].size(), c.firstLines[i]) << c.characters;
+    for (size_t i = 0; i < c.firstLines.size(); ++i)
+      EXPECT_EQ(got[i].size(), c.firstLines[i]) << c.characters;
     size_t total = 0;
     for (const std::string& line : got) total += line.size();
     EXPECT_EQ(total, static_cast<size_t>(c.characters)) << "nothing lost";
@@ -177,8 +178,8 @@ TEST_F(UiRichTextTest, SomethingIsPlacedOnEveryLineWhenNothingFits) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {0, {"M", "M", "M"}},               // a line without width
-      {letter / 2, {"M", "M", "M"}},      // a character wider than the line
+      {0, {"M", "M", "M"}},              // a line without width
+      {letter / 2, {"M", "M", "M"}},     // a character wider than the line
       {letter * 1.5f, {"M", "M", "M"}},  // one fits, the cut gives 1 and then 1
   };
   for (const Case& c : cases) {
@@ -245,7 +246,8 @@ TEST_F(UiRichTextTest, TheColouredRunsAreDrawnInsideTheirRectangles) {
   // Nothing coloured lies outside the rectangles.
   auto insideAny = [&](int x, int y) {
     for (const Placed& p : got) {
-      if (x >= 20 + p.x - 1 && x < 20 + p.x + p.width + 1 && y >= 20 + p.y - 1 && y < 20 + p.y + p.height + 1) {
+      if (x >= 20 + p.x - 1 && x < 20 + p.x + p.width + 1 && y >= 20 + p.y - 1 &&
+          y < 20 + p.y + p.height + 1) {
         return true;
       }
     }
@@ -264,7 +266,8 @@ TEST_F(UiRichTextTest, TheColouredRunsAreDrawnInsideTheirRectangles) {
 namespace {
 
 // The cut as stated, measuring what is left of the text with a label each time.
-std::vector<std::string> cutWithLabels(const std::string& text, const std::string& font, float size, float lineWidth) {
+std::vector<std::string> cutWithLabels(const std::string& text, const std::string& font, float size,
+                                       float lineWidth) {
   auto label = [&](const std::string& s) {
     return gx::FileUtils::getInstance()->isFileExist(font) ? gx::Label::createWithTTF(s, font, size)
                                                            : gx::Label::createWithSystemFont(s, font, size);
@@ -285,7 +288,8 @@ std::vector<std::string> cutWithLabels(const std::string& text, const std::strin
     if (fit == 0 && lines.back().empty()) fit = 1;
     lines.back() += gx::ui::Helper::getSubStringOfUTF8String(rest, 0, static_cast<size_t>(fit));
     if (fit == count) return lines;
-    rest = gx::ui::Helper::getSubStringOfUTF8String(rest, static_cast<size_t>(fit), static_cast<size_t>(count - fit));
+    rest = gx::ui::Helper::getSubStringOfUTF8String(rest, static_cast<size_t>(fit),
+                                                    static_cast<size_t>(count - fit));
     lines.emplace_back();
     left = lineWidth;
   }
@@ -295,8 +299,11 @@ std::vector<std::string> cutWithLabels(const std::string& text, const std::strin
 
 TEST_F(UiRichTextTest, WhatIsLeftIsMeasuredAsALabelWouldMeasureIt) {
   const std::string text =
-      "AVATAR Wave To: Yes, \xC3\x84rger \xC3\xBC" "ber L\xC3\xB6" "cher - fjord quiz, WAVE AT TAV! "
-      "Tomorrow we travel; VA, AY, LT, P. \xF0\x9F\x98\x80 outside the BMP. Kerning pairs again: AV AW Ta Te To Yo.  ";
+      "AVATAR Wave To: Yes, \xC3\x84rger \xC3\xBC"
+      "ber L\xC3\xB6"
+      "cher - fjord quiz, WAVE AT TAV! "
+      "Tomorrow we travel; VA, AY, LT, P. \xF0\x9F\x98\x80 outside the BMP. Kerning pairs again: AV AW Ta Te "
+      "To Yo.  ";
   struct Case {
     const char* font;
     float size;

@@ -200,7 +200,8 @@ TEST_F(UiSliderTest, TheBallShowsItsPressedAndDisabledLooks) {
   slider->setBright(false);
   harness.drawFrame();
   EXPECT_TRUE(gxtest::pixelNear("greyed ball", harness.pixelAt(10, 112), Pixel{255, 255, 255, 255}, 2));
-  EXPECT_EQ(slider->getSlidBallNormalRenderer()->getGLProgramState(), gx::ui::Widget::sharedGrayGLProgramState());
+  EXPECT_EQ(slider->getSlidBallNormalRenderer()->getGLProgramState(),
+            gx::ui::Widget::sharedGrayGLProgramState());
   auto* copy = static_cast<Slider*>(slider->clone());
   EXPECT_EQ(copy->getDescription(), "Slider");
   EXPECT_EQ(copy->getPercent(), slider->getPercent());
