@@ -8,7 +8,9 @@
 
 #include "2d/Label.h"
 #include "2d/Scene.h"
+#include "base/AutoreleasePool.h"
 #include "base/Director.h"
+#include "base/ObjectFactory.h"
 #include "platform/FileUtils.h"
 #include "renderer/TextureCache.h"
 #include "support/SceneHarness.h"
@@ -213,4 +215,21 @@ TEST_F(UiButtonTest, ACloneDrawsTheSame) {
   for (int frame = 0; frame < 5; ++frame) harness.drawFrame();
   EXPECT_NEAR(copy->getTitleRenderer()->getScaleX(), 1.3f, 1e-4) << "the pressed action and zoom came along";
   touches.ended(200, 100);
+}
+
+TEST(UiWidgetFactoryTest, EveryWidgetIsMadeByItsClassName) {
+  struct Case {
+    const char* name;
+    const char* description;
+  };
+  const Case cases[] = {{"Button", "Button"},         {"CheckBox", "CheckBox"},
+                        {"ImageView", "ImageView"},   {"Text", "Label"},
+                        {"TextAtlas", "TextAtlas"},   {"TextBMFont", "TextBMFont"},
+                        {"LoadingBar", "LoadingBar"}, {"Slider", "Slider"}};
+  for (const Case& c : cases) {
+    auto* widget = dynamic_cast<gx::ui::Widget*>(gx::ObjectFactory::getInstance()->createObject(c.name));
+    ASSERT_NE(widget, nullptr) << c.name;
+    EXPECT_EQ(widget->getDescription(), c.description);
+  }
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
 }
