@@ -7,6 +7,7 @@
 
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
+#include "2d/SpriteFrameCache.h"
 #include "support/SceneHarness.h"
 #include "support/TestData.h"
 #include "support/WidgetTouches.h"
@@ -205,4 +206,15 @@ TEST_F(UiSliderTest, TheBallShowsItsPressedAndDisabledLooks) {
   auto* copy = static_cast<Slider*>(slider->clone());
   EXPECT_EQ(copy->getDescription(), "Slider");
   EXPECT_EQ(copy->getPercent(), slider->getPercent());
+}
+
+TEST_F(UiSliderTest, SheetFramesLoadTheTrackAndTheBallWithTextureTypeOne) {
+  gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(ui("sheet.plist"));
+  Slider* slider = Slider::create("nine_plain.png", "trimmed.png", gx::ui::Widget::TextureResType::PLIST);
+  EXPECT_EQ(slider->getContentSize(), Size(30, 30)) << "the track frame sizes the slider";
+  EXPECT_EQ(slider->getSlidBallNormalRenderer()->getContentSize(), Size(100, 100))
+      << "the untrimmed ball frame";
+  Slider* missing = Slider::create("no-such-frame", "no-such-frame", gx::ui::Widget::TextureResType::PLIST);
+  ASSERT_NE(missing, nullptr) << "a missing frame leaves a usable slider";
+  EXPECT_TRUE(missing->getContentSize().equals(Size::ZERO));
 }
