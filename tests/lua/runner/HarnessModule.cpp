@@ -126,6 +126,16 @@ int registryCount(lua_State* L) {
   return 1;
 }
 
+// emptied(type) -> a userdata of the registered class `type` that holds no object, as one
+// looks once its object is gone.
+int emptied(lua_State* L) {
+  const char* type = luaL_checkstring(L, 1);
+  *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = nullptr;
+  luaL_getmetatable(L, type);
+  lua_setmetatable(L, -2);
+  return 1;
+}
+
 // drawCalls() -> the draw calls of the last frame, as the renderer counts them.
 int drawCalls(lua_State* L) {
   lua_pushinteger(L, static_cast<lua_Integer>(harness().scene().drawCalls()));
@@ -155,7 +165,7 @@ int openNative(lua_State* L) {
       {"accelerate", accelerate}, {"pixel", pixel},     {"log", log},
       {"clearLog", clearLog},     {"collect", collect}, {"registryCount", registryCount},
       {"scene", scene},           {"fail", fail},       {"pass", pass},
-      {"drawCalls", drawCalls},   {nullptr, nullptr},
+      {"drawCalls", drawCalls},   {"emptied", emptied}, {nullptr, nullptr},
   };
   lua_newtable(L);
   luaL_register(L, nullptr, functions);
