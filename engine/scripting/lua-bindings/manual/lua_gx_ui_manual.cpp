@@ -11,6 +11,7 @@
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
+#include "ui/CheckBox.h"
 #include "ui/Layout.h"
 #include "ui/Widget.h"
 
@@ -99,6 +100,12 @@ int Widget_addTouchEventListener(lua_State* L) {
 int Widget_addClickEventListener(lua_State* L) {
   return installListener<ui::Widget>(L, [](ui::Widget* widget, int handler) {
     widget->addClickEventListener([handler](Ref* sender) { callWidgetHandler(handler, sender, nullptr); });
+  });
+}
+
+int CheckBox_addEventListener(lua_State* L) {
+  return installListener<ui::CheckBox>(L, [](ui::CheckBox* box, int handler) {
+    box->addEventListener(eventCallback<ui::CheckBox::EventType>(handler));
   });
 }
 
