@@ -15,7 +15,7 @@
 #include "renderer/TextureCache.h"
 #include "support/SceneHarness.h"
 #include "support/TestData.h"
-#include "support/WidgetTouches.h"
+#include "support/TouchInjector.h"
 #include "ui/Button.h"
 #include "ui/Scale9Sprite.h"
 
@@ -49,7 +49,7 @@ class UiButtonTest : public ::testing::Test {
   Pixel at(int x, int y) const { return harness.pixelAt(x, y); }
 
   gxtest::SceneHarness harness{320, 240, gxtest::SceneHarness::View::Flat2D};
-  gxtest::WidgetTouches touches{harness};
+  gxtest::TouchInjector touches{harness};
 };
 
 }  // namespace

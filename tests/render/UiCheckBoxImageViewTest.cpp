@@ -11,7 +11,7 @@
 #include "base/ObjectFactory.h"
 #include "support/SceneHarness.h"
 #include "support/TestData.h"
-#include "support/WidgetTouches.h"
+#include "support/TouchInjector.h"
 #include "ui/CheckBox.h"
 #include "ui/ImageView.h"
 #include "ui/Scale9Sprite.h"
@@ -47,7 +47,7 @@ class UiCheckBoxTest : public ::testing::Test {
   }
 
   gxtest::SceneHarness harness{320, 240, gxtest::SceneHarness::View::Flat2D};
-  gxtest::WidgetTouches touches{harness};
+  gxtest::TouchInjector touches{harness};
   std::vector<std::string> log;
 };
 

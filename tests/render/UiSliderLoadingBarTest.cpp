@@ -10,7 +10,7 @@
 #include "2d/SpriteFrameCache.h"
 #include "support/SceneHarness.h"
 #include "support/TestData.h"
-#include "support/WidgetTouches.h"
+#include "support/TouchInjector.h"
 #include "ui/LoadingBar.h"
 #include "ui/Scale9Sprite.h"
 #include "ui/Slider.h"
@@ -120,7 +120,7 @@ class UiSliderTest : public ::testing::Test {
   }
 
   gxtest::SceneHarness harness{320, 240, gxtest::SceneHarness::View::Flat2D};
-  gxtest::WidgetTouches touches{harness};
+  gxtest::TouchInjector touches{harness};
   int events = 0;
 };
 

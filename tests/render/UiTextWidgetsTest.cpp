@@ -12,7 +12,7 @@
 #include "base/ObjectFactory.h"
 #include "support/SceneHarness.h"
 #include "support/TestData.h"
-#include "support/WidgetTouches.h"
+#include "support/TouchInjector.h"
 #include "ui/Text.h"
 
 using gx::Size;
@@ -30,7 +30,7 @@ class UiTextTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(harness.ok()) << "no headless GL surface"; }
   gxtest::SceneHarness harness{320, 240, gxtest::SceneHarness::View::Flat2D};
-  gxtest::WidgetTouches touches{harness};
+  gxtest::TouchInjector touches{harness};
 };
 
 }  // namespace
