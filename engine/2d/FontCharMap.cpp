@@ -75,6 +75,9 @@ FontAtlas* FontCharMap::createFontAtlas() {
     int charId = _mapStartChar;
     for (int row = 0; row < rows; ++row) {
       for (int column = 0; column < columns; ++column, ++charId) {
+        // A cell whose code lies outside 0..0xFFFF (a negative first character) holds no
+        // character: it is not given to a code it does not have.
+        if (charId < 0 || charId > 0xFFFF) continue;
         FontLetterDefinition letter;
         letter.utf16Char = static_cast<unsigned short>(charId & 0xFFFF);
         letter.atlasX = static_cast<float>(_itemWidth * column);

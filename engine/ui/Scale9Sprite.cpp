@@ -14,22 +14,11 @@
 #include "renderer/GLProgramState.h"
 #include "renderer/Texture2D.h"
 #include "ui/Widget.h"
+#include "ui/WidgetSupport.h"
 
 namespace gx::ui {
 
 namespace {
-
-// Two-phase creation: the init runs on a new node, which is autoreleased on success.
-template <typename Init>
-Scale9Sprite* createWith(const Init& init) {
-  auto* sprite = new (std::nothrow) Scale9Sprite();
-  if (sprite != nullptr && init(sprite)) {
-    sprite->autorelease();
-    return sprite;
-  }
-  delete sprite;
-  return nullptr;
-}
 
 // The cell's origin moved by (dx, dy), its size kept.
 Rect moved(const Rect& cell, float dx, float dy) {
@@ -67,39 +56,46 @@ Scale9Sprite::~Scale9Sprite() {
 }
 
 Scale9Sprite* Scale9Sprite::create() {
-  return createWith([](Scale9Sprite* sprite) { return sprite->init(); });
+  return createInitialised<Scale9Sprite>([](Scale9Sprite* sprite) { return sprite->init(); });
 }
 
 Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& rect, const Rect& capInsets) {
-  return createWith([&](Scale9Sprite* sprite) { return sprite->initWithFile(file, rect, capInsets); });
+  return createInitialised<Scale9Sprite>(
+      [&](Scale9Sprite* sprite) { return sprite->initWithFile(file, rect, capInsets); });
 }
 
 Scale9Sprite* Scale9Sprite::create(const Rect& capInsets, const std::string& file) {
-  return createWith([&](Scale9Sprite* sprite) { return sprite->initWithFile(capInsets, file); });
+  return createInitialised<Scale9Sprite>(
+      [&](Scale9Sprite* sprite) { return sprite->initWithFile(capInsets, file); });
 }
 
 Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& rect) {
-  return createWith([&](Scale9Sprite* sprite) { return sprite->initWithFile(file, rect); });
+  return createInitialised<Scale9Sprite>(
+      [&](Scale9Sprite* sprite) { return sprite->initWithFile(file, rect); });
 }
 
 Scale9Sprite* Scale9Sprite::create(const std::string& file) {
-  return createWith([&](Scale9Sprite* sprite) { return sprite->initWithFile(file); });
+  return createInitialised<Scale9Sprite>([&](Scale9Sprite* sprite) { return sprite->initWithFile(file); });
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame, const Rect& capInsets) {
-  return createWith([&](Scale9Sprite* sprite) { return sprite->initWithSpriteFrame(spriteFrame, capInsets); });
+  return createInitialised<Scale9Sprite>(
+      [&](Scale9Sprite* sprite) { return sprite->initWithSpriteFrame(spriteFrame, capInsets); });
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame) {
-  return createWith([&](Scale9Sprite* sprite) { return sprite->initWithSpriteFrame(spriteFrame); });
+  return createInitialised<Scale9Sprite>(
+      [&](Scale9Sprite* sprite) { return sprite->initWithSpriteFrame(spriteFrame); });
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name, const Rect& capInsets) {
-  return createWith([&](Scale9Sprite* sprite) { return sprite->initWithSpriteFrameName(name, capInsets); });
+  return createInitialised<Scale9Sprite>(
+      [&](Scale9Sprite* sprite) { return sprite->initWithSpriteFrameName(name, capInsets); });
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name) {
-  Scale9Sprite* sprite = createWith([&](Scale9Sprite* made) { return made->initWithSpriteFrameName(name); });
+  Scale9Sprite* sprite = createInitialised<Scale9Sprite>(
+      [&](Scale9Sprite* made) { return made->initWithSpriteFrameName(name); });
   if (sprite == nullptr) log("Could not allocate Scale9Sprite()");
   return sprite;
 }
@@ -170,7 +166,7 @@ bool Scale9Sprite::initWithBatchNode(SpriteBatchNode* batchNode, const Rect& rec
 }
 
 Scale9Sprite* Scale9Sprite::resizableSpriteWithCapInsets(const Rect& capInsets) const {
-  return createWith([&](Scale9Sprite* sprite) {
+  return createInitialised<Scale9Sprite>([&](Scale9Sprite* sprite) {
     return sprite->init(_scale9Image, _spriteRect, _spriteFrameRotated, _offset, _originalSize, capInsets);
   });
 }

@@ -15,6 +15,24 @@ background.png
     40 x 40: a 10-pixel dark blue border around a yellow middle, a layout background.
 red.png, green.png, blue.png
     20 x 20 solid colours.
+button_normal.png, button_pressed.png, button_disabled.png
+    30 x 30 nine-slice state images of a button: a 10-pixel border of one shade around a
+    middle of another, a distinct hue per state (red, green, blue).
+checkbox_*.png
+    20 x 20 check-box images: the background (light grey), the background while pressed
+    (yellow), the cross (a black 10 x 10 middle, transparent around it), and the disabled
+    background (dark grey) and cross (magenta middle).
+slider_track.png, slider_fill.png, slider_ball_*.png
+    A 100 x 10 blue track, a 100 x 10 green fill, and 20 x 20 balls: white (normal), yellow
+    (pressed), grey (disabled).
+loading_bar.png
+    200 x 20: column x has red x and blue 128, so a test reads which columns a bar shows.
+rich_image.png
+    150 x 40 cyan, an image element for rich text.
+rich_tall.png
+    30 x 50 magenta, an image element taller than a line of text.
+image_50x20.png
+    50 x 20: an orange left half and a purple right half, for an image view's fitting.
 """
 
 import os
@@ -94,6 +112,39 @@ def build_sheet():
     return sheet, frames
 
 
+def bordered(size, border, middle, inset=10):
+    return [[middle if inset <= x < size - inset and inset <= y < size - inset else border for x in range(size)]
+            for y in range(size)]
+
+
+def write_widget_images():
+    def put(name, rows):
+        write_png(os.path.join(HERE, name), rows)
+
+    for state, (border, middle) in {
+        "normal": ((128, 0, 0, 255), (255, 0, 0, 255)),
+        "pressed": ((0, 128, 0, 255), (0, 255, 0, 255)),
+        "disabled": ((0, 0, 128, 255), (0, 0, 255, 255)),
+    }.items():
+        put("button_%s.png" % state, bordered(30, border, middle))
+    clear = (0, 0, 0, 0)
+    put("checkbox_background.png", solid(20, 20, (200, 200, 200, 255)))
+    put("checkbox_background_selected.png", solid(20, 20, (255, 255, 0, 255)))
+    put("checkbox_cross.png", bordered(20, clear, (0, 0, 0, 255), inset=5))
+    put("checkbox_background_disabled.png", solid(20, 20, (90, 90, 90, 255)))
+    put("checkbox_cross_disabled.png", bordered(20, clear, (255, 0, 255, 255), inset=5))
+    put("slider_track.png", solid(100, 10, (0, 0, 255, 255)))
+    put("slider_fill.png", solid(100, 10, (0, 255, 0, 255)))
+    put("slider_ball_normal.png", solid(20, 20, (255, 255, 255, 255)))
+    put("slider_ball_pressed.png", solid(20, 20, (255, 255, 0, 255)))
+    put("slider_ball_disabled.png", solid(20, 20, (128, 128, 128, 255)))
+    put("loading_bar.png", [[(x, 0, 128, 255) for x in range(200)] for _ in range(20)])
+    put("rich_image.png", solid(150, 40, (0, 255, 255, 255)))
+    put("rich_tall.png", solid(30, 50, (255, 0, 255, 255)))
+    put("image_50x20.png", [[(255, 128, 0, 255) if x < 25 else (128, 0, 255, 255) for x in range(50)]
+                            for _ in range(20)])
+
+
 def main():
     write_png(os.path.join(HERE, "nine.png"), grid(10, 10))
     write_png(os.path.join(HERE, "thirds.png"), grid(30, 20))
@@ -103,6 +154,7 @@ def main():
                for y in range(40)])
     for name, colour in (("red", (255, 0, 0, 255)), ("green", (0, 255, 0, 255)), ("blue", (0, 0, 255, 255))):
         write_png(os.path.join(HERE, name + ".png"), solid(20, 20, colour))
+    write_widget_images()
     sheet, frames = build_sheet()
     write_png(os.path.join(HERE, "sheet.png"), sheet)
     with open(os.path.join(HERE, "sheet.plist"), "wb") as out:

@@ -15,7 +15,7 @@
 #include "extensions/ControlButton.h"
 #include "support/LogCapture.h"
 #include "support/SceneHarness.h"
-#include "TouchInjector.h"
+#include "support/TouchInjector.h"
 #include "ui/Scale9Sprite.h"
 
 using gx::Label;

@@ -10,7 +10,7 @@
 #include "base/AutoreleasePool.h"
 #include "extensions/ScrollView.h"
 #include "support/SceneHarness.h"
-#include "TouchInjector.h"
+#include "support/TouchInjector.h"
 
 using gx::Size;
 using gx::Vec2;

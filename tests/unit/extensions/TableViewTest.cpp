@@ -12,7 +12,7 @@
 #include "base/AutoreleasePool.h"
 #include "extensions/TableView.h"
 #include "support/SceneHarness.h"
-#include "TouchInjector.h"
+#include "support/TouchInjector.h"
 
 using gx::Size;
 using gx::Vec2;

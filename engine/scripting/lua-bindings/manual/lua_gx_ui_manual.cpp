@@ -11,6 +11,8 @@
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
+#include "ui/CheckBox.h"
+#include "ui/Layout.h"
 #include "ui/ListView.h"
 #include "ui/PageView.h"
 #include "ui/Widget.h"
@@ -125,6 +127,12 @@ int ListView_addScrollViewEventListener(lua_State* L) {
 int PageView_addEventListener(lua_State* L) {
   return installListener<ui::PageView>(L, [](ui::PageView* pages, int handler) {
     pages->addEventListener(eventCallback<ui::PageView::EventType>(handler));
+  });
+}
+
+int CheckBox_addEventListener(lua_State* L) {
+  return installListener<ui::CheckBox>(L, [](ui::CheckBox* box, int handler) {
+    box->addEventListener(eventCallback<ui::CheckBox::EventType>(handler));
   });
 }
 

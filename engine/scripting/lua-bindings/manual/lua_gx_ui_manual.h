@@ -17,6 +17,7 @@ int register_ui_moudle(lua_State* L);
 namespace gx::lua_ui {
 int Widget_addTouchEventListener(lua_State* L);
 int Widget_addClickEventListener(lua_State* L);
+int CheckBox_addEventListener(lua_State* L);
 int ScrollView_addEventListener(lua_State* L);
 int ListView_addEventListener(lua_State* L);
 int ListView_addScrollViewEventListener(lua_State* L);

@@ -1,4 +1,4 @@
-// Touches for the extension tests, injected through the harness's real GL view and event
+// Touches for the widget and control tests, injected through the harness's real GL view and event
 // dispatcher at scene points (GL y up; the view takes frame pixels, y down).
 #pragma once
 
@@ -18,6 +18,10 @@ class TouchInjector {
   void moved(float x, float y, int id = 1) { send(&gx::GLView::handleTouchesMove, x, y, id); }
   void ended(float x, float y, int id = 1) { send(&gx::GLView::handleTouchesEnd, x, y, id); }
   void cancelled(float x, float y, int id = 1) { send(&gx::GLView::handleTouchesCancel, x, y, id); }
+  void tap(float x, float y, int id = 1) {
+    began(x, y, id);
+    ended(x, y, id);
+  }
 
  private:
   void send(void (gx::GLView::*phase)(int, intptr_t[], float[], float[]), float x, float y, int id) {
