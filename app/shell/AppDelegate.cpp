@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "audio/AudioEngine.h"
 #include "audio/SimpleAudioEngine.h"
 #include "base/Console.h"
 #include "base/Director.h"
@@ -10,6 +11,7 @@
 #include "ios/LuaNativeInterface.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "scripting/lua-bindings/manual/lua_gx_audioengine_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_network_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_simpleaudio_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_skel_manual.h"
@@ -29,7 +31,7 @@ const gx::LuaModuleRegistration kShellModules[] = {
     register_ui_moudle,
     // register_extension_module
     register_skel_module,
-    // register_audioengine_module
+    register_audioengine_module,
 };
 
 }  // namespace
@@ -41,7 +43,10 @@ AppDelegate::AppDelegate() {
   }
 }
 
-AppDelegate::~AppDelegate() { SimpleAudio::SimpleAudioEngine::end(); }
+AppDelegate::~AppDelegate() {
+  gx::experimental::AudioEngine::end();
+  SimpleAudio::SimpleAudioEngine::end();
+}
 
 void AppDelegate::initGLContextAttrs() {
   gx::GLContextAttrs attributes = {8, 8, 8, 8, 24, 8};

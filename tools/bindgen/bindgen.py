@@ -206,6 +206,10 @@ class Param:
     def engine_expr(self, value):
         return self.engine.format(value)
 
+    def default_expr(self):
+        """What the engine receives when the script leaves the parameter out; `nil` is null."""
+        return "nullptr" if self.default == "nil" else self.engine_expr(self.default)
+
 
 class Form:
     """One accepted argument list and the engine call it leads to."""
@@ -222,12 +226,12 @@ def expand_defaults(params, where):
     first_default = next((i for i, p in enumerate(params) if p.default is not None), len(params))
     if any(p.default is None for p in params[first_default:]):
         raise TableError(f"{where}: a parameter without default follows one with a default")
-    return [(params[:n], [p.engine_expr(p.default) for p in params[n:]]) for n in range(first_default, len(params) + 1)]
+    return [(params[:n], [p.default_expr() for p in params[n:]]) for n in range(first_default, len(params) + 1)]
 
 
 class Method:
     KEYS = {"name", "kind", "args", "forms", "expects", "returns", "calls", "entry", "display", "call",
-            "requires", "empties_instances", "manual", "deduce"}
+            "requires", "empties_instances", "collected", "manual", "deduce"}
 
     def __init__(self, ctx, cls, data):
         where = ctx.where
@@ -254,6 +258,7 @@ class Method:
             if extra:
                 raise TableError(f"{where}: a hand-written entry takes no {sorted(extra)}")
             self.overloaded, self.forms, self.expects, self.returns, self.empties = False, [], 0, None, False
+            self.collected = False
             self.display = f"{cls.lua_type}:{self.name}"
             self.wrapper = None
             self.falls_back = False
@@ -261,6 +266,10 @@ class Method:
         self.calls = data.get("calls", self.name)
         self.returns = data.get("returns")
         self.empties = data.get("empties_instances", False)
+        # A constructor of a plain record whose object belongs to its userdata.
+        self.collected = data.get("collected", False)
+        if self.collected and self.kind != "constructor":
+            raise TableError(f"{where}: only a constructor's object is collected")
         if self.kind == "constructor":
             entry = "constructor"
             self.display = f"{cls.lua_type}:{cls.name}"
@@ -409,6 +418,7 @@ def wrapper_source(method, cls):
     mode = "Overloaded" if method.overloaded else "Single"
     self_type = cls.cpp if method.kind == "member" else "void"
     flags = [flag for flag, on in (("gx::lua::EmptiesInstances", method.empties),
+                                   ("gx::lua::CollectedRecord", method.collected),
                                    ("gx::lua::ReceiverByInterface", cls.interface and method.kind == "member")) if on]
     empties = f", {' | '.join(flags)}" if flags else ""
     entry = (f'{{"{cls.lua_type}", "{method.display}", "{method.wrapper}", '

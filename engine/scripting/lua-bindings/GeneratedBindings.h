@@ -17,3 +17,6 @@ int register_all_gx_simpleaudio(lua_State* L);
 
 // Binding module "physics" (Lua module "cc"): bodies, shapes, the world, joints, contacts.
 int register_all_gx_physics(lua_State* L);
+
+// Binding module "audioengine" (Lua module "ccexp"): "ccexp.AudioProfile", "ccexp.AudioEngine".
+int register_all_gx_audioengine(lua_State* L);

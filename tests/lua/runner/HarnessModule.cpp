@@ -1,8 +1,10 @@
 // The native module "gxtest.native": what a script test needs of the engine around it.
 #include <lua.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "2d/Scene.h"
@@ -32,6 +34,13 @@ int frames(lua_State* L) {
     host::RunLoop::main().runOnce();
     harness().stepFrames(1);
   }
+  return 0;
+}
+
+// sleep(milliseconds): real time, for the work of the engine's threads (an audio decode)
+// that a script waits for between frames.
+int sleepMilliseconds(lua_State* L) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(luaL_checkinteger(L, 1)));
   return 0;
 }
 
@@ -155,7 +164,7 @@ int openNative(lua_State* L) {
       {"accelerate", accelerate}, {"pixel", pixel},     {"log", log},
       {"clearLog", clearLog},     {"collect", collect}, {"registryCount", registryCount},
       {"scene", scene},           {"fail", fail},       {"pass", pass},
-      {"drawCalls", drawCalls},   {nullptr, nullptr},
+      {"drawCalls", drawCalls},   {"sleep", sleepMilliseconds},   {nullptr, nullptr},
   };
   lua_newtable(L);
   luaL_register(L, nullptr, functions);

@@ -70,6 +70,7 @@ function t.logged(text)
 end
 
 t.frames = native.frames              -- frames(n)
+t.sleep = native.sleep                -- sleep(milliseconds), real time
 t.touch = native.touch                -- touch(phase, id, x, y, ...), view pixels from top-left
 t.key = native.key                    -- key(code, pressed)
 t.accelerate = native.accelerate      -- accelerate(x, y, z, timestamp)
