@@ -266,6 +266,8 @@ void AudioEngineImpl::endInstance(int audioID) {
   if (found != _audioPlayers.end()) {
     const ALuint source = found->second->_alSource;
     _audioPlayers.erase(found);
+    // A buffer left on the source could not be deleted with its cache.
+    alSourcei(source, AL_BUFFER, 0);
     _alSourceUsed[source] = false;
   }
   AudioEngine::remove(audioID);

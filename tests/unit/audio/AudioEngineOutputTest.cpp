@@ -139,8 +139,8 @@ TEST_F(AudioEngineOutput, ALoopingStreamStartsAgainFromItsFirstFrame) {
   AudioCache::setStreamingThresholdForTesting(16384);
   const int id = AudioEngine::play2d(kTriangle, true);
   ASSERT_TRUE(gxtest::framesUntil([&] { return playing(id); }));
-  // A little more than two rounds of the triangle.
-  gxtest::sleepMilliseconds(1500);
+  // More than two rounds of the triangle (0.68 s each), with room for a late output thread.
+  gxtest::sleepMilliseconds(2200);
   AudioEngine::stop(id);
   gxtest::sleepMilliseconds(100);
   const std::vector<int> wave = sounding(heard());
@@ -186,22 +186,32 @@ TEST_F(AudioEngineOutput, SetCurrentTimeOnAStaticSoundMovesTheOutput) {
   expectEveryStepOneFrame(std::vector<int>(wave.begin() + static_cast<std::ptrdiff_t>(moved), wave.end()), 64);
 }
 
-// A stream's position is taken by its next refill: the three starting blocks play, then the
-// file goes on from the frame of the time.
-TEST_F(AudioEngineOutput, AStreamGoesOnFromTheTimeSetAfterItsQueuedBlocks) {
+// A stream's position is taken by its next refill: whenever that comes (the output thread may
+// mix in bursts), the three starting blocks have played before it and the file goes on from
+// the frame of the time, with no frame lost on either side.
+TEST_F(AudioEngineOutput, AStreamGoesOnFromTheTimeSetAtItsNextRefill) {
   AudioCache::setStreamingThresholdForTesting(16384);
-  const int id = AudioEngine::play2d(kTriangle);
-  // The first refill comes after 0.1 s of playing: the time is set long before.
+  // Looping: the stream's thread is still reading whenever the time is set.
+  const int id = AudioEngine::play2d(kTriangle, true);
   ASSERT_TRUE(gxtest::framesUntil([&] { return playing(id); }));
   ASSERT_TRUE(AudioEngine::setCurrentTime(id, 0.5f));
-  playOut(id);
+  gxtest::sleepMilliseconds(700);
+  AudioEngine::stop(id);
+  gxtest::sleepMilliseconds(100);
   const std::vector<int> wave = sounding(heard());
-  constexpr size_t kQueued = 3 * 4410;
-  ASSERT_GT(wave.size(), kQueued);
-  expectEveryStepOneFrame(std::vector<int>(wave.begin(), wave.begin() + kQueued), 64);
-  EXPECT_NEAR(wave[kQueued], 1800 * kCentreGain, 8.0);
-  EXPECT_NEAR(static_cast<double>(wave.size()), kQueued + kTriangleFrames - 22050, 8.0);
-  expectEveryStepOneFrame(std::vector<int>(wave.begin() + kQueued, wave.end()), 64);
+  constexpr size_t kEdge = 128;
+  ASSERT_GT(wave.size(), 2 * kEdge);
+  std::vector<size_t> jumps;
+  for (size_t i = kEdge; i + kEdge < wave.size(); ++i) {
+    if (std::abs(wave[i] - wave[i - 1]) > 50) jumps.push_back(i);
+  }
+  ASSERT_EQ(jumps.size(), 1u);
+  const size_t moved = jumps[0];
+  EXPECT_GE(moved, 3u * 4410u);
+  // Frame 22050 is on the falling side: 30000 - 4 × 7050 = 1800.
+  EXPECT_NEAR(wave[moved], 1800 * kCentreGain, 8.0);
+  expectEveryStepOneFrame(std::vector<int>(wave.begin(), wave.begin() + static_cast<std::ptrdiff_t>(moved)), 64);
+  expectEveryStepOneFrame(std::vector<int>(wave.begin() + static_cast<std::ptrdiff_t>(moved), wave.end()), 64);
 }
 
 }  // namespace
