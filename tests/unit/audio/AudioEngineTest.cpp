@@ -287,6 +287,26 @@ TEST_F(AudioEngineTest, AFinishCallbackMayPlayAndStopOtherInstances) {
   EXPECT_EQ(impl().sourcesInUse(), 1);
 }
 
+TEST_F(AudioEngineTest, AFinishCallbackMayUncacheItsOwnFile) {
+  const int ending = AudioEngine::play2d(kShort);
+  const int sameFile = AudioEngine::play2d(kShort, true);
+  std::string endedPath;
+  int started = -1;
+  AudioEngine::setFinishCallback(ending, [&](int, const std::string& path) {
+    endedPath = path;
+    AudioEngine::uncache(path);
+    started = AudioEngine::play2d(kShort, true);
+  });
+  ASSERT_TRUE(gxtest::framesUntil([&] { return !endedPath.empty(); }));
+  EXPECT_EQ(endedPath, kShort);
+  EXPECT_TRUE(gone(ending));
+  EXPECT_TRUE(gone(sameFile));
+  ASSERT_GE(started, 0);
+  ASSERT_TRUE(gxtest::framesUntil([&] { return playing(started); }));
+  EXPECT_EQ(impl().sourcesInUse(), 1);
+  EXPECT_EQ(impl().cacheCount(), 1u);
+}
+
 TEST_F(AudioEngineTest, APausedOrLoopingSoundNeverEndsByItself) {
   const int paused = AudioEngine::play2d(kShort);
   const int looping = AudioEngine::play2d(kOther, true);
