@@ -245,15 +245,18 @@ void AudioEngineImpl::update(float) {
     alGetSourcei(entry.second->_alSource, AL_SOURCE_STATE, &state);
     if (state == AL_STOPPED) ended.push_back(entry.first);
   }
-  // The callbacks run after the walk: one may play, stop or uncache other instances.
-  for (int audioID : ended) endInstance(audioID);
+  // The callbacks run after the walk: one may play, stop or uncache other instances, or end
+  // the whole engine (then nothing of it may be touched any more).
+  for (int audioID : ended) {
+    if (!endInstance(audioID)) return;
+  }
   if (_audioPlayers.empty()) unscheduleUpdate();
 }
 
-void AudioEngineImpl::endInstance(int audioID) {
+bool AudioEngineImpl::endInstance(int audioID) {
   auto found = _audioPlayers.find(audioID);
   // An earlier callback of this update stopped it.
-  if (found == _audioPlayers.end()) return;
+  if (found == _audioPlayers.end()) return true;
   auto info = AudioEngine::_audioIDInfoMap.find(audioID);
   const std::string filePath = info != AudioEngine::_audioIDInfoMap.end() && info->second.filePath
                                    ? *info->second.filePath
@@ -261,7 +264,11 @@ void AudioEngineImpl::endInstance(int audioID) {
   // The instance is still known while its callback runs; the callback is moved out, so a stop
   // of this id from inside it does not destroy the function that runs.
   std::function<void(int, const std::string&)> finished = std::move(found->second->_finishCallback);
-  if (finished) finished(audioID, filePath);
+  if (finished) {
+    std::weak_ptr<AudioEngineImpl*> alive = _lifeToken;
+    finished(audioID, filePath);
+    if (alive.expired()) return false;
+  }
   found = _audioPlayers.find(audioID);
   if (found != _audioPlayers.end()) {
     const ALuint source = found->second->_alSource;
@@ -271,6 +278,7 @@ void AudioEngineImpl::endInstance(int audioID) {
     _alSourceUsed[source] = false;
   }
   AudioEngine::remove(audioID);
+  return true;
 }
 
 AudioPlayer* AudioEngineImpl::player(int audioID) {

@@ -98,8 +98,9 @@ class AudioEngineImpl : public Ref {
   std::function<void()> startCallback(const std::shared_ptr<AudioCache>& cache, int audioID);
   void scheduleUpdate();
   void unscheduleUpdate();
-  // Ends an instance: its player goes (releasing its source), then the engine forgets it.
-  void endInstance(int audioID);
+  // Ends an instance: its finish callback runs, its player goes (releasing its source), then
+  // the engine forgets it. False when the callback ended the whole engine (this is gone).
+  bool endInstance(int audioID);
   AudioPlayer* player(int audioID);
 
   std::unique_ptr<AudioEngineThreadPool> _threadPool;

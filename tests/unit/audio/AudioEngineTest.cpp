@@ -307,6 +307,25 @@ TEST_F(AudioEngineTest, AFinishCallbackMayUncacheItsOwnFile) {
   EXPECT_EQ(impl().cacheCount(), 1u);
 }
 
+TEST_F(AudioEngineTest, AFinishCallbackMayEndTheEngine) {
+  const int first = AudioEngine::play2d(kShort);
+  const int second = AudioEngine::play2d(kShort);
+  int calls = 0;
+  const auto endAll = [&](int, const std::string&) {
+    ++calls;
+    AudioEngine::end();
+  };
+  AudioEngine::setFinishCallback(first, endAll);
+  AudioEngine::setFinishCallback(second, endAll);
+  ASSERT_TRUE(gxtest::framesUntil([&] { return calls > 0; }));
+  for (int i = 0; i < 5; ++i) gxtest::framesUntil([] { return true; });
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(AudioEngine::getImpl(), nullptr);
+  EXPECT_TRUE(gone(first));
+  EXPECT_TRUE(gone(second));
+  EXPECT_EQ(AudioEngine::play2d(kShort), 0);
+}
+
 TEST_F(AudioEngineTest, APausedOrLoopingSoundNeverEndsByItself) {
   const int paused = AudioEngine::play2d(kShort);
   const int looping = AudioEngine::play2d(kOther, true);
