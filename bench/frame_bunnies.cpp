@@ -25,7 +25,9 @@
 #include "MovingSprites.h"
 #include "base/ScriptSupport.h"
 #include "host/Bundle.h"
+#include "ios/LuaNativeInterface.h"
 #include "platform/FileUtils.h"
+#include "scripting/lua-bindings/LuaBindingModules.h"
 #include "scripting/lua/LuaEngine.h"
 #include "shell/AppDelegate.h"
 
@@ -101,9 +103,10 @@ class BunniesGame {
     gx::FileUtils::destroyInstance();  // its resource root is the bundle it was made with
     session_ = std::make_unique<gxbench::DirectorSession>();
     if (!session_->start(gxbench::kSceneWidth, gxbench::kSceneHeight)) return false;
+    gx::LuaStack::setStartupModules(gx::luaBindingModules());
     gx::LuaEngine* engine = gx::LuaEngine::getInstance();
     gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-    AppDelegate::installScriptModules(engine->getLuaStack());
+    AppDelegate::installScriptModules(engine->getLuaStack(), RegisterLNI);
     settings_ = std::filesystem::temp_directory_path() / ("gx_bench_bunnies_" + std::to_string(getpid()));
     std::filesystem::create_directories(settings_);
     std::ofstream(settings_ / "bunnies.json") << "{\"count\": " << count << "}\n";

@@ -12,6 +12,7 @@
 
 #include "2d/Sprite.h"
 #include "base/AutoreleasePool.h"
+#include "scripting/lua-bindings/LuaBindingModules.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaStack.h"
 
@@ -61,6 +62,7 @@ int registerBenchClasses(lua_State* L) {
 
 struct Fixture {
   Fixture() {
+    gx::LuaStack::setStartupModules(gx::luaBindingModules());
     stack = gx::LuaStack::create();
     stack->retain();
     stack->registerModule(registerBenchClasses);

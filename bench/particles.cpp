@@ -16,6 +16,7 @@
 #include "AllocationCounter.h"
 #include "HeadlessFrame.h"
 #include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-# Engine areas: one object library per folder of the engine, gathered by the static library
-# `gx`, which every executable links.
+# Engine areas: one object library per layer of the engine (cmake/GxLayers.cmake), gathered
+# by the static library `gx`, which every executable links.
 #
-#   gx_add_area(<area> DIRS <folder>... [LEAF] [DEPS <package>...] [PUBLIC_DEPS <package>...])
+#   gx_add_area(<area> [LEAF] [DEPS <package>...] [PUBLIC_DEPS <package>...])
 #
-# makes `gx_<area>` from the .cpp and .c files of the folders (each folder alone, not its
-# subfolders, so a subfolder can be an area of its own). DEPS are the packages the area's
+# makes `gx_<area>` from the .cpp and .c files that the layer map places in the layer of the
+# same name (a folder's files alone, not its subfolders', less those placed elsewhere). DEPS are the packages the area's
 # sources use (cmake/GxPackages.cmake) and the areas whose public packages it needs too;
 # PUBLIC_DEPS those its headers show, which every user of `gx` then compiles against. A LEAF area compiles with its own include root only: the
 # compiler itself refuses an include of the engine there.
@@ -23,12 +23,11 @@ target_include_directories(gx_engine_includes INTERFACE "${CMAKE_SOURCE_DIR}/eng
 target_link_libraries(gx_engine_includes INTERFACE gx_host_includes)
 
 function(gx_add_area area)
-  cmake_parse_arguments(PARSE_ARGV 1 AREA "LEAF" "" "DIRS;DEPS;PUBLIC_DEPS")
-  set(sources "")
-  foreach(dir ${AREA_DIRS})
-    file(GLOB found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_SOURCE_DIR}/${dir}/*.c")
-    list(APPEND sources ${found})
-  endforeach()
+  cmake_parse_arguments(PARSE_ARGV 1 AREA "LEAF" "" "DEPS;PUBLIC_DEPS")
+  if(NOT area IN_LIST GX_LAYERS)
+    message(FATAL_ERROR "gx_add_area: ${area} is no layer of cmake/GxLayers.cmake")
+  endif()
+  gx_layer_sources(${area} "${CMAKE_SOURCE_DIR}" sources)
   add_library(gx_${area} OBJECT ${sources})
   if(AREA_LEAF)
     target_link_libraries(gx_${area} PUBLIC gx_host_includes)

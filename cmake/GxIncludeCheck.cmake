@@ -1,84 +1,19 @@
-# The layering of the tree, checked on every build: a file may include headers of its own
-# layer and of the layers below it, never of one above. The layers, bottom up:
+# The layering of the tree, checked on every build: no file may see a header of a layer
+# above its own (cmake/GxLayers.cmake), neither by including it nor through the headers it
+# includes. There are no exceptions; a file that must reach up belongs to a higher layer.
 #
-#   0 host/                      the platform layer: nothing of the engine
-#   1 engine/math/               nothing but math
-#   2 engine/base/
-#   3 engine/platform/ (with platform/ios/)
-#   4 engine/renderer/
-#   5 engine/2d/
-#   6 the other engine areas (ui, extensions, network, audio, physics, editor-support)
-#   7 engine/scripting/ (the script host, which registers the bindings when it opens, and the
-#     bindings over the whole engine) and engine/gx.h, which see everything
-#   8 app/
+# Run as a script: cmake -DROOT=<source dir> [-DSTAMP=<file>] [-DPRINT_GRAPH=ON]
+#                        -P GxIncludeCheck.cmake
+# It prints every offending include and fails when there is one, and fails on a file of the
+# tree that the map places in no layer. PRINT_GRAPH prints which layer includes which, and
+# the cycles among them.
 #
-# The few files that reach up are listed in GX_INCLUDE_EXCEPTIONS with the reason: the
-# director and the console live in base/ but drive the whole engine.
-#
-# Run as a script: cmake -DROOT=<source dir> [-DSTAMP=<file>] -P GxIncludeCheck.cmake
-# It prints every offending include and fails when there is one.
+# An include is looked up as the compiler would: beside the including file, then under
+# engine/, the root (host/) and app/. One that names no file of the tree (a generated
+# header, a dependency's) is placed by its folder and not followed further.
 
-# <file, relative to the root>  <the folder it may include although it lies above>
-set(GX_INCLUDE_EXCEPTIONS
-  # The director owns the scene, the renderer, the texture cache and the GL view.
-  "engine/base/Director.cpp|*"
-  "engine/base/Director.h|2d"
-  # The console's commands inspect and steer the scene, the files, the textures, the view.
-  "engine/base/Console.cpp|*"
-  # Screen capture and child search are engine utilities over the node tree and the renderer.
-  "engine/base/Utils.cpp|*"
-  # The deprecated collections and user defaults read their files through the file utilities.
-  "engine/base/Array.cpp|platform"
-  "engine/base/String.cpp|platform"
-  "engine/base/UserDefault.cpp|platform"
-  # A decoded image names its pixel format by the texture's enumeration.
-  "engine/platform/Image.h|renderer")
-
-# The layer of a file or include path (relative), or "" for what is not ours.
-function(gx_layer_of path out)
-  set(layer "")
-  if(path MATCHES "^host/")
-    set(layer 0)
-  elseif(path MATCHES "^(engine/)?math/")
-    set(layer 1)
-  elseif(path MATCHES "^(engine/)?base/")
-    set(layer 2)
-  elseif(path MATCHES "^(engine/)?platform/")
-    set(layer 3)
-  elseif(path MATCHES "^(engine/)?renderer/")
-    set(layer 4)
-  elseif(path MATCHES "^(engine/)?2d/")
-    set(layer 5)
-  elseif(path MATCHES "^(engine/)?scripting/" OR path MATCHES "^engine/[^/]+$" OR path STREQUAL "gx.h")
-    set(layer 7)
-  elseif(path MATCHES "^(engine/)?(ui|extensions|network|audio|physics|editor-support)/")
-    set(layer 6)
-  elseif(path MATCHES "^app/" OR path MATCHES "^(shell|ios)/")
-    set(layer 8)
-  endif()
-  set(${out} "${layer}" PARENT_SCOPE)
-endfunction()
-
-function(gx_area_of path out)
-  string(REGEX REPLACE "^engine/" "" path "${path}")
-  string(REGEX MATCH "^[^/]+" area "${path}")
-  set(${out} "${area}" PARENT_SCOPE)
-endfunction()
-
-# Whether the file may include the path although it lies above.
-function(gx_is_exception file included out)
-  gx_area_of("${included}" area)
-  set(allowed FALSE)
-  foreach(entry ${GX_INCLUDE_EXCEPTIONS})
-    string(REPLACE "|" ";" parts "${entry}")
-    list(GET parts 0 exceptionFile)
-    list(GET parts 1 exceptionArea)
-    if(file STREQUAL exceptionFile AND (exceptionArea STREQUAL "*" OR exceptionArea STREQUAL area))
-      set(allowed TRUE)
-    endif()
-  endforeach()
-  set(${out} ${allowed} PARENT_SCOPE)
-endfunction()
+cmake_minimum_required(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/GxLayers.cmake")
 
 if(NOT ROOT)
   message(FATAL_ERROR "GxIncludeCheck: pass -DROOT=<source dir>")
@@ -89,38 +24,159 @@ file(GLOB_RECURSE files RELATIVE "${ROOT}"
   "${ROOT}/engine/*.h" "${ROOT}/engine/*.cpp" "${ROOT}/engine/*.c"
   "${ROOT}/app/*.h" "${ROOT}/app/*.cpp")
 
+# Resolves one include of `file` to <path relative to the root> and whether it exists.
+function(gx_resolve_include file included outPath outExists)
+  get_filename_component(folder "${file}" DIRECTORY)
+  set(candidates "${folder}/${included}" "engine/${included}" "${included}" "app/${included}")
+  foreach(candidate ${candidates})
+    if(EXISTS "${ROOT}/${candidate}" AND NOT IS_DIRECTORY "${ROOT}/${candidate}")
+      file(RELATIVE_PATH relative "${ROOT}" "${ROOT}/${candidate}")
+      set(${outPath} "${relative}" PARENT_SCOPE)
+      set(${outExists} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  foreach(candidate ${candidates})
+    gx_layer_of("${candidate}" layer)
+    if(NOT layer STREQUAL "")
+      set(${outPath} "${candidate}" PARENT_SCOPE)
+      set(${outExists} FALSE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${outPath} "" PARENT_SCOPE)
+  set(${outExists} FALSE PARENT_SCOPE)
+endfunction()
+
+# The direct includes of every file: GX_INCLUDES_<file> holds "<as written>|<resolved>|<exists>".
+foreach(file ${files})
+  set(entries "")
+  file(STRINGS "${ROOT}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
+    gx_resolve_include("${file}" "${included}" resolved exists)
+    if(NOT resolved STREQUAL "")
+      list(APPEND entries "${included}|${resolved}|${exists}")
+    endif()
+  endforeach()
+  set(GX_INCLUDES_${file} "${entries}")
+endforeach()
+
+# What a file sees through its includes: one "<layer>|<a file of it>" entry per layer,
+# remembered per file in a global property. A cycle of headers stops where it began.
+function(gx_reach file out)
+  get_property(known GLOBAL PROPERTY GX_REACH_${file} SET)
+  if(known)
+    get_property(reach GLOBAL PROPERTY GX_REACH_${file})
+    set(${out} "${reach}" PARENT_SCOPE)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY GX_REACH_${file} "")
+  set(reach "")
+  set(layers "")
+  foreach(entry ${GX_INCLUDES_${file}})
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 1 resolved)
+    list(GET parts 2 exists)
+    gx_layer_of("${resolved}" layer)
+    set(seen "${layer}|${resolved}")
+    if(exists)
+      gx_reach("${resolved}" further)
+      list(PREPEND further "${seen}")
+    else()
+      set(further "${seen}")
+    endif()
+    foreach(item ${further})
+      string(REGEX REPLACE "\\|.*" "" itemLayer "${item}")
+      if(NOT itemLayer IN_LIST layers)
+        list(APPEND layers "${itemLayer}")
+        list(APPEND reach "${item}")
+      endif()
+    endforeach()
+  endforeach()
+  set_property(GLOBAL PROPERTY GX_REACH_${file} "${reach}")
+  set(${out} "${reach}" PARENT_SCOPE)
+endfunction()
+
 set(problems "")
 foreach(file ${files})
   gx_layer_of("${file}" fileLayer)
   if(fileLayer STREQUAL "")
+    string(APPEND problems "  ${file} lies in no layer (cmake/GxLayers.cmake)\n")
     continue()
   endif()
-  gx_area_of("${file}" fileArea)
-  file(STRINGS "${ROOT}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-  foreach(line ${includes})
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
-    gx_layer_of("${included}" includedLayer)
-    if(includedLayer STREQUAL "")
-      continue()  # a header of the same folder, or of a dependency
+  foreach(entry ${GX_INCLUDES_${file}})
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 included)
+    list(GET parts 1 resolved)
+    list(GET parts 2 exists)
+    gx_layer_of("${resolved}" layer)
+    set_property(GLOBAL APPEND PROPERTY GX_EDGES_${fileLayer} ${layer})
+    gx_layer_may_include(${fileLayer} ${layer} allowed)
+    if(NOT allowed)
+      string(APPEND problems "  ${file} includes \"${included}\"\n")
+      continue()
     endif()
-    gx_area_of("${included}" includedArea)
-    set(wrong FALSE)
-    if(includedLayer GREATER fileLayer)
-      set(wrong TRUE)
-    elseif(fileArea STREQUAL "math" AND NOT includedArea STREQUAL "math")
-      set(wrong TRUE)
+    if(NOT exists)
+      continue()
     endif()
-    if(wrong)
-      gx_is_exception("${file}" "${included}" allowed)
+    gx_reach("${resolved}" further)
+    foreach(item ${further})
+      string(REPLACE "|" ";" itemParts "${item}")
+      list(GET itemParts 0 itemLayer)
+      list(GET itemParts 1 witness)
+      gx_layer_may_include(${fileLayer} ${itemLayer} allowed)
       if(NOT allowed)
-        string(APPEND problems "  ${file} includes \"${included}\"\n")
+        string(APPEND problems "  ${file} includes \"${included}\", which reaches \"${witness}\"\n")
+        break()
       endif()
-    endif()
+    endforeach()
   endforeach()
 endforeach()
 
+if(PRINT_GRAPH)
+  # The layers in order, each with the layers it includes, then the cycles among them.
+  set(graph "")
+  foreach(layer ${GX_LAYERS})
+    get_property(edges GLOBAL PROPERTY GX_EDGES_${layer})
+    set(targets "")
+    foreach(target ${GX_LAYERS})
+      if(target IN_LIST edges AND NOT target STREQUAL layer)
+        list(APPEND targets ${target})
+      endif()
+    endforeach()
+    set(GX_TARGETS_${layer} ${targets})
+    list(JOIN targets " " shown)
+    string(APPEND graph "  ${layer} -> ${shown}\n")
+  endforeach()
+  # A layer lies on a cycle when it can reach itself.
+  set(cyclic "")
+  foreach(start ${GX_LAYERS})
+    set(frontier ${GX_TARGETS_${start}})
+    set(visited "")
+    while(frontier)
+      list(POP_FRONT frontier current)
+      if(current STREQUAL start)
+        list(APPEND cyclic ${start})
+        break()
+      endif()
+      if(NOT current IN_LIST visited)
+        list(APPEND visited ${current})
+        list(APPEND frontier ${GX_TARGETS_${current}})
+      endif()
+    endwhile()
+  endforeach()
+  if(cyclic)
+    list(JOIN cyclic " " shown)
+    string(APPEND graph "Layers on a cycle: ${shown}\n")
+  else()
+    string(APPEND graph "Layer cycles: none\n")
+  endif()
+  message(STATUS "Layer graph (who includes whom):\n${graph}")
+endif()
+
 if(problems)
-  message(FATAL_ERROR "Includes that reach up a layer (see cmake/GxIncludeCheck.cmake):\n${problems}")
+  message(FATAL_ERROR "Includes that reach up a layer (see cmake/GxLayers.cmake):\n${problems}")
 endif()
 if(STAMP)
   file(WRITE "${STAMP}" "")

@@ -203,6 +203,15 @@ void setStandardAnchorsFile(const std::string& path) {
   anchors.file = path;
 }
 
+std::string standardAnchorsFile() {
+  StandardAnchors& anchors = standardAnchors();
+  {
+    std::lock_guard<std::mutex> lock(anchors.mutex);
+    if (!anchors.file.empty()) return anchors.file;
+  }
+  return X509_get_default_cert_file();
+}
+
 bool applyTransferPolicy(CURL* handle, const TransferTrust& trust, long connectTimeout, std::string* error) {
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -28,6 +28,9 @@ struct TransferTrust {
 // uses the standard anchors (tests: a private CA stands for the system's). Empty restores
 // the system's. Thread-safe.
 void setStandardAnchorsFile(const std::string& path);
+// The PEM bundle of the standard anchors, for clients that take a file (the web socket's):
+// the one `setStandardAnchorsFile` installed, else the system's (OpenSSL's default file).
+std::string standardAnchorsFile();
 
 // libcurl's process-wide set-up (and OpenSSL's under it), once; any thread. Whatever must shut
 // down before OpenSSL at exit (threads that used it) is made after calling this.

@@ -22,6 +22,7 @@
 #include "host/Services.h"
 #include "host/TextDrawing.h"
 #include "ios/AppController.h"
+#include "ios/LuaNativeInterface.h"
 #include "shell/AppDelegate.h"
 #include "shell/LaunchOptions.h"
 #include "shell/ShellNativeClasses.h"
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
   gx::registerShellNativeClasses(gx::ShellSettings::shared());
 
   // The one application object, alive until the process ends.
-  static AppDelegate application;
+  static AppDelegate application(RegisterLNI);
 
   gx::log("gx-app: running %s (%dx%d, %s)", options->gameDir.c_str(), options->width, options->height,
           options->window ? "window" : "headless");

@@ -8,35 +8,13 @@
 #include "base/Director.h"
 #include "base/ScriptSupport.h"
 #include "base/ZipUtils.h"
-#include "ios/LuaNativeInterface.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
-#include "scripting/lua-bindings/manual/lua_gx_audioengine_manual.h"
-#include "scripting/lua-bindings/manual/lua_gx_network_manual.h"
-#include "scripting/lua-bindings/manual/lua_gx_simpleaudio_manual.h"
-#include "scripting/lua-bindings/manual/lua_gx_skel_manual.h"
-#include "scripting/lua-bindings/manual/lua_gx_ui_manual.h"
+#include "scripting/lua-bindings/LuaBindingModules.h"
 #include "scripting/lua/LuaEngine.h"
 #include "shell/ShellSettings.h"
 
-namespace {
-
-// The binding modules the shell adds to the script engine's core modules, in this order;
-// each module takes its place here when it is built.
-const gx::LuaModuleRegistration kShellModules[] = {
-    register_simpleaudio_module,
-    gx::register_network_module,
-    // register_ccb_module
-    // register_studio_module
-    register_ui_moudle,
-    // register_extension_module
-    register_skel_module,
-    register_audioengine_module,
-};
-
-}  // namespace
-
-AppDelegate::AppDelegate() {
+AppDelegate::AppDelegate(NativeInterface nativeInterface) : _nativeInterface(nativeInterface) {
   const gx::ShellSettings& settings = gx::ShellSettings::shared();
   for (int part = 0; part < 4; ++part) {
     gx::ZipUtils::setPvrEncryptionKeyPart(part, settings.textureKey[static_cast<size_t>(part)]);
@@ -59,15 +37,15 @@ bool AppDelegate::applicationDidFinishLaunching() {
   director->setAnimationInterval(static_cast<double>(1.0f / 30));
   director->setDisplayStats(false);
 
+  gx::LuaStack::setStartupModules(gx::luaBindingModules());
   gx::LuaEngine* engine = gx::LuaEngine::getInstance();
   gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
   gx::LuaStack* stack = engine->getLuaStack();
-  for (gx::LuaModuleRegistration registration : kShellModules) stack->registerModule(registration);
   // Decryption is on only when the game's settings give a key and a sign.
   const gx::ShellSettings& settings = gx::ShellSettings::shared();
   stack->setXXTEAKeyAndSign(settings.scriptKey.data(), static_cast<int>(settings.scriptKey.size()),
                             settings.scriptSign.data(), static_cast<int>(settings.scriptSign.size()));
-  RegisterLNI(stack->getLuaState());
+  if (_nativeInterface != nullptr) _nativeInterface(stack->getLuaState());
 
   const int result = engine->executeScriptFile(kMainScript);
   _mainScriptFailed = stack->getLastScriptFileStatus() != gx::LuaStack::ScriptFileStatus::Ran;
@@ -79,9 +57,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
   return result == 0;
 }
 
-void AppDelegate::installScriptModules(gx::LuaStack* stack) {
-  for (gx::LuaModuleRegistration registration : kShellModules) stack->registerModule(registration);
-  RegisterLNI(stack->getLuaState());
+void AppDelegate::installScriptModules(gx::LuaStack* stack, NativeInterface nativeInterface) {
+  if (nativeInterface != nullptr) nativeInterface(stack->getLuaState());
 }
 
 void AppDelegate::applicationDidEnterBackground() {

@@ -10,6 +10,8 @@
 
 #include "platform/Application.h"
 
+struct lua_State;
+
 namespace gx {
 class LuaStack;
 }
@@ -19,8 +21,12 @@ class AppDelegate : public gx::Application {
   // The game's entry script, relative to the game folder.
   static constexpr const char* kMainScript = "src/main.lua";
 
+  // What installs the shell's native functions and modules into a state; the entry that
+  // makes the delegate gives it.
+  using NativeInterface = void (*)(lua_State*);
+
   // Hands the texture-container key of the shell's settings to the container reader.
-  AppDelegate();
+  explicit AppDelegate(NativeInterface nativeInterface);
   ~AppDelegate() override;
 
   void initGLContextAttrs() override;
@@ -28,9 +34,9 @@ class AppDelegate : public gx::Application {
   void applicationDidEnterBackground() override;
   void applicationWillEnterForeground() override;
 
-  // Adds what the shell gives scripts to the engine's core: the remaining binding modules in
-  // the shell's order, then its native functions and modules.
-  static void installScriptModules(gx::LuaStack* stack);
+  // Adds what the shell gives scripts beyond the binding modules every stack opens with
+  // (gx::luaBindingModules()): its native functions and modules.
+  static void installScriptModules(gx::LuaStack* stack, NativeInterface nativeInterface);
 
   // Whether the entry script failed at the last launch: missing, not loadable (a wrong key),
   // or stopped by an error. The launch goes on either way; a headless run reports it.
@@ -38,4 +44,5 @@ class AppDelegate : public gx::Application {
 
  private:
   bool _mainScriptFailed = false;
+  NativeInterface _nativeInterface;
 };

@@ -56,15 +56,12 @@ void Action::update(float) {}
 
 Speed* Speed::create(ActionInterval* action, float speed) {
   if (!checkInnerAction(action, "Speed::create")) return nullptr;
-  return createAction<Speed>([&](Speed* self) { return self->initWithAction(action, speed); });
+  return gx::create<Speed>([&](Speed* self) { return self->initWithAction(action, speed); });
 }
 
-Speed::~Speed() {
-  if (_innerAction != nullptr) _innerAction->release();
-}
+Speed::~Speed() = default;
 
 bool Speed::initWithAction(ActionInterval* action, float speed) {
-  action->retain();
   _innerAction = action;
   _speed = speed;
   return true;
@@ -73,8 +70,6 @@ bool Speed::initWithAction(ActionInterval* action, float speed) {
 void Speed::setInnerAction(ActionInterval* action) {
   if (action == _innerAction) return;
   if (!checkInnerAction(action, "Speed::setInnerAction")) return;
-  action->retain();
-  _innerAction->release();
   _innerAction = action;
 }
 
@@ -116,13 +111,9 @@ Follow* Follow::create(Node* followedNode, const Rect& rect) {
   return follow;
 }
 
-Follow::~Follow() {
-  if (_followedNode != nullptr) _followedNode->release();
-}
+Follow::~Follow() = default;
 
 bool Follow::initWithTarget(Node* followedNode, const Rect& rect) {
-  if (followedNode != nullptr) followedNode->retain();
-  if (_followedNode != nullptr) _followedNode->release();
   _followedNode = followedNode;
   _worldRect = rect;
   _boundarySet = !rect.equals(Rect::ZERO);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 #include "math/Geometry.h"
 #include "math/Vec2.h"
 
@@ -18,30 +19,6 @@ namespace gx {
 class Node;
 class Action;
 class ActionInterval;
-
-// Allocates a T without throwing, runs `init` on it and hands it to the autorelease pool;
-// null when the allocation or the initialisation fails (the object is then released). Every
-// action's `create` goes through it, so none of them can return a half-built action.
-template <class T, class Init>
-T* createAction(Init&& init) {
-  T* action = new (std::nothrow) T();
-  if (action == nullptr) return nullptr;
-  if (!std::forward<Init>(init)(action)) {
-    action->release();
-    return nullptr;
-  }
-  action->autorelease();
-  return action;
-}
-
-// Replaces the retained object in `*slot` with `value` (retained; null allowed), retaining
-// before releasing, so storing the held object again is harmless.
-template <class T>
-void retainInto(T** slot, T* value) {
-  if (value != nullptr) value->retain();
-  if (*slot != nullptr) (*slot)->release();
-  *slot = value;
-}
 
 // True when `action` is there; otherwise logs "<where>: an inner action is required" and
 // answers false. Composites and wrappers refuse a missing inner action (or a missing
@@ -126,8 +103,8 @@ class Speed : public Action {
   ~Speed() override;
   bool initWithAction(ActionInterval* action, float speed);
 
-  float _speed = 0;                        // time factor
-  ActionInterval* _innerAction = nullptr;  // retained
+  float _speed = 0;  // time factor
+  RefPtr<ActionInterval> _innerAction;
 };
 
 // Keeps its target (a layer) positioned so that the followed node sits at the centre of the
@@ -152,7 +129,7 @@ class Follow : public Action {
   Follow() = default;
   ~Follow() override;
 
-  Node* _followedNode = nullptr;       // retained
+  RefPtr<Node> _followedNode;
   bool _boundarySet = false;           // a world rectangle limits the movement
   bool _boundaryFullyCovered = false;  // the rectangle leaves no room to move
   Vec2 _halfScreenSize;

@@ -37,7 +37,7 @@ FadeTo* reverseOf(const FadeTo* source, float duration) {
 // ---------------------------------------------------------------------------
 
 Blink* Blink::create(float duration, int blinks) {
-  return createAction<Blink>([=](Blink* self) {
+  return gx::create<Blink>([=](Blink* self) {
     self->_times = blinks < 0 ? 0 : blinks;
     return self->initWithDuration(duration);
   });
@@ -74,7 +74,7 @@ void Blink::update(float time) {
 // ---------------------------------------------------------------------------
 
 FadeTo* FadeTo::create(float duration, uint8_t opacity) {
-  return createAction<FadeTo>([=](FadeTo* self) {
+  return gx::create<FadeTo>([=](FadeTo* self) {
     self->_toOpacity = opacity;
     return self->initWithDuration(duration);
   });
@@ -98,18 +98,16 @@ void FadeTo::update(float time) {
 }
 
 FadeIn* FadeIn::create(float d) {
-  return createAction<FadeIn>([d](FadeIn* self) {
+  return gx::create<FadeIn>([d](FadeIn* self) {
     self->_toOpacity = 255;
     return self->initWithDuration(d);
   });
 }
 
-FadeIn::~FadeIn() {
-  GX_SAFE_RELEASE(_reverseAction);
-}
+FadeIn::~FadeIn() = default;
 
 void FadeIn::setReverseAction(FadeTo* ac) {
-  retainInto(&_reverseAction, ac);
+  _reverseAction = ac;
 }
 
 FadeIn* FadeIn::clone() const {
@@ -126,18 +124,16 @@ void FadeIn::startWithTarget(Node* target) {
 }
 
 FadeOut* FadeOut::create(float d) {
-  return createAction<FadeOut>([d](FadeOut* self) {
+  return gx::create<FadeOut>([d](FadeOut* self) {
     self->_toOpacity = 0;
     return self->initWithDuration(d);
   });
 }
 
-FadeOut::~FadeOut() {
-  GX_SAFE_RELEASE(_reverseAction);
-}
+FadeOut::~FadeOut() = default;
 
 void FadeOut::setReverseAction(FadeTo* ac) {
-  retainInto(&_reverseAction, ac);
+  _reverseAction = ac;
 }
 
 FadeOut* FadeOut::clone() const {
@@ -162,7 +158,7 @@ TintTo* TintTo::create(float duration, uint8_t red, uint8_t green, uint8_t blue)
 }
 
 TintTo* TintTo::create(float duration, const Color3B& color) {
-  return createAction<TintTo>([&](TintTo* self) {
+  return gx::create<TintTo>([&](TintTo* self) {
     self->_to = color;
     return self->initWithDuration(duration);
   });
@@ -188,7 +184,7 @@ void TintTo::update(float time) {
 }
 
 TintBy* TintBy::create(float duration, int16_t deltaRed, int16_t deltaGreen, int16_t deltaBlue) {
-  return createAction<TintBy>([=](TintBy* self) {
+  return gx::create<TintBy>([=](TintBy* self) {
     self->_deltaR = deltaRed;
     self->_deltaG = deltaGreen;
     self->_deltaB = deltaBlue;

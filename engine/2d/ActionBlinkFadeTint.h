@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "2d/ActionInterval.h"
+#include "base/RefPtr.h"
 #include "base/Types.h"
 
 namespace gx {
@@ -64,7 +65,7 @@ class FadeIn : public FadeTo {
  protected:
   ~FadeIn() override;
 
-  FadeTo* _reverseAction = nullptr;  // retained
+  RefPtr<FadeTo> _reverseAction;
 };
 
 // Fades to 0, or, when made as a reverse, back to the opacity its fade found at start.
@@ -82,7 +83,7 @@ class FadeOut : public FadeTo {
  protected:
   ~FadeOut() override;
 
-  FadeTo* _reverseAction = nullptr;  // retained
+  RefPtr<FadeTo> _reverseAction;
 };
 
 class TintTo : public ActionInterval {

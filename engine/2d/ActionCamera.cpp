@@ -27,7 +27,7 @@ void ActionCamera::startWithTarget(Node* target) {
 }
 
 ActionCamera* ActionCamera::clone() const {
-  return createAction<ActionCamera>([](ActionCamera*) { return true; });
+  return gx::create<ActionCamera>([](ActionCamera*) { return true; });
 }
 
 ActionInterval* ActionCamera::reverse() const {
@@ -74,7 +74,7 @@ void ActionCamera::updateTransform() {
 
 OrbitCamera* OrbitCamera::create(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
                                  float angleX, float deltaAngleX) {
-  return createAction<OrbitCamera>([&](OrbitCamera* self) {
+  return gx::create<OrbitCamera>([&](OrbitCamera* self) {
     return self->initWithDuration(t, radius, deltaRadius, angleZ, deltaAngleZ, angleX, deltaAngleX);
   });
 }

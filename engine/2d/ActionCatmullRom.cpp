@@ -175,18 +175,16 @@ PointArray* offsetsOfTheWayBack(const PointArray* points) {
 }  // namespace
 
 CardinalSplineTo* CardinalSplineTo::create(float duration, PointArray* points, float tension) {
-  return createAction<CardinalSplineTo>(
+  return gx::create<CardinalSplineTo>(
       [&](CardinalSplineTo* self) { return self->initWithDuration(duration, points, tension); });
 }
 
-CardinalSplineTo::~CardinalSplineTo() {
-  GX_SAFE_RELEASE(_points);
-}
+CardinalSplineTo::~CardinalSplineTo() = default;
 
 bool CardinalSplineTo::initWithDuration(float duration, PointArray* points, float tension) {
   if (!hasSplinePoints(points, "CardinalSplineTo")) return false;
   if (!ActionInterval::initWithDuration(duration)) return false;
-  retainInto(&_points, points);
+  _points = points;
   _tension = tension;
   return true;
 }
@@ -239,7 +237,7 @@ void CardinalSplineTo::updatePosition(const Vec2& newPos) {
 }
 
 CardinalSplineBy* CardinalSplineBy::create(float duration, PointArray* points, float tension) {
-  return createAction<CardinalSplineBy>(
+  return gx::create<CardinalSplineBy>(
       [&](CardinalSplineBy* self) { return self->initWithDuration(duration, points, tension); });
 }
 
@@ -263,7 +261,7 @@ void CardinalSplineBy::updatePosition(const Vec2& newPos) {
 }
 
 CatmullRomTo* CatmullRomTo::create(float duration, PointArray* points) {
-  return createAction<CatmullRomTo>(
+  return gx::create<CatmullRomTo>(
       [&](CatmullRomTo* self) { return self->initWithDuration(duration, points); });
 }
 
@@ -280,7 +278,7 @@ CatmullRomTo* CatmullRomTo::reverse() const {
 }
 
 CatmullRomBy* CatmullRomBy::create(float duration, PointArray* points) {
-  return createAction<CatmullRomBy>(
+  return gx::create<CatmullRomBy>(
       [&](CatmullRomBy* self) { return self->initWithDuration(duration, points); });
 }
 

@@ -19,6 +19,7 @@
 
 #include "2d/ActionInterval.h"
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 #include "math/Vec2.h"
 
 namespace gx {
@@ -111,8 +112,8 @@ class CardinalSplineTo : public ActionInterval {
  protected:
   ~CardinalSplineTo() override;
 
-  PointArray* _points = nullptr;  // retained
-  float _deltaT = 0;              // one stretch between points, in progress
+  RefPtr<PointArray> _points;
+  float _deltaT = 0;  // one stretch between points, in progress
   float _tension = 0;
   Vec2 _previousPosition;  // where this action put the target last
   Vec2 _accumulatedDiff;   // the moves others made to the target during the run

@@ -11,7 +11,7 @@ namespace {
 template <class T>
 T* createEase(ActionInterval* action, const char* where) {
   if (!checkInnerAction(action, where)) return nullptr;
-  return createAction<T>([action](T* self) { return self->initWithAction(action); });
+  return gx::create<T>([action](T* self) { return self->initWithAction(action); });
 }
 
 // The same, then the curve's parameter is stored.
@@ -28,14 +28,12 @@ T* createEaseWith(ActionInterval* action, const char* where, Setter&& setParamet
 // ActionEase
 // ---------------------------------------------------------------------------
 
-ActionEase::~ActionEase() {
-  GX_SAFE_RELEASE(_inner);
-}
+ActionEase::~ActionEase() = default;
 
 bool ActionEase::initWithAction(ActionInterval* action) {
   if (action == nullptr) return false;
   if (!initWithDuration(action->getDuration())) return false;
-  retainInto(&_inner, action);
+  _inner = action;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "2d/ActionInterval.h"
+#include "base/RefPtr.h"
 
 namespace gx {
 
@@ -27,7 +28,7 @@ class ActionEase : public ActionInterval {
   ActionEase() = default;
   ~ActionEase() override;
 
-  ActionInterval* _inner = nullptr;  // retained
+  RefPtr<ActionInterval> _inner;
 };
 
 // An ease whose curve has a rate (the exponent of the power curves).

@@ -154,7 +154,7 @@ GridBase* activeGridOf(const NodeGrid* nodeGrid) {
 }  // namespace
 
 StopGrid* StopGrid::create() {
-  return createAction<StopGrid>([](StopGrid*) { return true; });
+  return gx::create<StopGrid>([](StopGrid*) { return true; });
 }
 
 void StopGrid::startWithTarget(Node* target) {
@@ -172,7 +172,7 @@ StopGrid* StopGrid::reverse() const {
 }
 
 ReuseGrid* ReuseGrid::create(int times) {
-  return createAction<ReuseGrid>([times](ReuseGrid* self) { return self->initWithTimes(times); });
+  return gx::create<ReuseGrid>([times](ReuseGrid* self) { return self->initWithTimes(times); });
 }
 
 bool ReuseGrid::initWithTimes(int times) {

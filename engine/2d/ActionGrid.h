@@ -138,7 +138,7 @@ class ShakeAction : public Base {
 // that fails.
 template <class T, class... Args>
 T* createGridAction(Args&&... args) {
-  return createAction<T>([&](T* self) { return self->initWithDuration(std::forward<Args>(args)...); });
+  return gx::create<T>([&](T* self) { return self->initWithDuration(std::forward<Args>(args)...); });
 }
 
 // One random offset of the shaking effects: (rand() mod 2·range) − range, a whole number

@@ -64,7 +64,7 @@ namespace {
 // Flips initialise through the virtual initWithSize, which refuses any grid but 1 x 1.
 template <class Flip>
 Flip* createFlip(const Size& gridSize, float duration) {
-  return createAction<Flip>([&](Flip* self) { return self->initWithSize(gridSize, duration); });
+  return gx::create<Flip>([&](Flip* self) { return self->initWithSize(gridSize, duration); });
 }
 
 // Turns a 1 x 1 grid over about its middle line across `axis` (x: FlipX3D, y: FlipY3D). The
@@ -370,7 +370,7 @@ void PageTurn3D::update(float time) {
     const float alpha = std::asin(v.x / R);
     const float beta = alpha / sinTheta;
     const float cosBeta = std::cos(beta);
-    // Past half a turn the point has curled under: it is laid on the spine. A beta that is
+    // Past half a turn the point has curled under: it is laid on the fold. A beta that is
     // not a number (the last frame, where sinTheta is 0) lands there too.
     v.x = static_cast<double>(beta) <= M_PI ? r * std::sin(beta) : 0.0f;
     v.y = (R + ay) - r * (1 - cosBeta) * sinTheta;

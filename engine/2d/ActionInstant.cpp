@@ -14,7 +14,7 @@ namespace {
 // An instant action whose creation stores nothing.
 template <class T>
 T* createPlain() {
-  return createAction<T>([](T*) { return true; });
+  return gx::create<T>([](T*) { return true; });
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ ToggleVisibility* ToggleVisibility::clone() const {
 // ---------------------------------------------------------------------------
 
 RemoveSelf* RemoveSelf::create(bool isNeedCleanUp) {
-  return createAction<RemoveSelf>([isNeedCleanUp](RemoveSelf* self) { return self->init(isNeedCleanUp); });
+  return gx::create<RemoveSelf>([isNeedCleanUp](RemoveSelf* self) { return self->init(isNeedCleanUp); });
 }
 
 bool RemoveSelf::init(bool isNeedCleanUp) {
@@ -111,7 +111,7 @@ RemoveSelf* RemoveSelf::clone() const {
 }
 
 FlipX* FlipX::create(bool x) {
-  return createAction<FlipX>([x](FlipX* self) { return self->initWithFlipX(x); });
+  return gx::create<FlipX>([x](FlipX* self) { return self->initWithFlipX(x); });
 }
 
 bool FlipX::initWithFlipX(bool x) {
@@ -132,7 +132,7 @@ FlipX* FlipX::clone() const {
 }
 
 FlipY* FlipY::create(bool y) {
-  return createAction<FlipY>([y](FlipY* self) { return self->initWithFlipY(y); });
+  return gx::create<FlipY>([y](FlipY* self) { return self->initWithFlipY(y); });
 }
 
 bool FlipY::initWithFlipY(bool y) {
@@ -153,7 +153,7 @@ FlipY* FlipY::clone() const {
 }
 
 Place* Place::create(const Vec2& pos) {
-  return createAction<Place>([&pos](Place* self) { return self->initWithPosition(pos); });
+  return gx::create<Place>([&pos](Place* self) { return self->initWithPosition(pos); });
 }
 
 bool Place::initWithPosition(const Vec2& pos) {
@@ -178,12 +178,10 @@ Place* Place::clone() const {
 // ---------------------------------------------------------------------------
 
 CallFunc* CallFunc::create(const std::function<void()>& func) {
-  return createAction<CallFunc>([&func](CallFunc* self) { return self->initWithFunction(func); });
+  return gx::create<CallFunc>([&func](CallFunc* self) { return self->initWithFunction(func); });
 }
 
-CallFunc::~CallFunc() {
-  GX_SAFE_RELEASE(_selectorTarget);
-}
+CallFunc::~CallFunc() = default;
 
 bool CallFunc::initWithFunction(const std::function<void()>& func) {
   _function = func;
@@ -191,7 +189,7 @@ bool CallFunc::initWithFunction(const std::function<void()>& func) {
 }
 
 bool CallFunc::initWithTarget(Ref* target) {
-  retainInto(&_selectorTarget, target);
+  _selectorTarget = target;
   return true;
 }
 
@@ -224,7 +222,7 @@ CallFunc* CallFunc::clone() const {
   // A selector replaces the function: a copy of one has no function of its own.
   if (_selectorTarget != nullptr) {
     const SEL_CallFunc selector = _callFunc;
-    return createAction<CallFunc>([this, selector](CallFunc* self) {
+    return gx::create<CallFunc>([this, selector](CallFunc* self) {
       self->_callFunc = selector;
       return self->initWithTarget(_selectorTarget);
     });
@@ -233,7 +231,7 @@ CallFunc* CallFunc::clone() const {
 }
 
 CallFuncN* CallFuncN::create(const std::function<void(Node*)>& func) {
-  return createAction<CallFuncN>([&func](CallFuncN* self) { return self->initWithFunction(func); });
+  return gx::create<CallFuncN>([&func](CallFuncN* self) { return self->initWithFunction(func); });
 }
 
 bool CallFuncN::initWithFunction(const std::function<void(Node*)>& func) {
@@ -253,7 +251,7 @@ void CallFuncN::execute() {
 CallFuncN* CallFuncN::clone() const {
   if (_selectorTarget != nullptr) {
     const SEL_CallFuncN selector = _callFuncN;
-    return createAction<CallFuncN>([this, selector](CallFuncN* self) {
+    return gx::create<CallFuncN>([this, selector](CallFuncN* self) {
       self->_callFuncN = selector;
       return self->initWithTarget(_selectorTarget);
     });

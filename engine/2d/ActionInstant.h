@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "2d/Action.h"
+#include "base/RefPtr.h"
 #include "math/Vec2.h"
 
 namespace gx {
@@ -119,7 +120,7 @@ class CallFunc : public ActionInstant {
   bool initWithTarget(Ref* target);
   Ref* getTargetCallback() const { return _selectorTarget; }
   // Replaces the object a selector is called on (retained; null clears it).
-  void setTargetCallback(Ref* target) { retainInto(&_selectorTarget, target); }
+  void setTargetCallback(Ref* target) { _selectorTarget = target; }
 
   // The call itself: the selector on its target when one is set, otherwise the function.
   virtual void execute();
@@ -133,7 +134,7 @@ class CallFunc : public ActionInstant {
   // Tells the installed script engine that this action ran.
   void sendCallFuncEvent();
 
-  Ref* _selectorTarget = nullptr;    // retained; what the selector is called on
+  RefPtr<Ref> _selectorTarget;       // what the selector is called on
   SEL_CallFunc _callFunc = nullptr;  // set only by subclasses; copied by clone
   std::function<void()> _function;   // empty: nothing to call
 };

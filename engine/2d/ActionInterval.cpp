@@ -47,7 +47,7 @@ std::vector<FiniteTimeAction*> collectActions(const Vector<FiniteTimeAction*>& l
 template <class Pair>
 Pair* createPair(FiniteTimeAction* first, FiniteTimeAction* second, const char* where) {
   if (!checkInnerAction(first, where) || !checkInnerAction(second, where)) return nullptr;
-  return createAction<Pair>([&](Pair* self) { return self->initWithTwoActions(first, second); });
+  return gx::create<Pair>([&](Pair* self) { return self->initWithTwoActions(first, second); });
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ void ActionInterval::step(float dt) {
 // ---------------------------------------------------------------------------
 
 ExtraAction* ExtraAction::create() {
-  return createAction<ExtraAction>([](ExtraAction*) { return true; });
+  return gx::create<ExtraAction>([](ExtraAction*) { return true; });
 }
 
 ExtraAction* ExtraAction::clone() const {
@@ -108,7 +108,7 @@ void ExtraAction::update(float) {}
 void ExtraAction::step(float) {}
 
 DelayTime* DelayTime::create(float d) {
-  return createAction<DelayTime>([d](DelayTime* self) { return self->initWithDuration(d); });
+  return gx::create<DelayTime>([d](DelayTime* self) { return self->initWithDuration(d); });
 }
 
 DelayTime* DelayTime::clone() const {
@@ -146,15 +146,16 @@ Sequence* Sequence::createWithTwoActions(FiniteTimeAction* actionOne, FiniteTime
 }
 
 Sequence::~Sequence() {
-  GX_SAFE_RELEASE(_actions[0]);
-  GX_SAFE_RELEASE(_actions[1]);
+  // First before second, as they were retained.
+  _actions[0].reset();
+  _actions[1].reset();
 }
 
 bool Sequence::initWithTwoActions(FiniteTimeAction* actionOne, FiniteTimeAction* actionTwo) {
   if (actionOne == nullptr || actionTwo == nullptr) return false;
   initWithDuration(actionOne->getDuration() + actionTwo->getDuration());
-  retainInto(&_actions[0], actionOne);
-  retainInto(&_actions[1], actionTwo);
+  _actions[0] = actionOne;
+  _actions[1] = actionTwo;
   return true;
 }
 
@@ -212,17 +213,15 @@ void Sequence::update(float t) {
 
 Repeat* Repeat::create(FiniteTimeAction* action, unsigned int times) {
   if (!checkInnerAction(action, "Repeat::create")) return nullptr;
-  return createAction<Repeat>([&](Repeat* self) { return self->initWithAction(action, times); });
+  return gx::create<Repeat>([&](Repeat* self) { return self->initWithAction(action, times); });
 }
 
-Repeat::~Repeat() {
-  GX_SAFE_RELEASE(_innerAction);
-}
+Repeat::~Repeat() = default;
 
 bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times) {
   if (action == nullptr) return false;
   initWithDuration(action->getDuration() * static_cast<float>(times));
-  retainInto(&_innerAction, action);
+  _innerAction = action;
   _actionInstant = dynamic_cast<ActionInstant*>(action) != nullptr;
   // An instant action's first run would fall before the clock starts, so it gets one lap
   // less; a count of 0 stays 0 (the repeat then ends at once) instead of wrapping around.
@@ -237,7 +236,7 @@ unsigned int Repeat::requestedTimes() const {
 
 void Repeat::setInnerAction(FiniteTimeAction* action) {
   if (!checkInnerAction(action, "Repeat::setInnerAction")) return;
-  retainInto(&_innerAction, action);
+  _innerAction = action;
 }
 
 Repeat* Repeat::clone() const {
@@ -294,22 +293,20 @@ void Repeat::update(float t) {
 
 RepeatForever* RepeatForever::create(ActionInterval* action) {
   if (!checkInnerAction(action, "RepeatForever::create")) return nullptr;
-  return createAction<RepeatForever>([action](RepeatForever* self) { return self->initWithAction(action); });
+  return gx::create<RepeatForever>([action](RepeatForever* self) { return self->initWithAction(action); });
 }
 
-RepeatForever::~RepeatForever() {
-  GX_SAFE_RELEASE(_innerAction);
-}
+RepeatForever::~RepeatForever() = default;
 
 bool RepeatForever::initWithAction(ActionInterval* action) {
   if (action == nullptr) return false;
-  retainInto(&_innerAction, action);
+  _innerAction = action;
   return true;
 }
 
 void RepeatForever::setInnerAction(ActionInterval* action) {
   if (!checkInnerAction(action, "RepeatForever::setInnerAction")) return;
-  retainInto(&_innerAction, action);
+  _innerAction = action;
 }
 
 RepeatForever* RepeatForever::clone() const {
@@ -367,8 +364,9 @@ Spawn* Spawn::createWithTwoActions(FiniteTimeAction* action1, FiniteTimeAction* 
 }
 
 Spawn::~Spawn() {
-  GX_SAFE_RELEASE(_one);
-  GX_SAFE_RELEASE(_two);
+  // First before second, as they were retained.
+  _one.reset();
+  _two.reset();
 }
 
 bool Spawn::initWithTwoActions(FiniteTimeAction* action1, FiniteTimeAction* action2) {
@@ -385,8 +383,8 @@ bool Spawn::initWithTwoActions(FiniteTimeAction* action1, FiniteTimeAction* acti
     one = Sequence::createWithTwoActions(action1, DelayTime::create(d2 - d1));
   }
   if (one == nullptr || two == nullptr) return false;
-  retainInto(&_one, one);
-  retainInto(&_two, two);
+  _one = one;
+  _two = two;
   return true;
 }
 
@@ -423,28 +421,26 @@ ReverseTime* ReverseTime::create(FiniteTimeAction* action) {
   if (!checkInnerAction(action, "ReverseTime::create")) return nullptr;
   FiniteTimeAction* copy = action->clone();
   if (!checkInnerAction(copy, "ReverseTime::create")) return nullptr;
-  return createAction<ReverseTime>([copy](ReverseTime* self) { return self->initWithAction(copy); });
+  return gx::create<ReverseTime>([copy](ReverseTime* self) { return self->initWithAction(copy); });
 }
 
-ReverseTime::~ReverseTime() {
-  GX_SAFE_RELEASE(_other);
-}
+ReverseTime::~ReverseTime() = default;
 
 bool ReverseTime::initWithAction(FiniteTimeAction* action) {
   if (action == nullptr) return false;
   initWithDuration(action->getDuration());
-  retainInto(&_other, action);
+  _other = action;
   return true;
 }
 
 ReverseTime* ReverseTime::clone() const {
   FiniteTimeAction* copy = _other->clone();
   if (!checkInnerAction(copy, "ReverseTime::clone")) return nullptr;
-  return createAction<ReverseTime>([copy](ReverseTime* self) { return self->initWithAction(copy); });
+  return gx::create<ReverseTime>([copy](ReverseTime* self) { return self->initWithAction(copy); });
 }
 
 ActionInterval* ReverseTime::reverse() const {
-  if (auto* interval = dynamic_cast<ActionInterval*>(_other)) return interval->clone();
+  if (auto* interval = dynamic_cast<ActionInterval*>(_other.get())) return interval->clone();
   return clone();
 }
 
@@ -472,20 +468,21 @@ TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action) {
     gx::log("TargetedAction::create: a target is required");
     return nullptr;
   }
-  return createAction<TargetedAction>(
+  return gx::create<TargetedAction>(
       [&](TargetedAction* self) { return self->initWithTarget(target, action); });
 }
 
 TargetedAction::~TargetedAction() {
-  GX_SAFE_RELEASE(_action);
-  GX_SAFE_RELEASE(_forcedTarget);
+  // The action before its target.
+  _action.reset();
+  _forcedTarget.reset();
 }
 
 bool TargetedAction::initWithTarget(Node* target, FiniteTimeAction* action) {
   if (target == nullptr || action == nullptr) return false;
   initWithDuration(action->getDuration());
-  retainInto(&_forcedTarget, target);
-  retainInto(&_action, action);
+  _forcedTarget = target;
+  _action = action;
   return true;
 }
 
@@ -494,7 +491,7 @@ void TargetedAction::setForcedTarget(Node* forcedTarget) {
     gx::log("TargetedAction::setForcedTarget: a target is required");
     return;
   }
-  retainInto(&_forcedTarget, forcedTarget);
+  _forcedTarget = forcedTarget;
 }
 
 TargetedAction* TargetedAction::clone() const {

@@ -13,6 +13,7 @@
 #include <cstdarg>
 
 #include "2d/Action.h"
+#include "base/RefPtr.h"
 #include "base/Vector.h"
 
 namespace gx {
@@ -97,9 +98,9 @@ class Sequence : public ActionInterval {
  protected:
   ~Sequence() override;
 
-  FiniteTimeAction* _actions[2] = {nullptr, nullptr};  // first, second; retained
-  float _split = 0;                                    // progress at which the second begins
-  int _last = -1;                                      // the action that ran last, -1 for none
+  RefPtr<FiniteTimeAction> _actions[2];  // first, second
+  float _split = 0;                      // progress at which the second begins
+  int _last = -1;                        // the action that ran last, -1 for none
 };
 
 // An action a number of times. The inner action is finished, stopped and started again in
@@ -129,11 +130,11 @@ class Repeat : public ActionInterval {
   // The laps the repeat was asked for, as create takes them.
   unsigned int requestedTimes() const;
 
-  unsigned int _times = 0;                   // laps to run; one lower than asked when instant
-  unsigned int _total = 0;                   // laps completed
-  float _nextDt = 0;                         // progress at which the current lap ends
-  bool _actionInstant = false;               // the inner action is an instant action
-  FiniteTimeAction* _innerAction = nullptr;  // retained
+  unsigned int _times = 0;      // laps to run; one lower than asked when instant
+  unsigned int _total = 0;      // laps completed
+  float _nextDt = 0;            // progress at which the current lap ends
+  bool _actionInstant = false;  // the inner action is an instant action
+  RefPtr<FiniteTimeAction> _innerAction;
 };
 
 // An interval action restarted whenever it finishes, with the time it overshot carried
@@ -159,7 +160,7 @@ class RepeatForever : public ActionInterval {
  protected:
   ~RepeatForever() override;
 
-  ActionInterval* _innerAction = nullptr;  // retained
+  RefPtr<ActionInterval> _innerAction;
 };
 
 // Two actions at once; the shorter is padded with a delay, so both see the same progress.
@@ -184,8 +185,8 @@ class Spawn : public ActionInterval {
  protected:
   ~Spawn() override;
 
-  FiniteTimeAction* _one = nullptr;  // retained
-  FiniteTimeAction* _two = nullptr;  // retained
+  RefPtr<FiniteTimeAction> _one;
+  RefPtr<FiniteTimeAction> _two;
 };
 
 // Plays a copy of an action backwards: its progress runs from 1 to 0. Its reverse is the
@@ -209,7 +210,7 @@ class ReverseTime : public ActionInterval {
  protected:
   ~ReverseTime() override;
 
-  FiniteTimeAction* _other = nullptr;  // retained
+  RefPtr<FiniteTimeAction> _other;
 };
 
 // Runs an action on a fixed node (the forced target) whatever node the action itself runs
@@ -236,8 +237,8 @@ class TargetedAction : public ActionInterval {
  protected:
   ~TargetedAction() override;
 
-  FiniteTimeAction* _action = nullptr;  // retained
-  Node* _forcedTarget = nullptr;        // retained
+  RefPtr<FiniteTimeAction> _action;
+  RefPtr<Node> _forcedTarget;
 };
 
 }  // namespace gx

@@ -26,8 +26,7 @@ void setProgress(Node* target, float from, float to, float time) {
 // ---------------------------------------------------------------------------
 
 ProgressTo* ProgressTo::create(float duration, float percent) {
-  return createAction<ProgressTo>(
-      [&](ProgressTo* self) { return self->initWithDuration(duration, percent); });
+  return gx::create<ProgressTo>([&](ProgressTo* self) { return self->initWithDuration(duration, percent); });
 }
 
 bool ProgressTo::initWithDuration(float duration, float percent) {
@@ -58,7 +57,7 @@ void ProgressTo::update(float time) {
 // ---------------------------------------------------------------------------
 
 ProgressFromTo* ProgressFromTo::create(float duration, float fromPercentage, float toPercentage) {
-  return createAction<ProgressFromTo>(
+  return gx::create<ProgressFromTo>(
       [&](ProgressFromTo* self) { return self->initWithDuration(duration, fromPercentage, toPercentage); });
 }
 

@@ -50,7 +50,7 @@ RotateTo* RotateTo::create(float duration, const Vec3& dstAngle3D) {
 }
 
 RotateTo* RotateTo::createWithAngle(float duration, const Vec3& dstAngle, bool is3D) {
-  return createAction<RotateTo>([&](RotateTo* self) {
+  return gx::create<RotateTo>([&](RotateTo* self) {
     self->_dstAngle = dstAngle;
     self->_is3D = is3D;
     return self->initWithDuration(duration);
@@ -118,7 +118,7 @@ RotateBy* RotateBy::create(float duration, const Vec3& deltaAngle3D) {
 }
 
 RotateBy* RotateBy::createWithAngle(float duration, const Vec3& deltaAngle, bool is3D) {
-  return createAction<RotateBy>([&](RotateBy* self) {
+  return gx::create<RotateBy>([&](RotateBy* self) {
     self->_deltaAngle = deltaAngle;
     self->_is3D = is3D;
     return self->initWithDuration(duration);
@@ -151,7 +151,7 @@ MoveBy* MoveBy::create(float duration, const Vec2& deltaPosition) {
 }
 
 MoveBy* MoveBy::create(float duration, const Vec3& deltaPosition) {
-  return createAction<MoveBy>([&](MoveBy* self) {
+  return gx::create<MoveBy>([&](MoveBy* self) {
     self->_positionDelta = deltaPosition;
     return self->initWithDuration(duration);
   });
@@ -181,7 +181,7 @@ MoveTo* MoveTo::create(float duration, const Vec2& position) {
 }
 
 MoveTo* MoveTo::create(float duration, const Vec3& position) {
-  return createAction<MoveTo>([&](MoveTo* self) {
+  return gx::create<MoveTo>([&](MoveTo* self) {
     self->_endPosition = position;
     return self->initWithDuration(duration);
   });
@@ -201,7 +201,7 @@ void MoveTo::startWithTarget(Node* target) {
 // ---------------------------------------------------------------------------
 
 SkewTo* SkewTo::create(float t, float sx, float sy) {
-  return createAction<SkewTo>([=](SkewTo* self) {
+  return gx::create<SkewTo>([=](SkewTo* self) {
     self->_endSkewX = sx;
     self->_endSkewY = sy;
     return self->initWithDuration(t);
@@ -231,7 +231,7 @@ void SkewTo::update(float time) {
 }
 
 SkewBy* SkewBy::create(float t, float deltaSkewX, float deltaSkewY) {
-  return createAction<SkewBy>([=](SkewBy* self) {
+  return gx::create<SkewBy>([=](SkewBy* self) {
     self->_skewX = self->_endSkewX = deltaSkewX;
     self->_skewY = self->_endSkewY = deltaSkewY;
     return self->initWithDuration(t);
@@ -259,7 +259,7 @@ void SkewBy::startWithTarget(Node* target) {
 // ---------------------------------------------------------------------------
 
 JumpBy* JumpBy::create(float duration, const Vec2& position, float height, int jumps) {
-  return createAction<JumpBy>([&](JumpBy* self) {
+  return gx::create<JumpBy>([&](JumpBy* self) {
     self->_delta = position;
     self->_height = height;
     self->_jumps = jumps < 0 ? 0 : jumps;
@@ -289,7 +289,7 @@ void JumpBy::update(float time) {
 }
 
 JumpTo* JumpTo::create(float duration, const Vec2& position, float height, int jumps) {
-  return createAction<JumpTo>([&](JumpTo* self) {
+  return gx::create<JumpTo>([&](JumpTo* self) {
     self->_endPosition = position;
     self->_height = height;
     self->_jumps = jumps < 0 ? 0 : jumps;
@@ -315,7 +315,7 @@ void JumpTo::startWithTarget(Node* target) {
 // ---------------------------------------------------------------------------
 
 BezierBy* BezierBy::create(float t, const ccBezierConfig& c) {
-  return createAction<BezierBy>([&](BezierBy* self) {
+  return gx::create<BezierBy>([&](BezierBy* self) {
     self->_config = c;
     return self->initWithDuration(t);
   });
@@ -347,7 +347,7 @@ void BezierBy::update(float time) {
 }
 
 BezierTo* BezierTo::create(float t, const ccBezierConfig& c) {
-  return createAction<BezierTo>([&](BezierTo* self) {
+  return gx::create<BezierTo>([&](BezierTo* self) {
     self->_toConfig = c;
     return self->initWithDuration(t);
   });
@@ -374,7 +374,7 @@ void BezierTo::startWithTarget(Node* target) {
 
 template <class T>
 T* ScaleTo::createWithScales(float duration, float sx, float sy, float sz) {
-  return createAction<T>([=](T* self) {
+  return gx::create<T>([=](T* self) {
     self->_endScaleX = sx;
     self->_endScaleY = sy;
     self->_endScaleZ = sz;

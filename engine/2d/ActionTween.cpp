@@ -6,7 +6,7 @@
 namespace gx {
 
 ActionTween* ActionTween::create(float duration, const std::string& key, float from, float to) {
-  return createAction<ActionTween>(
+  return gx::create<ActionTween>(
       [&](ActionTween* self) { return self->initWithDuration(duration, key, from, to); });
 }
 

@@ -19,12 +19,13 @@ Animate* Animate::create(Animation* animation) {
     gx::log("Animate::create: an animation is required");
     return nullptr;
   }
-  return createAction<Animate>([animation](Animate* self) { return self->initWithAnimation(animation); });
+  return gx::create<Animate>([animation](Animate* self) { return self->initWithAnimation(animation); });
 }
 
 Animate::~Animate() {
-  GX_SAFE_RELEASE(_animation);
-  GX_SAFE_RELEASE(_origFrame);
+  // The animation before the frame it restores, as before.
+  _animation.reset();
+  _origFrame.reset();
   GX_SAFE_RELEASE(_frameDisplayedEvent);
 }
 
@@ -34,7 +35,7 @@ bool Animate::initWithAnimation(Animation* animation) {
   initWithDuration(singleDuration * static_cast<float>(animation->getLoops()));
   _nextFrame = 0;
   setAnimation(animation);
-  GX_SAFE_RELEASE_NULL(_origFrame);
+  _origFrame.reset();
   _executedLoops = 0;
 
   const Vector<AnimationFrame*>& frames = animation->getFrames();
@@ -55,7 +56,7 @@ void Animate::setAnimation(Animation* animation) {
     gx::log("Animate::setAnimation: an animation is required");
     return;
   }
-  retainInto(&_animation, animation);
+  _animation = animation;
 }
 
 Animate* Animate::clone() const {
@@ -78,10 +79,9 @@ Animate* Animate::reverse() const {
 
 void Animate::startWithTarget(Node* target) {
   ActionInterval::startWithTarget(target);
-  GX_SAFE_RELEASE_NULL(_origFrame);
+  _origFrame.reset();
   auto* sprite = dynamic_cast<Sprite*>(target);
-  if (sprite != nullptr && _animation->getRestoreOriginalFrame())
-    retainInto(&_origFrame, sprite->getSpriteFrame());
+  if (sprite != nullptr && _animation->getRestoreOriginalFrame()) _origFrame = sprite->getSpriteFrame();
   _nextFrame = 0;
   _executedLoops = 0;
 }

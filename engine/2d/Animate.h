@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "2d/ActionInterval.h"
+#include "2d/Animation.h"
+#include "2d/SpriteFrame.h"
+#include "base/RefPtr.h"
 #include "base/Value.h"
 
 namespace gx {
@@ -50,10 +53,10 @@ class Animate : public ActionInterval {
   // Per frame of the animation when it was given: the progress within one loop at which it
   // shows. Frames added to the animation later have none and are never shown.
   std::vector<float> _splitTimes;
-  int _nextFrame = 0;                           // the first frame not yet shown in this loop
-  SpriteFrame* _origFrame = nullptr;            // retained; the sprite's frame at start, when restored
-  unsigned int _executedLoops = 0;              // loops completed so far
-  Animation* _animation = nullptr;              // retained
+  int _nextFrame = 0;               // the first frame not yet shown in this loop
+  RefPtr<SpriteFrame> _origFrame;   // the sprite's frame at start, when restored
+  unsigned int _executedLoops = 0;  // loops completed so far
+  RefPtr<Animation> _animation;
   EventCustom* _frameDisplayedEvent = nullptr;  // owned; made on the first announced frame
   FrameDisplayedInfo _frameDisplayedEventInfo{nullptr, nullptr};
 };

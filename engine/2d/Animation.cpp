@@ -5,6 +5,7 @@
 #include "2d/SpriteFrame.h"
 #include "base/Console.h"
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
@@ -53,11 +54,10 @@ namespace {
 
 template <class Init>
 Animation* createAnimation(Init init) {
-  auto* animation = new (std::nothrow) Animation();
-  if (animation == nullptr) return nullptr;
-  init(animation);
-  animation->autorelease();
-  return animation;
+  return gx::create<Animation>([&](Animation* animation) {
+    init(animation);
+    return true;
+  });
 }
 
 }  // namespace

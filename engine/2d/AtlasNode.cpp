@@ -5,6 +5,7 @@
 
 #include "base/Console.h"
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Renderer.h"
@@ -15,18 +16,12 @@
 namespace gx {
 
 AtlasNode* AtlasNode::create(const std::string& filename, int tileWidth, int tileHeight, int itemsToRender) {
-  auto* node = new (std::nothrow) AtlasNode();
-  if (node != nullptr && node->initWithTileFile(filename, tileWidth, tileHeight, itemsToRender)) {
-    node->autorelease();
-    return node;
-  }
-  delete node;
-  return nullptr;
+  return createFrom(new (std::nothrow) AtlasNode(), [&](AtlasNode* node) {
+    return node->initWithTileFile(filename, tileWidth, tileHeight, itemsToRender);
+  });
 }
 
-AtlasNode::~AtlasNode() {
-  GX_SAFE_RELEASE(_textureAtlas);
-}
+AtlasNode::~AtlasNode() = default;
 
 bool AtlasNode::initWithTileFile(const std::string& tile, int tileWidth, int tileHeight, int itemsToRender) {
   Texture2D* texture = _director->getTextureCache()->addImage(tile);
@@ -51,8 +46,7 @@ bool AtlasNode::initWithTexture(Texture2D* texture, int tileWidth, int tileHeigh
     GX_SAFE_RELEASE(atlas);
     return false;
   }
-  GX_SAFE_RELEASE(_textureAtlas);
-  _textureAtlas = atlas;
+  _textureAtlas = RefPtr<TextureAtlas>::adopt(atlas);  // made here: its one reference
 
   updateBlendFunc();
   _opacityModifyRGB = texture->hasPremultipliedAlpha();
@@ -90,8 +84,6 @@ void AtlasNode::setTexture(Texture2D* texture) {
 }
 
 void AtlasNode::setTextureAtlas(TextureAtlas* textureAtlas) {
-  GX_SAFE_RETAIN(textureAtlas);
-  GX_SAFE_RELEASE(_textureAtlas);
   _textureAtlas = textureAtlas;
 }
 

@@ -9,8 +9,10 @@
 
 #include "2d/Node.h"
 #include "base/Protocols.h"
+#include "base/RefPtr.h"
 #include "base/Types.h"
 #include "renderer/QuadCommand.h"
+#include "renderer/TextureAtlas.h"
 
 namespace gx {
 
@@ -65,7 +67,7 @@ class AtlasNode : public Node, public TextureProtocol {
   int _itemWidth = 0;                           // tile width
   int _itemHeight = 0;                          // tile height
   Color3B _colorUnmodified = Color3B(0, 0, 0);  // the colour as set, before the opacity
-  TextureAtlas* _textureAtlas = nullptr;        // retained
+  RefPtr<TextureAtlas> _textureAtlas;
   bool _opacityModifyRGB = false;
   BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
   ssize_t _quadsToDraw = 0;                // quads drawn from the start of the atlas

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "base/ScriptSupport.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -24,29 +25,18 @@ int ClippingNode::getCurrentStencilLayer() {
 }
 
 ClippingNode* ClippingNode::create() {
-  auto* node = new (std::nothrow) ClippingNode();
-  if (node != nullptr && node->init()) {
-    node->autorelease();
-    return node;
-  }
-  delete node;
-  return nullptr;
+  return createFrom(new (std::nothrow) ClippingNode(), [&](ClippingNode* node) { return node->init(); });
 }
 
 ClippingNode* ClippingNode::create(Node* stencil) {
-  auto* node = new (std::nothrow) ClippingNode();
-  if (node != nullptr && node->init(stencil)) {
-    node->autorelease();
-    return node;
-  }
-  delete node;
-  return nullptr;
+  return createFrom(new (std::nothrow) ClippingNode(),
+                    [&](ClippingNode* node) { return node->init(stencil); });
 }
 
 ClippingNode::~ClippingNode() {
   if (_stencil != nullptr) {
     _stencil->stopAllActions();
-    _stencil->release();
+    _stencil.reset();
   }
 }
 
@@ -62,8 +52,6 @@ bool ClippingNode::init(Node* stencil) {
 }
 
 void ClippingNode::setStencil(Node* stencil) {
-  if (stencil != nullptr) stencil->retain();
-  if (_stencil != nullptr) _stencil->release();
   _stencil = stencil;
 }
 

@@ -10,6 +10,7 @@
 
 #include "2d/Node.h"
 #include "2d/StencilLayer.h"
+#include "base/RefPtr.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
 
@@ -57,7 +58,7 @@ class ClippingNode : public Node {
   void onAfterVisit();
   void applyAlphaTestProgram();
 
-  Node* _stencil = nullptr;  // retained; never a child
+  RefPtr<Node> _stencil;  // never a child
   float _alphaThreshold = 0.0f;
   bool _inverted = false;
 

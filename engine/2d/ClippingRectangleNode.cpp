@@ -4,19 +4,15 @@
 #include <new>
 
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "platform/GLView.h"
 #include "renderer/Renderer.h"
 
 namespace gx {
 
 ClippingRectangleNode* ClippingRectangleNode::create() {
-  auto* node = new (std::nothrow) ClippingRectangleNode();
-  if (node != nullptr && node->init()) {
-    node->autorelease();
-    return node;
-  }
-  delete node;
-  return nullptr;
+  return createFrom(new (std::nothrow) ClippingRectangleNode(),
+                    [&](ClippingRectangleNode* node) { return node->init(); });
 }
 
 ClippingRectangleNode* ClippingRectangleNode::create(const Rect& clippingRegion) {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "2d/Node.h"
+#include "base/RefPtr.h"
 #include "base/ScriptSupport.h"
 
 namespace gx {
@@ -26,13 +27,7 @@ int currentScriptType() {
 Component::Component() : _scriptType(currentScriptType()) {}
 
 Component* Component::create() {
-  auto* component = new (std::nothrow) Component();
-  if (component != nullptr && component->init()) {
-    component->autorelease();
-    return component;
-  }
-  delete component;
-  return nullptr;
+  return createFrom(new (std::nothrow) Component(), [&](Component* component) { return component->init(); });
 }
 
 bool Component::init() {

@@ -10,6 +10,7 @@
 #include "base/Configuration.h"
 #include "base/Console.h"
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
@@ -93,13 +94,7 @@ DrawNode::~DrawNode() {
 }
 
 DrawNode* DrawNode::create() {
-  auto* node = new (std::nothrow) DrawNode();
-  if (node != nullptr && node->init()) {
-    node->autorelease();
-    return node;
-  }
-  delete node;
-  return nullptr;
+  return createFrom(new (std::nothrow) DrawNode(), [&](DrawNode* node) { return node->init(); });
 }
 
 bool DrawNode::init() {

@@ -11,6 +11,7 @@
 #include "2d/TMXLayer.h"
 #include "base/Configuration.h"
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
@@ -47,13 +48,9 @@ int clampedCell(double value, int limit) {
 // ---------------------------------------------------------------------------
 
 TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
-  auto* layer = new (std::nothrow) TMXLayer();
-  if (layer != nullptr && layer->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo)) {
-    layer->autorelease();
-    return layer;
-  }
-  delete layer;
-  return nullptr;
+  return createFrom(new (std::nothrow) TMXLayer(), [&](TMXLayer* layer) {
+    return layer->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo);
+  });
 }
 
 TMXLayer::~TMXLayer() {

@@ -6,6 +6,7 @@
 
 #include "2d/Grabber.h"
 #include "base/Console.h"
+#include "base/RefPtr.h"
 #include "base/Utils.h"
 #include "math/Mat4.h"
 #include "renderer/GLProgram.h"
@@ -25,24 +26,12 @@ constexpr int kMaxGrabSide = 16384;
 
 template <typename T>
 T* createGrid(const Size& gridSize) {
-  T* grid = new (std::nothrow) T();
-  if (grid != nullptr && grid->initWithSize(gridSize)) {
-    grid->autorelease();
-    return grid;
-  }
-  if (grid != nullptr) grid->release();
-  return nullptr;
+  return gx::create<T>([&](T* grid) { return grid->initWithSize(gridSize); });
 }
 
 template <typename T>
 T* createGrid(const Size& gridSize, Texture2D* texture, bool flipped) {
-  T* grid = new (std::nothrow) T();
-  if (grid != nullptr && grid->initWithSize(gridSize, texture, flipped)) {
-    grid->autorelease();
-    return grid;
-  }
-  if (grid != nullptr) grid->release();
-  return nullptr;
+  return gx::create<T>([&](T* grid) { return grid->initWithSize(gridSize, texture, flipped); });
 }
 
 template <typename... Vectors>
@@ -79,8 +68,9 @@ GridBase* GridBase::create(const Size& gridSize, Texture2D* texture, bool flippe
 }
 
 GridBase::~GridBase() {
-  if (_texture != nullptr) _texture->release();
-  if (_grabber != nullptr) _grabber->release();
+  // The texture before its grabber.
+  _texture.reset();
+  _grabber.reset();
 }
 
 bool GridBase::initWithSize(const Size& gridSize) {
@@ -129,8 +119,6 @@ bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipp
   _active = false;
   _reuseGrid = 0;
   _gridSize = gridSize;
-  texture->retain();
-  if (_texture != nullptr) _texture->release();
   _texture = texture;
   _isTextureFlipped = flipped;
   _contentSizeInPixels = contentSizeInPixels;
@@ -138,8 +126,8 @@ bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipp
   const Size contentSize = contentSizeInPixels / Director::getInstance()->getContentScaleFactor();
   _step = Vec2(contentSize.width / gridSize.width, contentSize.height / gridSize.height);
 
-  if (_grabber != nullptr) _grabber->release();
-  _grabber = new (std::nothrow) Grabber();
+  _grabber.reset();  // the old grabber goes before the new one is made
+  _grabber = RefPtr<Grabber>::adopt(new (std::nothrow) Grabber());
   if (_grabber != nullptr) _grabber->grab(_texture);
 
   _shaderProgram = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE);

@@ -13,12 +13,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "2d/Grabber.h"
 #include "base/Director.h"
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 #include "host/GLES.h"
 #include "math/Geometry.h"
 #include "math/Vec2.h"
 #include "math/Vec3.h"
+#include "renderer/Texture2D.h"
 
 namespace gx {
 
@@ -90,13 +93,13 @@ class GridBase : public Ref {
 
   bool _active = false;
   int _reuseGrid = 0;
-  Size _gridSize;                 // columns and rows, whole numbers held as floats
-  Texture2D* _texture = nullptr;  // retained; the grab target
+  Size _gridSize;              // columns and rows, whole numbers held as floats
+  RefPtr<Texture2D> _texture;  // the grab target
   // The part of the texture the picture covers, in pixels: the window for a texture of the
   // grid's own (a texture's own content size is its whole power-of-two size).
   Size _contentSizeInPixels;
-  Vec2 _step;                           // one cell in points
-  Grabber* _grabber = nullptr;          // retained
+  Vec2 _step;  // one cell in points
+  RefPtr<Grabber> _grabber;
   bool _isTextureFlipped = false;       // texture coordinates mirrored vertically
   GLProgram* _shaderProgram = nullptr;  // the program cache's; not retained
   Director::Projection _directorProjection = Director::PROJECTION_3D;  // saved by beforeDraw

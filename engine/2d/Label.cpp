@@ -8,6 +8,7 @@
 #include "base/EventDispatcher.h"
 #include "base/EventListener.h"
 #include "base/Event.h"
+#include "base/RefPtr.h"
 #include "base/StringUtils.h"
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
@@ -30,14 +31,7 @@ constexpr ssize_t kLabelQuadCapacity = 30;
 
 template <class Configure>
 Label* Label::makeLabel(TextHAlignment hAlignment, TextVAlignment vAlignment, Configure configure) {
-  auto* label = new (std::nothrow) Label(nullptr, hAlignment, vAlignment);
-  if (label == nullptr) return nullptr;
-  if (!configure(label)) {
-    delete label;
-    return nullptr;
-  }
-  label->autorelease();
-  return label;
+  return createFrom(new (std::nothrow) Label(nullptr, hAlignment, vAlignment), configure);
 }
 
 Label* Label::create() {

@@ -5,6 +5,7 @@
 
 #include "2d/FontCharMap.h"
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "base/StringUtils.h"
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
@@ -15,14 +16,7 @@ namespace gx {
 
 template <class Init>
 LabelAtlas* LabelAtlas::createWith(Init init) {
-  auto* label = new (std::nothrow) LabelAtlas();
-  if (label == nullptr) return nullptr;
-  if (!init(label)) {
-    delete label;
-    return nullptr;
-  }
-  label->autorelease();
-  return label;
+  return createFrom(new (std::nothrow) LabelAtlas(), init);
 }
 
 LabelAtlas* LabelAtlas::create() {

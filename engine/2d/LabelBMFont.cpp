@@ -4,6 +4,7 @@
 
 #include "2d/Label.h"
 #include "2d/Sprite.h"
+#include "base/RefPtr.h"
 #include "base/StringUtils.h"
 
 namespace gx {
@@ -16,14 +17,9 @@ LabelBMFont* LabelBMFont::create() {
 
 LabelBMFont* LabelBMFont::create(const std::string& str, const std::string& fntFile, float width,
                                  TextHAlignment alignment, const Vec2& imageOffset) {
-  auto* label = new (std::nothrow) LabelBMFont();
-  if (label == nullptr) return nullptr;
-  if (!label->initWithString(str, fntFile, width, alignment, imageOffset)) {
-    delete label;
-    return nullptr;
-  }
-  label->autorelease();
-  return label;
+  return createFrom(new (std::nothrow) LabelBMFont(), [&](LabelBMFont* label) {
+    return label->initWithString(str, fntFile, width, alignment, imageOffset);
+  });
 }
 
 LabelBMFont::LabelBMFont() {

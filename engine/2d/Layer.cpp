@@ -7,6 +7,7 @@
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListener.h"
+#include "base/RefPtr.h"
 #include "base/ScriptSupport.h"
 #include "base/StringUtils.h"
 #include "math/Vec4.h"
@@ -27,18 +28,6 @@ int sendScriptEvent(ScriptEventKind kind, void* data) {
   return engine->sendEvent(&event);
 }
 
-// Runs `initialise` on a new layer and hands it to the autorelease pool; null (the layer
-// released) when allocation or initialisation failed.
-template <typename T, typename Init>
-T* finishCreate(T* created, Init initialise) {
-  if (created != nullptr && initialise(created)) {
-    created->autorelease();
-    return created;
-  }
-  if (created != nullptr) created->release();
-  return nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -53,7 +42,7 @@ Layer::Layer() {
 Layer::~Layer() = default;
 
 Layer* Layer::create() {
-  return finishCreate(new (std::nothrow) Layer(), [](Layer* layer) { return layer->init(); });
+  return gx::createFrom(new (std::nothrow) Layer(), [](Layer* layer) { return layer->init(); });
 }
 
 bool Layer::init() {
@@ -231,17 +220,17 @@ void Layer::onKeyReleased(EventKeyboard::KeyCode keyCode, Event*) {
 LayerColor::LayerColor() : _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED) {}
 
 LayerColor* LayerColor::create() {
-  return finishCreate(new (std::nothrow) LayerColor(), [](LayerColor* layer) { return layer->init(); });
+  return gx::createFrom(new (std::nothrow) LayerColor(), [](LayerColor* layer) { return layer->init(); });
 }
 
 LayerColor* LayerColor::create(const Color4B& color) {
-  return finishCreate(new (std::nothrow) LayerColor(),
-                      [&](LayerColor* layer) { return layer->initWithColor(color); });
+  return gx::createFrom(new (std::nothrow) LayerColor(),
+                        [&](LayerColor* layer) { return layer->initWithColor(color); });
 }
 
 LayerColor* LayerColor::create(const Color4B& color, float width, float height) {
-  return finishCreate(new (std::nothrow) LayerColor(),
-                      [&](LayerColor* layer) { return layer->initWithColor(color, width, height); });
+  return gx::createFrom(new (std::nothrow) LayerColor(),
+                        [&](LayerColor* layer) { return layer->initWithColor(color, width, height); });
 }
 
 bool LayerColor::init() {
@@ -334,17 +323,18 @@ std::string LayerColor::getDescription() const {
 // ---------------------------------------------------------------------------
 
 LayerGradient* LayerGradient::create() {
-  return finishCreate(new (std::nothrow) LayerGradient(), [](LayerGradient* layer) { return layer->init(); });
+  return gx::createFrom(new (std::nothrow) LayerGradient(),
+                        [](LayerGradient* layer) { return layer->init(); });
 }
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end) {
-  return finishCreate(new (std::nothrow) LayerGradient(),
-                      [&](LayerGradient* layer) { return layer->initWithColor(start, end); });
+  return gx::createFrom(new (std::nothrow) LayerGradient(),
+                        [&](LayerGradient* layer) { return layer->initWithColor(start, end); });
 }
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end, const Vec2& along) {
-  return finishCreate(new (std::nothrow) LayerGradient(),
-                      [&](LayerGradient* layer) { return layer->initWithColor(start, end, along); });
+  return gx::createFrom(new (std::nothrow) LayerGradient(),
+                        [&](LayerGradient* layer) { return layer->initWithColor(start, end, along); });
 }
 
 bool LayerGradient::init() {
@@ -429,13 +419,13 @@ std::string LayerGradient::getDescription() const {
 // ---------------------------------------------------------------------------
 
 LayerMultiplex* LayerMultiplex::create() {
-  return finishCreate(new (std::nothrow) LayerMultiplex(),
-                      [](LayerMultiplex* layer) { return layer->init(); });
+  return gx::createFrom(new (std::nothrow) LayerMultiplex(),
+                        [](LayerMultiplex* layer) { return layer->init(); });
 }
 
 LayerMultiplex* LayerMultiplex::createWithArray(const Vector<Layer*>& layers) {
-  return finishCreate(new (std::nothrow) LayerMultiplex(),
-                      [&](LayerMultiplex* layer) { return layer->initWithArray(layers); });
+  return gx::createFrom(new (std::nothrow) LayerMultiplex(),
+                        [&](LayerMultiplex* layer) { return layer->initWithArray(layers); });
 }
 
 LayerMultiplex::~LayerMultiplex() {

@@ -11,6 +11,7 @@
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListener.h"
+#include "base/RefPtr.h"
 #include "base/StringUtils.h"
 #include "base/Touch.h"
 
@@ -69,13 +70,7 @@ Menu* Menu::createWithItems(MenuItem* firstItem, va_list args) {
 }
 
 Menu* Menu::createWithArray(const Vector<MenuItem*>& items) {
-  auto* menu = new (std::nothrow) Menu();
-  if (menu != nullptr && menu->initWithArray(items)) {
-    menu->autorelease();
-    return menu;
-  }
-  if (menu != nullptr) menu->release();
-  return nullptr;
+  return createFrom(new (std::nothrow) Menu(), [&](Menu* menu) { return menu->initWithArray(items); });
 }
 
 bool Menu::init() {

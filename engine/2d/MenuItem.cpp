@@ -7,24 +7,13 @@
 #include "2d/LabelProtocol.h"
 #include "2d/Sprite.h"
 #include "base/Console.h"
+#include "base/RefPtr.h"
 #include "base/ScriptSupport.h"
 #include "base/StringUtils.h"
 
 namespace gx {
 
 namespace {
-
-// Runs `initialise` on a new item and hands it to the autorelease pool; null (the item
-// released) when allocation or initialisation failed.
-template <class T, class Init>
-T* finishItem(T* created, Init&& initialise) {
-  if (created != nullptr && initialise(created)) {
-    created->autorelease();
-    return created;
-  }
-  if (created != nullptr) created->release();
-  return nullptr;
-}
 
 // The scale a pressed label item zooms to, and how long the zoom takes.
 const float kZoomFactor = 1.2f;
@@ -102,8 +91,8 @@ MenuItemLabel* MenuItemLabel::create(Node* label) {
 }
 
 MenuItemLabel* MenuItemLabel::create(Node* label, const MenuCallback& callback) {
-  return finishItem(new (std::nothrow) MenuItemLabel(),
-                    [&](MenuItemLabel* item) { return item->initWithLabel(label, callback); });
+  return gx::createFrom(new (std::nothrow) MenuItemLabel(),
+                        [&](MenuItemLabel* item) { return item->initWithLabel(label, callback); });
 }
 
 bool MenuItemLabel::initWithLabel(Node* label, const MenuCallback& callback) {
@@ -205,8 +194,8 @@ MenuItemFont* MenuItemFont::create(const std::string& text) {
 }
 
 MenuItemFont* MenuItemFont::create(const std::string& text, const MenuCallback& callback) {
-  return finishItem(new (std::nothrow) MenuItemFont(),
-                    [&](MenuItemFont* item) { return item->initWithString(text, callback); });
+  return gx::createFrom(new (std::nothrow) MenuItemFont(),
+                        [&](MenuItemFont* item) { return item->initWithString(text, callback); });
 }
 
 bool MenuItemFont::initWithString(const std::string& text, const MenuCallback& callback) {
@@ -250,7 +239,7 @@ MenuItemSprite* MenuItemSprite::create(Node* normalSprite, Node* selectedSprite,
 
 MenuItemSprite* MenuItemSprite::create(Node* normalSprite, Node* selectedSprite, Node* disabledSprite,
                                        const MenuCallback& callback) {
-  return finishItem(new (std::nothrow) MenuItemSprite(), [&](MenuItemSprite* item) {
+  return gx::createFrom(new (std::nothrow) MenuItemSprite(), [&](MenuItemSprite* item) {
     return item->initWithNormalSprite(normalSprite, selectedSprite, disabledSprite, callback);
   });
 }
@@ -343,7 +332,7 @@ void MenuItemSprite::setEnabled(bool enabled) {
 // ---------------------------------------------------------------------------
 
 MenuItemImage* MenuItemImage::create() {
-  return finishItem(new (std::nothrow) MenuItemImage(), [](MenuItemImage* item) { return item->init(); });
+  return gx::createFrom(new (std::nothrow) MenuItemImage(), [](MenuItemImage* item) { return item->init(); });
 }
 
 MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::string& selectedImage) {
@@ -357,7 +346,7 @@ MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::
 
 MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::string& selectedImage,
                                      const std::string& disabledImage, const MenuCallback& callback) {
-  return finishItem(new (std::nothrow) MenuItemImage(), [&](MenuItemImage* item) {
+  return gx::createFrom(new (std::nothrow) MenuItemImage(), [&](MenuItemImage* item) {
     return item->initWithNormalImage(normalImage, selectedImage, disabledImage, callback);
   });
 }
@@ -400,8 +389,8 @@ void MenuItemImage::setDisabledSpriteFrame(SpriteFrame* frame) {
 const int MenuItemToggle::CURRENT_ITEM_TAG = static_cast<int>(0xC0C05001u);
 
 MenuItemToggle* MenuItemToggle::create() {
-  return finishItem(new (std::nothrow) MenuItemToggle(),
-                    [](MenuItemToggle* item) { return item->initWithItem(nullptr); });
+  return gx::createFrom(new (std::nothrow) MenuItemToggle(),
+                        [](MenuItemToggle* item) { return item->initWithItem(nullptr); });
 }
 
 MenuItemToggle::~MenuItemToggle() {

@@ -6,6 +6,7 @@
 
 #include "base/Console.h"
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "math/Geometry.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -25,29 +26,19 @@ constexpr double kMaxStreakPoints = 1 << 20;
 
 MotionStreak* MotionStreak::create(float fade, float minSeg, float stroke, const Color3B& color,
                                    Texture2D* texture) {
-  auto* streak = new (std::nothrow) MotionStreak();
-  if (streak != nullptr && streak->initWithFade(fade, minSeg, stroke, color, texture)) {
-    streak->autorelease();
-    return streak;
-  }
-  delete streak;
-  return nullptr;
+  return createFrom(new (std::nothrow) MotionStreak(), [&](MotionStreak* streak) {
+    return streak->initWithFade(fade, minSeg, stroke, color, texture);
+  });
 }
 
 MotionStreak* MotionStreak::create(float fade, float minSeg, float stroke, const Color3B& color,
                                    const std::string& path) {
-  auto* streak = new (std::nothrow) MotionStreak();
-  if (streak != nullptr && streak->initWithFade(fade, minSeg, stroke, color, path)) {
-    streak->autorelease();
-    return streak;
-  }
-  delete streak;
-  return nullptr;
+  return createFrom(new (std::nothrow) MotionStreak(), [&](MotionStreak* streak) {
+    return streak->initWithFade(fade, minSeg, stroke, color, path);
+  });
 }
 
-MotionStreak::~MotionStreak() {
-  if (_texture != nullptr) _texture->release();
-}
+MotionStreak::~MotionStreak() = default;
 
 bool MotionStreak::initWithFade(float fade, float minSeg, float stroke, const Color3B& color,
                                 const std::string& path) {
@@ -126,8 +117,6 @@ void MotionStreak::setPositionY(float y) {
 
 void MotionStreak::setTexture(Texture2D* texture) {
   if (_texture == texture) return;
-  if (texture != nullptr) texture->retain();
-  if (_texture != nullptr) _texture->release();
   _texture = texture;
 }
 

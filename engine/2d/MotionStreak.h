@@ -12,9 +12,11 @@
 
 #include "2d/Node.h"
 #include "base/Protocols.h"
+#include "base/RefPtr.h"
 #include "base/Types.h"
 #include "math/Vec2.h"
 #include "renderer/CustomCommand.h"
+#include "renderer/Texture2D.h"
 #include "renderer/VertexTypes.h"
 
 namespace gx {
@@ -89,7 +91,7 @@ class MotionStreak : public Node, public TextureProtocol {
 
   bool _fastMode = false;  // extend the strip by the new point only
   bool _startingPositionInitialized = false;
-  Texture2D* _texture = nullptr;  // retained
+  RefPtr<Texture2D> _texture;
   BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
   Vec2 _positionR;          // the head
   float _stroke = 0.0f;     // ribbon width

@@ -17,6 +17,7 @@
 #include "2d/Scene.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
+#include "base/RefPtr.h"
 #include "base/ScriptSupport.h"
 #include "base/StringUtils.h"
 #include "base/Touch.h"
@@ -109,13 +110,7 @@ Node::Node()
 }
 
 Node* Node::create() {
-  auto* node = new (std::nothrow) Node();
-  if (node != nullptr && node->init()) {
-    node->autorelease();
-    return node;
-  }
-  delete node;
-  return nullptr;
+  return createFrom(new (std::nothrow) Node(), [&](Node* node) { return node->init(); });
 }
 
 bool Node::init() {

@@ -4,34 +4,23 @@
 
 #include "2d/Grid.h"
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "renderer/Renderer.h"
 
 namespace gx {
 
 NodeGrid* NodeGrid::create() {
-  auto* node = new (std::nothrow) NodeGrid();
-  if (node != nullptr && node->init()) {
-    node->autorelease();
-    return node;
-  }
-  delete node;
-  return nullptr;
+  return createFrom(new (std::nothrow) NodeGrid(), [&](NodeGrid* node) { return node->init(); });
 }
 
-NodeGrid::~NodeGrid() {
-  if (_nodeGrid != nullptr) _nodeGrid->release();
-  if (_gridTarget != nullptr) _gridTarget->release();
-}
+// The grid goes before the target (the fields' reverse order).
+NodeGrid::~NodeGrid() = default;
 
 void NodeGrid::setTarget(Node* target) {
-  if (target != nullptr) target->retain();
-  if (_gridTarget != nullptr) _gridTarget->release();
   _gridTarget = target;
 }
 
 void NodeGrid::setGrid(GridBase* grid) {
-  if (grid != nullptr) grid->retain();
-  if (_nodeGrid != nullptr) _nodeGrid->release();
   _nodeGrid = grid;
 }
 

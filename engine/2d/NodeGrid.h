@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
+#include "2d/Grid.h"
 #include "2d/Node.h"
+#include "base/RefPtr.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
 
@@ -42,8 +44,8 @@ class NodeGrid : public Node {
 
   bool isGridActive() const;
 
-  Node* _gridTarget = nullptr;    // retained
-  GridBase* _nodeGrid = nullptr;  // retained
+  RefPtr<Node> _gridTarget;
+  RefPtr<GridBase> _nodeGrid;
   GroupCommand _groupCommand;
   CustomCommand _gridBeginCommand;
   CustomCommand _gridEndCommand;

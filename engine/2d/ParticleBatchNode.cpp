@@ -5,6 +5,7 @@
 #include "2d/ParticleSystemQuad.h"
 #include "base/Console.h"
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "base/StringUtils.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -37,13 +38,9 @@ bool reserveAtlas(TextureAtlas* atlas, ssize_t quads) {
 // ---------------------------------------------------------------------------
 
 ParticleBatchNode* ParticleBatchNode::createWithTexture(Texture2D* texture, int capacity) {
-  auto* batchNode = new (std::nothrow) ParticleBatchNode();
-  if (batchNode != nullptr && batchNode->initWithTexture(texture, capacity)) {
-    batchNode->autorelease();
-    return batchNode;
-  }
-  delete batchNode;
-  return nullptr;
+  return createFrom(new (std::nothrow) ParticleBatchNode(), [&](ParticleBatchNode* batchNode) {
+    return batchNode->initWithTexture(texture, capacity);
+  });
 }
 
 ParticleBatchNode* ParticleBatchNode::create(const std::string& fileImage, int capacity) {
@@ -56,7 +53,7 @@ ParticleBatchNode::~ParticleBatchNode() {
   // Systems that outlive the node (held elsewhere) draw themselves again instead of
   // writing into a freed atlas.
   for (Node* child : _children) asSystem(child)->setBatchNode(nullptr);
-  GX_SAFE_RELEASE(_textureAtlas);
+  _textureAtlas.reset();
 }
 
 bool ParticleBatchNode::initWithTexture(Texture2D* texture, int capacity) {
@@ -66,8 +63,7 @@ bool ParticleBatchNode::initWithTexture(Texture2D* texture, int capacity) {
     GX_SAFE_RELEASE(atlas);
     return false;
   }
-  GX_SAFE_RELEASE(_textureAtlas);
-  _textureAtlas = atlas;
+  _textureAtlas = RefPtr<TextureAtlas>::adopt(atlas);  // made here: its one reference
   _children.reserve(capacity);
   _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
   setGLProgramState(
@@ -101,8 +97,6 @@ void ParticleBatchNode::setTexture(Texture2D* texture) {
 
 void ParticleBatchNode::setTextureAtlas(TextureAtlas* atlas) {
   if (atlas == _textureAtlas) return;
-  GX_SAFE_RETAIN(atlas);
-  GX_SAFE_RELEASE(_textureAtlas);
   _textureAtlas = atlas;
 }
 

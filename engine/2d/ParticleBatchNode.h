@@ -11,8 +11,10 @@
 
 #include "2d/Node.h"
 #include "base/Protocols.h"
+#include "base/RefPtr.h"
 #include "base/Types.h"
 #include "renderer/BatchCommand.h"
+#include "renderer/TextureAtlas.h"
 
 namespace gx {
 
@@ -82,7 +84,7 @@ class ParticleBatchNode : public Node, public TextureProtocol {
   // Gives every child the sum of the total particles of the children before it.
   void updateAllAtlasIndexes();
 
-  TextureAtlas* _textureAtlas = nullptr;  // retained
+  RefPtr<TextureAtlas> _textureAtlas;
   BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
   BatchCommand _batchCommand;  // reused every frame
 

@@ -16,20 +16,20 @@ Texture2D* getDefaultTexture();
 
 // The members every preset has: two creation functions, and the init pair that applies the
 // preset's parameter set (`init` with its default particle count).
-#define GX_PARTICLE_PRESET(TYPE)                                                                        \
- public:                                                                                                \
-  static TYPE* create() {                                                                               \
-    return createWith(new (std::nothrow) TYPE(), [](TYPE* preset) { return preset->init(); });          \
-  }                                                                                                     \
-  static TYPE* createWithTotalParticles(int numberOfParticles) {                                        \
-    return createWith(new (std::nothrow) TYPE(),                                                        \
-                      [&](TYPE* preset) { return preset->initWithTotalParticles(numberOfParticles); }); \
-  }                                                                                                     \
-  bool init() override;                                                                                 \
-  bool initWithTotalParticles(int numberOfParticles) override;                                          \
-                                                                                                        \
- protected:                                                                                             \
-  TYPE() = default;                                                                                     \
+#define GX_PARTICLE_PRESET(TYPE)                                                                            \
+ public:                                                                                                    \
+  static TYPE* create() {                                                                                   \
+    return gx::createFrom(new (std::nothrow) TYPE(), [](TYPE* preset) { return preset->init(); });          \
+  }                                                                                                         \
+  static TYPE* createWithTotalParticles(int numberOfParticles) {                                            \
+    return gx::createFrom(new (std::nothrow) TYPE(),                                                        \
+                          [&](TYPE* preset) { return preset->initWithTotalParticles(numberOfParticles); }); \
+  }                                                                                                         \
+  bool init() override;                                                                                     \
+  bool initWithTotalParticles(int numberOfParticles) override;                                              \
+                                                                                                            \
+ protected:                                                                                                 \
+  TYPE() = default;                                                                                         \
   ~TYPE() override = default;
 
 class ParticleFire : public ParticleSystemQuad {

@@ -108,12 +108,12 @@ using MallocBytes = std::unique_ptr<unsigned char, FreeDeleter>;
 // ---------------------------------------------------------------------------
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
-  return createWith(new (std::nothrow) ParticleSystem(),
-                    [&](ParticleSystem* system) { return system->initWithFile(plistFile); });
+  return gx::createFrom(new (std::nothrow) ParticleSystem(),
+                        [&](ParticleSystem* system) { return system->initWithFile(plistFile); });
 }
 
 ParticleSystem* ParticleSystem::createWithTotalParticles(int numberOfParticles) {
-  return createWith(new (std::nothrow) ParticleSystem(), [&](ParticleSystem* system) {
+  return gx::createFrom(new (std::nothrow) ParticleSystem(), [&](ParticleSystem* system) {
     return system->initWithTotalParticles(numberOfParticles);
   });
 }

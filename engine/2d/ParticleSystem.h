@@ -18,6 +18,7 @@
 
 #include "2d/Node.h"
 #include "base/Protocols.h"
+#include "base/RefPtr.h"
 #include "base/Types.h"
 #include "base/Value.h"
 #include "math/Vec2.h"
@@ -236,20 +237,6 @@ class ParticleSystem : public Node, public TextureProtocol {
  protected:
   ParticleSystem() = default;
   ~ParticleSystem() override;
-
-  // Runs `init` on a system just constructed (null when construction failed) and hands it
-  // to the autorelease pool; null, and the system deleted, when that fails. The subclasses'
-  // creation functions share it.
-  template <class T, class Init>
-  static T* createWith(T* created, Init init) {
-    if (created != nullptr && init(created)) {
-      created->autorelease();
-      return created;
-    }
-    // Through the base: the subclasses' destructors are protected as well.
-    delete static_cast<ParticleSystem*>(created);
-    return nullptr;
-  }
 
   // Follows the texture's alpha: a premultiplied texture keeps the premultiplied blend
   // function and gets premultiplied vertex colours, a straight one switches to the

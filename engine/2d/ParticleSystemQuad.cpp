@@ -44,22 +44,23 @@ void setQuadColor(V3F_C4B_T2F_Quad& quad, const Color4B& color) {
 // ---------------------------------------------------------------------------
 
 ParticleSystemQuad* ParticleSystemQuad::create() {
-  return createWith(new (std::nothrow) ParticleSystemQuad(),
-                    [](ParticleSystemQuad* system) { return system->init(); });
+  return gx::createFrom(new (std::nothrow) ParticleSystemQuad(),
+                        [](ParticleSystemQuad* system) { return system->init(); });
 }
 
 ParticleSystemQuad* ParticleSystemQuad::create(const std::string& plistFile) {
-  return createWith(new (std::nothrow) ParticleSystemQuad(),
-                    [&](ParticleSystemQuad* system) { return system->initWithFile(plistFile); });
+  return gx::createFrom(new (std::nothrow) ParticleSystemQuad(),
+                        [&](ParticleSystemQuad* system) { return system->initWithFile(plistFile); });
 }
 
 ParticleSystemQuad* ParticleSystemQuad::create(ValueMap& dictionary) {
-  return createWith(new (std::nothrow) ParticleSystemQuad(),
-                    [&](ParticleSystemQuad* system) { return system->initWithDictionary(dictionary, ""); });
+  return gx::createFrom(new (std::nothrow) ParticleSystemQuad(), [&](ParticleSystemQuad* system) {
+    return system->initWithDictionary(dictionary, "");
+  });
 }
 
 ParticleSystemQuad* ParticleSystemQuad::createWithTotalParticles(int numberOfParticles) {
-  return createWith(new (std::nothrow) ParticleSystemQuad(), [&](ParticleSystemQuad* system) {
+  return gx::createFrom(new (std::nothrow) ParticleSystemQuad(), [&](ParticleSystemQuad* system) {
     return system->initWithTotalParticles(numberOfParticles);
   });
 }

@@ -9,6 +9,7 @@
 #include "2d/Sprite.h"
 #include "base/Console.h"
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
@@ -38,9 +39,7 @@ ProgressTimer* ProgressTimer::create(Sprite* sprite) {
   return timer;
 }
 
-ProgressTimer::~ProgressTimer() {
-  if (_sprite != nullptr) _sprite->release();
-}
+ProgressTimer::~ProgressTimer() = default;
 
 bool ProgressTimer::initWithSprite(Sprite* sprite) {
   setPercentage(0.0f);
@@ -66,8 +65,6 @@ void ProgressTimer::setPercentage(float percentage) {
 
 void ProgressTimer::setSprite(Sprite* sprite) {
   if (_sprite == sprite) return;
-  if (sprite != nullptr) sprite->retain();
-  if (_sprite != nullptr) _sprite->release();
   _sprite = sprite;
   setContentSize(_sprite != nullptr ? _sprite->getContentSize() : Size::ZERO);
   _vertexData.clear();

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "2d/Node.h"
+#include "2d/Sprite.h"
+#include "base/RefPtr.h"
 #include "base/Types.h"
 #include "math/Vec2.h"
 #include "renderer/CustomCommand.h"
@@ -87,7 +89,7 @@ class ProgressTimer : public Node {
   Vec2 _midpoint;
   Vec2 _barChangeRate;
   float _percentage = 0.0f;
-  Sprite* _sprite = nullptr;             // retained
+  RefPtr<Sprite> _sprite;
   std::vector<V2F_C4B_T2F> _vertexData;  // the geometry; empty while discarded
   CustomCommand _customCommand;
   Mat4 _drawTransform;      // the transform of the last visit, for the callback (bound by value

@@ -5,18 +5,13 @@
 
 #include "base/Console.h"
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "base/ScriptSupport.h"
 
 namespace gx {
 
 ProtectedNode* ProtectedNode::create() {
-  auto* node = new (std::nothrow) ProtectedNode();
-  if (node != nullptr && node->init()) {
-    node->autorelease();
-    return node;
-  }
-  delete node;
-  return nullptr;
+  return createFrom(new (std::nothrow) ProtectedNode(), [&](ProtectedNode* node) { return node->init(); });
 }
 
 ProtectedNode::~ProtectedNode() {

@@ -9,6 +9,7 @@
 #include "base/Configuration.h"
 #include "base/Console.h"
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "base/Utils.h"
 #include "host/ImageWriter.h"
 #include "platform/FileUtils.h"
@@ -76,13 +77,9 @@ Texture2D* makeTexture(const std::vector<uint8_t>& zeros, Texture2D::PixelFormat
 // ---------------------------------------------------------------------------
 
 RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format, GLuint depthStencilFormat) {
-  auto* target = new (std::nothrow) RenderTexture();
-  if (target != nullptr && target->initWithWidthAndHeight(w, h, format, depthStencilFormat)) {
-    target->autorelease();
-    return target;
-  }
-  delete target;
-  return nullptr;
+  return createFrom(new (std::nothrow) RenderTexture(), [&](RenderTexture* target) {
+    return target->initWithWidthAndHeight(w, h, format, depthStencilFormat);
+  });
 }
 
 RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format) {

@@ -7,6 +7,7 @@
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListener.h"
+#include "base/RefPtr.h"
 #include "base/StringUtils.h"
 #include "renderer/Renderer.h"
 
@@ -38,13 +39,7 @@ Scene::~Scene() {
 }
 
 Scene* Scene::create() {
-  auto* scene = new (std::nothrow) Scene();
-  if (scene != nullptr && scene->init()) {
-    scene->autorelease();
-    return scene;
-  }
-  delete scene;
-  return nullptr;
+  return createFrom(new (std::nothrow) Scene(), [&](Scene* scene) { return scene->init(); });
 }
 
 Scene* Scene::createWithSize(const Size& size) {

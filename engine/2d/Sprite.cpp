@@ -14,6 +14,7 @@
 #include "base/Console.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
+#include "base/RefPtr.h"
 #include "platform/Image.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -52,13 +53,7 @@ Texture2D* whiteTexture() {
 
 template <class Init>
 Sprite* Sprite::createWith(Init init) {
-  auto* sprite = new (std::nothrow) Sprite();
-  if (sprite != nullptr && init(sprite)) {
-    sprite->autorelease();
-    return sprite;
-  }
-  delete sprite;
-  return nullptr;
+  return createFrom(new (std::nothrow) Sprite(), init);
 }
 
 Sprite* Sprite::create() {

@@ -7,6 +7,7 @@
 #include "2d/Sprite.h"
 #include "base/Console.h"
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Renderer.h"
@@ -29,13 +30,7 @@ ssize_t countSpritesInSubtree(Node* node) {
 
 template <class Init>
 SpriteBatchNode* SpriteBatchNode::createWith(Init init) {
-  auto* batchNode = new (std::nothrow) SpriteBatchNode();
-  if (batchNode != nullptr && init(batchNode)) {
-    batchNode->autorelease();
-    return batchNode;
-  }
-  delete batchNode;
-  return nullptr;
+  return createFrom(new (std::nothrow) SpriteBatchNode(), init);
 }
 
 SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* texture, ssize_t capacity) {

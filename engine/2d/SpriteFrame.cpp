@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
@@ -31,11 +32,10 @@ namespace {
 // Runs one of the init forms on a new frame and hands it to the autorelease pool.
 template <class Init>
 SpriteFrame* createFrame(Init init) {
-  auto* frame = new (std::nothrow) SpriteFrame();
-  if (frame == nullptr) return nullptr;
-  init(frame);
-  frame->autorelease();
-  return frame;
+  return gx::create<SpriteFrame>([&](SpriteFrame* frame) {
+    init(frame);
+    return true;
+  });
 }
 
 }  // namespace

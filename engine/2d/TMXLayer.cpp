@@ -9,6 +9,7 @@
 #include "2d/Sprite.h"
 #include "base/Console.h"
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Texture2D.h"
@@ -71,7 +72,7 @@ void tmxSetupTileSprite(Sprite* sprite, const Vec2& position, float depth, uint8
 // ---------------------------------------------------------------------------
 
 TMXLayerData::~TMXLayerData() {
-  GX_SAFE_RELEASE(_tileSet);
+  _tileSet.reset();
   std::free(_tiles);
 }
 
@@ -105,8 +106,6 @@ void TMXLayerData::setLayerSize(const Size& size) {
 }
 
 void TMXLayerData::setTileSet(TMXTilesetInfo* info) {
-  GX_SAFE_RETAIN(info);
-  GX_SAFE_RELEASE(_tileSet);
   _tileSet = info;
 }
 
@@ -126,18 +125,12 @@ Value TMXLayerData::getProperty(const std::string& propertyName) const {
 // ---------------------------------------------------------------------------
 
 TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
-  auto* layer = new (std::nothrow) TMXLayer();
-  if (layer != nullptr && layer->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo)) {
-    layer->autorelease();
-    return layer;
-  }
-  delete layer;
-  return nullptr;
+  return createFrom(new (std::nothrow) TMXLayer(), [&](TMXLayer* layer) {
+    return layer->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo);
+  });
 }
 
-TMXLayer::~TMXLayer() {
-  GX_SAFE_RELEASE(_reusedTile);
-}
+TMXLayer::~TMXLayer() = default;
 
 bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo,
                                    TMXMapInfo* mapInfo) {
@@ -279,7 +272,6 @@ Sprite* TMXLayer::reusedTileWithRect(const Rect& rect) {
   if (_reusedTile == nullptr) {
     _reusedTile = Sprite::createWithTexture(_textureAtlas->getTexture(), rect);
     _reusedTile->setBatchNode(this);
-    _reusedTile->retain();
     return _reusedTile;
   }
   // A sprite's quad is reset when it leaves its batch, so the rectangle changes while detached.

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
 #include "2d/TMXXMLParser.h"
+#include "base/RefPtr.h"
 #include "base/Value.h"
 #include "math/Geometry.h"
 #include "math/Vec2.h"
@@ -77,10 +79,10 @@ class TMXLayerData {
   ssize_t cellIndex(const Vec2& tileCoordinate) const;
 
   std::string _layerName;
-  Size _layerSize;                     // cells
-  Size _mapTileSize;                   // pixels
-  uint32_t* _tiles = nullptr;          // owned, malloc'ed: width x height GIDs, row by row from the top
-  TMXTilesetInfo* _tileSet = nullptr;  // retained
+  Size _layerSize;             // cells
+  Size _mapTileSize;           // pixels
+  uint32_t* _tiles = nullptr;  // owned, malloc'ed: width x height GIDs, row by row from the top
+  RefPtr<TMXTilesetInfo> _tileSet;
   int _layerOrientation = TMXOrientationOrthogonal;
   ValueMap _properties;
 };
@@ -148,7 +150,7 @@ class TMXLayer : public SpriteBatchNode, public TMXLayerData {
   uint8_t _tileOpacity = 255;       // the layer's opacity from the map, given to every tile
   int _fixedDepth = 0;              // the depth of every tile while automatic depth is off
   bool _automaticDepth = false;     // depth by row (or diagonal on isometric maps)
-  Sprite* _reusedTile = nullptr;    // retained; the sprite through which quads are written
+  RefPtr<Sprite> _reusedTile;       // the sprite through which quads are written
   std::vector<int> _quadCells;      // cell index of every atlas quad, ascending
   float _contentScale = 1.0f;       // the director's content scale factor when the layer was made
   bool _reportedFullAtlas = false;  // the atlas overflow was logged once

@@ -11,6 +11,7 @@
 #include "2d/TMXLayer.h"
 #include "2d/TMXObjectGroup.h"
 #include "2d/TMXXMLParser.h"
+#include "base/RefPtr.h"
 #include "base/Value.h"
 #include "base/Vector.h"
 
@@ -52,13 +53,7 @@ class TMXTiledMapBase : public Node {
 
   template <class Map, class Init>
   static Map* createWith(Init init) {
-    auto* map = new (std::nothrow) Map();
-    if (map != nullptr && init(map)) {
-      map->autorelease();
-      return map;
-    }
-    delete map;
-    return nullptr;
+    return createFrom(new (std::nothrow) Map(), init);  // the constructor is ours to call
   }
   // Makes and sets up a layer of class Layer over the tileset its cells use.
   template <class Layer>

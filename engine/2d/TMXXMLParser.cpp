@@ -14,6 +14,7 @@
 #include "base/Base64.h"
 #include "base/ByteReader.h"
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "base/ZipUtils.h"
 #include "platform/FileUtils.h"
 
@@ -146,23 +147,13 @@ Rect TMXTilesetInfo::getRectForGID(uint32_t gid) const {
 // ---------------------------------------------------------------------------
 
 TMXMapInfo* TMXMapInfo::create(const std::string& tmxFile) {
-  auto* mapInfo = new (std::nothrow) TMXMapInfo();
-  if (mapInfo != nullptr && mapInfo->initWithTMXFile(tmxFile)) {
-    mapInfo->autorelease();
-    return mapInfo;
-  }
-  delete mapInfo;
-  return nullptr;
+  return createFrom(new (std::nothrow) TMXMapInfo(),
+                    [&](TMXMapInfo* mapInfo) { return mapInfo->initWithTMXFile(tmxFile); });
 }
 
 TMXMapInfo* TMXMapInfo::createWithXML(const std::string& tmxString, const std::string& resourcePath) {
-  auto* mapInfo = new (std::nothrow) TMXMapInfo();
-  if (mapInfo != nullptr && mapInfo->initWithXML(tmxString, resourcePath)) {
-    mapInfo->autorelease();
-    return mapInfo;
-  }
-  delete mapInfo;
-  return nullptr;
+  return createFrom(new (std::nothrow) TMXMapInfo(),
+                    [&](TMXMapInfo* mapInfo) { return mapInfo->initWithXML(tmxString, resourcePath); });
 }
 
 void TMXMapInfo::internalInit(const std::string& tmxFileName, const std::string& resourcePath) {

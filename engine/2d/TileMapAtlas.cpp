@@ -6,6 +6,7 @@
 #include "base/Console.h"
 #include "base/Data.h"
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
@@ -27,13 +28,9 @@ std::string cellKey(int x, int y) {
 
 TileMapAtlas* TileMapAtlas::create(const std::string& tile, const std::string& mapFile, int tileWidth,
                                    int tileHeight) {
-  auto* atlas = new (std::nothrow) TileMapAtlas();
-  if (atlas != nullptr && atlas->initWithTileFile(tile, mapFile, tileWidth, tileHeight)) {
-    atlas->autorelease();
-    return atlas;
-  }
-  delete atlas;
-  return nullptr;
+  return createFrom(new (std::nothrow) TileMapAtlas(), [&](TileMapAtlas* atlas) {
+    return atlas->initWithTileFile(tile, mapFile, tileWidth, tileHeight);
+  });
 }
 
 TileMapAtlas::~TileMapAtlas() {

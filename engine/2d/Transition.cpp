@@ -50,8 +50,8 @@ void resetScene(Scene* scene, bool visible) {
 GX_DEFINE_TRANSITION_CREATE(TransitionScene)
 
 TransitionScene::~TransitionScene() {
-  if (_inScene != nullptr) _inScene->release();
-  if (_outScene != nullptr) _outScene->release();
+  _inScene.reset();
+  _outScene.reset();
 }
 
 bool TransitionScene::initWithDuration(float t, Scene* scene) {
@@ -67,14 +67,10 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
   if (!Scene::init()) return false;
 
   _duration = t;
-  scene->retain();
-  if (_inScene != nullptr) _inScene->release();
   _inScene = scene;
 
   Scene* outgoing = running != nullptr ? running : Scene::create();
   if (outgoing == nullptr) return false;
-  outgoing->retain();
-  if (_outScene != nullptr) _outScene->release();
   _outScene = outgoing;
 
   // Subclasses that base the order on a field of theirs store it before this call.
@@ -159,7 +155,7 @@ RenderTexture* TransitionScene::createSceneTexture(const char* who) {
 // ---------------------------------------------------------------------------
 
 TransitionSceneOriented* TransitionSceneOriented::create(float t, Scene* scene, Orientation orientation) {
-  return initTransition(new (std::nothrow) TransitionSceneOriented(), [&](TransitionSceneOriented* created) {
+  return gx::createFrom(new (std::nothrow) TransitionSceneOriented(), [&](TransitionSceneOriented* created) {
     return created->initWithDuration(t, scene, orientation);
   });
 }
@@ -440,7 +436,7 @@ TransitionFade* TransitionFade::create(float duration, Scene* scene) {
 }
 
 TransitionFade* TransitionFade::create(float duration, Scene* scene, const Color3B& color) {
-  return initTransition(new (std::nothrow) TransitionFade(), [&](TransitionFade* created) {
+  return gx::createFrom(new (std::nothrow) TransitionFade(), [&](TransitionFade* created) {
     return created->initWithDuration(duration, scene, color);
   });
 }

@@ -16,6 +16,7 @@
 #include <new>
 
 #include "2d/Scene.h"
+#include "base/RefPtr.h"
 #include "base/Types.h"
 
 namespace gx {
@@ -24,7 +25,7 @@ namespace gx {
 // base one.
 #define GX_DEFINE_TRANSITION_CREATE(Class)                                  \
   Class* Class::create(float t, Scene* scene) {                             \
-    return initTransition(new (std::nothrow) Class(), [&](Class* created) { \
+    return gx::createFrom(new (std::nothrow) Class(), [&](Class* created) { \
       return created->TransitionScene::initWithDuration(t, scene);          \
     });                                                                     \
   }
@@ -73,27 +74,15 @@ class TransitionScene : public Scene {
   TransitionScene() = default;
   ~TransitionScene() override;
 
-  // Runs `initialise` on a new transition and hands it to the autorelease pool; null (the
-  // transition released) when allocation or initialisation failed.
-  template <class T, class Init>
-  static T* initTransition(T* created, Init&& initialise) {
-    if (created != nullptr && initialise(created)) {
-      created->autorelease();
-      return created;
-    }
-    if (created != nullptr) created->release();
-    return nullptr;
-  }
-
   // A window-sized render texture centred on the window, for a snapshot of a scene; null
   // (logged by `who`) when it cannot be made.
   static RenderTexture* createSceneTexture(const char* who);
   // Visits what stands for each scene, the incoming one last when it is on top.
   void drawInOrder(Node* outgoing, Node* incoming, Renderer* renderer, const Mat4& transform, uint32_t flags);
 
-  Scene* _inScene = nullptr;   // retained
-  Scene* _outScene = nullptr;  // retained
-  float _duration = 0;         // seconds
+  RefPtr<Scene> _inScene;
+  RefPtr<Scene> _outScene;
+  float _duration = 0;  // seconds
   bool _isInSceneOnTop = false;
   // The director's send-cleanup flag at the hand-over: a transition started by pushScene
   // leaves the outgoing scene uncleaned.
@@ -130,7 +119,7 @@ class TransitionSceneOriented : public TransitionScene {
 // class's default one.
 #define GX_DEFINE_ORIENTED_TRANSITION_CREATE(Class, defaultOrientation)                                      \
   Class* Class::create(float t, Scene* scene, Orientation orientation) {                                     \
-    return initTransition(new (std::nothrow) Class(),                                                        \
+    return gx::createFrom(new (std::nothrow) Class(),                                                        \
                           [&](Class* created) { return created->initWithDuration(t, scene, orientation); }); \
   }                                                                                                          \
   Class* Class::create(float t, Scene* scene) {                                                              \

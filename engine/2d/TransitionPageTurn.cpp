@@ -12,17 +12,15 @@ namespace gx {
 TransitionPageTurn::TransitionPageTurn() {
   _inSceneProxy = NodeGrid::create();
   _outSceneProxy = NodeGrid::create();
-  if (_inSceneProxy != nullptr) _inSceneProxy->retain();
-  if (_outSceneProxy != nullptr) _outSceneProxy->retain();
 }
 
 TransitionPageTurn::~TransitionPageTurn() {
-  if (_inSceneProxy != nullptr) _inSceneProxy->release();
-  if (_outSceneProxy != nullptr) _outSceneProxy->release();
+  _inSceneProxy.reset();
+  _outSceneProxy.reset();
 }
 
 TransitionPageTurn* TransitionPageTurn::create(float t, Scene* scene, bool backwards) {
-  return initTransition(new (std::nothrow) TransitionPageTurn(), [&](TransitionPageTurn* created) {
+  return gx::createFrom(new (std::nothrow) TransitionPageTurn(), [&](TransitionPageTurn* created) {
     return created->initWithDuration(t, scene, backwards);
   });
 }

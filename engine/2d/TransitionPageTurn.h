@@ -33,9 +33,9 @@ class TransitionPageTurn : public TransitionScene {
   TransitionPageTurn();
   ~TransitionPageTurn() override;
 
-  NodeGrid* _inSceneProxy = nullptr;   // retained; carries the incoming scene while running
-  NodeGrid* _outSceneProxy = nullptr;  // retained; carries the outgoing scene while running
-  bool _back = false;                  // turning backwards
+  RefPtr<NodeGrid> _inSceneProxy;   // carries the incoming scene while running
+  RefPtr<NodeGrid> _outSceneProxy;  // carries the outgoing scene while running
+  bool _back = false;               // turning backwards
 };
 
 }  // namespace gx

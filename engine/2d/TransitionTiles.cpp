@@ -53,7 +53,7 @@ void runOnProxy(NodeGrid* proxy, ActionInterval* effect, TransitionScene* transi
 // A transition whose proxy could not be made has nothing to draw with.
 #define GX_DEFINE_PROXY_TRANSITION_CREATE(Class, proxy)                                         \
   Class* Class::create(float t, Scene* scene) {                                                 \
-    return initTransition(new (std::nothrow) Class(), [&](Class* created) {                     \
+    return gx::createFrom(new (std::nothrow) Class(), [&](Class* created) {                     \
       return created->proxy != nullptr && created->TransitionScene::initWithDuration(t, scene); \
     });                                                                                         \
   }

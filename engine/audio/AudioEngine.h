@@ -11,12 +11,16 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/ScriptHeldObject.h"
+
 namespace gx::experimental {
 
 class AudioEngineImpl;
 
 // A play profile. maxInstances 0 is no limit; a minDelay not above 0.0001 s is no delay.
-class AudioProfile {
+// Scripts hold the engine's own profiles as plain userdata, emptied when the engine drops one
+// (the default profile at `end`).
+class AudioProfile : public ScriptHeldObject {
  public:
   std::string name;
   unsigned int maxInstances = 0;

@@ -6,9 +6,12 @@
 // start. `end` takes the whole stack down; the next call builds it again. Main thread.
 #pragma once
 
+#include "base/ScriptHeldObject.h"
+
 namespace SimpleAudio {
 
-class SimpleAudioEngine {
+// Scripts hold the front as plain userdata, emptied by `end`.
+class SimpleAudioEngine : public gx::ScriptHeldObject {
  public:
   // The process's front, created on the first call.
   static SimpleAudioEngine* getInstance();

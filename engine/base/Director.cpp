@@ -197,9 +197,9 @@ Director::Director() = default;
 bool Director::init() {
   setDefaultValues();
 
-  _runningScene = nullptr;
+  _runningScene.reset();
   _nextScene = nullptr;
-  _notificationNode = nullptr;
+  _notificationNode.reset();
   _scenesStack.reserve(kSceneStackCapacity);
   _totalFrames = 0;
   _accumDt = 0;
@@ -210,13 +210,13 @@ bool Director::init() {
   _purgeDirectorInNextLoop = false;
   _restartDirectorInNextLoop = false;
   _winSizeInPoints = Size::ZERO;
-  _openGLView = nullptr;
+  _openGLView.reset();
   _contentScaleFactor = 1.0f;
 
-  _scheduler = new (std::nothrow) Scheduler();
-  _actionManager = new (std::nothrow) ActionManager();
+  _scheduler = RefPtr<Scheduler>::adopt(new (std::nothrow) Scheduler());
+  _actionManager = RefPtr<ActionManager>::adopt(new (std::nothrow) ActionManager());
   scheduleActionManager();
-  _eventDispatcher = new (std::nothrow) EventDispatcher();
+  _eventDispatcher = RefPtr<EventDispatcher>::adopt(new (std::nothrow) EventDispatcher());
   EventDispatcher::setSceneGraph(&s_sceneGraph);
   RenderContext::setCurrent(&s_renderContext);
   setViewToGLConverter(&viewToGL);
@@ -234,7 +234,7 @@ bool Director::init() {
   initMatrixStack();
 
   _renderer = std::make_unique<Renderer>();
-  _console = new (std::nothrow) Console();
+  _console = RefPtr<Console>::adopt(new (std::nothrow) Console());
   return true;
 }
 
@@ -245,20 +245,19 @@ void Director::scheduleActionManager() {
 }
 
 Director::~Director() {
-  if (_notificationNode != nullptr) _notificationNode->release();
-  if (_runningScene != nullptr) _runningScene->release();
-  _runningScene = nullptr;
-  if (_scheduler != nullptr) _scheduler->release();
-  if (_actionManager != nullptr) _actionManager->release();
+  // Released in this order, which the fields' order would not give.
+  _notificationNode.reset();
+  _runningScene.reset();
+  _scheduler.reset();
+  _actionManager.reset();
   _eventAfterUpdate.reset();
   _eventAfterDraw.reset();
   _eventAfterVisit.reset();
   _eventProjectionChanged.reset();
   _renderer.reset();
   // The console's thread stops before the engine it serves goes.
-  if (_console != nullptr) _console->release();
-  _console = nullptr;
-  if (_eventDispatcher != nullptr) _eventDispatcher->release();
+  _console.reset();
+  _eventDispatcher.reset();
   Configuration::destroyInstance();
   RenderContext::setCurrent(nullptr);
   s_sharedDirector = nullptr;
@@ -303,9 +302,8 @@ void Director::reset() {
   if (_runningScene != nullptr) {
     _runningScene->onExit();
     _runningScene->cleanup();
-    _runningScene->release();
   }
-  _runningScene = nullptr;
+  _runningScene.reset();
   _nextScene = nullptr;
   _scenesStack.clear();
 
@@ -334,8 +332,8 @@ void Director::reset() {
 void Director::purgeDirector() {
   reset();
   if (_openGLView != nullptr) {
-    _openGLView->end();
-    _openGLView = nullptr;
+    // Ending the view lets go of the reference the director held.
+    _openGLView.detach()->end();
   }
   release();
 }
@@ -423,7 +421,7 @@ void Director::setNextScene() {
   // A transition makes the enter and exit calls of the scenes it joins itself: switching to
   // one leaves the outgoing scene running, and switching away from one does not enter the
   // incoming scene a second time.
-  const bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene) != nullptr;
+  const bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene.get()) != nullptr;
   const bool nextIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
   if (_runningScene != nullptr) {
     if (!nextIsTransition) {
@@ -431,10 +429,8 @@ void Director::setNextScene() {
       _runningScene->onExit();
       if (_sendCleanupToScene) _runningScene->cleanup();
     }
-    _runningScene->release();
   }
   _runningScene = _nextScene;
-  if (_runningScene != nullptr) _runningScene->retain();
   _nextScene = nullptr;
 
   if (_runningScene != nullptr && !runningIsTransition) {
@@ -562,8 +558,6 @@ void Director::popToSceneStackLevel(int level) {
 }
 
 void Director::setNotificationNode(Node* node) {
-  if (node != nullptr) node->retain();
-  if (_notificationNode != nullptr) _notificationNode->release();
   _notificationNode = node;
 }
 
@@ -580,8 +574,6 @@ void Director::setOpenGLView(GLView* openGLView) {
 
   Configuration::getInstance()->gatherGPUInfo();
 
-  openGLView->retain();
-  if (_openGLView != nullptr) _openGLView->release();
   _openGLView = openGLView;
 
   _winSizeInPoints = _openGLView->getDesignResolutionSize();
@@ -592,34 +584,27 @@ void Director::setOpenGLView(GLView* openGLView) {
 
 void Director::setScheduler(Scheduler* scheduler) {
   if (scheduler == _scheduler) return;
-  if (scheduler != nullptr) scheduler->retain();
-  if (_scheduler != nullptr) _scheduler->release();
   _scheduler = scheduler;
 }
 
 void Director::setActionManager(ActionManager* actionManager) {
   if (actionManager == _actionManager) return;
-  if (actionManager != nullptr) actionManager->retain();
-  if (_actionManager != nullptr) _actionManager->release();
   _actionManager = actionManager;
 }
 
 void Director::setEventDispatcher(EventDispatcher* dispatcher) {
   if (dispatcher == _eventDispatcher) return;
-  if (dispatcher != nullptr) dispatcher->retain();
-  if (_eventDispatcher != nullptr) _eventDispatcher->release();
   _eventDispatcher = dispatcher;
 }
 
 void Director::initTextureCache() {
-  _textureCache = new (std::nothrow) TextureCache();
+  _textureCache = RefPtr<TextureCache>::adopt(new (std::nothrow) TextureCache());
 }
 
 void Director::destroyTextureCache() {
   if (_textureCache == nullptr) return;
   _textureCache->waitForQuit();
-  _textureCache->release();
-  _textureCache = nullptr;
+  _textureCache.reset();
 }
 
 void Director::purgeCachedData() {

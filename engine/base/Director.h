@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "2d/Scene.h"
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 #include "base/Types.h"
 #include "base/Vector.h"
 #include "math/Geometry.h"
@@ -28,6 +28,7 @@ class GLView;
 class Node;
 class Console;
 class Renderer;
+class Scene;
 class Scheduler;
 class TextureCache;
 
@@ -187,18 +188,18 @@ class Director : public Ref {
   std::vector<Mat4> _projectionMatrixStack;
   std::vector<Mat4> _textureMatrixStack;
 
-  Scheduler* _scheduler = nullptr;              // retained
-  ActionManager* _actionManager = nullptr;      // retained
-  EventDispatcher* _eventDispatcher = nullptr;  // retained
+  RefPtr<Scheduler> _scheduler;
+  RefPtr<ActionManager> _actionManager;
+  RefPtr<EventDispatcher> _eventDispatcher;
   // The director's own events, dispatched again and again.
   std::unique_ptr<EventCustom> _eventProjectionChanged;
   std::unique_ptr<EventCustom> _eventAfterDraw;
   std::unique_ptr<EventCustom> _eventAfterVisit;
   std::unique_ptr<EventCustom> _eventAfterUpdate;
 
-  float _deltaTime = 0;                   // seconds between the last two frames
-  GLView* _openGLView = nullptr;          // retained
-  TextureCache* _textureCache = nullptr;  // owned (one reference)
+  float _deltaTime = 0;  // seconds between the last two frames
+  RefPtr<GLView> _openGLView;
+  RefPtr<TextureCache> _textureCache;
 
   double _animationInterval = 0;     // seconds between frames
   double _oldAnimationInterval = 0;  // restored by resume
@@ -209,8 +210,8 @@ class Director : public Ref {
   unsigned int _totalFrames = 0;
   float _secondsPerFrame = 1.0f;  // time spent inside one frame, smoothed
 
-  Scene* _runningScene = nullptr;  // retained
-  Scene* _nextScene = nullptr;     // held by the stack
+  RefPtr<Scene> _runningScene;
+  Scene* _nextScene = nullptr;  // held by the stack
   bool _sendCleanupToScene = false;
   Vector<Scene*> _scenesStack;  // retained
 
@@ -219,9 +220,9 @@ class Director : public Ref {
   Projection _projection = PROJECTION_3D;
   Size _winSizeInPoints;
   float _contentScaleFactor = 1.0f;
-  Node* _notificationNode = nullptr;  // retained; drawn on top of every scene
+  RefPtr<Node> _notificationNode;  // drawn on top of every scene
   std::unique_ptr<Renderer> _renderer;
-  Console* _console = nullptr;  // owned (one reference)
+  RefPtr<Console> _console;
 };
 
 // The director of the display link: one frame per tick while the animation runs.

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "base/RefPtr.h"
+
 namespace gx {
 
 const std::string EventListenerTouchOneByOne::LISTENER_ID = "__cc_touch_one_by_one";
@@ -11,23 +13,6 @@ const std::string EventListenerMouse::LISTENER_ID = "__cc_mouse";
 const std::string EventListenerAcceleration::LISTENER_ID = "__cc_acceleration";
 const std::string EventListenerFocus::LISTENER_ID = "__cc_focus_event";
 const std::string EventListenerController::LISTENER_ID = "__cc_controller";
-
-namespace {
-
-// The end of the two-phase creation every kind shares (allocated without throwing, then
-// initialised): autoreleased on success, deleted and null when either step failed.
-template <class Listener>
-Listener* finishCreate(Listener* listener, bool initialised) {
-  if (listener == nullptr) return nullptr;
-  if (!initialised) {
-    delete listener;
-    return nullptr;
-  }
-  listener->autorelease();
-  return listener;
-}
-
-}  // namespace
 
 // =============================================================================================
 // Base
@@ -62,8 +47,8 @@ bool EventListenerTouchOneByOne::init() {
 }
 
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
-  auto* listener = new (std::nothrow) EventListenerTouchOneByOne();
-  return finishCreate(listener, listener != nullptr && listener->init());
+  return createFrom(new (std::nothrow) EventListenerTouchOneByOne(),
+                    [&](EventListenerTouchOneByOne* listener) { return listener->init(); });
 }
 
 bool EventListenerTouchOneByOne::checkAvailable() {
@@ -87,8 +72,8 @@ bool EventListenerTouchAllAtOnce::init() {
 }
 
 EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create() {
-  auto* listener = new (std::nothrow) EventListenerTouchAllAtOnce();
-  return finishCreate(listener, listener != nullptr && listener->init());
+  return createFrom(new (std::nothrow) EventListenerTouchAllAtOnce(),
+                    [&](EventListenerTouchAllAtOnce* listener) { return listener->init(); });
 }
 
 bool EventListenerTouchAllAtOnce::checkAvailable() {
@@ -122,8 +107,8 @@ bool EventListenerKeyboard::init() {
 }
 
 EventListenerKeyboard* EventListenerKeyboard::create() {
-  auto* listener = new (std::nothrow) EventListenerKeyboard();
-  return finishCreate(listener, listener != nullptr && listener->init());
+  return createFrom(new (std::nothrow) EventListenerKeyboard(),
+                    [&](EventListenerKeyboard* listener) { return listener->init(); });
 }
 
 bool EventListenerKeyboard::checkAvailable() {
@@ -164,8 +149,8 @@ bool EventListenerMouse::init() {
 }
 
 EventListenerMouse* EventListenerMouse::create() {
-  auto* listener = new (std::nothrow) EventListenerMouse();
-  return finishCreate(listener, listener != nullptr && listener->init());
+  return createFrom(new (std::nothrow) EventListenerMouse(),
+                    [&](EventListenerMouse* listener) { return listener->init(); });
 }
 
 EventListenerMouse* EventListenerMouse::clone() {
@@ -190,8 +175,8 @@ bool EventListenerAcceleration::init(const std::function<void(Acceleration*, Eve
 
 EventListenerAcceleration* EventListenerAcceleration::create(
     const std::function<void(Acceleration*, Event*)>& callback) {
-  auto* listener = new (std::nothrow) EventListenerAcceleration();
-  return finishCreate(listener, listener != nullptr && listener->init(callback));
+  return createFrom(new (std::nothrow) EventListenerAcceleration(),
+                    [&](EventListenerAcceleration* listener) { return listener->init(callback); });
 }
 
 EventListenerAcceleration* EventListenerAcceleration::clone() {
@@ -208,8 +193,8 @@ bool EventListenerFocus::init() {
 }
 
 EventListenerFocus* EventListenerFocus::create() {
-  auto* listener = new (std::nothrow) EventListenerFocus();
-  return finishCreate(listener, listener != nullptr && listener->init());
+  return createFrom(new (std::nothrow) EventListenerFocus(),
+                    [&](EventListenerFocus* listener) { return listener->init(); });
 }
 
 bool EventListenerFocus::checkAvailable() {
@@ -239,8 +224,8 @@ bool EventListenerCustom::init(const ListenerID& listenerId,
 
 EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
                                                  const std::function<void(EventCustom*)>& callback) {
-  auto* listener = new (std::nothrow) EventListenerCustom();
-  return finishCreate(listener, listener != nullptr && listener->init(eventName, callback));
+  return createFrom(new (std::nothrow) EventListenerCustom(),
+                    [&](EventListenerCustom* listener) { return listener->init(eventName, callback); });
 }
 
 bool EventListenerCustom::checkAvailable() {

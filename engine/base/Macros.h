@@ -10,6 +10,8 @@
 #include <functional>
 #include <new>
 
+#include "base/RefPtr.h"
+
 namespace gx {
 
 // Reports a failed GX_ASSERT: hands the message to the installed script engine's
@@ -25,15 +27,9 @@ bool reportAssertFailure(const char* message);
 
 // A static `create()` that builds the object, runs its `bool init()` and hands the new
 // object's reference to the current autorelease pool; null when construction or `init` fails.
-#define GX_CREATE_FUNC(TYPE)                     \
-  static TYPE* create() {                        \
-    TYPE* created = new (std::nothrow) TYPE();   \
-    if (created != nullptr && created->init()) { \
-      created->autorelease();                    \
-      return created;                            \
-    }                                            \
-    delete created;                              \
-    return nullptr;                              \
+#define GX_CREATE_FUNC(TYPE)                                                                           \
+  static TYPE* create() {                                                                              \
+    return ::gx::createFrom(new (std::nothrow) TYPE(), [](TYPE* created) { return created->init(); }); \
   }
 
 // ---------------------------------------------------------------------------

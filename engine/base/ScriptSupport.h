@@ -16,6 +16,7 @@
 namespace gx {
 
 class Node;
+class ScriptHeldObject;
 class Layer;
 class Touch;
 class Event;
@@ -173,6 +174,9 @@ class ScriptEngineProtocol {
   virtual ScriptType getScriptType() { return kScriptTypeNone; }
   // Forgets the object: its script-side reference and every handler registered for it.
   virtual void removeScriptObjectByObject(Ref* object) = 0;
+  // Forgets an object that scripts held as plain userdata (see ScriptHeldObject): every
+  // userdata of it is emptied, so calls through it are refused.
+  virtual void removePlainScriptObject(ScriptHeldObject* /*object*/) {}
   // Drops the script function the id refers to.
   virtual void removeScriptHandler(int handler) = 0;
   // A second, independent id for the same function.

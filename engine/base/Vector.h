@@ -27,8 +27,6 @@ namespace gx {
 template <class T>
 class Vector {
  public:
-  static_assert(std::is_convertible<T, Ref*>::value, "gx::Vector holds pointers to Ref-derived objects");
-
   using iterator = typename std::vector<T>::iterator;
   using const_iterator = typename std::vector<T>::const_iterator;
   using reverse_iterator = typename std::vector<T>::reverse_iterator;
@@ -43,7 +41,10 @@ class Vector {
     for (T object : list) pushBack(object);
   }
 
+  // Checked here rather than in the class body, so that a header can hold a vector of a class
+  // it only declares; whoever destroys the vector sees the class whole.
   ~Vector() {
+    static_assert(std::is_convertible<T, Ref*>::value, "gx::Vector holds pointers to Ref-derived objects");
     // Loops in case a destructor run by the release added to this vector.
     while (!_data.empty()) clear();
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 
 namespace gx {
 namespace network {
@@ -25,7 +26,6 @@ class HttpRequest : public Ref {
   enum class RequestMethod : int32_t { GET = 0, POST = 1, PUT = 2, DELETE = 3, UNKNOWN = 4 };
 
   HttpRequest() = default;
-  ~HttpRequest() override;
 
   void setRequestType(RequestMethod method) { _method = method; }
   RequestMethod getRequestType() const { return _method; }
@@ -56,7 +56,7 @@ class HttpRequest : public Ref {
   std::string _url;
   std::vector<char> _body;
   std::string _tag;                    // the caller's; not read by the client
-  Ref* _target = nullptr;              // retained while set
+  RefPtr<Ref> _target;                 // held while set
   SEL_HttpResponse _selector = nullptr;
   ccHttpRequestCallback _callback;
   void* _userData = nullptr;           // the caller's; not read by the client
@@ -67,7 +67,6 @@ class HttpResponse : public Ref {
  public:
   // Retains the request for its own life.
   explicit HttpResponse(HttpRequest* request);
-  ~HttpResponse() override;
 
   HttpRequest* getHttpRequest() const { return _request; }
   // False only when the connection itself failed; an HTTP error status still succeeds.
@@ -85,7 +84,7 @@ class HttpResponse : public Ref {
   void setErrorBuffer(const char* text) { _errorText = text; }
 
  private:
-  HttpRequest* _request;  // retained
+  RefPtr<HttpRequest> _request;
   bool _succeeded = false;
   std::vector<char> _content;
   std::vector<char> _headerText;

@@ -9,6 +9,7 @@
 
 #include "base/Event.h"
 #include "base/EventListener.h"
+#include "base/ScriptHeldObject.h"
 #include "math/Vec2.h"
 
 struct cpArbiter;
@@ -79,8 +80,9 @@ class PhysicsContact : public EventCustom {
   PhysicsContactData* _preContactData = nullptr;
 };
 
-// The arbiter's solve parameters, valid only inside the pre-solve callback that receives it.
-class PhysicsContactPreSolve {
+// The arbiter's solve parameters, valid only inside the pre-solve callback that receives it
+// (a script that keeps the record finds it emptied once the callback returned).
+class PhysicsContactPreSolve : public ScriptHeldObject {
  public:
   explicit PhysicsContactPreSolve(cpArbiter* arbiter) : _contactInfo(arbiter) {}
   float getRestitution() const;
@@ -96,7 +98,7 @@ class PhysicsContactPreSolve {
 };
 
 // The same, read-only, inside the post-solve callback.
-class PhysicsContactPostSolve {
+class PhysicsContactPostSolve : public ScriptHeldObject {
  public:
   explicit PhysicsContactPostSolve(cpArbiter* arbiter) : _contactInfo(arbiter) {}
   float getRestitution() const;

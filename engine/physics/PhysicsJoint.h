@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "base/ScriptHeldObject.h"
 #include "math/Vec2.h"
 
 struct cpConstraint;
@@ -16,7 +17,8 @@ namespace gx {
 class PhysicsBody;
 class PhysicsWorld;
 
-class PhysicsJoint {
+// Scripts hold joints as plain userdata, emptied when the joint is deleted.
+class PhysicsJoint : public ScriptHeldObject {
  public:
   virtual ~PhysicsJoint();
 

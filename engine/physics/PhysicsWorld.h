@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "2d/PhysicsProtocol.h"
+#include "base/ScriptHeldObject.h"
 #include "base/Vector.h"
 #include "math/Geometry.h"
 #include "math/Vec2.h"
@@ -51,7 +52,8 @@ using PhysicsQueryRayCastCallbackFunc = std::function<bool(PhysicsWorld&, const 
 using PhysicsQueryRectCallbackFunc = std::function<bool(PhysicsWorld&, PhysicsShape&, void*)>;
 using PhysicsQueryPointCallbackFunc = PhysicsQueryRectCallbackFunc;
 
-class PhysicsWorld : public PhysicsWorldProtocol {
+// Scripts hold the world as plain userdata, emptied when the world dies with its scene.
+class PhysicsWorld : public PhysicsWorldProtocol, public ScriptHeldObject {
  public:
   static constexpr int DEBUGDRAW_NONE = 0;
   static constexpr int DEBUGDRAW_SHAPE = 1;

@@ -495,13 +495,13 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen) {
   if (!decodePng(data, dataLen, &result)) return false;
   struct ColourTypeFormat {
     int colorType;
-    Texture2D::PixelFormat format;
+    PixelFormat format;
   };
   static const ColourTypeFormat FORMATS[] = {
-      {PNG_COLOR_TYPE_GRAY, Texture2D::PixelFormat::I8},
-      {PNG_COLOR_TYPE_GRAY_ALPHA, Texture2D::PixelFormat::AI88},
-      {PNG_COLOR_TYPE_RGB, Texture2D::PixelFormat::RGB888},
-      {PNG_COLOR_TYPE_RGB_ALPHA, Texture2D::PixelFormat::RGBA8888},
+      {PNG_COLOR_TYPE_GRAY, PixelFormat::I8},
+      {PNG_COLOR_TYPE_GRAY_ALPHA, PixelFormat::AI88},
+      {PNG_COLOR_TYPE_RGB, PixelFormat::RGB888},
+      {PNG_COLOR_TYPE_RGB_ALPHA, PixelFormat::RGBA8888},
   };
   const auto found = std::find_if(std::begin(FORMATS), std::end(FORMATS), [&](const ColourTypeFormat& entry) {
     return entry.colorType == result.colorType;
@@ -516,7 +516,7 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen) {
   _renderFormat = found->format;
   _data = result.pixels;
   _dataLen = static_cast<ssize_t>(result.length);
-  if (_renderFormat == Texture2D::PixelFormat::RGBA8888) {
+  if (_renderFormat == PixelFormat::RGBA8888) {
     premultipliedAlpha();
   } else {
     _hasPremultipliedAlpha = false;
@@ -530,7 +530,7 @@ bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
   releaseBuffers();
   _width = static_cast<int>(result.width);
   _height = static_cast<int>(result.height);
-  _renderFormat = result.components == 1 ? Texture2D::PixelFormat::I8 : Texture2D::PixelFormat::RGB888;
+  _renderFormat = result.components == 1 ? PixelFormat::I8 : PixelFormat::RGB888;
   _hasPremultipliedAlpha = false;
   _data = result.pixels;
   _dataLen = static_cast<ssize_t>(result.length);
@@ -566,7 +566,7 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
         std::memcpy(_data, raster, bytes);
         _width = static_cast<int>(width);
         _height = static_cast<int>(height);
-        _renderFormat = Texture2D::PixelFormat::RGBA8888;
+        _renderFormat = PixelFormat::RGBA8888;
         _hasPremultipliedAlpha = true;
         decoded = true;
       } else {
@@ -587,7 +587,7 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
   if (!allocatePixels(config.input.width, config.input.height, 4)) return false;
   _width = config.input.width;
   _height = config.input.height;
-  _renderFormat = Texture2D::PixelFormat::RGBA8888;
+  _renderFormat = PixelFormat::RGBA8888;
   _hasPremultipliedAlpha = false;
   config.output.colorspace = MODE_RGBA;
   config.output.u.RGBA.rgba = _data;
@@ -610,13 +610,13 @@ bool Image::initWithTGAData(tImageTGA* tgaData) {
   struct DepthFormat {
     bool rgbTypes;  // types 2 and 10, else type 3
     int depth;
-    Texture2D::PixelFormat format;
+    PixelFormat format;
   };
   static const DepthFormat FORMATS[] = {
-      {true, 32, Texture2D::PixelFormat::RGBA8888},
-      {true, 24, Texture2D::PixelFormat::RGB888},
-      {true, 16, Texture2D::PixelFormat::RGB5A1},
-      {false, 8, Texture2D::PixelFormat::I8},
+      {true, 32, PixelFormat::RGBA8888},
+      {true, 24, PixelFormat::RGB888},
+      {true, 16, PixelFormat::RGB5A1},
+      {false, 8, PixelFormat::I8},
   };
   const bool rgbType = tgaData->type == 2 || tgaData->type == 10;
   const auto found = std::find_if(std::begin(FORMATS), std::end(FORMATS), [&](const DepthFormat& entry) {
@@ -651,7 +651,7 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
   _width = width;
   _height = height;
   _hasPremultipliedAlpha = preMulti;
-  _renderFormat = Texture2D::PixelFormat::RGBA8888;
+  _renderFormat = PixelFormat::RGBA8888;
   std::memcpy(_data, data, bytes);
   return true;
 }
@@ -673,17 +673,17 @@ void Image::premultipliedAlpha() {
 // ---------------------------------------------------------------------------------------
 
 int Image::getBitPerPixel() const {
-  return static_cast<int>(Texture2D::getBitsPerPixelForFormat(_renderFormat));
+  return static_cast<int>(getBitsPerPixelForFormat(_renderFormat));
 }
 
 bool Image::hasAlpha() const {
-  const auto& table = Texture2D::getPixelFormatInfoMap();
+  const auto& table = getPixelFormatInfoMap();
   const auto found = table.find(_renderFormat);
   return found != table.end() && found->second.alpha;
 }
 
 bool Image::isCompressed() const {
-  const auto& table = Texture2D::getPixelFormatInfoMap();
+  const auto& table = getPixelFormatInfoMap();
   const auto found = table.find(_renderFormat);
   return found != table.end() && found->second.compressed;
 }
@@ -693,8 +693,7 @@ bool Image::isCompressed() const {
 // ---------------------------------------------------------------------------------------
 
 bool Image::saveToFile(const std::string& filename, bool isToRGB) {
-  const bool savable = (_renderFormat == Texture2D::PixelFormat::RGBA8888 ||
-                        _renderFormat == Texture2D::PixelFormat::RGB888) &&
+  const bool savable = (_renderFormat == PixelFormat::RGBA8888 || _renderFormat == PixelFormat::RGB888) &&
                        !_unpack && _data != nullptr && _width > 0 && _height > 0;
   if (!savable) {
     gx::log("Image: only RGBA8888 and RGB888 images can be saved (%s)", filename.c_str());

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "base/Ref.h"
-#include "renderer/Texture2D.h"
+#include "platform/PixelFormat.h"
 
 namespace gx {
 
@@ -60,7 +60,7 @@ class Image : public Ref {
   unsigned char* getData() const { return _data; }
   ssize_t getDataLen() const { return _dataLen; }
   Format getFileType() const { return _fileType; }
-  Texture2D::PixelFormat getRenderFormat() const { return _renderFormat; }
+  PixelFormat getRenderFormat() const { return _renderFormat; }
   int getWidth() const { return _width; }
   int getHeight() const { return _height; }
   int getNumberOfMipmaps() const { return _numberOfMipmaps; }
@@ -129,7 +129,7 @@ class Image : public Ref {
   // Copies a PVR's level data into the image's own buffer (returned; null when it cannot be
   // had) and records its size and GL format.
   unsigned char* takePVRPayload(const unsigned char* payload, size_t length, int width, int height,
-                                Texture2D::PixelFormat renderFormat);
+                                PixelFormat renderFormat);
   // Frees the packed payload once every level was decoded into a buffer of its own.
   void dropPVRPayloadIfUnpacked(unsigned char* payload);
   struct BlockLevels;
@@ -155,7 +155,7 @@ class Image : public Ref {
   // The file type the bytes were detected as.
   Format _fileType = Format::UNKNOWN;
   // The layout of the bytes.
-  Texture2D::PixelFormat _renderFormat = Texture2D::PixelFormat::NONE;
+  PixelFormat _renderFormat = PixelFormat::NONE;
   // Levels: point into _data, or own their buffers when _unpack.
   _MipmapInfo _mipmaps[MIPMAP_MAX];
   int _numberOfMipmaps = 0;

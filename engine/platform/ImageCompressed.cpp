@@ -24,8 +24,6 @@ extern bool _PVRHaveAlphaPremultiplied;
 
 namespace {
 
-using PixelFormat = Texture2D::PixelFormat;
-
 // ---------------------------------------------------------------------------------------
 // GPU capabilities: the copy any thread may read (the texture loader decodes off the main
 // thread, which owns the configuration)
@@ -59,7 +57,7 @@ PixelFormat getDevicePixelFormat(PixelFormat format) {
 
 // Bits per pixel of a format that the texture table lists; 0 when it does not.
 int tableBitsPerPixel(PixelFormat format) {
-  const auto& table = Texture2D::getPixelFormatInfoMap();
+  const auto& table = getPixelFormatInfoMap();
   const auto found = table.find(format);
   return found == table.end() ? 0 : found->second.bpp;
 }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "base/Console.h"
+#include "base/RefPtr.h"
 #include "platform/FileUtils.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/RenderContext.h"
@@ -109,26 +110,20 @@ std::string shaderLog(GLuint shader) {
 }  // namespace
 
 GLProgram* GLProgram::createWithByteArrays(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray) {
-  auto* program = new (std::nothrow) GLProgram();
-  if (program && program->initWithByteArrays(vShaderByteArray, fShaderByteArray) && program->link()) {
+  return createFrom(new (std::nothrow) GLProgram(), [&](GLProgram* program) {
+    if (!program->initWithByteArrays(vShaderByteArray, fShaderByteArray) || !program->link()) return false;
     program->updateUniforms();
-    program->autorelease();
-    return program;
-  }
-  delete program;
-  return nullptr;
+    return true;
+  });
 }
 
 GLProgram* GLProgram::createWithFilenames(const std::string& vShaderFilename,
                                           const std::string& fShaderFilename) {
-  auto* program = new (std::nothrow) GLProgram();
-  if (program && program->initWithFilenames(vShaderFilename, fShaderFilename) && program->link()) {
+  return createFrom(new (std::nothrow) GLProgram(), [&](GLProgram* program) {
+    if (!program->initWithFilenames(vShaderFilename, fShaderFilename) || !program->link()) return false;
     program->updateUniforms();
-    program->autorelease();
-    return program;
-  }
-  delete program;
-  return nullptr;
+    return true;
+  });
 }
 
 GLProgram::GLProgram() {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/RefPtr.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
@@ -129,13 +130,8 @@ void VertexAttribValue::setCallback(const Callback& callback) {
 // ---------------------------------------------------------------------------
 
 GLProgramState* GLProgramState::create(GLProgram* glprogram) {
-  auto* state = new (std::nothrow) GLProgramState();
-  if (state && state->init(glprogram)) {
-    state->autorelease();
-    return state;
-  }
-  delete state;
-  return nullptr;
+  return createFrom(new (std::nothrow) GLProgramState(),
+                    [&](GLProgramState* state) { return state->init(glprogram); });
 }
 
 GLProgramState* GLProgramState::getOrCreateWithGLProgram(GLProgram* glprogram) {

@@ -2,19 +2,15 @@
 
 #include <new>
 
+#include "base/RefPtr.h"
 #include "renderer/VertexIndexBuffer.h"
 #include "renderer/VertexIndexData.h"
 
 namespace gx {
 
 Primitive* Primitive::create(VertexData* verts, IndexBuffer* indices, int type) {
-  auto* primitive = new (std::nothrow) Primitive();
-  if (primitive && primitive->init(verts, indices, type)) {
-    primitive->autorelease();
-    return primitive;
-  }
-  delete primitive;
-  return nullptr;
+  return createFrom(new (std::nothrow) Primitive(),
+                    [&](Primitive* primitive) { return primitive->init(verts, indices, type); });
 }
 
 bool Primitive::init(VertexData* verts, IndexBuffer* indices, int type) {

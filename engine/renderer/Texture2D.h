@@ -19,6 +19,7 @@
 #include "base/Ref.h"
 #include "host/GLES.h"
 #include "math/Geometry.h"
+#include "platform/PixelFormat.h"
 
 namespace gx {
 
@@ -29,50 +30,10 @@ struct FontDefinition;
 
 class Texture2D : public Ref {
  public:
-  enum class PixelFormat {
-    AUTO,
-    BGRA8888,
-    RGBA8888,
-    RGB888,
-    RGB565,
-    A8,
-    I8,
-    AI88,
-    RGBA4444,
-    RGB5A1,
-    PVRTC4,
-    PVRTC4A,
-    PVRTC2,
-    PVRTC2A,
-    ETC,
-    S3TC_DXT1,
-    S3TC_DXT3,
-    S3TC_DXT5,
-    ATC_RGB,
-    ATC_EXPLICIT_ALPHA,
-    ATC_INTERPOLATED_ALPHA,
-    DEFAULT = AUTO,
-    NONE = -1
-  };
-
-  // How a format goes to GL, and what its pixels hold.
-  struct PixelFormatInfo {
-    PixelFormatInfo(GLenum anInternalFormat, GLenum aFormat, GLenum aType, int aBpp, bool aCompressed,
-                    bool anAlpha)
-        : internalFormat(anInternalFormat),
-          format(aFormat),
-          type(aType),
-          bpp(aBpp),
-          compressed(aCompressed),
-          alpha(anAlpha) {}
-    GLenum internalFormat;
-    GLenum format;
-    GLenum type;
-    int bpp;  // bits per pixel
-    bool compressed;
-    bool alpha;
-  };
-  typedef std::map<PixelFormat, const PixelFormatInfo> PixelFormatInfoMap;
+  // The engine's pixel formats and their table, under the texture's names.
+  using PixelFormat = gx::PixelFormat;
+  using PixelFormatInfo = gx::PixelFormatInfo;
+  using PixelFormatInfoMap = gx::PixelFormatInfoMap;
 
   // Sampling parameters, set together by setTexParameters.
   typedef struct _TexParams {

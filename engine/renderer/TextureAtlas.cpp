@@ -7,6 +7,7 @@
 
 #include "base/Configuration.h"
 #include "base/Console.h"
+#include "base/RefPtr.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/RenderContext.h"
@@ -16,13 +17,8 @@
 namespace gx {
 
 TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, ssize_t capacity) {
-  auto* atlas = new (std::nothrow) TextureAtlas();
-  if (atlas && atlas->initWithTexture(texture, capacity)) {
-    atlas->autorelease();
-    return atlas;
-  }
-  delete atlas;
-  return nullptr;
+  return createFrom(new (std::nothrow) TextureAtlas(),
+                    [&](TextureAtlas* atlas) { return atlas->initWithTexture(texture, capacity); });
 }
 
 TextureAtlas::~TextureAtlas() {

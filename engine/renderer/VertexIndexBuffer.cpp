@@ -5,6 +5,8 @@
 #include <limits>
 #include <new>
 
+#include "base/RefPtr.h"
+
 namespace gx {
 
 bool VertexBuffer::_enableShadowCopy = false;
@@ -60,13 +62,8 @@ void uploadRange(GLenum target, GLuint buffer, const void* data, int count, int 
 // ---------------------------------------------------------------------------
 
 VertexBuffer* VertexBuffer::create(int sizePerVertex, int vertexNumber, GLenum usage) {
-  auto* buffer = new (std::nothrow) VertexBuffer();
-  if (buffer && buffer->init(sizePerVertex, vertexNumber, usage)) {
-    buffer->autorelease();
-    return buffer;
-  }
-  delete buffer;
-  return nullptr;
+  return createFrom(new (std::nothrow) VertexBuffer(),
+                    [&](VertexBuffer* buffer) { return buffer->init(sizePerVertex, vertexNumber, usage); });
 }
 
 bool VertexBuffer::init(int sizePerVertex, int vertexNumber, GLenum usage) {
@@ -97,13 +94,8 @@ bool VertexBuffer::updateVertices(const void* verts, int count, int begin) {
 // ---------------------------------------------------------------------------
 
 IndexBuffer* IndexBuffer::create(IndexType type, int number, GLenum usage) {
-  auto* buffer = new (std::nothrow) IndexBuffer();
-  if (buffer && buffer->init(type, number, usage)) {
-    buffer->autorelease();
-    return buffer;
-  }
-  delete buffer;
-  return nullptr;
+  return createFrom(new (std::nothrow) IndexBuffer(),
+                    [&](IndexBuffer* buffer) { return buffer->init(type, number, usage); });
 }
 
 bool IndexBuffer::init(IndexType type, int number, GLenum usage) {

@@ -40,8 +40,9 @@ bool sameRect(const Rect& x, const Rect& y) {
 Layout::Layout() = default;
 
 Layout::~Layout() {
-  if (_clippingStencil != nullptr) _clippingStencil->release();
-  if (_layoutManager != nullptr) _layoutManager->release();
+  // Released in this order, which the fields' order would not give.
+  _clippingStencil.reset();
+  _layoutManager.reset();
 }
 
 Layout* Layout::create() {
@@ -61,6 +62,9 @@ Ref* Layout::createInstance() {
 bool Layout::init() {
   if (!Widget::init()) return false;
   ignoreContentAdaptWithSize(false);
+  onPassFocusToChild = [this](FocusDirection direction, Widget* base) {
+    return findNearestChildWidgetIndex(direction, base);
+  };
   setContentSize(Size::ZERO);
   setAnchorPoint(Vec2::ZERO);
   return true;
@@ -151,10 +155,7 @@ void Layout::doLayout() {
   // The manager is kept between passes (the linear ones hold nothing; the relative one keeps
   // its lists' capacity), so a steady relayout allocates nothing.
   if (_layoutManager == nullptr || _layoutManagerType != _layoutType) {
-    LayoutManager* manager = createLayoutManager();
-    if (manager != nullptr) manager->retain();
-    if (_layoutManager != nullptr) _layoutManager->release();
-    _layoutManager = manager;
+    _layoutManager = createLayoutManager();
     _layoutManagerType = _layoutType;
   }
   if (_layoutManager != nullptr) _layoutManager->doLayout(this);
@@ -227,12 +228,10 @@ void Layout::setClippingEnabled(bool enabled) {
   if (enabled) {
     _clippingStencil = DrawNode::create();
     if (_running) _clippingStencil->onEnter();
-    _clippingStencil->retain();
     setStencilClippingSize();
   } else if (_clippingStencil != nullptr) {
     if (_running) _clippingStencil->onExit();
-    _clippingStencil->release();
-    _clippingStencil = nullptr;
+    _clippingStencil.reset();
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "2d/StencilLayer.h"
 #include "base/ObjectFactory.h"
+#include "base/RefPtr.h"
 #include "host/GLES.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
@@ -120,6 +121,7 @@ class Layout : public Widget, public LayoutProtocol {
   bool isPassFocusToChild() const { return _passFocusToChild; }
 
   std::function<int(FocusDirection, Widget*)> onPassFocusToChild;
+  Widget* findNextFocusedWidget(FocusDirection direction, Widget* current) override;
 
  protected:
   void onSizeChanged() override;
@@ -138,6 +140,36 @@ class Layout : public Widget, public LayoutProtocol {
   void onAfterVisitScissor();
   void applyBackGroundImageLook();
   Layout* findClippingParent();
+
+  // --- the focus search (FocusNavigation.cpp) -------------------------------------------------
+  Widget* passFocusToChild(FocusDirection direction, Widget* current);
+  Widget* getNextFocusedWidget(FocusDirection direction, Widget* current);
+  Widget* getPreviousFocusedWidget(FocusDirection direction, Widget* current);
+  // Whether `widget` sits at the edge, in `direction`, of every enclosing layout.
+  bool isLastWidgetInContainer(Widget* widget, FocusDirection direction) const;
+  bool isWidgetAncestorSupportLoopFocus(Widget* widget, FocusDirection direction) const;
+  // Chooses the child-search function: nearest or farthest from `baseWidget`.
+  void findProperSearchingFunctor(FocusDirection direction, Widget* baseWidget);
+  int findNearestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
+  int findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
+  float calculateNearestDistance(Widget* baseWidget);
+  float calculateFarthestDistance(Widget* baseWidget);
+  int findFirstFocusEnabledWidgetIndex() const;
+  Widget* findFirstNonLayoutWidget() const;
+  // The first widget child at `index` or later, else the first before it; null for none.
+  Widget* getChildWidgetByIndex(ssize_t index) const;
+  bool checkFocusEnabledChild() const;
+  Vec2 getWorldCenterPoint(Widget* widget) const;
+  Size getLayoutAccumulatedSize() const;
+
+ private:
+  Widget* enterFoundWidget(FocusDirection direction, Widget* current, Widget* found);
+  Widget* focusFallback(Widget* current) const;
+  Widget* leaveOrStay(FocusDirection direction, Widget* current);
+  int findChildWidgetIndex(FocusDirection direction, Widget* baseWidget, bool nearest);
+  float calculateDistance(Widget* baseWidget, bool nearest);
+
+ protected:
 
   bool _backGroundScale9Enabled = false;
   Scale9Sprite* _backGroundImage = nullptr;  // a protected child (z -1), or null
@@ -158,7 +190,7 @@ class Layout : public Widget, public LayoutProtocol {
   bool _clippingEnabled = false;
   Type _layoutType = Type::ABSOLUTE;
   ClippingType _clippingType = ClippingType::STENCIL;
-  DrawNode* _clippingStencil = nullptr;  // retained; present while stencil clipping is on
+  RefPtr<DrawNode> _clippingStencil;  // present while stencil clipping is on
   Rect _clippingRect;                    // cached world rectangle for scissor clipping
   Layout* _clippingParent = nullptr;     // nearest enclosing clipping layout; not retained
   bool _clippingRectDirty = true;
@@ -178,7 +210,7 @@ class Layout : public Widget, public LayoutProtocol {
   CustomCommand _afterVisitCmdScissor;
 
   bool _doLayoutDirty = true;
-  LayoutManager* _layoutManager = nullptr;  // retained; made for _layoutManagerType
+  RefPtr<LayoutManager> _layoutManager;  // made for _layoutManagerType
   Type _layoutManagerType = Type::ABSOLUTE;
   bool _isInterceptTouch = false;  // a scroll or page view took the touch over from a child
   bool _loopFocus = false;

@@ -63,7 +63,7 @@ Scale9Sprite::Scale9Sprite() {
 
 Scale9Sprite::~Scale9Sprite() {
   cleanupSlicedSprites();
-  if (_scale9Image != nullptr) _scale9Image->release();
+  _scale9Image.reset();  // before the pieces the protected children still hold
 }
 
 Scale9Sprite* Scale9Sprite::create() {
@@ -195,7 +195,6 @@ bool Scale9Sprite::updateWithSprite(Sprite* sprite, const Rect& textureRect, boo
     if (sprite->getTexture() == nullptr) return false;
     if (_scale9Image == nullptr) {
       _scale9Image = sprite;
-      _scale9Image->retain();
     } else if (_scale9Image != sprite) {
       _scale9Image->setSpriteFrame(sprite->getSpriteFrame());
     }
@@ -310,7 +309,7 @@ void Scale9Sprite::createSlicedSprites() {
   // The pieces, centre first, each only when its cell is not empty.
   Texture2D* texture = _scale9Image->getTexture();
   struct Piece {
-    Sprite** slot;
+    RefPtr<Sprite>* slot;
     int cell;
   };
   const Piece pieces[9] = {{&_centerSprite, 4},  {&_topSprite, 1},      {&_bottomSprite, 7},
@@ -321,7 +320,6 @@ void Scale9Sprite::createSlicedSprites() {
     if (!(cell.size.width > 0.0f && cell.size.height > 0.0f)) continue;
     Sprite* sprite = Sprite::createWithTexture(texture, cell, _spriteFrameRotated);
     if (sprite == nullptr) continue;
-    sprite->retain();
     *piece.slot = sprite;
     _protectedChildren.pushBack(sprite);
     _reorderProtectedChildDirty = true;
@@ -329,16 +327,13 @@ void Scale9Sprite::createSlicedSprites() {
 }
 
 void Scale9Sprite::cleanupSlicedSprites() {
-  Sprite** const pieces[9] = {&_topLeftSprite,  &_topSprite,   &_topRightSprite,
+  RefPtr<Sprite>* const pieces[9] = {&_topLeftSprite,  &_topSprite,   &_topRightSprite,
                               &_leftSprite,     &_centerSprite, &_rightSprite,
                               &_bottomLeftSprite, &_bottomRightSprite, &_bottomSprite};
-  for (Sprite** piece : pieces) {
+  for (RefPtr<Sprite>* piece : pieces) {
     if (*piece != nullptr && (*piece)->isRunning()) (*piece)->onExit();
   }
-  for (Sprite** piece : pieces) {
-    if (*piece != nullptr) (*piece)->release();
-    *piece = nullptr;
-  }
+  for (RefPtr<Sprite>* piece : pieces) piece->reset();
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "2d/Node.h"
+#include "base/RefPtr.h"
 #include "base/Vector.h"
 #include "math/Geometry.h"
 
@@ -126,17 +127,17 @@ class Scale9Sprite : public Node {
   Rect _capInsetsInternal;         // what the slicing uses (thirds filled in)
   bool _positionsAreDirty = true;
 
-  Sprite* _scale9Image = nullptr;  // the source sprite; retained, never a child
-  // The nine pieces, retained, null while not cut.
-  Sprite* _topLeftSprite = nullptr;
-  Sprite* _topSprite = nullptr;
-  Sprite* _topRightSprite = nullptr;
-  Sprite* _leftSprite = nullptr;
-  Sprite* _centerSprite = nullptr;
-  Sprite* _rightSprite = nullptr;
-  Sprite* _bottomLeftSprite = nullptr;
-  Sprite* _bottomSprite = nullptr;
-  Sprite* _bottomRightSprite = nullptr;
+  RefPtr<Sprite> _scale9Image;  // the source sprite; never a child
+  // The nine pieces, null while not cut.
+  RefPtr<Sprite> _topLeftSprite;
+  RefPtr<Sprite> _topSprite;
+  RefPtr<Sprite> _topRightSprite;
+  RefPtr<Sprite> _leftSprite;
+  RefPtr<Sprite> _centerSprite;
+  RefPtr<Sprite> _rightSprite;
+  RefPtr<Sprite> _bottomLeftSprite;
+  RefPtr<Sprite> _bottomSprite;
+  RefPtr<Sprite> _bottomRightSprite;
 
   bool _scale9Enabled = true;
   Size _topLeftSize;      // unscaled cells before trimming

@@ -43,14 +43,9 @@ Widget::~Widget() {
 void Widget::cleanupWidget() {
   if (_touchListener != nullptr) {
     _eventDispatcher->removeEventListener(_touchListener);
-    _touchListener->release();
-    _touchListener = nullptr;
+    _touchListener.reset();
   }
-  if (_focusedWidget == this) {
-    // The navigation controller belongs to the focus navigation; it forgets this widget.
-    _focusedWidget = nullptr;
-    _focusNavigationController = nullptr;
-  }
+  forgetFocus();
 }
 
 Widget* Widget::create() {
@@ -110,12 +105,6 @@ Widget* Widget::getAncensterWidget(Node* node) {
   return nullptr;
 }
 
-Widget* Widget::findNextFocusedWidget(FocusDirection, Widget*) {
-  return nullptr;
-}
-
-void Widget::onFocusChange(Widget*, Widget*) {}
-
 // ---------------------------------------------------------------------------
 // Touch
 // ---------------------------------------------------------------------------
@@ -125,7 +114,6 @@ void Widget::setTouchEnabled(bool enabled) {
   _touchEnabled = enabled;
   if (_touchEnabled) {
     _touchListener = EventListenerTouchOneByOne::create();
-    _touchListener->retain();
     _touchListener->setSwallowTouches(true);
     _touchListener->onTouchBegan = [this](Touch* touch, Event* event) { return onTouchBegan(touch, event); };
     _touchListener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
@@ -134,8 +122,7 @@ void Widget::setTouchEnabled(bool enabled) {
     _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
   } else {
     _eventDispatcher->removeEventListener(_touchListener);
-    if (_touchListener != nullptr) _touchListener->release();
-    _touchListener = nullptr;
+    _touchListener.reset();
   }
 }
 

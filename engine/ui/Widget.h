@@ -12,6 +12,7 @@
 
 #include "2d/ProtectedNode.h"
 #include "base/Map.h"
+#include "base/RefPtr.h"
 #include "ui/LayoutParameter.h"
 
 namespace gx {
@@ -169,9 +170,14 @@ class Widget : public ProtectedNode, public LayoutParameterProtocol {
   void setCallbackType(const std::string& type) { _callbackType = type; }
   const std::string& getCallbackType() const { return _callbackType; }
 
-  // --- focus state (the navigation operations come with the focus navigation) ---------------
+  // --- focus (FocusNavigation.cpp) -----------------------------------------------------------
   bool isFocused() const { return _focused; }
-  void setFocused(bool focused) { _focused = focused; }
+  // True also makes this the focused widget and the navigation's starting point.
+  void setFocused(bool focused);
+  void requestFocus();
+  // True creates the process-wide navigation by arrow keys (seeded with the focused widget)
+  // and switches it on; false destroys it.
+  static void enableDpadNavigation(bool enable);
   bool isFocusEnabled() const { return _focusEnabled; }
   void setFocusEnabled(bool enabled) { _focusEnabled = enabled; }
   Widget* getCurrentFocusedWidget() const { return _focusedWidget; }
@@ -194,6 +200,11 @@ class Widget : public ProtectedNode, public LayoutParameterProtocol {
   virtual void copyClonedWidgetChildren(Widget* model);
   // The focus change of this widget; the focus navigation fills it.
   virtual void onFocusChange(Widget* widgetLostFocus, Widget* widgetGetFocus);
+  // The gaining side's callback, the losing side's, then an EventFocus through the director's
+  // dispatcher; nothing when both sides are the same widget.
+  void dispatchFocusEvent(Widget* widgetLoseFocus, Widget* widgetGetFocus);
+  // A dying widget leaves the focus state: navigation goes with the focused widget.
+  void forgetFocus();
 
   void pushDownEvent();
   void moveEvent();
@@ -224,7 +235,7 @@ class Widget : public ProtectedNode, public LayoutParameterProtocol {
   Vec2 _sizePercent;
   Vec2 _positionPercent;
   bool _hitted = false;  // set by onTouchBegan when the touch is claimed
-  EventListenerTouchOneByOne* _touchListener = nullptr;  // retained
+  RefPtr<EventListenerTouchOneByOne> _touchListener;
   Vec2 _touchBeganPosition;  // world (GL view) coordinates
   Vec2 _touchMovePosition;
   Vec2 _touchEndPosition;

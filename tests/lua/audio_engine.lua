@@ -11,16 +11,6 @@ local PLAYING = 1
 
 cc.FileUtils:getInstance():addSearchPath(t.data("audio"))
 
--- Frames until `done` answers true; the files are decoded on the engine's workers meanwhile.
-local function framesUntil(done)
-  for _ = 1, 2000 do
-    t.frames(1)
-    if done() then return true end
-    t.sleep(5)
-  end
-  return false
-end
-
 -- play2d: the defaults, and given loop and volume.
 local plain = AudioEngine:play2d(SHORT)
 t.check(type(plain) == "number" and plain >= 0, "an id: " .. tostring(plain))
@@ -29,7 +19,7 @@ t.eq(AudioEngine:getVolume(plain), 1.0, "full volume by default")
 local looping = AudioEngine:play2d(OTHER, true, 0.5)
 t.eq(AudioEngine:isLoop(looping), true)
 t.eq(AudioEngine:getVolume(looping), 0.5)
-t.check(framesUntil(function() return AudioEngine:getState(looping) == PLAYING end), "the looping instance plays")
+t.check(t.waitFor(function() return AudioEngine:getState(looping) == PLAYING end), "the looping instance plays")
 t.near(AudioEngine:getDuration(looping), 0.1, 0.001, "its duration")
 t.eq(AudioEngine:getState(-5), -1, "an unknown id")
 t.eq(AudioEngine:stop(looping), AudioEngine, "a static returns its class")
@@ -75,7 +65,7 @@ local ending = AudioEngine:play2d(SHORT)
 AudioEngine:setFinishCallback(ending, function(id, file) calls[#calls + 1] = { id, file } end)
 local never = false
 AudioEngine:setFinishCallback(98765, function() never = true end)
-t.check(framesUntil(function() return #calls > 0 end), "the finish callback runs")
+t.check(t.waitFor(function() return #calls > 0 end), "the finish callback runs")
 t.frames(10)
 t.eq(#calls, 1, "once")
 t.eq(calls[1][1], ending)
@@ -111,5 +101,25 @@ errors.expect({
   { function() return ccexp.AudioProfile:new(1) end, errors.member("ccexp.AudioProfile:AudioProfile", 1, 0) },
 }, "wrong call")
 
+-- end frees the default profile: its userdata reaches nothing any more, while a named profile
+-- (kept by the engine) and a script's own profile stay.
+local oldDefaults = AudioEngine:getDefaultProfile()
+t.eq(oldDefaults, AudioEngine:getDefaultProfile(), "one default profile")
+AudioEngine:play2d(SHORT, true)
 AudioEngine["end"](AudioEngine)
 t.eq(AudioEngine:getState(0), -1, "end forgets every instance")
+t.raises(function() return oldDefaults.maxInstances end, "lua_gx_audioengine_AudioProfile_get_maxInstances",
+  "a freed default profile")
+t.raises(function() oldDefaults.maxInstances = 3 end, "lua_gx_audioengine_AudioProfile_set_maxInstances",
+  "a freed default profile")
+t.eq(AudioEngine:getProfile("ui").maxInstances, 2, "named profiles survive end")
+t.eq(ui.maxInstances, 2, "the script's own profile too")
+t.check(AudioEngine:getDefaultProfile() ~= nil, "a new default profile")
+
+-- A script's profile is collected with its userdata.
+ui = nil
+t.collect()
+local made = ccexp.AudioProfile:new()
+made.name = "after"
+t.eq(made.name, "after")
+AudioEngine["end"](AudioEngine)

@@ -10,15 +10,7 @@ local port = tonumber((peer:read("*l") or ""):match("^PORT (%d+)$"))
 t.check(port ~= nil, "the peer started")
 local base = "http://127.0.0.1:" .. tostring(port)
 
--- Frames (and the main thread's queue) until `done` or 10 seconds.
-local function waitFor(done)
-  local deadline = socket.gettime() + 10
-  while not done() and socket.gettime() < deadline do
-    t.frames(1)
-    socket.sleep(0.005)
-  end
-  return done()
-end
+local waitFor = t.waitFor
 
 -- One exchange; returns the object (retained: the caller releases it) and the calls seen.
 local function exchange(method, path, body, setup)

@@ -15,6 +15,7 @@
 #include "host/ImageWriter.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
+#include "renderer/Texture2D.h"
 #include "support/SceneHarness.h"
 
 using gx::Color4B;

@@ -4,6 +4,7 @@
 #include "GLCallCounter.h"
 #include "RendererFixture.h"
 #include "renderer/QuadCommand.h"
+#include "renderer/Texture2D.h"
 
 using gxtest::GLCallCounter;
 using gxtest::RendererFixture;

@@ -13,6 +13,7 @@
 #include "2d/Sprite.h"
 #include "base/Director.h"
 #include "platform/FileUtils.h"
+#include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
 #include "support/SceneHarness.h"

@@ -16,6 +16,7 @@
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
 #include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
 #include "support/SceneHarness.h"
 
 using gx::Color4F;

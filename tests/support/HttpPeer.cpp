@@ -24,15 +24,6 @@ namespace {
 
 const char* kPeerScript = GX_SOURCE_DIR "/tests/net/peers/http_peer.py";
 
-std::string scratchFolder(const std::string& kind) {
-  static std::atomic<int> counter{0};
-  std::filesystem::path folder = std::filesystem::path(GX_TEST_BINARY_DIR) / "net_scratch" /
-                                 (kind + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder.string();
-}
-
 // Reads the "PORT <n>" line, giving up after 20 s (a peer that never starts fails the test,
 // it does not hang it).
 int readPort(int fd) {
@@ -57,6 +48,62 @@ int readPort(int fd) {
 
 }  // namespace
 
+std::string scratchFolder(const std::string& kind) {
+  static std::atomic<int> counter{0};
+  std::filesystem::path folder = std::filesystem::path(GX_TEST_BINARY_DIR) / "net_scratch" /
+                                 (kind + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder.string();
+}
+
+int PeerProcess::start(std::vector<std::string> arguments) {
+  stop();
+  int toPeer[2];
+  int fromPeer[2];
+  if (::pipe2(toPeer, O_CLOEXEC) != 0) return 0;
+  if (::pipe2(fromPeer, O_CLOEXEC) != 0) {
+    ::close(toPeer[0]);
+    ::close(toPeer[1]);
+    return 0;
+  }
+  arguments.insert(arguments.begin(), "python3");
+  // Nothing is allocated between fork and exec: other threads may hold the allocator's lock.
+  std::vector<char*> argv;
+  for (std::string& arg : arguments) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::dup2(toPeer[0], 0);
+    ::dup2(fromPeer[1], 1);
+    ::close(toPeer[1]);
+    ::close(fromPeer[0]);
+    ::execvp("python3", argv.data());
+    ::_exit(127);
+  }
+  ::close(toPeer[0]);
+  ::close(fromPeer[1]);
+  input_ = toPeer[1];
+  const int port = pid_ > 0 ? readPort(fromPeer[0]) : 0;
+  ::close(fromPeer[0]);
+  return port;
+}
+
+void PeerProcess::stop() {
+  if (input_ >= 0) ::close(input_);
+  input_ = -1;
+  if (pid_ <= 0) return;
+  const pid_t pid = pid_;
+  pid_ = -1;
+  // The peer stops when its input closes; one that does not within 5 s is killed.
+  for (int i = 0; i < 50; ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+    ::usleep(100000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
 const std::string& HttpPeer::certificateFolder() {
   static std::once_flag once;
   static std::string folder;
@@ -71,50 +118,15 @@ const std::string& HttpPeer::certificateFolder() {
 HttpPeer::HttpPeer(const Options& options) : tls_(options.tls) {
   root_ = options.root.empty() ? scratchFolder("root") : options.root;
   log_ = scratchFolder("log") + "/requests.log";
-  std::vector<std::string> args = {"python3", kPeerScript, "--root", root_, "--log", log_};
+  std::vector<std::string> args = {kPeerScript, "--root", root_, "--log", log_};
   if (options.tls) {
     const std::string leaf = certificateFolder() + (options.otherName ? "/other" : "/server");
     args.insert(args.end(), {"--cert", leaf + ".pem", "--key", leaf + ".key"});
   }
-  int toPeer[2];
-  int fromPeer[2];
-  if (::pipe2(toPeer, O_CLOEXEC) != 0) return;
-  if (::pipe2(fromPeer, O_CLOEXEC) != 0) {
-    ::close(toPeer[0]);
-    ::close(toPeer[1]);
-    return;
-  }
-  // Nothing is allocated between fork and exec: other threads may hold the allocator's lock.
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::dup2(toPeer[0], 0);
-    ::dup2(fromPeer[1], 1);
-    ::close(toPeer[1]);
-    ::close(fromPeer[0]);
-    ::execvp("python3", argv.data());
-    ::_exit(127);
-  }
-  ::close(toPeer[0]);
-  ::close(fromPeer[1]);
-  input_ = toPeer[1];
-  if (pid_ > 0) port_ = readPort(fromPeer[0]);
-  ::close(fromPeer[0]);
+  port_ = process_.start(args);
 }
 
-HttpPeer::~HttpPeer() {
-  if (input_ >= 0) ::close(input_);
-  if (pid_ <= 0) return;
-  // The peer stops when its input closes; one that does not within 5 s is killed.
-  for (int i = 0; i < 50; ++i) {
-    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-    ::usleep(100000);
-  }
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
-}
+HttpPeer::~HttpPeer() = default;
 
 std::string HttpPeer::url(const std::string& path) const {
   return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;

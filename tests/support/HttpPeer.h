@@ -9,6 +9,27 @@
 
 namespace gxtest {
 
+// A peer script of tests/net/peers/ run with python3: started with its arguments, it prints
+// "PORT <n>" first; it stops when its input closes (killed after 5 s if it does not).
+class PeerProcess {
+ public:
+  PeerProcess() = default;
+  ~PeerProcess() { stop(); }
+  PeerProcess(const PeerProcess&) = delete;
+  PeerProcess& operator=(const PeerProcess&) = delete;
+
+  // Returns the port the peer printed; 0 when it did not start within 20 s.
+  int start(std::vector<std::string> arguments);
+  void stop();
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;  // the peer's standard input: closing it stops the peer
+};
+
+// A fresh folder under the test build's scratch folder, named after `kind`.
+std::string scratchFolder(const std::string& kind);
+
 class HttpPeer {
  public:
   struct Options {
@@ -37,8 +58,7 @@ class HttpPeer {
   static const std::string& certificateFolder();
 
  private:
-  pid_t pid_ = -1;
-  int input_ = -1;  // the peer's standard input: closing it stops the peer
+  PeerProcess process_;
   int port_ = 0;
   bool tls_ = false;
   std::string root_;

@@ -186,6 +186,37 @@ class BindingModules(unittest.TestCase):
                           '  return gx::lua::registerModule(L, "cc", registrations);', source)
 
 
+    def test_a_namespaced_file_keeps_the_classes_it_does_not_describe_in_the_module(self):
+        # Its own classes live in its namespace, the core's parents and arguments in gx; a
+        # nullable object's default reaches the engine as it is written.
+        table = ('binding = "extension"\nnamespace = "gx::extension"\n[[class]]\nname = "ScrollView"\n'
+                 'parent = "Node"\norder = 1\n'
+                 'methods = [{ name = "initWithViewSize", args = "Size, Node? = nullptr", returns = "bool" }]\n')
+        with tempfile.TemporaryDirectory() as folder:
+            paths = write_tables(folder, {"extension.toml": table})
+            out = os.path.join(folder, "out.cpp")
+            self.assertEqual(run_generator(["table", paths["extension"], out]), (0, ""))
+            with open(out, encoding="utf-8") as f:
+                source = f.read()
+            self.assertIn('GX_LUA_TYPE(gx::extension::ScrollView, "cc.ScrollView");', source)
+            self.assertIn('GX_LUA_TYPE(gx::Node, "cc.Node");', source)
+            self.assertIn("self->initWithViewSize(a1, nullptr); }", source)
+
+
+    def test_registration_puts_new_first_then_members_then_statics(self):
+        table = ('[[class]]\nname = "Foo"\nparent = "Node"\norder = 3\nmethods = [\n'
+                 '  { name = "create", kind = "static", returns = "Foo" },\n  { name = "reset" },\n'
+                 '  { kind = "constructor" },\n  { name = "clear" },\n]\n')
+        with tempfile.TemporaryDirectory() as folder:
+            paths = write_tables(folder, {"foo.toml": table})
+            out = os.path.join(folder, "out.cpp")
+            self.assertEqual(run_generator(["table", paths["foo"], out]), (0, ""))
+            with open(out, encoding="utf-8") as f:
+                source = f.read()
+            self.assertIn('{"new", lua_gx_Foo_constructor},\n      {"reset", lua_gx_Foo_reset},\n'
+                          '      {"clear", lua_gx_Foo_clear},\n      {"create", lua_gx_Foo_create},', source)
+
+
 class HandWrittenRows(unittest.TestCase):
     def generate(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -227,6 +258,17 @@ class HandWrittenRows(unittest.TestCase):
                       'manual = "gx::lua_gl::setBlendFunc<Sprite, lua_gx_Sprite_setBlendFunc>", falls_back = true, '
                       'overloaded = false, display = "cc.Sprite:setBlendFunc", wrapper = "lua_gx_Sprite_setBlendFunc", '
                       "expects = 1, counts = { 1 } },", manifest)
+
+    def test_a_class_of_lua_owned_objects_registers_its_collector(self):
+        with tempfile.TemporaryDirectory() as folder:
+            paths = write_tables(folder, {"socket.toml": '[[class]]\nname = "WebSocket"\norder = 1\n'
+                                                    'collector = "gx::collectSocket"\n'
+                                                    'methods = [{ name = "close", manual = "gx::closeSocket" }]\n'})
+            out = os.path.join(folder, "out.cpp")
+            self.assertEqual(run_generator(["table", paths["socket"], out]), (0, ""))
+            with open(out, encoding="utf-8") as f:
+                self.assertIn('return gx::lua::registerClass(L, {"cc.WebSocket", "WebSocket", "", '
+                              'typeid(gx::WebSocket).name(), gx::collectSocket}, methods, manual);', f.read())
 
 
 if __name__ == "__main__":

@@ -145,7 +145,11 @@ class Context:
             if not re.fullmatch(r"[a-z][a-z0-9_]*", self.binding):
                 raise TableError(f"{path}: binding {self.binding!r} is not a lower-case identifier")
             self.prefix = f"gx_{self.binding}"
+        # A file's own namespace holds the classes it describes; the other classes it names
+        # (parents, arguments, results of the module's core) stay in the module's.
+        self.module_namespace = self.namespace
         self.namespace = data.get("namespace", self.namespace)
+        self.own_classes = {c.get("name") for c in data.get("class", []) if isinstance(c, dict)}
         self.includes = data.get("includes", [])
         self.lua_types = {}  # C++ class -> Lua type name, for the type traits of the file
         # Classes of modules not built yet that a table may name: declared by the engine, no
@@ -164,7 +168,8 @@ class Context:
                 raise TableError(f"{self.where}: unknown module in {spelled!r}")
             cpp, lua = f"{MODULES[module][0]}::{name}", spelled
         else:
-            cpp, lua = f"{self.namespace}::{spelled}", f"{self.module}.{spelled}"
+            namespace = self.namespace if spelled in self.own_classes else self.module_namespace
+            cpp, lua = f"{namespace}::{spelled}", f"{self.module}.{spelled}"
         self.lua_types[cpp] = lua
         return cpp
 
@@ -207,8 +212,8 @@ class Param:
         return self.engine.format(value)
 
     def default_expr(self):
-        """What the engine receives when the script leaves the parameter out; `nil` is null."""
-        return "nullptr" if self.default == "nil" else self.engine_expr(self.default)
+        # A nullable object's default is the engine's pointer itself (`Node? = nullptr`).
+        return self.default if self.cpp.startswith("gx::lua::Nullable<") else self.engine_expr(self.default)
 
 
 class Form:
@@ -331,7 +336,7 @@ class Method:
 
 
 class Class:
-    KEYS = {"name", "type", "parent", "order", "methods", "interface"}
+    KEYS = {"name", "type", "parent", "order", "methods", "interface", "collector"}
 
     def __init__(self, ctx, data, index):
         self.path = ctx.path
@@ -355,6 +360,9 @@ class Class:
         # An interface that bound classes implement as a second base: its members take any
         # live engine object that implements it.
         self.interface = data.get("interface", False)
+        # Objects that belong to Lua: the collector tolua runs for the objects a function marks
+        # for collection (none by default: the engine's objects are never deleted by Lua).
+        self.collector = data.get("collector", "")
         self.register = f"lua_register_{ctx.prefix}_{self.name}"
         named_before = set(ctx.lua_types.values())
         self.methods = [Method(ctx, self, m) for m in data.get("methods", [])]
@@ -438,7 +446,9 @@ def wrapper_source(method, cls):
 
 def registration_source(cls):
     # A hand-written entry takes the place of the generated one of its name.
-    generated = [m for m in cls.methods if m.generated and m.manual is None]
+    # "new" first, then the members, then the statics, each group in the table's order.
+    kind_order = {"constructor": 0, "member": 1, "static": 2}
+    generated = sorted((m for m in cls.methods if m.generated and m.manual is None), key=lambda m: kind_order[m.kind])
     manual = [m for m in cls.methods if m.manual is not None]
     lines = [f"int {cls.register}(lua_State* L) {{", "  static const luaL_Reg methods[] = {"]
     lines += [f'      {{"{m.name}", {m.wrapper}}},' for m in generated]
@@ -447,7 +457,7 @@ def registration_source(cls):
     lines += [f'      {{"{m.name}", {m.manual}}},' for m in manual]
     lines += ["      {nullptr, nullptr}};",
               f'  return gx::lua::registerClass(L, {{"{cls.lua_type}", "{cls.name}", "{cls.parent}", '
-              f"typeid({cls.cpp}).name()}}, methods, manual);",
+              f"typeid({cls.cpp}).name(){', ' + cls.collector if cls.collector else ''}}}, methods, manual);",
               "}"]
     return "\n".join(lines)
 

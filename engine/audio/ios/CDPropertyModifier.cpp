@@ -30,13 +30,9 @@ CDPropertyModifier::CDPropertyModifier(gx::Ref* target, int interpolationType, f
     : interpolator_(interpolationType, startVal, endVal),
       startValue_(startVal),
       endValue_(endVal),
-      target_(target) {
-  if (target_ != nullptr) target_->retain();
-}
+      target_(target) {}
 
-CDPropertyModifier::~CDPropertyModifier() {
-  if (target_ != nullptr) target_->release();
-}
+CDPropertyModifier::~CDPropertyModifier() = default;
 
 void CDPropertyModifier::modify(float t) {
   if (target_ == nullptr) return;

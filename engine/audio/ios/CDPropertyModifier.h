@@ -7,6 +7,7 @@
 #include "audio/ios/CDAudioManager.h"
 #include "audio/ios/CDSoundEngine.h"
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 
 namespace SimpleAudio {
 namespace ios {
@@ -60,7 +61,7 @@ class CDPropertyModifier : public gx::Ref {
   CDFloatInterpolator interpolator_;
   float startValue_;
   float endValue_;
-  gx::Ref* target_;  // retained
+  gx::RefPtr<gx::Ref> target_;
   bool stopTargetWhenComplete_ = false;
 };
 

@@ -78,7 +78,6 @@ SkeletonRenderer::SkeletonRenderer() { initialize(); }
 void SkeletonRenderer::initialize() {
   _worldVertices.resize(kWorldVerticesAtLeast);
   _batch = PolygonBatch::createWithCapacity(kBatchCapacity);
-  _batch->retain();
   _blendFunc = gx::BlendFunc::ALPHA_PREMULTIPLIED;
   setOpacityModifyRGB(true);
   setGLProgram(gx::GLProgramCache::getInstance()->getGLProgram(gx::GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
@@ -121,7 +120,6 @@ SkeletonRenderer::~SkeletonRenderer() {
   if (_ownsSkeletonData && _skeletonData != nullptr) spSkeletonData_dispose(_skeletonData);
   if (_atlas != nullptr) spAtlas_dispose(_atlas);
   if (_skeleton != nullptr) spSkeleton_dispose(_skeleton);
-  if (_batch != nullptr) _batch->release();
 }
 
 // ---------------------------------------------------------------------------

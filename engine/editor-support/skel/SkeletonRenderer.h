@@ -12,6 +12,7 @@
 
 #include "2d/Node.h"
 #include "base/Protocols.h"
+#include "base/RefPtr.h"
 #include "editor-support/skel/Atlas.h"
 #include "editor-support/skel/Skeleton.h"
 #include "math/Mat4.h"
@@ -106,7 +107,7 @@ class SkeletonRenderer : public gx::Node, public gx::BlendProtocol {
   bool _debugBones = false;
   bool _premultipliedAlpha = false;
   gx::BlendFunc _blendFunc;
-  PolygonBatch* _batch = nullptr;              // one reference held
+  gx::RefPtr<PolygonBatch> _batch;
   mutable std::vector<float> _worldVertices;   // sized at load to the largest attachment
   gx::CustomCommand _drawCommand;
   gx::Mat4 _drawTransform;  // what the queued command draws with

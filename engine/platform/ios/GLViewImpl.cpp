@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "base/RefPtr.h"
 #include "host/Screen.h"
 #include "platform/ios/CCDirectorCaller.h"
 #include "platform/ios/CCEAGLView.h"
@@ -22,13 +23,7 @@ CCEAGLView* asView(void* view) {
 
 template <typename Init>
 GLViewImpl* GLViewImpl::make(Init init) {
-  auto* view = new (std::nothrow) GLViewImpl();
-  if (view && init(*view)) {
-    view->autorelease();
-    return view;
-  }
-  delete view;
-  return nullptr;
+  return createFrom(new (std::nothrow) GLViewImpl(), [&](GLViewImpl* view) { return init(*view); });
 }
 
 GLViewImpl* GLViewImpl::createWithEAGLView(void* eaglView) {

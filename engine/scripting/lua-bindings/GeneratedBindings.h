@@ -18,5 +18,11 @@ int register_all_gx_simpleaudio(lua_State* L);
 // Binding module "physics" (Lua module "cc"): bodies, shapes, the world, joints, contacts.
 int register_all_gx_physics(lua_State* L);
 
+// Binding module "extension" (Lua module "cc"): the controls, the scroll and table views.
+int register_all_gx_extension(lua_State* L);
+
+// Binding module "network" (Lua module "cc"): "cc.WebSocket", all of it hand-written rows.
+int register_all_gx_network(lua_State* L);
+
 // Binding module "audioengine" (Lua module "ccexp"): "ccexp.AudioProfile", "ccexp.AudioEngine".
 int register_all_gx_audioengine(lua_State* L);

@@ -225,8 +225,8 @@ void setManualEntries(lua_State* L, const ClassInfo& info, const luaL_Reg* manua
 
 int registerClass(lua_State* L, const ClassInfo& info, const luaL_Reg* methods, const luaL_Reg* manual) {
   tolua_usertype(L, info.luaType);
-  // No collector: Lua's garbage collector never deletes an engine object.
-  tolua_cclass(L, info.name, info.luaType, info.parent, nullptr);
+  // Without a collector Lua's garbage collector never deletes an engine object.
+  tolua_cclass(L, info.name, info.luaType, info.parent, info.collector);
   tolua_beginmodule(L, info.name);
   for (const luaL_Reg* method = methods; method->name != nullptr; ++method) {
     tolua_function(L, method->name, method->func);

@@ -573,6 +573,9 @@ struct ClassInfo {
   const char* name;      // "Node": the field of the module table
   const char* parent;    // "cc.Ref", or "" for none
   const char* typeName;  // the engine class's run-time type name
+  // Deletes an object marked for collection (tolua_register_gc) when Lua collects it; null
+  // for the engine's own objects, which Lua never deletes.
+  lua_CFunction collector = nullptr;
 };
 
 // Declares the class in the open module with its generated methods and its hand-written

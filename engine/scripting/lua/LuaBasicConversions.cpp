@@ -467,11 +467,7 @@ void pushGlyphTextAnchors(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, kGlyphTextAnchors);
   if (lua_istable(L, -1)) return;
   lua_pop(L, 1);
-  lua_newtable(L);
-  lua_createtable(L, 0, 1);
-  lua_pushstring(L, "k");
-  lua_setfield(L, -2, "__mode");
-  lua_setmetatable(L, -2);
+  toluafix_new_weak_table(L, "k");
   lua_pushvalue(L, -1);
   lua_setfield(L, LUA_REGISTRYINDEX, kGlyphTextAnchors);
 }

@@ -25,6 +25,7 @@
 #include "base/Console.h"
 #include "base/FontDefinition.h"
 #include "base/Ref.h"
+#include "base/ScriptHeldObject.h"
 #include "base/Types.h"
 #include "base/Value.h"
 #include "base/Vector.h"
@@ -239,7 +240,8 @@ T* luaval_to_receiver(lua_State* L, int lo, const char* type, const char* funcNa
 
 // Pushes an engine object as its most-derived registered class (`type` the fallback); nil
 // for null. A Ref is pushed through the reference tables (it gets a Lua id and stays rooted
-// while it lives); any other object as a plain, unrooted user type.
+// while it lives); any other object as a plain, unrooted user type, which is emptied when the
+// object dies if its class derives from ScriptHeldObject.
 template <class T>
 void object_to_luaval(lua_State* L, const char* type, T* ret) {
   if (L == nullptr) return;
@@ -250,6 +252,9 @@ void object_to_luaval(lua_State* L, const char* type, T* ret) {
   if constexpr (std::is_base_of_v<gx::Ref, T>) {
     gx::Ref* object = ret;
     toluafix_pushusertype_ccobject(L, static_cast<int>(object->_ID), &object->_luaID, object, type);
+  } else if constexpr (std::is_base_of_v<gx::ScriptHeldObject, T>) {
+    // Its userdata are emptied when the object dies (see gx::ScriptHeldObject).
+    toluafix_pushusertype_plain(L, ret, ret, getLuaTypeName(ret, type));
   } else {
     tolua_pushusertype_internal(L, ret, getLuaTypeName(ret, type), 0);
   }

@@ -111,6 +111,11 @@ void LuaEngine::removeScriptObjectByObject(Ref* object) {
   for (ObjectDeathHook hook : objectDeathHooks()) hook(object);
 }
 
+void LuaEngine::removePlainScriptObject(ScriptHeldObject* object) {
+  if (_stack == nullptr || std::this_thread::get_id() != _mainThread) return;
+  _stack->removePlainScriptObject(object);
+}
+
 void LuaEngine::addObjectDeathHook(ObjectDeathHook hook) {
   std::vector<ObjectDeathHook>& hooks = objectDeathHooks();
   if (hook != nullptr && std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);

@@ -44,6 +44,7 @@ class LuaEngine : public ScriptEngineProtocol {
   // Every dying object reports here; one that dies on another thread (an image the texture
   // loader made) never reached a script and is left alone.
   void removeScriptObjectByObject(Ref* object) override;
+  void removePlainScriptObject(ScriptHeldObject* object) override;
   // Bindings that keep state of their own beside engine objects hear here of each death
   // (main thread; the object is already partly destroyed and must not be used). Adding a
   // hook twice keeps one.

@@ -14,11 +14,6 @@
 #include "base/Data.h"
 #include "base/String.h"
 #include "platform/FileUtils.h"
-#include "scripting/lua-bindings/GeneratedBindings.h"
-#include "scripting/lua-bindings/manual/lua_gx_physics_manual.h"
-#include "scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"
-#include "scripting/lua-bindings/manual/lua_gx_deprecated.h"
-#include "scripting/lua-bindings/manual/lua_gx_manual.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaBridge.h"
 #include "scripting/lua/LuaMathBindings.h"
@@ -31,25 +26,11 @@ namespace gx {
 
 namespace {
 
-// The binding modules LuaStack::init registers, in this order. The generated core module
-// comes first so that a hand-written entry of the same name replaces the generated one;
-// each module is added at its place when it is built.
-const LuaModuleRegistration kCoreModules[] = {
-    register_all_gx,
-    tolua_opengl_open,
-    register_all_gx_manual,
-    register_all_gx_module_manual,
-    register_all_gx_math_manual,
-    // register_all_gx_experimental
-    // register_all_gx_experimental_manual
-    register_glnode_manual,
-    register_all_gx_physics,
-    register_all_gx_physics_manual,
-    LuaObjcBridge::luaopen_luaoc,
-    register_all_gx_deprecated,
-    register_all_gx_manual_deprecated,
-    tolua_script_handler_mgr_open,
-};
+// The binding modules LuaStack::init registers, set by whoever starts the script host.
+std::vector<LuaModuleRegistration>& startupModules() {
+  static std::vector<LuaModuleRegistration> modules;
+  return modules;
+}
 
 // "print": the release build writes nothing.
 int lua_print(lua_State*) {
@@ -140,12 +121,6 @@ Ref* boxResult(lua_State* L, int index) {
 // Its address is the registry key under which a state keeps the stack that owns it.
 char kStackRegistryKey = 0;
 
-char* copyBytes(const char* bytes, int length) {
-  auto* copy = new char[static_cast<size_t>(length)];
-  std::memcpy(copy, bytes, static_cast<size_t>(length));
-  return copy;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -161,6 +136,10 @@ LuaStack* LuaStack::create() {
   }
   stack->autorelease();
   return stack;
+}
+
+void LuaStack::setStartupModules(std::vector<LuaModuleRegistration> modules) {
+  startupModules() = std::move(modules);
 }
 
 LuaStack::~LuaStack() {
@@ -187,7 +166,7 @@ bool LuaStack::init() {
   // Leaves the global table on top, where the registrations below find it.
   luaL_register(_state, "_G", globalFunctions);
   g_luaType.clear();
-  for (LuaModuleRegistration registration : kCoreModules) registration(_state);
+  for (LuaModuleRegistration registration : startupModules()) registration(_state);
   toluafix_make_class_tables(_state);
   addLuaLoader(gx_lua_loader);
   lua_settop(_state, 0);
@@ -255,6 +234,10 @@ int LuaStack::reload(const char* moduleFileName) {
 
 void LuaStack::removeScriptObjectByObject(Ref* object) {
   if (object != nullptr) toluafix_remove_ccobject_by_refid(_state, object->_luaID);
+}
+
+void LuaStack::removePlainScriptObject(ScriptHeldObject* object) {
+  if (object != nullptr) toluafix_remove_plain_object(_state, object);
 }
 
 void LuaStack::removeScriptHandler(int nHandler) {
@@ -478,20 +461,15 @@ void LuaStack::setXXTEAKeyAndSign(const char* key, int keyLen, const char* sign,
     _xxteaEnabled = false;
     return;
   }
-  _xxteaKey = copyBytes(key, keyLen);
-  _xxteaKeyLen = keyLen;
-  _xxteaSign = copyBytes(sign, signLen);
-  _xxteaSignLen = signLen;
+  _xxteaKey.assign(key, static_cast<size_t>(keyLen));
+  _xxteaSign.assign(sign, static_cast<size_t>(signLen));
   _xxteaEnabled = true;
 }
 
 void LuaStack::cleanupXXTEAKeyAndSign() {
-  delete[] _xxteaKey;
-  _xxteaKey = nullptr;
-  _xxteaKeyLen = 0;
-  delete[] _xxteaSign;
-  _xxteaSign = nullptr;
-  _xxteaSignLen = 0;
+  _xxteaEnabled = false;
+  _xxteaKey.clear();
+  _xxteaSign.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -572,18 +550,17 @@ LuaStack* LuaStack::fromState(lua_State* L) {
 
 int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName) {
   const size_t size = chunk != nullptr && chunkSize > 0 ? static_cast<size_t>(chunkSize) : 0;
-  const size_t signLength = static_cast<size_t>(_xxteaSignLen);
+  const size_t signLength = _xxteaSign.size();
   const bool isSigned = _xxteaEnabled && signLength > 0 && size >= signLength &&
-                        std::memcmp(chunk, _xxteaSign, signLength) == 0;
+                        std::memcmp(chunk, _xxteaSign.data(), signLength) == 0;
   if (!isSigned) return luaL_loadbuffer(L, chunk, size, chunkName);
 
   // Too short to hold a cipher block, or a length word that does not fit: the key is wrong or
   // the file damaged. Either way nothing of it may run.
   std::optional<std::string> plain;
   if (size - signLength >= kMinCipherBytes) {
-    plain =
-        xxtea_decrypt(reinterpret_cast<const unsigned char*>(chunk) + signLength, size - signLength,
-                      reinterpret_cast<const unsigned char*>(_xxteaKey), static_cast<size_t>(_xxteaKeyLen));
+    plain = xxtea_decrypt(reinterpret_cast<const unsigned char*>(chunk) + signLength, size - signLength,
+                          reinterpret_cast<const unsigned char*>(_xxteaKey.data()), _xxteaKey.size());
   }
   if (!plain) {
     lua_pushfstring(L, "%s: cannot decrypt the script (wrong key, or a damaged or truncated file)",

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -21,6 +23,7 @@
 namespace gx {
 
 class __Array;
+class ScriptHeldObject;
 
 // A binding module's registration function: it receives the state with the global table on
 // top of the Lua stack (a registration that opens module "cc" finds it there).
@@ -30,6 +33,10 @@ class LuaStack : public Ref {
  public:
   // A new, initialised, autoreleased stack; null when it cannot be made.
   static LuaStack* create();
+  // The binding modules every stack opened from now on registers, in this order. The script
+  // host binds nothing itself: whoever starts it (the shell, a test, a benchmark) hands it
+  // the bindings' list (luaBindingModules()).
+  static void setStartupModules(std::vector<LuaModuleRegistration> modules);
   ~LuaStack() override;
 
   lua_State* getLuaState() const { return _state; }
@@ -44,6 +51,8 @@ class LuaStack : public Ref {
   virtual int reload(const char* moduleFileName);
   // Drops the object's reference-table entries.
   virtual void removeScriptObjectByObject(Ref* object);
+  // Empties every userdata of a dying plain object (see ScriptHeldObject).
+  void removePlainScriptObject(ScriptHeldObject* object);
   virtual void removeScriptHandler(int nHandler);
   // A new function id for the function of `nHandler`; -1 when it holds no function.
   virtual int reallocateScriptHandler(int nHandler);
@@ -132,10 +141,8 @@ class LuaStack : public Ref {
   lua_State* _state = nullptr;  // opened by init, closed by the destructor
   int _callFromLua = 0;         // protected calls started and not yet finished
   bool _xxteaEnabled = false;   // whether signed chunks are decrypted
-  char* _xxteaKey = nullptr;    // owned copy of the key
-  int _xxteaKeyLen = 0;
-  char* _xxteaSign = nullptr;  // owned copy of the sign
-  int _xxteaSignLen = 0;
+  std::string _xxteaKey;        // the key's bytes
+  std::string _xxteaSign;       // the sign's bytes
   ScriptFileStatus _lastScriptFileStatus = ScriptFileStatus::NotFound;  // of the last executeScriptFile
 };
 

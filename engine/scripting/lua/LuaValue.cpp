@@ -1,28 +1,59 @@
 #include "scripting/lua/LuaValue.h"
 
+#include <type_traits>
+#include <utility>
+
 #include "base/Ref.h"
 
 namespace gx {
 
+LuaValue::LuaValue() : _payload(0) {}
+
+LuaValue::LuaValue(Payload payload) : _payload(std::move(payload)) {}
+
+LuaValue::LuaValue(const LuaValue& rhs) : _payload(copyOf(rhs._payload)) {}
+
+LuaValue& LuaValue::operator=(const LuaValue& rhs) {
+  // Copy first: rhs may live inside this value's own dictionary or array.
+  if (this != &rhs) _payload = copyOf(rhs._payload);
+  return *this;
+}
+
+// A moved-from value is the integer 0, as a new one is.
+LuaValue::LuaValue(LuaValue&& rhs) noexcept : _payload(std::exchange(rhs._payload, Payload(0))) {}
+
+LuaValue& LuaValue::operator=(LuaValue&& rhs) noexcept {
+  // Taken out first, for the same reason as the copy.
+  if (this != &rhs) _payload = std::exchange(rhs._payload, Payload(0));
+  return *this;
+}
+
+LuaValue::~LuaValue() = default;
+
+LuaValue::Payload LuaValue::copyOf(const Payload& payload) {
+  return std::visit(
+      [](const auto& held) -> Payload {
+        using Held = std::decay_t<decltype(held)>;
+        if constexpr (std::is_same_v<Held, std::unique_ptr<LuaValueDict>> ||
+                      std::is_same_v<Held, std::unique_ptr<LuaValueArray>>) {
+          return std::make_unique<typename Held::element_type>(*held);
+        } else {
+          return held;
+        }
+      },
+      payload);
+}
+
 LuaValue LuaValue::intValue(int intValue) {
-  LuaValue value;
-  value._type = LuaValueTypeInt;
-  value._field.intValue = intValue;
-  return value;
+  return LuaValue(Payload(std::in_place_type<int>, intValue));
 }
 
 LuaValue LuaValue::floatValue(float floatValue) {
-  LuaValue value;
-  value._type = LuaValueTypeFloat;
-  value._field.floatValue = floatValue;
-  return value;
+  return LuaValue(Payload(std::in_place_type<float>, floatValue));
 }
 
 LuaValue LuaValue::booleanValue(bool booleanValue) {
-  LuaValue value;
-  value._type = LuaValueTypeBoolean;
-  value._field.booleanValue = booleanValue;
-  return value;
+  return LuaValue(Payload(std::in_place_type<bool>, booleanValue));
 }
 
 LuaValue LuaValue::stringValue(const char* stringValue) {
@@ -30,105 +61,71 @@ LuaValue LuaValue::stringValue(const char* stringValue) {
 }
 
 LuaValue LuaValue::stringValue(const std::string& stringValue) {
-  LuaValue value;
-  value._type = LuaValueTypeString;
-  value._field.stringValue = new std::string(stringValue);
-  return value;
+  return LuaValue(Payload(std::in_place_type<std::string>, stringValue));
 }
 
 LuaValue LuaValue::dictValue(const LuaValueDict& dictValue) {
-  LuaValue value;
-  value._type = LuaValueTypeDict;
-  value._field.dictValue = new LuaValueDict(dictValue);
-  return value;
+  return LuaValue(Payload(std::make_unique<LuaValueDict>(dictValue)));
 }
 
 LuaValue LuaValue::arrayValue(const LuaValueArray& arrayValue) {
-  LuaValue value;
-  value._type = LuaValueTypeArray;
-  value._field.arrayValue = new LuaValueArray(arrayValue);
-  return value;
+  return LuaValue(Payload(std::make_unique<LuaValueArray>(arrayValue)));
 }
 
 LuaValue LuaValue::ccobjectValue(Ref* object, const char* objectTypename) {
-  LuaValue value;
-  value._type = LuaValueTypeObject;
-  value._field.ccobjectValue = object;
-  if (object != nullptr) object->retain();
-  value._ccobjectType = new std::string(objectTypename != nullptr ? objectTypename : "");
-  return value;
+  return LuaValue(Payload(Object{object, objectTypename != nullptr ? objectTypename : ""}));
 }
 
-LuaValue::LuaValue() {
-  _field.intValue = 0;
+// ---------------------------------------------------------------------------
+// Reading
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const std::string kNoString;
+
+}  // namespace
+
+int LuaValue::intValue() const {
+  const int* held = std::get_if<int>(&_payload);
+  return held != nullptr ? *held : 0;
 }
 
-LuaValue::LuaValue(const LuaValue& rhs) {
-  copy(rhs);
+float LuaValue::floatValue() const {
+  const float* held = std::get_if<float>(&_payload);
+  return held != nullptr ? *held : 0.0f;
 }
 
-LuaValue& LuaValue::operator=(const LuaValue& rhs) {
-  if (this != &rhs) {
-    // Copy first: rhs may live inside this value's own dictionary or array.
-    LuaValue copied(rhs);
-    clear();
-    _field = copied._field;
-    _type = copied._type;
-    _ccobjectType = copied._ccobjectType;
-    copied._type = LuaValueTypeInt;
-    copied._ccobjectType = nullptr;
-  }
-  return *this;
+bool LuaValue::booleanValue() const {
+  const bool* held = std::get_if<bool>(&_payload);
+  return held != nullptr && *held;
 }
 
-LuaValue::~LuaValue() {
-  clear();
+const std::string& LuaValue::stringValue() const {
+  const std::string* held = std::get_if<std::string>(&_payload);
+  return held != nullptr ? *held : kNoString;
 }
 
-void LuaValue::copy(const LuaValue& rhs) {
-  _field = rhs._field;
-  _type = rhs._type;
-  _ccobjectType = nullptr;
-  switch (_type) {
-    case LuaValueTypeString:
-      _field.stringValue = new std::string(*rhs._field.stringValue);
-      break;
-    case LuaValueTypeDict:
-      _field.dictValue = new LuaValueDict(*rhs._field.dictValue);
-      break;
-    case LuaValueTypeArray:
-      _field.arrayValue = new LuaValueArray(*rhs._field.arrayValue);
-      break;
-    case LuaValueTypeObject:
-      if (_field.ccobjectValue != nullptr) _field.ccobjectValue->retain();
-      _ccobjectType = new std::string(*rhs._ccobjectType);
-      break;
-    default:
-      break;
-  }
+const LuaValueDict& LuaValue::dictValue() const {
+  static const LuaValueDict kNoDict;
+  const auto* held = std::get_if<std::unique_ptr<LuaValueDict>>(&_payload);
+  return held != nullptr ? **held : kNoDict;
 }
 
-void LuaValue::clear() {
-  switch (_type) {
-    case LuaValueTypeString:
-      delete _field.stringValue;
-      break;
-    case LuaValueTypeDict:
-      delete _field.dictValue;
-      break;
-    case LuaValueTypeArray:
-      delete _field.arrayValue;
-      break;
-    case LuaValueTypeObject:
-      if (_field.ccobjectValue != nullptr) _field.ccobjectValue->release();
-      delete _ccobjectType;
-      _ccobjectType = nullptr;
-      break;
-    default:
-      break;
-  }
-  _type = LuaValueTypeInt;
-  _field.intValue = 0;
+const LuaValueArray& LuaValue::arrayValue() const {
+  static const LuaValueArray kNoArray;
+  const auto* held = std::get_if<std::unique_ptr<LuaValueArray>>(&_payload);
+  return held != nullptr ? **held : kNoArray;
+}
+
+Ref* LuaValue::ccobjectValue() const {
+  const Object* held = std::get_if<Object>(&_payload);
+  return held != nullptr ? held->object.get() : nullptr;
+}
+
+const std::string& LuaValue::getObjectTypename() const {
+  const Object* held = std::get_if<Object>(&_payload);
+  return held != nullptr ? held->typeName : kNoString;
 }
 
 }  // namespace gx

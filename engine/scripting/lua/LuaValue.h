@@ -1,11 +1,16 @@
 // A small tagged value with which engine code builds a Lua value (a number, a string, a
 // nested table, an engine object) before pushing it in one call of LuaStack::pushLuaValue.
-// A value owns its string, dictionary and array, and one reference on its object.
+// A value owns its string, dictionary and array, and one reference on its object; a copy
+// copies them (and takes a reference of its own).
 #pragma once
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
+#include <variant>
+
+#include "base/RefPtr.h"
 
 namespace gx {
 
@@ -40,38 +45,41 @@ class LuaValue {
   // class is not registered.
   static LuaValue ccobjectValue(Ref* object, const char* objectTypename);
 
+  // The integer 0.
   LuaValue();
   LuaValue(const LuaValue& rhs);
   LuaValue& operator=(const LuaValue& rhs);
+  LuaValue(LuaValue&& rhs) noexcept;
+  LuaValue& operator=(LuaValue&& rhs) noexcept;
   ~LuaValue();
 
-  LuaValueType getType() const { return _type; }
-  const std::string& getObjectTypename() const { return *_ccobjectType; }
-  int intValue() const { return _field.intValue; }
-  float floatValue() const { return _field.floatValue; }
-  bool booleanValue() const { return _field.booleanValue; }
-  const std::string& stringValue() const { return *_field.stringValue; }
-  const LuaValueDict& dictValue() const { return *_field.dictValue; }
-  const LuaValueArray& arrayValue() const { return *_field.arrayValue; }
-  Ref* ccobjectValue() const { return _field.ccobjectValue; }
+  LuaValueType getType() const { return static_cast<LuaValueType>(_payload.index()); }
+  // What a value holds, read as the kind it is; a reader of another kind gets 0, false, the
+  // empty string or container, or null.
+  const std::string& getObjectTypename() const;
+  int intValue() const;
+  float floatValue() const;
+  bool booleanValue() const;
+  const std::string& stringValue() const;
+  const LuaValueDict& dictValue() const;
+  const LuaValueArray& arrayValue() const;
+  Ref* ccobjectValue() const;
 
  private:
-  void copy(const LuaValue& rhs);
-  void clear();
+  // An engine object (one reference) and the Lua class name it is pushed as.
+  struct Object {
+    RefPtr<Ref> object;
+    std::string typeName;
+  };
+  // One alternative per kind, in the order of LuaValueType; the containers hold values of
+  // this class, so they are owned through a pointer.
+  using Payload = std::variant<int, float, bool, std::string, std::unique_ptr<LuaValueDict>,
+                               std::unique_ptr<LuaValueArray>, Object>;
 
-  // The content, by kind; the pointers are owned (the object by one reference).
-  union {
-    int intValue;
-    float floatValue;
-    bool booleanValue;
-    std::string* stringValue;
-    LuaValueDict* dictValue;
-    LuaValueArray* arrayValue;
-    Ref* ccobjectValue;
-  } _field;
-  LuaValueType _type = LuaValueTypeInt;
-  // The Lua class name of an object value, owned; null for every other kind.
-  std::string* _ccobjectType = nullptr;
+  explicit LuaValue(Payload payload);
+  static Payload copyOf(const Payload& payload);
+
+  Payload _payload;
 };
 
 }  // namespace gx

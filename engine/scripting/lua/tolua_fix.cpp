@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/Ref.h"
+#include "base/ScriptHeldObject.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/tolua_class_tables.h"
 
@@ -73,6 +74,7 @@ void toluafix_open(lua_State* L) {
   const bool hasRoot = lua_istable(L, -1);
   lua_pop(L, 1);
   if (!hasRoot) newRegistryTable(L, TOLUA_VALUE_ROOT);
+  newRegistryTable(L, TOLUA_PLAIN_OBJECTS);
   toluafix_open_class_functions(L);
 }
 
@@ -244,6 +246,95 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
   lua_rawset(L, -4);  // box[address] = nil
   lua_settop(L, top);
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Plain objects
+// ---------------------------------------------------------------------------
+
+void toluafix_new_weak_table(lua_State* L, const char* mode) {
+  lua_newtable(L);
+  lua_createtable(L, 0, 1);
+  lua_pushstring(L, mode);
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+}
+
+namespace {
+
+// Pushes the table of userdata pushed for `holder`, created (with weak keys, so a userdata no
+// script holds can still be collected) when `create` is set; nil otherwise when there is none.
+void pushPlainUserdataTable(lua_State* L, gx::ScriptHeldObject* holder, bool create) {
+  pushRegistryTable(L, TOLUA_PLAIN_OBJECTS);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    newRegistryTable(L, TOLUA_PLAIN_OBJECTS);
+    pushRegistryTable(L, TOLUA_PLAIN_OBJECTS);
+  }
+  lua_pushlightuserdata(L, holder);
+  lua_rawget(L, -2);  // objects entry
+  if (lua_isnil(L, -1) && create) {
+    lua_pop(L, 1);
+    toluafix_new_weak_table(L, "k");
+    lua_pushlightuserdata(L, holder);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);  // objects[holder] = entry
+  }
+  lua_remove(L, -2);
+}
+
+// Empties the plain userdata at the top of the stack: null object, no peer, out of its box.
+void emptyPlainUserdata(lua_State* L) {
+  void** slot = static_cast<void**>(lua_touserdata(L, -1));
+  if (slot == nullptr || *slot == nullptr) return;
+  void* address = *slot;
+  if (lua_getmetatable(L, -1)) {  // ud mt
+    pushBox(L, -1);               // ud mt box
+    lua_pushlightuserdata(L, address);
+    lua_rawget(L, -2);  // ud mt box boxed
+    const bool boxed = lua_rawequal(L, -1, -4) != 0;
+    lua_pop(L, 1);
+    if (boxed) {
+      lua_pushlightuserdata(L, address);
+      lua_pushnil(L);
+      lua_rawset(L, -3);
+    }
+    lua_pop(L, 2);
+  }
+  lua_pushvalue(L, TOLUA_NOPEER);
+  lua_setfenv(L, -2);
+  *slot = nullptr;
+}
+
+}  // namespace
+
+void toluafix_pushusertype_plain(lua_State* L, void* value, gx::ScriptHeldObject* holder, const char* type) {
+  tolua_pushusertype_internal(L, value, type, 0);
+  if (holder == nullptr || lua_type(L, -1) != LUA_TUSERDATA) return;
+  holder->_heldByScript = true;
+  pushPlainUserdataTable(L, holder, true);  // ud entry
+  lua_pushvalue(L, -2);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+void toluafix_remove_plain_object(lua_State* L, gx::ScriptHeldObject* holder) {
+  const int top = lua_gettop(L);
+  pushPlainUserdataTable(L, holder, false);
+  if (lua_istable(L, -1)) {
+    const int entry = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, entry) != 0) {
+      lua_pop(L, 1);  // key (the userdata) stays for lua_next
+      emptyPlainUserdata(L);
+    }
+    pushRegistryTable(L, TOLUA_PLAIN_OBJECTS);
+    lua_pushlightuserdata(L, holder);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+  }
+  lua_settop(L, top);
 }
 
 // ---------------------------------------------------------------------------

@@ -22,12 +22,15 @@
 
 namespace gx {
 class Ref;
+class ScriptHeldObject;
 }
 
 // Registry keys of the reference tables.
 #define TOLUA_REFID_PTR_MAPPING "toluafix_refid_ptr_mapping"
 #define TOLUA_REFID_TYPE_MAPPING "toluafix_refid_type_mapping"
 #define TOLUA_REFID_FUNCTION_MAPPING "toluafix_refid_function_mapping"
+// Registry key of the table of plain objects scripts were handed: holder -> {userdata = true}.
+#define TOLUA_PLAIN_OBJECTS "toluafix_plain_objects"
 // Registry key of the strong table that keeps pushed engine objects' userdata alive.
 #define TOLUA_VALUE_ROOT "tolua_value_root"
 
@@ -45,6 +48,20 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, gx::Ref*
 // 0 removed; -1 Lua id 0, no recorded type or a box entry that is no userdata; -2 no
 // recorded object; -3 no userdata in the box. The Lua stack is left as found.
 int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
+
+// Pushes a new table whose metatable's "__mode" is `mode` ("k": weak keys, "v": weak values).
+void toluafix_new_weak_table(lua_State* L, const char* mode);
+
+// Pushes an engine object that is not reference counted (see gx::ScriptHeldObject) as a plain,
+// unrooted userdata of `type`, and remembers the userdata under the object's `holder` base so
+// that toluafix_remove_plain_object can empty it; marks the object as held by a script.
+// Pushes nil for a null object or an unregistered class.
+void toluafix_pushusertype_plain(lua_State* L, void* value, gx::ScriptHeldObject* holder, const char* type);
+
+// Forgets a dying plain object: every userdata pushed for it reads as null from now on, loses
+// its peer table and leaves its class's box, so a new object at the same address gets a new
+// userdata. The Lua stack is left as found.
+void toluafix_remove_plain_object(lua_State* L, gx::ScriptHeldObject* holder);
 
 // Stores the function at `lo` under a new function id and returns it; 0 (nothing stored)
 // when the value there is no function. `def` is not read.

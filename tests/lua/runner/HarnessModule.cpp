@@ -1,10 +1,8 @@
 // The native module "gxtest.native": what a script test needs of the engine around it.
 #include <lua.hpp>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "2d/Scene.h"
@@ -34,13 +32,6 @@ int frames(lua_State* L) {
     host::RunLoop::main().runOnce();
     harness().stepFrames(1);
   }
-  return 0;
-}
-
-// sleep(milliseconds): real time, for the work of the engine's threads (an audio decode)
-// that a script waits for between frames.
-int sleepMilliseconds(lua_State* L) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(luaL_checkinteger(L, 1)));
   return 0;
 }
 
@@ -135,6 +126,16 @@ int registryCount(lua_State* L) {
   return 1;
 }
 
+// emptied(type) -> a userdata of the registered class `type` that holds no object, as one
+// looks once its object is gone.
+int emptied(lua_State* L) {
+  const char* type = luaL_checkstring(L, 1);
+  *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = nullptr;
+  luaL_getmetatable(L, type);
+  lua_setmetatable(L, -2);
+  return 1;
+}
+
 // drawCalls() -> the draw calls of the last frame, as the renderer counts them.
 int drawCalls(lua_State* L) {
   lua_pushinteger(L, static_cast<lua_Integer>(harness().scene().drawCalls()));
@@ -164,7 +165,7 @@ int openNative(lua_State* L) {
       {"accelerate", accelerate}, {"pixel", pixel},     {"log", log},
       {"clearLog", clearLog},     {"collect", collect}, {"registryCount", registryCount},
       {"scene", scene},           {"fail", fail},       {"pass", pass},
-      {"drawCalls", drawCalls},   {"sleep", sleepMilliseconds},   {nullptr, nullptr},
+      {"drawCalls", drawCalls},   {"emptied", emptied}, {nullptr, nullptr},
   };
   lua_newtable(L);
   luaL_register(L, nullptr, functions);

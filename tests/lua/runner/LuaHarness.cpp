@@ -6,6 +6,8 @@
 
 #include "base/ScriptSupport.h"
 #include "host/RunLoop.h"
+#include "ios/LuaNativeInterface.h"
+#include "scripting/lua-bindings/LuaBindingModules.h"
 #include "scripting/lua/LuaEngine.h"
 #include "shell/AppDelegate.h"
 
@@ -30,12 +32,13 @@ LuaHarness::LuaHarness() {
     std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
   });
   scene_ = std::make_unique<SceneHarness>(kWidth, kHeight, SceneHarness::View::Flat2D);
+  gx::LuaStack::setStartupModules(gx::luaBindingModules());
   gx::LuaEngine* engine = gx::LuaEngine::getInstance();
   gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
   gx::LuaStack* stack = engine->getLuaStack();
   // What the shell adds after the script engine exists, so script tests see what a game sees;
   // then the classes of the objects the harness hands out.
-  AppDelegate::installScriptModules(stack);
+  AppDelegate::installScriptModules(stack, RegisterLNI);
   stack->registerModule(registerHarnessModule);
   lua_State* L = stack->getLuaState();
   openHarnessModule(L);

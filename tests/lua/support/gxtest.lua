@@ -60,6 +60,18 @@ function t.raises(fn, pattern, message)
   native.pass()
 end
 
+-- Runs frames (and with them what other threads handed to the main thread) until done()
+-- holds or `seconds` (10 by default) passed; returns done().
+function t.waitFor(done, seconds)
+  local socket = require "socket"
+  local deadline = socket.gettime() + (seconds or 10)
+  while not done() and socket.gettime() < deadline do
+    t.frames(1)
+    socket.sleep(0.005)
+  end
+  return done()
+end
+
 -- The log lines since the last clearLog() that contain `text` (plain).
 function t.logged(text)
   local found = {}
@@ -70,7 +82,6 @@ function t.logged(text)
 end
 
 t.frames = native.frames              -- frames(n)
-t.sleep = native.sleep                -- sleep(milliseconds), real time
 t.touch = native.touch                -- touch(phase, id, x, y, ...), view pixels from top-left
 t.key = native.key                    -- key(code, pressed)
 t.accelerate = native.accelerate      -- accelerate(x, y, z, timestamp)
@@ -79,6 +90,7 @@ t.log = native.log                    -- log() -> lines
 t.clearLog = native.clearLog
 t.collect = native.collect            -- garbage collection and the autorelease pool drained
 t.registryCount = native.registryCount
+t.emptied = native.emptied            -- emptied(type) -> a userdata of that class holding no object
 t.scene = native.scene
 t.drawCalls = native.drawCalls        -- drawCalls() -> the draw calls of the last frame
 

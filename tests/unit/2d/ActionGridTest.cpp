@@ -260,11 +260,18 @@ TEST_F(ActionGridTest, ShuffleTilesHasNoDestinationsBeforeItStartsOrOutsideItsGr
   }
 }
 
-// Sizes no grid can have: the grid is refused, or made without a mesh, and the effects that
-// order their tiles at the start order none rather than sizing arrays from the request.
+// Sizes no grid can have: an empty grid is refused, an enormous one is made without a mesh,
+// and the effects that order their tiles at the start order none rather than sizing arrays
+// from the request.
 TEST_F(ActionGridTest, EffectsOfImpossibleSizesDoNothing) {
-  for (const Size& size : {Size(-2, 3), Size(0.5f, 4), Size(1e9f, 1e9f)}) {
+  const struct {
+    Size size;
+    bool made;  // the grid exists, without a mesh; else none was made
+  } cases[] = {{Size(-2, 3), false}, {Size(0.5f, 4), false}, {Size(1e9f, 1e9f), true}};
+  for (const auto& c : cases) {
+    const Size& size = c.size;
     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    nodeGrid->setGrid(nullptr);
     gxtest::LogCapture log;
     for (gx::GridAction* action :
          {static_cast<gx::GridAction*>(gx::ShuffleTiles::create(1, size, 3)),
@@ -275,6 +282,13 @@ TEST_F(ActionGridTest, EffectsOfImpossibleSizesDoNothing) {
       action->update(1);
     }
     gx::GridBase* grid = nodeGrid->getGrid();
-    EXPECT_TRUE(grid == nullptr || grid->getGridSize() == size);
+    if (c.made) {
+      ASSERT_NE(grid, nullptr);
+      EXPECT_EQ(grid->getGridSize(), size);
+      EXPECT_TRUE(log.contains("cells need more points than 16-bit indices address"));
+    } else {
+      EXPECT_EQ(grid, nullptr);
+      EXPECT_TRUE(log.contains("GridAction: no grid of"));
+    }
   }
 }

@@ -319,7 +319,7 @@ TEST(SimpleAudioManager, InitialisingAsynchronouslyTwiceMakesOneManager) {
 }
 
 TEST_F(SimpleAudioTest, TheShellPausesTheMusicInTheBackgroundAndEndsTheEngineWithItself) {
-  auto shell = std::make_unique<AppDelegate>();
+  auto shell = std::make_unique<AppDelegate>(nullptr);  // never launches: no native functions
   audio->playBackgroundMusic("music_loop.wav", true);
   shell->applicationDidEnterBackground();
   EXPECT_FALSE(audio->isBackgroundMusicPlaying());

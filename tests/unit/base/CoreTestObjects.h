@@ -72,6 +72,7 @@ class FakeScriptEngine : public gx::ScriptEngineProtocol {
 
   gx::ScriptType getScriptType() override { return type; }
   void removeScriptObjectByObject(gx::Ref* object) override { removedObjects.push_back(object); }
+  void removePlainScriptObject(gx::ScriptHeldObject* object) override { removedPlainObjects.push_back(object); }
   void removeScriptHandler(int handler) override { removedHandlers.push_back(handler); }
   int reallocateScriptHandler(int handler) override { return handler + 1000; }
   int executeString(const char*) override { return 0; }
@@ -96,6 +97,7 @@ class FakeScriptEngine : public gx::ScriptEngineProtocol {
   bool parseConfig(ConfigType, const std::string&) override { return false; }
 
   gx::ScriptType type;
+  std::vector<gx::ScriptHeldObject*> removedPlainObjects;
   int eventResult = 1;
   bool takesAsserts = false;
   bool calledFromScript = false;

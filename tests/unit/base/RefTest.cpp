@@ -1,5 +1,6 @@
 // Reference counting, object ids and autorelease pools.
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/Macros.h"
 #include "base/Ref.h"
+#include "base/ScriptHeldObject.h"
 
 using coretest::endFrame;
 using coretest::Tracked;
@@ -256,6 +258,31 @@ TEST(RefScript, DestroyingAnyObjectTellsTheEngineOnce) {
   ASSERT_EQ(engine->removedObjects.size(), 2u);
   EXPECT_EQ(engine->removedObjects[0], pushed);
   EXPECT_EQ(engine->removedObjects[1], neverPushed);
+}
+
+namespace {
+
+// A plain engine object as scripts hold it (a joint, a solve record).
+struct PlainObject : gx::ScriptHeldObject {
+  int payload = 0;
+};
+
+}  // namespace
+
+TEST(PlainScriptObject, OnlyAnObjectAScriptHeldTellsTheEngineOfItsDeath) {
+  coretest::ScopedFakeEngine engine(gx::kScriptTypeLUA);
+  auto held = std::make_unique<PlainObject>();
+  held->_heldByScript = true;
+  gx::ScriptHeldObject* heldBase = held.get();
+  {
+    PlainObject neverPushed;
+    PlainObject copy(*held);  // a copy is a new object no script has seen
+    EXPECT_FALSE(copy._heldByScript);
+  }
+  EXPECT_TRUE(engine->removedPlainObjects.empty());
+  held.reset();
+  ASSERT_EQ(engine->removedPlainObjects.size(), 1u);
+  EXPECT_EQ(engine->removedPlainObjects[0], heldBase);
 }
 
 TEST(RefScript, AJavaScriptEngineHearsOfEveryDestruction) {

@@ -12,6 +12,7 @@
 #include "platform/Image.h"
 #include "platform/TGAReader.h"
 #include "platform/TextureDecoders.h"
+#include "renderer/Texture2D.h"
 #include "support/LogCapture.h"
 #include "support/TestData.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Image.h"
+#include "renderer/Texture2D.h"
 #include "support/TestData.h"
 
 using namespace gx;

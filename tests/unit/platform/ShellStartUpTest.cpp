@@ -14,6 +14,7 @@
 #include "host/Screen.h"
 #include "host/Services.h"
 #include "ios/AppController.h"
+#include "ios/LuaNativeInterface.h"
 #include "platform/GLView.h"
 #include "platform/ios/CCDirectorCaller.h"
 #include "platform/ios/CCEAGLView.h"
@@ -51,7 +52,7 @@ class ShellStartUp : public ::testing::Test {
 };
 
 TEST_F(ShellStartUp, LaunchesThroughTheAppControllerAndRunsTheLifeCycleInOrder) {
-  static AppDelegate application;  // the one application object, as the shell has it
+  static AppDelegate application(RegisterLNI);  // the one application object, as the shell has it
   gxtest::LogCapture log;
   AppController controller;
   auto platform = host::Application::attach(controller, {{"source", "test"}});

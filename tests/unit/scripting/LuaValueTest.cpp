@@ -52,5 +52,28 @@ TEST_F(LuaValues, CopiesOwnTheirContentsAndRetainTheirObject) {
   node->release();
 }
 
+// Reading a value as a kind it is not gives that kind's empty value, never the bits of
+// another kind taken for a pointer.
+TEST_F(LuaValues, ReadingAnotherKindGivesAnEmptyValue) {
+  const gx::LuaValue number = gx::LuaValue::intValue(7);
+  EXPECT_EQ(number.stringValue(), "");
+  EXPECT_TRUE(number.dictValue().empty());
+  EXPECT_TRUE(number.arrayValue().empty());
+  EXPECT_EQ(number.ccobjectValue(), nullptr);
+  EXPECT_EQ(number.getObjectTypename(), "");
+  const gx::LuaValue text = gx::LuaValue::stringValue("7");
+  EXPECT_EQ(text.intValue(), 0);
+  EXPECT_FALSE(text.booleanValue());
+  EXPECT_EQ(text.getType(), gx::LuaValueTypeString);
+}
+
+// A value may take the value of one of its own entries.
+TEST_F(LuaValues, AValueTakesAnEntryOfItsOwn) {
+  gx::LuaValue outer = gx::LuaValue::dictValue({{"inner", gx::LuaValue::stringValue("deep")}});
+  outer = outer.dictValue().at("inner");
+  EXPECT_EQ(outer.getType(), gx::LuaValueTypeString);
+  EXPECT_EQ(outer.stringValue(), "deep");
+}
+
 }  // namespace
 }  // namespace luatest

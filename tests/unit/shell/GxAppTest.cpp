@@ -8,11 +8,15 @@
 #include <array>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "SampleProbes.h"
 #include "platform/Image.h"
 #include "support/TestData.h"
+#include "support/WsPeer.h"
 
 namespace {
 
@@ -154,6 +158,24 @@ TEST(GxApp, AFolderWithoutAnEntryScriptIsRefused) {
   const AppRun run = runApp(quoted(folder));
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(contains(run.output, folder + "/src/main.lua")) << run.output;
+}
+
+// A game that leaves its socket open: the shell's end closes it and joins its network thread
+// (before OpenSSL's clean-up), and nothing is left for the leak checker.
+TEST(GxApp, AWebSocketLeftOpenIsClosedWhenTheShellEnds) {
+  gxtest::WsPeer peer;
+  ASSERT_TRUE(peer.running());
+  const std::string game = gxtest::scratchDir("gx_app_web_socket");
+  std::filesystem::create_directories(game + "/src");
+  std::ofstream(game + "/src/main.lua") << "keep = cc.WebSocket:create('" << peer.url("/echo") << "')\n"
+                                        << "keep:registerScriptHandler(function() keep:sendString('kept') end, 0)\n"
+                                        << "keep:registerScriptHandler(function(m) release_print('socket got ' .. m) end, 1)\n";
+  const AppRun run = runApp(quoted(game) + " --frames 90 --size 160x100");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(contains(run.output, "socket got kept")) << run.output;
+  EXPECT_FALSE(contains(run.output, "Sanitizer")) << run.output;
+  const std::vector<std::string> ends = peer.lines("END");
+  EXPECT_EQ(ends, std::vector<std::string>{"END /echo"});
 }
 
 TEST(GxApp, HelpPrintsTheUsage) {

@@ -20,8 +20,10 @@
 #include "base/EventDispatcher.h"
 #include "base/ScriptSupport.h"
 #include "host/Bundle.h"
+#include "ios/LuaNativeInterface.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "scripting/lua-bindings/LuaBindingModules.h"
 #include "scripting/lua/LuaEngine.h"
 #include "shell/AppDelegate.h"
 #include "support/LogCapture.h"
@@ -45,9 +47,10 @@ class SampleGame {
     gx::FileUtils::destroyInstance();  // its resource root is the bundle it was made with
     scene_ = std::make_unique<gxtest::SceneHarness>(kWidth, kHeight);
     if (!scene_->ok()) return;
+    gx::LuaStack::setStartupModules(gx::luaBindingModules());
     gx::LuaEngine* engine = gx::LuaEngine::getInstance();
     gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-    AppDelegate::installScriptModules(engine->getLuaStack());
+    AppDelegate::installScriptModules(engine->getLuaStack(), RegisterLNI);
     if (!firstSearchPath.empty()) gx::FileUtils::getInstance()->addSearchPath(firstSearchPath);
     ran_ = engine->executeScriptFile(AppDelegate::kMainScript) == 0;
     frames(2);  // the scene the script hands over runs from the next frame

@@ -120,7 +120,12 @@ TEST_F(LabelLayoutTest, VerticalAlignmentPlacesTheFirstLineInTheHeight) {
     label->getContentSize();
     ASSERT_EQ(label->getLimitShowCount(), 4);  // a, newline, b, newline: the rest is cut
     EXPECT_FLOAT_EQ(label->getLettersInfo()[0].position.y, c.firstTop) << static_cast<int>(c.v);
-    EXPECT_EQ(label->getLetter(2), label->getLetter(2));
+    // "b" is shown, at the top of the second line; "c" is cut.
+    gx::Sprite* b = label->getLetter(2);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(label->getLetter(2), b);
+    EXPECT_FLOAT_EQ(label->getLettersInfo()[2].position.y, c.firstTop - 20) << static_cast<int>(c.v);
+    EXPECT_FLOAT_EQ(b->getPosition().y, c.firstTop - 20 - 10) << static_cast<int>(c.v);
     EXPECT_EQ(label->getLetter(4), nullptr);
   }
 }

@@ -6,7 +6,7 @@
 namespace gx {
 
 LuaCallFunc* LuaCallFunc::create(const Function& func) {
-  return createAction<LuaCallFunc>([&func](LuaCallFunc* self) { return self->initWithFunction(func); });
+  return gx::create<LuaCallFunc>([&func](LuaCallFunc* self) { return self->initWithFunction(func); });
 }
 
 bool LuaCallFunc::initWithFunction(const Function& func) {

@@ -31,6 +31,14 @@ LuaStack* engineStack() {
   return engine != nullptr ? engine->getLuaStack() : nullptr;
 }
 
+void sendCommonEvent(int handler) {
+  ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+  if (handler == 0 || engine == nullptr) return;
+  NamedEventData data(handler, "", nullptr, "");
+  ScriptEvent event(SCRIPT_EVENT_GENERIC, &data);
+  engine->sendEvent(&event);
+}
+
 OneShotHandler::OneShotHandler(int handler) : _handler(handler), _mainThread(std::this_thread::get_id()) {}
 
 OneShotHandler::~OneShotHandler() {

@@ -63,6 +63,11 @@ void releaseFunction(int handler);
 // The Lua stack of the running script engine; null when there is none.
 LuaStack* engineStack();
 
+// Calls the function id through the script engine's common-event road, with an empty event
+// name and no source object, so that it receives one argument, the empty string. Nothing for
+// 0 or without a script engine.
+void sendCommonEvent(int handler);
+
 // A function id that is called at most once and released exactly once: after its call, or
 // when the last copy of the callback holding it goes without calling it (a request the
 // engine dropped). Release happens on the main thread: a handle that dies on another thread

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "scripting/lua-bindings/manual/lua_web_socket.h"
 #include "scripting/lua-bindings/manual/lua_xml_http_request.h"
 #include "scripting/lua/lua_extensions.h"
 
@@ -11,8 +12,8 @@ int register_network_module(lua_State* L) {
   lua_getglobal(L, "_G");
   if (lua_istable(L, -1)) {
     luaopen_lua_extensions(L);
-    // The web socket's registrations (tolua_web_socket_open, register_web_socket_manual) go
-    // here, before XMLHttpRequest, which comes last.
+    tolua_web_socket_open(L);
+    register_web_socket_manual(L);
     register_xml_http_request(L);
   }
   lua_pop(L, 1);

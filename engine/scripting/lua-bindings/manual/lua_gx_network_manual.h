@@ -1,5 +1,5 @@
 // The network module's entry point for scripts: the socket library's modules, then the
-// classes "cc.WebSocket" (once built) and "cc.XMLHttpRequest".
+// classes "cc.WebSocket" and "cc.XMLHttpRequest".
 #pragma once
 
 struct lua_State;

@@ -1,5 +1,7 @@
 #include "scripting/lua-bindings/manual/lua_gx_physics_manual.h"
 
+#include <type_traits>
+
 #include <tolua++.h>
 
 #include "2d/Scene.h"
@@ -15,11 +17,7 @@ namespace gx::lua_manual {
 namespace {
 
 void pushWorld(lua_State* L, PhysicsWorld* world) {
-  if (world == nullptr) {
-    lua_pushnil(L);
-  } else {
-    tolua_pushusertype(L, world, "cc.PhysicsWorld");
-  }
+  object_to_luaval<PhysicsWorld>(L, "cc.PhysicsWorld", world);
 }
 
 int Node_setPhysicsBody(lua_State* L) {
@@ -60,14 +58,19 @@ int Scene_getPhysicsWorld(lua_State* L) {
   return 1;
 }
 
-PhysicsWorld* worldArgument(lua_State* L) {
+// The world a query is called on; null (the call returns nothing) for another value. A world
+// that died with its scene left its userdata empty: calling through it is an error naming the
+// binding, never a use of the freed world.
+PhysicsWorld* worldArgument(lua_State* L, const char* binding) {
   tolua_Error error;
   if (!tolua_isusertype(L, 1, "cc.PhysicsWorld", 0, &error)) return nullptr;
-  return static_cast<PhysicsWorld*>(tolua_tousertype(L, 1, nullptr));
+  auto* world = static_cast<PhysicsWorld*>(tolua_tousertype(L, 1, nullptr));
+  if (world == nullptr) gx::lua_detail::raiseInvalidSelf(L, binding);
+  return world;
 }
 
 int PhysicsWorld_getScene(lua_State* L) {
-  PhysicsWorld* world = worldArgument(L);
+  PhysicsWorld* world = worldArgument(L, "lua_gx_physics_PhysicsWorld_getScene");
   if (world == nullptr) return 0;
   object_to_luaval<Scene>(L, "cc.Scene", &world->getScene());
   return 1;
@@ -86,7 +89,7 @@ bool callQueryFunction(lua_State* L, int handler, PhysicsWorld& world, PushSecon
 
 int PhysicsWorld_rayCast(lua_State* L) {
   static const char* const kName = "rayCast";
-  PhysicsWorld* world = worldArgument(L);
+  PhysicsWorld* world = worldArgument(L, "lua_gx_physics_PhysicsWorld_rayCast");
   if (world == nullptr) return 0;
   const int argc = argumentCount(L);
   if (argc != 3) raiseWrongCount(L, kWrongCount, kName, argc, 4);
@@ -122,7 +125,7 @@ int PhysicsWorld_rayCast(lua_State* L) {
 
 int PhysicsWorld_queryPoint(lua_State* L) {
   static const char* const kName = "queryPoint";
-  PhysicsWorld* world = worldArgument(L);
+  PhysicsWorld* world = worldArgument(L, "lua_gx_physics_PhysicsWorld_queryPoint");
   if (world == nullptr) return 0;
   const int argc = argumentCount(L);
   if (argc != 2) raiseWrongCount(L, kWrongCount, kName, argc, 3);
@@ -152,7 +155,8 @@ bool callContactFunction(int handler, PhysicsContact& contact, Solve* solve, con
   stack->pushObject(&contact, "cc.PhysicsContact");
   int count = 1;
   if (solve != nullptr) {
-    tolua_pushusertype(L, const_cast<void*>(static_cast<const void*>(solve)), solveType);
+    // Emptied when the record goes out of scope as the callback returns.
+    object_to_luaval(L, solveType, const_cast<std::remove_const_t<Solve>*>(solve));
     ++count;
   }
   const bool answer = stack->executeFunctionByHandler(handler, count) != 0;

@@ -1,16 +1,210 @@
 #include "scripting/lua-bindings/manual/lua_gx_ui_manual.h"
 
+#include <functional>
+#include <string>
+
 #include <tolua++.h>
 
+#include "base/EventListener.h"
 #include "scripting/lua-bindings/GeneratedBindings.h"
+#include "scripting/lua-bindings/LuaBindingTemplates.h"
+#include "scripting/lua-bindings/manual/LuaManualSupport.h"
+#include "scripting/lua/LuaStack.h"
+#include "scripting/lua/ScriptHandlerMgr.h"
+#include "ui/Layout.h"
+#include "ui/Widget.h"
 
 int register_ui_moudle(lua_State* L) {
   lua_getglobal(L, "_G");
   if (lua_istable(L, -1)) {
     register_all_gx_ui(L);
-    // Later steps, each added with what it registers: the hand-written widget callbacks,
-    // the video player and its manual additions, the focus listener's three functions.
+    // Later steps, each added with what it registers: the video player and its manual
+    // additions.
   }
   lua_pop(L, 1);
   return 1;
 }
+
+namespace gx::lua_ui {
+
+using lua_manual::argumentCount;
+using lua_manual::engineStack;
+using lua_manual::self;
+using lua_manual::storeFunction;
+
+namespace {
+
+// "'<entry>' function of <Class> has wrong number of arguments: <given>, was expecting
+// <expected>\n", the class without its module.
+[[noreturn]] void raiseListenerCount(lua_State* L, int given, int expected) {
+  std::string luaClass = lua::manualEntryClass(L);
+  const std::string::size_type dot = luaClass.find('.');
+  const std::string shortClass = dot == std::string::npos ? luaClass : luaClass.substr(dot + 1);
+  const std::string display = std::string(lua::manualEntryName(L)) + "' function of " + shortClass;
+  lua::raiseWrongCountWorded(L, "'%s has wrong number of arguments: %d, was expecting %d\n", display.c_str(), given,
+                             expected);
+}
+
+// "<Lua class>:<entry>", the name the receiver error gives.
+std::string qualifiedName(lua_State* L) {
+  return std::string(lua::manualEntryClass(L)) + ":" + lua::manualEntryName(L);
+}
+
+// Calls function `handler` with the sender (as its most-derived class) and, for all but the
+// click callback, the event's number. The script host restores its stack after the call; it
+// is not emptied, since the event may fire inside a script's own call into the engine.
+void callWidgetHandler(int handler, Ref* sender, const int* event) {
+  LuaStack* stack = engineStack();
+  if (handler == 0 || stack == nullptr) return;
+  stack->pushObject(sender, "cc.Ref");
+  if (event != nullptr) stack->pushInt(*event);
+  stack->executeFunctionByHandler(handler, event != nullptr ? 2 : 1);
+}
+
+template <class EventType>
+std::function<void(Ref*, EventType)> eventCallback(int handler) {
+  return [handler](Ref* sender, EventType type) {
+    const int event = static_cast<int>(type);
+    callWidgetHandler(handler, sender, &event);
+  };
+}
+
+// Every widget listener: the receiver, the count, the function stored, the callback
+// installed (replacing the widget's callback of that kind), and the id recorded for release
+// when the widget dies.
+template <class W>
+int installListener(lua_State* L, void (*install)(W* widget, int handler)) {
+  if (L == nullptr) return 0;
+  W* widget = self<W>(L, lua::manualEntryClass(L), qualifiedName(L).c_str());
+  const int argc = argumentCount(L);
+  if (argc != 1) raiseListenerCount(L, argc, 1);
+  const int handler = storeFunction(L, 2);
+  install(widget, handler);
+  ScriptHandlerMgr::getInstance()->addCustomHandler(widget, handler);
+  return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Widget callbacks
+// ---------------------------------------------------------------------------
+
+int Widget_addTouchEventListener(lua_State* L) {
+  return installListener<ui::Widget>(L, [](ui::Widget* widget, int handler) {
+    widget->addTouchEventListener(eventCallback<ui::Widget::TouchEventType>(handler));
+  });
+}
+
+int Widget_addClickEventListener(lua_State* L) {
+  return installListener<ui::Widget>(L, [](ui::Widget* widget, int handler) {
+    widget->addClickEventListener([handler](Ref* sender) { callWidgetHandler(handler, sender, nullptr); });
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Margins
+// ---------------------------------------------------------------------------
+
+int LayoutParameter_setMargin(lua_State* L) {
+  if (L == nullptr) return 0;
+  auto* parameter = self<ui::LayoutParameter>(L, "ccui.LayoutParameter", "ccui.LayoutParameter:setMargin");
+  const int argc = argumentCount(L);
+  if (argc != 1) raiseListenerCount(L, argc, 1);
+  float sides[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  static const char* const kSides[4] = {"left", "top", "right", "bottom"};
+  for (int i = 0; i < 4; ++i) {
+    lua_getfield(L, 2, kSides[i]);  // an ordinary get: metamethods apply, a non-table raises
+    if (!lua_isnil(L, -1)) sides[i] = static_cast<float>(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+  }
+  parameter->setMargin(ui::Margin(sides[0], sides[1], sides[2], sides[3]));
+  return 0;
+}
+
+int LayoutParameter_getMargin(lua_State* L) {
+  if (L == nullptr) return 0;
+  auto* parameter = self<ui::LayoutParameter>(L, "ccui.LayoutParameter", "ccui.LayoutParameter:getMargin");
+  const int argc = argumentCount(L);
+  if (argc != 0) raiseListenerCount(L, argc, 0);
+  const ui::Margin margin = parameter->getMargin();
+  const struct {
+    const char* key;
+    float value;
+  } sides[] = {{"left", margin.left}, {"top", margin.top}, {"right", margin.right}, {"bottom", margin.bottom}};
+  lua_newtable(L);
+  for (const auto& side : sides) {
+    lua_pushstring(L, side.key);
+    lua_pushnumber(L, side.value);
+    lua_rawset(L, -3);
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The focus listener
+// ---------------------------------------------------------------------------
+
+namespace {
+
+void requireFocusCount(lua_State* L, int expected) {
+  const int argc = argumentCount(L);
+  if (argc != expected) {
+    lua::raiseWrongCount(L, lua_manual::kWrongCount, qualifiedName(L).c_str(), argc, expected);
+  }
+}
+
+// Calls `handler` with the widget losing the focus and the one getting it (nil for none).
+std::function<void(ui::Widget*, ui::Widget*)> focusCallback(int handler) {
+  return [handler](ui::Widget* lose, ui::Widget* get) {
+    LuaStack* stack = engineStack();
+    if (handler == 0 || stack == nullptr) return;
+    lua_State* state = stack->getLuaState();
+    object_to_luaval<ui::Widget>(state, "ccui.Widget", lose);
+    object_to_luaval<ui::Widget>(state, "ccui.Widget", get);
+    stack->executeFunctionByHandler(handler, 2);
+  };
+}
+
+}  // namespace
+
+int EventListenerFocus_create(lua_State* L) {
+  if (L == nullptr) return 0;
+  requireFocusCount(L, 0);
+  EventListenerFocus* listener = EventListenerFocus::create();
+  if (listener == nullptr) return 0;
+  object_to_luaval<EventListenerFocus>(L, "cc.EventListenerFocus", listener);
+  return 1;
+}
+
+int EventListenerFocus_registerScriptHandler(lua_State* L) {
+  if (L == nullptr) return 0;
+  auto* listener = self<EventListenerFocus>(L, "cc.EventListenerFocus", qualifiedName(L).c_str());
+  requireFocusCount(L, 1);
+  const int handler = storeFunction(L, 2);
+  ScriptHandlerMgr::getInstance()->addObjectHandler(listener, handler, ScriptHandlerMgr::HandlerType::FOCUS_CHANGED);
+  listener->onFocusChanged = focusCallback(handler);
+  return 0;
+}
+
+// The clone gets an id of its own for the same function, so it keeps calling after the source
+// listener (and with it the source's id) is gone.
+int EventListenerFocus_clone(lua_State* L) {
+  if (L == nullptr) return 0;
+  auto* source = self<EventListenerFocus>(L, "cc.EventListenerFocus", qualifiedName(L).c_str());
+  requireFocusCount(L, 0);
+  EventListenerFocus* clone = EventListenerFocus::create();
+  if (clone == nullptr) return 0;
+  ScriptHandlerMgr* handlers = ScriptHandlerMgr::getInstance();
+  const int handler = handlers->getObjectHandler(source, ScriptHandlerMgr::HandlerType::FOCUS_CHANGED);
+  LuaStack* stack = engineStack();
+  if (handler != 0 && stack != nullptr) {
+    const int copy = stack->reallocateScriptHandler(handler);
+    handlers->addObjectHandler(clone, copy, ScriptHandlerMgr::HandlerType::FOCUS_CHANGED);
+    clone->onFocusChanged = focusCallback(copy);
+  }
+  object_to_luaval<EventListenerFocus>(L, "cc.EventListenerFocus", clone);
+  return 1;
+}
+
+}  // namespace gx::lua_ui

@@ -51,12 +51,7 @@ bool sendsBody(const std::string& method) {
 }
 
 void callReadyStateFunction(LuaMinXmlHttpRequest* object) {
-  const int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(object, kReadyStateHandler);
-  ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
-  if (handler == 0 || engine == nullptr) return;
-  NamedEventData data(handler, "", nullptr, "");
-  ScriptEvent event(SCRIPT_EVENT_GENERIC, &data);
-  engine->sendEvent(&event);
+  lua_manual::sendCommonEvent(ScriptHandlerMgr::getInstance()->getObjectHandler(object, kReadyStateHandler));
 }
 
 }  // namespace
@@ -65,14 +60,13 @@ void callReadyStateFunction(LuaMinXmlHttpRequest* object) {
 // The native object
 // =============================================================================================
 
-LuaMinXmlHttpRequest::LuaMinXmlHttpRequest() : _httpRequest(new (std::nothrow) HttpRequest()) {}
+LuaMinXmlHttpRequest::LuaMinXmlHttpRequest()
+    : _httpRequest(RefPtr<HttpRequest>::adopt(new (std::nothrow) HttpRequest())) {}
 
-LuaMinXmlHttpRequest::~LuaMinXmlHttpRequest() {
-  if (_httpRequest != nullptr) _httpRequest->release();
-}
+LuaMinXmlHttpRequest::~LuaMinXmlHttpRequest() = default;
 
 network::HttpRequest* LuaMinXmlHttpRequest::request() {
-  if (_httpRequest == nullptr) _httpRequest = new (std::nothrow) HttpRequest();
+  if (_httpRequest == nullptr) _httpRequest = RefPtr<HttpRequest>::adopt(new (std::nothrow) HttpRequest());
   return _httpRequest;
 }
 
@@ -120,8 +114,7 @@ void LuaMinXmlHttpRequest::_sendRequest() {
   network::HttpClient::getInstance()->sendImmediate(httpRequest);
   // The client holds the request from here and frees it with its response; the next
   // exchange gets a request of its own.
-  httpRequest->release();
-  _httpRequest = nullptr;
+  _httpRequest.reset();
   retain();  // until the response has been handled
 }
 

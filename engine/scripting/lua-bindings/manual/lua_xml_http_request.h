@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 #include "network/HttpRequest.h"
 
 struct lua_State;
@@ -60,7 +61,7 @@ class LuaMinXmlHttpRequest : public Ref {
   std::map<std::string, std::string> _requestHeaders;
 
  private:
-  network::HttpRequest* _httpRequest = nullptr;  // owned until "send" hands it to the client
+  RefPtr<network::HttpRequest> _httpRequest;  // owned until "send" hands it to the client
 };
 
 int register_xml_http_request(lua_State* L);

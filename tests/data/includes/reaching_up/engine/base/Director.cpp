@@ -1,4 +1,4 @@
-// The director may reach up: an exception of the check.
+// The director's source lies in the top engine layer: it may include 2d and the renderer.
 #include "base/Director.h"
 
 #include "2d/Scene.h"

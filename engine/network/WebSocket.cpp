@@ -1,0 +1,540 @@
+#include "network/WebSocket.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#include <libwebsockets.h>
+
+#include "base/ConsoleLog.h"
+#include "base/Director.h"
+#include "base/Scheduler.h"
+#include "host/HttpTransfer.h"
+
+namespace gx {
+namespace network {
+
+namespace {
+
+// The largest piece one write puts on the wire; a longer message goes out in fragments.
+constexpr size_t kPieceBytes = 2048;
+// What a waiting message costs beyond its bytes, so that empty messages count too.
+constexpr size_t kMessageOverhead = 64;
+// The library needs a handful of descriptors: the connection and its cancel pipe.
+constexpr unsigned int kDescriptorsPerContext = 16;
+constexpr const char* kDefaultProtocol = "default-protocol";
+
+std::atomic<size_t> g_maxMessageBytes{16u << 20};
+
+// The library's own log is quiet but for its errors, which go to ours.
+void emitLibraryLog(int, const char* line) {
+  std::string text(line);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  gx::log("websocket: %s", text.c_str());
+}
+
+void quietLibraryLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { lws_set_log_level(LLL_ERR, emitLibraryLog); });
+}
+
+// Every protocol entry's callback: the socket is the context's user pointer.
+int onLibraryCallback(lws* connection, lws_callback_reasons reason, void*, void* in, size_t length) {
+  lws_context* context = connection != nullptr ? lws_get_context(connection) : nullptr;
+  auto* socket = context != nullptr ? static_cast<WebSocket*>(lws_context_user(context)) : nullptr;
+  return socket != nullptr ? socket->onSocketCallback(connection, reason, in, length) : 0;
+}
+
+std::unique_ptr<WebSocket::Data> copyOf(const char* bytes, size_t length, bool binary) {
+  auto data = std::make_unique<WebSocket::Data>();
+  // A text message keeps one zero byte after its bytes.
+  data->bytes = new char[length + (binary ? 0 : 1)];
+  if (length > 0) std::memcpy(data->bytes, bytes, length);
+  if (!binary) data->bytes[length] = '\0';
+  data->length = static_cast<ssize_t>(length);
+  data->binary = binary;
+  return data;
+}
+
+// The sockets of the process whose network thread was started (main thread only). The list
+// is never freed: sockets that the script host lets go late at exit still remove themselves.
+class LiveSockets {
+ public:
+  static LiveSockets& shared() {
+    static LiveSockets* sockets = new LiveSockets();
+    return *sockets;
+  }
+  void add(WebSocket* socket) { _sockets.push_back(socket); }
+  void remove(WebSocket* socket) { _sockets.erase(std::remove(_sockets.begin(), _sockets.end(), socket), _sockets.end()); }
+  void endAll() {
+    for (WebSocket* socket : _sockets) socket->endNetworkThread();
+  }
+
+ private:
+  std::vector<WebSocket*> _sockets;
+};
+
+// Made after OpenSSL's set-up, so that at exit it goes before OpenSSL's clean-up: it ends every
+// network thread still running (a socket a script still holds when the shell ends), so that
+// none outlives the library state it used.
+struct EndSocketsAtExit {
+  ~EndSocketsAtExit() { LiveSockets::shared().endAll(); }
+};
+
+void addLiveSocket(WebSocket* socket) {
+  host::initialiseTransfers();
+  static EndSocketsAtExit endAtExit;
+  LiveSockets::shared().add(socket);
+}
+
+size_t costOf(const WsMessage& message) {
+  return kMessageOverhead + (message.payload ? static_cast<size_t>(message.payload->length) : 0);
+}
+
+}  // namespace
+
+WsAddress parseWebSocketUrl(const std::string& url) {
+  WsAddress address;
+  std::string rest = url;
+  if (rest.compare(0, 5, "ws://") == 0) {
+    rest.erase(0, 5);
+  } else if (rest.compare(0, 6, "wss://") == 0) {
+    rest.erase(0, 6);
+    address.useTls = true;
+  }
+  const size_t slash = rest.find('/');
+  const std::string authority = rest.substr(0, slash);
+  if (slash != std::string::npos) address.path = rest.substr(slash);
+  const size_t colon = authority.find(':');
+  address.host = authority.substr(0, colon);
+  address.port = address.useTls ? 443 : 80;
+  if (colon != std::string::npos) address.port = static_cast<unsigned int>(std::atoi(authority.c_str() + colon + 1));
+  return address;
+}
+
+// =============================================================================================
+// Main thread
+// =============================================================================================
+
+WebSocket::WebSocket() = default;
+
+WebSocket::~WebSocket() {
+  close();
+  if (_helper != nullptr) LiveSockets::shared().remove(this);
+  if (_helper != nullptr) {
+    _helper->release();
+    _helper = nullptr;
+  }
+}
+
+void WebSocket::setMaxMessageBytes(size_t bytes) { g_maxMessageBytes = bytes; }
+
+size_t WebSocket::getMaxMessageBytes() { return g_maxMessageBytes; }
+
+bool WebSocket::init(const Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols) {
+  _delegate = const_cast<Delegate*>(&delegate);
+  WsAddress address = parseWebSocketUrl(url);
+  _host = std::move(address.host);
+  _port = address.port;
+  _path = std::move(address.path);
+  _useTls = address.useTls ? 1 : 0;
+  buildProtocolTable(protocols);
+  _helper = new (std::nothrow) WsThreadHelper();
+  if (_helper != nullptr) {
+    addLiveSocket(this);
+    _helper->createThread(*this);
+  }
+  return true;
+}
+
+void WebSocket::buildProtocolTable(const std::vector<std::string>* protocols) {
+  if (protocols != nullptr && !protocols->empty()) {
+    _protocolNames = *protocols;
+  } else {
+    _protocolNames = {kDefaultProtocol};
+  }
+  _protocols = std::make_unique<lws_protocols[]>(_protocolNames.size() + 1);
+  for (size_t i = 0; i < _protocolNames.size(); ++i) {
+    _protocols[i] = lws_protocols{};
+    _protocols[i].name = _protocolNames[i].c_str();
+    _protocols[i].callback = onLibraryCallback;
+  }
+  _protocols[_protocolNames.size()] = lws_protocols{};
+}
+
+void WebSocket::send(const std::string& text) {
+  if (getReadyState() != ReadyState::OPEN) return;
+  auto* message = new WsMessage(WsMessage::TO_NETWORK_TEXT);
+  message->payload = copyOf(text.data(), text.size(), false);
+  queueForNetwork(message);
+}
+
+void WebSocket::send(const unsigned char* bytes, unsigned int length) {
+  if (getReadyState() != ReadyState::OPEN) return;
+  auto* message = new WsMessage(WsMessage::TO_NETWORK_BINARY);
+  message->payload = copyOf(reinterpret_cast<const char*>(bytes), length, true);
+  queueForNetwork(message);
+}
+
+void WebSocket::queueForNetwork(WsMessage* message) {
+  if (_helper == nullptr) {
+    delete message;
+    return;
+  }
+  _helper->sendMessageToSubThread(message);
+  wakeNetworkThread();
+}
+
+// The one library call another thread may make: it cuts the network thread's wait short.
+void WebSocket::wakeNetworkThread() {
+  std::lock_guard<std::mutex> lock(_contextMutex);
+  if (_context != nullptr) lws_cancel_service(_context);
+}
+
+void WebSocket::close() {
+  if (_helper != nullptr) _helper->unscheduleUpdate();
+  ReadyState state = _readyState.load();
+  do {
+    if (state == ReadyState::CLOSING || state == ReadyState::CLOSED) return;
+  } while (!_readyState.compare_exchange_weak(state, ReadyState::CLOSED));
+  wakeNetworkThread();
+  if (_helper != nullptr) _helper->joinThread();
+  if (_delegate != nullptr) _delegate->onClose(this);
+}
+
+void WebSocket::endNetworkThread() {
+  ReadyState state = _readyState.load();
+  while (state != ReadyState::CLOSING && state != ReadyState::CLOSED) {
+    if (_readyState.compare_exchange_weak(state, ReadyState::CLOSED)) break;
+  }
+  wakeNetworkThread();
+  if (_helper != nullptr) _helper->joinThread();
+}
+
+void WebSocket::onUIThreadReceiveMessage(WsMessage* message) {
+  switch (message->kind) {
+    case WsMessage::TO_MAIN_OPEN:
+      _delegate->onOpen(this);
+      break;
+    case WsMessage::TO_MAIN_MESSAGE:
+      _delegate->onMessage(this, *message->payload);
+      break;
+    case WsMessage::TO_MAIN_ERROR:
+      _delegate->onError(this, ErrorCode::CONNECTION_FAILED);
+      break;
+    case WsMessage::TO_MAIN_CLOSE:
+      _helper->joinThread();
+      _delegate->onClose(this);
+      break;
+    default:
+      break;
+  }
+}
+
+// =============================================================================================
+// Network thread
+// =============================================================================================
+
+void WebSocket::onSubThreadStarted() {
+  quietLibraryLog();
+  lws_context_creation_info info{};
+  info.port = CONTEXT_PORT_NO_LISTEN;
+  info.protocols = _protocols.get();
+  info.gid = -1;
+  info.uid = -1;
+  info.user = this;
+  info.fd_limit_per_thread = kDescriptorsPerContext;
+  info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+  // The standard anchors (a test puts its own CA in their place); never self-signed
+  // certificates or a skipped host check.
+  const std::string anchors = _useTls ? host::standardAnchorsFile() : std::string();
+  if (!anchors.empty()) info.client_ssl_ca_filepath = anchors.c_str();
+  lws_context* context = lws_create_context(&info);
+  {
+    std::lock_guard<std::mutex> lock(_contextMutex);
+    _context = context;
+  }
+  if (context == nullptr) {
+    gx::log("websocket: cannot create the library context for %s", _host.c_str());
+    becomeClosing();
+    postError();
+    return;
+  }
+  if (!connect() && becomeClosing()) postError();
+}
+
+bool WebSocket::connect() {
+  std::string offered;
+  for (const std::string& name : _protocolNames) offered += (offered.empty() ? "" : ", ") + name;
+  lws_client_connect_info info{};
+  info.context = _context;
+  info.address = _host.c_str();
+  info.port = static_cast<int>(_port);
+  info.ssl_connection = _useTls ? LCCSCF_USE_SSL : 0;
+  info.path = _path.c_str();
+  info.host = _host.c_str();
+  info.origin = _host.c_str();
+  info.protocol = offered.c_str();
+  info.ietf_version_or_minus_one = -1;
+  // The library sets this as soon as the connection exists and clears it when a failure
+  // inside the call frees it again.
+  info.pwsi = &_connection;
+  return lws_client_connect_via_info(&info) != nullptr;
+}
+
+bool WebSocket::onSubThreadLoop() {
+  const ReadyState state = _readyState.load();
+  if (state == ReadyState::CLOSING || state == ReadyState::CLOSED) {
+    destroyContext();
+    return true;
+  }
+  // Waits for the connection or for `send` and `close`, which cancel the wait.
+  lws_service(_context, 0);
+  return false;
+}
+
+void WebSocket::destroyContext() {
+  lws_context* context = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(_contextMutex);
+    std::swap(context, _context);
+  }
+  if (context != nullptr) lws_context_destroy(context);
+  _connection = nullptr;
+  // A failure before any context existed has no protocol to be destroyed: its close comes here.
+  if (_readyState.load() == ReadyState::CLOSING) postCloseOnce();
+}
+
+// CONNECTING or OPEN become CLOSING; a socket the main thread closed stays CLOSED.
+bool WebSocket::becomeClosing() {
+  ReadyState state = _readyState.load();
+  do {
+    if (state == ReadyState::CLOSING || state == ReadyState::CLOSED) return false;
+  } while (!_readyState.compare_exchange_weak(state, ReadyState::CLOSING));
+  return true;
+}
+
+void WebSocket::postError() {
+  if (_errorPosted) return;
+  _errorPosted = true;
+  _helper->sendMessageToUIThread(new WsMessage(WsMessage::TO_MAIN_ERROR));
+}
+
+void WebSocket::postCloseOnce() {
+  if (_closePosted) return;
+  _closePosted = true;
+  _helper->sendMessageToUIThread(new WsMessage(WsMessage::TO_MAIN_CLOSE));
+}
+
+int WebSocket::onSocketCallback(lws* connection, int reason, void* in, size_t length) {
+  switch (reason) {
+    case LWS_CALLBACK_CLIENT_ESTABLISHED:
+      onEstablished(connection);
+      break;
+    case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+      gx::log("websocket: connection to %s failed: %s", _host.c_str(),
+              in != nullptr ? std::string(static_cast<const char*>(in), length).c_str() : "");
+      _connection = nullptr;
+      if (becomeClosing()) postError();
+      break;
+    case LWS_CALLBACK_PROTOCOL_DESTROY:
+      // Once per protocol entry: the error and the close go once each.
+      if (becomeClosing()) postError();
+      if (_readyState.load() == ReadyState::CLOSING) postCloseOnce();
+      break;
+    case LWS_CALLBACK_CLIENT_CLOSED: {
+      _connection = nullptr;
+      _helper->quitSubThread();
+      ReadyState state = _readyState.load();
+      while (state == ReadyState::CONNECTING || state == ReadyState::OPEN) {
+        if (_readyState.compare_exchange_weak(state, ReadyState::CLOSED)) {
+          postCloseOnce();
+          break;
+        }
+      }
+      break;
+    }
+    case LWS_CALLBACK_CLIENT_RECEIVE:
+      if (connection != _connection) break;
+      return onReceiveChecked(connection, static_cast<const char*>(in), length);
+    case LWS_CALLBACK_CLIENT_WRITEABLE:
+      if (connection == _connection) onWritable(connection);
+      break;
+    case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
+      // `send` woke us: the connection asks to write (`close` is seen by the loop).
+      if (_connection != nullptr && getReadyState() == ReadyState::OPEN) lws_callback_on_writable(_connection);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void WebSocket::onEstablished(lws* connection) {
+  ReadyState expected = ReadyState::CONNECTING;
+  if (!_readyState.compare_exchange_strong(expected, ReadyState::OPEN)) return;
+  _helper->sendMessageToUIThread(new WsMessage(WsMessage::TO_MAIN_OPEN));
+  lws_callback_on_writable(connection);
+}
+
+// Gathers a frame until none of its payload remains; each complete frame is one message. A
+// frame above the limit, or more waiting for the main thread than the limit, ends the
+// connection (-1 tells the library to close it).
+int WebSocket::onReceiveChecked(lws* connection, const char* bytes, size_t length) {
+  const size_t limit = g_maxMessageBytes;
+  const size_t remaining = lws_remaining_packet_payload(connection);
+  const size_t gathered = _receivedBytes.size();
+  if (length > limit || remaining > limit || gathered + length + remaining > limit) {
+    gx::log("websocket: a frame from %s exceeds %zu bytes: connection closed", _host.c_str(), limit);
+    return failConnection();
+  }
+  if (length > 0) _receivedBytes.insert(_receivedBytes.end(), bytes, bytes + length);
+  _receivedLength = static_cast<ssize_t>(_receivedBytes.size());
+  _pendingFrameLength = static_cast<ssize_t>(remaining);
+  if (remaining != 0) return 0;
+  auto message = std::make_unique<WsMessage>(WsMessage::TO_MAIN_MESSAGE);
+  message->payload = copyOf(_receivedBytes.data(), _receivedBytes.size(), lws_frame_is_binary(connection) != 0);
+  // A large frame's buffer is not kept for the small ones that follow.
+  if (_receivedBytes.capacity() > 64 * 1024) {
+    std::vector<char>().swap(_receivedBytes);
+  } else {
+    _receivedBytes.clear();
+  }
+  _receivedLength = 0;
+  if (!_helper->offerMessageToUIThread(std::move(message), limit)) {
+    gx::log("websocket: more than %zu bytes from %s wait for the main thread: connection closed", limit,
+            _host.c_str());
+    return failConnection();
+  }
+  return 0;
+}
+
+int WebSocket::failConnection() {
+  if (becomeClosing()) postError();
+  _receivedBytes.clear();
+  _connection = nullptr;
+  return -1;
+}
+
+// One piece of a long message per callback; short messages go on together while the socket
+// takes them. The next callback is asked for only while something is left to send.
+void WebSocket::onWritable(lws* connection) {
+  std::lock_guard<std::mutex> lock(_helper->_networkMessagesMutex);
+  auto& messages = _helper->_networkMessages;
+  bool wrote = false;
+  while (!messages.empty()) {
+    if (wrote && lws_send_pipe_choked(connection)) break;
+    WsMessage& message = *messages.front();
+    Data& data = *message.payload;
+    const size_t remaining = static_cast<size_t>(data.length - data.sent);
+    const size_t piece = std::min(remaining, kPieceBytes);
+    int kind = 0;
+    if (data.sent == 0) {
+      kind = message.kind == WsMessage::TO_NETWORK_TEXT ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
+      if (static_cast<size_t>(data.length) > kPieceBytes) kind |= LWS_WRITE_NO_FIN;
+    } else {
+      kind = LWS_WRITE_CONTINUATION;
+      if (piece < remaining) kind |= LWS_WRITE_NO_FIN;
+    }
+    _writeBuffer.resize(LWS_PRE + kPieceBytes);
+    if (piece > 0) std::memcpy(_writeBuffer.data() + LWS_PRE, data.bytes + data.sent, piece);
+    // A refused write leaves the message at the front for the next callback.
+    if (lws_write(connection, _writeBuffer.data() + LWS_PRE, piece, static_cast<lws_write_protocol>(kind)) < 0) {
+      break;
+    }
+    wrote = true;
+    if (piece < remaining) {
+      data.sent += static_cast<ssize_t>(piece);
+      break;
+    }
+    messages.pop_front();
+  }
+  if (!messages.empty()) lws_callback_on_writable(connection);
+}
+
+// =============================================================================================
+// The thread helper
+// =============================================================================================
+
+WsThreadHelper::WsThreadHelper() {
+  _scheduler = Director::getInstance()->getScheduler();
+  if (_scheduler != nullptr) {
+    _scheduler->retain();
+    _scheduler->scheduleUpdate(this, 0, false);
+  }
+}
+
+WsThreadHelper::~WsThreadHelper() {
+  unscheduleUpdate();
+  joinThread();
+}
+
+bool WsThreadHelper::createThread(WebSocket& socket) {
+  _socket = &socket;
+  _thread = std::thread(&WsThreadHelper::wsThreadEntryFunc, this);
+  return true;
+}
+
+void WsThreadHelper::joinThread() {
+  if (_thread.joinable() && _thread.get_id() != std::this_thread::get_id()) _thread.join();
+}
+
+void WsThreadHelper::wsThreadEntryFunc() {
+  _socket->onSubThreadStarted();
+  while (!_quitRequested && !_socket->onSubThreadLoop()) {
+  }
+  // A connection the server closed leaves its context behind: it goes with the thread.
+  _socket->destroyContext();
+  _socket->onSubThreadEnded();
+}
+
+void WsThreadHelper::sendMessageToUIThread(WsMessage* message) {
+  std::lock_guard<std::mutex> lock(_uiMessagesMutex);
+  _uiBytes += costOf(*message);
+  _uiMessages.emplace_back(message);
+}
+
+bool WsThreadHelper::offerMessageToUIThread(std::unique_ptr<WsMessage> message, size_t limit) {
+  std::lock_guard<std::mutex> lock(_uiMessagesMutex);
+  const size_t cost = costOf(*message);
+  if (_uiBytes + cost > limit) return false;
+  _uiBytes += cost;
+  _uiMessages.push_back(std::move(message));
+  return true;
+}
+
+void WsThreadHelper::sendMessageToSubThread(WsMessage* message) {
+  std::lock_guard<std::mutex> lock(_networkMessagesMutex);
+  _networkMessages.emplace_back(message);
+}
+
+bool WsThreadHelper::takeUIMessage(std::unique_ptr<WsMessage>* message) {
+  std::lock_guard<std::mutex> lock(_uiMessagesMutex);
+  if (_uiMessages.empty()) return false;
+  *message = std::move(_uiMessages.front());
+  _uiMessages.pop_front();
+  _uiBytes -= costOf(**message);
+  return true;
+}
+
+void WsThreadHelper::update(float) {
+  std::unique_ptr<WsMessage> message;
+  if (_socket == nullptr || !takeUIMessage(&message)) return;
+  // The delegate may let the socket go (and with it this helper) while it handles the message.
+  retain();
+  _socket->onUIThreadReceiveMessage(message.get());
+  release();
+}
+
+void WsThreadHelper::unscheduleUpdate() {
+  if (_scheduler == nullptr) return;
+  _scheduler->unscheduleAllForTarget(this);
+  _scheduler->release();
+  _scheduler = nullptr;
+}
+
+}  // namespace network
+}  // namespace gx

@@ -1,0 +1,229 @@
+// A client web socket ("ws://" and "wss://") over libwebsockets. A network thread of the
+// socket's own creates the library context, connects and services the connection; it trades
+// messages with the main thread through two lists, each under its own mutex, held by a
+// `WsThreadHelper`. The helper's per-frame update hands the main thread one message per
+// frame, and the `WebSocket::Delegate` hears of it there: open, message, error, close.
+//
+// The network thread never waits where the main thread cannot reach it: it services the
+// connection with a wait that `send` and `close` cut short through the library's cancel call,
+// so `close` returns within one service pass. A frame, or the messages waiting for the main
+// thread, above `maxMessageBytes` end the connection with an error and a close instead of
+// growing without bound.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "base/Ref.h"
+
+struct lws;
+struct lws_context;
+struct lws_protocols;
+
+namespace gx {
+
+class Scheduler;
+
+namespace network {
+
+class WsThreadHelper;
+struct WsMessage;
+
+// What a "ws://" or "wss://" URL names. The host ends at the first ':' or '/'; the port
+// follows a ':' before the path (atoi's reading; 80 for ws and 443 for wss when there is
+// none); the path is everything from the first '/' on, query included, "/" when there is none.
+struct WsAddress {
+  std::string host;
+  unsigned int port = 80;
+  std::string path = "/";
+  bool useTls = false;
+};
+WsAddress parseWebSocketUrl(const std::string& url);
+
+class WebSocket {
+ public:
+  enum class ReadyState : int32_t { CONNECTING = 0, OPEN = 1, CLOSING = 2, CLOSED = 3 };
+  enum class ErrorCode : int32_t { CONNECTION_FAILED = 1 };
+
+  // One message. A received text message has one zero byte after its `length` bytes; a
+  // binary one has none.
+  struct Data {
+    Data() = default;
+    ~Data() { delete[] bytes; }
+    Data(const Data&) = delete;
+    Data& operator=(const Data&) = delete;
+
+    char* bytes = nullptr;  // owned by the data
+    ssize_t length = 0;
+    ssize_t sent = 0;  // bytes of an outgoing message already written
+    bool binary = false;
+  };
+
+  // Called on the main thread.
+  class Delegate {
+   public:
+    virtual ~Delegate() = default;
+    virtual void onOpen(WebSocket* socket) = 0;
+    virtual void onMessage(WebSocket* socket, const Data& data) = 0;
+    virtual void onClose(WebSocket* socket) = 0;
+    virtual void onError(WebSocket* socket, const ErrorCode& error) = 0;
+  };
+
+  WebSocket();
+  // Closes as `close` does, then lets the helper go and frees the protocol table.
+  virtual ~WebSocket();
+
+  WebSocket(const WebSocket&) = delete;
+  WebSocket& operator=(const WebSocket&) = delete;
+
+  // Parses the URL, builds the protocol table ("default-protocol" when `protocols` is null or
+  // empty), schedules the main-thread pump and starts the network thread, which connects.
+  // Returns before any connecting is done; always true.
+  bool init(const Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols = nullptr);
+
+  // Queued for the network thread only while OPEN; dropped otherwise.
+  void send(const std::string& text);
+  void send(const unsigned char* bytes, unsigned int length);
+
+  // Stops the pump. Unless CLOSING or CLOSED already: CLOSED, the network thread joined and
+  // `onClose` called before returning. Messages still waiting for the main thread are dropped.
+  void close();
+
+  ReadyState getReadyState() const { return _readyState.load(); }
+
+  // Ends the network thread without a word to the delegate (CLOSED unless the socket failed
+  // already): the process's end does this for every socket still open, before the TLS
+  // library is cleaned up.
+  void endNetworkThread();
+
+  // What the URL gave (for the tests of its parsing).
+  const std::string& getHost() const { return _host; }
+  unsigned int getPort() const { return _port; }
+  const std::string& getPath() const { return _path; }
+  bool usesTls() const { return _useTls != 0; }
+  const std::vector<std::string>& getProtocolNames() const { return _protocolNames; }
+
+  // A frame above this many bytes, or messages waiting for the main thread above it in all,
+  // end the connection with `onError` and `onClose`. 16 MiB by default; process-wide.
+  static void setMaxMessageBytes(size_t bytes);
+  static size_t getMaxMessageBytes();
+
+  // The network thread's side, called by the helper's thread.
+  virtual void onSubThreadStarted();
+  // One service pass; true when the thread is done.
+  virtual bool onSubThreadLoop();
+  virtual void onSubThreadEnded() {}
+  // The main thread's side, called by the pump with each message.
+  virtual void onUIThreadReceiveMessage(WsMessage* message);
+
+  // The library's callback for this socket (network thread).
+  int onSocketCallback(lws* connection, int reason, void* in, size_t length);
+
+ private:
+  friend class WsThreadHelper;
+
+  void buildProtocolTable(const std::vector<std::string>* protocols);
+  void queueForNetwork(WsMessage* message);
+  void wakeNetworkThread();
+
+  // Network thread.
+  bool connect();
+  void onEstablished(lws* connection);
+  int onReceiveChecked(lws* connection, const char* bytes, size_t length);
+  int failConnection();
+  void onWritable(lws* connection);
+  void postError();
+  void postCloseOnce();
+  bool becomeClosing();
+  void destroyContext();
+
+  std::atomic<ReadyState> _readyState{ReadyState::CONNECTING};  // written by both threads
+  std::string _host;
+  unsigned int _port = 80;
+  std::string _path;
+  // The frame being gathered (network thread).
+  ssize_t _pendingFrameLength = 0;
+  ssize_t _receivedLength = 0;
+  std::vector<char> _receivedBytes;
+  WsThreadHelper* _helper = nullptr;  // retained; made by init
+  lws* _connection = nullptr;          // network thread
+  lws_context* _context = nullptr;     // network thread writes it; guarded by _contextMutex
+  std::mutex _contextMutex;            // lets the main thread wake the network thread safely
+  Delegate* _delegate = nullptr;
+  int _useTls = 0;
+  std::vector<std::string> _protocolNames;       // the names the table points at
+  std::unique_ptr<lws_protocols[]> _protocols;   // one entry per name and a final zero entry
+  std::vector<unsigned char> _writeBuffer;       // the library's pre-padding and one piece
+  bool _closePosted = false;                     // network thread: one close per connection
+  bool _errorPosted = false;                     // network thread: one error per connection
+};
+
+// A message between the two threads. Kinds 0, 1 and 3 carry a payload.
+struct WsMessage {
+  enum Kind : int32_t {
+    TO_NETWORK_TEXT = 0,
+    TO_NETWORK_BINARY = 1,
+    TO_MAIN_OPEN = 2,
+    TO_MAIN_MESSAGE = 3,
+    TO_MAIN_ERROR = 4,
+    TO_MAIN_CLOSE = 5,
+  };
+  explicit WsMessage(int32_t messageKind) : kind(messageKind) {}
+
+  int32_t kind;
+  std::unique_ptr<WebSocket::Data> payload;
+};
+
+// The two lists between the threads, the network thread itself and the main-thread pump.
+class WsThreadHelper : public Ref {
+ public:
+  // Schedules `update` on the director's scheduler at priority 0 (the scheduler is retained
+  // until the helper goes, so a scheduler swapped out meanwhile is still the one unscheduled).
+  WsThreadHelper();
+  // Unschedules the pump, joins the thread when it still runs and frees both lists.
+  ~WsThreadHelper() override;
+
+  bool createThread(WebSocket& socket);
+  void joinThread();
+  void quitSubThread() { _quitRequested = true; }
+
+  // Append under the list's mutex; the helper owns the message from here.
+  void sendMessageToUIThread(WsMessage* message);
+  void sendMessageToSubThread(WsMessage* message);
+  // Appends a received message unless the messages waiting for the main thread would then
+  // hold more than `limit` bytes; false (and the message dropped) when they would.
+  bool offerMessageToUIThread(std::unique_ptr<WsMessage> message, size_t limit);
+
+  // The main-thread pump: hands at most one message to the socket per frame.
+  virtual void update(float dt);
+  // Stops the pump (close and destruction).
+  void unscheduleUpdate();
+
+ private:
+  friend class WebSocket;
+
+  void wsThreadEntryFunc();
+  bool takeUIMessage(std::unique_ptr<WsMessage>* message);
+
+  std::deque<std::unique_ptr<WsMessage>> _uiMessages;       // network -> main
+  std::deque<std::unique_ptr<WsMessage>> _networkMessages;  // main -> network
+  std::mutex _uiMessagesMutex;
+  std::mutex _networkMessagesMutex;
+  size_t _uiBytes = 0;  // bytes waiting in _uiMessages (under _uiMessagesMutex)
+  std::thread _thread;
+  WebSocket* _socket = nullptr;
+  bool _quitRequested = false;  // network thread only
+  Scheduler* _scheduler = nullptr;  // retained while the pump may be scheduled on it
+};
+
+}  // namespace network
+}  // namespace gx

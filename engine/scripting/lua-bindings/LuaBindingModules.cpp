@@ -1,0 +1,49 @@
+#include "scripting/lua-bindings/LuaBindingModules.h"
+
+#include "scripting/lua-bindings/GeneratedBindings.h"
+#include "scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_audioengine_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_deprecated.h"
+#include "scripting/lua-bindings/manual/lua_gx_extension_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_network_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_physics_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_simpleaudio_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_skel_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_ui_manual.h"
+#include "scripting/lua/LuaMathBindings.h"
+#include "scripting/lua/LuaObjcBridge.h"
+#include "scripting/lua/ScriptHandlerMgr.h"
+
+namespace gx {
+
+const std::vector<LuaModuleRegistration>& luaBindingModules() {
+  static const std::vector<LuaModuleRegistration> modules = {
+      register_all_gx,
+      tolua_opengl_open,
+      register_all_gx_manual,
+      register_all_gx_module_manual,
+      register_all_gx_math_manual,
+      // register_all_gx_experimental
+      // register_all_gx_experimental_manual
+      register_glnode_manual,
+      register_all_gx_physics,
+      register_all_gx_physics_manual,
+      LuaObjcBridge::luaopen_luaoc,
+      register_all_gx_deprecated,
+      register_all_gx_manual_deprecated,
+      tolua_script_handler_mgr_open,
+      // The modules a game's shell opens after the core ones.
+      register_simpleaudio_module,
+      register_network_module,
+      // register_ccb_module
+      // register_studio_module
+      register_ui_moudle,
+      register_extension_module,
+      register_skel_module,
+      register_audioengine_module,
+  };
+  return modules;
+}
+
+}  // namespace gx

@@ -1,0 +1,130 @@
+// The web socket client fed what a hostile server sends once the handshake is done: the input
+// as raw frame bytes. A server of the target's own on 127.0.0.1 answers the handshake, writes
+// the input and hangs up; whatever the bytes were, the client must end with its close (through
+// the library's framing and our gathering of frames into messages), within the time limit.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include "FuzzSupport.h"
+#include "base/Director.h"
+#include "base/Scheduler.h"
+#include "host/RunLoop.h"
+#include "network/WebSocket.h"
+
+namespace {
+
+using gx::network::WebSocket;
+
+// A listening socket on 127.0.0.1 with a port of the system's choosing; -1 on failure.
+int listenOnLoopback(int* port) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (listener >= 0) ::close(listener);
+    return -1;
+  }
+  *port = ntohs(address.sin_port);
+  return listener;
+}
+
+std::string acceptKey(const std::string& key) {
+  const std::string text = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+  unsigned char digest[SHA_DIGEST_LENGTH];
+  SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+  unsigned char encoded[64];
+  const int length = EVP_EncodeBlock(encoded, digest, SHA_DIGEST_LENGTH);
+  return std::string(reinterpret_cast<char*>(encoded), static_cast<size_t>(length));
+}
+
+void writeAll(int fd, const std::string& bytes) {
+  for (size_t sent = 0; sent < bytes.size();) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    sent += static_cast<size_t>(n);
+  }
+}
+
+// One connection: the handshake answered, the frames written, the connection closed.
+void serve(int listener, std::string frames) {
+  timeval wait{3, 0};
+  ::setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+  const int fd = ::accept(listener, nullptr, nullptr);
+  if (fd < 0) return;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+  std::string request;
+  char buffer[4096];
+  while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+    const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+    if (n <= 0) break;
+    request.append(buffer, static_cast<size_t>(n));
+  }
+  const std::string field = "Sec-WebSocket-Key: ";
+  const size_t at = request.find(field);
+  if (at != std::string::npos) {
+    const size_t start = at + field.size();
+    const std::string key = request.substr(start, request.find("\r\n", start) - start);
+    writeAll(fd,
+             "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+             "Sec-WebSocket-Accept: " + acceptKey(key) + "\r\nSec-WebSocket-Protocol: default-protocol\r\n\r\n");
+    writeAll(fd, frames);
+  }
+  ::shutdown(fd, SHUT_WR);
+  // Whatever the client still says (its close frame) is read and dropped until it hangs up.
+  while (::recv(fd, buffer, sizeof(buffer), 0) > 0) {
+  }
+  ::close(fd);
+}
+
+class Watcher : public WebSocket::Delegate {
+ public:
+  void onOpen(WebSocket*) override {}
+  void onMessage(WebSocket*, const WebSocket::Data& data) override {
+    // Every byte of a delivered message is readable, and a text message has its zero byte.
+    volatile char sink = 0;
+    for (ssize_t i = 0; i < data.length; ++i) sink = static_cast<char>(sink ^ data.bytes[i]);
+    if (!data.binary && data.bytes[data.length] != '\0') std::abort();
+  }
+  void onClose(WebSocket*) override { closed = true; }
+  void onError(WebSocket*, const WebSocket::ErrorCode&) override {}
+  bool closed = false;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  gxfuzz::quietLog();
+  int port = 0;
+  const int listener = listenOnLoopback(&port);
+  if (listener < 0) return 0;
+  std::thread server(serve, listener, std::string(reinterpret_cast<const char*>(data), size));
+  Watcher watcher;
+  {
+    WebSocket socket;
+    socket.init(watcher, "ws://127.0.0.1:" + std::to_string(port) + "/");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!watcher.closed && std::chrono::steady_clock::now() < deadline) {
+      host::RunLoop::main().runOnce();
+      gx::Director::getInstance()->getScheduler()->update(1.0f / 60);
+    }
+    // A close that never came is a hang of the client's.
+    if (!watcher.closed) std::abort();
+  }
+  server.join();
+  ::close(listener);
+  return 0;
+}

@@ -1,0 +1,2 @@
+// A folder the layer map does not know.
+#include "base/Ref.h"

@@ -1,0 +1,156 @@
+-- "cc.WebSocket" against the web socket test peer, which this script starts on 127.0.0.1 and
+-- which it stops at its end: the functions of kinds 0 to 3, text and
+-- binary messages both ways (the peer's frame log), close, the protocol lists, the argument
+-- errors, and a socket that Lua's collector takes while it is open.
+local t = require "gxtest"
+local socket = require "socket"
+
+local here = debug.getinfo(1, "S").source:sub(2):match("(.*/)")
+local logPath = os.tmpname()
+local peer = io.popen("python3 '" .. here .. "../net/peers/ws_peer.py' --no-stdin --max-seconds 60 --log '"
+  .. logPath .. "'", "r")
+local port = tonumber((peer:read("*l") or ""):match("^PORT (%d+)$"))
+t.check(port ~= nil, "the peer started")
+local base = "ws://127.0.0.1:" .. tostring(port)
+
+local waitFor = t.waitFor
+
+-- The peer's log lines that begin with `kind` ("HANDSHAKE", "FRAME", "END").
+local function peerLines(kind)
+  local lines = {}
+  local file = io.open(logPath, "r")
+  if not file then return lines end
+  for line in file:lines() do
+    if line:sub(1, #kind + 1) == kind .. " " then lines[#lines + 1] = line end
+  end
+  file:close()
+  return lines
+end
+
+local function lastLine(kind)
+  local lines = peerLines(kind)
+  return lines[#lines]
+end
+
+-- A socket with functions for kinds 0 to 3 that record what they get.
+local function watched(ws)
+  local seen = { opened = {}, messages = {}, closed = {}, failed = 0 }
+  ws:registerScriptHandler(function(...) seen.opened[#seen.opened + 1] = { ... } end, 0)
+  ws:registerScriptHandler(function(message) seen.messages[#seen.messages + 1] = message end, 1)
+  ws:registerScriptHandler(function(...) seen.closed[#seen.closed + 1] = { ... } end, 2)
+  ws:registerScriptHandler(function() seen.failed = seen.failed + 1 end, 3)
+  return ws, seen
+end
+
+local function run()
+-- Open, messages both ways, close.
+do
+  local ws, seen = watched(cc.WebSocket:create(base .. "/echo"))
+  t.eq(ws:getReadyState(), 0, "connecting")
+  t.check(waitFor(function() return #seen.opened == 1 end), "opened")
+  t.eq(#seen.opened[1], 1, "the open function gets one argument")
+  t.eq(seen.opened[1][1], "", "the empty string")
+  t.eq(ws:getReadyState(), 1, "open")
+  t.eq(lastLine("HANDSHAKE"), "HANDSHAKE /echo protocols=default-protocol", "no list offers default-protocol")
+
+  ws:sendString("h\195\169llo")
+  t.check(waitFor(function() return #seen.messages == 1 end), "text echoed")
+  t.eq(seen.messages[1], "h\195\169llo", "a text message is a string of its exact bytes")
+  t.eq(lastLine("FRAME"), "FRAME opcode=1 fin=1 mask=1 length=6", "a string without a zero byte goes as text")
+
+  ws:sendString("\0\128\255")
+  t.check(waitFor(function() return #seen.messages == 2 end), "binary echoed")
+  t.eq(lastLine("FRAME"), "FRAME opcode=2 fin=1 mask=1 length=3", "a zero byte inside makes it binary")
+  t.eq(type(seen.messages[2]), "table", "a binary message is a table")
+  t.eq(#seen.messages[2], 3, "of its bytes")
+  t.eq(seen.messages[2][1], 0, "byte 1")
+  t.eq(seen.messages[2][2], 128, "byte 2")
+  t.eq(seen.messages[2][3], 255, "byte 3")
+
+  ws:sendString("")
+  t.check(waitFor(function() return #seen.messages == 3 end), "empty text echoed")
+  t.eq(seen.messages[3], "", "an empty text message is the empty string")
+  t.eq(lastLine("FRAME"), "FRAME opcode=1 fin=1 mask=1 length=0", "sent as an empty text frame")
+
+  -- The closed function runs inside close; a second close calls nothing.
+  ws:close()
+  t.eq(#seen.closed, 1, "closed before close returned")
+  t.eq(seen.closed[1][1], "", "the closed function gets the empty string")
+  t.eq(ws:getReadyState(), 3, "closed")
+  ws:close()
+  t.frames(3)
+  t.eq(#seen.closed, 1, "a second close calls nothing")
+  t.eq(seen.failed, 0, "kind 3 is never called")
+end
+
+-- A refused port: the error reaches no script function, the closed function runs once.
+do
+  local probe = socket.tcp()
+  probe:bind("127.0.0.1", 0)
+  local _, refused = probe:getsockname()
+  probe:close()
+  local ws, seen = watched(cc.WebSocket:create("ws://127.0.0.1:" .. refused .. "/"))
+  t.check(waitFor(function() return #seen.closed == 1 end), "closed after the failure")
+  t.frames(5)
+  t.eq(#seen.opened, 0, "never opened")
+  t.eq(#seen.closed, 1, "closed once")
+  t.eq(seen.failed, 0, "the kind 3 function is never called")
+  t.eq(ws:getReadyState(), 2, "the failure leaves the socket closing")
+end
+
+-- The protocol lists the creating functions offer.
+do
+  local function offered(ws)
+    local _, seen = watched(ws)
+    t.check(waitFor(function() return #seen.opened == 1 end), "opened")
+    local line = lastLine("HANDSHAKE")
+    ws:close()
+    return line
+  end
+  t.eq(offered(cc.WebSocket:createByAProtocol(base .. "/echo", "chat")), "HANDSHAKE /echo protocols=chat", "one protocol")
+  local array = CCArray:create()
+  array:addObject(CCString:create("p1"))
+  array:addObject(CCString:create("p2"))
+  t.eq(offered(cc.WebSocket:createByProtocolArray(base .. "/echo", array)), "HANDSHAKE /echo protocols=p1, p2",
+    "an array of two")
+  t.eq(offered(cc.WebSocket:createByProtocolArray(base .. "/echo", CCArray:create())),
+    "HANDSHAKE /echo protocols=default-protocol", "an empty array offers default-protocol")
+end
+
+-- A userdata without its object, and arguments of the wrong kind.
+do
+  t.eq(cc.WebSocket.getReadyState(t.emptied("cc.WebSocket")), -1, "no object: -1")
+  local ws = cc.WebSocket:create(base .. "/silent")
+  t.raises(function() ws:sendString() end, "error in function 'sendString'.", "sendString without data")
+  t.raises(function() ws:sendString({}) end, "error in function 'sendString'.", "sendString with a table")
+  t.raises(function() ws:close(1) end, "error in function 'close'.", "close with an argument")
+  t.raises(function() ws:getReadyState(1) end, "error in function 'getReadyState'.", "getReadyState")
+  t.raises(function() cc.WebSocket:create() end, "error in function 'create'.", "create without a URL")
+  t.raises(function() ws:registerScriptHandler(1, 0) end, "error in function 'registerScriptHandler'.",
+    "registerScriptHandler without a function")
+  ws:close()
+end
+
+-- The last reference to an open socket dropped: the next collection closes it without calling
+-- a script function, and its function ids are released.
+do
+  t.collect()
+  local functions = t.registryCount("toluafix_refid_function_mapping")
+  local ws, seen = watched(cc.WebSocket:create(base .. "/echo?collected"))
+  t.eq(t.registryCount("toluafix_refid_function_mapping"), functions + 4, "four functions stored")
+  t.check(waitFor(function() return #seen.opened == 1 end), "opened")
+  ws = nil
+  t.collect()
+  t.eq(#seen.closed, 0, "no script function runs while the socket goes")
+  t.eq(t.registryCount("toluafix_refid_function_mapping"), functions, "no function id left")
+  t.check(waitFor(function() return lastLine("END") == "END /echo?collected" end), "the connection ended")
+end
+end
+
+local ok, err = pcall(run)
+local quit = socket.tcp()
+if quit:connect("127.0.0.1", port) then quit:send("GET /quit HTTP/1.1\r\n\r\n") end
+quit:close()
+peer:close()
+os.remove(logPath)
+t.check(ok, tostring(err))

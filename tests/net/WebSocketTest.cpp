@@ -1,0 +1,408 @@
+// The web socket client against the test peer on 127.0.0.1 (tests/net/peers/ws_peer.py): the
+// URL table, the offered protocols, sending in pieces (the peer's frame log), receiving one
+// message per complete frame and one per main-thread frame, the failure and close paths, TLS
+// with the test CA, and the limits on what a peer may make us hold.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/Director.h"
+#include "base/Scheduler.h"
+#include "host/HttpTransfer.h"
+#include "host/RunLoop.h"
+#include "network/WebSocket.h"
+#include "support/HttpPeer.h"
+#include "support/WsPeer.h"
+
+namespace {
+
+using gx::network::WebSocket;
+using ReadyState = WebSocket::ReadyState;
+using Clock = std::chrono::steady_clock;
+
+// A socket that tells when its network thread ended.
+class ObservedSocket : public WebSocket {
+ public:
+  void onSubThreadEnded() override { threadEnded = true; }
+  std::atomic<bool> threadEnded{false};
+};
+
+struct Event {
+  std::string what;  // "open", "message", "error", "close"
+  int frame = 0;     // the main-thread frame it came in
+  std::string bytes;
+  bool binary = false;
+  bool zeroAfterText = false;
+  int errorCode = 0;
+  bool threadEndedBefore = false;
+  ReadyState state = ReadyState::CONNECTING;
+};
+
+class Recorder : public WebSocket::Delegate {
+ public:
+  void onOpen(WebSocket* socket) override { add("open", socket); }
+  void onMessage(WebSocket* socket, const WebSocket::Data& data) override {
+    Event& event = add("message", socket);
+    event.bytes.assign(data.bytes, static_cast<size_t>(data.length));
+    event.binary = data.binary;
+    event.zeroAfterText = !data.binary && data.bytes[data.length] == '\0';
+  }
+  void onClose(WebSocket* socket) override { add("close", socket); }
+  void onError(WebSocket* socket, const WebSocket::ErrorCode& error) override {
+    add("error", socket).errorCode = static_cast<int>(error);
+  }
+
+  int count(const std::string& what) const {
+    int found = 0;
+    for (const Event& event : events) found += event.what == what;
+    return found;
+  }
+  std::vector<Event> messages() const {
+    std::vector<Event> found;
+    for (const Event& event : events) {
+      if (event.what == "message") found.push_back(event);
+    }
+    return found;
+  }
+  std::string sequence() const {
+    std::string text;
+    for (const Event& event : events) text += (text.empty() ? "" : " ") + event.what;
+    return text;
+  }
+
+  std::vector<Event> events;
+  int frame = 0;
+
+ private:
+  Event& add(const std::string& what, WebSocket* socket) {
+    Event event;
+    event.what = what;
+    event.frame = frame;
+    event.state = socket->getReadyState();
+    if (auto* observed = dynamic_cast<ObservedSocket*>(socket)) event.threadEndedBefore = observed->threadEnded;
+    events.push_back(event);
+    return events.back();
+  }
+};
+
+class WebSocketTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    host::setStandardAnchorsFile("");
+    WebSocket::setMaxMessageBytes(16u << 20);
+  }
+
+  // One main-thread frame: the run loop's turn and the scheduler's update, which runs the pump.
+  void frame() {
+    ++recorder.frame;
+    host::RunLoop::main().runOnce();
+    gx::Director::getInstance()->getScheduler()->update(1.0f / 60);
+  }
+
+  template <typename Done>
+  bool framesUntil(Done done, int seconds = 20) {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (!done() && Clock::now() < deadline) {
+      frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+
+  void framesFor(int milliseconds) {
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (Clock::now() < end) {
+      frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  bool open(WebSocket& socket, const std::string& url, const std::vector<std::string>* protocols = nullptr) {
+    socket.init(recorder, url, protocols);
+    return framesUntil([&] { return recorder.count("open") > 0 || recorder.count("close") > 0; }) &&
+           recorder.count("open") == 1;
+  }
+
+  bool messagesUntil(size_t count) {
+    return framesUntil([&] { return recorder.messages().size() >= count; });
+  }
+
+  Recorder recorder;
+};
+
+TEST(WebSocketUrl, HostPortPathAndTls) {
+  struct Case {
+    const char* url;
+    const char* host;
+    unsigned int port;
+    const char* path;
+    bool tls;
+  } cases[] = {
+      {"ws://example:8080/chat?room=1", "example", 8080, "/chat?room=1", false},
+      {"ws://example", "example", 80, "/", false},
+      {"wss://example/x", "example", 443, "/x", true},
+      {"wss://example:8443", "example", 8443, "/", true},
+      // A colon in the path is no port.
+      {"ws://example/a:b", "example", 80, "/a:b", false},
+      {"ws://127.0.0.1:9/", "127.0.0.1", 9, "/", false},
+  };
+  for (const Case& c : cases) {
+    const gx::network::WsAddress address = gx::network::parseWebSocketUrl(c.url);
+    EXPECT_EQ(address.host, c.host) << c.url;
+    EXPECT_EQ(address.port, c.port) << c.url;
+    EXPECT_EQ(address.path, c.path) << c.url;
+    EXPECT_EQ(address.useTls, c.tls) << c.url;
+  }
+}
+
+TEST_F(WebSocketTest, HandshakeOffersDefaultProtocolOrTheGivenList) {
+  gxtest::WsPeer peer;
+  ASSERT_TRUE(peer.running());
+  const std::vector<std::string> none;
+  const std::vector<std::string> two = {"p1", "p2"};
+  struct Case {
+    const std::vector<std::string>* protocols;
+    const char* offered;
+  } cases[] = {{nullptr, "default-protocol"}, {&none, "default-protocol"}, {&two, "p1, p2"}};
+  for (const Case& c : cases) {
+    recorder = Recorder();
+    WebSocket socket;
+    ASSERT_TRUE(open(socket, peer.url("/echo"), c.protocols)) << recorder.sequence();
+    EXPECT_EQ(peer.lines("HANDSHAKE").back(), std::string("HANDSHAKE /echo protocols=") + c.offered);
+    socket.close();
+  }
+}
+
+TEST_F(WebSocketTest, LongTextLeavesInPiecesOf2048AndComesBackWhole) {
+  gxtest::WsPeer peer;
+  WebSocket socket;
+  ASSERT_TRUE(open(socket, peer.url("/echo")));
+  std::string text(5000, 'a');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  socket.send(text);
+  ASSERT_TRUE(messagesUntil(1));
+  socket.send(std::string(2048, 'b'));
+  ASSERT_TRUE(messagesUntil(2));
+  const std::vector<std::string> expected = {
+      "FRAME opcode=1 fin=0 mask=1 length=2048",
+      "FRAME opcode=0 fin=0 mask=1 length=2048",
+      "FRAME opcode=0 fin=1 mask=1 length=904",
+      // Exactly one piece is one final frame.
+      "FRAME opcode=1 fin=1 mask=1 length=2048",
+  };
+  EXPECT_EQ(peer.frames(), expected);
+  const std::vector<Event> messages = recorder.messages();
+  EXPECT_EQ(messages[0].bytes, text);
+  EXPECT_FALSE(messages[0].binary);
+  EXPECT_EQ(messages[1].bytes, std::string(2048, 'b'));
+  socket.close();
+}
+
+TEST_F(WebSocketTest, EchoesKeepTheBinaryFlagAndTextGetsItsZeroByte) {
+  gxtest::WsPeer peer;
+  WebSocket socket;
+  ASSERT_TRUE(open(socket, peer.url("/echo")));
+  const unsigned char bytes[] = {0, 128, 255};
+  socket.send("hello");
+  socket.send(bytes, sizeof(bytes));
+  socket.send(std::string());
+  ASSERT_TRUE(messagesUntil(3));
+  const std::vector<Event> messages = recorder.messages();
+  EXPECT_EQ(messages[0].bytes, "hello");
+  EXPECT_FALSE(messages[0].binary);
+  EXPECT_TRUE(messages[0].zeroAfterText);
+  EXPECT_EQ(messages[1].bytes, std::string("\0\x80\xff", 3));
+  EXPECT_TRUE(messages[1].binary);
+  EXPECT_EQ(messages[2].bytes, "");
+  EXPECT_FALSE(messages[2].binary);
+  EXPECT_TRUE(messages[2].zeroAfterText);
+  const std::vector<std::string> sent = peer.frames();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1], "FRAME opcode=2 fin=1 mask=1 length=3");
+  EXPECT_EQ(sent[2], "FRAME opcode=1 fin=1 mask=1 length=0");
+  socket.close();
+}
+
+TEST_F(WebSocketTest, ABurstReachesTheDelegateOnThreeConsecutiveFrames) {
+  gxtest::WsPeer peer;
+  WebSocket socket;
+  socket.init(recorder, peer.url("/burst"));
+  // All three are waiting before the main thread takes the first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(messagesUntil(3));
+  const std::vector<Event> messages = recorder.messages();
+  EXPECT_EQ(messages[0].bytes, "one");
+  EXPECT_EQ(messages[1].bytes, "two");
+  EXPECT_EQ(messages[2].bytes, "three");
+  EXPECT_EQ(messages[1].frame, messages[0].frame + 1);
+  EXPECT_EQ(messages[2].frame, messages[1].frame + 1);
+  socket.close();
+}
+
+TEST_F(WebSocketTest, AFragmentedMessageArrivesAsThreeMessages) {
+  gxtest::WsPeer peer;
+  WebSocket socket;
+  socket.init(recorder, peer.url("/fragments"));
+  ASSERT_TRUE(messagesUntil(3));
+  const std::vector<Event> messages = recorder.messages();
+  EXPECT_EQ(messages[0].bytes, "abc");
+  EXPECT_EQ(messages[1].bytes, "def");
+  EXPECT_EQ(messages[2].bytes, "ghi");
+  socket.close();
+}
+
+TEST_F(WebSocketTest, SendWhileConnectingIsDroppedAndNeverSentLater) {
+  gxtest::WsPeer peer;
+  WebSocket socket;
+  socket.init(recorder, peer.url("/echo"));
+  ASSERT_EQ(socket.getReadyState(), ReadyState::CONNECTING);
+  socket.send("early");
+  ASSERT_TRUE(framesUntil([&] { return recorder.count("open") == 1; }));
+  socket.send("late");
+  ASSERT_TRUE(messagesUntil(1));
+  framesFor(200);
+  ASSERT_EQ(recorder.messages().size(), 1u);
+  EXPECT_EQ(recorder.messages()[0].bytes, "late");
+  EXPECT_EQ(peer.frames(), std::vector<std::string>{"FRAME opcode=1 fin=1 mask=1 length=4"});
+  socket.close();
+}
+
+TEST_F(WebSocketTest, ARefusedPortGivesOneErrorThenOneCloseAndStaysClosing) {
+  WebSocket socket;
+  socket.init(recorder, "ws://127.0.0.1:" + std::to_string(gxtest::refusedPort()) + "/");
+  ASSERT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }));
+  framesFor(200);
+  EXPECT_EQ(recorder.sequence(), "error close");
+  EXPECT_EQ(recorder.events[0].errorCode, 1);
+  EXPECT_EQ(socket.getReadyState(), ReadyState::CLOSING);
+  // A close now has nothing more to do.
+  socket.close();
+  EXPECT_EQ(recorder.count("close"), 1);
+}
+
+TEST_F(WebSocketTest, AServerCloseGivesOnCloseAfterTheNetworkThreadEnded) {
+  gxtest::WsPeer peer;
+  ObservedSocket socket;
+  socket.init(recorder, peer.url("/close"));
+  ASSERT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }));
+  framesFor(100);
+  EXPECT_EQ(recorder.sequence(), "open close");
+  EXPECT_TRUE(recorder.events.back().threadEndedBefore);
+  EXPECT_EQ(socket.getReadyState(), ReadyState::CLOSED);
+}
+
+TEST_F(WebSocketTest, CloseTwiceCallsOnCloseOnceBeforeReturning) {
+  gxtest::WsPeer peer;
+  ObservedSocket socket;
+  ASSERT_TRUE(open(socket, peer.url("/echo")));
+  socket.close();
+  EXPECT_EQ(recorder.sequence(), "open close");
+  EXPECT_TRUE(recorder.events.back().threadEndedBefore);
+  EXPECT_EQ(recorder.events.back().state, ReadyState::CLOSED);
+  socket.close();
+  framesFor(100);
+  EXPECT_EQ(recorder.count("close"), 1);
+}
+
+TEST_F(WebSocketTest, CloseCutsAWaitingHandshakeShort) {
+  gxtest::WsPeer peer;
+  WebSocket socket;
+  socket.init(recorder, peer.url("/silent"));
+  // Wait until the peer has the handshake: the network thread then waits in its service call.
+  ASSERT_TRUE(framesUntil([&] { return !peer.log().empty(); }));
+  framesFor(100);
+  const auto start = Clock::now();
+  socket.close();
+  // Well below the library's own connect time-out (about 20 s).
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(recorder.sequence(), "close");
+}
+
+TEST_F(WebSocketTest, DestroyingAnOpenSocketClosesItAndCallsOnCloseOnce) {
+  gxtest::WsPeer peer;
+  {
+    WebSocket socket;
+    ASSERT_TRUE(open(socket, peer.url("/echo")));
+    socket.send("pending");
+  }
+  framesFor(100);
+  EXPECT_EQ(recorder.count("close"), 1);
+}
+
+TEST_F(WebSocketTest, WssOpensWithTheTestCaAndIsRefusedWithTheSystemAnchors) {
+  gxtest::WsPeer peer(true);
+  ASSERT_TRUE(peer.running());
+  {
+    host::setStandardAnchorsFile(gxtest::HttpPeer::certificateFolder() + "/ca-a.pem");
+    WebSocket socket;
+    ASSERT_TRUE(open(socket, peer.url("/echo"))) << recorder.sequence();
+    socket.send("secure");
+    ASSERT_TRUE(messagesUntil(1));
+    EXPECT_EQ(recorder.messages()[0].bytes, "secure");
+    socket.close();
+  }
+  recorder = Recorder();
+  host::setStandardAnchorsFile("");
+  WebSocket socket;
+  socket.init(recorder, peer.url("/echo"));
+  ASSERT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }));
+  EXPECT_EQ(recorder.sequence(), "error close");
+}
+
+TEST_F(WebSocketTest, AFrameAboveTheLimitEndsTheConnection) {
+  gxtest::WsPeer peer;
+  WebSocket socket;
+  socket.init(recorder, peer.url("/big"));
+  ASSERT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }));
+  EXPECT_EQ(recorder.sequence(), "open error close");
+  EXPECT_EQ(socket.getReadyState(), ReadyState::CLOSING);
+}
+
+TEST_F(WebSocketTest, MessagesWaitingForTheMainThreadAreBounded) {
+  WebSocket::setMaxMessageBytes(1000);
+  gxtest::WsPeer peer;
+  WebSocket socket;
+  ASSERT_TRUE(open(socket, peer.url("/echo")));
+  // Five echoes of 300 bytes arrive while no frame runs: the third would pass 1000 bytes.
+  for (int i = 0; i < 5; ++i) socket.send(std::string(300, static_cast<char>('a' + i)));
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (peer.frames().size() < 5 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The peer echoes each one as soon as it logged it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }));
+  EXPECT_EQ(recorder.sequence(), "open message message error close");
+}
+
+// Frames no server may send: the library ends the connection through the close path, or
+// tolerates the frame (a masked one); either way nothing breaks and the socket closes once.
+TEST_F(WebSocketTest, HostileFramesEndTheConnectionCleanly) {
+  gxtest::WsPeer peer;
+  struct Case {
+    const char* hex;
+    bool ends;
+  } cases[] = {
+      {"8380", true},                    // a reserved opcode
+      {"f100", true},                    // reserved bits set
+      {"89ff", true},                    // a control frame announcing 127 bytes with the long form
+      {"01036162638103646566", true},    // a new text frame inside an unfinished message
+      {"818568656c6c6f00000000", false},  // a masked frame from the server
+  };
+  for (const Case& c : cases) {
+    recorder = Recorder();
+    WebSocket socket;
+    socket.init(recorder, peer.url(std::string("/raw?hex=") + c.hex));
+    if (c.ends) {
+      EXPECT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }, 10)) << c.hex << ": " << recorder.sequence();
+    } else {
+      framesFor(300);
+    }
+    socket.close();
+    EXPECT_EQ(recorder.count("close"), 1) << c.hex;
+  }
+}
+
+}  // namespace

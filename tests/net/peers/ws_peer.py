@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""The web socket peer of the network tests: a small server on 127.0.0.1 that a test starts
+with port 0, reads the port it got from the first line of its output ("PORT <n>"), and stops at
+the end (by closing the peer's input, or after --max-seconds). Standard library only.
+
+The path of the handshake picks what the peer does once the handshake is done:
+  /echo             echoes every message, gathered from its fragments, as one frame of the
+                    message's opcode (text or binary)
+  /burst            three text messages "one", "two", "three" in one write, then echoes
+  /fragments        one text message as three fragments "abc", "def", "ghi", then echoes
+  /big              a binary frame that announces 17 MiB, then its bytes until the client leaves
+  /close            a close frame (1000), then the connection ends
+  /silent           reads the handshake and never answers it
+  /raw?hex=<bytes>  the bytes as they are (hostile frames), then echoes
+  /quit             stops the peer (for tests that cannot close its input)
+The answer names the first offered protocol (Sec-WebSocket-Protocol), as a server that speaks
+it would. Every handshake and every frame the client sends is appended to --log:
+  HANDSHAKE <path> protocols=<the offered list, or ->
+  FRAME opcode=<n> fin=<0|1> mask=<0|1> length=<n>
+  END <path>                        (the connection ended)
+TLS with --cert and --key (the HTTP peer's --make-certs makes them).
+"""
+import argparse
+import base64
+import hashlib
+import socketserver
+import ssl
+import struct
+import sys
+import threading
+import time
+import urllib.parse
+
+GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
+ARGS = None
+LOG_LOCK = threading.Lock()
+QUIT = threading.Event()
+
+
+LOG_FILE = None
+
+
+def log(line):
+    global LOG_FILE
+    if not ARGS.log:
+        return
+    with LOG_LOCK:
+        if LOG_FILE is None:
+            LOG_FILE = open(ARGS.log, "a")
+        LOG_FILE.write(line + "\n")
+        LOG_FILE.flush()
+
+
+def frame(opcode, payload, fin=True):
+    """One unmasked frame, as a server sends it."""
+    head = bytes([(0x80 if fin else 0) | opcode])
+    length = len(payload)
+    if length < 126:
+        head += bytes([length])
+    elif length < 65536:
+        head += bytes([126]) + struct.pack(">H", length)
+    else:
+        head += bytes([127]) + struct.pack(">Q", length)
+    return head + payload
+
+
+class Handler(socketserver.BaseRequestHandler):
+    def read_exact(self, count):
+        data = b""
+        while len(data) < count:
+            chunk = self.request.recv(count - len(data))
+            if not chunk:
+                raise ConnectionError("closed")
+            data += chunk
+        return data
+
+    def read_handshake(self):
+        data = b""
+        while b"\r\n\r\n" not in data:
+            chunk = self.request.recv(4096)
+            if not chunk:
+                raise ConnectionError("closed")
+            data += chunk
+            if len(data) > 65536:
+                raise ConnectionError("handshake too long")
+        lines = data.split(b"\r\n\r\n")[0].decode("latin-1").split("\r\n")
+        path = lines[0].split(" ")[1] if len(lines[0].split(" ")) > 1 else "/"
+        fields = {}
+        for line in lines[1:]:
+            name, _, value = line.partition(":")
+            fields[name.strip().lower()] = value.strip()
+        return path, fields
+
+    def answer_handshake(self, fields):
+        accept = base64.b64encode(hashlib.sha1((fields.get("sec-websocket-key", "") + GUID).encode()).digest())
+        lines = ["HTTP/1.1 101 Switching Protocols", "Upgrade: websocket", "Connection: Upgrade",
+                 "Sec-WebSocket-Accept: " + accept.decode()]
+        offered = fields.get("sec-websocket-protocol")
+        if offered:
+            lines.append("Sec-WebSocket-Protocol: " + offered.split(",")[0].strip())
+        self.request.sendall(("\r\n".join(lines) + "\r\n\r\n").encode())
+
+    def read_frame(self):
+        first, second = self.read_exact(2)
+        fin, opcode = first >> 7, first & 0x0F
+        masked, length = second >> 7, second & 0x7F
+        if length == 126:
+            length = struct.unpack(">H", self.read_exact(2))[0]
+        elif length == 127:
+            length = struct.unpack(">Q", self.read_exact(8))[0]
+        mask = self.read_exact(4) if masked else b"\0\0\0\0"
+        log("FRAME opcode=%d fin=%d mask=%d length=%d" % (opcode, fin, masked, length))
+        payload = self.read_exact(length)
+        if masked and length:
+            key = (mask * (length // 4 + 1))[:length]
+            payload = (int.from_bytes(payload, "big") ^ int.from_bytes(key, "big")).to_bytes(length, "big")
+        return fin, opcode, payload
+
+    def echo(self):
+        opcode, pieces = None, []
+        while True:
+            fin, code, payload = self.read_frame()
+            if code == 8:
+                self.request.sendall(frame(8, payload[:2]))
+                return
+            if code == 9:
+                self.request.sendall(frame(10, payload))
+                continue
+            if code in (1, 2):
+                opcode, pieces = code, [payload]
+            elif code == 0:
+                pieces.append(payload)
+            if fin and opcode is not None:
+                self.request.sendall(frame(opcode, b"".join(pieces)))
+                opcode, pieces = None, []
+
+    def handle(self):
+        path = "?"
+        try:
+            path, fields = self.read_handshake()
+            log("HANDSHAKE %s protocols=%s" % (path, fields.get("sec-websocket-protocol", "-")))
+            url = urllib.parse.urlsplit(path)
+            if url.path == "/quit":
+                QUIT.set()
+                return
+            if url.path == "/silent":
+                time.sleep(ARGS.max_seconds)
+                return
+            self.answer_handshake(fields)
+            if url.path == "/burst":
+                self.request.sendall(frame(1, b"one") + frame(1, b"two") + frame(1, b"three"))
+            elif url.path == "/fragments":
+                self.request.sendall(frame(1, b"abc", False) + frame(0, b"def", False) + frame(0, b"ghi"))
+            elif url.path == "/big":
+                size = 17 << 20
+                self.request.sendall(frame(2, b"")[:1] + bytes([127]) + struct.pack(">Q", size))
+                block = b"\x5a" * 65536
+                for _ in range(size // len(block)):
+                    self.request.sendall(block)
+                return
+            elif url.path == "/close":
+                self.request.sendall(frame(8, struct.pack(">H", 1000)))
+                time.sleep(0.2)
+                return
+            elif url.path == "/raw":
+                self.request.sendall(bytes.fromhex(urllib.parse.parse_qs(url.query).get("hex", [""])[0]))
+            self.echo()
+        except (ConnectionError, OSError, ssl.SSLError, struct.error, ValueError):
+            pass
+        log("END %s" % path)
+
+
+class Server(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        pass
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--log", default="")
+    parser.add_argument("--cert", default="")
+    parser.add_argument("--key", default="")
+    # Lua tests start the peer with io.popen and cannot close its input; it gives up by itself
+    # after this many seconds in any case.
+    parser.add_argument("--no-stdin", action="store_true")
+    parser.add_argument("--max-seconds", type=float, default=600)
+    ARGS = parser.parse_args()
+    server = Server(("127.0.0.1", 0), Handler)
+    if ARGS.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(ARGS.cert, ARGS.key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    print("PORT %d" % server.server_address[1], flush=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    if not ARGS.no_stdin:
+        # Stops when the test closes our standard input (or dies).
+        threading.Thread(target=lambda: (sys.stdin.read(), QUIT.set()), daemon=True).start()
+    QUIT.wait(ARGS.max_seconds)
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()

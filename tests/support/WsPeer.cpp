@@ -1,0 +1,36 @@
+#include "support/WsPeer.h"
+
+#include <fstream>
+
+namespace gxtest {
+
+WsPeer::WsPeer(bool tls) : tls_(tls) {
+  log_ = scratchFolder("ws_log") + "/frames.log";
+  std::vector<std::string> args = {GX_SOURCE_DIR "/tests/net/peers/ws_peer.py", "--log", log_};
+  if (tls) {
+    const std::string leaf = HttpPeer::certificateFolder() + "/server";
+    args.insert(args.end(), {"--cert", leaf + ".pem", "--key", leaf + ".key"});
+  }
+  port_ = process_.start(args);
+}
+
+std::string WsPeer::url(const std::string& path) const {
+  return std::string(tls_ ? "wss" : "ws") + "://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<std::string> WsPeer::log() const {
+  std::vector<std::string> lines;
+  std::ifstream in(log_);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> WsPeer::lines(const std::string& kind) const {
+  std::vector<std::string> found;
+  for (const std::string& line : log()) {
+    if (line.rfind(kind + " ", 0) == 0) found.push_back(line);
+  }
+  return found;
+}
+
+}  // namespace gxtest
