@@ -235,4 +235,5 @@
 #include "ui/Scale9Sprite.h"
 #include "ui/Widget.h"
 // sound effects and background music
+#include "audio/AudioEngine.h"
 #include "audio/SimpleAudioEngine.h"

@@ -22,6 +22,7 @@ bool AudioDecoder::open(const std::string& path) {
   file_ = sf_open(path.c_str(), SFM_READ, &info_);
   if (file_ == nullptr) {
     host::log("audio: cannot decode %s: %s", path.c_str(), sf_strerror(nullptr));
+    refusal_ = Refusal::Unreadable;
     return false;
   }
   return accept(path);
@@ -55,6 +56,7 @@ bool AudioDecoder::openMemory(const unsigned char* bytes, size_t size, const std
   if (file_ == nullptr) {
     host::log("audio: cannot decode %s: %s", name.c_str(), sf_strerror(nullptr));
     memory_.reset();
+    refusal_ = Refusal::Unreadable;
     return false;
   }
   return accept(name);
@@ -62,12 +64,16 @@ bool AudioDecoder::openMemory(const unsigned char* bytes, size_t size, const std
 
 bool AudioDecoder::accept(const std::string& name) {
   const char* why = nullptr;
+  refusal_ = Refusal::None;
   if (info_.channels < 1 || info_.channels > 2) {
     why = "more than two channels (or none)";
+    refusal_ = Refusal::Channels;
   } else if (info_.samplerate <= 0) {
     why = "no sample rate";
+    refusal_ = Refusal::SampleRate;
   } else if (info_.frames < 0 || info_.frames > kMaxDecodedBytes / bytesPerFrame()) {
     why = "its length is unknown or beyond the limit";
+    refusal_ = Refusal::Length;
   }
   if (why == nullptr) return true;
   host::log("audio: refusing %s: %s", name.c_str(), why);

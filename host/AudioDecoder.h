@@ -34,6 +34,10 @@ class AudioDecoder {
   void close();
   bool isOpen() const { return file_ != nullptr; }
 
+  // Why the last open failed, for callers whose messages tell the causes apart.
+  enum class Refusal { None, Unreadable, Channels, SampleRate, Length };
+  Refusal refusal() const { return refusal_; }
+
   int channels() const { return info_.channels; }
   int sampleRate() const { return info_.samplerate; }
   int64_t frames() const { return info_.frames; }
@@ -57,6 +61,7 @@ class AudioDecoder {
   SNDFILE* file_ = nullptr;             // owned: sf_close
   SF_INFO info_{};                      // what the file said when it opened
   std::unique_ptr<MemoryFile> memory_;  // the cursor over a memory file
+  Refusal refusal_ = Refusal::None;     // why the last open failed
 };
 
 }  // namespace host

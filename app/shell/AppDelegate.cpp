@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "audio/AudioEngine.h"
 #include "audio/SimpleAudioEngine.h"
 #include "base/Console.h"
 #include "base/Director.h"
@@ -20,7 +21,10 @@ AppDelegate::AppDelegate(NativeInterface nativeInterface) : _nativeInterface(nat
   }
 }
 
-AppDelegate::~AppDelegate() { SimpleAudio::SimpleAudioEngine::end(); }
+AppDelegate::~AppDelegate() {
+  gx::experimental::AudioEngine::end();
+  SimpleAudio::SimpleAudioEngine::end();
+}
 
 void AppDelegate::initGLContextAttrs() {
   gx::GLContextAttrs attributes = {8, 8, 8, 8, 24, 8};

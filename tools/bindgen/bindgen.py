@@ -236,7 +236,7 @@ def expand_defaults(params, where):
 
 class Method:
     KEYS = {"name", "kind", "args", "forms", "expects", "returns", "calls", "entry", "display", "call",
-            "requires", "empties_instances", "manual", "deduce"}
+            "requires", "empties_instances", "collected", "manual", "deduce"}
 
     def __init__(self, ctx, cls, data):
         where = ctx.where
@@ -263,6 +263,7 @@ class Method:
             if extra:
                 raise TableError(f"{where}: a hand-written entry takes no {sorted(extra)}")
             self.overloaded, self.forms, self.expects, self.returns, self.empties = False, [], 0, None, False
+            self.collected = False
             self.display = f"{cls.lua_type}:{self.name}"
             self.wrapper = None
             self.falls_back = False
@@ -270,6 +271,10 @@ class Method:
         self.calls = data.get("calls", self.name)
         self.returns = data.get("returns")
         self.empties = data.get("empties_instances", False)
+        # A constructor of a plain record whose object belongs to its userdata.
+        self.collected = data.get("collected", False)
+        if self.collected and self.kind != "constructor":
+            raise TableError(f"{where}: only a constructor's object is collected")
         if self.kind == "constructor":
             entry = "constructor"
             self.display = f"{cls.lua_type}:{cls.name}"
@@ -421,6 +426,7 @@ def wrapper_source(method, cls):
     mode = "Overloaded" if method.overloaded else "Single"
     self_type = cls.cpp if method.kind == "member" else "void"
     flags = [flag for flag, on in (("gx::lua::EmptiesInstances", method.empties),
+                                   ("gx::lua::CollectedRecord", method.collected),
                                    ("gx::lua::ReceiverByInterface", cls.interface and method.kind == "member")) if on]
     empties = f", {' | '.join(flags)}" if flags else ""
     entry = (f'{{"{cls.lua_type}", "{method.display}", "{method.wrapper}", '

@@ -23,3 +23,6 @@ int register_all_gx_extension(lua_State* L);
 
 // Binding module "network" (Lua module "cc"): "cc.WebSocket", all of it hand-written rows.
 int register_all_gx_network(lua_State* L);
+
+// Binding module "audioengine" (Lua module "ccexp"): "ccexp.AudioProfile", "ccexp.AudioEngine".
+int register_all_gx_audioengine(lua_State* L);

@@ -2,6 +2,7 @@
 
 #include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_audioengine_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_deprecated.h"
 #include "scripting/lua-bindings/manual/lua_gx_extension_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_manual.h"
@@ -40,7 +41,7 @@ const std::vector<LuaModuleRegistration>& luaBindingModules() {
       register_ui_moudle,
       register_extension_module,
       register_skel_module,
-      // register_audioengine_module
+      register_audioengine_module,
   };
   return modules;
 }

@@ -159,6 +159,18 @@ void ensureOneResult(lua_State* L, int heightBefore) {
   if (lua_gettop(L) == heightBefore) lua_pushnil(L);
 }
 
+void setCollector(lua_State* L, const char* luaType, lua_CFunction collector) {
+  // The class's collector is what tolua calls for a registered userdata of it.
+  luaL_getmetatable(L, luaType);
+  if (lua_istable(L, -1)) {
+    lua_pushstring(L, ".collector");
+    lua_pushcfunction(L, collector);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
+  tolua_register_gc(L, lua_gettop(L));
+}
+
 void emptyInstances(lua_State* L, const char* luaType) {
   luaL_getmetatable(L, luaType);
   if (!lua_istable(L, -1)) {

@@ -69,6 +69,10 @@ enum class Mode { Single, Overloaded };
 // userdata that scripts still hold for them are emptied first, so they read as null.
 constexpr unsigned EmptiesInstances = 1;
 
+// The constructor makes a plain record that belongs to its userdata: Lua's collector deletes
+// it (reference-counted objects go to the autorelease pool instead).
+constexpr unsigned CollectedRecord = 4;
+
 // The entry's class is an interface that bound classes implement as a second base: the
 // receiver is any live engine object that implements it, whatever its own Lua class.
 constexpr unsigned ReceiverByInterface = 2;
@@ -418,6 +422,19 @@ constexpr int scriptArity() {
   return static_cast<int>(std::tuple_size_v<ScriptParams<Self, F>>);
 }
 
+// Deletes the record of a collected userdata (the collector of its class).
+template <class T>
+int deleteCollectedRecord(lua_State* L) {
+  delete static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+  return 0;
+}
+// Hands the record on top of the stack to the Lua collector, which deletes it as a T.
+void setCollector(lua_State* L, const char* luaType, lua_CFunction collector);
+template <class T>
+void collectWithUserdata(lua_State* L, const char* luaType) {
+  setCollector(L, luaType, &deleteCollectedRecord<T>);
+}
+
 [[noreturn]] void raiseWrongCount(lua_State* L, const Entry& entry, int argc, int expected);
 [[noreturn]] void raiseInvalidArguments(lua_State* L, const Entry& entry);
 void emptyInstances(lua_State* L, const char* luaType);
@@ -460,9 +477,13 @@ void callAndPush(lua_State* L, const Entry& entry, const F& form, [[maybe_unused
     if constexpr (std::is_pointer_v<Result> && std::is_class_v<Pointee>) {
       Pointee* object = call();
       if (entry.kind == Kind::Constructor) {
-        // A new object carries one reference, which goes to the current autorelease pool.
+        // A new object carries one reference, which goes to the current autorelease pool; a
+        // collected record belongs to its userdata.
         if constexpr (std::is_base_of_v<Ref, Pointee>) object->autorelease();
         pushObject(L, object, entry.luaType);
+        if constexpr (!std::is_base_of_v<Ref, Pointee> && std::is_destructible_v<Pointee>) {
+          if (entry.flags & CollectedRecord) collectWithUserdata<Pointee>(L, entry.luaType);
+        }
       } else {
         toLua(L, object);
       }

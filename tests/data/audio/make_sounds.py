@@ -5,7 +5,10 @@ WAVE files come from the standard library (sines of known frequency and amplitud
 8, 16 and 24 bits, mono, stereo and three channels, little- and big-endian, and damaged
 files); sox converts the reference sine to AIFF, FLAC, Ogg Vorbis and MP3, and
 sndfile-convert to CAF. Every clip is at most 0.2 s: OpenAL's file output renders in real
-time. Run it again after changing it; the tests read the files it leaves here.
+time. The id-based engine's tests add a triangle of known slope for its streams (heard with
+the streaming threshold lowered), a 5.1 file, and silent FLAC files on both sides of the
+streaming threshold (small, since FLAC packs silence to almost nothing; the null output
+plays those). Run it again after changing it; the tests read the files it leaves here.
 """
 import math
 import os
@@ -20,6 +23,8 @@ RATE = 44100
 FREQUENCY = 1000.0
 AMPLITUDE = 0.5
 SECONDS = 0.1
+# The slope of the stream triangle, in 16-bit steps per frame.
+STREAM_RAMP_STEP = 4
 
 
 def path(name):
@@ -105,6 +110,30 @@ def main():
         out.write(lying)
     with open(path('lying_fmt_size.wav'), 'wb') as out:
         out.write(b'RIFF' + struct.pack('<I', 1000) + b'WAVE' + b'fmt ' + struct.pack('<I', 0xFFFFFFF0) + b'\1\0')
+
+    # The streams of the id-based engine: a triangle at 44.1 kHz mono rising 4 steps of 16 bits
+    # a frame for 15000 frames, then falling as fast. A lost or repeated frame shows as a step
+    # of twice or of no height.
+    up = [-30000 + STREAM_RAMP_STEP * i for i in range(15000)]
+    triangle = up + [30000 - STREAM_RAMP_STEP * i for i in range(15000)]
+    with wave.open(path('stream_ramp.wav'), 'wb') as out:
+        out.setnchannels(1)
+        out.setsampwidth(2)
+        out.setframerate(RATE)
+        out.writeframes(struct.pack('<%dh' % len(triangle), *triangle))
+    # Six channels: more than the engine plays.
+    short = sine(441, RATE, FREQUENCY, AMPLITUDE)
+    write_wave('sine_6ch.wav', [short] * 6, RATE, 2)
+    # 44.1 kHz stereo: 5.94 s is 1,047,816 bytes of PCM (decoded whole), 6 s 1,058,400 (streamed).
+    for name, seconds in (('silence_5_94s.flac', 5.94), ('silence_6s.flac', 6.0)):
+        silent = path('silence.tmp.wav')
+        with wave.open(silent, 'wb') as out:
+            out.setnchannels(2)
+            out.setsampwidth(2)
+            out.setframerate(RATE)
+            out.writeframes(bytes(4 * int(round(RATE * seconds))))
+        subprocess.run(['sox', silent, path(name)], check=True)
+        os.remove(silent)
 
     # The converting path: the reference tone in other containers.
     reference = path('sine_1k_mono16.wav')

@@ -8,7 +8,10 @@
 #include <thread>
 
 #include "audio/SimpleAudioEngine.h"
+#include "audio/ios/AudioCache.h"
 #include "base/AutoreleasePool.h"
+#include "base/Director.h"
+#include "base/Scheduler.h"
 #include "host/AudioSession.h"
 #include "host/WaveReader.h"
 #include "platform/FileUtils.h"
@@ -65,6 +68,55 @@ void endSimpleAudio() {
 
 void sleepMilliseconds(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool framesUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  gx::Scheduler* scheduler = gx::Director::getInstance()->getScheduler();
+  while (std::chrono::steady_clock::now() < deadline) {
+    scheduler->update(0.05f);
+    if (done()) return true;
+    sleepMilliseconds(2);
+  }
+  return false;
+}
+
+DecodeLatch::DecodeLatch() {
+  gx::experimental::AudioCache::setDecodeHookForTesting([this](const std::string& path) { hold(path); });
+}
+
+DecodeLatch::~DecodeLatch() {
+  open();
+  gx::experimental::AudioCache::setDecodeHookForTesting(nullptr);
+}
+
+void DecodeLatch::hold(const std::string& path) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ++held_;
+  files_.push_back(path);
+  changed_.notify_all();
+  changed_.wait(lock, [this] { return open_; });
+}
+
+bool DecodeLatch::waitForHeld(int count) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return held_ >= count; });
+}
+
+void DecodeLatch::open() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  open_ = true;
+  changed_.notify_all();
+}
+
+int DecodeLatch::arrived() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return held_;
+}
+
+std::vector<std::string> DecodeLatch::files() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return files_;
 }
 
 std::string audioFixture(const std::string& name) {

@@ -3,7 +3,10 @@
 // measures of the samples the wave output wrote.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,39 @@ std::string useWaveAudioOutput(const std::string& testName);
 void startSimpleAudio();
 void endSimpleAudio();
 void sleepMilliseconds(int milliseconds);
+
+// Runs frames of the director's scheduler (0.05 s each: the id-based engine's update and the
+// main thread's queue) until `done` answers true; false when 10 s of real time pass first (a
+// bound for a stuck engine, never a measure).
+bool framesUntil(const std::function<bool()>& done);
+
+// Holds the id-based engine's decode workers at the start of their read tasks until `open`,
+// so that a test knows which decodes are running. Installed for its lifetime; it must outlive
+// the engine's workers (end the engine first), and its destructor opens the latch.
+class DecodeLatch {
+ public:
+  DecodeLatch();
+  ~DecodeLatch();
+  DecodeLatch(const DecodeLatch&) = delete;
+  DecodeLatch& operator=(const DecodeLatch&) = delete;
+
+  // Waits until `count` read tasks are held (false after 10 s).
+  bool waitForHeld(int count);
+  // Lets every held and later task through.
+  void open();
+  // Read tasks that reached the latch so far, and the files they read, in arrival order.
+  int arrived();
+  std::vector<std::string> files();
+
+ private:
+  void hold(const std::string& path);
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  int held_ = 0;
+  std::vector<std::string> files_;
+};
 
 // Full path of a fixture in tests/data/audio.
 std::string audioFixture(const std::string& name);

@@ -1,0 +1,217 @@
+// What the id-based engine plays, as OpenAL's wave output writes it: a static sound's level,
+// a stream that loses no frame at its block boundaries, a looping and a non-looping stream,
+// a position set on a static sound and on a stream. Streams are files of a fraction of a
+// second under a lowered streaming threshold, since the output renders in real time. The
+// checks read the shape of the samples (steps, turns, levels), never when they came.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AudioTestSupport.h"
+#include "audio/AudioEngine.h"
+#include "audio/ios/AudioCache.h"
+#include "platform/FileUtils.h"
+#include "support/TestData.h"
+
+namespace {
+
+using gx::experimental::AudioCache;
+using gx::experimental::AudioEngine;
+using State = AudioEngine::AudioState;
+
+constexpr float kLoud = 0.02f;  // louder than this is sound, quieter is silence
+constexpr size_t kGap = 441;    // 10 ms of quiet inside one sound
+
+// The stream fixture: a triangle of 16-bit steps of 4 per frame, 15000 frames up from -30000,
+// 15000 down from 30000, at 44.1 kHz (the output's rate, so nothing is resampled).
+constexpr const char* kTriangle = "stream_ramp.wav";
+constexpr int kTriangleFrames = 30000;
+constexpr int kHalf = 15000;
+constexpr int kStep = 4;
+// A centred mono source reaches each side of the stereo output at this gain (OpenAL Soft's
+// stereo decoder, measured), so a step of 4 is heard as about 2.4: every heard step is 2 or 3,
+// a lost frame would make one of 4 or more, a repeated one of 0 or 1.
+constexpr int kHeardStepLow = 2;
+constexpr int kHeardStepHigh = 3;
+constexpr double kCentreGain = 0.596;
+
+class AudioEngineOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    output = gxtest::useWaveAudioOutput(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    gx::FileUtils::getInstance()->addSearchPath(gxtest::dataPath("audio"));
+  }
+  void TearDown() override {
+    AudioEngine::end();
+    AudioCache::setStreamingThresholdForTesting(AudioCache::kStreamingThreshold);
+    gx::FileUtils::destroyInstance();
+  }
+
+  // Ends the engine, which closes the device and completes the file, and reads the left side
+  // as 16-bit steps.
+  std::vector<int> heard() {
+    AudioEngine::end();
+    const gxtest::Samples samples = gxtest::readWaveSamples(output);
+    EXPECT_EQ(samples.channels, 2);
+    EXPECT_EQ(samples.rate, 44100);
+    std::vector<int> left(samples.frames());
+    for (size_t i = 0; i < left.size(); ++i) left[i] = static_cast<int>(std::lround(samples.at(i, 0) * 32768.0f));
+    return left;
+  }
+  static bool ended(int id) { return AudioEngine::getState(id) == State::ERROR; }
+  static bool playing(int id) { return AudioEngine::getState(id) == State::PLAYING; }
+  // Lets the instance play to its end (its finish has run), then the output write a little
+  // silence after it.
+  static void playOut(int id) {
+    ASSERT_TRUE(gxtest::framesUntil([&] { return ended(id); }));
+    gxtest::sleepMilliseconds(150);
+  }
+  // The frames between the first and the last non-zero sample.
+  static std::vector<int> sounding(const std::vector<int>& left) {
+    auto first = std::find_if(left.begin(), left.end(), [](int v) { return v != 0; });
+    auto last = std::find_if(left.rbegin(), left.rend(), [](int v) { return v != 0; }).base();
+    return first < last ? std::vector<int>(first, last) : std::vector<int>();
+  }
+  // Frames where the triangle turns (the sign of its step changes), skipping the first and last
+  // `edge` frames, where the source fades in and out.
+  static std::vector<size_t> turns(const std::vector<int>& wave, size_t edge) {
+    std::vector<size_t> found;
+    int direction = 0;
+    for (size_t i = edge + 1; i + edge < wave.size(); ++i) {
+      const int step = wave[i] - wave[i - 1];
+      if (step == 0) continue;
+      const int now = step > 0 ? 1 : -1;
+      if (direction != 0 && now != direction) found.push_back(i);
+      direction = now;
+    }
+    return found;
+  }
+  // Every step away from the turns is one frame of the triangle; reports the first that is not.
+  static void expectEveryStepOneFrame(const std::vector<int>& wave, size_t edge) {
+    const std::vector<size_t> turning = turns(wave, edge);
+    size_t bad = 0;
+    for (size_t i = edge + 1; i + edge < wave.size(); ++i) {
+      const bool nearTurn = std::any_of(turning.begin(), turning.end(), [&](size_t t) { return i + 2 >= t && i <= t + 2; });
+      if (nearTurn) continue;
+      const int step = std::abs(wave[i] - wave[i - 1]);
+      if (step < kHeardStepLow || step > kHeardStepHigh) {
+        if (bad++ < 5) ADD_FAILURE() << "step of " << step << " at frame " << i << " of " << wave.size();
+      }
+    }
+    EXPECT_EQ(bad, 0u);
+  }
+
+  std::string output;
+};
+
+TEST_F(AudioEngineOutput, HalfTheVolumeHalvesTheLevel) {
+  const int loud = AudioEngine::play2d("sine_1k_mono16.wav", false, 1.0f);
+  playOut(loud);
+  const int quiet = AudioEngine::play2d("sine_1k_mono16.wav", false, 0.5f);
+  playOut(quiet);
+  const gxtest::Samples samples = gxtest::readWaveSamples((AudioEngine::end(), output));
+  const auto sounds = gxtest::soundingStretches(samples, kLoud / 4, kGap);
+  ASSERT_EQ(sounds.size(), 2u);
+  const float full = gxtest::peak(samples, 0, sounds[0].first, sounds[0].second);
+  const float half = gxtest::peak(samples, 0, sounds[1].first, sounds[1].second);
+  EXPECT_NEAR(half / full, 0.5f, 0.025f);
+}
+
+TEST_F(AudioEngineOutput, AStreamLosesNoFrameAtItsBlockBoundaries) {
+  AudioCache::setStreamingThresholdForTesting(16384);
+  const int id = AudioEngine::play2d(kTriangle);
+  playOut(id);
+  const std::vector<int> wave = sounding(heard());
+  // The triangle once: its length, one turn at its top, and one frame a step everywhere else
+  // (six boundaries between blocks of 4410 frames, the first where the thread reads on).
+  EXPECT_NEAR(static_cast<double>(wave.size()), kTriangleFrames, 4.0);
+  const std::vector<size_t> turning = turns(wave, 64);
+  ASSERT_EQ(turning.size(), 1u);
+  EXPECT_NEAR(static_cast<double>(turning[0]), kHalf, 4.0);
+  expectEveryStepOneFrame(wave, 64);
+}
+
+TEST_F(AudioEngineOutput, ALoopingStreamStartsAgainFromItsFirstFrame) {
+  AudioCache::setStreamingThresholdForTesting(16384);
+  const int id = AudioEngine::play2d(kTriangle, true);
+  ASSERT_TRUE(gxtest::framesUntil([&] { return playing(id); }));
+  // More than two rounds of the triangle (0.68 s each), with room for a late output thread.
+  gxtest::sleepMilliseconds(2200);
+  AudioEngine::stop(id);
+  gxtest::sleepMilliseconds(100);
+  const std::vector<int> wave = sounding(heard());
+  ASSERT_GT(wave.size(), static_cast<size_t>(2 * kTriangleFrames));
+  // Turns at the top of each round and at the bottom where it starts again, exactly a half
+  // triangle apart: a restart from any other frame would move them.
+  const std::vector<size_t> turning = turns(wave, 64);
+  ASSERT_GE(turning.size(), 3u);
+  for (size_t i = 1; i < turning.size(); ++i)
+    EXPECT_NEAR(static_cast<double>(turning[i] - turning[i - 1]), kHalf, 2.0) << i;
+  expectEveryStepOneFrame(wave, 64);
+}
+
+TEST_F(AudioEngineOutput, ANonLoopingStreamPlaysOnceThenIsSilent) {
+  AudioCache::setStreamingThresholdForTesting(16384);
+  const int id = AudioEngine::play2d(kTriangle);
+  playOut(id);
+  gxtest::sleepMilliseconds(300);
+  const gxtest::Samples samples = gxtest::readWaveSamples((AudioEngine::end(), output));
+  const auto sounds = gxtest::soundingStretches(samples, kLoud, kGap);
+  // One triangle (loud except around its zero crossings, which the gap bridges), then silence.
+  ASSERT_GE(sounds.size(), 1u);
+  EXPECT_LE(sounds.back().second - sounds.front().first, static_cast<size_t>(kTriangleFrames));
+  EXPECT_LT(sounds.back().second + static_cast<size_t>(0.2 * 44100), samples.frames());
+}
+
+// Setting the position moves the output there: from the frame of the time on, the rest of the
+// triangle (the output may have reached the source before or after the move).
+TEST_F(AudioEngineOutput, SetCurrentTimeOnAStaticSoundMovesTheOutput) {
+  const int id = AudioEngine::play2d(kTriangle);
+  ASSERT_TRUE(gxtest::framesUntil([&] { return playing(id); }));
+  ASSERT_TRUE(AudioEngine::setCurrentTime(id, 0.5f));
+  playOut(id);
+  const std::vector<int> wave = sounding(heard());
+  ASSERT_FALSE(wave.empty());
+  size_t moved = 0;
+  for (size_t i = 1; i < wave.size(); ++i) {
+    if (std::abs(wave[i] - wave[i - 1]) > 50) moved = i;
+  }
+  // Frame 22050 is on the falling side: 30000 - 4 × 7050 = 1800, heard at 0.596 of it.
+  EXPECT_NEAR(wave[moved], 1800 * kCentreGain, 8.0);
+  EXPECT_NEAR(static_cast<double>(wave.size() - moved), kTriangleFrames - 22050, 8.0);
+  expectEveryStepOneFrame(std::vector<int>(wave.begin() + static_cast<std::ptrdiff_t>(moved), wave.end()), 64);
+}
+
+// A stream's position is taken by its next refill: whenever that comes (the output thread may
+// mix in bursts), the three starting blocks have played before it and the file goes on from
+// the frame of the time, with no frame lost on either side.
+TEST_F(AudioEngineOutput, AStreamGoesOnFromTheTimeSetAtItsNextRefill) {
+  AudioCache::setStreamingThresholdForTesting(16384);
+  // Looping: the stream's thread is still reading whenever the time is set.
+  const int id = AudioEngine::play2d(kTriangle, true);
+  ASSERT_TRUE(gxtest::framesUntil([&] { return playing(id); }));
+  ASSERT_TRUE(AudioEngine::setCurrentTime(id, 0.5f));
+  gxtest::sleepMilliseconds(700);
+  AudioEngine::stop(id);
+  gxtest::sleepMilliseconds(100);
+  const std::vector<int> wave = sounding(heard());
+  constexpr size_t kEdge = 128;
+  ASSERT_GT(wave.size(), 2 * kEdge);
+  std::vector<size_t> jumps;
+  for (size_t i = kEdge; i + kEdge < wave.size(); ++i) {
+    if (std::abs(wave[i] - wave[i - 1]) > 50) jumps.push_back(i);
+  }
+  ASSERT_EQ(jumps.size(), 1u);
+  const size_t moved = jumps[0];
+  EXPECT_GE(moved, 3u * 4410u);
+  // Frame 22050 is on the falling side: 30000 - 4 × 7050 = 1800.
+  EXPECT_NEAR(wave[moved], 1800 * kCentreGain, 8.0);
+  expectEveryStepOneFrame(std::vector<int>(wave.begin(), wave.begin() + static_cast<std::ptrdiff_t>(moved)), 64);
+  expectEveryStepOneFrame(std::vector<int>(wave.begin() + static_cast<std::ptrdiff_t>(moved), wave.end()), 64);
+}
+
+}  // namespace
