@@ -31,6 +31,14 @@ order = 2
 methods = [{ name = "setTag", args = "int" }, { name = "getParent", returns = "Node" }]
 """
 
+# The GL function table, as the engine registers it by hand.
+GL_LIBRARY = """includes = ["scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"]
+[[library]]
+name = "gl"
+registered_by = "tolua_opengl_open"
+functions = ["enable", "glEnableVertexAttribs"]
+"""
+
 # (what is wrong, {file name: table text}, the message after "bindgen: ", where {a} is the
 # path of a.toml)
 REFUSALS = [
@@ -110,6 +118,52 @@ REFUSALS = [
     ("a class declared only that a table describes",
      {"a.toml": 'declared_only = ["Node"]\n[[class]]\nname = "Foo"\norder = 3\n'},
      "{a}: cc.Node is declared only, but {base} describes it"),
+    # Names the engine's headers must declare, or the generated source would not compile.
+    ("a misspelt class", {"a.toml": '[[class]]\nname = "Sprit"\nparent = "Node"\norder = 3\n'},
+     "{a}: cc.Sprit: the engine declares no class gx::Sprit"),
+    ("a misspelt engine class of another name",
+     {"a.toml": '[[class]]\nname = "Sprite"\ntype = "Spirte"\nparent = "Node"\norder = 3\n'},
+     "{a}: cc.Sprite: the engine declares no class gx::Spirte"),
+    ("a misspelt method",
+     {"a.toml": '[[class]]\nname = "Sprite"\nparent = "Node"\norder = 3\n'
+                'methods = [{ name = "setFlippedX", args = "bool" }, { name = "setFlipX", args = "bool" }]\n'},
+     "{a}: cc.Sprite: setFlipX: the engine declares no method 'setFlipX'"),
+    ("a misspelt method a row calls",
+     {"a.toml": '[[class]]\nname = "Sprite"\nparent = "Node"\norder = 3\n'
+                'methods = [{ name = "flip", calls = "setFlipedX", args = "bool" }]\n'},
+     "{a}: cc.Sprite: flip: the engine declares no method 'setFlipedX'"),
+    ("a misspelt method of one overload",
+     {"a.toml": '[[class]]\nname = "Sprite"\nparent = "Node"\norder = 3\nmethods = [{ name = "flip", expects = 1, '
+                'forms = [{ args = "bool", calls = "setFlippedX" }, { args = "int", calls = "setFlipY" }] }]\n'},
+     "{a}: cc.Sprite: flip: the engine declares no method 'setFlipY'"),
+    ("a misspelt hand-written function",
+     {"a.toml": 'includes = ["scripting/lua-bindings/manual/lua_gx_node_manual.h"]\n[[class]]\nname = "Sprite"\n'
+                'parent = "Node"\norder = 3\n'
+                'methods = [{ name = "getPosition", manual = "gx::lua_manual::tolua_gx_Node_getPositon" }]\n'},
+     "{a}: cc.Sprite: getPosition: the hand-written function 'gx::lua_manual::tolua_gx_Node_getPositon' is "
+     "declared in none of the file's includes"),
+    ("a hand-written function whose header the table does not include",
+     {"a.toml": 'includes = ["2d/Sprite.h"]\n[[class]]\nname = "Sprite"\nparent = "Node"\norder = 3\n'
+                'methods = [{ name = "getPosition", manual = "gx::lua_manual::tolua_gx_Node_getPosition" }]\n'},
+     "{a}: cc.Sprite: getPosition: the hand-written function 'gx::lua_manual::tolua_gx_Node_getPosition' is "
+     "declared in none of the file's includes"),
+    # Names hand-written registration functions set outside the class tables.
+    ("a library without its registration function",
+     {"a.toml": '[[library]]\nname = "gl"\nfunctions = ["enable"]\n'},
+     "{a}: library gl: missing field 'registered_by'"),
+    ("a library whose registration function no include declares",
+     {"a.toml": 'includes = ["2d/Sprite.h"]\n[[library]]\nname = "gl"\nregistered_by = "tolua_opengl_open"\n'
+                'functions = ["enable"]\n'},
+     "{a}: library gl: the registration function 'tolua_opengl_open' is declared in none of the file's includes"),
+    ("a library name listed twice",
+     {"a.toml": GL_LIBRARY + '[[library]]\nname = "gl"\nregistered_by = "tolua_opengl_open"\nfunctions = ["a"]\n'},
+     "{a}: library gl is listed twice (also in {a})"),
+    ("a library function listed twice",
+     {"a.toml": '[[library]]\nname = "gl"\nregistered_by = "f"\nfunctions = ["enable", "enable"]\n'},
+     "{a}: library gl: lists the name 'enable' twice"),
+    ("a library that is a class of the tables",
+     {"a.toml": '[[library]]\nname = "cc.Node"\nregistered_by = "f"\nfunctions = ["enable"]\n'},
+     "{a}: library cc.Node is a class a table describes"),
 ]
 
 
@@ -139,6 +193,18 @@ class Refusals(unittest.TestCase):
                 self.assertEqual(code, 1)
                 self.assertEqual(errors, "bindgen: " + message.format(**paths) + "\n")
 
+    def test_the_source_of_a_misspelt_table_is_never_written(self):
+        # The build compiles what the table step writes: a misspelling stops that step, so the
+        # compiler never sees it.
+        with tempfile.TemporaryDirectory() as folder:
+            paths = write_tables(folder, {"a.toml": '[[class]]\nname = "Sprite"\nparent = "Node"\norder = 3\n'
+                                                    'methods = [{ name = "setFlipX", args = "bool" }]\n'})
+            out = os.path.join(folder, "out.cpp")
+            self.assertEqual(run_generator(["table", paths["a"], out]),
+                             (1, f"bindgen: {paths['a']}: cc.Sprite: setFlipX: the engine declares no method "
+                                 "'setFlipX'\n"))
+            self.assertFalse(os.path.exists(out))
+
     def test_a_broken_table_names_its_file(self):
         with tempfile.TemporaryDirectory() as folder:
             paths = write_tables(folder, {"a.toml": "[[class]\n"})
@@ -153,7 +219,8 @@ class Refusals(unittest.TestCase):
 
 
 HAND_WRITTEN = """
-includes = ["2d/Sprite.h"]
+includes = ["2d/Sprite.h", "scripting/lua-bindings/manual/lua_gx_gl_classes_manual.h",
+            "scripting/lua-bindings/manual/lua_gx_node_manual.h"]
 
 [[class]]
 name = "Sprite"
@@ -161,7 +228,7 @@ parent = "Node"
 order = 3
 methods = [
   { name = "setBlendFunc", args = "BlendFunc", manual = "gx::lua_gl::setBlendFunc<Sprite, {generated}>" },
-  { name = "getPosition", manual = "gx::lua_manual::getPosition" },
+  { name = "getPosition", manual = "gx::lua_manual::tolua_gx_Node_getPosition" },
   { name = "setFlippedX", args = "bool" },
   { name = "setOpacity", deduce = true, expects = 1 },
 ]
@@ -204,17 +271,28 @@ class BindingModules(unittest.TestCase):
 
 
     def test_registration_puts_new_first_then_members_then_statics(self):
-        table = ('[[class]]\nname = "Foo"\nparent = "Node"\norder = 3\nmethods = [\n'
-                 '  { name = "create", kind = "static", returns = "Foo" },\n  { name = "reset" },\n'
+        table = ('[[class]]\nname = "DrawNode"\nparent = "Node"\norder = 3\nmethods = [\n'
+                 '  { name = "create", kind = "static", returns = "DrawNode" },\n  { name = "reset" },\n'
                  '  { kind = "constructor" },\n  { name = "clear" },\n]\n')
         with tempfile.TemporaryDirectory() as folder:
-            paths = write_tables(folder, {"foo.toml": table})
+            paths = write_tables(folder, {"draw.toml": table})
             out = os.path.join(folder, "out.cpp")
-            self.assertEqual(run_generator(["table", paths["foo"], out]), (0, ""))
+            self.assertEqual(run_generator(["table", paths["draw"], out]), (0, ""))
             with open(out, encoding="utf-8") as f:
                 source = f.read()
-            self.assertIn('{"new", lua_gx_Foo_constructor},\n      {"reset", lua_gx_Foo_reset},\n'
-                          '      {"clear", lua_gx_Foo_clear},\n      {"create", lua_gx_Foo_create},', source)
+            self.assertIn('{"new", lua_gx_DrawNode_constructor},\n      {"reset", lua_gx_DrawNode_reset},\n'
+                          '      {"clear", lua_gx_DrawNode_clear},\n      {"create", lua_gx_DrawNode_create},', source)
+
+
+class Libraries(unittest.TestCase):
+    def test_the_manifest_lists_the_names_set_outside_the_class_tables(self):
+        with tempfile.TemporaryDirectory() as folder:
+            paths = write_tables(folder, {"gl.toml": GL_LIBRARY})
+            registry, manifest = (os.path.join(folder, n) for n in ("registry.cpp", "m.lua"))
+            self.assertEqual(run_generator(["registry", registry, manifest] + list(paths.values())), (0, ""))
+            with open(manifest, encoding="utf-8") as f:
+                self.assertIn('  libraries = {\n    { name = "gl", registered_by = "tolua_opengl_open", '
+                              'functions = { "enable", "glEnableVertexAttribs" } },\n  },\n}\n', f.read())
 
 
 class HandWrittenRows(unittest.TestCase):
@@ -236,7 +314,7 @@ class HandWrittenRows(unittest.TestCase):
                       '      {"setOpacity", lua_gx_Sprite_setOpacity},\n      {nullptr, nullptr}};', source)
         self.assertIn('static const luaL_Reg manual[] = {\n'
                       '      {"setBlendFunc", gx::lua_gl::setBlendFunc<Sprite, lua_gx_Sprite_setBlendFunc>},\n'
-                      '      {"getPosition", gx::lua_manual::getPosition},\n'
+                      '      {"getPosition", gx::lua_manual::tolua_gx_Node_getPosition},\n'
                       "      {nullptr, nullptr}};", source)
         self.assertNotIn("lua_gx_Sprite_getPosition", source)
 
@@ -252,7 +330,7 @@ class HandWrittenRows(unittest.TestCase):
 
     def test_the_manifest_lists_every_name(self):
         _, manifest = self.generate()
-        self.assertIn('{ name = "getPosition", kind = "member", manual = "gx::lua_manual::getPosition", '
+        self.assertIn('{ name = "getPosition", kind = "member", manual = "gx::lua_manual::tolua_gx_Node_getPosition", '
                       "falls_back = false },", manifest)
         self.assertIn('{ name = "setBlendFunc", kind = "member", '
                       'manual = "gx::lua_gl::setBlendFunc<Sprite, lua_gx_Sprite_setBlendFunc>", falls_back = true, '
@@ -261,9 +339,11 @@ class HandWrittenRows(unittest.TestCase):
 
     def test_a_class_of_lua_owned_objects_registers_its_collector(self):
         with tempfile.TemporaryDirectory() as folder:
-            paths = write_tables(folder, {"socket.toml": '[[class]]\nname = "WebSocket"\norder = 1\n'
+            paths = write_tables(folder, {"socket.toml": 'includes = ["scripting/lua-bindings/manual/lua_web_socket.h"]\n'
+                                                    '[[class]]\nname = "WebSocket"\norder = 1\n'
                                                     'collector = "gx::collectSocket"\n'
-                                                    'methods = [{ name = "close", manual = "gx::closeSocket" }]\n'})
+                                                    'methods = [{ name = "close", manual = '
+                                                    '"gx::lua_websocket::tolua_Gx_WebSocket_close00" }]\n'})
             out = os.path.join(folder, "out.cpp")
             self.assertEqual(run_generator(["table", paths["socket"], out]), (0, ""))
             with open(out, encoding="utf-8") as f:

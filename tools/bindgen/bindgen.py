@@ -123,7 +123,7 @@ def split_top(text, sep=","):
 
 
 # Keys a table file may hold at its top level.
-FILE_FIELDS = {"includes", "module", "binding", "namespace", "declared_only", "class"}
+FILE_FIELDS = {"includes", "module", "binding", "namespace", "declared_only", "class", "library"}
 
 
 class Context:
@@ -377,7 +377,34 @@ class Class:
         ctx.where = ctx.path
 
 
-def load(path):
+class Library:
+    """Names that a hand-written registration function sets outside the class tables (the GL
+    function table, a module's helper table, globals, a class registered by hand): the tables
+    list them, so the manifest holds every Lua name the engine registers."""
+
+    KEYS = {"name", "registered_by", "functions"}
+
+    def __init__(self, ctx, data, index):
+        self.path = ctx.path
+        self.name = require(data, "name", f"{ctx.path}: library #{index + 1}")
+        where = f"{ctx.path}: library {self.name}"
+        unknown = set(data) - self.KEYS
+        if unknown:
+            raise TableError(f"{where}: unknown library fields {sorted(unknown)}")
+        if not re.fullmatch(r"_G|[A-Za-z_]\w*(?:\.[A-Za-z_]\w*)*", self.name):
+            raise TableError(f"{where}: the name is no Lua path")
+        self.registered_by = require(data, "registered_by", where)
+        self.functions = require(data, "functions", where)
+        if not isinstance(self.functions, list) or not all(isinstance(f, str) and f for f in self.functions):
+            raise TableError(f"{where}: functions is no list of names")
+        seen = set()
+        for function in self.functions:
+            if function in seen:
+                raise TableError(f"{where}: lists the name {function!r} twice")
+            seen.add(function)
+
+
+def load(path, with_libraries=False):
     with open(path, "rb") as f:
         try:
             data = tomllib.load(f)
@@ -387,6 +414,7 @@ def load(path):
     classes = [Class(ctx, c, i) for i, c in enumerate(data.get("class", []))]
     for cls in classes:
         cls.declared_only = ctx.declared_only
+    ctx.libraries = [Library(ctx, lib, i) for i, lib in enumerate(data.get("library", []))]
     return ctx, classes
 
 
@@ -484,13 +512,95 @@ ENGINE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."
 
 def engine_class_names(engine_dir):
     """The names of the classes and structs the engine's headers declare or define."""
-    names = set()
-    for root, _, files in os.walk(engine_dir):
-        for name in files:
-            if name.endswith(".h"):
-                with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
-                    names.update(re.findall(r"\b(?:class|struct)\s+(?:\w+_DLL\s+)?(\w+)", f.read()))
-    return names
+    return EngineIndex(engine_dir).classes
+
+
+# Declarations in a header: classes and structs (also those a macro declares from its first
+# argument, GX_EASE_CLASS(EaseIn, ...)), and every name written before an opening parenthesis,
+# which covers the functions and methods it declares.
+CLASS_DECLARATION = re.compile(r"\b(?:class|struct)\s+(?:\w+_DLL\s+)?(\w+)")
+MACRO_CLASS = re.compile(r"^\s*GX_\w*(?:CLASS|TRANSITION\w*|PRESET)\((\w+)", re.MULTILINE)
+CALLABLE = re.compile(r"\b([A-Za-z_]\w*)\s*\(")
+
+
+class EngineIndex:
+    """What the engine's headers declare, so that a name a table misspells is refused by the
+    generator instead of failing the compiler in the generated source."""
+
+    def __init__(self, engine_dir):
+        self.dir = engine_dir
+        self.classes = set()
+        self.functions = set()
+        self._header_functions = {}
+        for root, _, files in os.walk(engine_dir):
+            for name in files:
+                if name.endswith(".h"):
+                    text = self._read(os.path.join(root, name))
+                    self.classes.update(CLASS_DECLARATION.findall(text))
+                    self.classes.update(MACRO_CLASS.findall(text))
+                    self.functions.update(CALLABLE.findall(text))
+
+    @staticmethod
+    def _read(path):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def declared_in(self, include):
+        """The names a header of the engine (as a table includes it) declares as functions."""
+        if include not in self._header_functions:
+            path = os.path.join(self.dir, include)
+            self._header_functions[include] = set(CALLABLE.findall(self._read(path))) if os.path.isfile(path) else set()
+        return self._header_functions[include]
+
+
+_engine_index = None
+
+
+def engine_index():
+    global _engine_index
+    if _engine_index is None:
+        _engine_index = EngineIndex(ENGINE_DIR)
+    return _engine_index
+
+
+def manual_function(expression):
+    """The function a `manual` expression names: 'gx::lua_gl::setBlendFunc<Sprite, f>' ->
+    'setBlendFunc'."""
+    head = expression.split("<", 1)[0].strip()
+    match = re.fullmatch(r"(?:::)?(?:\w+::)*(\w+)", head)
+    return match.group(1) if match else None
+
+
+def check_engine_names(ctx, classes, index=None):
+    """Every engine class a table describes, every engine method a generated entry calls and
+    every hand-written function a row names is declared where the generated source will look
+    for it: the classes and methods in the engine's headers, a hand-written function in a
+    header the table includes. A misspelling is refused here, naming the file and the class."""
+    index = index or engine_index()
+
+    def declared(expression):
+        function = manual_function(expression)
+        return function is not None and any(function in index.declared_in(inc) for inc in ctx.includes)
+
+    for library in getattr(ctx, "libraries", []):
+        if not declared(library.registered_by):
+            raise TableError(f"{ctx.path}: library {library.name}: the registration function "
+                             f"{library.registered_by!r} is declared in none of the file's includes")
+    for cls in classes:
+        where = f"{ctx.path}: {cls.lua_type}"
+        engine_class = cls.cpp.split("::")[-1]
+        if engine_class not in index.classes:
+            raise TableError(f"{where}: the engine declares no class {cls.cpp}")
+        for m in cls.methods:
+            if m.manual is not None:
+                if not declared(m.manual):
+                    raise TableError(f"{where}: {m.name}: the hand-written function {m.manual!r} is declared in "
+                                     f"none of the file's includes")
+            if not m.generated or m.kind == "constructor":
+                continue
+            for form, _ in m.forms:
+                if form.call is None and form.calls not in index.functions:
+                    raise TableError(f"{where}: {m.name}: the engine declares no method {form.calls!r}")
 
 
 def check_module_order(classes, engine_names=None):
@@ -500,7 +610,7 @@ def check_module_order(classes, engine_names=None):
     declared by the engine (a misspelt name is neither); a class a table declares only is
     described by none."""
     if engine_names is None:
-        engine_names = engine_class_names(ENGINE_DIR)
+        engine_names = engine_index().classes
     by_lua = {}
     for cls in classes:
         if cls.lua_type in by_lua:
@@ -556,10 +666,27 @@ def lua_string(s):
     return '"' + s.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n") + '"'
 
 
-def manifest_source(modules):
+def check_libraries(contexts, classes):
+    """A library is listed once, and not as a class the tables describe."""
+    described = {c.lua_type for c in classes}
+    seen = {}
+    for ctx in contexts:
+        for library in ctx.libraries:
+            if library.name in seen:
+                raise TableError(f"{library.path}: library {library.name} is listed twice (also in "
+                                 f"{seen[library.name].path})")
+            if library.name in described:
+                raise TableError(f"{library.path}: library {library.name} is a class a table describes")
+            seen[library.name] = library
+    return sorted(seen.values(), key=lambda lib: lib.name)
+
+
+def manifest_source(modules, libraries=()):
     """Every Lua name the tables register, with what its wrong-count error says, for the
     script tests. A hand-written entry carries `manual`, the function registered; when it
-    replaced a generated wrapper that it hands other calls to, `falls_back` is true."""
+    replaced a generated wrapper that it hands other calls to, `falls_back` is true. The
+    names hand-written registration functions set outside the class tables follow as
+    `libraries`, by Lua path ("_G" for globals)."""
     out = ["-- Generated by tools/bindgen/bindgen.py from the binding tables.", "return {"]
     for _, members in sorted(modules.items()):
         for cls in members:
@@ -577,6 +704,12 @@ def manifest_source(modules):
                                f"counts = {{ {counts} }}"]
                 out.append(f"    {{ {', '.join(fields)} }},")
             out.append("  } },")
+    out.append("  libraries = {")
+    for library in libraries:
+        names = ", ".join(lua_string(f) for f in library.functions)
+        out.append(f"    {{ name = {lua_string(library.name)}, registered_by = {lua_string(library.registered_by)}, "
+                   f"functions = {{ {names} }} }},")
+    out.append("  },")
     out.append("}")
     return "\n".join(out) + "\n"
 
@@ -599,14 +732,24 @@ def main(argv):
     try:
         if len(argv) == 3 and argv[0] == "table":
             ctx, classes = load(argv[1])
+            check_engine_names(ctx, classes)
             write_if_changed(argv[2], table_source(argv[1], ctx, classes))
         elif len(argv) >= 3 and argv[0] == "registry":
-            classes = [c for path in argv[3:] for c in load(path)[1]]
-            modules = check_module_order(classes)
+            loaded = [load(path) for path in argv[3:]]
+            all_classes = [c for _, classes in loaded for c in classes]
+            modules = check_module_order(all_classes)
+            libraries = check_libraries([ctx for ctx, _ in loaded], all_classes)
+            for ctx, classes in loaded:
+                check_engine_names(ctx, classes)
             write_if_changed(argv[1], registry_source(modules))
-            write_if_changed(argv[2], manifest_source(modules))
+            write_if_changed(argv[2], manifest_source(modules, libraries))
         elif len(argv) >= 1 and argv[0] == "check":
-            check_module_order([c for path in argv[1:] for c in load(path)[1]])
+            loaded = [load(path) for path in argv[1:]]
+            all_classes = [c for _, classes in loaded for c in classes]
+            check_module_order(all_classes)
+            check_libraries([ctx for ctx, _ in loaded], all_classes)
+            for ctx, classes in loaded:
+                check_engine_names(ctx, classes)
         else:
             print(__doc__, file=sys.stderr)
             return 2
