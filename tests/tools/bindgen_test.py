@@ -155,9 +155,9 @@ REFUSALS = [
      {"a.toml": 'includes = ["2d/Sprite.h"]\n[[library]]\nname = "gl"\nregistered_by = "tolua_opengl_open"\n'
                 'functions = ["enable"]\n'},
      "{a}: library gl: the registration function 'tolua_opengl_open' is declared in none of the file's includes"),
-    ("a library name listed twice",
-     {"a.toml": GL_LIBRARY + '[[library]]\nname = "gl"\nregistered_by = "tolua_opengl_open"\nfunctions = ["a"]\n'},
-     "{a}: library gl is listed twice (also in {a})"),
+    ("a library name listed by two registration functions",
+     {"a.toml": GL_LIBRARY, "b.toml": GL_LIBRARY.replace("tolua_opengl_open", "register_glnode_manual")},
+     "{b}: library gl lists 'enable' twice (also in {a})"),
     ("a library function listed twice",
      {"a.toml": '[[library]]\nname = "gl"\nregistered_by = "f"\nfunctions = ["enable", "enable"]\n'},
      "{a}: library gl: lists the name 'enable' twice"),

@@ -667,18 +667,23 @@ def lua_string(s):
 
 
 def check_libraries(contexts, classes):
-    """A library is listed once, and not as a class the tables describe."""
+    """A library is no class the tables describe, and no name of it is listed twice (several
+    registration functions may set names of one library: globals, a class's additions)."""
     described = {c.lua_type for c in classes}
-    seen = {}
+    listed = {}  # (library, function) -> the library entry listing it
+    libraries = []
     for ctx in contexts:
         for library in ctx.libraries:
-            if library.name in seen:
-                raise TableError(f"{library.path}: library {library.name} is listed twice (also in "
-                                 f"{seen[library.name].path})")
             if library.name in described:
                 raise TableError(f"{library.path}: library {library.name} is a class a table describes")
-            seen[library.name] = library
-    return sorted(seen.values(), key=lambda lib: lib.name)
+            for function in library.functions:
+                other = listed.get((library.name, function))
+                if other is not None:
+                    raise TableError(f"{library.path}: library {library.name} lists {function!r} twice (also in "
+                                     f"{other.path})")
+                listed[(library.name, function)] = library
+            libraries.append(library)
+    return sorted(libraries, key=lambda lib: (lib.name, lib.registered_by))
 
 
 def manifest_source(modules, libraries=()):
