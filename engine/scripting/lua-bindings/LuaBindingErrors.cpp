@@ -8,22 +8,16 @@
 
 namespace gx::lua {
 
-namespace {
-
-const char* const kWrongCountFormats[] = {
-    "%s has wrong number of arguments: %d, was expecting %d \n",  // BlankLineFeed
-    "%s has wrong number of arguments: %d, was expecting %d\n",   // LineFeed
-    "%s has wrong number of arguments: %d, was expecting %d\n ",  // LineFeedBlank
-    "%s has wrong number of arguments: %d, was expecting %d",     // None
-};
-
-}  // namespace
-
 void raiseWrongCountWorded(lua_State* L, const char* format, const char* display, int given, int expected,
                            ErrorPosition position) {
-  if (position == ErrorPosition::Caller) luaL_error(L, format, display, given, expected);
   char message[320];
-  std::snprintf(message, sizeof message, format, display, given, expected);
+  if (display != nullptr) {
+    std::snprintf(message, sizeof message, format, display, given, expected);
+  } else {
+    std::snprintf(message, sizeof message, format, given, expected);
+  }
+  // luaL_error puts the calling script line's position in front where it knows one.
+  if (position == ErrorPosition::Caller) luaL_error(L, "%s", message);
   lua_pushstring(L, message);
   lua_error(L);
   std::abort();  // neither returns
@@ -31,7 +25,7 @@ void raiseWrongCountWorded(lua_State* L, const char* format, const char* display
 
 void raiseWrongCount(lua_State* L, CountEnding ending, const char* display, int given, int expected,
                      ErrorPosition position) {
-  raiseWrongCountWorded(L, kWrongCountFormats[static_cast<int>(ending)], display, given, expected, position);
+  raiseWrongCountWorded(L, wrongCountFormat(ending), display, given, expected, position);
 }
 
 int requireArgumentCount(lua_State* L, CountEnding ending, const char* display, std::initializer_list<int> accepted,
@@ -40,6 +34,13 @@ int requireArgumentCount(lua_State* L, CountEnding ending, const char* display, 
   if (std::find(accepted.begin(), accepted.end(), given) == accepted.end()) {
     raiseWrongCount(L, ending, display, given, expected, position);
   }
+  return given;
+}
+
+int requireWordedCount(lua_State* L, const char* format, const char* display, int accepted, int expected,
+                       ErrorPosition position) {
+  const int given = argumentCount(L);
+  if (given != accepted) raiseWrongCountWorded(L, format, display, given, expected, position);
   return given;
 }
 

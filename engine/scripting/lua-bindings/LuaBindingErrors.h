@@ -22,6 +22,22 @@ enum class CountEnding {
   None,           // ""
 };
 
+// The wrong-count format of an ending: it takes the name, the count given and the count
+// expected, in that order.
+constexpr const char* wrongCountFormat(CountEnding ending) {
+  switch (ending) {
+    case CountEnding::BlankLineFeed:
+      return "%s has wrong number of arguments: %d, was expecting %d \n";
+    case CountEnding::LineFeed:
+      return "%s has wrong number of arguments: %d, was expecting %d\n";
+    case CountEnding::LineFeedBlank:
+      return "%s has wrong number of arguments: %d, was expecting %d\n ";
+    case CountEnding::None:
+      break;
+  }
+  return "%s has wrong number of arguments: %d, was expecting %d";
+}
+
 // The values after argument 1 (the receiver, or the class table of a static called with a
 // colon): the stack height minus one, -1 for a static called with a dot and no arguments.
 inline int argumentCount(lua_State* L) {
@@ -38,7 +54,8 @@ enum class ErrorPosition { Caller, Nowhere };
                                   ErrorPosition position = ErrorPosition::Caller);
 
 // A wrong-count error that some hand-written entries word their own way (the format takes
-// the name, the count given and the count expected, in that order).
+// the name, the count given and the count expected, in that order; a null `display` leaves
+// the name out, for texts that name no entry).
 [[noreturn]] void raiseWrongCountWorded(lua_State* L, const char* format, const char* display, int given,
                                         int expected, ErrorPosition position = ErrorPosition::Caller);
 
@@ -47,6 +64,11 @@ enum class ErrorPosition { Caller, Nowhere };
 int requireArgumentCount(lua_State* L, CountEnding ending, const char* display,
                          std::initializer_list<int> accepted, int expected,
                          ErrorPosition position = ErrorPosition::Caller);
+
+// The argument count when it is `accepted`; otherwise the wrong-count error worded by
+// `format` (see raiseWrongCountWorded), naming `expected`.
+int requireWordedCount(lua_State* L, const char* format, const char* display, int accepted, int expected,
+                       ErrorPosition position = ErrorPosition::Caller);
 
 // "invalid arguments in function '<wrapper>'" through tolua's error (does not return).
 [[noreturn]] void raiseInvalidArguments(lua_State* L, const char* wrapper);

@@ -140,6 +140,9 @@ void pointlist_to_luaval(lua_State* L, const PointList& points) {
 // ---------------------------------------------------------------------------------------------
 
 void raiseWrongCount(lua_State* L, const Entry& entry, int argc, int expected) {
+  if (entry.wrongCount != nullptr) {
+    raiseWrongCountWorded(L, entry.wrongCount, entry.display, argc, expected, entry.position);
+  }
   // Members and constructors end with a blank and a line break, statics of one engine
   // function with a line break and a blank, overloaded statics with neither.
   CountEnding ending = CountEnding::BlankLineFeed;

@@ -24,6 +24,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -86,7 +87,25 @@ struct Entry {
   Mode mode;
   int expects;  // the count the wrong-count error names
   unsigned flags = 0;
+  // The wrong-count text when not the kind's (hand-written entries word theirs): a format of
+  // the display name (left out when `display` is null), the count given and `expects`.
+  const char* wrongCount = nullptr;
+  ErrorPosition position = ErrorPosition::Caller;
 };
+
+// A hand-written entry: it counts its arguments through `bind` like a generated one, with the
+// forms it accepts, and words its wrong-count error by `format` (see Entry::wrongCount; null
+// `display` for a text that names no entry), raised where `position` says. Its forms read
+// their arguments through `Arg` and `Span`, so none is refused by a conversion: the form of
+// the script's count runs, and a count no form takes is the wrong-count error naming `expects`.
+constexpr Entry manualEntry(const char* display, int expects, const char* format,
+                            ErrorPosition position = ErrorPosition::Caller) {
+  return Entry{"", display, display, Kind::Static, Mode::Overloaded, expects, 0, format, position};
+}
+constexpr Entry manualEntry(const char* display, int expects, CountEnding ending,
+                            ErrorPosition position = ErrorPosition::Caller) {
+  return manualEntry(display, expects, wrongCountFormat(ending), position);
+}
 
 // The Lua type name of an engine class, given by the generated sources (GX_LUA_TYPE).
 template <class T>
@@ -114,6 +133,32 @@ struct Unread {};
 template <class T>
 struct Nullable {
   T* object = nullptr;
+};
+
+// A hand-written form's argument that is not converted: the form reads the value at `index`
+// itself (with the converters, the way its entry always has).
+struct Arg {
+  int index = 0;
+};
+
+// A hand-written form's last parameter that takes from `Fewest` to `Most` arguments (the
+// trailing optional ones, or any number): they start at `first`, and there are `count`.
+template <int Fewest, int Most = INT_MAX>
+struct Span {
+  int first = 0;
+  int count = 0;
+  // Whether the script gave the argument at `index` (one of the span's or before them).
+  bool has(int index) const { return index < first + count; }
+};
+// Any number of arguments, none included.
+using Rest = Span<0>;
+// Any count at all, -1 included (a static called with a dot and nothing): a form that hands
+// the call on to a function that words its own errors.
+using AnyCount = Span<-1>;
+
+// What a hand-written form that pushes its own results returns: how many it pushed.
+struct Pushed {
+  int count = 0;
 };
 
 // An integer that only a few values of may reach the engine (an index into a fixed set).
@@ -202,6 +247,16 @@ bool fromLua(lua_State* L, int index, bool* out, const char* fn);
 bool fromLua(lua_State* L, int index, std::string* out, const char* fn);
 bool fromLua(lua_State* L, int index, FontDefinition* out, const char* fn);
 inline bool fromLua(lua_State*, int, Unread*, const char*) {
+  return true;
+}
+inline bool fromLua(lua_State*, int index, Arg* out, const char*) {
+  out->index = index;
+  return true;
+}
+template <int Fewest, int Most>
+bool fromLua(lua_State* L, int index, Span<Fewest, Most>* out, const char*) {
+  out->first = index;
+  out->count = std::max(0, lua_gettop(L) - index + 1);
   return true;
 }
 
@@ -422,6 +477,46 @@ constexpr int scriptArity() {
   return static_cast<int>(std::tuple_size_v<ScriptParams<Self, F>>);
 }
 
+// The counts a form takes: its arity, or a range when its last parameter is a span.
+template <class T>
+struct SpanBounds {
+  static constexpr bool spans = false;
+  static constexpr int fewest = 0;
+  static constexpr int most = 0;
+};
+template <int Fewest, int Most>
+struct SpanBounds<Span<Fewest, Most>> {
+  static constexpr bool spans = true;
+  static constexpr int fewest = Fewest;
+  static constexpr int most = Most;
+};
+template <class Params>
+struct TrailingSpan : SpanBounds<void> {};
+template <class... A>
+struct TrailingSpan<std::tuple<A...>> : SpanBounds<std::tuple_element_t<sizeof...(A) - 1, std::tuple<A...>>> {
+};
+template <>
+struct TrailingSpan<std::tuple<>> : SpanBounds<void> {};
+
+// The smallest count a form takes.
+template <class Self, class F>
+constexpr int fewestArguments() {
+  using Trailing = TrailingSpan<ScriptParams<Self, F>>;
+  return Trailing::spans ? scriptArity<Self, F>() - 1 + Trailing::fewest : scriptArity<Self, F>();
+}
+
+// Whether a form takes `argc` arguments.
+template <class Self, class F>
+constexpr bool takesCount(int argc) {
+  using Trailing = TrailingSpan<ScriptParams<Self, F>>;
+  if constexpr (Trailing::spans) {
+    const int fixed = scriptArity<Self, F>() - 1;
+    return argc - fixed >= Trailing::fewest && argc - fixed <= Trailing::most;
+  } else {
+    return argc == scriptArity<Self, F>();
+  }
+}
+
 // Deletes the record of a collected userdata (the collector of its class).
 template <class T>
 int deleteCollectedRecord(lua_State* L) {
@@ -455,10 +550,11 @@ bool convertForm([[maybe_unused]] lua_State* L, [[maybe_unused]] Tuple& values, 
   return converted;
 }
 
-// Calls the engine through the form with the converted values and pushes the one result.
+// Calls the engine through the form with the converted values and pushes the one result
+// (a hand-written form may push its own); returns the count of results.
 template <class Self, class F, class Tuple, size_t... I>
-void callAndPush(lua_State* L, const Entry& entry, const F& form, [[maybe_unused]] Self* self,
-                 [[maybe_unused]] Tuple& values, std::index_sequence<I...>) {
+int callAndPush(lua_State* L, const Entry& entry, const F& form, [[maybe_unused]] Self* self,
+                [[maybe_unused]] Tuple& values, std::index_sequence<I...>) {
   auto call = [&]() -> decltype(auto) {
     if constexpr (std::is_void_v<Self>) {
       return form(std::move(std::get<I>(values))...);
@@ -472,6 +568,8 @@ void callAndPush(lua_State* L, const Entry& entry, const F& form, [[maybe_unused
     // The result is argument 1: the receiver, or the class table of a static.
     call();
     lua_settop(L, 1);
+  } else if constexpr (std::is_same_v<Result, Pushed>) {
+    return call().count;
   } else {
     const int height = lua_gettop(L);
     if constexpr (std::is_pointer_v<Result> && std::is_class_v<Pointee>) {
@@ -492,6 +590,7 @@ void callAndPush(lua_State* L, const Entry& entry, const F& form, [[maybe_unused
     }
     ensureOneResult(L, height);
   }
+  return 1;
 }
 
 // Whether a guarded form takes these values; an unguarded one takes all that convert.
@@ -516,10 +615,11 @@ enum class Trial { None, Pushed, Refused };
 // engine function has one form per count, so its form of argc decides; overloads go on to
 // the next form when an argument does not convert.
 template <class Self, class F>
-bool tryForm(lua_State* L, const Entry& entry, Self* self, int argc, const F& form, Trial* trial) {
+bool tryForm(lua_State* L, const Entry& entry, Self* self, int argc, const F& form, Trial* trial,
+             int* results) {
   using Values = ScriptParams<Self, F>;
   constexpr size_t count = std::tuple_size_v<Values>;
-  if (static_cast<int>(count) != argc) return false;
+  if (!takesCount<Self, F>(argc)) return false;
   Values values;
   if (!convertForm(L, values, entry, std::make_index_sequence<count>()) ||
       !formAccepts(form, self, values, std::make_index_sequence<count>())) {
@@ -527,7 +627,7 @@ bool tryForm(lua_State* L, const Entry& entry, Self* self, int argc, const F& fo
     return entry.mode == Mode::Single;
   }
   if (entry.flags & EmptiesInstances) emptyInstances(L, entry.luaType);
-  callAndPush(L, entry, FormCall<F>::of(form), self, values, std::make_index_sequence<count>());
+  *results = callAndPush(L, entry, FormCall<F>::of(form), self, values, std::make_index_sequence<count>());
   *trial = Trial::Pushed;
   return true;
 }
@@ -546,8 +646,8 @@ Self* interfaceReceiver(lua_State* L, const Entry& entry) {
 template <class Self, class... Forms>
 int bind(lua_State* L, const Entry& entry, const Forms&... forms) {
   const int argc = argumentCount(L);
-  if (!((scriptArity<Self, Forms>() == argc) || ...)) {
-    const int fewest = std::min({scriptArity<Self, Forms>()...});
+  if (!(takesCount<Self, Forms>(argc) || ...)) {
+    const int fewest = std::min({fewestArguments<Self, Forms>()...});
     raiseWrongCount(L, entry, argc, entry.mode == Mode::Single ? fewest : entry.expects);
   }
   Self* self = nullptr;
@@ -558,8 +658,9 @@ int bind(lua_State* L, const Entry& entry, const Forms&... forms) {
                                                : luaval_to_receiver<Self>(L, 1, entry.luaType, entry.wrapper);
   }
   Trial trial = Trial::None;
-  (tryForm(L, entry, self, argc, forms, &trial) || ...);
-  if (trial == Trial::Pushed) return 1;
+  int results = 1;
+  (tryForm(L, entry, self, argc, forms, &trial, &results) || ...);
+  if (trial == Trial::Pushed) return results;
   if (entry.mode == Mode::Single) raiseInvalidArguments(L, entry);
   raiseWrongCount(L, entry, argc, entry.expects);
 }

@@ -6,7 +6,9 @@
 // Every binding counts the arguments after `self` (the stack size minus one) and reports a
 // wrong count naming the Lua method, the count given and the count expected, through the
 // one error module of the bindings; the endings of the text differ between families, so each
-// is a constant below.
+// is a constant below. An entry of one count checks it with requireArgumentCount; one of
+// several counts calls lua::bind with a form per count (manualEntry), so no entry counts its
+// arguments itself.
 #pragma once
 
 #include <memory>
@@ -16,6 +18,7 @@
 #include <lua.hpp>
 
 #include "scripting/lua-bindings/LuaBindingErrors.h"
+#include "scripting/lua-bindings/LuaBindingTemplates.h"
 #include "scripting/lua/LuaBasicConversions.h"
 
 namespace gx {
@@ -32,9 +35,15 @@ constexpr lua::CountEnding kWrongCountBlank = lua::CountEnding::BlankLineFeed;
 // Nothing:
 constexpr lua::CountEnding kWrongCountBare = lua::CountEnding::None;
 
-using lua::argumentCount;
 using lua::raiseWrongCount;
 using lua::requireArgumentCount;
+// Entries that take more than one count dispatch through lua::bind with a form per count.
+using lua::Arg;
+using lua::bind;
+using lua::manualEntry;
+using lua::Pushed;
+using lua::Rest;
+using lua::Span;
 
 // The receiver at argument 1 as an object of `type`; a value that is not a live object of
 // that class raises "invalid 'self' in function '<name>'".

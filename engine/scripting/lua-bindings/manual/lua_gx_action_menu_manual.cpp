@@ -23,11 +23,11 @@ T* objectOf(lua_State* L, int index) {
   return dynamic_cast<T*>(lua_detail::liveRefAt(L, index));
 }
 
-// Arguments 2..argc+1 that are objects of class T, in order; the rest are skipped.
-template <class T>
-Vector<T*> objectArguments(lua_State* L, int argc) {
+// The arguments of `span` that are objects of class T, in order; the rest are skipped.
+template <class T, int Fewest>
+Vector<T*> objectArguments(lua_State* L, Span<Fewest> span) {
   Vector<T*> objects;
-  for (int index = 2; index <= argc + 1; ++index) {
+  for (int index = span.first; index < span.first + span.count; ++index) {
     if (T* object = objectOf<T>(L, index)) objects.pushBack(object);
   }
   return objects;
@@ -36,16 +36,16 @@ Vector<T*> objectArguments(lua_State* L, int argc) {
 // Sequence and Spawn: one array of actions, or the actions as arguments.
 template <class Composite>
 int createComposite(lua_State* L, const char* name, const char* luaClass) {
-  const int argc = argumentCount(L);
-  if (argc < 1) raiseWrongCount(L, kWrongCount, name, argc, 1);
-  Vector<FiniteTimeAction*> actions;
-  if (argc == 1 && lua_istable(L, 2)) {
-    luaval_to_ccvector(L, 2, &actions, name);
-  } else {
-    actions = objectArguments<FiniteTimeAction>(L, argc);
-  }
-  object_to_luaval(L, luaClass, Composite::create(actions));
-  return 1;
+  return bind<void>(L, manualEntry(name, 1, kWrongCount), [&](Span<1> arguments) {
+    Vector<FiniteTimeAction*> actions;
+    if (arguments.count == 1 && lua_istable(L, arguments.first)) {
+      luaval_to_ccvector(L, arguments.first, &actions, name);
+    } else {
+      actions = objectArguments<FiniteTimeAction>(L, arguments);
+    }
+    object_to_luaval(L, luaClass, Composite::create(actions));
+    return Pushed{1};
+  });
 }
 
 // The points of a table argument; empty when the value is no array of points.
@@ -64,7 +64,7 @@ bool readPoints(lua_State* L, int index, const char* name, Points* out) {
 
 template <class Bezier>
 int createBezier(lua_State* L, const char* name, const char* luaClass) {
-  const int argc = requireArgumentCount(L, kWrongCount, name, {2}, 2);
+  requireArgumentCount(L, kWrongCount, name, {2}, 2);
   double duration = 0;
   Points points;
   if (!luaval_to_number(L, 2, &duration, name) || !readPoints(L, 3, name, &points)) return 0;
@@ -76,7 +76,7 @@ int createBezier(lua_State* L, const char* name, const char* luaClass) {
   config.endPosition = points.points[2];
   points.points.reset();  // a Lua error leaves without running destructors
   Bezier* action = Bezier::create(static_cast<float>(duration), config);
-  if (action == nullptr) raiseWrongCount(L, kWrongCount, name, argc, 2);
+  if (action == nullptr) raiseWrongCount(L, kWrongCount, name, 2, 2);
   object_to_luaval(L, luaClass, action);
   return 1;
 }
@@ -85,11 +85,11 @@ int createBezier(lua_State* L, const char* name, const char* luaClass) {
 // fewer than two points is refused by the engine and answers nil.
 template <class Create>
 int createSpline(lua_State* L, const char* name, const char* luaClass, int expected, Create create) {
-  const int argc = requireArgumentCount(L, kWrongCount, name, {expected}, expected);
+  requireArgumentCount(L, kWrongCount, name, {expected}, expected);
   double duration = 0;
   Points points;
   if (!luaval_to_number(L, 2, &duration, name) || !readPoints(L, 3, name, &points)) return 0;
-  if (points.count == 0) raiseWrongCount(L, kWrongCount, name, argc, expected);
+  if (points.count == 0) raiseWrongCount(L, kWrongCount, name, expected, expected);
   double tension = 0;
   if (expected == 3 && !luaval_to_number(L, 4, &tension, name)) return 0;
   PointArray* array = PointArray::create(points.count);
@@ -109,12 +109,12 @@ int reverseAction(lua_State* L, const char* name, const char* luaClass) {
 
 int alignItems(lua_State* L, const char* format, void (Menu::*align)(const ValueVector&)) {
   Menu* menu = self<Menu>(L, "cc.Menu", "cc.Menu:alignItems");
-  const int argc = argumentCount(L);
-  if (argc < 1) luaL_error(L, format, argc, 1);
-  ValueVector counts;
-  if (!luavals_variadic_to_ccvaluevector(L, argc, &counts)) return 0;
-  (menu->*align)(counts);
-  return 0;
+  // The text names no entry: the format takes the counts alone.
+  return bind<void>(L, manualEntry(nullptr, 1, format), [&](Span<1> counts) {
+    ValueVector values;
+    if (luavals_variadic_to_ccvaluevector(L, counts.count, &values)) (menu->*align)(values);
+    return Pushed{0};
+  });
 }
 
 }  // namespace
@@ -178,11 +178,15 @@ int lua_gx_OrbitCamera_sphericalRadius(lua_State* L) {
 }
 
 int tolua_gx_Menu_create(lua_State* L) {
-  if (lua_gettop(L) == 0) luaL_error(L, "create wrong number of arguments: %d, was expecting %d\n", -1, 0);
-  const int argc = argumentCount(L);
-  Menu* menu = argc == 0 ? Menu::create() : Menu::createWithArray(objectArguments<MenuItem>(L, argc));
-  object_to_luaval(L, "cc.Menu", menu);
-  return 1;
+  // Any number of items; called with a dot and nothing (no class table) is the count error.
+  return bind<void>(L, manualEntry(nullptr, 0, "create wrong number of arguments: %d, was expecting %d\n"),
+                    [&](Rest items) {
+                      Menu* menu = items.count == 0
+                                       ? Menu::create()
+                                       : Menu::createWithArray(objectArguments<MenuItem>(L, items));
+                      object_to_luaval(L, "cc.Menu", menu);
+                      return Pushed{1};
+                    });
 }
 
 int tolua_gx_Menu_alignItemsInRows(lua_State* L) {
@@ -202,23 +206,30 @@ int tolua_gx_Menu_alignItemsInColumns(lua_State* L) {
 
 int tolua_gx_MenuItemToggle_create(lua_State* L) {
   static const char* const kName = "cc.MenuItemToggle:create";
-  const int argc = argumentCount(L);
-  if (argc < 1) raiseWrongCount(L, kWrongCount, kName, argc, 1);
-  MenuItemToggle* toggle = MenuItemToggle::create();
-  if (toggle == nullptr) return 0;
-  for (MenuItem* item : objectArguments<MenuItem>(L, argc)) toggle->addSubItem(item);
-  toggle->setSelectedIndex(0);
-  object_to_luaval(L, "cc.MenuItemToggle", toggle);
-  return 1;
+  return bind<void>(L, manualEntry(kName, 1, kWrongCount), [&](Span<1> items) {
+    MenuItemToggle* toggle = MenuItemToggle::create();
+    if (toggle == nullptr) return Pushed{0};
+    for (MenuItem* item : objectArguments<MenuItem>(L, items)) toggle->addSubItem(item);
+    toggle->setSelectedIndex(0);
+    object_to_luaval(L, "cc.MenuItemToggle", toggle);
+    return Pushed{1};
+  });
 }
 
 int tolua_gx_MenuItemSprite_create(lua_State* L) {
   static const char* const kName = "cc.MenuItemSprite:create";
-  const int argc = requireArgumentCount(L, kWrongCount, kName, {2, 3}, 3);
-  Node* disabled = argc == 3 ? objectOf<Node>(L, 4) : nullptr;
-  object_to_luaval(L, "cc.MenuItemSprite",
-                   MenuItemSprite::create(objectOf<Node>(L, 2), objectOf<Node>(L, 3), disabled));
-  return 1;
+  auto create = [&](Arg normal, Arg selected, Node* disabled) {
+    object_to_luaval(
+        L, "cc.MenuItemSprite",
+        MenuItemSprite::create(objectOf<Node>(L, normal.index), objectOf<Node>(L, selected.index), disabled));
+    return Pushed{1};
+  };
+  return bind<void>(
+      L, manualEntry(kName, 3, kWrongCount),
+      [&](Arg normal, Arg selected) { return create(normal, selected, nullptr); },
+      [&](Arg normal, Arg selected, Arg disabled) {
+        return create(normal, selected, objectOf<Node>(L, disabled.index));
+      });
 }
 
 int tolua_gx_MenuItemFont_create(lua_State* L) {
@@ -238,36 +249,38 @@ int tolua_gx_MenuItemLabel_create(lua_State* L) {
 
 int tolua_gx_MenuItemImage_create(lua_State* L) {
   static const char* const kName = "cc.MenuItemImage:create";
-  const int argc = argumentCount(L);
-  MenuItemImage* item = nullptr;
-  if (argc == 0) {
-    item = MenuItemImage::create();
-  } else if (argc == 2) {
-    item = MenuItemImage::create(stringArgument(L, 2), stringArgument(L, 3));
-  } else if (argc == 3) {
-    item = MenuItemImage::create(stringArgument(L, 2), stringArgument(L, 3), stringArgument(L, 4));
-  } else {
-    raiseWrongCount(L, kWrongCount, kName, argc, 0);
-  }
-  object_to_luaval(L, "cc.MenuItemImage", item);
-  return 1;
+  auto push = [&](MenuItemImage* item) {
+    object_to_luaval(L, "cc.MenuItemImage", item);
+    return Pushed{1};
+  };
+  return bind<void>(
+      L, manualEntry(kName, 0, kWrongCount), [&]() { return push(MenuItemImage::create()); },
+      [&](Arg normal, Arg selected) {
+        return push(
+            MenuItemImage::create(stringArgument(L, normal.index), stringArgument(L, selected.index)));
+      },
+      [&](Arg normal, Arg selected, Arg disabled) {
+        return push(MenuItemImage::create(stringArgument(L, normal.index), stringArgument(L, selected.index),
+                                          stringArgument(L, disabled.index)));
+      });
 }
 
 int tolua_gx_LayerMultiplex_create(lua_State* L) {
   static const char* const kName = "cc.LayerMultiplex:create";
-  const int argc = argumentCount(L);
-  if (argc < 1) raiseWrongCount(L, kWrongCount, kName, argc, 1);
-  // Only layers: an engine object of another class, or no layer at all, is refused (checked
-  // before anything is held, since a Lua error leaves without running destructors).
-  int layerCount = 0;
-  for (int index = 2; index <= argc + 1; ++index) {
-    if (lua_type(L, index) != LUA_TUSERDATA) continue;
-    if (objectOf<Layer>(L, index) == nullptr) luaL_error(L, "error in tolua_gx_LayerMultiplex_create \n");
-    ++layerCount;
-  }
-  if (layerCount == 0) luaL_error(L, "error in tolua_gx_LayerMultiplex_create \n");
-  object_to_luaval(L, "cc.LayerMultiplex", LayerMultiplex::createWithArray(objectArguments<Layer>(L, argc)));
-  return 1;
+  return bind<void>(L, manualEntry(kName, 1, kWrongCount), [&](Span<1> layers) {
+    // Only layers: an engine object of another class, or no layer at all, is refused (checked
+    // before anything is held, since a Lua error leaves without running destructors).
+    int layerCount = 0;
+    for (int index = layers.first; index < layers.first + layers.count; ++index) {
+      if (lua_type(L, index) != LUA_TUSERDATA) continue;
+      if (objectOf<Layer>(L, index) == nullptr) luaL_error(L, "error in tolua_gx_LayerMultiplex_create \n");
+      ++layerCount;
+    }
+    if (layerCount == 0) luaL_error(L, "error in tolua_gx_LayerMultiplex_create \n");
+    object_to_luaval(L, "cc.LayerMultiplex",
+                     LayerMultiplex::createWithArray(objectArguments<Layer>(L, layers)));
+    return Pushed{1};
+  });
 }
 
 }  // namespace gx::lua_manual

@@ -68,24 +68,24 @@ void forgetConsoleCommands(Ref* object) {
 int lua_gx_TextureCache_addImageAsync(lua_State* L) {
   static const char* const kName = "cc.TextureCache:addImageAsync";
   TextureCache* cache = self<TextureCache>(L, "cc.TextureCache", kName);
-  const int argc = argumentCount(L);
-  if (argc != 2) {
-    lua::raiseWrongCountWorded(
-        L, "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n", kName, argc,
-        2);
-  }
-  const std::string path = stringArgument(L, 2);
-  auto handler = std::make_shared<OneShotHandler>(storeFunction(L, 3));
-  cache->addImageAsync(path, [handler](Texture2D* texture) {
-    const int function = handler->take();
-    LuaStack* stack = engineStack();
-    if (stack != nullptr) {
-      object_to_luaval<Texture2D>(stack->getLuaState(), "cc.Texture2D", texture);
-      stack->executeFunctionByHandler(function, 1);
-    }
-    releaseFunction(function);
-  });
-  return 0;
+  return bind<void>(
+      L,
+      manualEntry(kName, 2,
+                  "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n"),
+      [&](Arg file, Arg function) {
+        const std::string path = stringArgument(L, file.index);
+        auto handler = std::make_shared<OneShotHandler>(storeFunction(L, function.index));
+        cache->addImageAsync(path, [handler](Texture2D* texture) {
+          const int id = handler->take();
+          LuaStack* stack = engineStack();
+          if (stack != nullptr) {
+            object_to_luaval<Texture2D>(stack->getLuaState(), "cc.Texture2D", texture);
+            stack->executeFunctionByHandler(id, 1);
+          }
+          releaseFunction(id);
+        });
+        return Pushed{0};
+      });
 }
 
 int tolua_gx_utils_captureScreen(lua_State* L) {

@@ -77,10 +77,8 @@ bool pushClassTable(lua_State* L, const char* type) {
 }  // namespace
 
 int AudioEngine_setFinishCallback(lua_State* L) {
-  const int argc = lua_gettop(L) - 1;
-  if (argc != 2) {
-    lua::raiseWrongCount(L, lua::CountEnding::LineFeedBlank, "ccexp.AudioEngine:setFinishCallback", argc, 2);
-  }
+  lua::requireArgumentCount(L, lua::CountEnding::LineFeedBlank, "ccexp.AudioEngine:setFinishCallback", {2},
+                            2);
   int audioID = 0;
   if (!luaval_to_int32(L, 2, &audioID, "ccexp.AudioEngine:setFinishCallback")) return 0;
   // One call at most, and the function is released also when the instance goes without one.

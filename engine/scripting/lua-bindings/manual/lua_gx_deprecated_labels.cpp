@@ -143,28 +143,28 @@ Label* requireLabel(lua_State* L) {
 enum class OnFailure { Nothing, Raise };
 
 // A member taking `values` (their defaults in place), of which the script gives at least
-// `fewest`; `form` calls the engine with the receiver and the values.
-template <class Label, OnFailure onFailure = OnFailure::Nothing, class Form, class... Args>
-int member(lua_State* L, int fewest, std::tuple<Args...> values, const Form& form) {
-  const int argc = lua::argumentCount(L);
-  if (argc < fewest || argc > static_cast<int>(sizeof...(Args))) {
-    lua::raiseWrongCount(L, kMemberCountError, namesOf<Label>(L).display, argc, fewest, kNowhere);
-  }
-  Label* label = requireLabel<Label>(L);
-  if (!convertPresent(L, argc, values, std::index_sequence_for<Args...>{})) {
-    if (onFailure == OnFailure::Raise) {
-      lua::raiseInvalidArguments(L, namesOf<Label>(L).wrapper);
-    }
-    return 0;
-  }
-  auto call = [&] { return std::apply([&](auto&... value) { return form(label, value...); }, values); };
-  if constexpr (std::is_void_v<decltype(call())>) {
-    call();
-    return 0;
-  } else {
-    push(L, call());
-    return 1;
-  }
+// `Fewest`; `form` calls the engine with the receiver and the values.
+template <class Label, int Fewest, OnFailure onFailure = OnFailure::Nothing, class Form, class... Args>
+int member(lua_State* L, std::tuple<Args...> values, const Form& form) {
+  const Names names = namesOf<Label>(L);
+  return lua::bind<void>(L, lua::manualEntry(names.display, Fewest, kMemberCountError, kNowhere),
+                         [&](lua::Span<Fewest, static_cast<int>(sizeof...(Args))> given) {
+                           Label* label = requireLabel<Label>(L);
+                           if (!convertPresent(L, given.count, values, std::index_sequence_for<Args...>{})) {
+                             if (onFailure == OnFailure::Raise) lua::raiseInvalidArguments(L, names.wrapper);
+                             return lua::Pushed{0};
+                           }
+                           auto call = [&] {
+                             return std::apply([&](auto&... value) { return form(label, value...); }, values);
+                           };
+                           if constexpr (std::is_void_v<decltype(call())>) {
+                             call();
+                             return lua::Pushed{0};
+                           } else {
+                             push(L, call());
+                             return lua::Pushed{1};
+                           }
+                         });
 }
 
 // A member whose every argument is required: the values are those of the engine method.
@@ -182,42 +182,43 @@ struct Exact<Label, Result (Owner::*)(Params...) const> {
 template <class Label, auto Method>
 int exact(lua_State* L) {
   using Values = typename Exact<Label, decltype(Method)>::Values;
-  return member<Label>(L, static_cast<int>(std::tuple_size_v<Values>), Values{},
-                       [](Label* label, auto&... value) { return (label->*Method)(value...); });
+  return member<Label, static_cast<int>(std::tuple_size_v<Values>)>(
+      L, Values{}, [](Label* label, auto&... value) { return (label->*Method)(value...); });
 }
 
 template <class Label>
 int blendFunc(lua_State* L) {
-  return member<Label, OnFailure::Raise>(
-      L, 1, std::tuple<BlendFunc>{}, [](Label* label, const BlendFunc& func) { label->setBlendFunc(func); });
+  return member<Label, 1, OnFailure::Raise>(
+      L, std::tuple<BlendFunc>{}, [](Label* label, const BlendFunc& func) { label->setBlendFunc(func); });
 }
 
 // "new": a label that was never initialised.
 template <class Label>
 int construct(lua_State* L) {
-  const int argc = lua::argumentCount(L);
-  if (argc != 0) lua::raiseWrongCount(L, kMemberCountError, namesOf<Label>(L).display, argc, 0, kNowhere);
+  lua::requireArgumentCount(L, kMemberCountError, namesOf<Label>(L).display, {0}, 0, kNowhere);
   object_to_luaval<Label>(L, LabelClass<Label>::luaType, Label::create());
   return 1;
 }
 
-// "create": no arguments, or those of the engine's creator from `fewest` up, the rest taking
+// "create": no arguments, or those of the engine's creator from `Fewest` up, the rest taking
 // the defaults in `values`. Another count, or arguments that do not convert, is the count
-// error naming `fewest`.
-template <class Label, class... Args>
-int create(lua_State* L, int fewest, std::tuple<Args...> values) {
-  const int argc = lua::argumentCount(L);
-  Label* label = nullptr;
-  if (argc == 0) {
-    label = Label::create();
-  } else if (argc < fewest || argc > static_cast<int>(sizeof...(Args)) ||
-             !convertPresent(L, argc, values, std::index_sequence_for<Args...>{})) {
-    lua::raiseWrongCount(L, kCreateCountError, namesOf<Label>(L).display, argc, fewest, kNowhere);
-  } else {
-    label = std::apply([](auto&... value) { return Label::create(value...); }, values);
-  }
-  object_to_luaval<Label>(L, LabelClass<Label>::luaType, label);
-  return 1;
+// error naming `Fewest`.
+template <class Label, int Fewest, class... Args>
+int create(lua_State* L, std::tuple<Args...> values) {
+  const Names names = namesOf<Label>(L);
+  auto push = [&](Label* label) {
+    object_to_luaval<Label>(L, LabelClass<Label>::luaType, label);
+    return lua::Pushed{1};
+  };
+  return lua::bind<void>(
+      L, lua::manualEntry(names.display, Fewest, kCreateCountError, kNowhere),
+      [&]() { return push(Label::create()); },
+      [&](lua::Span<Fewest, static_cast<int>(sizeof...(Args))> given) {
+        if (!convertPresent(L, given.count, values, std::index_sequence_for<Args...>{})) {
+          lua::raiseWrongCount(L, kCreateCountError, names.display, given.count, Fewest, kNowhere);
+        }
+        return push(std::apply([](auto&... value) { return Label::create(value...); }, values));
+      });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -225,18 +226,18 @@ int create(lua_State* L, int fewest, std::tuple<Args...> values) {
 // ---------------------------------------------------------------------------------------------
 
 int bmfontInitWithString(lua_State* L) {
-  return member<LabelBMFont>(
-      L, 2, std::tuple<std::string, std::string, float, TextHAlignment, Vec2>{},
+  return member<LabelBMFont, 2>(
+      L, std::tuple<std::string, std::string, float, TextHAlignment, Vec2>{},
       [](LabelBMFont* label, auto&... value) { return label->initWithString(value...); });
 }
 
 int bmfontSetFntFile(lua_State* L) {
-  return member<LabelBMFont>(L, 1, std::tuple<std::string, Vec2>{},
-                             [](LabelBMFont* label, auto&... value) { label->setFntFile(value...); });
+  return member<LabelBMFont, 1>(L, std::tuple<std::string, Vec2>{},
+                                [](LabelBMFont* label, auto&... value) { label->setFntFile(value...); });
 }
 
 int bmfontCreate(lua_State* L) {
-  return create<LabelBMFont>(L, 2, std::tuple<std::string, std::string, float, TextHAlignment, Vec2>{});
+  return create<LabelBMFont, 2>(L, std::tuple<std::string, std::string, float, TextHAlignment, Vec2>{});
 }
 
 const lua_gl::FunctionRow kBMFontFunctions[] = {
@@ -265,44 +266,43 @@ const lua_gl::FunctionRow kBMFontFunctions[] = {
 using TTFValues = std::tuple<std::string, std::string, float, Size, TextHAlignment, TextVAlignment>;
 
 int ttfEnableShadow(lua_State* L) {
-  return member<LabelTTF>(L, 3, std::tuple<Size, float, float, bool>{Size::ZERO, 0.0f, 0.0f, true},
-                          [](LabelTTF* label, auto&... value) { label->enableShadow(value...); });
+  return member<LabelTTF, 3>(L, std::tuple<Size, float, float, bool>{Size::ZERO, 0.0f, 0.0f, true},
+                             [](LabelTTF* label, auto&... value) { label->enableShadow(value...); });
 }
 
 // Left-aligned unless told otherwise, unlike "create".
 int ttfInitWithString(lua_State* L) {
-  return member<LabelTTF>(L, 3, TTFValues{},
-                          [](LabelTTF* label, auto&... value) { return label->initWithString(value...); });
+  return member<LabelTTF, 3>(L, TTFValues{},
+                             [](LabelTTF* label, auto&... value) { return label->initWithString(value...); });
 }
 
 int ttfSetFontFillColor(lua_State* L) {
-  return member<LabelTTF>(L, 1, std::tuple<Color3B, bool>{Color3B::WHITE, true},
-                          [](LabelTTF* label, auto&... value) { label->setFontFillColor(value...); });
+  return member<LabelTTF, 1>(L, std::tuple<Color3B, bool>{Color3B::WHITE, true},
+                             [](LabelTTF* label, auto&... value) { label->setFontFillColor(value...); });
 }
 
 int ttfEnableStroke(lua_State* L) {
-  return member<LabelTTF>(L, 2, std::tuple<Color3B, float, bool>{Color3B::WHITE, 0.0f, true},
-                          [](LabelTTF* label, auto&... value) { label->enableStroke(value...); });
+  return member<LabelTTF, 2>(L, std::tuple<Color3B, float, bool>{Color3B::WHITE, 0.0f, true},
+                             [](LabelTTF* label, auto&... value) { label->enableStroke(value...); });
 }
 
 template <void (LabelTTF::*Disable)(bool)>
 int ttfDisable(lua_State* L) {
-  return member<LabelTTF>(L, 0, std::tuple<bool>{true},
-                          [](LabelTTF* label, bool update) { (label->*Disable)(update); });
+  return member<LabelTTF, 0>(L, std::tuple<bool>{true},
+                             [](LabelTTF* label, bool update) { (label->*Disable)(update); });
 }
 
 // Centred unless told otherwise.
 int ttfCreate(lua_State* L) {
-  return create<LabelTTF>(L, 3,
-                          TTFValues{{}, {}, 0, Size::ZERO, TextHAlignment::CENTER, TextVAlignment::TOP});
+  return create<LabelTTF, 3>(L,
+                             TTFValues{{}, {}, 0, Size::ZERO, TextHAlignment::CENTER, TextVAlignment::TOP});
 }
 
 int ttfCreateWithFontDefinition(lua_State* L) {
-  const int argc = lua::argumentCount(L);
-  if (argc != 2)
-    lua::raiseWrongCount(L, kDefinitionCountError, "cc.LabelTTF:createWithFontDefinition", argc, 2, kNowhere);
+  lua::requireArgumentCount(L, kDefinitionCountError, "cc.LabelTTF:createWithFontDefinition", {2}, 2,
+                            kNowhere);
   std::tuple<std::string, FontDefinition> values;
-  if (!convertPresent(L, argc, values, std::make_index_sequence<2>())) return 0;
+  if (!convertPresent(L, 2, values, std::make_index_sequence<2>())) return 0;
   object_to_luaval<LabelTTF>(L, "cc.LabelTTF",
                              LabelTTF::createWithFontDefinition(std::get<0>(values), std::get<1>(values)));
   return 1;

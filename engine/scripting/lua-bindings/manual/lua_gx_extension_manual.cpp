@@ -32,7 +32,9 @@ HandlerType offsetType(HandlerType base, int offset) {
   return static_cast<HandlerType>(static_cast<int>(base) + offset);
 }
 
-int handlerOf(void* object, HandlerType type) { return ScriptHandlerMgr::getInstance()->getObjectHandler(object, type); }
+int handlerOf(void* object, HandlerType type) {
+  return ScriptHandlerMgr::getInstance()->getObjectHandler(object, type);
+}
 
 // Calls the table's function of `type` with the table and, for the cell events, the cell.
 void sendTableEvent(TableView* table, HandlerType type, TableViewCell* cell) {
@@ -53,7 +55,9 @@ bool queryTable(TableView* table, HandlerType type, ssize_t* index, int results,
   return LuaEngine::getInstance()->handleEvent(type, &data, results, reader) != 0;
 }
 
-double numberOr0(lua_State* L, int index) { return lua_isnumber(L, index) ? lua_tonumber(L, index) : 0.0; }
+double numberOr0(lua_State* L, int index) {
+  return lua_isnumber(L, index) ? lua_tonumber(L, index) : 0.0;
+}
 
 }  // namespace
 
@@ -165,7 +169,8 @@ Size LUA_TableViewDataSource::tableCellSizeForIndex(TableView* table, ssize_t id
 TableViewCell* LUA_TableViewDataSource::tableCellAtIndex(TableView* table, ssize_t idx) {
   TableViewCell* cell = nullptr;
   queryTable(table, HandlerType::TABLE_CELL_QUERY, &idx, 1, [&cell](lua_State* L, int) {
-    if (lua_type(L, -1) == LUA_TUSERDATA) luaval_to_object<TableViewCell>(L, lua_gettop(L), "cc.TableViewCell", &cell);
+    if (lua_type(L, -1) == LUA_TUSERDATA)
+      luaval_to_object<TableViewCell>(L, lua_gettop(L), "cc.TableViewCell", &cell);
     lua_pop(L, 1);
   });
   return cell;
@@ -212,11 +217,8 @@ void registerViewHandler(lua_State* L, void* view, HandlerType base) {
 
 int Control_registerControlEventHandler(lua_State* L) {
   auto* control = manual::self<Control>(L, "cc.Control", "tolua_gx_Control_registerControlEventHandler");
-  const int argc = manual::argumentCount(L);
-  if (argc != 2) {
-    return luaL_error(L, "%s function of Control has wrong number of arguments: %d, was expecting %d\n",
-                      "cc.Control:registerControlEventHandler", argc, 2);
-  }
+  lua::requireWordedCount(L, "%s function of Control has wrong number of arguments: %d, was expecting %d\n",
+                          "cc.Control:registerControlEventHandler", 2, 2);
   const int handler = toluafix_ref_function(L, 2, 0);
   const int mask = static_cast<int>(tolua_tonumber(L, 3, 0));
   for (int bit = 0; bit < kControlEventBits; ++bit) {
@@ -229,16 +231,14 @@ int Control_registerControlEventHandler(lua_State* L) {
 
 int Control_unregisterControlEventHandler(lua_State* L) {
   auto* control = manual::self<Control>(L, "cc.Control", "tolua_gx_control_unregisterControlEventHandler");
-  const int argc = manual::argumentCount(L);
-  if (argc != 1) {
-    return luaL_error(L, "%s function of Control  has wrong number of arguments: %d, was expecting %d\n",
-                      "cc.Control:unregisterControlEventHandler", argc, 1);
-  }
+  lua::requireWordedCount(L, "%s function of Control  has wrong number of arguments: %d, was expecting %d\n",
+                          "cc.Control:unregisterControlEventHandler", 1, 1);
   const int mask = static_cast<int>(tolua_tonumber(L, 2, 0));
   // The lowest set bit only.
   for (int bit = 0; bit < kControlEventBits; ++bit) {
     if ((mask & (1 << bit)) == 0) continue;
-    ScriptHandlerMgr::getInstance()->removeObjectHandler(control, offsetType(HandlerType::CONTROL_EVENT_BIT_0, bit));
+    ScriptHandlerMgr::getInstance()->removeObjectHandler(control,
+                                                         offsetType(HandlerType::CONTROL_EVENT_BIT_0, bit));
     break;
   }
   return 0;
@@ -246,10 +246,9 @@ int Control_unregisterControlEventHandler(lua_State* L) {
 
 int ScrollView_setDelegate(lua_State* L) {
   auto* view = manual::self<ScrollView>(L, "cc.ScrollView", "tolua_gx_ScrollView_setDelegate");
-  const int argc = manual::argumentCount(L);
-  if (argc != 0) {
-    return luaL_error(L, "'setDelegate' function of ScrollView wrong number of arguments: %d, was expecting %d\n", argc, 0);
-  }
+  lua::requireWordedCount(
+      L, "'setDelegate' function of ScrollView wrong number of arguments: %d, was expecting %d\n", nullptr, 0,
+      0);
   auto* bridge = new LuaScrollViewDelegate(view);
   view->setUserObject(bridge);
   view->setDelegate(bridge);
@@ -259,33 +258,29 @@ int ScrollView_setDelegate(lua_State* L) {
 
 int ScrollView_registerScriptHandler(lua_State* L) {
   auto* view = manual::self<ScrollView>(L, "cc.ScrollView", "tolua_gx_ScrollView_registerScriptHandler");
-  const int argc = manual::argumentCount(L);
-  if (argc != 2) {
-    return luaL_error(L, "%s function of ScrollView has wrong number of arguments: %d, was expecting %d\n",
-                      "cc.ScrollView:registerScriptHandler", argc, 2);
-  }
+  lua::requireWordedCount(L,
+                          "%s function of ScrollView has wrong number of arguments: %d, was expecting %d\n",
+                          "cc.ScrollView:registerScriptHandler", 2, 2);
   registerViewHandler(L, view, HandlerType::SCROLL_VIEW_SCROLLED);
   return 0;
 }
 
 int ScrollView_unregisterScriptHandler(lua_State* L) {
   auto* view = manual::self<ScrollView>(L, "cc.ScrollView", "tolua_gx_ScrollView_unregisterScriptHandler");
-  const int argc = manual::argumentCount(L);
-  if (argc != 1) {
-    return luaL_error(L, "%s function of ScrollView  has wrong number of arguments: %d, was expecting %d\n",
-                      "cc.ScrollView:unregisterScriptHandler", argc, 1);
-  }
+  lua::requireWordedCount(L,
+                          "%s function of ScrollView  has wrong number of arguments: %d, was expecting %d\n",
+                          "cc.ScrollView:unregisterScriptHandler", 1, 1);
   const int kind = static_cast<int>(tolua_tonumber(L, 2, 0));
-  ScriptHandlerMgr::getInstance()->removeObjectHandler(view, offsetType(HandlerType::SCROLL_VIEW_SCROLLED, kind));
+  ScriptHandlerMgr::getInstance()->removeObjectHandler(view,
+                                                       offsetType(HandlerType::SCROLL_VIEW_SCROLLED, kind));
   return 0;
 }
 
 int TableView_setDelegate(lua_State* L) {
   auto* table = manual::self<TableView>(L, "cc.TableView", "lua_gx_TableView_setDelegate");
-  const int argc = manual::argumentCount(L);
-  if (argc != 0) {
-    return luaL_error(L, "'setDelegate' function of TableView wrong number of arguments: %d, was expecting %d\n", argc, 0);
-  }
+  lua::requireWordedCount(
+      L, "'setDelegate' function of TableView wrong number of arguments: %d, was expecting %d\n", nullptr, 0,
+      0);
   auto* bridge = new LUA_TableViewDelegate(table);
   // Set first: the old bridge, released by the dictionary, then sees it is not the delegate.
   table->setDelegate(bridge);
@@ -296,11 +291,9 @@ int TableView_setDelegate(lua_State* L) {
 
 int TableView_setDataSource(lua_State* L) {
   auto* table = manual::self<TableView>(L, "cc.TableView", "lua_gx_TableView_setDataSource");
-  const int argc = manual::argumentCount(L);
-  if (argc != 0) {
-    return luaL_error(L, "'setDataSource' function of TableView wrong number of arguments: %d, was expecting %d\n", argc,
-                      0);
-  }
+  lua::requireWordedCount(
+      L, "'setDataSource' function of TableView wrong number of arguments: %d, was expecting %d\n", nullptr,
+      0, 0);
   auto* bridge = new LUA_TableViewDataSource(table);
   table->setDataSource(bridge);
   bridgeDictionary(table)->setObject(bridge, kDataSourceKey);
@@ -309,49 +302,48 @@ int TableView_setDataSource(lua_State* L) {
 }
 
 int TableView_create(lua_State* L) {
-  const int argc = manual::argumentCount(L);
-  if (argc != 1 && argc != 2) {
-    return luaL_error(L, "'create' function of TableView wrong number of arguments: %d, was expecting %d\n", argc, 1);
-  }
-  Size size;
-  luaval_to_size(L, 2, &size, "cc.TableView:create");
-  Node* container = argc == 2 ? manual::objectArgument<Node>(L, 3, "cc.Node") : nullptr;
-  auto* source = new LUA_TableViewDataSource(nullptr);
-  TableView* table = TableView::create(source, size, container);
-  if (table == nullptr) {
-    source->release();
-    return 0;
-  }
-  source->attach(table);
-  table->reloadData();
-  __Dictionary* dictionary = __Dictionary::create();
-  dictionary->setObject(source, kDataSourceKey);
-  table->setUserObject(dictionary);
-  source->release();
-  object_to_luaval<TableView>(L, "cc.TableView", table);
-  return 1;
+  return lua::bind<void>(
+      L,
+      lua::manualEntry(nullptr, 1,
+                       "'create' function of TableView wrong number of arguments: %d, was expecting %d\n"),
+      [&](lua::Arg sizeArg, lua::Span<0, 1> containerArg) {
+        Size size;
+        luaval_to_size(L, sizeArg.index, &size, "cc.TableView:create");
+        Node* container = containerArg.count == 1
+                              ? manual::objectArgument<Node>(L, containerArg.first, "cc.Node")
+                              : nullptr;
+        auto* source = new LUA_TableViewDataSource(nullptr);
+        TableView* table = TableView::create(source, size, container);
+        if (table == nullptr) {
+          source->release();
+          return lua::Pushed{0};
+        }
+        source->attach(table);
+        table->reloadData();
+        __Dictionary* dictionary = __Dictionary::create();
+        dictionary->setObject(source, kDataSourceKey);
+        table->setUserObject(dictionary);
+        source->release();
+        object_to_luaval<TableView>(L, "cc.TableView", table);
+        return lua::Pushed{1};
+      });
 }
 
 int TableView_registerScriptHandler(lua_State* L) {
   auto* table = manual::self<TableView>(L, "cc.TableView", "lua_gx_TableView_registerScriptHandler");
-  const int argc = manual::argumentCount(L);
-  if (argc != 2) {
-    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n", "cc.TableView:registerScriptHandler",
-                      argc, 2);
-  }
+  lua::requireWordedCount(L, "%s has wrong number of arguments: %d, was expecting %d\n",
+                          "cc.TableView:registerScriptHandler", 2, 2);
   registerViewHandler(L, table, HandlerType::SCROLL_VIEW_SCROLLED);
   return 0;
 }
 
 int TableView_unregisterScriptHandler(lua_State* L) {
   auto* table = manual::self<TableView>(L, "cc.TableView", "lua_gx_TableView_unregisterScriptHandler");
-  const int argc = manual::argumentCount(L);
-  if (argc != 1) {
-    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n",
-                      "cc.TableView:unregisterScriptHandler", argc, 1);
-  }
+  lua::requireWordedCount(L, "%s has wrong number of arguments: %d, was expecting %d\n",
+                          "cc.TableView:unregisterScriptHandler", 1, 1);
   const int kind = static_cast<int>(tolua_tonumber(L, 2, 0));
-  ScriptHandlerMgr::getInstance()->removeObjectHandler(table, offsetType(HandlerType::SCROLL_VIEW_SCROLLED, kind));
+  ScriptHandlerMgr::getInstance()->removeObjectHandler(table,
+                                                       offsetType(HandlerType::SCROLL_VIEW_SCROLLED, kind));
   return 0;
 }
 

@@ -33,7 +33,9 @@ namespace {
 constexpr lua::CountEnding kCountError = lua::CountEnding::LineFeed;
 constexpr lua::CountEnding kCountErrorBlank = lua::CountEnding::BlankLineFeed;
 
-using lua::argumentCount;
+using lua::Arg;
+using lua::Pushed;
+using lua::Span;
 
 const char* entryName(lua_State* L) {
   return lua::manualEntryName(L);
@@ -61,8 +63,20 @@ DisplayName displayName(lua_State* L) {
   lua::raiseWrongCount(L, ending, display, argc, expected, lua::ErrorPosition::Nowhere);
 }
 
+void requireCount(lua_State* L, lua::CountEnding ending, const char* display, int expected) {
+  lua::requireArgumentCount(L, ending, display, {expected}, expected, lua::ErrorPosition::Nowhere);
+}
+
 void requireCount(lua_State* L, lua::CountEnding ending, int expected) {
-  lua::requireArgumentCount(L, ending, displayName(L).text, {expected}, expected, lua::ErrorPosition::Nowhere);
+  requireCount(L, ending, displayName(L).text, expected);
+}
+
+// An entry of several counts: its wrong-count error, worded by `format`, carries no position.
+lua::Entry entryOf(const char* display, int expected, const char* format) {
+  return lua::manualEntry(display, expected, format, lua::ErrorPosition::Nowhere);
+}
+lua::Entry entryOf(const char* display, int expected, lua::CountEnding ending) {
+  return entryOf(display, expected, lua::wrongCountFormat(ending));
 }
 
 // The receiver: a live object of the row's class, else "invalid 'self' in function ...".
@@ -81,9 +95,9 @@ int returnSelf(lua_State* L) {
 // ---------------------------------------------------------------------------------------------
 
 // The count of a counted list: 0, no number or a negative number is the method's count
-// error, as if the number of arguments were wrong.
+// error, as if the number of arguments were wrong (the method was given its `expected` count).
 unsigned int requirePointCount(lua_State* L, unsigned int count, lua::CountEnding ending, int expected) {
-  if (count == 0) raiseCountError(L, ending, displayName(L).text, argumentCount(L), expected);
+  if (count == 0) raiseCountError(L, ending, displayName(L).text, expected, expected);
   return count;
 }
 
@@ -184,13 +198,21 @@ int drawCatmullRom(lua_State* L) {
 
 template <class Object, lua_CFunction Replaced>
 int setBlendFunc(lua_State* L) {
-  if (argumentCount(L) != 2) return Replaced(L);
-  Object* object = self<Object>(L);
-  int source = 0;
-  int destination = 0;
-  if (!luaval_to_int32(L, 2, &source) || !luaval_to_int32(L, 3, &destination)) return 0;
-  object->setBlendFunc(BlendFunc{static_cast<GLenum>(source), static_cast<GLenum>(destination)});
-  return 0;
+  // Every count is taken: the generated wrapper words the errors of the counts it refuses.
+  return lua::bind<void>(
+      L, entryOf(entryName(L), 1, kCountErrorBlank),
+      [&](Arg sourceArg, Arg destinationArg) {
+        Object* object = self<Object>(L);
+        int source = 0;
+        int destination = 0;
+        if (!luaval_to_int32(L, sourceArg.index, &source) ||
+            !luaval_to_int32(L, destinationArg.index, &destination)) {
+          return Pushed{0};
+        }
+        object->setBlendFunc(BlendFunc{static_cast<GLenum>(source), static_cast<GLenum>(destination)});
+        return Pushed{0};
+      },
+      [&](lua::AnyCount) { return Pushed{Replaced(L)}; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -200,20 +222,22 @@ int setBlendFunc(lua_State* L) {
 // Called on the class. The program is left unlinked: scripts link it and read its uniforms
 // with the generated "link" and "updateUniforms".
 int createProgram(lua_State* L) {
-  const int argc = argumentCount(L);
-  if (argc != 2) {
-    lua::raiseWrongCountWorded(L, "%s wrong number of arguments: %d, was expecting %d\n", displayName(L).text,
-                               argc, 2, lua::ErrorPosition::Nowhere);
-  }
-  std::string vertexFile;
-  std::string fragmentFile;
-  if (!luaval_to_std_string(L, 2, &vertexFile) || !luaval_to_std_string(L, 3, &fragmentFile)) return 0;
-  auto* program = new (std::nothrow) GLProgram();
-  if (program == nullptr) return 0;
-  program->autorelease();
-  program->initWithFilenames(vertexFile, fragmentFile);
-  object_to_luaval<GLProgram>(L, "cc.GLProgram", program);
-  return 1;
+  const DisplayName name = displayName(L);
+  return lua::bind<void>(L, entryOf(name.text, 2, "%s wrong number of arguments: %d, was expecting %d\n"),
+                         [&](Arg vertex, Arg fragment) {
+                           std::string vertexFile;
+                           std::string fragmentFile;
+                           if (!luaval_to_std_string(L, vertex.index, &vertexFile) ||
+                               !luaval_to_std_string(L, fragment.index, &fragmentFile)) {
+                             return Pushed{0};
+                           }
+                           auto* program = new (std::nothrow) GLProgram();
+                           if (program == nullptr) return Pushed{0};
+                           program->autorelease();
+                           program->initWithFilenames(vertexFile, fragmentFile);
+                           object_to_luaval<GLProgram>(L, "cc.GLProgram", program);
+                           return Pushed{1};
+                         });
 }
 
 int getProgram(lua_State* L) {
@@ -223,30 +247,33 @@ int getProgram(lua_State* L) {
 }
 
 int setUniformLocationF32(lua_State* L) {
-  const int argc = argumentCount(L);
-  if (argc < 2 || argc > 5) {
-    lua::raiseWrongCountWorded(L, " %s has wrong number of arguments: %d, was expecting %d\n",
-                               displayName(L).text, argc, 2, lua::ErrorPosition::Nowhere);
-  }
-  GLProgram* program = self<GLProgram>(L);
-  const GLint location = saturate<GLint>(tolua_tonumber(L, 2, 0));
-  float values[4] = {};
-  for (int i = 0; i < argc - 1; ++i) values[i] = static_cast<float>(tolua_tonumber(L, 3 + i, 0));
-  switch (argc - 1) {
-    case 1:
-      program->setUniformLocationWith1f(location, values[0]);
-      break;
-    case 2:
-      program->setUniformLocationWith2f(location, values[0], values[1]);
-      break;
-    case 3:
-      program->setUniformLocationWith3f(location, values[0], values[1], values[2]);
-      break;
-    default:
-      program->setUniformLocationWith4f(location, values[0], values[1], values[2], values[3]);
-      break;
-  }
-  return 0;
+  const DisplayName name = displayName(L);
+  // The location, then one to four floats: the setter of that many.
+  return lua::bind<void>(
+      L, entryOf(name.text, 2, " %s has wrong number of arguments: %d, was expecting %d\n"),
+      [&](Arg locationArg, Span<1, 4> floats) {
+        GLProgram* program = self<GLProgram>(L);
+        const GLint location = saturate<GLint>(tolua_tonumber(L, locationArg.index, 0));
+        float values[4] = {};
+        for (int i = 0; i < floats.count; ++i) {
+          values[i] = static_cast<float>(tolua_tonumber(L, floats.first + i, 0));
+        }
+        switch (floats.count) {
+          case 1:
+            program->setUniformLocationWith1f(location, values[0]);
+            break;
+          case 2:
+            program->setUniformLocationWith2f(location, values[0], values[1]);
+            break;
+          case 3:
+            program->setUniformLocationWith3f(location, values[0], values[1], values[2]);
+            break;
+          default:
+            program->setUniformLocationWith4f(location, values[0], values[1], values[2], values[3]);
+            break;
+        }
+        return Pushed{0};
+      });
 }
 
 // The matrix and integer-vector setters: location, values table, count of elements of
@@ -291,8 +318,7 @@ namespace {
 template <class Record, Record* (GLProgram::*Find)(const std::string&),
           void (*Push)(lua_State*, const Record&)>
 int findRecord(lua_State* L, const char* display) {
-  const int argc = argumentCount(L);
-  if (argc != 1) raiseCountError(L, kCountErrorBlank, display, argc, 1);
+  requireCount(L, kCountErrorBlank, display, 1);
   GLProgram* program = self<GLProgram>(L);
   if (lua_type(L, 2) != LUA_TSTRING) return 0;
   if (Record* record = (program->*Find)(lua_tostring(L, 2))) {
@@ -409,10 +435,13 @@ int setArrayPointer(lua_State* L, GLProgramState* state) {
 }  // namespace
 
 int setVertexAttribPointer(lua_State* L) {
-  const int argc = argumentCount(L);
-  if (argc != 6 && argc != 7) raiseCountError(L, kCountErrorBlank, displayName(L).text, argc, 6);
-  GLProgramState* state = self<GLProgramState>(L);
-  return argc == 6 ? setOffsetPointer(L, state) : setArrayPointer(L, state);
+  const DisplayName name = displayName(L);
+  // Name, size, type, normalized, stride, then an offset into the bound array buffer, or the
+  // values and their count.
+  return lua::bind<void>(
+      L, entryOf(name.text, 6, kCountErrorBlank),
+      [&](Arg, Arg, Arg, Arg, Arg, Arg) { return Pushed{setOffsetPointer(L, self<GLProgramState>(L))}; },
+      [&](Arg, Arg, Arg, Arg, Arg, Arg, Arg) { return Pushed{setArrayPointer(L, self<GLProgramState>(L))}; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -420,17 +449,18 @@ int setVertexAttribPointer(lua_State* L) {
 // ---------------------------------------------------------------------------------------------
 
 int setTexParameters(lua_State* L) {
-  const int argc = argumentCount(L);
-  if (argc != 4) {
-    raiseMessage(L,
-                 "'setTexParameters' function of Texture2D wrong number of arguments: %d, was expecting %d\n",
-                 argc, 4);
-  }
-  Texture2D* texture = self<Texture2D>(L);
-  GLuint values[4];
-  for (int i = 0; i < 4; ++i) values[i] = saturate<GLuint>(tolua_tonumber(L, 2 + i, 0));
-  texture->setTexParameters(Texture2D::TexParams{values[0], values[1], values[2], values[3]});
-  return 0;
+  // The text names no entry.
+  return lua::bind<void>(
+      L,
+      entryOf(nullptr, 4,
+              "'setTexParameters' function of Texture2D wrong number of arguments: %d, was expecting %d\n"),
+      [&](Arg minFilter, Arg magFilter, Arg wrapS, Arg wrapT) {
+        Texture2D* texture = self<Texture2D>(L);
+        auto read = [&](Arg value) { return saturate<GLuint>(tolua_tonumber(L, value.index, 0)); };
+        texture->setTexParameters(
+            Texture2D::TexParams{read(minFilter), read(magFilter), read(wrapS), read(wrapT)});
+        return Pushed{0};
+      });
 }
 
 }  // namespace gx::lua_gl

@@ -213,15 +213,12 @@ void forgetLayerInput(Ref* object) {
   }
 }
 
-int tolua_gx_Layer_registerScriptTouchHandler(lua_State* L) {
-  static const char* const kName = "cc.Layer:registerScriptTouchHandler";
-  Layer* layer = self<Layer>(L, "cc.Layer", kName);
-  const int argc = argumentCount(L);
-  if (argc < 1 || argc > 4) raiseWrongCount(L, kWrongCount, kName, argc, 1);
-  const int handler = storeFunction(L, 2);
-  const bool isMultiTouches = argc >= 2 && lua_toboolean(L, 3);
-  const int priority = argc >= 3 ? static_cast<int>(lua_tonumber(L, 4)) : 0;
-  const bool swallowsTouches = argc >= 4 ? lua_toboolean(L, 5) != 0 : true;
+namespace {
+
+// Registers the touch handler of the layer, rebuilding its listener when its mode, priority
+// or swallowing changes.
+void registerTouchHandler(Layer* layer, int handler, bool isMultiTouches, int priority,
+                          bool swallowsTouches) {
   LayerInputState& state = stateFor(layer);
   const int mode = isMultiTouches ? 0 : 1;
   if (mode != state.touchMode) {
@@ -238,7 +235,22 @@ int tolua_gx_Layer_registerScriptTouchHandler(lua_State* L) {
   }
   ScriptHandlerMgr::getInstance()->addObjectHandler(static_cast<Ref*>(layer), handler,
                                                     HandlerType::LAYER_TOUCHES);
-  return 0;
+}
+
+}  // namespace
+
+int tolua_gx_Layer_registerScriptTouchHandler(lua_State* L) {
+  static const char* const kName = "cc.Layer:registerScriptTouchHandler";
+  Layer* layer = self<Layer>(L, "cc.Layer", kName);
+  // The function, then whether touches come all at once, the priority and whether they are
+  // swallowed, each of which the script may leave out.
+  return bind<void>(L, manualEntry(kName, 1, kWrongCount), [&](Arg function, Span<0, 3> options) {
+    const int handler = storeFunction(L, function.index);
+    registerTouchHandler(layer, handler, options.has(3) && lua_toboolean(L, 3),
+                         options.has(4) ? static_cast<int>(lua_tonumber(L, 4)) : 0,
+                         options.has(5) ? lua_toboolean(L, 5) != 0 : true);
+    return Pushed{0};
+  });
 }
 
 int tolua_gx_Layer_unregisterScriptTouchHandler(lua_State* L) {

@@ -107,13 +107,13 @@ bool absentOr(lua_State* L, int index, int (*check)(lua_State*, int)) {
   return lua_isnone(L, index) || check(L, index) != 0;
 }
 
-// (class, text, fontFile, size [, dimensions [, h [, v]]]); any other call is not this form.
+// Given 3 to 6 arguments: whether they are (class, text, fontFile, size [, dimensions [, h
+// [, v]]]); any other call is not this form.
 bool isPositionalTTF(lua_State* L) {
   tolua_Error err;
-  const int argc = argumentCount(L);
-  return tolua_isusertable(L, 1, "cc.Label", 0, &err) && argc >= 3 && argc <= 6 && lua_isstring(L, 2) &&
-         lua_isstring(L, 3) && lua_isnumber(L, 4) && absentOr(L, 5, isTable) &&
-         absentOr(L, 6, lua_isnumber) && absentOr(L, 7, lua_isnumber);
+  return tolua_isusertable(L, 1, "cc.Label", 0, &err) && lua_isstring(L, 2) && lua_isstring(L, 3) &&
+         lua_isnumber(L, 4) && absentOr(L, 5, isTable) && absentOr(L, 6, lua_isnumber) &&
+         absentOr(L, 7, lua_isnumber);
 }
 
 template <class Alignment>
@@ -131,30 +131,41 @@ void pushLabel(lua_State* L, Label* label) {
 // unless told otherwise.
 int lua_gx_Label_createWithTTF00(lua_State* L) {
   static const char* const kName = "cc.Label:createWithTTF";
-  const int argc = argumentCount(L);
-  if (argc < 2 || argc > 4) raiseWrongCount(L, lua::CountEnding::LineFeedBlank, kName, argc, 2);
-  TTFConfig config;
-  std::string text;
-  if (!luaval_to_ttfconfig(L, 2, &config, kName) || !luaval_to_std_string(L, 3, &text, kName)) return 0;
-  const auto alignment = alignmentArgument(L, 4, TextHAlignment::CENTER);
-  const int maxLineWidth = lua_isnone(L, 5) ? 0 : static_cast<int>(lua_tointeger(L, 5));
-  pushLabel(L, Label::createWithTTF(config, text, alignment, maxLineWidth));
-  return 1;
+  return bind<void>(L, manualEntry(kName, 2, lua::CountEnding::LineFeedBlank),
+                    [&](Arg configuration, Arg string, Span<0, 2>) {
+                      TTFConfig config;
+                      std::string text;
+                      if (!luaval_to_ttfconfig(L, configuration.index, &config, kName) ||
+                          !luaval_to_std_string(L, string.index, &text, kName)) {
+                        return Pushed{0};
+                      }
+                      const auto alignment = alignmentArgument(L, 4, TextHAlignment::CENTER);
+                      const int maxLineWidth = lua_isnone(L, 5) ? 0 : static_cast<int>(lua_tointeger(L, 5));
+                      pushLabel(L, Label::createWithTTF(config, text, alignment, maxLineWidth));
+                      return Pushed{1};
+                    });
 }
 
 // The positional form, aligned left and top unless told otherwise; a call of another shape
 // goes to the configuration form.
 int lua_gx_Label_createWithTTF01(lua_State* L) {
-  if (!isPositionalTTF(L)) return lua_gx_Label_createWithTTF00(L);
-  Size dimensions = Size::ZERO;
-  if (lua_istable(L, 5)) luaval_to_size(L, 5, &dimensions, "cc.Label:createWithTTF");
-  const std::string text = lua_tostring(L, 2);
-  const std::string fontFile = lua_tostring(L, 3);
-  const auto fontSize = static_cast<float>(lua_tonumber(L, 4));
-  pushLabel(L, Label::createWithTTF(text, fontFile, fontSize, dimensions,
-                                    alignmentArgument(L, 6, TextHAlignment::LEFT),
-                                    alignmentArgument(L, 7, TextVAlignment::TOP)));
-  return 1;
+  auto configurationForm = [&] { return Pushed{lua_gx_Label_createWithTTF00(L)}; };
+  // Counts the positional form cannot take are the configuration form's, or its count error.
+  return bind<void>(
+      L, manualEntry("cc.Label:createWithTTF", 2, lua::CountEnding::LineFeedBlank),
+      [&](Arg, Arg) { return configurationForm(); },
+      [&](Arg, Arg, Arg, Span<0, 3>) {
+        if (!isPositionalTTF(L)) return configurationForm();
+        Size dimensions = Size::ZERO;
+        if (lua_istable(L, 5)) luaval_to_size(L, 5, &dimensions, "cc.Label:createWithTTF");
+        const std::string text = lua_tostring(L, 2);
+        const std::string fontFile = lua_tostring(L, 3);
+        const auto fontSize = static_cast<float>(lua_tonumber(L, 4));
+        pushLabel(L, Label::createWithTTF(text, fontFile, fontSize, dimensions,
+                                          alignmentArgument(L, 6, TextHAlignment::LEFT),
+                                          alignmentArgument(L, 7, TextVAlignment::TOP)));
+        return Pushed{1};
+      });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -172,13 +183,14 @@ int tolua_gx_UserDefault_getInstance(lua_State* L) {
 // as a wrong count, as it always was.
 int tolua_gx_FileUtils_getStringFromFile(lua_State* L) {
   static const char* const kName = "cc.FileUtils:getStringFromFile";
-  const int argc = argumentCount(L);
-  std::string name;
-  if (argc != 1 || !luaval_to_std_string(L, 2, &name, kName)) raiseWrongCount(L, kWrongCount, kName, argc, 1);
-  FileUtils* files = FileUtils::getInstance();
-  __String* text = __String::createWithContentsOfFile(files->fullPathForFilename(name));
-  lua_pushstring(L, text != nullptr ? text->getCString() : "");
-  return 1;
+  return bind<void>(L, manualEntry(kName, 1, kWrongCount), [&](Arg file) {
+    std::string name;
+    if (!luaval_to_std_string(L, file.index, &name, kName)) raiseWrongCount(L, kWrongCount, kName, 1, 1);
+    FileUtils* files = FileUtils::getInstance();
+    __String* text = __String::createWithContentsOfFile(files->fullPathForFilename(name));
+    lua_pushstring(L, text != nullptr ? text->getCString() : "");
+    return Pushed{1};
+  });
 }
 
 int lua_gx_Application_isIOS64bit(lua_State* L) {

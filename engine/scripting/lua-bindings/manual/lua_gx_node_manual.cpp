@@ -27,25 +27,30 @@ void pushNodeArray(lua_State* L, const std::vector<T*>& nodes, const char* type)
   }
 }
 
-// A setter that takes one value of a converted type or two numbers, and returns self.
+// A setter that takes one value of a converted type or two numbers, and returns self; a value
+// that does not convert sets nothing and returns nothing.
 template <class Value, bool (*Convert)(lua_State*, int, Value*, const char*), void (Node::*Set)(const Value&)>
 int setFromTableOrPair(lua_State* L, const char* name) {
   Node* node = self<Node>(L, "cc.Node", name);
-  const int argc = argumentCount(L);
-  Value value;
-  if (argc == 1) {
-    if (!Convert(L, 2, &value, name)) return 0;
-  } else if (argc == 2) {
-    double first = 0;
-    double second = 0;
-    if (!luaval_to_number(L, 2, &first, name) || !luaval_to_number(L, 3, &second, name)) return 0;
-    value = Value(static_cast<float>(first), static_cast<float>(second));
-  } else {
-    raiseWrongCount(L, kWrongCountBlank, name, argc, 1);
-  }
-  (node->*Set)(value);
-  lua_settop(L, 1);
-  return 1;
+  auto set = [&](const Value& value) {
+    (node->*Set)(value);
+    lua_settop(L, 1);
+    return Pushed{1};
+  };
+  return bind<void>(
+      L, manualEntry(name, 1, kWrongCountBlank),
+      [&](Arg table) {
+        Value value;
+        return Convert(L, table.index, &value, name) ? set(value) : Pushed{0};
+      },
+      [&](Arg first, Arg second) {
+        double a = 0;
+        double b = 0;
+        if (!luaval_to_number(L, first.index, &a, name) || !luaval_to_number(L, second.index, &b, name)) {
+          return Pushed{0};
+        }
+        return set(Value(static_cast<float>(a), static_cast<float>(b)));
+      });
 }
 
 }  // namespace
@@ -61,18 +66,18 @@ int tolua_gx_Node_setAnchorPoint(lua_State* L) {
 int tolua_gx_Node_getPosition(lua_State* L) {
   static const char* const kName = "cc.Node:getPosition";
   Node* node = self<Node>(L, "cc.Node", kName);
-  const int argc = argumentCount(L);
-  if (argc > 2) {
-    lua::raiseWrongCountWorded(L, "%s function in Node has wrong number of arguments: %d, was expecting %d\n",
-                               kName, argc, 0);
-  }
-  // The numbers a caller passes only seed the out-values, which the node overwrites.
-  float x = static_cast<float>(luaL_optnumber(L, 2, 0));
-  float y = static_cast<float>(luaL_optnumber(L, 3, 0));
-  node->getPosition(&x, &y);
-  lua_pushnumber(L, x);
-  lua_pushnumber(L, y);
-  return 2;
+  return bind<void>(
+      L, manualEntry(kName, 0, "%s function in Node has wrong number of arguments: %d, was expecting %d\n"),
+      [&](Span<0, 2>) {
+        // The numbers a caller passes only seed the out-values, which the node
+        // overwrites.
+        float x = static_cast<float>(luaL_optnumber(L, 2, 0));
+        float y = static_cast<float>(luaL_optnumber(L, 3, 0));
+        node->getPosition(&x, &y);
+        lua_pushnumber(L, x);
+        lua_pushnumber(L, y);
+        return Pushed{2};
+      });
 }
 
 int lua_gx_Node_enumerateChildren(lua_State* L) {
@@ -113,13 +118,13 @@ int lua_gx_Node_setAdditionalTransform(lua_State* L) {
 int lua_gx_Node_setRotationQuat(lua_State* L) {
   static const char* const kName = "cc.Node:setRotationQuat";
   Node* node = self<Node>(L, "cc.Node", kName);
-  const int argc = argumentCount(L);
-  Quaternion rotation;
-  if (argc != 1 || !luaval_to_quaternion(L, 2, &rotation, kName))
-    raiseWrongCount(L, kWrongCountBlank, kName, argc, 1);
-  node->setRotationQuat(rotation);
-  lua_settop(L, 1);
-  return 1;
+  return bind<void>(L, manualEntry(kName, 1, kWrongCountBlank), [&](Arg value) {
+    Quaternion rotation;
+    // A value that is no quaternion is reported as a wrong count, as it always was.
+    if (!luaval_to_quaternion(L, value.index, &rotation, kName))
+      raiseWrongCount(L, kWrongCountBlank, kName, 1, 1);
+    node->setRotationQuat(rotation);
+  });
 }
 
 int tolua_gx_SpriteBatchNode_getDescendants(lua_State* L) {

@@ -23,8 +23,7 @@ void pushWorld(lua_State* L, PhysicsWorld* world) {
 int Node_setPhysicsBody(lua_State* L) {
   static const char* const kName = "cc.Node:setPhysicsBody";
   Node* node = self<Node>(L, "cc.Node", kName);
-  const int argc = argumentCount(L);
-  if (argc != 1) raiseWrongCount(L, kWrongCount, kName, argc, 1);
+  requireArgumentCount(L, kWrongCount, kName, {1}, 1);
   PhysicsBody* body = nullptr;
   if (!lua_isnil(L, 2)) {
     body = objectArgument<PhysicsBody>(L, 2, "cc.PhysicsBody");
@@ -91,8 +90,8 @@ int PhysicsWorld_rayCast(lua_State* L) {
   static const char* const kName = "rayCast";
   PhysicsWorld* world = worldArgument(L, "lua_gx_physics_PhysicsWorld_rayCast");
   if (world == nullptr) return 0;
-  const int argc = argumentCount(L);
-  if (argc != 3) raiseWrongCount(L, kWrongCount, kName, argc, 4);
+  // The count named is one more than the count taken, as it always was.
+  requireArgumentCount(L, kWrongCount, kName, {3}, 4);
   const int handler = storeFunction(L, 2);
   Vec2 start, end;
   const bool converted = luaval_to_vec2(L, 3, &start, kName) && luaval_to_vec2(L, 4, &end, kName);
@@ -127,15 +126,15 @@ int PhysicsWorld_queryPoint(lua_State* L) {
   static const char* const kName = "queryPoint";
   PhysicsWorld* world = worldArgument(L, "lua_gx_physics_PhysicsWorld_queryPoint");
   if (world == nullptr) return 0;
-  const int argc = argumentCount(L);
-  if (argc != 2) raiseWrongCount(L, kWrongCount, kName, argc, 3);
+  requireArgumentCount(L, kWrongCount, kName, {2}, 3);
   const int handler = storeFunction(L, 2);
   Vec2 point;
   const bool converted = luaval_to_vec2(L, 3, &point, kName);
   if (converted) {
     world->queryPoint(
         [L, handler](PhysicsWorld& w, PhysicsShape& shape, void*) {
-          return callQueryFunction(L, handler, w, [&] { object_to_luaval<PhysicsShape>(L, "cc.PhysicsShape", &shape); });
+          return callQueryFunction(L, handler, w,
+                                   [&] { object_to_luaval<PhysicsShape>(L, "cc.PhysicsShape", &shape); });
         },
         point, nullptr);
   }
@@ -165,11 +164,10 @@ bool callContactFunction(int handler, PhysicsContact& contact, Solve* solve, con
 }
 
 int EventListenerPhysicsContact_registerScriptHandler(lua_State* L) {
-  auto* listener = self<EventListenerPhysicsContact>(L, "cc.EventListenerPhysicsContact", "registerScriptHandler");
-  const int argc = argumentCount(L);
-  if (argc != 2) {
-    return luaL_error(L, "'registerScriptHandler' has wrong number of arguments: %d, was expecting %d\n", argc, 2);
-  }
+  auto* listener =
+      self<EventListenerPhysicsContact>(L, "cc.EventListenerPhysicsContact", "registerScriptHandler");
+  lua::requireWordedCount(L, "'registerScriptHandler' has wrong number of arguments: %d, was expecting %d\n",
+                          nullptr, 2, 2);
   const int handler = storeFunction(L, 2);
   const int type = static_cast<int>(lua_tonumber(L, 3));
   using Type = ScriptHandlerMgr::HandlerType;
@@ -209,8 +207,10 @@ void setDebugDrawConstants(lua_State* L) {
     const char* name;
     int value;
   } kConstants[] = {
-      {"DEBUGDRAW_NONE", PhysicsWorld::DEBUGDRAW_NONE},       {"DEBUGDRAW_SHAPE", PhysicsWorld::DEBUGDRAW_SHAPE},
-      {"DEBUGDRAW_JOINT", PhysicsWorld::DEBUGDRAW_JOINT},     {"DEBUGDRAW_CONTACT", PhysicsWorld::DEBUGDRAW_CONTACT},
+      {"DEBUGDRAW_NONE", PhysicsWorld::DEBUGDRAW_NONE},
+      {"DEBUGDRAW_SHAPE", PhysicsWorld::DEBUGDRAW_SHAPE},
+      {"DEBUGDRAW_JOINT", PhysicsWorld::DEBUGDRAW_JOINT},
+      {"DEBUGDRAW_CONTACT", PhysicsWorld::DEBUGDRAW_CONTACT},
       {"DEBUGDRAW_ALL", PhysicsWorld::DEBUGDRAW_ALL},
   };
   luaL_getmetatable(L, "cc.PhysicsWorld");
@@ -231,15 +231,33 @@ void setDebugDrawConstants(lua_State* L) {
 // The hand-written entries, named by rows of the physics, node and scene tables.
 namespace gx::lua_physics {
 
-int EventListenerPhysicsContact_registerScriptHandler(lua_State* L) { return lua_manual::EventListenerPhysicsContact_registerScriptHandler(L); }
-int Node_setPhysicsBody(lua_State* L) { return lua_manual::Node_setPhysicsBody(L); }
-int Node_getPhysicsBody(lua_State* L) { return lua_manual::Node_getPhysicsBody(L); }
-int Node_removeFromPhysicsWorld(lua_State* L) { return lua_manual::Node_removeFromPhysicsWorld(L); }
-int Scene_createWithPhysics(lua_State* L) { return lua_manual::Scene_createWithPhysics(L); }
-int Scene_getPhysicsWorld(lua_State* L) { return lua_manual::Scene_getPhysicsWorld(L); }
-int PhysicsWorld_getScene(lua_State* L) { return lua_manual::PhysicsWorld_getScene(L); }
-int PhysicsWorld_queryPoint(lua_State* L) { return lua_manual::PhysicsWorld_queryPoint(L); }
-int PhysicsWorld_rayCast(lua_State* L) { return lua_manual::PhysicsWorld_rayCast(L); }
+int EventListenerPhysicsContact_registerScriptHandler(lua_State* L) {
+  return lua_manual::EventListenerPhysicsContact_registerScriptHandler(L);
+}
+int Node_setPhysicsBody(lua_State* L) {
+  return lua_manual::Node_setPhysicsBody(L);
+}
+int Node_getPhysicsBody(lua_State* L) {
+  return lua_manual::Node_getPhysicsBody(L);
+}
+int Node_removeFromPhysicsWorld(lua_State* L) {
+  return lua_manual::Node_removeFromPhysicsWorld(L);
+}
+int Scene_createWithPhysics(lua_State* L) {
+  return lua_manual::Scene_createWithPhysics(L);
+}
+int Scene_getPhysicsWorld(lua_State* L) {
+  return lua_manual::Scene_getPhysicsWorld(L);
+}
+int PhysicsWorld_getScene(lua_State* L) {
+  return lua_manual::PhysicsWorld_getScene(L);
+}
+int PhysicsWorld_queryPoint(lua_State* L) {
+  return lua_manual::PhysicsWorld_queryPoint(L);
+}
+int PhysicsWorld_rayCast(lua_State* L) {
+  return lua_manual::PhysicsWorld_rayCast(L);
+}
 
 }  // namespace gx::lua_physics
 

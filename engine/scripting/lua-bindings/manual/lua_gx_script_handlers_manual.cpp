@@ -151,27 +151,28 @@ int tolua_gx_Scheduler_unscheduleScriptEntry(lua_State* L) {
 
 int tolua_gx_CallFunc_create(lua_State* L) {
   static const char* const kName = "cc.CallFunc:create";
-  const int argc = argumentCount(L);
-  if (argc < 1 || argc > 2) raiseWrongCount(L, kWrongCount, kName, argc, 1);
-  const int handler = storeFunction(L, 2);
-  std::shared_ptr<ExtraValue> extra;
-  if (argc == 2) {
-    lua_pushvalue(L, 3);
-    extra = std::make_shared<ExtraValue>(L, luaL_ref(L, LUA_REGISTRYINDEX));
-  }
-  LuaCallFunc* action = LuaCallFunc::create([extra](void* self, Node* target) {
-    // A copy: the call may destroy the action, and this function with it.
-    const std::shared_ptr<ExtraValue> shared = extra;
-    callActionHandler(shared, self, target);
+  // The function, and an extra value the script may add.
+  return bind<void>(L, manualEntry(kName, 1, kWrongCount), [&](Arg function, Span<0, 1> extraValue) {
+    const int handler = storeFunction(L, function.index);
+    std::shared_ptr<ExtraValue> extra;
+    if (extraValue.count == 1) {
+      lua_pushvalue(L, extraValue.first);
+      extra = std::make_shared<ExtraValue>(L, luaL_ref(L, LUA_REGISTRYINDEX));
+    }
+    LuaCallFunc* action = LuaCallFunc::create([extra](void* self, Node* target) {
+      // A copy: the call may destroy the action, and this function with it.
+      const std::shared_ptr<ExtraValue> shared = extra;
+      callActionHandler(shared, self, target);
+    });
+    if (action == nullptr) {
+      releaseFunction(handler);
+      return Pushed{0};
+    }
+    ScriptHandlerMgr::getInstance()->addObjectHandler(static_cast<Ref*>(action), handler,
+                                                      HandlerType::CALL_FUNC_ACTION);
+    object_to_luaval(L, "cc.CallFunc", action);
+    return Pushed{1};
   });
-  if (action == nullptr) {
-    releaseFunction(handler);
-    return 0;
-  }
-  ScriptHandlerMgr::getInstance()->addObjectHandler(static_cast<Ref*>(action), handler,
-                                                    HandlerType::CALL_FUNC_ACTION);
-  object_to_luaval(L, "cc.CallFunc", action);
-  return 1;
 }
 
 int lua_gx_GLView_getAllTouches(lua_State* L) {

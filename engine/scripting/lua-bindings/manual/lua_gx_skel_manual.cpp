@@ -35,7 +35,8 @@ constexpr const char* kType = "sp.SkeletonAnimation";
 // Notification kinds 0-3 and the handler types they are kept under.
 constexpr ScriptHandlerMgr::HandlerType kHandlerTypes[] = {
     ScriptHandlerMgr::HandlerType::SKEL_START_LISTENER, ScriptHandlerMgr::HandlerType::SKEL_END_LISTENER,
-    ScriptHandlerMgr::HandlerType::SKEL_COMPLETE_LISTENER, ScriptHandlerMgr::HandlerType::SKEL_EVENT_LISTENER};
+    ScriptHandlerMgr::HandlerType::SKEL_COMPLETE_LISTENER,
+    ScriptHandlerMgr::HandlerType::SKEL_EVENT_LISTENER};
 constexpr const char* kTypeNames[] = {"start", "end", "complete", "event"};
 
 // Calls the script function `handler` with the table describing one notification.
@@ -66,10 +67,14 @@ int executeSkelEvent(SkeletonAnimation* node, int handler, spEventType type, int
 void installListener(SkeletonAnimation* node, int kind, int handler) {
   switch (kind) {
     case skel::SP_ANIMATION_START:
-      node->setStartListener([node, handler](int track) { executeSkelEvent(node, handler, skel::SP_ANIMATION_START, track, 0, nullptr); });
+      node->setStartListener([node, handler](int track) {
+        executeSkelEvent(node, handler, skel::SP_ANIMATION_START, track, 0, nullptr);
+      });
       break;
     case skel::SP_ANIMATION_END:
-      node->setEndListener([node, handler](int track) { executeSkelEvent(node, handler, skel::SP_ANIMATION_END, track, 0, nullptr); });
+      node->setEndListener([node, handler](int track) {
+        executeSkelEvent(node, handler, skel::SP_ANIMATION_END, track, 0, nullptr);
+      });
       break;
     case skel::SP_ANIMATION_COMPLETE:
       node->setCompleteListener([node, handler](int track, int loopCount) {
@@ -90,21 +95,26 @@ namespace gx::lua_skel {
 
 // sp.SkeletonAnimation:create(skeletonFile, atlasFile [, scale]); nil when the files do not load.
 int create(lua_State* L) {
-  const int argc = manual::argumentCount(L);
-  if (argc != 2 && argc != 3) {
-    return luaL_error(L, "'createWithFile' function of SkeletonAnimation has wrong number of arguments: %d, was expecting %d\n",
-                      argc, 2);
-  }
-  const std::string skeletonFile = tolua_tostring(L, 2, "");
-  const std::string atlasFile = tolua_tostring(L, 3, "");
-  const float scale = argc == 3 ? static_cast<float>(tolua_tonumber(L, 4, 1)) : 1.0f;
-  LuaSkeletonAnimation* node = LuaSkeletonAnimation::createWithFile(skeletonFile, atlasFile, scale);
-  if (node == nullptr) {
-    lua_pushnil(L);
-    return 1;
-  }
-  toluafix_pushusertype_ccobject(L, static_cast<int>(node->_ID), &node->_luaID, node, kType);
-  return 1;
+  return lua::bind<void>(
+      L,
+      lua::manualEntry(
+          nullptr, 2,
+          "'createWithFile' function of SkeletonAnimation has wrong number of arguments: %d, was "
+          "expecting %d\n"),
+      [&](lua::Arg skeleton, lua::Arg atlas, lua::Span<0, 1> scale) {
+        const std::string skeletonFile = tolua_tostring(L, skeleton.index, "");
+        const std::string atlasFile = tolua_tostring(L, atlas.index, "");
+        const float scaleValue =
+            scale.count == 1 ? static_cast<float>(tolua_tonumber(L, scale.first, 1)) : 1.0f;
+        LuaSkeletonAnimation* node =
+            LuaSkeletonAnimation::createWithFile(skeletonFile, atlasFile, scaleValue);
+        if (node == nullptr) {
+          lua_pushnil(L);
+        } else {
+          toluafix_pushusertype_ccobject(L, static_cast<int>(node->_ID), &node->_luaID, node, kType);
+        }
+        return lua::Pushed{1};
+      });
 }
 
 int registerSkelEventHandler(lua_State* L) {
@@ -130,54 +140,66 @@ int registerSkelEventHandler(lua_State* L) {
 
 int unregisterSkelEventHandler(lua_State* L) {
   tolua_Error err;
-  if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
+  if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isnumber(L, 2, 0, &err) ||
+      !tolua_isnoobj(L, 3, &err)) {
     tolua_error(L, "#ferror in function 'unregisterScriptHandler'.", &err);
     return 0;
   }
   auto* node = static_cast<SkeletonAnimation*>(tolua_tousertype(L, 1, nullptr));
   if (node == nullptr) return 0;
   const int kind = static_cast<int>(tolua_tonumber(L, 2, 0));
-  ScriptHandlerMgr::getInstance()->removeObjectHandler(node, kHandlerTypes[kind >= 0 && kind <= 3 ? kind : 0]);
+  ScriptHandlerMgr::getInstance()->removeObjectHandler(node,
+                                                       kHandlerTypes[kind >= 0 && kind <= 3 ? kind : 0]);
   return 0;
 }
 
 // node:setBlendFunc(src, dst); any other count is the renderer's setBlendFunc(BlendFunc).
 int setBlendFunc(lua_State* L) {
-  if (manual::argumentCount(L) != 2) return lua_gx_skel_SkeletonRenderer_setBlendFunc(L);
-  auto* node = manual::self<SkeletonAnimation>(L, kType, "tolua_skel_SkeletoneAnimation_setBlendFunc");
-  const std::string name = gx::StringUtils::format("%s%s", kType, ":setBlendFunc");
-  int source = 0, destination = 0;
-  const bool sourceOk = luaval_to_int32(L, 2, &source, name.c_str());
-  const bool destinationOk = luaval_to_int32(L, 3, &destination, name.c_str());
-  if (sourceOk && destinationOk) node->setBlendFunc({static_cast<GLenum>(source), static_cast<GLenum>(destination)});
-  return 0;
+  // Every count is taken: the renderer's wrapper words the errors of the counts it refuses.
+  return lua::bind<void>(
+      L, lua::manualEntry("setBlendFunc", 1, lua::CountEnding::BlankLineFeed),
+      [&](lua::Arg sourceArg, lua::Arg destinationArg) {
+        auto* node = manual::self<SkeletonAnimation>(L, kType, "tolua_skel_SkeletoneAnimation_setBlendFunc");
+        const std::string name = gx::StringUtils::format("%s%s", kType, ":setBlendFunc");
+        int source = 0, destination = 0;
+        const bool sourceOk = luaval_to_int32(L, sourceArg.index, &source, name.c_str());
+        const bool destinationOk = luaval_to_int32(L, destinationArg.index, &destination, name.c_str());
+        if (sourceOk && destinationOk) {
+          node->setBlendFunc({static_cast<GLenum>(source), static_cast<GLenum>(destination)});
+        }
+        return lua::Pushed{0};
+      },
+      [&](lua::AnyCount) { return lua::Pushed{lua_gx_skel_SkeletonRenderer_setBlendFunc(L)}; });
 }
 
 // node:addAnimation(trackIndex, name, loop [, delay]): the node, or nothing when an argument
 // does not convert.
 int addAnimation(lua_State* L) {
-  const int argc = manual::argumentCount(L);
-  if (argc != 3 && argc != 4) manual::raiseWrongCount(L, manual::kWrongCountBlank, "addAnimation", argc, 3);
-  auto* node = manual::self<SkeletonAnimation>(L, kType, "lua_gx_skel_SkeletonAnimation_addAnimation");
-  int trackIndex = 0;
-  std::string name;
-  bool loop = false;
-  double delay = 0;
-  const char* qualified = "sp.SkeletonAnimation:addAnimation";
-  if (!luaval_to_int32(L, 2, &trackIndex, qualified) || !luaval_to_std_string(L, 3, &name, qualified) ||
-      !luaval_to_boolean(L, 4, &loop, qualified) || (argc == 4 && !luaval_to_number(L, 5, &delay, qualified))) {
-    return 0;
-  }
-  node->addAnimation(trackIndex, name, loop, static_cast<float>(delay));
-  lua_settop(L, 1);
-  return 1;
+  return lua::bind<void>(
+      L, lua::manualEntry("addAnimation", 3, manual::kWrongCountBlank),
+      [&](lua::Arg track, lua::Arg animation, lua::Arg loops, lua::Span<0, 1> delayArg) {
+        auto* node = manual::self<SkeletonAnimation>(L, kType, "lua_gx_skel_SkeletonAnimation_addAnimation");
+        int trackIndex = 0;
+        std::string name;
+        bool loop = false;
+        double delay = 0;
+        const char* qualified = "sp.SkeletonAnimation:addAnimation";
+        if (!luaval_to_int32(L, track.index, &trackIndex, qualified) ||
+            !luaval_to_std_string(L, animation.index, &name, qualified) ||
+            !luaval_to_boolean(L, loops.index, &loop, qualified) ||
+            (delayArg.count == 1 && !luaval_to_number(L, delayArg.first, &delay, qualified))) {
+          return lua::Pushed{0};
+        }
+        node->addAnimation(trackIndex, name, loop, static_cast<float>(delay));
+        lua_settop(L, 1);
+        return lua::Pushed{1};
+      });
 }
 
 // node:setAnimation(trackIndex, name, loop): the node, or nothing when an argument does not
 // convert. The track entry stays with the engine.
 int setAnimation(lua_State* L) {
-  const int argc = manual::argumentCount(L);
-  if (argc != 3) manual::raiseWrongCount(L, manual::kWrongCountBlank, "setAnimation", argc, 3);
+  manual::requireArgumentCount(L, manual::kWrongCountBlank, "setAnimation", {3}, 3);
   auto* node = manual::self<SkeletonAnimation>(L, kType, "lua_gx_skel_SkeletonAnimation_setAnimation");
   int trackIndex = 0;
   std::string name;

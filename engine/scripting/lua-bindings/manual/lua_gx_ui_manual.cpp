@@ -30,22 +30,21 @@ int register_ui_moudle(lua_State* L) {
 
 namespace gx::lua_ui {
 
-using lua_manual::argumentCount;
 using lua_manual::engineStack;
 using lua_manual::self;
 using lua_manual::storeFunction;
 
 namespace {
 
-// "'<entry>' function of <Class> has wrong number of arguments: <given>, was expecting
-// <expected>\n", the class without its module.
-[[noreturn]] void raiseListenerCount(lua_State* L, int given, int expected) {
+// Requires `expected` arguments; another count is "'<entry>' function of <Class> has wrong
+// number of arguments: <given>, was expecting <expected>\n", the class without its module.
+void requireListenerCount(lua_State* L, int expected) {
   std::string luaClass = lua::manualEntryClass(L);
   const std::string::size_type dot = luaClass.find('.');
   const std::string shortClass = dot == std::string::npos ? luaClass : luaClass.substr(dot + 1);
   const std::string display = std::string(lua::manualEntryName(L)) + "' function of " + shortClass;
-  lua::raiseWrongCountWorded(L, "'%s has wrong number of arguments: %d, was expecting %d\n", display.c_str(), given,
-                             expected);
+  lua::requireWordedCount(L, "'%s has wrong number of arguments: %d, was expecting %d\n", display.c_str(),
+                          expected, expected);
 }
 
 // "<Lua class>:<entry>", the name the receiver error gives.
@@ -79,8 +78,7 @@ template <class W>
 int installListener(lua_State* L, void (*install)(W* widget, int handler)) {
   if (L == nullptr) return 0;
   W* widget = self<W>(L, lua::manualEntryClass(L), qualifiedName(L).c_str());
-  const int argc = argumentCount(L);
-  if (argc != 1) raiseListenerCount(L, argc, 1);
+  requireListenerCount(L, 1);
   const int handler = storeFunction(L, 2);
   install(widget, handler);
   ScriptHandlerMgr::getInstance()->addCustomHandler(widget, handler);
@@ -143,8 +141,7 @@ int CheckBox_addEventListener(lua_State* L) {
 int LayoutParameter_setMargin(lua_State* L) {
   if (L == nullptr) return 0;
   auto* parameter = self<ui::LayoutParameter>(L, "ccui.LayoutParameter", "ccui.LayoutParameter:setMargin");
-  const int argc = argumentCount(L);
-  if (argc != 1) raiseListenerCount(L, argc, 1);
+  requireListenerCount(L, 1);
   float sides[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   static const char* const kSides[4] = {"left", "top", "right", "bottom"};
   for (int i = 0; i < 4; ++i) {
@@ -159,13 +156,13 @@ int LayoutParameter_setMargin(lua_State* L) {
 int LayoutParameter_getMargin(lua_State* L) {
   if (L == nullptr) return 0;
   auto* parameter = self<ui::LayoutParameter>(L, "ccui.LayoutParameter", "ccui.LayoutParameter:getMargin");
-  const int argc = argumentCount(L);
-  if (argc != 0) raiseListenerCount(L, argc, 0);
+  requireListenerCount(L, 0);
   const ui::Margin margin = parameter->getMargin();
   const struct {
     const char* key;
     float value;
-  } sides[] = {{"left", margin.left}, {"top", margin.top}, {"right", margin.right}, {"bottom", margin.bottom}};
+  } sides[] = {
+      {"left", margin.left}, {"top", margin.top}, {"right", margin.right}, {"bottom", margin.bottom}};
   lua_newtable(L);
   for (const auto& side : sides) {
     lua_pushstring(L, side.key);
@@ -182,10 +179,7 @@ int LayoutParameter_getMargin(lua_State* L) {
 namespace {
 
 void requireFocusCount(lua_State* L, int expected) {
-  const int argc = argumentCount(L);
-  if (argc != expected) {
-    lua::raiseWrongCount(L, lua_manual::kWrongCount, qualifiedName(L).c_str(), argc, expected);
-  }
+  lua::requireArgumentCount(L, lua_manual::kWrongCount, qualifiedName(L).c_str(), {expected}, expected);
 }
 
 // Calls `handler` with the widget losing the focus and the one getting it (nil for none).
@@ -216,7 +210,8 @@ int EventListenerFocus_registerScriptHandler(lua_State* L) {
   auto* listener = self<EventListenerFocus>(L, "cc.EventListenerFocus", qualifiedName(L).c_str());
   requireFocusCount(L, 1);
   const int handler = storeFunction(L, 2);
-  ScriptHandlerMgr::getInstance()->addObjectHandler(listener, handler, ScriptHandlerMgr::HandlerType::FOCUS_CHANGED);
+  ScriptHandlerMgr::getInstance()->addObjectHandler(listener, handler,
+                                                    ScriptHandlerMgr::HandlerType::FOCUS_CHANGED);
   listener->onFocusChanged = focusCallback(handler);
   return 0;
 }

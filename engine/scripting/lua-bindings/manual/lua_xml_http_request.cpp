@@ -184,9 +184,11 @@ void LuaMinXmlHttpRequest::handleResponse(network::HttpResponse* response) {
 namespace {
 
 // This class words its wrong-count errors its own way.
-[[noreturn]] void raiseCount(lua_State* L, const char* function, int given, int expected) {
-  lua::raiseWrongCountWorded(L, "'%s' function of XMLHttpRequest wrong number of arguments: %d, was expecting %d\n",
-                             function, given, expected);
+constexpr const char* kCountFormat =
+    "'%s' function of XMLHttpRequest wrong number of arguments: %d, was expecting %d\n";
+
+void requireCount(lua_State* L, const char* function, int expected) {
+  lua::requireWordedCount(L, kCountFormat, function, expected, expected);
 }
 
 LuaMinXmlHttpRequest* selfOf(lua_State* L, const char* function) {
@@ -199,8 +201,7 @@ int pushBytes(lua_State* L, const std::string& bytes) {
 }
 
 int lua_gx_XMLHttpRequest_constructor(lua_State* L) {
-  const int argc = lua_manual::argumentCount(L);
-  if (argc != 0) lua_manual::raiseWrongCount(L, lua_manual::kWrongCountBlank, "XMLHttpRequest", argc, 0);
+  lua_manual::requireArgumentCount(L, lua_manual::kWrongCountBlank, "XMLHttpRequest", {0}, 0);
   auto* object = new (std::nothrow) LuaMinXmlHttpRequest();
   if (object == nullptr) return 0;
   object->autorelease();
@@ -219,15 +220,15 @@ int lua_get_XMLHttpRequest_responseType(lua_State* L) {
 template <class Apply>
 int setProperty(lua_State* L, const char* bindingName, const char* countName, Apply apply) {
   LuaMinXmlHttpRequest* self = selfOf(L, bindingName);
-  const int argc = lua_manual::argumentCount(L);
-  if (argc != 1) raiseCount(L, countName, argc, 1);
+  requireCount(L, countName, 1);
   apply(self);
   return 0;
 }
 
 int lua_set_XMLHttpRequest_responseType(lua_State* L) {
-  return setProperty(L, "lua_set_XMLHttpRequest_responseType", "setResponseType",
-                     [L](LuaMinXmlHttpRequest* self) { self->responseType = static_cast<int32_t>(lua_tonumber(L, 2)); });
+  return setProperty(
+      L, "lua_set_XMLHttpRequest_responseType", "setResponseType",
+      [L](LuaMinXmlHttpRequest* self) { self->responseType = static_cast<int32_t>(lua_tonumber(L, 2)); });
 }
 
 int lua_get_XMLHttpRequest_withCredentials(lua_State* L) {
@@ -292,44 +293,59 @@ int lua_get_XMLHttpRequest_response(lua_State* L) {
 
 int lua_gx_XMLHttpRequest_open(lua_State* L) {
   LuaMinXmlHttpRequest* self = selfOf(L, "lua_gx_XMLHttpRequest_open");
-  const int argc = lua_manual::argumentCount(L);
-  if (argc < 2) raiseCount(L, "open", argc, 2);
-  // A third argument, the asynchronous flag, is accepted: every exchange is asynchronous.
-  self->open(lua_manual::stringArgument(L, 2), lua_manual::stringArgument(L, 3));
-  return 0;
+  // Any argument after the method and the address (the asynchronous flag) is accepted: every
+  // exchange is asynchronous.
+  return lua::bind<void>(
+      L, lua::manualEntry("open", 2, kCountFormat), [&](lua::Arg method, lua::Arg url, lua::Rest) {
+        self->open(lua_manual::stringArgument(L, method.index), lua_manual::stringArgument(L, url.index));
+        return lua::Pushed{0};
+      });
 }
 
 int lua_gx_XMLHttpRequest_send(lua_State* L) {
   LuaMinXmlHttpRequest* self = selfOf(L, "lua_gx_XMLHttpRequest_send");
-  std::string body;
-  const bool hasBody = lua_manual::argumentCount(L) == 1 && lua_isstring(L, 2);
-  if (hasBody) {
-    size_t length = 0;
-    const char* bytes = lua_tolstring(L, 2, &length);
-    body.assign(bytes, length);
-  }
-  self->send(hasBody ? &body : nullptr);
-  return 0;
+  // A body is one string argument; any other call sends none.
+  return lua::bind<void>(
+      L, lua::manualEntry("send", 0, kCountFormat),
+      [&](lua::Arg data) {
+        if (!lua_isstring(L, data.index)) {
+          self->send(nullptr);
+          return lua::Pushed{0};
+        }
+        size_t length = 0;
+        const char* bytes = lua_tolstring(L, data.index, &length);
+        std::string body(bytes, length);
+        self->send(&body);
+        return lua::Pushed{0};
+      },
+      [&](lua::AnyCount) {
+        self->send(nullptr);
+        return lua::Pushed{0};
+      });
 }
 
 int lua_gx_XMLHttpRequest_abort(lua_State* L) {
   LuaMinXmlHttpRequest* self = selfOf(L, "lua_gx_XMLHttpRequest_abort");
-  if (lua_manual::argumentCount(L) == 0) self->abort();
-  return 0;
+  // Only a call without arguments aborts; any other does nothing.
+  return lua::bind<void>(
+      L, lua::manualEntry("abort", 0, kCountFormat),
+      [&]() {
+        self->abort();
+        return lua::Pushed{0};
+      },
+      [](lua::AnyCount) { return lua::Pushed{0}; });
 }
 
 int lua_gx_XMLHttpRequest_setRequestHeader(lua_State* L) {
   LuaMinXmlHttpRequest* self = selfOf(L, "lua_gx_XMLHttpRequest_setRequestHeader");
-  const int argc = lua_manual::argumentCount(L);
-  if (argc != 2) raiseCount(L, "setRequestHeader", argc, 2);
+  requireCount(L, "setRequestHeader", 2);
   self->setRequestHeader(lua_manual::stringArgument(L, 2), lua_manual::stringArgument(L, 3));
   return 0;
 }
 
 int lua_gx_XMLHttpRequest_getAllResponseHeaders(lua_State* L) {
   LuaMinXmlHttpRequest* self = selfOf(L, "lua_gx_XMLHttpRequest_getAllResponseHeaders");
-  const int argc = lua_manual::argumentCount(L);
-  if (argc != 0) raiseCount(L, "getAllResponseHeaders", argc, 0);
+  requireCount(L, "getAllResponseHeaders", 0);
   std::string text;
   for (const auto& [name, value] : self->_responseHeaders) text += name + ": " + value + "\n";
   return pushBytes(L, text);
@@ -338,8 +354,7 @@ int lua_gx_XMLHttpRequest_getAllResponseHeaders(lua_State* L) {
 // A name the response did not carry gives nil.
 int lua_gx_XMLHttpRequest_getResponseHeader(lua_State* L) {
   LuaMinXmlHttpRequest* self = selfOf(L, "lua_gx_XMLHttpRequest_getResponseHeader");
-  const int argc = lua_manual::argumentCount(L);
-  if (argc != 1) raiseCount(L, "getResponseHeader", argc, 1);
+  requireCount(L, "getResponseHeader", 1);
   auto found = self->_responseHeaders.find(lua_manual::stringArgument(L, 2));
   if (found == self->_responseHeaders.end()) {
     lua_pushnil(L);
@@ -350,8 +365,7 @@ int lua_gx_XMLHttpRequest_getResponseHeader(lua_State* L) {
 
 int lua_gx_XMLHttpRequest_registerScriptHandler(lua_State* L) {
   LuaMinXmlHttpRequest* self = selfOf(L, "lua_gx_XMLHttpRequest_registerScriptHandler");
-  const int argc = lua_manual::argumentCount(L);
-  if (argc != 1) raiseCount(L, "registerScriptHandler", argc, 1);
+  requireCount(L, "registerScriptHandler", 1);
   const int handler = toluafix_ref_function(L, 2, 0);
   ScriptHandlerMgr::getInstance()->addObjectHandler(self, handler, kReadyStateHandler);
   return 0;
@@ -359,8 +373,7 @@ int lua_gx_XMLHttpRequest_registerScriptHandler(lua_State* L) {
 
 int lua_gx_XMLHttpRequest_unregisterScriptHandler(lua_State* L) {
   LuaMinXmlHttpRequest* self = selfOf(L, "lua_gx_XMLHttpRequest_unregisterScriptHandler");
-  const int argc = lua_manual::argumentCount(L);
-  if (argc != 0) raiseCount(L, "unregisterScriptHandler", argc, 0);
+  requireCount(L, "unregisterScriptHandler", 0);
   ScriptHandlerMgr::getInstance()->removeObjectHandler(self, kReadyStateHandler);
   return 0;
 }
