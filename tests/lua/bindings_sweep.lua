@@ -156,3 +156,64 @@ for _, case in ipairs(renamed) do
 end
 t.eq(cc.Touch.getID, nil, "the engine's spelling is not a script name")
 t.eq(cc.Director.retain, nil, "cc.Director has no parent, so no cc.Ref methods")
+
+-- Every C function the engine sets outside the class tables (the GL functions, helper tables,
+-- globals, classes registered by hand) is a name the tables list as a library, and every
+-- listed name is set: the manifest holds every Lua name the engine registers.
+-- A library's names, from every registration function that sets some of them.
+local libraries = {}
+for _, library in ipairs(manifest.libraries) do
+  local listed = libraries[library.name] or {}
+  for _, name in ipairs(library.functions) do listed[name] = true end
+  libraries[library.name] = listed
+end
+local classTables = {}
+for _, class in ipairs(manifest) do classTables[registry[class.module .. "." .. class.class]] = true end
+-- What Lua, LuaJIT, tolua and the bundled libraries set, and what the application shell
+-- sets for a game (its native functions and service stand-ins); the engine sets the rest.
+local notTheEngines = {}
+for name in ([[_G _VERSION assert collectgarbage dofile error gcinfo getfenv getmetatable ipairs load loadfile
+  loadstring module newproxy next pairs pcall print rawequal rawget rawset require select setfenv setmetatable
+  tonumber tostring type unpack xpcall coroutine debug io math os package string table bit jit ffi socket mime
+  ltn12 cjson lpeg lfs tolua GetDeviceId OnFeedback UTF8strlen UTF8strncpy UTF8toGBK agentsdk GameAnalytics
+  GameAnalyticsAccount GameAnalyticsItem GameAnalyticsMission GameAnalyticsVirtualCurrency]]):gmatch("%S+") do
+  notTheEngines[name] = true
+end
+local function isEngineFunction(value)
+  return type(value) == "function" and debug.getinfo(value, "S").what == "C"
+end
+local visited, unlisted, sets = {}, {}, 0
+local function sweep(tbl, path)
+  if visited[tbl] or classTables[tbl] then return end
+  visited[tbl] = true
+  local listed = libraries[path] or {}
+  for name, value in pairs(tbl) do
+    if type(name) == "string" and not (path == "_G" and notTheEngines[name]) then
+      if isEngineFunction(value) then
+        sets = sets + 1
+        if not listed[name] then unlisted[#unlisted + 1] = path .. "." .. name end
+      elseif type(value) == "table" then
+        sweep(value, path == "_G" and name or path .. "." .. name)
+      end
+    end
+  end
+end
+sweep(_G, "_G")
+table.sort(unlisted)
+t.eq(table.concat(unlisted, " "), "", "engine functions no table lists")
+t.check(visited[gl] and visited[cc.DrawPrimitives] and visited[cc.utils] and sets > 100,
+  "the sweep reached the hand-written modules")
+for _, library in ipairs(manifest.libraries) do
+  -- A class registered by hand is found by its Lua type, a plain table by its path.
+  local tbl = registry[library.name]
+  if type(tbl) ~= "table" then
+    tbl = _G
+    if library.name ~= "_G" then
+      for part in library.name:gmatch("[^.]+") do tbl = tbl and rawget(tbl, part) end
+    end
+  end
+  t.eq(type(tbl), "table", library.name .. " is set")
+  for _, name in ipairs(library.functions) do
+    t.check(tbl and isEngineFunction(rawget(tbl, name)), library.name .. "." .. name .. " is set")
+  end
+end

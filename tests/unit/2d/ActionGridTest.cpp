@@ -233,7 +233,9 @@ TEST_F(ActionGridTest, AnEffectOverAGridWithoutAMeshDoesNothing) {
   waves->startWithTarget(nodeGrid);
   waves->update(0.5f);
   waves->update(0.75f);
-  EXPECT_LE(log.lines().size(), 1u);
+  // The one line is the grid's refusal of a mesh when it is made; the updates log nothing.
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.contains("Grid3D: 300x300 cells need more points than 16-bit indices address"));
   EXPECT_TRUE(grid3D()->getIndices().empty());
 }
 
@@ -245,6 +247,9 @@ TEST_F(ActionGridTest, ShuffleTilesHasNoDestinationsBeforeItStartsOrOutsideItsGr
   EXPECT_EQ(shuffle->getDelta(Size(3, 0)), Size::ZERO);
   EXPECT_EQ(shuffle->getDelta(Size(-1, 0)), Size::ZERO);
   EXPECT_EQ(log.lines().size(), 3u);
+  EXPECT_TRUE(log.contains("ShuffleTiles: no destination for the tile at (1, 1)"));
+  EXPECT_TRUE(log.contains("ShuffleTiles: no destination for the tile at (3, 0)"));
+  EXPECT_TRUE(log.contains("ShuffleTiles: no destination for the tile at (-1, 0)"));
 
   // Every tile's destination is a cell of the grid, and no two tiles share one.
   std::vector<bool> taken(6, false);
