@@ -10,6 +10,7 @@
 #include "scripting/lua-bindings/manual/lua_gx_physics_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_simpleaudio_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_skel_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_studio_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_ui_manual.h"
 #include "scripting/lua/LuaMathBindings.h"
 #include "scripting/lua/LuaObjcBridge.h"
@@ -37,7 +38,7 @@ const std::vector<LuaModuleRegistration>& luaBindingModules() {
       register_simpleaudio_module,
       register_network_module,
       // register_ccb_module
-      // register_studio_module
+      register_studio_module,
       register_ui_moudle,
       register_extension_module,
       register_skel_module,
