@@ -16,6 +16,7 @@
 #include "scripting/lua-bindings/manual/lua_gx_network_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_simpleaudio_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_skel_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_studio_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_ui_manual.h"
 #include "scripting/lua/LuaEngine.h"
 #include "shell/ShellSettings.h"
@@ -39,7 +40,7 @@ const std::vector<gx::LuaModuleRegistration>& AppDelegate::scriptModules() {
         register_simpleaudio_module,
         gx::register_network_module,
         // register_ccb_module
-        // register_studio_module
+        register_studio_module,
         register_ui_moudle,
         register_extension_module,
         register_skel_module,

@@ -15,6 +15,7 @@
 #include "2d/Component.h"
 #include "2d/PhysicsProtocol.h"
 #include "2d/Scene.h"
+#include "2d/WeakNodePtr.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/RefPtr.h"
@@ -118,6 +119,7 @@ bool Node::init() {
 }
 
 Node::~Node() {
+  WeakNodePtr::nodeDestroyed(this);
   if (_scriptUpdateHandler != 0) {
     if (ScriptEngineProtocol* engine = scriptEngine()) engine->removeScriptHandler(_scriptUpdateHandler);
     _scriptUpdateHandler = 0;  // removing the components must not drop it a second time

@@ -30,7 +30,8 @@ import tomllib
 MODULES = {
     "cc": ("gx", "gx"),
     "ccui": ("gx::ui", "gx_ui"),
-    "ccs": ("studio", "studio"),
+    # The editor's classes: their native names carry "gx_studio" (lua_gx_studio_Timeline_addFrame).
+    "ccs": ("studio", "gx_studio"),
     "sp": ("skel", "skel"),
     "ccexp": ("gx::experimental", "gx_experimental"),
 }
@@ -69,6 +70,7 @@ VALUE_TYPES = {
     "GLContextAttrs": "gx::GLContextAttrs",
     "function": "gx::lua::Unread",
     "points": "gx::lua::PointList",
+    "AnimationInfo": "studio::timeline::AnimationInfo",
 }
 
 # How a converted value reaches the engine when not as it is ("{}" is the value).

@@ -26,3 +26,8 @@ int register_all_gx_network(lua_State* L);
 
 // Binding module "audioengine" (Lua module "ccexp"): "ccexp.AudioProfile", "ccexp.AudioEngine".
 int register_all_gx_audioengine(lua_State* L);
+
+// Module "ccs": the editor's classes (timelines, and later armatures, actions and readers).
+int register_all_gx_studio(lua_State* L);
+// Binding module "csloader" (Lua module "cc"): "cc.CSLoader".
+int register_all_gx_csloader(lua_State* L);

@@ -10,7 +10,7 @@ fixtures and the engine's C++ accessors come from one schema. The two hand-assem
 the reader cannot hide.
 
 Files (positions in points; sprites are 20 x 20 and centred on their position):
-    red.png, blue.png           solid 20 x 20 images
+    red.png, blue.png, white.png   solid 20 x 20 images
     cells.png, cells.plist      a sheet of two 20 x 20 cells, "green_cell.png" and "yellow_cell.png"
     scene.csb                   the tree of the loader tests and the render test (see scene())
     inner.csb                   the file scene.csb embeds: a root with one blue sprite at (0, 0)
@@ -21,7 +21,9 @@ Files (positions in points; sprites are 20 x 20 and centred on their position):
     hand_node.csb, hand_sprite.csb   the hand-assembled buffers; built_node.csb the first one built
     bench_500.csb               the benchmark's tree: 500 nodes, sprites of one sheet and plain nodes
     callbacks.csb, plain_callbacks.csb   widgets naming callbacks under a handler root, and under a plain one
+    containers.csb              a page view and a list view with children of every kind
     corrupt/*.csb               broken variants; each must load as nothing
+    timeline.csb and the other timeline files   see timelines()
 """
 
 import importlib
@@ -46,7 +48,8 @@ def load_schema():
     sys.path.insert(0, out)
     names = ["CSParseBinary", "NodeTree", "Options", "WidgetOptions", "LayoutComponentTable", "ResourceData",
              "SingleNodeOptions", "SpriteOptions", "ProjectNodeOptions", "RotationSkew", "Position", "Scale",
-             "AnchorPoint", "Color", "FlatSize"]
+             "AnchorPoint", "Color", "FlatSize", "NodeAction", "TimeLine", "Frame", "PointFrame", "ScaleFrame",
+             "ColorFrame", "TextureFrame", "EventFrame", "IntFrame", "BoolFrame", "InnerActionFrame", "AnimationInfo"]
     return {name: importlib.import_module("studio.csb." + name) for name in names}
 
 
@@ -184,23 +187,140 @@ def node(b, classname, data=None, children=(), customClassName=None):
     return n.End(b)
 
 
-def finish(b, tree, textures=()):
+def vector(b, start, offsets):
+    start(b, len(offsets))
+    for offset in reversed(offsets):
+        b.PrependUOffsetTRelative(offset)
+    return b.EndVector()
+
+
+def finish(b, tree, textures=(), action=None, infos=None):
+    """The root table; `action` is a NodeAction offset, `infos` a list of (name, start, end)."""
     m = S["CSParseBinary"]
     version = b.CreateString("2.1.0.0")
     names = [b.CreateString(t) for t in textures]
-    vector = None
-    if textures:
-        m.StartTexturesVector(b, len(names))
-        for offset in reversed(names):
-            b.PrependUOffsetTRelative(offset)
-        vector = b.EndVector()
+    textures_vector = vector(b, m.StartTexturesVector, names) if textures else None
+    info_vector = None
+    if infos is not None:
+        a = S["AnimationInfo"]
+        tables = []
+        for name, start, end in infos:
+            text = b.CreateString(name)
+            a.Start(b)
+            a.AddName(b, text)
+            a.AddStartIndex(b, start)
+            a.AddEndIndex(b, end)
+            tables.append(a.End(b))
+        info_vector = vector(b, m.StartAnimationListVector, tables)
     m.Start(b)
     m.AddVersion(b, version)
-    if vector is not None:
-        m.AddTextures(b, vector)
+    if textures_vector is not None:
+        m.AddTextures(b, textures_vector)
     m.AddNodeTree(b, tree)
+    if action is not None:
+        m.AddAction(b, action)
+    if info_vector is not None:
+        m.AddAnimationList(b, info_vector)
     b.Finish(m.End(b))
     return bytes(b.Output())
+
+
+# ---------------------------------------------------------------------------
+# Timelines
+# ---------------------------------------------------------------------------
+
+# Timeline property -> (member of Frame, frame table, how the value is written).
+FRAME_KINDS = {
+    "Position": ("PointFrame", "Position"),
+    "Scale": ("ScaleFrame", "Scale"),
+    "RotationSkew": ("ScaleFrame", "Scale"),
+    "AnchorPoint": ("ScaleFrame", "Scale"),
+    "CColor": ("ColorFrame", "Color"),
+    "FileData": ("TextureFrame", "Resource"),
+    "FrameEvent": ("EventFrame", "String"),
+    "Alpha": ("IntFrame", "Int"),
+    "ZOrder": ("IntFrame", "Int"),
+    "VisibleForFrame": ("BoolFrame", "Bool"),
+    "ActionValue": ("InnerActionFrame", "Inner"),
+}
+
+
+def key_frame(b, kind, index, value, tween=None):
+    """One Frame table holding a frame table of `kind`; `value` as the kind's value (None: absent)."""
+    table_name, how = FRAME_KINDS[kind]
+    t = S[table_name]
+    pre = None
+    if how == "Resource" and value is not None:
+        path, plist, rtype = value
+        p, pl = string(b, path), string(b, plist)
+        r = S["ResourceData"]
+        r.Start(b)
+        if p is not None:
+            r.AddPath(b, p)
+        if pl is not None:
+            r.AddPlistFile(b, pl)
+        r.AddResourceType(b, rtype)
+        pre = r.End(b)
+    elif how == "String" and value is not None:
+        pre = b.CreateString(value)
+    elif how == "Inner":
+        pre = string(b, value.get("name"))
+    t.Start(b)
+    t.AddFrameIndex(b, index)
+    if tween is not None:
+        t.AddTween(b, tween)
+    if value is not None:
+        if how in ("Position", "Scale"):
+            adder(t, how if how == "Position" else "Scale")(b, getattr(S[how], "Create" + how)(b, *value))
+        elif how == "Color":
+            t.AddColor(b, S["Color"].CreateColor(b, *value))
+        elif how == "Resource":
+            t.AddTextureFile(b, pre)
+        elif how == "String":
+            t.AddValue(b, pre)
+        elif how in ("Int", "Bool"):
+            t.AddValue(b, value)
+        elif how == "Inner":
+            t.AddInnerActionType(b, value.get("type", 0))
+            if pre is not None:
+                t.AddCurrentAniamtionName(b, pre)
+            t.AddSingleFrameIndex(b, value.get("single", 0))
+    table = t.End(b)
+    f = S["Frame"]
+    f.Start(b)
+    member = {"PointFrame": "PointFrame", "ScaleFrame": "ScaleFrame", "ColorFrame": "ColorFrame",
+              "TextureFrame": "TextureFrame", "EventFrame": "EventFrame", "IntFrame": "IntFrame",
+              "BoolFrame": "BoolFrame", "InnerActionFrame": "InnerActionFrame"}[table_name]
+    adder(f, member)(b, table)
+    return f.End(b)
+
+
+def timeline(b, prop, tag, frames, frame_kind=None):
+    """A TimeLine: `frames` a list of (index, value) or (index, value, tween); `prop` None leaves
+    the property out; `frame_kind` writes the frames as another property's kind."""
+    kind = frame_kind or prop
+    offsets = [key_frame(b, kind, *f) for f in frames]
+    t = S["TimeLine"]
+    frames_vector = vector(b, t.StartFramesVector, offsets)
+    name = string(b, prop)
+    t.Start(b)
+    if name is not None:
+        t.AddProperty(b, name)
+    t.AddActionTag(b, tag)
+    t.AddFrames(b, frames_vector)
+    return t.End(b)
+
+
+def node_action(b, duration, timelines, speed=1.0):
+    """A NodeAction; speed None leaves it out."""
+    n = S["NodeAction"]
+    tl = vector(b, n.StartTimeLinesVector, timelines)
+    n.Start(b)
+    n.AddDuration(b, duration)
+    if speed is not None:
+        n.AddSpeed(b, speed)
+    n.AddTimeLines(b, tl)
+    return n.End(b)
 
 
 def write(name, data):
@@ -404,7 +524,8 @@ def corrupt():
 # ---------------------------------------------------------------------------
 
 def images():
-    for name, colour in (("red.png", (255, 0, 0, 255)), ("blue.png", (0, 0, 255, 255))):
+    for name, colour in (("red.png", (255, 0, 0, 255)), ("blue.png", (0, 0, 255, 255)),
+                         ("white.png", (255, 255, 255, 255))):
         Image.new("RGBA", (20, 20), colour).save(os.path.join(HERE, name))
     sheet = Image.new("RGBA", (40, 20), (0, 0, 0, 0))
     sheet.paste((0, 255, 0, 255), (0, 0, 20, 20))
@@ -457,6 +578,19 @@ def built_and_callbacks():
     write("plain_callbacks.csb", finish(b, node(b, "Node", widget(b, name="plain"), children=kids)))
 
 
+def containers():
+    """A page view and a list view (test readers' classes) with children of every kind: only a
+    layout becomes a page and only a widget an item."""
+    b = flatbuffers.Builder(512)
+    red = lambda name: node(b, "Sprite", sprite(b, widget(b, name=name), path="red.png"))
+    pages = node(b, "TestPageView", widget(b, name="pages"),
+                 children=[node(b, "TestLayout", widget(b, name="page")),
+                           node(b, "CallbackWidget", widget(b, name="notAPage")), red("spriteInPages")])
+    items = node(b, "TestListView", widget(b, name="items"),
+                 children=[node(b, "CallbackWidget", widget(b, name="item")), red("spriteInItems")])
+    write("containers.csb", finish(b, node(b, "Node", widget(b, name="holder"), children=[pages, items])))
+
+
 def bench_tree():
     """500 nodes: 25 plain groups of 19 under the root, each group 10 sprites of one sheet's
     frame and 9 plain nodes."""
@@ -476,10 +610,108 @@ def bench_tree():
                                   textures=["cells.plist"]))
 
 
+def timelines():
+    """The timeline files (240 x 160 points):
+    timeline.csb     root "animRoot" with
+                       "mover"     white.png sprite, action tag 1: Position (0, 80) -> (100, 80) and CColor
+                                   white -> black over frames 0-60
+                       "props"     SingleNode, action tag 2: Scale, RotationSkew, Alpha (300, i.e. 44, -> 0),
+                                   VisibleForFrame, ZOrder, AnchorPoint, FrameEvent (5 "boom", 30 "late"); a
+                                   "Bogus" timeline and one without property
+                       "stepper"   SingleNode, action tag 4: Position (0, 0) -> (100, 50) at 10, tween off
+                       "textured"  red.png sprite, action tag 3: FileData frames (file, sheet frame, missing
+                                   file, no resource)
+                     ranges "walk" 10-20 and "all" 0-60; duration 60, speed 1
+    nospeed.csb      "mover" with its Position timeline and no speed
+    unsorted.csb     "mover" with Position frames at 30, 10, 20, 10
+    inner_30.csb     "innerChild" (action tag 1) moving 0 -> 30 over a 30-frame timeline
+    innerhost.csb    a ProjectNode of inner_30.csb (action tag 5, tag 42) driven by an ActionValue frame
+                     at 50 ("-- ALL --", looping) of a 60-frame timeline
+    projecthost.csb  a ProjectNode of timeline.csb at (0, 0), no timeline of its own
+    timeline.ExportJson, timeline_bad.json   JSON exports with only their "action" member
+    bench_timelines.csb   the benchmark's 500 nodes with 1,000 timelines of 10 frames
+    """
+    def mover(b, name="mover"):
+        return node(b, "Sprite", sprite(b, widget(b, name=name, position=(0, 80), actionTag=1), path="white.png"))
+
+    b = flatbuffers.Builder(4096)
+    kids = [
+        mover(b),
+        node(b, "SingleNode", single(b, widget(b, name="props", actionTag=2))),
+        node(b, "SingleNode", single(b, widget(b, name="stepper", actionTag=4))),
+        node(b, "Sprite", sprite(b, widget(b, name="textured", position=(200, 40), actionTag=3), path="red.png")),
+    ]
+    lines = [
+        timeline(b, "Position", 1, [(0, (0, 80)), (60, (100, 80))]),
+        timeline(b, "CColor", 1, [(0, (255, 255, 255, 255)), (60, (0, 0, 0, 0))]),
+        timeline(b, "Scale", 2, [(0, (1, 1)), (10, (2, 3))]),
+        timeline(b, "RotationSkew", 2, [(0, (0, 0)), (10, (30, 60))]),
+        timeline(b, "Alpha", 2, [(0, 300), (10, 0)]),
+        timeline(b, "VisibleForFrame", 2, [(0, False), (20, True)]),
+        timeline(b, "ZOrder", 2, [(0, 5)]),
+        timeline(b, "AnchorPoint", 2, [(0, (0.2, 0.8))]),
+        timeline(b, "FrameEvent", 2, [(5, "boom"), (30, "late")]),
+        timeline(b, "Bogus", 2, [(0, (1, 1))], frame_kind="Scale"),
+        timeline(b, None, 2, [(0, (1, 1))], frame_kind="Scale"),
+        timeline(b, "Position", 4, [(0, (0, 0), False), (10, (100, 50))]),
+        timeline(b, "FileData", 3, [(0, ("blue.png", None, 0)), (10, ("green_cell.png", "cells.plist", 1)),
+                                   (20, ("nowhere.png", None, 0)), (30, None)]),
+    ]
+    action = node_action(b, 60, lines)
+    root = node(b, "Node", widget(b, name="animRoot", size=(240, 160)), children=kids)
+    write("timeline.csb", finish(b, root, textures=["cells.plist"], action=action,
+                                 infos=[("walk", 10, 20), ("all", 0, 60)]))
+
+    b = flatbuffers.Builder(512)
+    action = node_action(b, 60, [timeline(b, "Position", 1, [(0, (0, 80)), (60, (100, 80))])], speed=None)
+    write("nospeed.csb", finish(b, node(b, "Node", widget(b, name="r"), children=[mover(b)]), action=action))
+
+    b = flatbuffers.Builder(512)
+    frames = [(30, (30, 0)), (10, (10, 0)), (20, (20, 0)), (10, (11, 0))]
+    action = node_action(b, 40, [timeline(b, "Position", 1, frames)])
+    write("unsorted.csb", finish(b, node(b, "Node", widget(b, name="r"), children=[mover(b)]), action=action))
+
+    b = flatbuffers.Builder(512)
+    child = node(b, "SingleNode", single(b, widget(b, name="innerChild", actionTag=1)))
+    action = node_action(b, 30, [timeline(b, "Position", 1, [(0, (0, 0)), (30, (30, 0))])])
+    write("inner_30.csb", finish(b, node(b, "Node", widget(b, name="inner30Root"), children=[child]), action=action))
+
+    b = flatbuffers.Builder(512)
+    host = node(b, "ProjectNode", project(b, widget(b, name="host", actionTag=5, tag=42), "inner_30.csb"))
+    action = node_action(b, 60, [timeline(b, "ActionValue", 5, [(50, {"type": 0, "name": "-- ALL --"})])])
+    write("innerhost.csb", finish(b, node(b, "Node", widget(b, name="outerRoot"), children=[host]), action=action))
+
+    b = flatbuffers.Builder(512)
+    host = node(b, "ProjectNode", project(b, widget(b, name="embedded", tag=3), "timeline.csb"))
+    write("projecthost.csb", finish(b, node(b, "Node", widget(b, name="hostRoot"), children=[host])))
+
+    with open(os.path.join(HERE, "timeline.ExportJson"), "w") as f:
+        f.write('{"action": {"duration": 40, "speed": 0.5, "timelines": [{"frameType": "PositionFrame"}]}}\n')
+    with open(os.path.join(HERE, "timeline_bad.json"), "w") as f:
+        f.write('{"action": {"duration": 40,\n')
+
+    b = flatbuffers.Builder(1 << 20)
+    groups, lines = [], []
+    for g in range(25):
+        kids = []
+        for i in range(19):
+            tag = 1000 + g * 100 + i
+            common = widget(b, name="n%d_%d" % (g, i), position=(i * 10, g * 10), actionTag=tag)
+            kids.append(node(b, "SingleNode", single(b, common)))
+        groups.append(node(b, "SingleNode", single(b, widget(b, name="group%d" % g, actionTag=g + 1)), children=kids))
+    tags = [g + 1 for g in range(25)] + [1000 + g * 100 + i for g in range(25) for i in range(19)]
+    for tag in tags:
+        lines.append(timeline(b, "Position", tag, [(k * 10, (k, k)) for k in range(10)]))
+        lines.append(timeline(b, "Scale", tag, [(k * 10, (1 + k / 10, 1)) for k in range(10)]))
+    root = node(b, "Node", widget(b, name="benchRoot"), children=groups)
+    write("bench_timelines.csb", finish(b, root, action=node_action(b, 100, lines)))
+
+
 def main():
     images()
     bench_tree()
     built_and_callbacks()
+    containers()
     scene()
     inner()
     props()
@@ -487,6 +719,7 @@ def main():
     write("hand_node.csb", hand_node())
     write("hand_sprite.csb", hand_sprite())
     corrupt()
+    timelines()
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include "2d/Node.h"
 #include "base/ScriptSupport.h"
 #include "base/Touch.h"
+#include "editor-support/studio/timeline/ActionTimelineCache.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/tolua_fix.h"
 
@@ -34,6 +35,14 @@ int newForeignNode(lua_State* L) {
   auto* node = new ForeignNode();
   node->autorelease();
   object_to_luaval<gx::Node>(L, "cc.Node", node);
+  return 1;
+}
+
+// The timeline cache as scripts will get it from ccs.ActionTimelineCache:getInstance, whose
+// hand-written entry comes with the studio callbacks.
+int timelineCache(lua_State* L) {
+  object_to_luaval<studio::timeline::ActionTimelineCache>(L, "ccs.ActionTimelineCache",
+                                                          studio::timeline::ActionTimelineCache::getInstance());
   return 1;
 }
 
@@ -148,6 +157,7 @@ void addHarnessObjectFunctions(lua_State* L) {
       {"newNode", newNode},
       {"newForeignNode", newForeignNode},
       {"newLayer", newLayer},
+      {"timelineCache", timelineCache},
       {"addChild", addChild},
       {"removeFromParent", removeFromParent},
       {"enableTouch", enableTouch},

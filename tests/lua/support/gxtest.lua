@@ -98,6 +98,7 @@ t.drawCalls = native.drawCalls        -- drawCalls() -> the draw calls of the la
 t.newNode = native.newNode
 t.newForeignNode = native.newForeignNode      -- a node of a class no binding registers
 t.newLayer = native.newLayer
+t.timelineCache = native.timelineCache        -- the shared ccs.ActionTimelineCache
 t.addChild = native.addChild                  -- addChild(parent, child [, tag])
 t.removeFromParent = native.removeFromParent  -- removeFromParent(node, ...) -> ...
 t.enableTouch = native.enableTouch            -- enableTouch(layer, allAtOnce)

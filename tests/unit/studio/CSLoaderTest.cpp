@@ -20,7 +20,10 @@
 #include "support/LogCapture.h"
 #include "support/SceneHarness.h"
 #include "support/TestData.h"
+#include "ui/Layout.h"
 #include "ui/LayoutComponent.h"
+#include "ui/ListView.h"
+#include "ui/PageView.h"
 
 using gx::CSLoader;
 using gx::Node;
@@ -341,7 +344,8 @@ class TestReader : public gx::Ref, public studio::NodeReaderProtocol {
   void setPropsWithFlatBuffers(Node* node, const flatbuffers::Table* table) override {
     studio::NodeReader::getInstance()->setPropsWithFlatBuffers(node, table);
     const auto* options = reinterpret_cast<const studio::csb::WidgetOptions*>(table);
-    if (auto* widget = dynamic_cast<gx::ui::Widget*>(node)) {
+    auto* widget = dynamic_cast<gx::ui::Widget*>(node);
+    if (widget != nullptr && options->callBackType() != nullptr && options->callBackName() != nullptr) {
       widget->setCallbackType(options->callBackType()->str());
       widget->setCallbackName(options->callBackName()->str());
     }
@@ -382,6 +386,33 @@ TEST_F(CSLoaderTest, CallbacksAreBoundThroughTheRootHandlerOnly) {
   Node* plain = load("plain_callbacks.csb");
   ASSERT_NE(plain, nullptr);
   EXPECT_FALSE(loader->bindCallback("onTap", "Click", widget, plain)) << "a plain root is no handler";
+}
+
+TEST_F(CSLoaderTest, PageViewsTakeLayoutsAndListViewsTakeWidgetsOnly) {
+  gx::ObjectFactory::TInfo("TestPageViewReader", &TestReader<gx::ui::PageView>::createInstance);
+  gx::ObjectFactory::TInfo("TestListViewReader", &TestReader<gx::ui::ListView>::createInstance);
+  gx::ObjectFactory::TInfo("TestLayoutReader", &TestReader<gx::ui::Layout>::createInstance);
+  gx::ObjectFactory::TInfo("CallbackWidgetReader", &TestReader<gx::ui::Widget>::createInstance);
+  Node* root = load("containers.csb");
+  ASSERT_NE(root, nullptr);
+  auto* pages = dynamic_cast<gx::ui::PageView*>(root->getChildByName("pages"));
+  auto* items = dynamic_cast<gx::ui::ListView*>(root->getChildByName("items"));
+  ASSERT_NE(pages, nullptr);
+  ASSERT_NE(items, nullptr);
+  ASSERT_EQ(pages->getPages().size(), 1u) << "a widget that is no layout and a sprite are no pages";
+  EXPECT_EQ(pages->getPages().at(0)->getName(), "page");
+  ASSERT_EQ(items->getItems().size(), 1u) << "a sprite is no item";
+  EXPECT_EQ(items->getItems().at(0)->getName(), "item");
+  std::function<bool(Node*, const std::string&)> holds = [&](Node* node, const std::string& name) {
+    if (node->getName() == name) return true;
+    for (Node* child : node->getChildren()) {
+      if (holds(child, name)) return true;
+    }
+    return false;
+  };
+  for (const char* dropped : {"notAPage", "spriteInPages", "spriteInItems"}) {
+    EXPECT_FALSE(holds(root, dropped)) << dropped;
+  }
 }
 
 }  // namespace

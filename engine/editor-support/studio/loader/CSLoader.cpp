@@ -12,7 +12,11 @@
 #include "editor-support/studio/loader/ProjectNodeReader.h"
 #include "editor-support/studio/loader/SingleNodeReader.h"
 #include "editor-support/studio/loader/SpriteReader.h"
+#include "editor-support/studio/timeline/ActionTimelineCache.h"
 #include "platform/FileUtils.h"
+#include "ui/Layout.h"
+#include "ui/ListView.h"
+#include "ui/PageView.h"
 
 namespace gx {
 
@@ -55,13 +59,17 @@ std::string textOf(const flatbuffers::String* text) {
 }  // namespace
 
 CSLoader* CSLoader::getInstance() {
-  if (s_sharedLoader == nullptr) s_sharedLoader = new CSLoader();
+  if (s_sharedLoader == nullptr) {
+    s_sharedLoader = new CSLoader();
+    s_sharedLoader->init();
+  }
   return s_sharedLoader;
 }
 
 void CSLoader::destroyInstance() {
   delete s_sharedLoader;
   s_sharedLoader = nullptr;
+  studio::timeline::ActionTimelineCache::destroyInstance();
 }
 
 CSLoader::CSLoader() {
@@ -79,10 +87,8 @@ Node* CSLoader::createNode(const std::string& filename) {
 }
 
 studio::timeline::ActionTimeline* CSLoader::createTimeline(const std::string& filename) {
-  // Timelines are clones of the timeline cache's, which comes with the timeline runtime; until
-  // then no export has one, whatever its suffix.
-  (void)filename;
-  return nullptr;
+  // The cache picks its road by the same suffixes as createNode.
+  return studio::timeline::ActionTimelineCache::createAction(filename);
 }
 
 // ---------------------------------------------------------------------------
@@ -105,11 +111,7 @@ Node* CSLoader::nodeWithFlatBuffersFile(const std::string& fileName) {
     return nullptr;
   }
 
-  flatbuffers::Verifier::Options limits;
-  limits.max_depth = kMaxTableDepth;
-  limits.max_tables = kMaxTables;
-  limits.check_alignment = true;
-  flatbuffers::Verifier verifier(data.getBytes(), static_cast<size_t>(data.getSize()), limits);
+  flatbuffers::Verifier verifier(data.getBytes(), static_cast<size_t>(data.getSize()), verifierLimits());
   if (!studio::csb::VerifyCSParseBinaryBuffer(verifier)) {
     log("CSLoader: %s is not a sound .csb file", fileName.c_str());
     return nullptr;
@@ -129,6 +131,20 @@ Node* CSLoader::nodeWithFlatBuffersFile(const std::string& fileName) {
   _fileStack.pop_back();
   _verifier = outerVerifier;
   return node;
+}
+
+flatbuffers::Verifier::Options CSLoader::verifierLimits() {
+  flatbuffers::Verifier::Options limits;
+  limits.max_depth = kMaxTableDepth;
+  limits.max_tables = kMaxTables;
+  limits.check_alignment = true;
+  return limits;
+}
+
+bool CSLoader::verifyBuffer(const uint8_t* bytes, size_t size) {
+  if (bytes == nullptr || size == 0 || size >= FLATBUFFERS_MAX_BUFFER_SIZE) return false;
+  flatbuffers::Verifier verifier(bytes, size, verifierLimits());
+  return studio::csb::VerifyCSParseBinaryBuffer(verifier);
 }
 
 Node* CSLoader::nodeWithFlatBuffers(const studio::csb::NodeTree* nodetree) {
@@ -151,10 +167,24 @@ Node* CSLoader::nodeWithFlatBuffers(const studio::csb::NodeTree* nodetree) {
   if (const auto* children = nodetree->children()) {
     for (const studio::csb::NodeTree* childTree : *children) {
       Node* child = nodeWithFlatBuffers(childTree);
-      if (child != nullptr) node->addChild(child);
+      if (child != nullptr) attachChild(node, child);
     }
   }
   return node;
+}
+
+void CSLoader::attachChild(Node* parent, Node* child) {
+  // Page views take layouts as pages and list views widgets as items; a child of another kind
+  // has no place in them and is dropped (the autorelease pool frees it).
+  if (auto* pageView = dynamic_cast<ui::PageView*>(parent)) {
+    if (auto* page = dynamic_cast<ui::Layout*>(child)) pageView->addPage(page);
+    return;
+  }
+  if (auto* listView = dynamic_cast<ui::ListView*>(parent)) {
+    if (auto* item = dynamic_cast<ui::Widget*>(child)) listView->pushBackCustomItem(item);
+    return;
+  }
+  parent->addChild(child);
 }
 
 Node* CSLoader::createNodeWithReader(const studio::csb::NodeTree* nodetree, std::string classname,
@@ -180,16 +210,23 @@ Node* CSLoader::createProjectNode(const flatbuffers::Table* options) {
   std::string fileName = projectOptions != nullptr ? textOf(projectOptions->fileName()) : std::string();
 
   Node* node = nullptr;
+  studio::timeline::ActionTimeline* action = nullptr;
   if (!fileName.empty() && FileUtils::getInstance()->isFileExist(fileName) && canEmbed(fileName)) {
     // The outer tree's handler stays the handler of the nodes built after the embedded tree.
     Node* outerRoot = _rootNode;
     node = nodeWithFlatBuffersFile(fileName);
     _rootNode = outerRoot;
     if (node == nullptr) return nullptr;
+    action = studio::timeline::ActionTimelineCache::getInstance()->createActionWithFlatBuffersFile(fileName);
   } else {
     node = Node::create();
   }
   reader->setPropsWithFlatBuffers(node, options);
+  if (action != nullptr) {
+    // The embedded animation stands at its first frame until someone plays it.
+    node->runAction(action);
+    action->gotoFrameAndPause(0);
+  }
   return node;
 }
 

@@ -15,6 +15,7 @@
 
 #include <flatbuffers/flatbuffers.h>
 
+#include "base/ScriptHeldObject.h"
 #include "ui/Widget.h"
 
 namespace gx {
@@ -46,7 +47,8 @@ class WidgetCallBackHandlerProtocol {
 
 namespace gx {
 
-class CSLoader {
+// Scripts hold loaders as plain userdata (ScriptHeldObject), emptied when the loader dies.
+class CSLoader : public ScriptHeldObject {
  public:
   // Tables may nest this deep in a .csb file; each level of the node tree takes one table
   // (NodeTree) and its options two more (Options, then the options table), and the root one.
@@ -61,11 +63,19 @@ class CSLoader {
 
   // The loader of the process, built on first use.
   static CSLoader* getInstance();
-  // Deletes the loader; the next getInstance builds a fresh one.
+  // Deletes the loader and the timeline cache; the next getInstance builds a fresh loader.
   static void destroyInstance();
 
   CSLoader();
+  // The JSON road's registries join with that road; nothing to set up before.
+  void init() {}
   void purge() {}
+
+  // The folder of the JSON export being loaded, and whether loading one records it.
+  void setJsonPath(const std::string& jsonPath) { _jsonPath = jsonPath; }
+  std::string getJsonPath() const { return _jsonPath; }
+  void setRecordJsonPath(bool record) { _recordJsonPath = record; }
+  bool isRecordJsonPath() const { return _recordJsonPath; }
 
   // The tree of an editor export by its suffix ("csb", exactly); null otherwise.
   static Node* createNode(const std::string& filename);
@@ -90,14 +100,21 @@ class CSLoader {
   // The handler of the callbacks of the tree being built (the first node a reader built).
   Node* getRootNode() const { return _rootNode; }
 
+  // Whether `size` bytes are a sound .csb buffer under the limits above.
+  static bool verifyBuffer(const uint8_t* bytes, size_t size);
+
  private:
+  static flatbuffers::Verifier::Options verifierLimits();
   Node* createProjectNode(const flatbuffers::Table* options);
   Node* createNodeWithReader(const studio::csb::NodeTree* nodetree, std::string classname,
                              const flatbuffers::Table* options);
   bool verifyOptions(const studio::NodeReaderProtocol& reader, const flatbuffers::Table* options,
                      const std::string& classname);
   bool canEmbed(const std::string& fileName);
+  static void attachChild(Node* parent, Node* child);
 
+  bool _recordJsonPath = true;           // loading a JSON export records its folder
+  std::string _jsonPath;                 // folder of the JSON export being loaded, ending in "/"
   Node* _rootNode = nullptr;             // not owned: a node of the tree being built
   std::string _csBuildID = "2.1.0.0";    // the loader's build; nothing compares it
   flatbuffers::Verifier* _verifier = nullptr;  // the verifier of the file being built, or null

@@ -1,0 +1,181 @@
+#include "editor-support/studio/timeline/ActionTimeline.h"
+
+#include "2d/Node.h"
+#include "base/RefPtr.h"
+
+namespace studio {
+namespace timeline {
+
+void foreachNodeDescendant(gx::Node* node, const std::function<void(gx::Node*)>& callback) {
+  if (node == nullptr) return;
+  callback(node);
+  for (gx::Node* child : node->getChildren()) foreachNodeDescendant(child, callback);
+}
+
+ActionTimeline* ActionTimeline::create() {
+  auto* action = new ActionTimeline();
+  action->init();
+  action->autorelease();
+  return action;
+}
+
+ActionTimeline::~ActionTimeline() {
+  // Timelines that scripts still hold must not point back at a freed action.
+  for (Timeline* timeline : _timelineList) {
+    if (timeline->getActionTimeline() == this) timeline->setActionTimeline(nullptr);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Playback control
+// ---------------------------------------------------------------------------
+
+void ActionTimeline::play(const std::string& animationName, bool loop) {
+  auto found = _animationInfos.find(animationName);
+  if (found == _animationInfos.end()) return;
+  gotoFrameAndPlay(found->second.startIndex, found->second.endIndex, loop);
+}
+
+void ActionTimeline::gotoFrameAndPlay(int startIndex) {
+  gotoFrameAndPlay(startIndex, true);
+}
+
+void ActionTimeline::gotoFrameAndPlay(int startIndex, bool loop) {
+  gotoFrameAndPlay(startIndex, _duration, loop);
+}
+
+void ActionTimeline::gotoFrameAndPlay(int startIndex, int endIndex, bool loop) {
+  gotoFrameAndPlay(startIndex, endIndex, startIndex, loop);
+}
+
+void ActionTimeline::gotoFrameAndPlay(int startIndex, int endIndex, int currentFrameIndex, bool loop) {
+  _startFrame = startIndex;
+  _endFrame = endIndex;
+  _currentFrame = currentFrameIndex;
+  _loop = loop;
+  _time = static_cast<double>(_currentFrame * _frameInternal);
+  resume();
+  gotoFrame(_currentFrame);
+}
+
+void ActionTimeline::gotoFrameAndPause(int startIndex) {
+  _startFrame = _currentFrame = startIndex;
+  _time = static_cast<double>(_currentFrame * _frameInternal);
+  pause();
+  gotoFrame(_currentFrame);
+}
+
+void ActionTimeline::setCurrentFrame(int frameIndex) {
+  if (frameIndex < _startFrame || frameIndex > _endFrame) return;
+  _currentFrame = frameIndex;
+  _time = static_cast<double>(_currentFrame * _frameInternal);
+}
+
+// ---------------------------------------------------------------------------
+// Timelines and infos
+// ---------------------------------------------------------------------------
+
+void ActionTimeline::addTimeline(Timeline* timeline) {
+  if (timeline == nullptr) return;
+  gx::Vector<Timeline*>& group = _timelineMap[timeline->getActionTag()];
+  if (group.contains(timeline)) return;
+  _timelineList.pushBack(timeline);
+  group.pushBack(timeline);
+  timeline->setActionTimeline(this);
+}
+
+void ActionTimeline::removeTimeline(Timeline* timeline) {
+  if (timeline == nullptr) return;
+  auto found = _timelineMap.find(timeline->getActionTag());
+  if (found == _timelineMap.end() || !found->second.contains(timeline)) return;
+  gx::RefPtr<Timeline> keep(timeline);
+  found->second.eraseObject(timeline);
+  _timelineList.eraseObject(timeline);
+  timeline->setActionTimeline(nullptr);
+}
+
+void ActionTimeline::addAnimationInfo(const AnimationInfo& animationInfo) {
+  _animationInfos.emplace(animationInfo.name, animationInfo);
+}
+
+void ActionTimeline::removeAnimationInfo(const std::string& animationName) {
+  _animationInfos.erase(animationName);
+}
+
+bool ActionTimeline::IsAnimationInfoExists(const std::string& animationName) const {
+  return _animationInfos.count(animationName) != 0;
+}
+
+AnimationInfo ActionTimeline::getAnimationInfo(const std::string& animationName) const {
+  auto found = _animationInfos.find(animationName);
+  return found != _animationInfos.end() ? found->second : AnimationInfo();
+}
+
+void ActionTimeline::emitFrameEvent(Frame* frame) {
+  if (_frameEventListener) _frameEventListener(frame);
+}
+
+// ---------------------------------------------------------------------------
+// The action
+// ---------------------------------------------------------------------------
+
+ActionTimeline* ActionTimeline::clone() const {
+  ActionTimeline* action = create();
+  action->setDuration(_duration);
+  action->setTimeSpeed(_timeSpeed);
+  for (const auto& group : _timelineMap) {
+    for (Timeline* timeline : group.second) action->addTimeline(timeline->clone());
+  }
+  for (const auto& info : _animationInfos) action->addAnimationInfo(info.second);
+  return action;
+}
+
+void ActionTimeline::startWithTarget(gx::Node* target) {
+  gx::Action::startWithTarget(target);
+  if (target == nullptr) return;
+  setTag(target->getTag());
+  foreachNodeDescendant(target, [this](gx::Node* node) {
+    auto* data = dynamic_cast<ActionTimelineData*>(node->getUserObject());
+    if (data == nullptr) return;
+    auto found = _timelineMap.find(data->getActionTag());
+    if (found == _timelineMap.end()) return;
+    for (Timeline* timeline : found->second) timeline->setNode(node);
+  });
+}
+
+void ActionTimeline::step(float delta) {
+  if (!_playing || _timelineMap.empty() || _duration == 0) return;
+  // A listener may stop or remove this action; it stays alive until the step is over.
+  gx::RefPtr<ActionTimeline> keep(this);
+  _time += static_cast<double>(delta * _timeSpeed);
+  _currentFrame = static_cast<int>(_time / _frameInternal);
+  stepToFrame(_currentFrame);
+
+  if (_time > static_cast<double>(_endFrame * _frameInternal)) {
+    if (_lastFrameListener) {
+      // The listener may replace itself; the one called lives until it returns.
+      std::function<void()> listener = _lastFrameListener;
+      listener();
+    }
+    _playing = _loop;
+    if (_playing) {
+      gotoFrameAndPlay(_startFrame, _endFrame, true);
+    } else {
+      _time = static_cast<double>(_endFrame * _frameInternal);
+    }
+  }
+}
+
+void ActionTimeline::gotoFrame(int frameIndex) {
+  if (_target == nullptr) return;
+  gx::RefPtr<ActionTimeline> keep(this);
+  // By position, checked each round: a listener may change the list.
+  for (ssize_t i = 0; i < _timelineList.size(); ++i) _timelineList.at(i)->gotoFrame(frameIndex);
+}
+
+void ActionTimeline::stepToFrame(int frameIndex) {
+  for (ssize_t i = 0; i < _timelineList.size(); ++i) _timelineList.at(i)->stepToFrame(frameIndex);
+}
+
+}  // namespace timeline
+}  // namespace studio

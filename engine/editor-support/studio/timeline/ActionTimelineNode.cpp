@@ -1,0 +1,30 @@
+#include "editor-support/studio/timeline/ActionTimelineNode.h"
+
+namespace studio {
+namespace timeline {
+
+ActionTimelineNode* ActionTimelineNode::create(gx::Node* root, ActionTimeline* action) {
+  auto* node = new ActionTimelineNode();
+  if (!node->init(root, action)) {
+    delete node;
+    return nullptr;
+  }
+  node->autorelease();
+  return node;
+}
+
+bool ActionTimelineNode::init(gx::Node* root, ActionTimeline* action) {
+  if (!gx::Node::init()) return false;
+  _root = root;
+  _action = action;
+  if (root != nullptr) {
+    // Held through the move: the old parent may hold the only other reference.
+    gx::RefPtr<gx::Node> keep(root);
+    root->removeFromParent();
+    addChild(root);
+  }
+  return true;
+}
+
+}  // namespace timeline
+}  // namespace studio

@@ -1,0 +1,36 @@
+// A plain node that packages a loaded tree with its timeline action, so that scripts can pass
+// both around as one node: it adopts the tree's root as its child and remembers the action.
+// It does not run the action; whoever holds it runs the action on the root for playback.
+#pragma once
+
+#include "2d/Node.h"
+#include "base/RefPtr.h"
+#include "editor-support/studio/timeline/ActionTimeline.h"
+
+namespace studio {
+namespace timeline {
+
+class ActionTimelineNode : public gx::Node {
+ public:
+  static ActionTimelineNode* create(gx::Node* root, ActionTimeline* action);
+
+  ActionTimelineNode() = default;
+  ~ActionTimelineNode() override = default;
+
+  bool init() override { return gx::Node::init(); }
+  // Stores both; a root is taken from its parent and becomes this node's child.
+  virtual bool init(gx::Node* root, ActionTimeline* action);
+
+  // Stores the root without re-parenting it.
+  virtual void setRoot(gx::Node* root) { _root = root; }
+  virtual gx::Node* getRoot() const { return _root.get(); }
+  virtual void setActionTimeline(ActionTimeline* action) { _action = action; }
+  virtual ActionTimeline* getActionTimeline() const { return _action.get(); }
+
+ protected:
+  gx::RefPtr<gx::Node> _root;            // the tree's root, retained
+  gx::RefPtr<ActionTimeline> _action;    // the tree's action, retained
+};
+
+}  // namespace timeline
+}  // namespace studio
