@@ -39,7 +39,8 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, const std::strin
   Scale9Sprite* background = texType == TextureResType::PLIST
                                  ? Scale9Sprite::createWithSpriteFrameName(normal9SpriteBg)
                                  : Scale9Sprite::create(normal9SpriteBg);
-  if (background == nullptr) {
+  // A name that loads no image gives a nine-slice sprite with nothing to draw: refused too.
+  if (background == nullptr || background->getSprite() == nullptr) {
     log("EditBox: no background image '%s'", normal9SpriteBg.c_str());
     return false;
   }
@@ -48,7 +49,7 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, const std::strin
 
 bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* normal9SpriteBg) {
   // Nothing would draw a missing background: such a box is refused.
-  if (normal9SpriteBg == nullptr) {
+  if (normal9SpriteBg == nullptr || normal9SpriteBg->getSprite() == nullptr) {
     log("EditBox: no background sprite");
     return false;
   }

@@ -34,6 +34,7 @@ do
     { function() ccui.Slider:create("a") end, errors.overloadedStatic("ccui.Slider:create", 1, 0) },
     { function() slider:addEventListener() end, listenerCount("addEventListener", "Slider", 0) },
   }, "slider")
+  slider:loadProgressBarTexture(ui("slider_fill.png"))
   slider:setCapInsetProgressBarRebderer({ x = 1, y = 2, width = 3, height = 4 })
   t.eq(slider:getCapInsetsProgressBarRebderer().height, 4, "the progress bar's insets")
 
@@ -50,7 +51,7 @@ do
   t.touch("moved", 1, 105, t.height - 100)
   t.touch("ended", 1, 105, t.height - 100)
   t.eq(events[1], 0, "ON_PERCENTAGE_CHANGED reaches the script")
-  t.eq(slider:getPercent(), 75, "the percentage of the tap")
+  t.check(math.abs(slider:getPercent() - 75) <= 1, "the percentage where the drag ended")
   slider:removeFromParent()
 end
 

@@ -17,6 +17,7 @@
 #include "support/SceneHarness.h"
 #include "support/TestData.h"
 #include "ui/EditBox.h"
+#include "ui/Scale9Sprite.h"
 #include "ui/ios/EditBoxImplIOS.h"
 
 using gx::Size;
@@ -333,5 +334,7 @@ TEST(UiEditBoxCreate, AMissingBackgroundMakesNoBox) {
   ASSERT_TRUE(harness.ok());
   EXPECT_EQ(EditBox::create(Size(10, 10), "no-such-frame", EditBox::TextureResType::PLIST), nullptr);
   EXPECT_EQ(EditBox::create(Size(10, 10), std::string()), nullptr);
+  EXPECT_EQ(EditBox::create(Size(10, 10), "no-such-file.png"), nullptr);
   EXPECT_EQ(EditBox::create(Size(10, 10), static_cast<gx::ui::Scale9Sprite*>(nullptr)), nullptr);
+  EXPECT_EQ(EditBox::create(Size(10, 10), gx::ui::Scale9Sprite::create()), nullptr) << "a sprite with no image";
 }

@@ -211,7 +211,10 @@ void CCEAGLView::makeContextCurrent() {
 void CCEAGLView::setNeedsLayout() {
   if (_layoutPending) return;
   _layoutPending = true;
-  host::RunLoop::main().post([this] { layoutSubviews(); });
+  std::weak_ptr<bool> alive = _alive;
+  host::RunLoop::main().post([this, alive] {
+    if (!alive.expired()) layoutSubviews();
+  });
 }
 
 void CCEAGLView::layoutSubviews() {

@@ -46,14 +46,19 @@ gx::CCEAGLView* platformView() {
 // (origin top-left); phase "began", "moved", "ended" or "cancelled".
 int touch(lua_State* L) {
   using Handler = void (gx::GLView::*)(int, intptr_t[], float[], float[]);
-  static const struct {
+  // The platform view takes its touches in points, as the platform reports them (a touch
+  // while the keyboard is up closes it, as on the device).
+  using ViewHandler = void (gx::CCEAGLView::*)(const std::vector<gx::CCEAGLView::UITouch>&);
+  struct Phase {
     const char* name;
     Handler handler;
-  } kPhases[] = {
-      {"began", &gx::GLView::handleTouchesBegin},
-      {"moved", &gx::GLView::handleTouchesMove},
-      {"ended", &gx::GLView::handleTouchesEnd},
-      {"cancelled", &gx::GLView::handleTouchesCancel},
+    ViewHandler viewHandler;
+  };
+  static const Phase kPhases[] = {
+      {"began", &gx::GLView::handleTouchesBegin, &gx::CCEAGLView::touchesBegan},
+      {"moved", &gx::GLView::handleTouchesMove, &gx::CCEAGLView::touchesMoved},
+      {"ended", &gx::GLView::handleTouchesEnd, &gx::CCEAGLView::touchesEnded},
+      {"cancelled", &gx::GLView::handleTouchesCancel, &gx::CCEAGLView::touchesCancelled},
   };
   const std::string phase = luaL_checkstring(L, 1);
   const int count = (lua_gettop(L) - 1) / 3;
@@ -65,25 +70,21 @@ int touch(lua_State* L) {
     xs.push_back(static_cast<float>(luaL_checknumber(L, 3 + 3 * i)));
     ys.push_back(static_cast<float>(luaL_checknumber(L, 4 + 3 * i)));
   }
-  // The platform view takes its touches in points, as the platform reports them (a touch
-  // while the keyboard is up closes it, as on the device).
-  using ViewHandler = void (gx::CCEAGLView::*)(const std::vector<gx::CCEAGLView::UITouch>&);
-  static const ViewHandler kViewPhases[] = {&gx::CCEAGLView::touchesBegan, &gx::CCEAGLView::touchesMoved,
-                                            &gx::CCEAGLView::touchesEnded, &gx::CCEAGLView::touchesCancelled};
-  gx::GLView* view = gx::Director::getInstance()->getOpenGLView();
-  for (size_t p = 0; p < sizeof(kPhases) / sizeof(kPhases[0]); ++p) {
-    if (phase != kPhases[p].name) continue;
-    if (gx::CCEAGLView* eagl = platformView()) {
-      std::vector<gx::CCEAGLView::UITouch> touches;
-      const float scale = eagl->contentScaleFactor();
-      for (int i = 0; i < count; ++i) touches.push_back({ids[i], xs[i] / scale, ys[i] / scale});
-      (eagl->*kViewPhases[p])(touches);
-      return 0;
-    }
-    (view->*kPhases[p].handler)(count, ids.data(), xs.data(), ys.data());
+  const Phase* found = nullptr;
+  for (const Phase& entry : kPhases) {
+    if (phase == entry.name) found = &entry;
+  }
+  if (found == nullptr) return luaL_error(L, "unknown touch phase '%s'", phase.c_str());
+  if (gx::CCEAGLView* eagl = platformView()) {
+    std::vector<gx::CCEAGLView::UITouch> touches;
+    const float scale = eagl->contentScaleFactor();
+    for (int i = 0; i < count; ++i) touches.push_back({ids[i], xs[i] / scale, ys[i] / scale});
+    (eagl->*(found->viewHandler))(touches);
     return 0;
   }
-  return luaL_error(L, "unknown touch phase '%s'", phase.c_str());
+  gx::GLView* view = gx::Director::getInstance()->getOpenGLView();
+  (view->*(found->handler))(count, ids.data(), xs.data(), ys.data());
+  return 0;
 }
 
 // key(code, pressed): a key event through the director's dispatcher, as the view sends it.
