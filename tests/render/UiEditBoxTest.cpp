@@ -4,6 +4,7 @@
 // rules of the fonts, and what the frame shows while editing and after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,38 @@ TEST_F(UiEditBoxTest, ThePlaceholderShowsGreyAndTheFieldIsComposited) {
   EXPECT_TRUE(fieldOf(box)->isHidden());
   EXPECT_GT(harness.countPixels(20, 100, 120, 130, red), 20) << "the text label";
   EXPECT_STREQ(box->getText(), "\xe2\x96\x88\xe2\x96\x88");
+}
+
+// The widest run of pixels satisfying `test` on any row of [y0, y1) within [x0, x1).
+int widestRun(const SceneHarness& harness, int x0, int y0, int x1, int y1, bool (*test)(const Pixel&)) {
+  int widest = 0;
+  for (int y = y0; y < y1; ++y) {
+    int run = 0;
+    for (int x = x0; x < x1; ++x) {
+      run = test(harness.pixelAt(x, y)) ? run + 1 : 0;
+      widest = std::max(widest, run);
+    }
+  }
+  return widest;
+}
+
+TEST_F(UiEditBoxTest, TheCompositionShowsUnderlinedUntilCommitted) {
+  EditBox* box = place(Vec2(20, 100));
+  box->setFontColor(gx::Color3B(255, 0, 0));
+  open(box);
+  auto red = [](const Pixel& p) { return p.r > 200 && p.g < 60 && p.b < 60; };
+  gx::CCEAGLView* view = harness.eaglView();
+  view->setMarkedText("nihao", 2);
+  harness.drawFrame();
+  EXPECT_EQ(fieldOf(box)->markedText(), "nihao");
+  EXPECT_STREQ(box->getText(), "") << "a composition is not text yet";
+  EXPECT_GE(widestRun(harness, 20, 100, 120, 130, red), 40) << "the composition's underline";
+
+  view->unmarkText();
+  harness.drawFrame();
+  EXPECT_STREQ(box->getText(), "nihao");
+  EXPECT_TRUE(fieldOf(box)->markedText().empty());
+  EXPECT_LT(widestRun(harness, 20, 100, 120, 130, red), 20) << "committed text is not underlined";
 }
 
 TEST_F(UiEditBoxTest, TheCaretBlinksAndTheFieldDrawsOnlyWhenSomethingChanges) {
