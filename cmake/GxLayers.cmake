@@ -35,7 +35,7 @@ set(GX_LAYER_audio engine/audio/ engine/audio/ios/)
 set(GX_LAYER_renderer engine/renderer/)
 set(GX_LAYER_2d engine/2d/)
 set(GX_LAYER_physics engine/physics/)
-set(GX_LAYER_ui engine/ui/)
+set(GX_LAYER_ui engine/ui/ engine/ui/ios/)
 set(GX_LAYER_skel engine/editor-support/skel/)
 set(GX_LAYER_extensions engine/extensions/)
 set(GX_LAYER_studio engine/editor-support/studio/ engine/editor-support/studio/loader/

@@ -28,6 +28,7 @@ set(GX_PKGCONFIG_MODULES
   webp=libwebp
   websockets=libwebsockets
   x11=x11
+  xtst=xtst
   xxhash=libxxhash
   zlib=zlib)
 

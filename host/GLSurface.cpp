@@ -2,8 +2,18 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cwchar>
+#include <iterator>
+
+#include <utf8.h>
 
 #include "host/Log.h"
 #include "host/GLES.h"
@@ -23,7 +33,137 @@ EGLDisplay platformDisplay(EGLenum platform, void* nativeDisplay) {
   return getPlatformDisplay(platform, nativeDisplay, nullptr);
 }
 
+constexpr long kEventMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+constexpr long kMaxClipboardBytes = 1 << 20;  // pasted text beyond this is not read
+
+// Only printable text is text: control characters (backspace, return, escape...) stay keys.
+std::string printable(const std::string& utf8) {
+  std::string out;
+  for (char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) out += c;
+  }
+  return out;
+}
+
+std::string utf8Of(const std::u32string& text) {
+  std::string out;
+  utf8::utf32to8(text.begin(), text.end(), std::back_inserter(out));
+  return out;
+}
+
+// Text of an input method's preedit record: wide characters, or multibyte text in the
+// LC_CTYPE encoding.
+std::u32string decodeIMText(const XIMText* text) {
+  std::u32string out;
+  if (text == nullptr) return out;
+  if (text->encoding_is_wchar) {
+    if (text->string.wide_char == nullptr) return out;
+    for (unsigned short i = 0; i < text->length; ++i) out += static_cast<char32_t>(text->string.wide_char[i]);
+    return out;
+  }
+  if (text->string.multi_byte == nullptr) return out;
+  std::mbstate_t state{};
+  const char* source = text->string.multi_byte;
+  const size_t count = std::mbsrtowcs(nullptr, &source, 0, &state);
+  if (count == static_cast<size_t>(-1)) return out;
+  std::wstring wide(count, L'\0');
+  source = text->string.multi_byte;
+  state = std::mbstate_t{};
+  std::mbsrtowcs(wide.data(), &source, count, &state);
+  for (wchar_t c : wide) out += static_cast<char32_t>(c);
+  return out;
+}
+
 }  // namespace
+
+// The X input method of a window and its input context; with on-the-spot preedit the method's
+// composition is handed over as preedit events for the field to draw.
+struct GLSurface::InputMethod {
+  XIM im = nullptr;
+  XIC ic = nullptr;
+  bool onTheSpot = false;  // the preedit callbacks are installed
+  bool overTheSpot = false;  // the method draws its composition at the spot location
+  std::u32string preedit;  // the composition so far
+  size_t caretIndex = 0;  // the composition's caret, in characters
+  std::vector<WindowEvent> pending;  // produced by the callbacks, handed out by pollEvents
+  Atom clipboard = None, utf8String = None, pasteProperty = None;
+
+  ~InputMethod() {
+    if (ic != nullptr) XDestroyIC(ic);
+    if (im != nullptr) XCloseIM(im);
+  }
+
+  void emitPreedit() {
+    WindowEvent event;
+    event.kind = WindowEvent::Kind::Preedit;
+    event.text = utf8Of(preedit);
+    event.caret = utf8Of(preedit.substr(0, std::min(caretIndex, preedit.size()))).size();
+    pending.push_back(std::move(event));
+  }
+
+  static int preeditStart(XIC, XPointer client, XPointer) {
+    auto* self = reinterpret_cast<InputMethod*>(client);
+    self->preedit.clear();
+    self->caretIndex = 0;
+    return -1;  // no limit on the composition's length
+  }
+
+  static void preeditDone(XIC, XPointer client, XPointer) {
+    auto* self = reinterpret_cast<InputMethod*>(client);
+    self->preedit.clear();
+    self->caretIndex = 0;
+    self->emitPreedit();
+  }
+
+  static void preeditDraw(XIC, XPointer client, XPointer callData) {
+    auto* self = reinterpret_cast<InputMethod*>(client);
+    const auto* draw = reinterpret_cast<XIMPreeditDrawCallbackStruct*>(callData);
+    if (draw == nullptr) return;
+    const size_t first = std::min(static_cast<size_t>(std::max(draw->chg_first, 0)), self->preedit.size());
+    const size_t length = std::min(static_cast<size_t>(std::max(draw->chg_length, 0)), self->preedit.size() - first);
+    self->preedit.replace(first, length, decodeIMText(draw->text));
+    self->caretIndex = std::min(static_cast<size_t>(std::max(draw->caret, 0)), self->preedit.size());
+    self->emitPreedit();
+  }
+
+  static void preeditCaret(XIC, XPointer client, XPointer callData) {
+    auto* self = reinterpret_cast<InputMethod*>(client);
+    auto* caret = reinterpret_cast<XIMPreeditCaretCallbackStruct*>(callData);
+    if (caret == nullptr) return;
+    if (caret->direction == XIMAbsolutePosition) {
+      self->caretIndex = std::min(static_cast<size_t>(std::max(caret->position, 0)), self->preedit.size());
+      self->emitPreedit();
+    }
+    caret->position = static_cast<int>(self->caretIndex);
+  }
+
+  // The text a key press gives: the input method's commit, or the layout's characters (dead
+  // keys and compose included) when the method passes the key on.
+  std::string lookup(XKeyEvent& key) {
+    if (ic == nullptr) {
+      char buffer[32];
+      KeySym keysym = 0;
+      const int count = XLookupString(&key, buffer, sizeof(buffer), &keysym, nullptr);
+      std::u32string latin1;  // XLookupString gives Latin-1
+      for (int i = 0; i < count; ++i) latin1 += static_cast<char32_t>(static_cast<unsigned char>(buffer[i]));
+      return utf8Of(latin1);
+    }
+    std::string buffer(64, '\0');
+    KeySym keysym = 0;
+    Status status = 0;
+    int count = Xutf8LookupString(ic, &key, buffer.data(), static_cast<int>(buffer.size()), &keysym, &status);
+    if (status == XBufferOverflow) {
+      buffer.assign(static_cast<size_t>(count) + 1, '\0');
+      count = Xutf8LookupString(ic, &key, buffer.data(), static_cast<int>(buffer.size()), &keysym, &status);
+    }
+    if (status != XLookupChars && status != XLookupBoth) return std::string();
+    buffer.resize(static_cast<size_t>(std::max(count, 0)));
+    if (!utf8::is_valid(buffer.begin(), buffer.end())) return std::string();
+    return buffer;
+  }
+};
 
 std::unique_ptr<GLSurface> GLSurface::create(int width, int height, const SurfaceAttributes& attributes,
                                              bool window, const std::string& title) {
@@ -105,8 +245,7 @@ bool GLSurface::initWindow(const std::string& title) {
   Window root = RootWindow(xDisplay, visual->screen);
   XSetWindowAttributes windowAttributes{};
   windowAttributes.colormap = XCreateColormap(xDisplay, root, visual->visual, AllocNone);
-  windowAttributes.event_mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                                KeyReleaseMask | StructureNotifyMask;
+  windowAttributes.event_mask = kEventMask;
   window_ =
       XCreateWindow(xDisplay, root, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_), 0,
                     visual->depth, InputOutput, visual->visual, CWColormap | CWEventMask, &windowAttributes);
@@ -115,6 +254,7 @@ bool GLSurface::initWindow(const std::string& title) {
   Atom deleteAtom = XInternAtom(xDisplay, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(xDisplay, window_, &deleteAtom, 1);
   deleteAtom_ = deleteAtom;
+  initInputMethod();
   XMapWindow(xDisplay, window_);
   XFlush(xDisplay);
   surface_ = eglCreateWindowSurface(display_, config_, static_cast<EGLNativeWindowType>(window_), nullptr);
@@ -123,6 +263,123 @@ bool GLSurface::initWindow(const std::string& title) {
     return false;
   }
   return true;
+}
+
+// The input method named by XMODIFIERS (the locale's own, with dead keys and compose, when it
+// names none), for the character type of the environment's locale and nothing else of it.
+void GLSurface::initInputMethod() {
+  Display* xDisplay = static_cast<Display*>(xDisplay_);
+  auto method = std::make_unique<InputMethod>();
+  method->clipboard = XInternAtom(xDisplay, "CLIPBOARD", False);
+  method->utf8String = XInternAtom(xDisplay, "UTF8_STRING", False);
+  method->pasteProperty = XInternAtom(xDisplay, "GX_PASTE", False);
+  if (std::setlocale(LC_CTYPE, "") == nullptr || !XSupportsLocale()) std::setlocale(LC_CTYPE, "C");
+  XSetLocaleModifiers("");
+  method->im = XOpenIM(xDisplay, nullptr, nullptr, nullptr);
+  if (method->im == nullptr) {
+    host::log("GLSurface: no X input method; keys give the layout's Latin-1 text");
+    inputMethod_ = std::move(method);
+    return;
+  }
+  XIMStyles* styles = nullptr;
+  XGetIMValues(method->im, XNQueryInputStyle, &styles, nullptr);
+  auto offers = [styles](XIMStyle style) {
+    if (styles == nullptr) return false;
+    for (unsigned short i = 0; i < styles->count_styles; ++i) {
+      if (styles->supported_styles[i] == style) return true;
+    }
+    return false;
+  };
+  const XIMStyle onTheSpot = XIMPreeditCallbacks | XIMStatusNothing;
+  const XIMStyle overTheSpot = XIMPreeditPosition | XIMStatusNothing;
+  const XIMStyle root = XIMPreeditNothing | XIMStatusNothing;
+  if (offers(onTheSpot)) {
+    // Xlib declares every callback with one type and calls each with its own signature.
+    auto callback = [&method](auto function) {
+      return XIMCallback{reinterpret_cast<XPointer>(method.get()),
+                         reinterpret_cast<XIMProc>(reinterpret_cast<void (*)()>(function))};
+    };
+    XIMCallback start = callback(&InputMethod::preeditStart);
+    XIMCallback done = callback(&InputMethod::preeditDone);
+    XIMCallback draw = callback(&InputMethod::preeditDraw);
+    XIMCallback caret = callback(&InputMethod::preeditCaret);
+    XVaNestedList preeditAttributes =
+        XVaCreateNestedList(0, XNPreeditStartCallback, &start, XNPreeditDoneCallback, &done, XNPreeditDrawCallback,
+                            &draw, XNPreeditCaretCallback, &caret, nullptr);
+    method->ic = XCreateIC(method->im, XNInputStyle, onTheSpot, XNClientWindow, window_, XNFocusWindow, window_,
+                           XNPreeditAttributes, preeditAttributes, nullptr);
+    XFree(preeditAttributes);
+    method->onTheSpot = method->ic != nullptr;
+  }
+  if (method->ic == nullptr && offers(overTheSpot)) {
+    XPoint spot{0, 0};
+    XVaNestedList preeditAttributes = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+    method->ic = XCreateIC(method->im, XNInputStyle, overTheSpot, XNClientWindow, window_, XNFocusWindow, window_,
+                           XNPreeditAttributes, preeditAttributes, nullptr);
+    XFree(preeditAttributes);
+    method->overTheSpot = method->ic != nullptr;
+  }
+  if (method->ic == nullptr) {
+    method->ic = XCreateIC(method->im, XNInputStyle, root, XNClientWindow, window_, XNFocusWindow, window_, nullptr);
+  }
+  if (styles != nullptr) XFree(styles);
+  if (method->ic == nullptr) {
+    host::log("GLSurface: the X input method gives no input context");
+  } else {
+    unsigned long filterEvents = 0;
+    XGetICValues(method->ic, XNFilterEvents, &filterEvents, nullptr);
+    XSelectInput(xDisplay, window_, kEventMask | static_cast<long>(filterEvents));
+    XUnsetICFocus(method->ic);
+  }
+  inputMethod_ = std::move(method);
+}
+
+bool GLSurface::hasInputMethod() const {
+  return inputMethod_ != nullptr && inputMethod_->ic != nullptr;
+}
+
+void GLSurface::setTextInputActive(bool active) {
+  if (!hasInputMethod()) return;
+  if (active) {
+    XSetICFocus(inputMethod_->ic);
+  } else {
+    XUnsetICFocus(inputMethod_->ic);
+    inputMethod_->preedit.clear();
+  }
+}
+
+void GLSurface::setTextInputSpot(int x, int y) {
+  if (!hasInputMethod() || !(inputMethod_->onTheSpot || inputMethod_->overTheSpot)) return;
+  XPoint spot{static_cast<short>(std::clamp(x, -32768, 32767)), static_cast<short>(std::clamp(y, -32768, 32767))};
+  XVaNestedList preeditAttributes = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+  XSetICValues(inputMethod_->ic, XNPreeditAttributes, preeditAttributes, nullptr);
+  XFree(preeditAttributes);
+}
+
+// Asks the clipboard's owner for its text as UTF-8; it arrives as a SelectionNotify.
+void GLSurface::requestClipboard(unsigned long time) {
+  if (!inputMethod_) return;
+  XConvertSelection(static_cast<Display*>(xDisplay_), inputMethod_->clipboard, inputMethod_->utf8String,
+                    inputMethod_->pasteProperty, window_, time);
+}
+
+// The clipboard's answer: UTF-8 text of a bounded size, refused when it is not valid UTF-8.
+bool GLSurface::readClipboard(std::string& text) {
+  Display* xDisplay = static_cast<Display*>(xDisplay_);
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(xDisplay, window_, inputMethod_->pasteProperty, 0, kMaxClipboardBytes / 4,
+                                        True, inputMethod_->utf8String, &type, &format, &items, &remaining, &data);
+  bool ok = status == Success && type == inputMethod_->utf8String && format == 8 && data != nullptr;
+  if (ok) {
+    text.assign(reinterpret_cast<const char*>(data), items);
+    ok = utf8::is_valid(text.begin(), text.end());
+  }
+  if (data != nullptr) XFree(data);
+  if (!ok) host::log("GLSurface: the clipboard holds no UTF-8 text");
+  return ok;
 }
 
 bool GLSurface::initContext() {
@@ -145,6 +402,7 @@ GLSurface::~GLSurface() {
     // No eglTerminate: EGL hands every surface of the process the same display, so
     // terminating it here would pull it from under the other surfaces. It lives to exit.
   }
+  inputMethod_.reset();  // its context belongs to the window
   if (xDisplay_) {
     Display* xDisplay = static_cast<Display*>(xDisplay_);
     if (window_) XDestroyWindow(xDisplay, window_);
@@ -185,9 +443,19 @@ std::vector<WindowEvent> GLSurface::pollEvents() {
   std::vector<WindowEvent> events;
   if (!xDisplay_) return events;
   Display* xDisplay = static_cast<Display*>(xDisplay_);
+  auto takePending = [this, &events] {
+    if (!inputMethod_) return;
+    for (WindowEvent& pending : inputMethod_->pending) events.push_back(std::move(pending));
+    inputMethod_->pending.clear();
+  };
   while (XPending(xDisplay) > 0) {
     XEvent event;
     XNextEvent(xDisplay, &event);
+    // The input method sees every event first and keeps those it composes with.
+    if (XFilterEvent(&event, None)) {
+      takePending();
+      continue;
+    }
     WindowEvent out;
     switch (event.type) {
       case ButtonPress:
@@ -203,10 +471,29 @@ std::vector<WindowEvent> GLSurface::pollEvents() {
         out.x = static_cast<float>(event.xmotion.x);
         out.y = static_cast<float>(event.xmotion.y);
         break;
-      case KeyPress:
-      case KeyRelease:
-        out.kind = event.type == KeyPress ? WindowEvent::Kind::KeyDown : WindowEvent::Kind::KeyUp;
+      case KeyPress: {
+        out.kind = WindowEvent::Kind::KeyDown;
         out.keyCode = static_cast<unsigned>(XLookupKeysym(&event.xkey, 0));
+        events.push_back(out);
+        if ((event.xkey.state & ControlMask) != 0) {
+          if (out.keyCode == XK_v) requestClipboard(event.xkey.time);
+          continue;
+        }
+        WindowEvent text;
+        text.kind = WindowEvent::Kind::Text;
+        text.text = inputMethod_ ? printable(inputMethod_->lookup(event.xkey)) : std::string();
+        takePending();
+        if (!text.text.empty()) events.push_back(std::move(text));
+        continue;
+      }
+      case KeyRelease:
+        out.kind = WindowEvent::Kind::KeyUp;
+        out.keyCode = static_cast<unsigned>(XLookupKeysym(&event.xkey, 0));
+        break;
+      case SelectionNotify:
+        if (!inputMethod_ || event.xselection.property != inputMethod_->pasteProperty) continue;
+        out.kind = WindowEvent::Kind::Paste;
+        if (!readClipboard(out.text)) continue;
         break;
       case ClientMessage:
         if (static_cast<unsigned long>(event.xclient.data.l[0]) != deleteAtom_) continue;
@@ -217,6 +504,7 @@ std::vector<WindowEvent> GLSurface::pollEvents() {
     }
     events.push_back(out);
   }
+  takePending();
   return events;
 }
 

@@ -21,13 +21,26 @@ struct SurfaceAttributes {
   int stencilBits = 8;
 };
 
-// One input event from a window (mouse as touch, keys as keys); headless surfaces have none.
+// One input event from a window (mouse as touch, keys as keys, text through the X input
+// method); headless surfaces have none.
 struct WindowEvent {
-  enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Close };
+  enum class Kind {
+    PointerDown,
+    PointerMove,
+    PointerUp,
+    KeyDown,
+    KeyUp,
+    Close,
+    Text,     // text committed by the input method or the keyboard layout (UTF-8, printable)
+    Preedit,  // the input method's composition so far (UTF-8; empty when it ends), caret in bytes
+    Paste,    // the clipboard's text, asked for with Ctrl+V (UTF-8)
+  };
   Kind kind = Kind::Close;
   float x = 0;  // pointer position in surface pixels, origin top-left
   float y = 0;
   unsigned keyCode = 0;  // X11 keysym for key events
+  std::string text;      // Text, Preedit and Paste
+  size_t caret = 0;      // Preedit: byte offset of the caret in `text`
 };
 
 class GLSurface {
@@ -52,9 +65,17 @@ class GLSurface {
   // Drains the window's pending input events; empty for headless surfaces.
   std::vector<WindowEvent> pollEvents();
 
+  // Text input: the input method has the window's focus while something takes text, and its
+  // candidate window follows the caret (surface pixels, origin top-left).
+  void setTextInputActive(bool active);
+  void setTextInputSpot(int x, int y);
+  // Whether an X input method serves the window (false headless, or when none opened).
+  bool hasInputMethod() const;
+
   int width() const { return width_; }
   int height() const { return height_; }
   bool isWindow() const { return window_ != 0; }
+  unsigned long windowId() const { return window_; }  // the X11 window, 0 when headless
   const SurfaceAttributes& attributes() const { return attributes_; }
 
  private:
@@ -62,6 +83,9 @@ class GLSurface {
   bool initDisplay(bool window);
   bool initWindow(const std::string& title);
   bool initContext();
+  void initInputMethod();
+  void requestClipboard(unsigned long time);
+  bool readClipboard(std::string& text);
 
   void* display_ = nullptr;   // EGLDisplay
   void* config_ = nullptr;    // EGLConfig
@@ -70,6 +94,8 @@ class GLSurface {
   void* xDisplay_ = nullptr;  // X11 Display*, owned, windows only
   unsigned long window_ = 0;  // X11 Window, windows only
   unsigned long deleteAtom_ = 0;
+  struct InputMethod;
+  std::unique_ptr<InputMethod> inputMethod_;  // the X input method and its context, windows only
   int width_ = 0;
   int height_ = 0;
   SurfaceAttributes attributes_;

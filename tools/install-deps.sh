@@ -34,6 +34,8 @@ PACKAGES=(
   openssl curl
   # a virtual X server, so the windowed path runs in tests too
   xvfb xauth
+  # the windowed text-input tests press keys through the X test extension
+  libxtst-dev
 )
 
 # The fuzz build only: the test build and CI use GCC.

@@ -7,7 +7,10 @@
 #include "base/Director.h"
 #include "host/GLES.h"
 #include "host/ImageWriter.h"
+#include "host/Screen.h"
 #include "platform/GLView.h"
+#include "platform/ios/CCEAGLView.h"
+#include "platform/ios/GLViewImpl.h"
 #include "renderer/Renderer.h"
 #include "support/TestGLView.h"
 
@@ -25,13 +28,29 @@ void purgeDirector() {
 
 }  // namespace
 
-SceneHarness::SceneHarness(int width, int height, View view, bool physics) : width_(width), height_(height) {
+SceneHarness::SceneHarness(int width, int height, View view, bool physics, Surface surface)
+    : width_(width), height_(height) {
   // A director left by an earlier test holds programs of another context.
   purgeDirector();
   forgetEngineGLState();
   host::setClock(&clock_);
-  view_ = TestGLView::create(width, height, true);
-  if (view_ == nullptr) return;
+  if (surface == Surface::Platform) {
+    const float scale = host::mainScreen().scale;
+    const char* previousFormat = gx::GLViewImpl::_pixelFormat;
+    gx::GLViewImpl::_pixelFormat = gx::kEAGLColorFormatRGBA8;
+    gx::GLViewImpl* platformView = gx::GLViewImpl::createWithRect(
+        "gx-test", gx::Rect(0, 0, static_cast<float>(width) / scale, static_cast<float>(height) / scale));
+    gx::GLViewImpl::_pixelFormat = previousFormat;
+    if (platformView == nullptr) return;
+    forgetEngineGLState();
+    view_ = platformView;
+    surface_ = &static_cast<gx::CCEAGLView*>(platformView->getEAGLView())->renderer().context();
+  } else {
+    TestGLView* testView = TestGLView::create(width, height, true);
+    if (testView == nullptr) return;
+    view_ = testView;
+    surface_ = testView->surface();
+  }
   gx::Director* director = gx::Director::getInstance();
   if (view == View::Flat2D) {
     view_->setDesignResolutionSize(static_cast<float>(width), static_cast<float>(height),
@@ -51,15 +70,19 @@ SceneHarness::~SceneHarness() {
   host::setClock(nullptr);
 }
 
+gx::CCEAGLView* SceneHarness::eaglView() const {
+  return view_ != nullptr ? static_cast<gx::CCEAGLView*>(view_->getEAGLView()) : nullptr;
+}
+
 gx::Director* SceneHarness::director() const {
   return gx::Director::getInstance();
 }
 
 void SceneHarness::drawFrame() {
-  if (view_ == nullptr) return;
+  if (surface_ == nullptr) return;
   clock_.advance();
   director()->mainLoop();
-  frame_ = view_->surface()->readPixels(0, 0, width_, height_);
+  frame_ = surface_->readPixels(0, 0, width_, height_);
 }
 
 ssize_t SceneHarness::drawCalls() const {

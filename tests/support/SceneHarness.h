@@ -18,9 +18,14 @@
 #include "support/RenderHarness.h"
 
 namespace gx {
+class CCEAGLView;
 class Director;
+class GLView;
 class Scene;
 }  // namespace gx
+namespace host {
+class GLSurface;
+}
 
 namespace gxtest {
 
@@ -37,14 +42,26 @@ class SceneHarness {
     Flat2D,
   };
 
+  // What the director draws through.
+  enum class Surface {
+    // A test view over a headless surface.
+    Test,
+    // The platform's own view (GLViewImpl over a CCEAGLView) of width x height pixels at the
+    // main screen's scale: native subviews, the keyboard and text input as in the shell.
+    Platform,
+  };
+
   // With `physics`, the running scene is made with a physics world.
-  SceneHarness(int width, int height, View view = View::Perspective, bool physics = false);
+  SceneHarness(int width, int height, View view = View::Perspective, bool physics = false,
+               Surface surface = Surface::Test);
   ~SceneHarness();
 
   SceneHarness(const SceneHarness&) = delete;
   SceneHarness& operator=(const SceneHarness&) = delete;
 
-  bool ok() const { return view_ != nullptr; }
+  bool ok() const { return surface_ != nullptr; }
+  // The platform view (Surface::Platform), else null.
+  gx::CCEAGLView* eaglView() const;
   gx::Director* director() const;
   // The running scene (held by the director).
   gx::Scene* scene() const { return scene_; }
@@ -72,7 +89,8 @@ class SceneHarness {
   int width_;
   int height_;
   host::FixedStepClock clock_{16'667};  // installed as the engine's clock while the harness lives
-  TestGLView* view_ = nullptr;          // held by the director
+  gx::GLView* view_ = nullptr;          // held by the director
+  host::GLSurface* surface_ = nullptr;  // the view's surface, read back after each frame
   gx::Scene* scene_ = nullptr;          // held by the director
   std::vector<uint8_t> frame_;          // the last frame read back
 };

@@ -8,11 +8,13 @@
 #include "base/Event.h"
 #include "base/EventDispatcher.h"
 #include "base/IMEDispatcher.h"
+#include "base/StringUtils.h"
 #include "host/Application.h"
 #include "host/Clock.h"
 #include "host/Motion.h"
 #include "host/RunLoop.h"
 #include "host/Screen.h"
+#include "host/TextField.h"
 #include "platform/GLView.h"
 #include "platform/ios/GLViewImpl.h"
 
@@ -156,6 +158,9 @@ std::unique_ptr<CCEAGLView> CCEAGLView::viewWithFrame(const Rect& frame, const c
 }
 
 CCEAGLView::~CCEAGLView() {
+  const std::vector<Subview*> subviews = _subviews;
+  _subviews.clear();
+  for (Subview* subview : subviews) subview->superviewDestroyed();
   // The GL view that wraps this view may outlive it (the director still holds it).
   if (_glView) _glView->eaglViewDestroyed();
 }
@@ -206,7 +211,10 @@ void CCEAGLView::makeContextCurrent() {
 void CCEAGLView::setNeedsLayout() {
   if (_layoutPending) return;
   _layoutPending = true;
-  host::RunLoop::main().post([this] { layoutSubviews(); });
+  std::weak_ptr<bool> alive = _alive;
+  host::RunLoop::main().post([this, alive] {
+    if (!alive.expired()) layoutSubviews();
+  });
 }
 
 void CCEAGLView::layoutSubviews() {
@@ -221,6 +229,7 @@ void CCEAGLView::layoutSubviews() {
 }
 
 void CCEAGLView::swapBuffers() {
+  drawSubviews();
   if (_discardFramebufferSupported && _depthFormat != 0) {
     const GLenum attachments[] = {GL_DEPTH_EXT, GL_STENCIL_EXT};
     glDiscardFramebufferEXT(GL_FRAMEBUFFER, _depthFormat == GL_DEPTH24_STENCIL8_OES ? 2 : 1, attachments);
@@ -287,6 +296,7 @@ void CCEAGLView::addSubview(Subview* subview) {
 
 void CCEAGLView::removeSubview(Subview* subview) {
   _subviews.erase(std::remove(_subviews.begin(), _subviews.end(), subview), _subviews.end());
+  releaseOverlay(subview);
 }
 
 // A touch while the keyboard is up closes the keyboard of the edit box that has it.
@@ -314,7 +324,7 @@ bool CCEAGLView::becomeFirstResponder() {
   if (!canBecomeFirstResponder()) return false;
   if (!_isFirstResponder) {
     _isFirstResponder = true;
-    postKeyboard(true);
+    refreshKeyboard();
   }
   return true;
 }
@@ -323,26 +333,64 @@ bool CCEAGLView::resignFirstResponder() {
   _isUseUITextField = true;
   if (_isFirstResponder) {
     _isFirstResponder = false;
-    postKeyboard(false);
+    refreshKeyboard();
   }
   return true;
 }
 
+// Text goes to the native field that has the keyboard, else to the engine's IME.
+host::TextField* CCEAGLView::responderField() const {
+  for (Subview* subview : _subviews) {
+    host::TextField* field = subview->nativeField();
+    if (field != nullptr && field->isFirstResponder()) return field;
+  }
+  return nullptr;
+}
+
 void CCEAGLView::insertText(const std::string& text) {
   _markedText.reset();
+  if (host::TextField* field = responderField()) {
+    // A line feed is the return key of a single-line field.
+    const size_t newline = text.find('\n');
+    if (newline != 0) field->insertText(text.substr(0, newline));
+    if (newline != std::string::npos) field->handleKey(host::TextField::Key::Return);
+    return;
+  }
   IMEDispatcher::sharedDispatcher()->dispatchInsertText(text.c_str(), text.size());
 }
 
 void CCEAGLView::deleteBackward() {
   _markedText.reset();
+  if (host::TextField* field = responderField()) {
+    field->deleteBackward();
+    return;
+  }
   IMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
 }
 
-void CCEAGLView::setMarkedText(const std::string& markedText) {
+void CCEAGLView::pasteText(const std::string& text) {
+  if (host::TextField* field = responderField()) {
+    field->paste(text);
+    return;
+  }
+  std::u16string checked;
+  if (!_isFirstResponder || !StringUtils::UTF8ToUTF16(text, checked)) return;
+  IMEDispatcher::sharedDispatcher()->dispatchInsertText(text.c_str(), text.size());
+}
+
+void CCEAGLView::setMarkedText(const std::string& markedText, size_t caret) {
+  if (host::TextField* field = responderField()) {
+    field->setMarkedText(markedText, caret == std::string::npos ? markedText.size() : caret);
+    return;
+  }
   _markedText = std::make_unique<std::string>(markedText);
 }
 
 void CCEAGLView::unmarkText() {
+  if (host::TextField* field = responderField()) {
+    field->unmarkText();
+    return;
+  }
   if (!_markedText) return;
   const std::string text = *_markedText;
   _markedText.reset();
@@ -354,8 +402,28 @@ void CCEAGLView::unmarkText() {
 // ---------------------------------------------------------------------------
 
 // The platform has no keyboard of its own on screen: a virtual one rises from the bottom of the
-// view when the view takes text, and its notifications arrive on the main loop as a real
-// keyboard's would.
+// view when the view or one of its fields takes text, and its notifications arrive on the main
+// loop as a real keyboard's would. A field handing the keyboard to another in one turn (a tap
+// on a second edit box) keeps it up.
+void CCEAGLView::refreshKeyboard() {
+  if (_keyboardCheckPending) return;
+  _keyboardCheckPending = true;
+  std::weak_ptr<bool> alive = _alive;
+  host::RunLoop::main().post([this, alive] {
+    if (alive.expired()) return;
+    _keyboardCheckPending = false;
+    const bool wanted = _isFirstResponder || responderField() != nullptr;
+    if (wanted == _keyboardWanted) return;
+    _keyboardWanted = wanted;
+    _renderer->context().setTextInputActive(wanted);
+    postKeyboard(wanted);
+  });
+}
+
+void CCEAGLView::subviewResponderChanged() {
+  refreshKeyboard();
+}
+
 void CCEAGLView::postKeyboard(bool show) {
   const float width = _frame.size.width;
   const float height = _frame.size.height;
@@ -366,10 +434,8 @@ void CCEAGLView::postKeyboard(bool show) {
   const Rect end = show ? shown : hidden;
   const KeyboardNotification will = show ? KeyboardNotification::WillShow : KeyboardNotification::WillHide;
   const KeyboardNotification did = show ? KeyboardNotification::DidShow : KeyboardNotification::DidHide;
-  host::RunLoop::main().post([this, will, did, begin, end] {
-    onUIKeyboardNotification(will, begin, end, kKeyboardDuration);
-    onUIKeyboardNotification(did, begin, end, kKeyboardDuration);
-  });
+  onUIKeyboardNotification(will, begin, end, kKeyboardDuration);
+  onUIKeyboardNotification(did, begin, end, kKeyboardDuration);
 }
 
 void CCEAGLView::onUIKeyboardNotification(KeyboardNotification kind, const Rect& beginFrame,
@@ -483,7 +549,9 @@ void CCEAGLView::doAnimationWhenAnotherEditBeClicked() {
   const Rect begin = _keyboardShowBegin;
   const Rect end = _keyboardShowEnd;
   const float duration = _keyboardShowDuration;
-  host::RunLoop::main().post([this, begin, end, duration] {
+  std::weak_ptr<bool> alive = _alive;
+  host::RunLoop::main().post([this, alive, begin, end, duration] {
+    if (alive.expired()) return;
     onUIKeyboardNotification(KeyboardNotification::WillShow, begin, end, duration);
   });
 }
@@ -516,13 +584,36 @@ void CCEAGLView::pumpWindowEvents() {
       case host::WindowEvent::Kind::Close:
         _windowClosed = true;
         break;
+      case host::WindowEvent::Kind::Text:
+        if (_isFirstResponder || responderField() != nullptr) insertText(event.text);
+        break;
+      case host::WindowEvent::Kind::Preedit:
+        if (event.text.empty() && responderField() == nullptr) {
+          _markedText.reset();
+        } else {
+          setMarkedText(event.text, event.caret);
+        }
+        break;
+      case host::WindowEvent::Kind::Paste:
+        pasteText(event.text);
+        break;
     }
+  }
+  // The input method's candidate window follows the caret of the field being edited.
+  if (host::TextField* field = responderField()) {
+    const host::FieldFrame caret = field->caretRect();
+    _renderer->context().setTextInputSpot(static_cast<int>(caret.x * _contentScaleFactor),
+                                          static_cast<int>((caret.y + caret.height) * _contentScaleFactor));
   }
 }
 
 // Keys with an engine key code become key events; while the view takes text, typing becomes
 // text; the keypad tilts the device.
 void CCEAGLView::handleKey(unsigned keysym, bool pressed) {
+  // A field with the keyboard takes its editing and caret keys, arrows included.
+  if (host::TextField* field = responderField()) {
+    if (handleFieldKey(field, keysym, pressed)) return;
+  }
   for (const KeyMapping& key : kKeys) {
     if (key.keysym != keysym) continue;
     EventKeyboard event(key.code, pressed);
@@ -536,14 +627,254 @@ void CCEAGLView::handleKey(unsigned keysym, bool pressed) {
     host::MotionManager::injectReading({tilt.x, tilt.y, tilt.z, seconds});
     return;
   }
+  // Typed characters arrive as text from the input method; these keys edit.
   if (!_isFirstResponder) return;
   if (keysym == 0xff08) {
     deleteBackward();
-  } else if (keysym == 0xff0d) {
+  } else if (keysym == 0xff0d || keysym == 0xff8d) {
     insertText("\n");
-  } else if (keysym >= 0x20 && keysym <= 0x7e) {
-    insertText(std::string(1, static_cast<char>(keysym)));
   }
+}
+
+// The keys a native field edits or moves its caret with; true when `keysym` is one of them.
+bool CCEAGLView::handleFieldKey(host::TextField* field, unsigned keysym, bool pressed) {
+  struct FieldKey {
+    unsigned keysym;
+    host::TextField::Key key;
+  };
+  static constexpr FieldKey kFieldKeys[] = {
+      {0xff08, host::TextField::Key::Backspace}, {0xffff, host::TextField::Key::Delete},
+      {0xff51, host::TextField::Key::Left},      {0xff53, host::TextField::Key::Right},
+      {0xff50, host::TextField::Key::Home},      {0xff57, host::TextField::Key::End},
+      {0xff0d, host::TextField::Key::Return},    {0xff8d, host::TextField::Key::Return},
+  };
+  for (const FieldKey& fieldKey : kFieldKeys) {
+    if (fieldKey.keysym != keysym) continue;
+    if (pressed) field->handleKey(fieldKey.key);
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Native subviews over the frame
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const char* const kOverlayVertexShader =
+    "attribute vec2 a_position;\n"
+    "attribute vec2 a_texCoord;\n"
+    "varying vec2 v_texCoord;\n"
+    "void main() { gl_Position = vec4(a_position, 0.0, 1.0); v_texCoord = a_texCoord; }\n";
+const char* const kOverlayFragmentShader =
+    "precision mediump float;\n"
+    "varying vec2 v_texCoord;\n"
+    "uniform sampler2D u_texture;\n"
+    "void main() { gl_FragColor = texture2D(u_texture, v_texCoord); }\n";
+
+GLuint compileShader(GLenum type, const char* source) {
+  const GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+GLuint buildOverlayProgram() {
+  const GLuint vertex = compileShader(GL_VERTEX_SHADER, kOverlayVertexShader);
+  const GLuint fragment = compileShader(GL_FRAGMENT_SHADER, kOverlayFragmentShader);
+  GLuint program = 0;
+  if (vertex != 0 && fragment != 0) {
+    program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glBindAttribLocation(program, 0, "a_position");
+    glBindAttribLocation(program, 1, "a_texCoord");
+    glLinkProgram(program);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      glDeleteProgram(program);
+      program = 0;
+    }
+  }
+  if (vertex != 0) glDeleteShader(vertex);
+  if (fragment != 0) glDeleteShader(fragment);
+  if (program == 0) log("CCEAGLView: the overlay program does not build");
+  return program;
+}
+
+// The GL state the overlay touches, read before and put back after, so the engine's state cache
+// stays true.
+struct SavedGLState {
+  GLint program, activeTexture, texture, arrayBuffer, framebuffer, vertexArray = 0, unpackAlignment;
+  GLint viewport[4];
+  GLint blendSrcRGB, blendDstRGB, blendSrcAlpha, blendDstAlpha;
+  GLboolean blend, scissor, depth, stencil, cull;
+  struct Attribute {
+    GLint enabled, size, type, normalized, stride, buffer;
+    void* pointer;
+  } attributes[2];
+
+  void save() {
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    if (host::hasVertexArrayObjects()) glGetIntegerv(GL_VERTEX_ARRAY_BINDING_OES, &vertexArray);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &blendSrcRGB);
+    glGetIntegerv(GL_BLEND_DST_RGB, &blendDstRGB);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &blendSrcAlpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &blendDstAlpha);
+    blend = glIsEnabled(GL_BLEND);
+    scissor = glIsEnabled(GL_SCISSOR_TEST);
+    depth = glIsEnabled(GL_DEPTH_TEST);
+    stencil = glIsEnabled(GL_STENCIL_TEST);
+    cull = glIsEnabled(GL_CULL_FACE);
+    if (host::hasVertexArrayObjects()) glBindVertexArrayOES(0);
+    for (GLuint i = 0; i < 2; ++i) {
+      Attribute& a = attributes[i];
+      glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &a.enabled);
+      glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_SIZE, &a.size);
+      glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_TYPE, &a.type);
+      glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &a.normalized);
+      glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &a.stride);
+      glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &a.buffer);
+      glGetVertexAttribPointerv(i, GL_VERTEX_ATTRIB_ARRAY_POINTER, &a.pointer);
+    }
+  }
+
+  static void setEnabled(GLenum capability, GLboolean on) {
+    if (on) {
+      glEnable(capability);
+    } else {
+      glDisable(capability);
+    }
+  }
+
+  void restore() const {
+    for (GLuint i = 0; i < 2; ++i) {
+      const Attribute& a = attributes[i];
+      glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(a.buffer));
+      glVertexAttribPointer(i, a.size, static_cast<GLenum>(a.type), static_cast<GLboolean>(a.normalized), a.stride,
+                            a.pointer);
+      if (a.enabled) {
+        glEnableVertexAttribArray(i);
+      } else {
+        glDisableVertexAttribArray(i);
+      }
+    }
+    if (host::hasVertexArrayObjects()) glBindVertexArrayOES(static_cast<GLuint>(vertexArray));
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glBlendFuncSeparate(static_cast<GLenum>(blendSrcRGB), static_cast<GLenum>(blendDstRGB),
+                        static_cast<GLenum>(blendSrcAlpha), static_cast<GLenum>(blendDstAlpha));
+    setEnabled(GL_BLEND, blend);
+    setEnabled(GL_SCISSOR_TEST, scissor);
+    setEnabled(GL_DEPTH_TEST, depth);
+    setEnabled(GL_STENCIL_TEST, stencil);
+    setEnabled(GL_CULL_FACE, cull);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+    glActiveTexture(static_cast<GLenum>(activeTexture));
+    glUseProgram(static_cast<GLuint>(program));
+  }
+};
+
+}  // namespace
+
+bool CCEAGLView::hasSubview(const Subview* subview) const {
+  return std::find(_subviews.begin(), _subviews.end(), subview) != _subviews.end();
+}
+
+void CCEAGLView::releaseOverlay(const Subview* subview) {
+  for (auto it = _overlays.begin(); it != _overlays.end(); ++it) {
+    if (it->subview != subview) continue;
+    if (_renderer) {
+      makeContextCurrent();
+      glDeleteTextures(1, &it->texture);
+    }
+    _overlays.erase(it);
+    return;
+  }
+}
+
+// One blended, textured quad per visible field at its frame (points × content scale factor).
+// Nothing at all is done while no field shows.
+void CCEAGLView::drawSubviews() {
+  std::vector<std::pair<Subview*, host::TextField*>> shown;
+  for (Subview* subview : _subviews) {
+    host::TextField* field = subview->nativeField();
+    if (field != nullptr && !field->isHidden()) shown.emplace_back(subview, field);
+  }
+  if (shown.empty()) return;
+  if (_overlayProgram == 0) _overlayProgram = buildOverlayProgram();
+  if (_overlayProgram == 0) return;
+
+  SavedGLState saved;
+  saved.save();
+  glBindFramebuffer(GL_FRAMEBUFFER, _renderer->defaultFramebuffer());
+  glViewport(0, 0, static_cast<GLsizei>(_size.width), static_cast<GLsizei>(_size.height));
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the fields draw premultiplied
+  glUseProgram(_overlayProgram);
+  glUniform1i(glGetUniformLocation(_overlayProgram, "u_texture"), 0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glEnableVertexAttribArray(0);
+  glEnableVertexAttribArray(1);
+
+  const int64_t now = host::clock().nowMicros();
+  for (const auto& [subview, field] : shown) {
+    field->render(_contentScaleFactor, now);
+    if (field->imageWidth() == 0 || field->imageHeight() == 0) continue;
+    auto overlay = std::find_if(_overlays.begin(), _overlays.end(),
+                                [subview = subview](const Overlay& o) { return o.subview == subview; });
+    if (overlay == _overlays.end()) {
+      Overlay created{subview, 0, 0};
+      glGenTextures(1, &created.texture);
+      glBindTexture(GL_TEXTURE_2D, created.texture);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      _overlays.push_back(created);
+      overlay = _overlays.end() - 1;
+    }
+    glBindTexture(GL_TEXTURE_2D, overlay->texture);
+    if (overlay->renders != field->renderCount()) {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, field->imageWidth(), field->imageHeight(), 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, field->image().data());
+      overlay->renders = field->renderCount();
+      ++_overlayUploads;
+    }
+    const host::FieldFrame& frame = field->frame();
+    const float x0 = frame.x * _contentScaleFactor / _size.width * 2 - 1;
+    const float x1 = (frame.x + frame.width) * _contentScaleFactor / _size.width * 2 - 1;
+    const float y0 = 1 - frame.y * _contentScaleFactor / _size.height * 2;
+    const float y1 = 1 - (frame.y + frame.height) * _contentScaleFactor / _size.height * 2;
+    const GLfloat positions[] = {x0, y0, x1, y0, x0, y1, x1, y1};
+    const GLfloat texCoords[] = {0, 0, 1, 0, 0, 1, 1, 1};  // image rows run top-down
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, positions);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
+  saved.restore();
 }
 
 }  // namespace gx

@@ -16,6 +16,10 @@
 #include "host/GLSurface.h"
 #include "math/Geometry.h"
 
+namespace host {
+class TextField;
+}
+
 namespace gx {
 
 class GLViewImpl;
@@ -70,13 +74,18 @@ class CCEAGLView {
   enum class KeyboardNotification { WillShow, DidShow, WillHide, DidHide };
 
   // A native text field inside the view (an edit box's); the view closes its keyboard when a
-  // touch begins while the keyboard is shown.
+  // touch begins while the keyboard is shown. A subview with a field is drawn over every frame
+  // at its frame while it is not hidden, and takes the keyboard's text while it is the first
+  // responder. A subview must leave the view (removeSubview) before it dies.
   class Subview {
    public:
     virtual ~Subview() = default;
     virtual const char* className() const = 0;
     virtual bool isFirstResponder() const = 0;
     virtual void resignFirstResponder() = 0;
+    virtual host::TextField* nativeField() { return nullptr; }
+    // The view is going away: the subview forgets it.
+    virtual void superviewDestroyed() {}
   };
 
   // Touches beyond this many in one call are not reported.
@@ -130,6 +139,14 @@ class CCEAGLView {
   void touchesCancelled(const std::vector<UITouch>& touches);
   void addSubview(Subview* subview);  // not owned
   void removeSubview(Subview* subview);
+  bool hasSubview(const Subview* subview) const;
+  // Told by a subview whose field became or stopped being the first responder: the keyboard
+  // rises or falls on the next turn of the main loop, unless the need changed back meanwhile.
+  void subviewResponderChanged();
+  // Draws the visible subviews' fields over the current frame (done before each present).
+  void drawSubviews();
+  // Overlay textures uploaded so far (each field uploads only when it drew itself again).
+  uint64_t overlayUploads() const { return _overlayUploads; }
 
   // --- text input ---
   bool canBecomeFirstResponder();
@@ -138,7 +155,11 @@ class CCEAGLView {
   bool isFirstResponder() const { return _isFirstResponder; }
   void insertText(const std::string& text);
   void deleteBackward();
-  void setMarkedText(const std::string& markedText);
+  // Clipboard text pasted into whatever has the keyboard; text that is not valid UTF-8 is
+  // refused whole.
+  void pasteText(const std::string& text);
+  // The composition; `caret` is a byte offset in it (npos: its end).
+  void setMarkedText(const std::string& markedText, size_t caret = std::string::npos);
   void unmarkText();
   bool hasText() const { return false; }
   const std::string* markedText() const { return _markedText.get(); }
@@ -164,6 +185,10 @@ class CCEAGLView {
   void handleTouches(int phase, const std::vector<UITouch>& touches);
   void handleTouchesWhenKeyboardShown();
   void postKeyboard(bool show);
+  void refreshKeyboard();
+  host::TextField* responderField() const;
+  bool handleFieldKey(host::TextField* field, unsigned keysym, bool pressed);
+  void releaseOverlay(const Subview* subview);
   void handleKey(unsigned keysym, bool pressed);
 
   std::unique_ptr<CCES2Renderer> _renderer;   // context and framebuffer, owned
@@ -186,6 +211,17 @@ class CCEAGLView {
   Rect _keyboardShowBegin, _keyboardShowEnd;  // ... and its frames
   float _keyboardShowDuration = 0;
   std::vector<Subview*> _subviews;  // native text fields, not owned
+  bool _keyboardWanted = false;        // the keyboard is up, or on its way up
+  bool _keyboardCheckPending = false;  // a refreshKeyboard check is posted
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // posted work checks it
+  struct Overlay {
+    const Subview* subview;
+    unsigned texture;  // GL texture name
+    uint64_t renders;  // the field's render count when uploaded
+  };
+  std::vector<Overlay> _overlays;  // one texture per subview that was drawn
+  unsigned _overlayProgram = 0;    // built on first use
+  uint64_t _overlayUploads = 0;
   GLViewImpl* _glView = nullptr;    // the wrapper that installed this view; not owned
   bool _layoutPending = false;      // a layout is posted on the main loop
   uint64_t _framesPresented = 0;

@@ -33,6 +33,9 @@ rich_tall.png
     30 x 50 magenta, an image element taller than a line of text.
 image_50x20.png
     50 x 20: an orange left half and a purple right half, for an image view's fitting.
+edit_box.png
+    30 x 30 nine-slice edit-box background: a 10-pixel grey (96, 96, 96) border around a dark
+    blue-grey (32, 32, 48) middle, dark enough for white and grey text to stand out on it.
 """
 
 import os
@@ -143,6 +146,7 @@ def write_widget_images():
     put("rich_tall.png", solid(30, 50, (255, 0, 255, 255)))
     put("image_50x20.png", [[(255, 128, 0, 255) if x < 25 else (128, 0, 255, 255) for x in range(50)]
                             for _ in range(20)])
+    put("edit_box.png", bordered(30, (96, 96, 96, 255), (32, 32, 48, 255)))
 
 
 def main():

@@ -13,7 +13,9 @@
 #include "base/EventDispatcher.h"
 #include "host/Motion.h"
 #include "host/RunLoop.h"
+#include "base/IMEDispatcher.h"
 #include "platform/GLView.h"
+#include "platform/ios/CCEAGLView.h"
 #include "scripting/lua/LuaBasicConversions.h"
 
 namespace gxtest {
@@ -35,18 +37,28 @@ int frames(lua_State* L) {
   return 0;
 }
 
+// The platform view, when the script asked for it; else null.
+gx::CCEAGLView* platformView() {
+  return harness().scene().eaglView();
+}
+
 // touch(phase, id, x, y [, id, x, y ...]): touches through the GL view, at view pixels
 // (origin top-left); phase "began", "moved", "ended" or "cancelled".
 int touch(lua_State* L) {
   using Handler = void (gx::GLView::*)(int, intptr_t[], float[], float[]);
-  static const struct {
+  // The platform view takes its touches in points, as the platform reports them (a touch
+  // while the keyboard is up closes it, as on the device).
+  using ViewHandler = void (gx::CCEAGLView::*)(const std::vector<gx::CCEAGLView::UITouch>&);
+  struct Phase {
     const char* name;
     Handler handler;
-  } kPhases[] = {
-      {"began", &gx::GLView::handleTouchesBegin},
-      {"moved", &gx::GLView::handleTouchesMove},
-      {"ended", &gx::GLView::handleTouchesEnd},
-      {"cancelled", &gx::GLView::handleTouchesCancel},
+    ViewHandler viewHandler;
+  };
+  static const Phase kPhases[] = {
+      {"began", &gx::GLView::handleTouchesBegin, &gx::CCEAGLView::touchesBegan},
+      {"moved", &gx::GLView::handleTouchesMove, &gx::CCEAGLView::touchesMoved},
+      {"ended", &gx::GLView::handleTouchesEnd, &gx::CCEAGLView::touchesEnded},
+      {"cancelled", &gx::GLView::handleTouchesCancel, &gx::CCEAGLView::touchesCancelled},
   };
   const std::string phase = luaL_checkstring(L, 1);
   const int count = (lua_gettop(L) - 1) / 3;
@@ -58,13 +70,21 @@ int touch(lua_State* L) {
     xs.push_back(static_cast<float>(luaL_checknumber(L, 3 + 3 * i)));
     ys.push_back(static_cast<float>(luaL_checknumber(L, 4 + 3 * i)));
   }
-  gx::GLView* view = gx::Director::getInstance()->getOpenGLView();
-  for (const auto& entry : kPhases) {
-    if (phase != entry.name) continue;
-    (view->*entry.handler)(count, ids.data(), xs.data(), ys.data());
+  const Phase* found = nullptr;
+  for (const Phase& entry : kPhases) {
+    if (phase == entry.name) found = &entry;
+  }
+  if (found == nullptr) return luaL_error(L, "unknown touch phase '%s'", phase.c_str());
+  if (gx::CCEAGLView* eagl = platformView()) {
+    std::vector<gx::CCEAGLView::UITouch> touches;
+    const float scale = eagl->contentScaleFactor();
+    for (int i = 0; i < count; ++i) touches.push_back({ids[i], xs[i] / scale, ys[i] / scale});
+    (eagl->*(found->viewHandler))(touches);
     return 0;
   }
-  return luaL_error(L, "unknown touch phase '%s'", phase.c_str());
+  gx::GLView* view = gx::Director::getInstance()->getOpenGLView();
+  (view->*(found->handler))(count, ids.data(), xs.data(), ys.data());
+  return 0;
 }
 
 // key(code, pressed): a key event through the director's dispatcher, as the view sends it.
@@ -73,6 +93,59 @@ int key(lua_State* L) {
                           lua_toboolean(L, 2) != 0);
   gx::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
   return 0;
+}
+
+// The platform view's text input, as the window's input method hands it over; without a
+// platform view, text goes to the engine's IME as the view would send it.
+
+// typeText(text): committed text (a line feed is the return key).
+int typeText(lua_State* L) {
+  size_t length = 0;
+  const char* text = luaL_checklstring(L, 1, &length);
+  if (gx::CCEAGLView* view = platformView()) {
+    view->insertText(std::string(text, length));
+  } else {
+    gx::IMEDispatcher::sharedDispatcher()->dispatchInsertText(text, length);
+  }
+  return 0;
+}
+
+int backspace(lua_State*) {
+  if (gx::CCEAGLView* view = platformView()) {
+    view->deleteBackward();
+  } else {
+    gx::IMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+  }
+  return 0;
+}
+
+// preedit(text [, caret]): the input method's composition; commit() commits it.
+int preedit(lua_State* L) {
+  if (gx::CCEAGLView* view = platformView()) {
+    const std::string text = luaL_checkstring(L, 1);
+    view->setMarkedText(text, lua_isnoneornil(L, 2) ? std::string::npos : static_cast<size_t>(luaL_checkinteger(L, 2)));
+  }
+  return 0;
+}
+
+int commit(lua_State*) {
+  if (gx::CCEAGLView* view = platformView()) view->unmarkText();
+  return 0;
+}
+
+// paste(text): the clipboard's text pasted.
+int paste(lua_State* L) {
+  size_t length = 0;
+  const char* text = luaL_checklstring(L, 1, &length);
+  if (gx::CCEAGLView* view = platformView()) view->pasteText(std::string(text, length));
+  return 0;
+}
+
+// keyboardShown() -> whether the (virtual) keyboard is up.
+int keyboardShown(lua_State* L) {
+  gx::CCEAGLView* view = platformView();
+  lua_pushboolean(L, view != nullptr && view->isKeyboardShown());
+  return 1;
 }
 
 // accelerate(x, y, z, timestamp): an accelerometer reading from the motion source, delivered
@@ -165,7 +238,9 @@ int openNative(lua_State* L) {
       {"accelerate", accelerate}, {"pixel", pixel},     {"log", log},
       {"clearLog", clearLog},     {"collect", collect}, {"registryCount", registryCount},
       {"scene", scene},           {"fail", fail},       {"pass", pass},
-      {"drawCalls", drawCalls},   {"emptied", emptied}, {nullptr, nullptr},
+      {"drawCalls", drawCalls},   {"emptied", emptied}, {"typeText", typeText},
+      {"backspace", backspace},   {"preedit", preedit}, {"commit", commit},
+      {"paste", paste},           {"keyboardShown", keyboardShown}, {nullptr, nullptr},
   };
   lua_newtable(L);
   luaL_register(L, nullptr, functions);

@@ -1,6 +1,7 @@
 #include "LuaHarness.h"
 
 #include <cstdio>
+#include <fstream>
 
 #include <lua.hpp>
 
@@ -24,13 +25,24 @@ int traceback(lua_State* L) {
 
 }  // namespace
 
-LuaHarness::LuaHarness() {
+bool LuaHarness::wantsPlatformView(const std::string& scriptPath) {
+  std::ifstream script(scriptPath);
+  std::string line;
+  for (int i = 0; i < 5 && std::getline(script, line); ++i) {
+    if (line.find("-- harness: platform view") == 0) return true;
+  }
+  return false;
+}
+
+LuaHarness::LuaHarness(bool platformView) {
   s_current = this;
   previousSink_ = host::setLogSink([this](std::string_view line) {
     logLines_.emplace_back(line);
     std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
   });
-  scene_ = std::make_unique<SceneHarness>(kWidth, kHeight, SceneHarness::View::Flat2D);
+  scene_ = std::make_unique<SceneHarness>(
+      kWidth, kHeight, SceneHarness::View::Flat2D, false,
+      platformView ? SceneHarness::Surface::Platform : SceneHarness::Surface::Test);
   gx::LuaStack::setStartupModules(AppDelegate::scriptModules());
   gx::LuaEngine* engine = gx::LuaEngine::getInstance();
   gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);

@@ -20,7 +20,11 @@ class LuaHarness {
   static constexpr int kWidth = 160;
   static constexpr int kHeight = 120;
 
-  LuaHarness();
+  // With `platformView`, the director draws through the platform's own view (native
+  // subviews, the keyboard and text input as in the shell); a script asks for it with the line
+  // "-- harness: platform view" among its first lines.
+  explicit LuaHarness(bool platformView = false);
+  static bool wantsPlatformView(const std::string& scriptPath);
   ~LuaHarness();
   LuaHarness(const LuaHarness&) = delete;
   LuaHarness& operator=(const LuaHarness&) = delete;

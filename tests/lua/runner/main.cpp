@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   }
   bool passed = false;
   {
-    gxtest::LuaHarness harness;
+    gxtest::LuaHarness harness(gxtest::LuaHarness::wantsPlatformView(argv[1]));
     passed = harness.runScript(argv[1]);
   }
   return passed ? 0 : 1;

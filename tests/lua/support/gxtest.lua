@@ -93,6 +93,13 @@ t.registryCount = native.registryCount
 t.emptied = native.emptied            -- emptied(type) -> a userdata of that class holding no object
 t.scene = native.scene
 t.drawCalls = native.drawCalls        -- drawCalls() -> the draw calls of the last frame
+-- Text input through the view, as the window's input method hands it over.
+t.typeText = native.typeText          -- typeText(text); a line feed is the return key
+t.backspace = native.backspace
+t.preedit = native.preedit            -- preedit(text [, caret]): the composition
+t.commit = native.commit              -- commits the composition
+t.paste = native.paste                -- paste(text): the clipboard's text
+t.keyboardShown = native.keyboardShown  -- keyboardShown() -> whether the keyboard is up
 
 -- Engine objects, until the generated bindings make them.
 t.newNode = native.newNode

@@ -12,9 +12,12 @@
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "ui/CheckBox.h"
+#include "ui/EditBox.h"
 #include "ui/Layout.h"
 #include "ui/ListView.h"
 #include "ui/PageView.h"
+#include "ui/Slider.h"
+#include "ui/TextField.h"
 #include "ui/Widget.h"
 
 int register_ui_moudle(lua_State* L) {
@@ -132,6 +135,50 @@ int CheckBox_addEventListener(lua_State* L) {
   return installListener<ui::CheckBox>(L, [](ui::CheckBox* box, int handler) {
     box->addEventListener(eventCallback<ui::CheckBox::EventType>(handler));
   });
+}
+
+int Slider_addEventListener(lua_State* L) {
+  return installListener<ui::Slider>(L, [](ui::Slider* slider, int handler) {
+    slider->addEventListener(eventCallback<ui::Slider::EventType>(handler));
+  });
+}
+
+int TextField_addEventListener(lua_State* L) {
+  return installListener<ui::TextField>(L, [](ui::TextField* field, int handler) {
+    field->addEventListener(eventCallback<ui::TextField::EventType>(handler));
+  });
+}
+
+// ---------------------------------------------------------------------------
+// The edit box's handler: kept by the box itself, which releases it
+// ---------------------------------------------------------------------------
+
+namespace {
+
+void requireEditBoxCount(lua_State* L, int expected) {
+  const int argc = argumentCount(L);
+  if (argc != expected) {
+    lua::raiseWrongCountWorded(L, "%s function of EditBox  has wrong number of arguments: %d, was expecting %d\n",
+                               qualifiedName(L).c_str(), argc, expected);
+  }
+}
+
+}  // namespace
+
+int EditBox_registerScriptEditBoxHandler(lua_State* L) {
+  if (L == nullptr) return 0;
+  auto* box = self<ui::EditBox>(L, lua::manualEntryClass(L), qualifiedName(L).c_str());
+  requireEditBoxCount(L, 1);
+  box->registerScriptEditBoxHandler(storeFunction(L, 2));
+  return 0;
+}
+
+int EditBox_unregisterScriptEditBoxHandler(lua_State* L) {
+  if (L == nullptr) return 0;
+  auto* box = self<ui::EditBox>(L, lua::manualEntryClass(L), qualifiedName(L).c_str());
+  requireEditBoxCount(L, 0);
+  box->unregisterScriptEditBoxHandler();
+  return 0;
 }
 
 // ---------------------------------------------------------------------------

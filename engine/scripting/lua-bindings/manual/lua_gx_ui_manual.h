@@ -18,6 +18,10 @@ namespace gx::lua_ui {
 int Widget_addTouchEventListener(lua_State* L);
 int Widget_addClickEventListener(lua_State* L);
 int CheckBox_addEventListener(lua_State* L);
+int Slider_addEventListener(lua_State* L);
+int TextField_addEventListener(lua_State* L);
+int EditBox_registerScriptEditBoxHandler(lua_State* L);
+int EditBox_unregisterScriptEditBoxHandler(lua_State* L);
 int ScrollView_addEventListener(lua_State* L);
 int ListView_addEventListener(lua_State* L);
 int ListView_addScrollViewEventListener(lua_State* L);
