@@ -81,8 +81,7 @@ void pushRefusable(lua_State* L, const Refusable& result) {
 }
 
 int CSLoader_createTimeline(lua_State* L) {
-  const int given = lua::argumentCount(L);
-  if (given != 1) lua::raiseWrongCount(L, lua::CountEnding::LineFeedBlank, "cc.CSLoader:createTimeline", given, 1);
+  lua::requireArgumentCount(L, lua::CountEnding::LineFeedBlank, "cc.CSLoader:createTimeline", {1}, 1);
   std::string fileName;
   if (!luaval_to_std_string(L, 2, &fileName, "cc.CSLoader:createTimeline")) return 0;
   object_to_luaval<studio::timeline::ActionTimeline>(L, "ccs.ActionTimeline", gx::CSLoader::createTimeline(fileName));

@@ -156,11 +156,8 @@ int TextField_addEventListener(lua_State* L) {
 namespace {
 
 void requireEditBoxCount(lua_State* L, int expected) {
-  const int argc = argumentCount(L);
-  if (argc != expected) {
-    lua::raiseWrongCountWorded(L, "%s function of EditBox  has wrong number of arguments: %d, was expecting %d\n",
-                               qualifiedName(L).c_str(), argc, expected);
-  }
+  lua::requireWordedCount(L, "%s function of EditBox  has wrong number of arguments: %d, was expecting %d\n",
+                          qualifiedName(L).c_str(), expected, expected);
 }
 
 }  // namespace
