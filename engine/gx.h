@@ -208,6 +208,11 @@
 #include "network/HttpClient.h"
 #include "network/HttpCookie.h"
 #include "network/HttpRequest.h"
+// hot update: the manifest-based and the single-package updaters, their manifest and events
+#include "network/AssetsManager.h"
+#include "network/AssetsManagerEx.h"
+#include "network/EventAssetsManagerEx.h"
+#include "network/Manifest.h"
 #include "scripting/lua-bindings/manual/lua_gx_network_manual.h"
 #include "scripting/lua-bindings/manual/lua_xml_http_request.h"
 

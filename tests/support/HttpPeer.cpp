@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -118,7 +119,8 @@ const std::string& HttpPeer::certificateFolder() {
 HttpPeer::HttpPeer(const Options& options) : tls_(options.tls) {
   root_ = options.root.empty() ? scratchFolder("root") : options.root;
   log_ = scratchFolder("log") + "/requests.log";
-  std::vector<std::string> args = {kPeerScript, "--root", root_, "--log", log_};
+  fileOptions_ = log_ + ".options.json";
+  std::vector<std::string> args = {kPeerScript, "--root", root_, "--log", log_, "--file-options", fileOptions_};
   if (options.tls) {
     const std::string leaf = certificateFolder() + (options.otherName ? "/other" : "/server");
     args.insert(args.end(), {"--cert", leaf + ".pem", "--key", leaf + ".key"});
@@ -141,6 +143,32 @@ std::vector<std::string> HttpPeer::requestLog() const {
 
 void HttpPeer::clearLog() const {
   std::ofstream(log_, std::ios::trunc);
+}
+
+void HttpPeer::setFileOptions(const std::string& path, const std::string& options) {
+  // A whole object written beside, then renamed: the peer never reads half of it.
+  std::map<std::string, std::string> all;
+  {
+    std::ifstream in(fileOptions_ + ".lines");
+    std::string name;
+    std::string value;
+    while (std::getline(in, name) && std::getline(in, value)) all[name] = value;
+  }
+  if (options.empty()) {
+    all.erase(path);
+  } else {
+    all[path] = options;
+  }
+  std::ofstream lines(fileOptions_ + ".lines", std::ios::trunc);
+  std::string json = "{";
+  for (const auto& [name, value] : all) {
+    lines << name << '\n' << value << '\n';
+    if (json.size() > 1) json += ",";
+    json += "\"" + name + "\": \"" + value + "\"";
+  }
+  json += "}";
+  std::ofstream(fileOptions_ + ".new", std::ios::trunc) << json;
+  std::rename((fileOptions_ + ".new").c_str(), fileOptions_.c_str());
 }
 
 int refusedPort() {

@@ -52,6 +52,9 @@ class HttpPeer {
   // The requests received so far: "METHOD path range-or-dash" per line.
   std::vector<std::string> requestLog() const;
   void clearLog() const;
+  // Query options that /files/<path> takes as if its URL carried them ("abort=N",
+  // "throttle=B:MS", ...); an empty text removes them. Read at every request.
+  void setFileOptions(const std::string& path, const std::string& options);
 
   // The certificates of the TLS tests, made once per process with the openssl command:
   // ca-a.pem, ca-b.pem, ca-a.der, server.pem/.key, other.pem/.key.
@@ -63,6 +66,7 @@ class HttpPeer {
   bool tls_ = false;
   std::string root_;
   std::string log_;
+  std::string fileOptions_;  // the JSON file of setFileOptions
 };
 
 // A port on 127.0.0.1 that nothing listens on: bound, then closed.

@@ -10,10 +10,13 @@ Paths (query options in brackets):
   /echo                     the request as JSON: method, header fields in order, the header
                             lines as they came ("raw"), body as hex
   /json/<name>              the bytes of the query's "hex" option (default "{}") as the body
-  /files/<name>             a file of --root [nolength=1: no Content-Length, closed at the
+  /files/<path>             a file of --root, in subfolders too ("..": 404) [nolength=1: no Content-Length, closed at the
                             end; abort=N: N bytes then the connection drops; norange=1:
                             Range is ignored; throttle=B:MS: B bytes every MS ms]; Range
-                            gives 206 with Content-Range; HEAD answers the fields only
+                            gives 206 with Content-Range; HEAD answers the fields only;
+                            the options of a path may also come from --file-options, a JSON
+                            object of path -> query text read at every request, so a test
+                            can change what a fixed URL does
   /stall                    the fields and one byte of ten, then silence for 8 s
   /delay/<ms>/<text>        <text> after <ms> milliseconds
   /redirect/<n>             a chain of n + 1 redirects ending at /status/200
@@ -137,7 +140,16 @@ class Handler(BaseHTTPRequestHandler):
         self.answer(200, bytes.fromhex(query.get("hex", ["7b7d"])[0]))
 
     def files(self, parts, query, body):
-        path = os.path.join(ARGS.root, os.path.basename(parts[0]))
+        relative = "/".join(parts)
+        if ".." in parts or not relative:
+            self.answer(404, b"missing")
+            return
+        if ARGS.file_options and os.path.isfile(ARGS.file_options):
+            with open(ARGS.file_options) as f:
+                extra = json.load(f).get(relative, "")
+            for name, values in urllib.parse.parse_qs(extra).items():
+                query.setdefault(name, values)
+        path = os.path.join(ARGS.root, relative)
         if not os.path.isfile(path):
             self.answer(404, b"missing")
             return
@@ -262,6 +274,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", default=".")
     parser.add_argument("--log", default="")
+    parser.add_argument("--file-options", default="")
     parser.add_argument("--cert", default="")
     parser.add_argument("--key", default="")
     parser.add_argument("--make-certs", default="")

@@ -1,0 +1,369 @@
+#include "network/AssetsManager.h"
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <curl/curl.h>
+
+#include "base/UserDefault.h"
+#include "host/HttpTransfer.h"
+#include "network/NetworkWorkers.h"
+#include "network/UpdateFiles.h"
+#include "platform/FileUtils.h"
+
+namespace gx {
+namespace extension {
+
+namespace files = update_files;
+
+namespace {
+
+constexpr const char* kCurrentVersionKey = "current-version-code";
+constexpr const char* kDownloadedVersionKey = "downloaded-version-code";
+constexpr const char* kTemporaryPackage = "gx-update-temp-package.zip";
+constexpr const char* kStagingFolder = "gx-update-staging/";
+
+// Set while a worker runs an update: its deliveries need no reference of their own.
+thread_local bool onUpdateWorker = false;
+
+// The last percentage posted, one for the whole process.
+std::atomic<int> lastPostedPercent{0};
+
+// Forwards to three callbacks; an empty one is skipped.
+class DelegateProtocolImpl : public AssetsManagerDelegateProtocol {
+ public:
+  DelegateProtocolImpl(AssetsManager::ErrorCallback error, AssetsManager::ProgressCallback progress,
+                       AssetsManager::SuccessCallback success)
+      : _error(std::move(error)), _progress(std::move(progress)), _success(std::move(success)) {}
+  void onError(AssetsManager::ErrorCode code) override {
+    if (_error) _error(static_cast<int>(code));
+  }
+  void onProgress(int percent) override {
+    if (_progress) _progress(percent);
+  }
+  void onSuccess() override {
+    if (_success) _success();
+  }
+
+ private:
+  AssetsManager::ErrorCallback _error;
+  AssetsManager::ProgressCallback _progress;
+  AssetsManager::SuccessCallback _success;
+};
+
+struct VersionText {
+  std::string* text;
+  bool tooLong = false;
+};
+
+size_t getVersionCode(void* bytes, size_t size, size_t count, void* data) {
+  auto* version = static_cast<VersionText*>(data);
+  const size_t length = size * count;
+  if (version->text->size() + length > AssetsManager::kMaxVersionBytes) {
+    version->tooLong = true;
+    return 0;  // aborts the transfer
+  }
+  version->text->append(static_cast<const char*>(bytes), length);
+  return length;
+}
+
+size_t downLoadPackage(void* bytes, size_t size, size_t count, void* file) {
+  return fwrite(bytes, size, count, static_cast<FILE*>(file));
+}
+
+struct ProgressContext {
+  AssetsManager* manager;
+  const std::atomic<bool>* cancel;
+  std::function<void(int)> post;
+};
+
+int assetsManagerProgressFunc(void* data, curl_off_t total, curl_off_t downloaded, curl_off_t, curl_off_t) {
+  auto* context = static_cast<ProgressContext*>(data);
+  if (context->cancel->load()) return 1;
+  const int percent = total > 0 ? static_cast<int>(static_cast<double>(downloaded) / static_cast<double>(total) * 100)
+                                : 0;
+  if (lastPostedPercent.exchange(percent) != percent) context->post(percent);
+  return 0;
+}
+
+long statusOf(CURL* handle) {
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  return status;
+}
+
+bool isSuccessStatus(long status) { return status >= 200 && status < 300; }
+
+}  // namespace
+
+uint32_t AssetsManager::murmurHash2(const void* key, size_t length, uint32_t seed) {
+  constexpr uint32_t m = 0x5bd1e995;
+  constexpr int r = 24;
+  uint32_t h = seed ^ static_cast<uint32_t>(length);
+  const auto* data = static_cast<const unsigned char*>(key);
+  while (length >= 4) {
+    uint32_t k = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+                 static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+    k *= m;
+    k ^= k >> r;
+    k *= m;
+    h *= m;
+    h ^= k;
+    data += 4;
+    length -= 4;
+  }
+  switch (length) {
+    case 3:
+      h ^= static_cast<uint32_t>(data[2]) << 16;
+      [[fallthrough]];
+    case 2:
+      h ^= static_cast<uint32_t>(data[1]) << 8;
+      [[fallthrough]];
+    case 1:
+      h ^= data[0];
+      h *= m;
+      break;
+    default:
+      break;
+  }
+  h ^= h >> 13;
+  h *= m;
+  h ^= h >> 15;
+  return h;
+}
+
+std::string AssetsManager::keyWithHash(const char* prefix, const std::string& url) {
+  const auto hash = static_cast<int32_t>(murmurHash2(url.data(), url.size(), 0));
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, "%s%zd", prefix, static_cast<ssize_t>(hash));
+  return buffer;
+}
+
+AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl, const char* storagePath)
+    : _storagePath(storagePath != nullptr ? storagePath : ""),
+      _packageUrl(packageUrl != nullptr ? packageUrl : ""),
+      _versionFileUrl(versionFileUrl != nullptr ? versionFileUrl : "") {
+  checkStoragePath();
+}
+
+AssetsManager::~AssetsManager() {
+  if (_shouldDeleteDelegate) delete _delegate;
+}
+
+AssetsManager* AssetsManager::create(const char* packageUrl, const char* versionFileUrl, const char* storagePath,
+                                     ErrorCallback errorCallback, ProgressCallback progressCallback,
+                                     SuccessCallback successCallback) {
+  auto* manager = new (std::nothrow) AssetsManager(packageUrl, versionFileUrl, storagePath);
+  if (manager == nullptr) return nullptr;
+  manager->setDelegate(new DelegateProtocolImpl(std::move(errorCallback), std::move(progressCallback),
+                                                std::move(successCallback)));
+  manager->_shouldDeleteDelegate = true;
+  manager->autorelease();
+  return manager;
+}
+
+void AssetsManager::checkStoragePath() {
+  if (!_storagePath.empty() && _storagePath.back() != '/') _storagePath += '/';
+}
+
+void AssetsManager::setPackageUrl(const char* packageUrl) { _packageUrl = packageUrl != nullptr ? packageUrl : ""; }
+
+void AssetsManager::setVersionFileUrl(const char* versionFileUrl) {
+  _versionFileUrl = versionFileUrl != nullptr ? versionFileUrl : "";
+}
+
+void AssetsManager::setStoragePath(const char* storagePath) {
+  _storagePath = storagePath != nullptr ? storagePath : "";
+  checkStoragePath();
+}
+
+void AssetsManager::setConnectionTimeout(unsigned int timeout) {
+  _connectionTimeout = timeout == 0 ? kDefaultConnectionTimeout : timeout;
+}
+
+void AssetsManager::setDelegate(AssetsManagerDelegateProtocol* delegate) {
+  if (_shouldDeleteDelegate) {
+    delete _delegate;
+    _shouldDeleteDelegate = false;
+  }
+  _delegate = delegate;
+}
+
+std::string AssetsManager::getVersion() {
+  return UserDefault::getInstance()->getStringForKey(keyWithHash(kCurrentVersionKey, _packageUrl).c_str());
+}
+
+void AssetsManager::deleteVersion() {
+  UserDefault::getInstance()->setStringForKey(keyWithHash(kCurrentVersionKey, _packageUrl).c_str(), "");
+}
+
+void AssetsManager::setSearchPath() {
+  std::vector<std::string> paths = FileUtils::getInstance()->getSearchPaths();
+  paths.insert(paths.begin(), _storagePath);
+  FileUtils::getInstance()->setSearchPaths(paths);
+}
+
+void AssetsManager::post(std::function<void(AssetsManager*)> delivery) {
+  // From the main thread the delivery holds a reference of its own; the worker's deliveries
+  // are covered by the reference `update` took, released by the last of them.
+  const bool hold = !onUpdateWorker;
+  if (hold) retain();
+  network::performInMainThread([this, hold, delivery = std::move(delivery)]() {
+    delivery(this);
+    if (hold) release();
+  });
+}
+
+void AssetsManager::postError(ErrorCode code) {
+  post([code](AssetsManager* manager) {
+    if (manager->_delegate != nullptr) manager->_delegate->onError(code);
+  });
+}
+
+bool AssetsManager::checkUpdate() {
+  if (_versionFileUrl.empty() || _storagePath.empty()) return false;
+  CURL* handle = curl_easy_init();
+  if (handle == nullptr) return false;
+  _version.clear();
+  VersionText text{&_version};
+  std::string ignored;
+  host::applyTransferPolicy(handle, host::TransferTrust{}, static_cast<long>(_connectionTimeout), &ignored);
+  curl_easy_setopt(handle, CURLOPT_URL, _versionFileUrl.c_str());
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, getVersionCode);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &text);
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  const CURLcode result = curl_easy_perform(handle);
+  const long status = statusOf(handle);
+  curl_easy_cleanup(handle);
+  // An error page is no version.
+  if (result != CURLE_OK || text.tooLong || !isSuccessStatus(status)) {
+    _version.clear();
+    postError(ErrorCode::NETWORK_FAILURE);
+    return false;
+  }
+  if (_version == getVersion()) {
+    postError(ErrorCode::VERSION_UNCHANGED);
+    setSearchPath();
+    return false;
+  }
+  return true;
+}
+
+void AssetsManager::update() {
+  if (_isDownloading.exchange(true)) return;
+  if (_versionFileUrl.empty() || _packageUrl.empty() || _packageUrl.find(".zip") == std::string::npos ||
+      _storagePath.empty()) {
+    _isDownloading = false;
+    return;
+  }
+  if (!checkUpdate()) {
+    _isDownloading = false;
+    return;
+  }
+  _downloadedVersion =
+      UserDefault::getInstance()->getStringForKey(keyWithHash(kDownloadedVersionKey, _packageUrl).c_str());
+  // Held by the worker until its last delivery has run.
+  retain();
+  network::downloadWorkers().submit([this](const std::atomic<bool>& cancel) {
+    onUpdateWorker = true;
+    downloadAndUncompress(cancel);
+    onUpdateWorker = false;
+    network::performInMainThread([this]() { release(); });
+  });
+}
+
+void AssetsManager::downloadAndUncompress(const std::atomic<bool>& cancel) {
+  const std::string version = _version;
+  if (_downloadedVersion != version) {
+    if (!downLoad(cancel)) {
+      _isDownloading = false;
+      return;
+    }
+    post([version](AssetsManager* manager) {
+      UserDefault::getInstance()->setStringForKey(keyWithHash(kDownloadedVersionKey, manager->_packageUrl).c_str(),
+                                                  version);
+      UserDefault::getInstance()->flush();
+    });
+  }
+  if (uncompress()) {
+    post([version](AssetsManager* manager) {
+      auto* defaults = UserDefault::getInstance();
+      defaults->setStringForKey(keyWithHash(kCurrentVersionKey, manager->_packageUrl).c_str(), version);
+      defaults->setStringForKey(keyWithHash(kDownloadedVersionKey, manager->_packageUrl).c_str(), "");
+      defaults->flush();
+      manager->setSearchPath();
+      std::remove((manager->_storagePath + kTemporaryPackage).c_str());
+      if (manager->_delegate != nullptr) manager->_delegate->onSuccess();
+    });
+  } else {
+    post([](AssetsManager* manager) {
+      UserDefault::getInstance()->setStringForKey(keyWithHash(kDownloadedVersionKey, manager->_packageUrl).c_str(),
+                                                  "");
+      UserDefault::getInstance()->flush();
+      if (manager->_delegate != nullptr) manager->_delegate->onError(ErrorCode::PACKAGE_UNZIP_FAILED);
+    });
+  }
+  _isDownloading = false;
+}
+
+bool AssetsManager::downLoad(const std::atomic<bool>& cancel) {
+  const std::string package = _storagePath + kTemporaryPackage;
+  FILE* file = std::fopen(package.c_str(), "wb");
+  if (file == nullptr) {
+    postError(ErrorCode::FILE_CREATION_FAILED);
+    return false;
+  }
+  CURL* handle = curl_easy_init();
+  if (handle == nullptr) {
+    std::fclose(file);
+    postError(ErrorCode::NETWORK_FAILURE);
+    return false;
+  }
+  ProgressContext progress{this, &cancel, [this](int percent) {
+                             post([percent](AssetsManager* manager) {
+                               if (manager->_delegate != nullptr) manager->_delegate->onProgress(percent);
+                             });
+                           }};
+  std::string ignored;
+  host::applyTransferPolicy(handle, host::TransferTrust{}, static_cast<long>(_connectionTimeout), &ignored);
+  curl_easy_setopt(handle, CURLOPT_URL, _packageUrl.c_str());
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, downLoadPackage);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, file);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, assetsManagerProgressFunc);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &progress);
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  const CURLcode result = curl_easy_perform(handle);
+  const long status = statusOf(handle);
+  curl_easy_cleanup(handle);
+  const bool closed = std::fclose(file) == 0;
+  if (result != CURLE_OK || !closed || !isSuccessStatus(status)) {
+    // An error page is no package.
+    if (!isSuccessStatus(status)) std::remove(package.c_str());
+    postError(ErrorCode::NETWORK_FAILURE);
+    return false;
+  }
+  return true;
+}
+
+bool AssetsManager::uncompress() {
+  const std::string staging = _storagePath + kStagingFolder;
+  files::removeWorkingFolder(staging);
+  if (::mkdir(staging.c_str(), 0755) != 0) return false;
+  std::string error;
+  bool whole = files::unpackArchive(_storagePath + kTemporaryPackage, staging, &error);
+  if (whole) {
+    // Only a whole package moves into place.
+    for (const std::string& file : files::listFiles(staging)) {
+      whole = files::moveInto(staging + file, _storagePath, file) && whole;
+    }
+  }
+  files::removeWorkingFolder(staging);
+  return whole;
+}
+
+}  // namespace extension
+}  // namespace gx

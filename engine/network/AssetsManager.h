@@ -1,0 +1,114 @@
+// The older, simpler hot updater: the server publishes a version text and one zip package.
+// The updater fetches the text, compares it with the version it installed last, and when
+// they differ downloads the package on a worker, unpacks it and puts its storage folder in
+// front of the search paths. What it installed, and a package downloaded but not yet
+// installed, are remembered in the user defaults under keys made from the package URL.
+// Results reach a delegate on the main thread.
+//
+// An answer with an HTTP error status is a network failure, never a version or a package;
+// the version text is bounded; the package unpacks into a staging folder and moves into
+// place only when whole, so a failure leaves the previous install as it was. The updater is
+// retained from `update` until its last delivery has run.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "2d/Node.h"
+
+namespace gx {
+namespace extension {
+
+class AssetsManagerDelegateProtocol;
+
+class AssetsManager : public Node {
+ public:
+  enum class ErrorCode : int32_t {
+    CREATE_FILE = 0,
+    FILE_CREATION_FAILED = 0,
+    NETWORK = 1,
+    NETWORK_FAILURE = 1,
+    NO_NEW_VERSION = 2,
+    VERSION_UNCHANGED = 2,
+    UNCOMPRESS = 3,
+    PACKAGE_UNZIP_FAILED = 3,
+  };
+
+  // The largest version text read.
+  static constexpr size_t kMaxVersionBytes = 64 * 1024;
+  // The connect time-out when none is set, in seconds.
+  static constexpr unsigned kDefaultConnectionTimeout = 8;
+
+  using ErrorCallback = std::function<void(int)>;
+  using ProgressCallback = std::function<void(int)>;
+  using SuccessCallback = std::function<void()>;
+
+  AssetsManager(const char* packageUrl = nullptr, const char* versionFileUrl = nullptr,
+                const char* storagePath = nullptr);
+  ~AssetsManager() override;
+
+  static AssetsManager* create(const char* packageUrl, const char* versionFileUrl, const char* storagePath,
+                               ErrorCallback errorCallback, ProgressCallback progressCallback,
+                               SuccessCallback successCallback);
+
+  virtual bool checkUpdate();
+  virtual void update();
+
+  const char* getPackageUrl() const { return _packageUrl.c_str(); }
+  void setPackageUrl(const char* packageUrl);
+  const char* getStoragePath() const { return _storagePath.c_str(); }
+  void setStoragePath(const char* storagePath);
+  const char* getVersionFileUrl() const { return _versionFileUrl.c_str(); }
+  void setVersionFileUrl(const char* versionFileUrl);
+
+  std::string getVersion();
+  void deleteVersion();
+
+  void setDelegate(AssetsManagerDelegateProtocol* delegate);
+  AssetsManagerDelegateProtocol* getDelegate() const { return _delegate; }
+
+  // Seconds; 0 restores the default.
+  void setConnectionTimeout(unsigned int timeout);
+  unsigned int getConnectionTimeout() const { return _connectionTimeout; }
+
+  // The user-default key: `prefix` followed by the URL's 32-bit MurmurHash2 (seed 0) as a
+  // signed decimal number.
+  static std::string keyWithHash(const char* prefix, const std::string& url);
+  static uint32_t murmurHash2(const void* key, size_t length, uint32_t seed);
+
+  // Tests: whether an update runs (from `update` until the worker ends).
+  bool isDownloading() const { return _isDownloading.load(); }
+
+ private:
+  void checkStoragePath();
+  void setSearchPath();
+  void downloadAndUncompress(const std::atomic<bool>& cancel);
+  bool downLoad(const std::atomic<bool>& cancel);
+  bool uncompress();
+  // Runs `delivery` on the main thread, then drops the reference it holds.
+  void post(std::function<void(AssetsManager*)> delivery);
+  void postError(ErrorCode code);
+
+  std::string _storagePath;     // ends in "/" when not empty
+  std::string _version;         // the version text of the last check
+  std::string _packageUrl;
+  std::string _versionFileUrl;
+  std::string _downloadedVersion;  // read when an update starts
+  unsigned int _connectionTimeout = kDefaultConnectionTimeout;
+  AssetsManagerDelegateProtocol* _delegate = nullptr;  // owned only when _shouldDeleteDelegate
+  std::atomic<bool> _isDownloading{false};
+  bool _shouldDeleteDelegate = false;
+};
+
+class AssetsManagerDelegateProtocol {
+ public:
+  virtual ~AssetsManagerDelegateProtocol() = default;
+  virtual void onError(AssetsManager::ErrorCode errorCode) { (void)errorCode; }
+  virtual void onProgress(int percent) { (void)percent; }
+  virtual void onSuccess() {}
+};
+
+}  // namespace extension
+}  // namespace gx

@@ -1,0 +1,704 @@
+#include "network/AssetsManagerEx.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <new>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/AsyncTaskPool.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/StringUtils.h"
+#include "host/Log.h"
+#include "network/UpdateFiles.h"
+#include "platform/FileUtils.h"
+
+namespace gx {
+namespace extension {
+
+namespace files = update_files;
+
+const std::string AssetsManagerEx::VERSION_ID = "@version";
+const std::string AssetsManagerEx::MANIFEST_ID = "@manifest";
+const std::string AssetsManagerEx::BATCH_UPDATE_ID = "@batch_update";
+
+namespace {
+
+constexpr const char* kVersionFilename = "version.manifest";
+constexpr const char* kManifestFilename = "project.manifest";
+constexpr const char* kTempManifestFilename = "project.manifest.temp";
+constexpr const char* kRemoteManifestFilename = "project.manifest.remote";
+constexpr const char* kStagingFolder = "gx-update-staging/";
+constexpr const char* kUnpackFolder = "gx-update-unpack/";
+constexpr const char* kJournalFilename = "gx-update.journal";
+constexpr int kConnectTimeoutSeconds = 8;
+constexpr auto kSaveInterval = std::chrono::seconds(1);
+
+// Each updater's events go under a name of its own for the life of the process.
+int nextSerial() {
+  static int serial = 0;
+  return ++serial;
+}
+
+void retainManifest(Manifest* manifest) {
+  if (manifest != nullptr) manifest->retain();
+}
+
+void releaseManifest(Manifest* manifest) {
+  if (manifest != nullptr) manifest->release();
+}
+
+std::string folderOf(const std::string& relative) {
+  const size_t slash = relative.find_last_of('/');
+  return slash == std::string::npos ? "" : relative.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::function<bool()>& AssetsManagerEx::commitStepHookForTesting() {
+  static std::function<bool()> hook;
+  return hook;
+}
+
+AssetsManagerEx* AssetsManagerEx::create(const std::string& manifestUrl, const std::string& storagePath) {
+  auto* manager = new (std::nothrow) AssetsManagerEx(manifestUrl, storagePath);
+  if (manager != nullptr) manager->autorelease();
+  return manager;
+}
+
+AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::string& storagePath)
+    : _eventName(EventListenerAssetsManagerEx::LISTENER_ID + std::to_string(nextSerial())),
+      _eventDispatcher(Director::getInstance()->getEventDispatcher()),
+      _fileUtils(FileUtils::getInstance()),
+      _alive(std::make_shared<bool>(true)) {
+  _downloader = std::make_shared<Downloader>();
+  _downloader->setConnectionTimeout(kConnectTimeoutSeconds);
+  _downloader->errorCallback = [this](const Downloader::Error& error) { onError(error); };
+  _downloader->progressCallback = [this](double total, double downloaded, const std::string& url,
+                                         const std::string& id) { onProgress(total, downloaded, url, id); };
+  _downloader->successCallback = [this](const std::string& url, const std::string& path, const std::string& id) {
+    onSuccess(url, path, id);
+  };
+
+  _storagePath = storagePath;
+  adjustPath(_storagePath);
+  _fileUtils->createDirectory(_storagePath);
+  _cacheVersionPath = _storagePath + kVersionFilename;
+  _cacheManifestPath = _storagePath + kManifestFilename;
+  _tempManifestPath = _storagePath + kTempManifestFilename;
+  _remoteManifestPath = _storagePath + kRemoteManifestFilename;
+  _stagingPath = _storagePath + kStagingFolder;
+  _unpackPath = _storagePath + kUnpackFolder;
+  _journalPath = _storagePath + kJournalFilename;
+  _manifestUrl = manifestUrl;
+
+  // A commit cut short by a kill is finished before any manifest is read.
+  completeJournal();
+  initManifests(manifestUrl);
+}
+
+AssetsManagerEx::~AssetsManagerEx() {
+  _downloader->errorCallback = nullptr;
+  _downloader->progressCallback = nullptr;
+  _downloader->successCallback = nullptr;
+  *_alive = false;
+  releaseManifest(_tempManifest);
+  releaseManifest(_remoteManifest);
+  releaseManifest(_localManifest);
+}
+
+// ---------------------------------------------------------------------------
+// Manifests
+// ---------------------------------------------------------------------------
+
+void AssetsManagerEx::initManifests(const std::string& manifestUrl) {
+  _inited = true;
+  _localManifest = new (std::nothrow) Manifest();
+  if (_localManifest != nullptr) loadLocalManifest(manifestUrl);
+
+  _tempManifest = new (std::nothrow) Manifest();
+  if (_tempManifest != nullptr) {
+    _tempManifest->parse(_tempManifestPath);
+    if (!_tempManifest->isLoaded() && _fileUtils->isFileExist(_tempManifestPath)) {
+      _fileUtils->removeFile(_tempManifestPath);
+    }
+  }
+  _remoteManifest = new (std::nothrow) Manifest();
+  if (_localManifest == nullptr || _tempManifest == nullptr || _remoteManifest == nullptr) {
+    _inited = false;
+    releaseManifest(_localManifest);
+    releaseManifest(_tempManifest);
+    releaseManifest(_remoteManifest);
+    _localManifest = _tempManifest = _remoteManifest = nullptr;
+  }
+}
+
+void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl) {
+  Manifest* cached = nullptr;
+  if (_fileUtils->isFileExist(_cacheManifestPath)) {
+    cached = new (std::nothrow) Manifest(_cacheManifestPath);
+    if (cached != nullptr && !cached->isLoaded()) {
+      _fileUtils->removeFile(_cacheManifestPath);
+      cached->release();
+      cached = nullptr;
+    }
+  }
+  _localManifest->parse(manifestUrl);
+  if (_localManifest->isLoaded() && cached != nullptr) {
+    // Versions compare part by part, numbers as numbers.
+    if (Manifest::compareVersions(_localManifest->getVersion(), cached->getVersion()) <= 0) {
+      _localManifest->release();
+      _localManifest = cached;
+      cached = nullptr;
+    } else {
+      // The application brought newer content: what was downloaded before is stale.
+      files::removeStorageTree(_storagePath);
+      _fileUtils->createDirectory(_storagePath);
+      cached->release();
+      cached = nullptr;
+    }
+  }
+  if (cached != nullptr) cached->release();
+  if (_localManifest->isLoaded()) {
+    _localManifest->prependSearchPaths();
+  } else {
+    dispatchUpdateEvent(EventCode::LOCAL_MANIFEST_MISSING);
+  }
+}
+
+std::string AssetsManagerEx::basename(const std::string& path) {
+  const size_t found = path.find_last_of("/\\");
+  return found == std::string::npos ? path : path.substr(0, found);
+}
+
+void AssetsManagerEx::adjustPath(std::string& path) {
+  if (!path.empty() && path.back() != '/') path += '/';
+}
+
+void AssetsManagerEx::setTemporaryManifest(Manifest* manifest) {
+  if (_tempManifest == manifest) return;
+  retainManifest(manifest);
+  releaseManifest(_tempManifest);
+  _tempManifest = manifest;
+}
+
+// ---------------------------------------------------------------------------
+// Events
+// ---------------------------------------------------------------------------
+
+void AssetsManagerEx::dispatchUpdateEvent(EventCode code, const std::string& assetId, const std::string& message,
+                                          int easyCode, int multiCode) {
+  EventAssetsManagerEx event(_eventName, this, code, _percent, _percentByFile, assetId, message, easyCode, multiCode);
+  _eventDispatcher->dispatchEvent(&event);
+}
+
+// ---------------------------------------------------------------------------
+// The driving calls
+// ---------------------------------------------------------------------------
+
+void AssetsManagerEx::checkUpdate() {
+  if (!_inited || !_localManifest->isLoaded()) {
+    dispatchUpdateEvent(EventCode::LOCAL_MANIFEST_MISSING);
+    return;
+  }
+  switch (_updateState) {
+    case UpdateState::NOT_CHECKED:
+    case UpdateState::VERSION_PENDING:
+      downloadVersion();
+      break;
+    case UpdateState::UPDATE_AVAILABLE:
+    case UpdateState::LAST_UPDATE_FAILED:
+      dispatchUpdateEvent(EventCode::NEWER_VERSION_AVAILABLE);
+      break;
+    case UpdateState::VERSION_IS_CURRENT:
+      dispatchUpdateEvent(EventCode::VERSION_CURRENT);
+      break;
+    default:
+      break;
+  }
+}
+
+void AssetsManagerEx::update() {
+  if (!_inited || !_localManifest->isLoaded()) {
+    dispatchUpdateEvent(EventCode::LOCAL_MANIFEST_MISSING);
+    return;
+  }
+  _waitToUpdate = true;
+  switch (_updateState) {
+    case UpdateState::NOT_CHECKED:
+      _updateState = UpdateState::VERSION_PENDING;
+      downloadVersion();
+      break;
+    case UpdateState::VERSION_PENDING:
+      downloadVersion();
+      break;
+    case UpdateState::VERSION_READY:
+      parseVersion();
+      break;
+    case UpdateState::MANIFEST_PENDING:
+      downloadManifest();
+      break;
+    case UpdateState::MANIFEST_READY:
+      parseManifest();
+      break;
+    case UpdateState::UPDATE_AVAILABLE:
+    case UpdateState::LAST_UPDATE_FAILED:
+      if (_remoteManifest != nullptr && _remoteManifest->isLoaded()) {
+        // After a failed batch, update retries what failed, as downloadFailedAssets does.
+        if (_updateState == UpdateState::LAST_UPDATE_FAILED) {
+          _waitToUpdate = false;
+          downloadFailedAssets();
+        } else {
+          startUpdate();
+        }
+      } else {
+        _updateState = UpdateState::MANIFEST_PENDING;
+        downloadManifest();
+      }
+      break;
+    case UpdateState::UPDATE_RUNNING:
+    case UpdateState::VERSION_IS_CURRENT:
+      _waitToUpdate = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void AssetsManagerEx::downloadFailedAssets() {
+  if (!_inited) {
+    dispatchUpdateEvent(EventCode::LOCAL_MANIFEST_MISSING);
+    return;
+  }
+  updateAssets(_failedUnits);
+}
+
+// ---------------------------------------------------------------------------
+// Version and manifest
+// ---------------------------------------------------------------------------
+
+void AssetsManagerEx::downloadVersion() {
+  if (_updateState != UpdateState::NOT_CHECKED && _updateState != UpdateState::VERSION_PENDING) return;
+  const std::string& url = _localManifest->getVersionFileUrl();
+  if (!url.empty()) {
+    _updateState = UpdateState::VERSION_DOWNLOADING;
+    _downloader->downloadAsync(url, _cacheVersionPath, VERSION_ID);
+  } else {
+    _updateState = UpdateState::MANIFEST_PENDING;
+    downloadManifest();
+  }
+}
+
+void AssetsManagerEx::parseVersion() {
+  if (_updateState != UpdateState::VERSION_READY) return;
+  _remoteManifest->parseVersion(_cacheVersionPath);
+  if (!_remoteManifest->isVersionLoaded()) {
+    _updateState = UpdateState::MANIFEST_PENDING;
+    downloadManifest();
+  } else if (_localManifest->versionEquals(_remoteManifest)) {
+    _updateState = UpdateState::VERSION_IS_CURRENT;
+    dispatchUpdateEvent(EventCode::VERSION_CURRENT);
+  } else {
+    _updateState = UpdateState::UPDATE_AVAILABLE;
+    dispatchUpdateEvent(EventCode::NEWER_VERSION_AVAILABLE);
+    if (_waitToUpdate) {
+      _updateState = UpdateState::MANIFEST_PENDING;
+      downloadManifest();
+    }
+  }
+}
+
+void AssetsManagerEx::downloadManifest() {
+  if (_updateState != UpdateState::MANIFEST_PENDING) return;
+  const std::string& url = _localManifest->getManifestFileUrl();
+  if (!url.empty()) {
+    _updateState = UpdateState::MANIFEST_DOWNLOADING;
+    _downloader->downloadAsync(url, _remoteManifestPath, MANIFEST_ID);
+  } else {
+    dispatchUpdateEvent(EventCode::MANIFEST_DOWNLOAD_FAILED);
+    _updateState = UpdateState::NOT_CHECKED;
+  }
+}
+
+void AssetsManagerEx::parseManifest() {
+  if (_updateState != UpdateState::MANIFEST_READY) return;
+  _remoteManifest->parse(_remoteManifestPath);
+  if (!_remoteManifest->isLoaded()) {
+    dispatchUpdateEvent(EventCode::MANIFEST_PARSE_FAILED);
+    _updateState = UpdateState::NOT_CHECKED;
+  } else if (_localManifest->versionEquals(_remoteManifest)) {
+    _updateState = UpdateState::VERSION_IS_CURRENT;
+    dispatchUpdateEvent(EventCode::VERSION_CURRENT);
+  } else {
+    _updateState = UpdateState::UPDATE_AVAILABLE;
+    dispatchUpdateEvent(EventCode::NEWER_VERSION_AVAILABLE);
+    if (_waitToUpdate) startUpdate();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The batch
+// ---------------------------------------------------------------------------
+
+Downloader::DownloadUnit AssetsManagerEx::stagedUnit(const std::string& key, const Manifest::Asset& asset) const {
+  Downloader::DownloadUnit unit;
+  unit.sourceUrl = _remoteManifest->getPackageUrl() + asset.path;
+  unit.storagePath = _stagingPath + asset.path;
+  unit.requestId = key;
+  unit.resumable = asset.downloadState == Manifest::DownloadState::ASSET_IN_PROGRESS;
+  return unit;
+}
+
+void AssetsManagerEx::startUpdate() {
+  if (_updateState != UpdateState::UPDATE_AVAILABLE) return;
+  _updateState = UpdateState::UPDATE_RUNNING;
+  _downloadUnits.clear();
+  _failedUnits.clear();
+  _totalToDownload = _totalWaitToDownload = _sizeCollected = 0;
+  _totalSize = 0;
+  _percent = _percentByFile = 0;
+  _downloadedSize.clear();
+  _totalEnabled = false;
+  _batchEndWaiting = false;
+
+  std::string message;
+  if (_tempManifest != nullptr && _tempManifest->isLoaded() && _tempManifest->versionEquals(_remoteManifest)) {
+    // The previous update of this version was not finished: continue it.
+    for (const auto& [key, asset] : _tempManifest->getAssets()) {
+      if (asset.downloadState == Manifest::DownloadState::ASSET_DONE) continue;
+      files::makeFolders(_stagingPath, folderOf(asset.path));
+      _downloadUnits.emplace(key, stagedUnit(key, asset));
+    }
+    _totalToDownload = _totalWaitToDownload = static_cast<int>(_downloadUnits.size());
+    message = StringUtils::format("Resuming from previous unfinished update, %d files remains to be finished.",
+                                  _totalToDownload);
+  } else {
+    setTemporaryManifest(_remoteManifest);
+    files::removeWorkingFolder(_stagingPath);
+    files::removeWorkingFolder(_unpackPath);
+    files::makeFolders(_storagePath, kStagingFolder);
+    const auto diff = _localManifest->genDiff(_remoteManifest);
+    for (const auto& [key, entry] : diff) {
+      if (entry.type == Manifest::DiffKind::ASSET_REMOVED) continue;  // removed at the commit
+      _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::ASSET_NOT_STARTED);
+      files::makeFolders(_stagingPath, folderOf(entry.asset.path));
+      Manifest::Asset asset = entry.asset;
+      asset.downloadState = Manifest::DownloadState::ASSET_NOT_STARTED;
+      _downloadUnits.emplace(key, stagedUnit(key, asset));
+    }
+    for (const auto& [key, asset] : _remoteManifest->getAssets()) {
+      if (diff.find(key) == diff.end()) _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::ASSET_DONE);
+    }
+    _totalToDownload = _totalWaitToDownload = static_cast<int>(_downloadUnits.size());
+    message = StringUtils::format("Start to update %d files from remote package.", _totalToDownload);
+  }
+  saveTemporaryManifest(true);
+  _waitToUpdate = false;
+  if (_downloadUnits.empty()) {
+    updateSucceed();
+    return;
+  }
+  _downloader->batchDownloadAsync(_downloadUnits, BATCH_UPDATE_ID);
+  dispatchUpdateEvent(EventCode::PROGRESS_CHANGED, "", message);
+}
+
+void AssetsManagerEx::updateAssets(const Downloader::DownloadUnits& units) {
+  if (_updateState == UpdateState::UPDATE_RUNNING) return;
+  if (!_localManifest->isLoaded() || _remoteManifest == nullptr || !_remoteManifest->isLoaded()) return;
+  if (!units.empty()) {
+    _updateState = UpdateState::UPDATE_RUNNING;
+    _downloadUnits = units;
+    _batchEndWaiting = false;
+    for (const auto& entry : _downloadUnits) {
+      const std::string& path = entry.second.storagePath;
+      if (path.compare(0, _stagingPath.size(), _stagingPath) == 0) {
+        files::makeFolders(_stagingPath, folderOf(path.substr(_stagingPath.size())));
+      }
+    }
+    _downloader->batchDownloadAsync(_downloadUnits, BATCH_UPDATE_ID);
+  } else if (_totalWaitToDownload <= 0) {
+    updateSucceed();
+  }
+}
+
+void AssetsManagerEx::saveTemporaryManifest(bool force) {
+  if (_tempManifest == nullptr || !_tempManifest->isLoaded()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && now - _lastSave < kSaveInterval) return;
+  _lastSave = now;
+  _tempManifest->saveToFile(_tempManifestPath);
+}
+
+// ---------------------------------------------------------------------------
+// The downloader's callbacks
+// ---------------------------------------------------------------------------
+
+void AssetsManagerEx::onError(const Downloader::Error& error) {
+  if (error.requestId == VERSION_ID) {
+    // A missing version file only costs the shortcut.
+    _updateState = UpdateState::MANIFEST_PENDING;
+    downloadManifest();
+  } else if (error.requestId == MANIFEST_ID) {
+    dispatchUpdateEvent(EventCode::MANIFEST_DOWNLOAD_FAILED, error.requestId, error.message, error.easyCode,
+                        error.multiCode);
+    _updateState = UpdateState::NOT_CHECKED;
+  } else {
+    assetFailed(error.requestId, error.message, error.easyCode, error.multiCode);
+  }
+}
+
+void AssetsManagerEx::assetFailed(const std::string& key, const std::string& message, int easyCode, int multiCode) {
+  auto unit = _downloadUnits.find(key);
+  if (unit != _downloadUnits.end()) _failedUnits[key] = unit->second;
+  dispatchUpdateEvent(EventCode::ASSET_DOWNLOAD_FAILED, key, message, easyCode, multiCode);
+}
+
+void AssetsManagerEx::onProgress(double total, double downloaded, const std::string&, const std::string& requestId) {
+  if (requestId == VERSION_ID || requestId == MANIFEST_ID) {
+    _percent = total > 0 ? static_cast<float>(100 * downloaded / total) : 0;
+    dispatchUpdateEvent(EventCode::PROGRESS_CHANGED, requestId);
+    return;
+  }
+  auto found = _downloadedSize.find(requestId);
+  if (found != _downloadedSize.end()) {
+    found->second = downloaded;
+  } else {
+    if (_tempManifest != nullptr) _tempManifest->setAssetDownloadState(requestId, Manifest::DownloadState::ASSET_IN_PROGRESS);
+    _downloadedSize.emplace(requestId, downloaded);
+    _totalSize += total;
+    ++_sizeCollected;
+    if (_sizeCollected >= _totalToDownload) _totalEnabled = true;
+    return;
+  }
+  // Until every unit has reported its size once, or while no size is known, nothing is sent.
+  if (!_totalEnabled || _updateState != UpdateState::UPDATE_RUNNING || _totalSize <= 0) return;
+  double sum = 0;
+  for (const auto& [id, bytes] : _downloadedSize) sum += bytes;
+  const float percent = static_cast<float>(sum * 100 / _totalSize);
+  if (static_cast<int>(percent) != static_cast<int>(_percent)) {
+    _percent = percent;
+    dispatchUpdateEvent(EventCode::PROGRESS_CHANGED, requestId);
+  }
+}
+
+void AssetsManagerEx::onSuccess(const std::string&, const std::string& storagePath, const std::string& requestId) {
+  if (requestId == VERSION_ID) {
+    _updateState = UpdateState::VERSION_READY;
+    parseVersion();
+  } else if (requestId == MANIFEST_ID) {
+    _updateState = UpdateState::MANIFEST_READY;
+    parseManifest();
+  } else if (requestId == BATCH_UPDATE_ID) {
+    if (_pendingChecks > 0) {
+      _batchEndWaiting = true;
+    } else {
+      batchFinished();
+    }
+  } else {
+    const Manifest::Asset* asset = nullptr;
+    if (_tempManifest != nullptr) {
+      auto found = _tempManifest->getAssets().find(requestId);
+      if (found != _tempManifest->getAssets().end()) asset = &found->second;
+    }
+    if (asset == nullptr || !files::isMd5Text(asset->md5)) {
+      assetArrived(requestId, true, storagePath);
+      return;
+    }
+    // The file is checked off the main thread; its arrival is reported after the check.
+    ++_pendingChecks;
+    auto matches = std::make_shared<bool>(false);
+    std::string expected = asset->md5;
+    for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::weak_ptr<bool> alive = _alive;
+    AsyncTaskPool::getInstance()->enqueue(
+        AsyncTaskPool::TaskType::TASK_OTHER,
+        [this, alive, matches, requestId, storagePath](void*) {
+          auto living = alive.lock();
+          if (!living || !*living) return;
+          --_pendingChecks;
+          assetArrived(requestId, *matches, storagePath);
+          if (_pendingChecks == 0 && _batchEndWaiting) {
+            _batchEndWaiting = false;
+            batchFinished();
+          }
+        },
+        nullptr, [matches, expected, storagePath]() { *matches = files::md5OfFile(storagePath) == expected; });
+  }
+}
+
+void AssetsManagerEx::assetArrived(const std::string& key, bool verified, const std::string& storagePath) {
+  if (!verified) {
+    // Never staged: a file that is not what the manifest promised.
+    std::remove(storagePath.c_str());
+    std::remove((storagePath + ".temp").c_str());
+    if (_tempManifest != nullptr) _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::ASSET_NOT_STARTED);
+    assetFailed(key, "The downloaded file does not match its md5: " + key, 0, 0);
+    return;
+  }
+  if (_tempManifest != nullptr) _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::ASSET_DONE);
+  if (_downloadUnits.find(key) != _downloadUnits.end()) {
+    --_totalWaitToDownload;
+    if (_totalToDownload > 0) {
+      _percentByFile = 100.0f * static_cast<float>(_totalToDownload - _totalWaitToDownload) /
+                       static_cast<float>(_totalToDownload);
+    }
+    dispatchUpdateEvent(EventCode::PROGRESS_CHANGED);
+  }
+  dispatchUpdateEvent(EventCode::ASSET_DOWNLOADED, key);
+  _failedUnits.erase(key);
+  saveTemporaryManifest(false);
+}
+
+void AssetsManagerEx::batchFinished() {
+  if (!_failedUnits.empty() || _totalWaitToDownload > 0) {
+    saveTemporaryManifest(true);
+    _updateState = UpdateState::LAST_UPDATE_FAILED;
+    dispatchUpdateEvent(EventCode::UPDATE_INCOMPLETE);
+  } else {
+    updateSucceed();
+  }
+}
+
+void AssetsManagerEx::updateSucceed() { finishUpdate(); }
+
+// ---------------------------------------------------------------------------
+// Unpacking and the commit
+// ---------------------------------------------------------------------------
+
+void AssetsManagerEx::finishUpdate() {
+  struct Archive {
+    std::string key;
+    std::string relative;  // the zip's path under the storage folder
+    bool unpacked = false;
+    std::string error;
+  };
+  auto archives = std::make_shared<std::vector<Archive>>();
+  if (_tempManifest != nullptr) {
+    for (const auto& [key, asset] : _tempManifest->getAssets()) {
+      if (asset.compressed && _fileUtils->isFileExist(_stagingPath + asset.path)) {
+        archives->push_back(Archive{key, asset.path, false, ""});
+      }
+    }
+  }
+  if (archives->empty()) {
+    commitUpdate();
+    return;
+  }
+  _updateState = UpdateState::UPDATE_RUNNING;
+  ++_pendingChecks;
+  std::weak_ptr<bool> alive = _alive;
+  const std::string staging = _stagingPath;
+  const std::string scratch = _unpackPath;
+  AsyncTaskPool::getInstance()->enqueue(
+      AsyncTaskPool::TaskType::TASK_OTHER,
+      [this, alive, archives](void*) {
+        auto living = alive.lock();
+        if (!living || !*living) return;
+        --_pendingChecks;
+        bool failed = false;
+        for (const Archive& archive : *archives) {
+          if (archive.unpacked) continue;
+          failed = true;
+          host::log("AssetsManagerEx: %s: %s", archive.relative.c_str(), archive.error.c_str());
+          dispatchUpdateEvent(EventCode::UNZIP_FAILED, "", "Unable to decompress file " + _storagePath + archive.relative);
+          _tempManifest->setAssetDownloadState(archive.key, Manifest::DownloadState::ASSET_NOT_STARTED);
+          auto asset = _tempManifest->getAssets().find(archive.key);
+          if (asset != _tempManifest->getAssets().end()) {
+            _failedUnits[archive.key] = stagedUnit(archive.key, asset->second);
+            ++_totalWaitToDownload;  // it arrives again before the update is whole
+          }
+        }
+        if (failed) {
+          saveTemporaryManifest(true);
+          _updateState = UpdateState::LAST_UPDATE_FAILED;
+          dispatchUpdateEvent(EventCode::UPDATE_INCOMPLETE);
+        } else {
+          commitUpdate();
+        }
+      },
+      nullptr,
+      [archives, staging, scratch]() {
+        for (Archive& archive : *archives) {
+          // Each archive unpacks apart and joins staging only when whole.
+          files::removeWorkingFolder(scratch);
+          const std::string zip = staging + archive.relative;
+          archive.unpacked = ::mkdir(scratch.c_str(), 0755) == 0 && files::unpackArchive(zip, scratch, &archive.error);
+          const std::string folder = folderOf(archive.relative);
+          if (archive.unpacked) {
+            for (const std::string& file : files::listFiles(scratch)) {
+              archive.unpacked = files::moveInto(scratch + file, staging, folder + file) && archive.unpacked;
+            }
+          }
+          std::remove(zip.c_str());
+          files::removeWorkingFolder(scratch);
+        }
+      });
+}
+
+void AssetsManagerEx::commitUpdate() {
+  // The journal: every staged file, the removed assets, and the manifest last.
+  std::ostringstream journal;
+  std::vector<std::string> staged = files::listFiles(_stagingPath);
+  std::unordered_map<std::string, bool> stagedSet;
+  for (const std::string& file : staged) {
+    if (file.size() > 5 && file.compare(file.size() - 5, 5, ".temp") == 0) continue;  // a partial left behind
+    journal << "move " << file << '\n';
+    stagedSet[file] = true;
+  }
+  for (const auto& [key, entry] : _localManifest->genDiff(_tempManifest)) {
+    if (entry.type == Manifest::DiffKind::ASSET_REMOVED && !stagedSet.count(entry.asset.path)) {
+      journal << "remove " << entry.asset.path << '\n';
+    }
+  }
+  journal << "manifest\n";
+  saveTemporaryManifest(true);
+  if (files::writeFileAtomically(_journalPath, journal.str())) {
+    if (!completeJournal()) return;  // stopped by the test hook: the next updater finishes
+  }
+
+  // The temporary manifest (the remote one, or the resumed one of the same version) is now
+  // the local one; the remote one is dropped. Each slot holds a reference of its own.
+  Manifest* updated = _tempManifest;
+  retainManifest(updated);
+  releaseManifest(_localManifest);
+  _localManifest = updated;
+  releaseManifest(_remoteManifest);
+  _remoteManifest = nullptr;
+  _localManifest->prependSearchPaths();
+  _updateState = UpdateState::VERSION_IS_CURRENT;
+  dispatchUpdateEvent(EventCode::ALL_ASSETS_UPDATED);
+}
+
+bool AssetsManagerEx::completeJournal() {
+  std::ifstream in(_journalPath);
+  if (!in) return true;
+  std::string line;
+  bool first = true;
+  auto& hook = commitStepHookForTesting();
+  while (std::getline(in, line)) {
+    if (!first && hook && !hook()) return false;
+    first = false;
+    if (line.compare(0, 5, "move ") == 0) {
+      const std::string relative = line.substr(5);
+      if (files::isContainedPath(relative) && _fileUtils->isFileExist(_stagingPath + relative)) {
+        files::moveInto(_stagingPath + relative, _storagePath, relative);
+      }
+    } else if (line.compare(0, 7, "remove ") == 0) {
+      const std::string relative = line.substr(7);
+      if (files::isContainedPath(relative)) std::remove((_storagePath + relative).c_str());
+    } else if (line == "manifest") {
+      if (_fileUtils->isFileExist(_tempManifestPath)) files::renameDurably(_tempManifestPath, _cacheManifestPath);
+    }
+  }
+  std::remove(_journalPath.c_str());
+  files::removeWorkingFolder(_stagingPath);
+  std::remove(_remoteManifestPath.c_str());
+  return true;
+}
+
+}  // namespace extension
+}  // namespace gx

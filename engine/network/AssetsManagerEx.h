@@ -1,0 +1,146 @@
+// Brings the game's downloadable content up to date from a server: compares the local
+// manifest with the published version file and manifest, downloads what was added or
+// changed, unpacks the downloaded archives, puts the new content's folders in front of the
+// search paths and keeps the new manifest for the next start. Everything is reported as
+// EventAssetsManagerEx events under the updater's own name.
+//
+// Nothing unverified and nothing half-applied is ever live: assets arrive in a staging folder
+// under the storage path (an asset with a 32-digit md5 is checked before it is staged),
+// archives are checked and unpacked there (off the main thread), and only when the whole
+// update is staged a journal of the moves, the removals and the manifest is written; the
+// staged files then move into place and the manifest is renamed last. An updater that finds
+// a journal completes it before it reads any manifest. The temporary manifest, with every
+// asset's download state, is saved when a batch starts and as assets finish, so a killed
+// update resumes where it stood.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/Ref.h"
+#include "network/Downloader.h"
+#include "network/EventAssetsManagerEx.h"
+#include "network/Manifest.h"
+
+namespace gx {
+
+class EventDispatcher;
+class FileUtils;
+
+namespace extension {
+
+class AssetsManagerEx : public Ref {
+ public:
+  enum class UpdateState : int32_t {
+    NOT_CHECKED = 0,
+    VERSION_PENDING = 1,
+    VERSION_DOWNLOADING = 2,
+    VERSION_READY = 3,
+    MANIFEST_PENDING = 4,
+    MANIFEST_DOWNLOADING = 5,
+    MANIFEST_READY = 6,
+    UPDATE_AVAILABLE = 7,
+    UPDATE_RUNNING = 8,
+    VERSION_IS_CURRENT = 9,
+    LAST_UPDATE_FAILED = 10,
+  };
+
+  static const std::string VERSION_ID;
+  static const std::string MANIFEST_ID;
+  static const std::string BATCH_UPDATE_ID;
+
+  // Tests: called before each step of a commit after the first; returning false stops the
+  // commit there, as a kill would.
+  static std::function<bool()>& commitStepHookForTesting();
+
+  static AssetsManagerEx* create(const std::string& manifestUrl, const std::string& storagePath);
+  AssetsManagerEx(const std::string& manifestUrl, const std::string& storagePath);
+  ~AssetsManagerEx() override;
+
+  void checkUpdate();
+  void update();
+  void downloadFailedAssets();
+
+  UpdateState getState() const { return _updateState; }
+  const std::string& getStoragePath() const { return _storagePath; }
+  const Manifest* getLocalManifest() const { return _localManifest; }
+  const Manifest* getRemoteManifest() const { return _remoteManifest; }
+  // The name its events are dispatched under; listeners bound to it use the same.
+  const std::string& getEventName() const { return _eventName; }
+
+ protected:
+  virtual void onError(const Downloader::Error& error);
+  virtual void onProgress(double total, double downloaded, const std::string& url, const std::string& requestId);
+  virtual void onSuccess(const std::string& url, const std::string& storagePath, const std::string& requestId);
+
+ private:
+  using EventCode = EventAssetsManagerEx::EventCode;
+
+  void initManifests(const std::string& manifestUrl);
+  void loadLocalManifest(const std::string& manifestUrl);
+  void downloadVersion();
+  void parseVersion();
+  void downloadManifest();
+  void parseManifest();
+  void startUpdate();
+  void updateAssets(const Downloader::DownloadUnits& units);
+  void updateSucceed();
+  void dispatchUpdateEvent(EventCode code, const std::string& assetId = "", const std::string& message = "",
+                           int easyCode = 0, int multiCode = 0);
+  static std::string basename(const std::string& path);
+  static void adjustPath(std::string& path);
+
+  // An asset's file arrived in staging; `verified` after its md5 check.
+  void assetArrived(const std::string& key, bool verified, const std::string& storagePath);
+  void assetFailed(const std::string& key, const std::string& message, int easyCode, int multiCode);
+  void batchFinished();
+  // Every asset is staged: unpack the archives (task pool), then commit.
+  void finishUpdate();
+  void commitUpdate();
+  // Applies the journal on disk, if any (also what construction does first).
+  bool completeJournal();
+  void saveTemporaryManifest(bool force);
+  Downloader::DownloadUnit stagedUnit(const std::string& key, const Manifest::Asset& asset) const;
+  void setTemporaryManifest(Manifest* manifest);
+
+  std::string _eventName;
+  EventDispatcher* _eventDispatcher;  // the director's
+  FileUtils* _fileUtils;
+  UpdateState _updateState = UpdateState::NOT_CHECKED;
+  std::shared_ptr<Downloader> _downloader;
+  std::string _storagePath;
+  std::string _cacheVersionPath;
+  std::string _cacheManifestPath;
+  std::string _tempManifestPath;
+  std::string _remoteManifestPath;  // the remote manifest downloads under its own name
+  std::string _stagingPath;         // where assets wait until the commit
+  std::string _unpackPath;          // where an archive is unpacked before it joins staging
+  std::string _journalPath;
+  std::string _manifestUrl;
+  Manifest* _localManifest = nullptr;   // retained
+  Manifest* _tempManifest = nullptr;    // retained (may be the remote or the local one)
+  Manifest* _remoteManifest = nullptr;  // retained
+  bool _waitToUpdate = false;
+  Downloader::DownloadUnits _downloadUnits;
+  Downloader::DownloadUnits _failedUnits;
+  float _percent = 0;
+  float _percentByFile = 0;
+  bool _totalEnabled = false;
+  int _sizeCollected = 0;
+  double _totalSize = 0;
+  std::unordered_map<std::string, double> _downloadedSize;
+  int _totalToDownload = 0;
+  int _totalWaitToDownload = 0;
+  bool _inited = false;
+  int _pendingChecks = 0;          // md5 checks and unpacking running on the task pool
+  bool _batchEndWaiting = false;   // the batch ended while checks ran
+  std::chrono::steady_clock::time_point _lastSave;
+  std::shared_ptr<bool> _alive;    // false once destroyed: pool completions then do nothing
+};
+
+}  // namespace extension
+}  // namespace gx

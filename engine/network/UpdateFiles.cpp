@@ -1,0 +1,293 @@
+#include "network/UpdateFiles.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+#include <unzip.h>
+
+#include "host/AtomicFile.h"
+#include "platform/FileUtils.h"
+
+namespace gx {
+namespace extension {
+namespace update_files {
+
+namespace {
+
+constexpr size_t kCopyBlock = 8192;
+constexpr unsigned kUnixHost = 3;  // "version made by" host of archives with Unix modes
+
+struct ZipCloser {
+  void operator()(void* archive) const {
+    if (archive != nullptr) unzClose(archive);
+  }
+};
+using ZipHandle = std::unique_ptr<void, ZipCloser>;
+
+struct FdCloser {
+  int fd = -1;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool fail(std::string* error, const std::string& text) {
+  if (error != nullptr) *error = text;
+  return false;
+}
+
+bool writeAll(int fd, const char* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+void syncFolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// The current entry's name and checks, before anything is written.
+struct EntryInfo {
+  std::string name;
+  bool folder = false;
+  uint64_t size = 0;
+};
+
+bool readEntry(void* archive, EntryInfo* entry, std::string* error) {
+  unz_file_info64 info;
+  char name[kMaxNameBytes];
+  if (unzGetCurrentFileInfo64(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    return fail(error, "unreadable entry");
+  }
+  if (info.size_filename >= kMaxNameBytes) return fail(error, "entry name too long");
+  entry->name.assign(name, info.size_filename);
+  if (!isContainedPath(entry->name)) return fail(error, "entry outside the folder: " + entry->name);
+  if ((info.version >> 8) == kUnixHost && S_ISLNK(static_cast<mode_t>(info.external_fa >> 16))) {
+    return fail(error, "link entry: " + entry->name);
+  }
+  entry->folder = entry->name.back() == '/';
+  entry->size = info.uncompressed_size;
+  return true;
+}
+
+bool writeEntry(void* archive, const EntryInfo& entry, const std::string& destination, std::string* error) {
+  const size_t slash = entry.name.find_last_of('/');
+  if (entry.folder) return makeFolders(destination, entry.name) || fail(error, "cannot make " + entry.name);
+  if (slash != std::string::npos && !makeFolders(destination, entry.name.substr(0, slash + 1))) {
+    return fail(error, "cannot make the folder of " + entry.name);
+  }
+  if (unzOpenCurrentFile(archive) != UNZ_OK) return fail(error, "cannot open entry " + entry.name);
+  const std::string path = destination + entry.name;
+  FdCloser out;
+  out.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (out.fd < 0) {
+    unzCloseCurrentFile(archive);
+    return fail(error, "cannot create " + path);
+  }
+  std::vector<char> block(kCopyBlock);
+  uint64_t copied = 0;
+  for (;;) {
+    const int read = unzReadCurrentFile(archive, block.data(), static_cast<unsigned>(block.size()));
+    if (read == 0) break;
+    copied += read > 0 ? static_cast<uint64_t>(read) : 0;
+    if (read < 0 || copied > entry.size || !writeAll(out.fd, block.data(), static_cast<size_t>(read))) {
+      unzCloseCurrentFile(archive);
+      return fail(error, "cannot unpack " + entry.name);
+    }
+  }
+  // The CRC is compared here, once the whole stream was read.
+  if (unzCloseCurrentFile(archive) != UNZ_OK || copied != entry.size) return fail(error, "damaged entry " + entry.name);
+  return true;
+}
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+}  // namespace
+
+ArchiveLimits& archiveLimits() {
+  static ArchiveLimits limits;
+  return limits;
+}
+
+bool isContainedPath(const std::string& relative) {
+  if (relative.empty() || relative.size() >= kMaxNameBytes) return false;
+  if (relative.front() == '/') return false;
+  if (relative.find('\\') != std::string::npos || relative.find('\0') != std::string::npos) return false;
+  size_t start = 0;
+  while (start <= relative.size()) {
+    size_t end = relative.find('/', start);
+    if (end == std::string::npos) end = relative.size();
+    if (relative.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool makeFolders(const std::string& root, const std::string& relativeFolder) {
+  if (!relativeFolder.empty() && !isContainedPath(relativeFolder)) return false;
+  std::string path = root;
+  size_t start = 0;
+  while (start < relativeFolder.size()) {
+    size_t end = relativeFolder.find('/', start);
+    if (end == std::string::npos) end = relativeFolder.size();
+    if (end > start) {
+      path += relativeFolder.substr(start, end - start);
+      struct stat info;
+      if (::lstat(path.c_str(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode)) return false;  // a file or a link stands in the way
+      } else if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+        return false;
+      }
+      path += '/';
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+bool unpackArchive(const std::string& zipPath, const std::string& destination, std::string* error) {
+  ZipHandle archive(unzOpen64(zipPath.c_str()));
+  if (!archive) return fail(error, "not an archive");
+  unz_global_info64 global;
+  if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK) return fail(error, "unreadable archive");
+  const ArchiveLimits limits = archiveLimits();
+  if (global.number_entry > limits.maxEntries) return fail(error, "too many entries");
+  if (global.number_entry == 0) return true;
+
+  // Every entry is checked before the first byte is written.
+  std::vector<EntryInfo> entries;
+  uint64_t total = 0;
+  int step = unzGoToFirstFile(archive.get());
+  while (step == UNZ_OK) {
+    if (entries.size() >= limits.maxEntries) return fail(error, "too many entries");
+    EntryInfo entry;
+    if (!readEntry(archive.get(), &entry, error)) return false;
+    if (entry.size > limits.maxTotalBytes - total) return fail(error, "archive too large");
+    total += entry.size;
+    entries.push_back(std::move(entry));
+    step = unzGoToNextFile(archive.get());
+  }
+  if (step != UNZ_END_OF_LIST_OF_FILE) return fail(error, "unreadable archive");
+
+  size_t index = 0;
+  step = unzGoToFirstFile(archive.get());
+  while (step == UNZ_OK && index < entries.size()) {
+    if (!writeEntry(archive.get(), entries[index], destination, error)) return false;
+    ++index;
+    step = unzGoToNextFile(archive.get());
+  }
+  return index == entries.size() || fail(error, "unreadable archive");
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& bytes) {
+  if (!host::writeFileAtomically(path, bytes.data(), bytes.size())) return false;
+  syncFolderOf(path);  // the rename itself survives a power cut too
+  return true;
+}
+
+bool renameDurably(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  syncFolderOf(to);
+  return true;
+}
+
+std::string md5OfFile(const std::string& path) {
+  FdCloser in;
+  in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in.fd < 0) return "";
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) return "";
+  std::vector<char> block(65536);
+  for (;;) {
+    const ssize_t read = ::read(in.fd, block.data(), block.size());
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return "";
+    if (read == 0) break;
+    EVP_DigestUpdate(context.get(), block.data(), static_cast<size_t>(read));
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return "";
+  static const char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned i = 0; i < length; ++i) {
+    text += kHex[digest[i] >> 4];
+    text += kHex[digest[i] & 15];
+  }
+  return text;
+}
+
+bool isMd5Text(const std::string& text) {
+  if (text.size() != 32) return false;
+  for (char c : text) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> listFiles(const std::string& folder) {
+  static thread_local std::vector<std::string>* found = nullptr;
+  static thread_local size_t prefix = 0;
+  std::vector<std::string> files;
+  found = &files;
+  prefix = folder.size();
+  nftw(folder.c_str(),
+       [](const char* path, const struct stat*, int kind, struct FTW*) {
+         if (kind == FTW_F && std::strlen(path) > prefix) found->emplace_back(path + prefix);
+         return 0;
+       },
+       16, FTW_PHYS);
+  found = nullptr;
+  return files;
+}
+
+bool moveInto(const std::string& from, const std::string& root, const std::string& relative) {
+  if (!isContainedPath(relative)) return false;
+  const size_t slash = relative.find_last_of('/');
+  if (slash != std::string::npos && !makeFolders(root, relative.substr(0, slash + 1))) return false;
+  return ::rename(from.c_str(), (root + relative).c_str()) == 0;
+}
+
+bool removeStorageTree(const std::string& folder) {
+  if (folder.empty() || folder.find_first_not_of('/') == std::string::npos) return false;
+  std::string writable = FileUtils::getInstance()->getWritablePath();
+  auto trimmed = [](std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+  };
+  if (!writable.empty() && trimmed(writable) == trimmed(folder)) return false;
+  return removeWorkingFolder(folder);
+}
+
+bool removeWorkingFolder(const std::string& folder) {
+  if (folder.empty() || folder.find_first_not_of('/') == std::string::npos) return false;
+  struct stat info;
+  if (::lstat(folder.c_str(), &info) != 0) return true;
+  return nftw(folder.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+}  // namespace update_files
+}  // namespace extension
+}  // namespace gx

@@ -1,0 +1,66 @@
+// The file work the two hot updaters share, where outside data decides a path: the rule that
+// keeps a relative path from a manifest or an archive inside its folder, the one checked zip
+// reader (every entry's name, kind and CRC checked, limits on entries and bytes checked
+// before anything is written, files created without following links), atomic writes, md5
+// of a file, and the emptying of a storage tree that refuses the obvious wrong roots.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gx {
+namespace extension {
+namespace update_files {
+
+// What an archive may hold. Settings: an updater's owner may change them before it unpacks.
+struct ArchiveLimits {
+  uint64_t maxEntries = 100000;                        // entries, folders included
+  uint64_t maxTotalBytes = 2ULL * 1024 * 1024 * 1024;  // the sum of the declared sizes
+};
+ArchiveLimits& archiveLimits();
+
+// The longest relative name taken (in bytes, the terminator included: names of 512 bytes or
+// more are refused, never cut).
+constexpr size_t kMaxNameBytes = 512;
+
+// True when `relative` names something inside a folder: not empty, not absolute, no
+// backslash, no NUL, no ".." component, shorter than kMaxNameBytes.
+bool isContainedPath(const std::string& relative);
+
+// Creates `root` + each missing folder of `relativeFolder` (mode 0755 under the umask),
+// refusing to pass through a link. `relativeFolder` must be contained.
+bool makeFolders(const std::string& root, const std::string& relativeFolder);
+
+// Unpacks the archive into `destination` (ending in "/"): first every entry is checked (name
+// contained and not too long, no link, counts and sizes within the limits), then each file
+// is written, its folders made as needed, and its CRC checked. False, with `error` set, at
+// the first fault; files written before it stay (the callers unpack into staging).
+bool unpackArchive(const std::string& zipPath, const std::string& destination, std::string* error);
+
+// Writes `bytes` to a temporary file beside `path`, syncs it and renames it over `path`.
+bool writeFileAtomically(const std::string& path, const std::string& bytes);
+// Renames, then syncs the folder of `to`.
+bool renameDurably(const std::string& from, const std::string& to);
+
+// The md5 of a file as 32 small hexadecimal digits; "" when it cannot be read.
+std::string md5OfFile(const std::string& path);
+// True for 32 hexadecimal digits of either case.
+bool isMd5Text(const std::string& text);
+
+// The regular files under `folder` (ending in "/"), as paths relative to it, links not
+// followed.
+std::vector<std::string> listFiles(const std::string& folder);
+// Moves the file `from` to `root` + `relative`, making its folders.
+bool moveInto(const std::string& from, const std::string& root, const std::string& relative);
+
+// Removes the tree under `folder` (ending in "/") and the folder itself. Refuses "", "/" and
+// the writable folder itself.
+bool removeStorageTree(const std::string& folder);
+// The same for a working folder the updaters made themselves inside their storage folder;
+// any thread.
+bool removeWorkingFolder(const std::string& folder);
+
+}  // namespace update_files
+}  // namespace extension
+}  // namespace gx

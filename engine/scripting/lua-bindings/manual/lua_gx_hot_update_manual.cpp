@@ -1,0 +1,102 @@
+#include "scripting/lua-bindings/manual/lua_gx_hot_update_manual.h"
+
+#include <memory>
+
+#include <lua.hpp>
+
+#include "network/AssetsManagerEx.h"
+#include "network/EventAssetsManagerEx.h"
+#include "scripting/lua-bindings/manual/LuaManualSupport.h"
+#include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/ScriptHandlerMgr.h"
+#include "scripting/lua/tolua_fix.h"
+
+namespace gx {
+
+namespace {
+
+using HandlerType = ScriptHandlerMgr::HandlerType;
+
+void forward(void* bridge, HandlerType type, int value) {
+  if (ScriptHandlerMgr::getInstance()->getObjectHandler(bridge, type) == 0) return;
+  ScriptHandlerEventData data(bridge, &value);
+  LuaEngine::getInstance()->handleEvent(type, &data);
+}
+
+// A script function id held by a listener's callback, released when the last copy goes.
+struct HeldFunction {
+  explicit HeldFunction(int id) : handler(id) {}
+  ~HeldFunction() { lua_manual::releaseFunction(handler); }
+  HeldFunction(const HeldFunction&) = delete;
+  HeldFunction& operator=(const HeldFunction&) = delete;
+  int handler;
+};
+
+}  // namespace
+
+void LuaAssetsManagerDelegateProtocol::onError(extension::AssetsManager::ErrorCode errorCode) {
+  forward(this, HandlerType::ASSETS_UPDATE_FAILED, static_cast<int>(errorCode));
+}
+
+void LuaAssetsManagerDelegateProtocol::onProgress(int percent) {
+  forward(this, HandlerType::ASSETS_UPDATE_PROGRESS, percent);
+}
+
+void LuaAssetsManagerDelegateProtocol::onSuccess() { forward(this, HandlerType::ASSETS_UPDATE_SUCCEEDED, 0); }
+
+}  // namespace gx
+
+namespace gx::lua_extension {
+
+namespace manual = gx::lua_manual;
+using extension::AssetsManager;
+using extension::AssetsManagerEx;
+using extension::EventAssetsManagerEx;
+using extension::EventListenerAssetsManagerEx;
+
+int AssetsManager_setDelegate(lua_State* L) {
+  auto* manager = manual::self<AssetsManager>(L, "cc.AssetsManager", "lua_gx_AssetsManager_setDelegate");
+  const int argc = manual::argumentCount(L);
+  if (argc != 2) {
+    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n", "cc.AssetsManager:setDelegate",
+                      argc, 2);
+  }
+  auto* bridge = dynamic_cast<LuaAssetsManagerDelegateProtocol*>(manager->getDelegate());
+  if (bridge == nullptr) {
+    bridge = new LuaAssetsManagerDelegateProtocol();
+    manager->setUserObject(bridge);
+    manager->setDelegate(bridge);
+    bridge->release();
+  }
+  const int handler = toluafix_ref_function(L, 2, 0);
+  const int kind = static_cast<int>(tolua_tonumber(L, 3, 0));
+  ScriptHandlerMgr::getInstance()->addObjectHandler(
+      bridge, handler, static_cast<ScriptHandlerMgr::HandlerType>(static_cast<int>(ScriptHandlerMgr::HandlerType::ASSETS_UPDATE_PROGRESS) + kind));
+  return 0;
+}
+
+int EventListenerAssetsManagerEx_create(lua_State* L) {
+  const int argc = manual::argumentCount(L);
+  if (argc != 2) {
+    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n", "create", argc, 2);
+  }
+  AssetsManagerEx* manager = nullptr;
+  if (lua_type(L, 2) == LUA_TUSERDATA) manager = static_cast<AssetsManagerEx*>(tolua_tousertype(L, 2, nullptr));
+  auto function = std::make_shared<HeldFunction>(toluafix_ref_function(L, 3, 0));
+  auto* listener = EventListenerAssetsManagerEx::create(manager, [function](EventAssetsManagerEx* event) {
+    LuaStack* stack = manual::engineStack();
+    if (stack == nullptr || function->handler == 0) return;
+    stack->pushObject(event, "cc.EventAssetsManagerEx");
+    stack->executeFunctionByHandler(function->handler, 1);
+    stack->clean();
+  });
+  if (listener == nullptr) {
+    lua_pushnil(L);
+  } else {
+    object_to_luaval<EventListenerAssetsManagerEx>(L, "cc.EventListenerAssetsManagerEx", listener);
+  }
+  return 1;
+}
+
+}  // namespace gx::lua_extension

@@ -1,0 +1,145 @@
+-- The hot updaters from scripts, against the HTTP test peer this script starts on 127.0.0.1
+-- (serving the fixture that tests/data/hotupdate/make_fixture.py writes): the argument rules
+-- of "cc.AssetsManager" and "cc.AssetsManagerEx", a whole update followed through a
+-- "cc.EventListenerAssetsManagerEx", and a single-package update heard through setDelegate.
+local t = require "gxtest"
+local socket = require "socket"
+local errors = require "bindings_errors"
+
+local here = debug.getinfo(1, "S").source:sub(2):match("(.*/)")
+local scratch = io.popen("mktemp -d"):read("*l")
+local peer = io.popen("python3 '" .. here .. "../net/peers/http_peer.py' --no-stdin --max-seconds 120 --root '"
+  .. scratch .. "'", "r")
+local port = tonumber((peer:read("*l") or ""):match("^PORT (%d+)$"))
+t.check(port ~= nil, "the peer started")
+local base = "http://127.0.0.1:" .. tostring(port) .. "/files/"
+t.check(os.execute("python3 '" .. here .. "../data/hotupdate/make_fixture.py' '" .. scratch .. "' '" .. base .. "'"),
+  "the fixture is written")
+t.check(os.execute("cp -r '" .. scratch .. "/v2' '" .. scratch .. "/current'"), "v2 is published")
+-- The single-package updater stores into folders that exist.
+t.check(os.execute("mkdir -p '" .. scratch .. "/made' '" .. scratch .. "/single'"), "its folders are made")
+
+local waitFor = t.waitFor
+
+local function run()
+-- The argument rules.
+do
+  local called = 0
+  local function count() called = called + 1 end
+  local made = cc.AssetsManager:create(base .. "package/pkg.zip", base .. "package/version.txt", scratch .. "/made",
+    count, count, count)
+  t.eq(tolua.type(made), "cc.AssetsManager", "create with three strings and three functions")
+  made:retain()
+  made:deleteVersion()
+  made:update()
+  t.check(waitFor(function() return made:getVersion() == "7" end, 20), "the update runs")
+  t.frames(2)
+  t.eq(called, 0, "none of the three functions is ever called")
+  made:release()
+
+  local empty = cc.AssetsManager:new()
+  t.eq(empty:getPackageUrl(), "", "no package URL")
+  t.eq(empty:getVersionFileUrl(), "", "no version-file URL")
+  t.eq(empty:getStoragePath(), "", "no storage path")
+  t.eq(empty:checkUpdate(), false, "nothing to check")
+  t.eq(empty:getConnectionTimeout(), 8, "the default connect time-out")
+  errors.expect({
+    { function() cc.AssetsManager:new("a", "b", "c", "d") end, errors.member("cc.AssetsManager:AssetsManager", 4, 0) },
+    { function() cc.AssetsManager:create("a", "b", "c") end, errors.static("cc.AssetsManager:create", 3, 6) },
+    { function() cc.AssetsManager:create({}, "b", "c", 1, 2, 3) end,
+      errors.invalid("lua_gx_extension_AssetsManager_create") },
+    { function() cc.AssetsManagerEx:create("x") end, errors.static("cc.AssetsManagerEx:create", 1, 2) },
+  }, "argument rules")
+end
+
+-- A whole update, followed by a listener.
+do
+  local storage = scratch .. "/storage/"
+  local manager = cc.AssetsManagerEx:create(scratch .. "/bundle/project.manifest", storage)
+  manager:retain()
+  t.eq(tolua.type(manager:getLocalManifest()), "cc.Manifest", "the local manifest")
+  t.eq(manager:getLocalManifest():getVersion(), "1.0", "v1")
+  local seen = {}
+  local listener = cc.EventListenerAssetsManagerEx:create(manager, function(event)
+    seen[#seen + 1] = { code = event:getEventCode(), id = event:getAssetId(), message = event:getMessage(),
+      percent = event:getPercent(), byFile = event:getPercentByFile(), manager = event:getAssetsManagerEx() }
+  end)
+  t.eq(tolua.type(listener), "cc.EventListenerAssetsManagerEx", "the listener")
+  cc.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+  manager:update()
+  t.check(waitFor(function()
+    local last = seen[#seen]
+    return last ~= nil and (last.code == 8 or last.code == 9)
+  end, 30), "the update ends")
+  local first
+  for _, event in ipairs(seen) do
+    if event.code ~= 5 then first = first or event.code end
+  end
+  t.eq(first, 3, "a newer version first, after the version file's progress")
+  t.eq(seen[#seen].code, 8, "all assets updated last")
+  local downloaded, started, byFile = 0, false, 0
+  for _, event in ipairs(seen) do
+    if event.code == 6 then downloaded = downloaded + 1 end
+    if event.code == 5 and event.message == "Start to update 3 files from remote package." then
+      started = true
+      t.eq(event.id, "", "the start has no asset id")
+    end
+    if event.code == 5 and event.id == "" then byFile = event.byFile end
+    t.eq(event.manager, manager, "each event carries its updater")
+  end
+  t.eq(downloaded, 3, "three assets")
+  t.check(started, "the start message")
+  t.eq(byFile, 100, "every file")
+  t.eq(manager:getState(), 9, "the version is current")
+  t.eq(manager:getRemoteManifest(), nil, "no remote manifest after a success")
+  local local_ = manager:getLocalManifest()
+  t.eq(local_:getVersion(), "2.0", "v2 is local")
+  t.eq(local_:isLoaded(), true, "loaded")
+  local paths = local_:getSearchPaths()
+  t.eq(paths[1], storage, "the root first")
+  t.eq(paths[2], storage .. "res/hd/", "then the entries from the last")
+  t.eq(errors.of(function() cc.EventListenerAssetsManagerEx:create(manager) end),
+    "create has wrong number of arguments: 1, was expecting 2 \n", "the listener's count text")
+  cc.Director:getInstance():getEventDispatcher():removeEventListener(listener)
+  manager:release()
+end
+
+-- A single-package update heard through the script delegate.
+do
+  local manager = cc.AssetsManager:new(base .. "package-v8/pkg.zip", base .. "package-v8/version.txt",
+    scratch .. "/single")
+  manager:retain()
+  manager:deleteVersion()
+  local progress, succeeded, failed = {}, 0, {}
+  -- One bridge serves the three kinds: were a bridge made per call, the progress and success
+  -- functions would sit on bridges the updater no longer calls.
+  manager:setDelegate(function(percent) progress[#progress + 1] = percent end, 0)
+  manager:setDelegate(function() succeeded = succeeded + 1 end, 1)
+  manager:setDelegate(function(code) failed[#failed + 1] = code end, 2)
+  manager:update()
+  t.check(waitFor(function() return succeeded == 1 end, 20), "success arrives")
+  t.check(#progress > 0, "progress arrives")
+  t.eq(progress[#progress], 100, "up to 100")
+  t.eq(manager:getVersion(), "8", "the installed version")
+  manager:update()
+  t.check(waitFor(function() return #failed == 1 end, 10), "the unchanged version is reported")
+  t.eq(failed[1], 2, "VERSION_UNCHANGED")
+  t.eq(errors.of(function() manager:setDelegate(function() end) end),
+    "cc.AssetsManager:setDelegate has wrong number of arguments: 1, was expecting 2\n", "setDelegate's count text")
+  manager:release()
+end
+end
+
+-- The checks run in a protected call, so the peer is stopped whatever fails.
+local ok, failure = pcall(run)
+
+local quit = socket.tcp()
+quit:settimeout(5)
+if quit:connect("127.0.0.1", port) then
+  quit:send("GET /quit HTTP/1.0\r\n\r\n")
+  quit:receive("*a")
+end
+quit:close()
+peer:close()
+os.execute("rm -rf '" .. scratch .. "'")
+if not ok then error(failure, 0) end

@@ -1,0 +1,423 @@
+// The manifest-based updater against the test peer: the whole cycle from v1 to v2, the
+// version and manifest steps and their failures, an update interrupted (the peer drops a
+// file, a child process is killed) and resumed, damaged updates refused with nothing
+// half-applied and then completed, a commit cut short and completed by the next updater,
+// and hostile archives and manifests that must change nothing outside the storage folder.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "network/AssetsManagerEx.h"
+#include "network/Manifest.h"
+#include "network/NetworkWorkers.h"
+#include "platform/FileUtils.h"
+#include "support/HotUpdateFixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using gx::extension::AssetsManagerEx;
+using gx::extension::EventAssetsManagerEx;
+using gx::extension::EventListenerAssetsManagerEx;
+using gx::extension::Manifest;
+using Code = EventAssetsManagerEx::EventCode;
+using State = AssetsManagerEx::UpdateState;
+
+struct Seen {
+  Code code;
+  std::string assetId;
+  std::string message;
+  float percent;
+  float percentByFile;
+};
+
+// An updater with a listener that records its events.
+class Watched {
+ public:
+  Watched(const std::string& manifest, const std::string& storage) {
+    manager = new AssetsManagerEx(manifest, storage);
+    listener = EventListenerAssetsManagerEx::create(manager, [this](EventAssetsManagerEx* event) {
+      events.push_back({event->getEventCode(), event->getAssetId(), event->getMessage(), event->getPercent(),
+                        event->getPercentByFile()});
+    });
+    gx::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+  }
+  ~Watched() {
+    gx::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+    manager->release();
+  }
+
+  bool has(Code code) const { return count(code) > 0; }
+  int count(Code code) const {
+    int n = 0;
+    for (const Seen& seen : events) n += seen.code == code ? 1 : 0;
+    return n;
+  }
+  // Runs until the update ends one way or the other.
+  bool finish(int seconds = 60) {
+    return gxtest::pumpUntil(
+        [this] {
+          return has(Code::ALL_ASSETS_UPDATED) || has(Code::UPDATE_INCOMPLETE) ||
+                 has(Code::MANIFEST_DOWNLOAD_FAILED) || has(Code::MANIFEST_PARSE_FAILED) ||
+                 has(Code::VERSION_CURRENT);
+        },
+        seconds);
+  }
+
+  AssetsManagerEx* manager;
+  EventListenerAssetsManagerEx* listener;
+  std::vector<Seen> events;
+};
+
+std::vector<std::string> assetRequests(const std::vector<std::string>& log) {
+  std::vector<std::string> requests;
+  for (const std::string& line : log) {
+    if (line.find(".manifest") == std::string::npos) requests.push_back(line);
+  }
+  return requests;
+}
+
+std::string versionOf(const std::string& path) {
+  auto* manifest = new Manifest(path);
+  std::string version = manifest->getVersion();
+  manifest->release();
+  return version;
+}
+
+class AssetsManagerExTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixture = std::make_unique<gxtest::HotUpdateFixture>(
+        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_TRUE(fixture->ready());
+    searchPaths = gx::FileUtils::getInstance()->getSearchPaths();
+    // Without a view the director's dispatcher starts disabled.
+    gx::Director::getInstance()->getEventDispatcher()->setEnabled(true);
+  }
+  void TearDown() override {
+    AssetsManagerEx::commitStepHookForTesting() = nullptr;
+    gx::network::downloadWorkers().waitIdle(30000);
+    gxtest::pumpFor(50);
+    gx::FileUtils::getInstance()->setSearchPaths(searchPaths);
+  }
+
+  // v1 -> v2 in the storage folder; returns its tree with the manifest.
+  std::map<std::string, std::string> installV2() {
+    fixture->serve("v2");
+    Watched watched(fixture->bundleManifest(), fixture->storage());
+    watched.manager->update();
+    EXPECT_TRUE(watched.finish());
+    EXPECT_TRUE(watched.has(Code::ALL_ASSETS_UPDATED));
+    return gxtest::HotUpdateFixture::tree(fixture->storage());
+  }
+
+  std::unique_ptr<gxtest::HotUpdateFixture> fixture;
+  std::vector<std::string> searchPaths;
+};
+
+TEST_F(AssetsManagerExTest, FullCycleFromV1ToV2) {
+  fixture->serve("v2");
+  const std::string& storage = fixture->storage();
+  std::ofstream(storage + "removed.txt") << "from an earlier install\n";
+  Watched watched(fixture->bundleManifest(), storage);
+
+  fixture->peer().clearLog();
+  watched.manager->checkUpdate();
+  ASSERT_TRUE(gxtest::pumpUntil([&] { return watched.manager->getState() == State::UPDATE_AVAILABLE; }));
+  gxtest::pumpFor(100);
+  EXPECT_EQ(watched.count(Code::NEWER_VERSION_AVAILABLE), 1);
+  EXPECT_TRUE(assetRequests(fixture->peer().requestLog()).empty());
+
+  watched.events.clear();
+  watched.manager->update();
+  ASSERT_TRUE(watched.finish());
+  ASSERT_TRUE(watched.has(Code::ALL_ASSETS_UPDATED));
+  for (const Seen& seen : watched.events) {
+    if (seen.code == Code::PROGRESS_CHANGED && seen.assetId == "@manifest") continue;
+    EXPECT_EQ(seen.code, Code::NEWER_VERSION_AVAILABLE);  // after the manifest, before the batch
+    break;
+  }
+  EXPECT_EQ(watched.count(Code::NEWER_VERSION_AVAILABLE), 1);
+  EXPECT_EQ(watched.events.back().code, Code::ALL_ASSETS_UPDATED);
+  EXPECT_EQ(watched.count(Code::ASSET_DOWNLOADED), 3);
+  bool started = false;
+  int lastBytePercent = -1;
+  for (const Seen& seen : watched.events) {
+    if (seen.code != Code::PROGRESS_CHANGED) continue;
+    if (seen.message == "Start to update 3 files from remote package.") started = true;
+    // Byte progress: sent only when its integer part changes.
+    if (!seen.assetId.empty() && seen.assetId[0] != '@') {
+      EXPECT_NE(static_cast<int>(seen.percent), lastBytePercent);
+      lastBytePercent = static_cast<int>(seen.percent);
+    }
+  }
+  EXPECT_TRUE(started);
+  EXPECT_EQ(watched.events[watched.events.size() - 2].percentByFile, 100.0f);
+
+  std::map<std::string, std::string> expected = fixture->expectedV2();
+  expected["project.manifest"] = gxtest::md5OfFile(storage + "project.manifest");
+  EXPECT_EQ(gxtest::HotUpdateFixture::tree(storage), expected);
+  EXPECT_FALSE(fs::exists(storage + "removed.txt"));
+  EXPECT_FALSE(fs::exists(storage + "pack.zip"));
+  EXPECT_FALSE(fs::exists(storage + "gx-update-staging"));
+  EXPECT_FALSE(fs::exists(storage + "gx-update.journal"));
+  EXPECT_EQ(versionOf(storage + "project.manifest"), "2.0");
+  EXPECT_EQ(watched.manager->getRemoteManifest(), nullptr);
+  EXPECT_EQ(watched.manager->getLocalManifest()->getVersion(), "2.0");
+
+  const std::vector<std::string>& paths = gx::FileUtils::getInstance()->getSearchPaths();
+  ASSERT_GE(paths.size(), 3u);
+  EXPECT_EQ(paths[0], storage + "res/");
+  EXPECT_EQ(paths[1], storage + "res/hd/");
+  EXPECT_EQ(paths[2], storage);
+
+  Watched again(fixture->bundleManifest(), storage);
+  again.manager->checkUpdate();
+  ASSERT_TRUE(again.finish());
+  EXPECT_TRUE(again.has(Code::VERSION_CURRENT));
+}
+
+TEST_F(AssetsManagerExTest, VersionAndManifestStepsAndTheirFailures) {
+  // No version file: the manifest is read without an event about it.
+  fixture->serve("v2");
+  fs::remove(fixture->root() + "/current/version.manifest");
+  {
+    Watched watched(fixture->bundleManifest(), fixture->storage());
+    watched.manager->checkUpdate();
+    ASSERT_TRUE(gxtest::pumpUntil([&] { return watched.manager->getState() == State::UPDATE_AVAILABLE; }));
+    for (const Seen& seen : watched.events) {
+      EXPECT_TRUE(seen.code == Code::NEWER_VERSION_AVAILABLE || seen.code == Code::PROGRESS_CHANGED);
+    }
+    EXPECT_EQ(watched.count(Code::NEWER_VERSION_AVAILABLE), 1);
+  }
+  // No manifest URL.
+  const std::string bare = fixture->root() + "/bare.manifest";
+  std::ofstream(bare) << R"({"version": "1.0", "assets": {}})";
+  {
+    Watched watched(bare, fixture->storage());
+    watched.manager->checkUpdate();
+    ASSERT_TRUE(watched.has(Code::MANIFEST_DOWNLOAD_FAILED));
+    EXPECT_EQ(watched.manager->getState(), State::NOT_CHECKED);
+  }
+  // A broken manifest.
+  std::ofstream(fixture->root() + "/current/project.manifest") << "{\"version\": \"2.0\", ";
+  {
+    Watched watched(fixture->bundleManifest(), fixture->storage());
+    watched.manager->checkUpdate();
+    ASSERT_TRUE(watched.finish());
+    EXPECT_TRUE(watched.has(Code::MANIFEST_PARSE_FAILED));
+    EXPECT_EQ(watched.manager->getState(), State::NOT_CHECKED);
+  }
+  // A missing application manifest.
+  {
+    Watched watched(fixture->root() + "/no-such.manifest", fixture->storage());
+    watched.manager->update();
+    EXPECT_TRUE(watched.has(Code::LOCAL_MANIFEST_MISSING));
+  }
+}
+
+// The child of the kill test: runs an update until it is killed.
+TEST(AssetsManagerExChild, DISABLED_UpdateUntilKilled) {
+  const char* setting = std::getenv("GX_HOTUPDATE_CHILD");
+  if (setting == nullptr) GTEST_SKIP();
+  const std::string text = setting;
+  const size_t bar = text.find('|');
+  auto* manager = new AssetsManagerEx(text.substr(0, bar), text.substr(bar + 1));
+  manager->update();
+  gxtest::pumpFor(60000);
+  manager->release();
+}
+
+TEST_F(AssetsManagerExTest, InterruptedUpdatesResumeWhereTheyStood) {
+  const std::string& storage = fixture->storage();
+  fixture->serve("v2");
+  fixture->peer().setFileOptions("current/data/added.bin", "abort=100000");
+  {
+    Watched watched(fixture->bundleManifest(), storage);
+    watched.manager->update();
+    ASSERT_TRUE(watched.finish());
+    ASSERT_TRUE(watched.has(Code::UPDATE_INCOMPLETE));
+    EXPECT_EQ(watched.manager->getState(), State::LAST_UPDATE_FAILED);
+  }
+  auto* saved = new Manifest(storage + "project.manifest.temp");
+  ASSERT_TRUE(saved->isLoaded());
+  EXPECT_EQ(saved->getAssets().at("added").downloadState, Manifest::DownloadState::ASSET_IN_PROGRESS);
+  EXPECT_EQ(saved->getAssets().at("pack").downloadState, Manifest::DownloadState::ASSET_DONE);
+  saved->release();
+  EXPECT_FALSE(fs::exists(storage + "project.manifest"));
+
+  // A child process continues the file slowly and is killed in the middle.
+  fixture->peer().setFileOptions("current/data/added.bin", "throttle=10000:100");
+  fixture->peer().clearLog();
+  const std::string setting = "GX_HOTUPDATE_CHILD=" + fixture->bundleManifest() + "|" + storage;
+  std::vector<std::string> environment{setting};
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string filter = "--gtest_filter=AssetsManagerExChild.DISABLED_UpdateUntilKilled";
+  std::string disabled = "--gtest_also_run_disabled_tests";
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+  pid_t child = -1;
+  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  const std::string partial = storage + "gx-update-staging/data/added.bin.temp";
+  const bool growing = gxtest::pumpUntil(
+      [&] {
+        for (const std::string& line : fixture->peer().requestLog()) {
+          if (line.rfind("GET /files/current/data/added.bin", 0) == 0) return fs::exists(partial) && fs::file_size(partial) > 140000;
+        }
+        return false;
+      },
+      30);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(growing);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const auto partialSize = fs::file_size(partial);
+
+  fixture->peer().setFileOptions("current/data/added.bin", "");
+  fixture->peer().clearLog();
+  Watched watched(fixture->bundleManifest(), storage);
+  watched.manager->update();
+  ASSERT_TRUE(watched.finish());
+  ASSERT_TRUE(watched.has(Code::ALL_ASSETS_UPDATED));
+  bool resumed = false;
+  for (const Seen& seen : watched.events) {
+    resumed |= seen.message == "Resuming from previous unfinished update, 1 files remains to be finished.";
+  }
+  EXPECT_TRUE(resumed);
+  std::vector<std::string> gets;
+  for (const std::string& line : assetRequests(fixture->peer().requestLog())) {
+    if (line.rfind("GET ", 0) == 0) gets.push_back(line);
+  }
+  ASSERT_EQ(gets.size(), 1u);
+  EXPECT_EQ(gets[0], "GET /files/current/data/added.bin bytes=" + std::to_string(partialSize) + "-");
+
+  std::map<std::string, std::string> expected = fixture->expectedV2();
+  expected["project.manifest"] = gxtest::md5OfFile(storage + "project.manifest");
+  EXPECT_EQ(gxtest::HotUpdateFixture::tree(storage), expected);
+}
+
+TEST_F(AssetsManagerExTest, DamagedUpdatesAreRefusedWithNothingHalfApplied) {
+  const std::map<std::string, std::string> v2 = installV2();
+  const std::string& storage = fixture->storage();
+  const std::string backup = fixture->root() + "/../v2-storage";
+  fs::copy(storage, backup, fs::copy_options::recursive);
+  struct Case {
+    const char* variant;
+    Code fault;
+    const char* faultAsset;
+  };
+  const Case cases[] = {{"v3crc", Code::UNZIP_FAILED, ""}, {"v3md5", Code::ASSET_DOWNLOAD_FAILED, "data/changed.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variant);
+    fs::remove_all(storage);
+    fs::copy(backup, storage, fs::copy_options::recursive);
+    gx::FileUtils::getInstance()->setSearchPaths(searchPaths);
+    fixture->serve(c.variant);
+    Watched watched(fixture->bundleManifest(), storage);
+    const std::vector<std::string> pathsBefore = gx::FileUtils::getInstance()->getSearchPaths();
+    watched.manager->update();
+    ASSERT_TRUE(watched.finish());
+    EXPECT_TRUE(watched.has(c.fault));
+    for (const Seen& seen : watched.events) {
+      if (seen.code == c.fault) {
+        EXPECT_EQ(seen.assetId, c.faultAsset);
+      }
+    }
+    EXPECT_TRUE(watched.has(Code::UPDATE_INCOMPLETE));
+    EXPECT_EQ(watched.manager->getState(), State::LAST_UPDATE_FAILED);
+    EXPECT_EQ(gxtest::HotUpdateFixture::tree(storage), v2);
+    EXPECT_EQ(gx::FileUtils::getInstance()->getSearchPaths(), pathsBefore);
+
+    // The server mends its files; the failed assets are fetched again.
+    fixture->serve("v3good");
+    watched.events.clear();
+    watched.manager->downloadFailedAssets();
+    ASSERT_TRUE(watched.finish());
+    EXPECT_TRUE(watched.has(Code::ALL_ASSETS_UPDATED));
+    EXPECT_EQ(versionOf(storage + "project.manifest"), "3.0");
+    const auto v3 = gxtest::HotUpdateFixture::tree(storage);
+    EXPECT_EQ(v3.count("deep/er/three.txt"), 1u);
+    EXPECT_EQ(v3.at("data/changed.txt"), gxtest::md5OfFile(fixture->root() + "/v3good/data/changed.txt"));
+  }
+}
+
+TEST_F(AssetsManagerExTest, ACommitCutShortIsCompletedByTheNextUpdater) {
+  const std::string& storage = fixture->storage();
+  fixture->serve("v2");
+  int steps = 0;
+  AssetsManagerEx::commitStepHookForTesting() = [&steps] { return ++steps < 2; };
+  {
+    Watched watched(fixture->bundleManifest(), storage);
+    watched.manager->update();
+    gxtest::pumpUntil([&] { return steps >= 2; }, 60);
+    gxtest::pumpFor(200);
+    EXPECT_FALSE(watched.has(Code::ALL_ASSETS_UPDATED));
+  }
+  ASSERT_EQ(steps, 2);
+  EXPECT_TRUE(fs::exists(storage + "gx-update.journal"));
+  EXPECT_FALSE(fs::exists(storage + "project.manifest"));
+  AssetsManagerEx::commitStepHookForTesting() = nullptr;
+
+  Watched next(fixture->bundleManifest(), storage);
+  EXPECT_FALSE(fs::exists(storage + "gx-update.journal"));
+  std::map<std::string, std::string> expected = fixture->expectedV2();
+  expected["project.manifest"] = gxtest::md5OfFile(storage + "project.manifest");
+  EXPECT_EQ(gxtest::HotUpdateFixture::tree(storage), expected);
+  EXPECT_EQ(next.manager->getLocalManifest()->getVersion(), "2.0");
+}
+
+TEST_F(AssetsManagerExTest, HostileArchivesAndManifestsChangeNothingOutside) {
+  const std::map<std::string, std::string> v2 = installV2();
+  const std::string& storage = fixture->storage();
+  const std::string beside = fs::path(fixture->sentinel()).parent_path().string();
+  const std::string backup = fixture->root() + "/../v2-storage";
+  fs::copy(storage, backup, fs::copy_options::recursive);
+  const std::string sentinelMd5 = gxtest::md5OfFile(fixture->sentinel());
+  struct Case {
+    const char* variant;
+    Code fault;
+  };
+  const Case cases[] = {
+      {"v3zip-dotdot", Code::UNZIP_FAILED},      {"v3zip-absolute", Code::UNZIP_FAILED},
+      {"v3zip-backslash", Code::UNZIP_FAILED},   {"v3zip-longname", Code::UNZIP_FAILED},
+      {"v3zip-symlink", Code::UNZIP_FAILED},     {"v3badpath", Code::MANIFEST_PARSE_FAILED},
+      {"v3badsearch", Code::MANIFEST_PARSE_FAILED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variant);
+    fs::remove_all(storage);
+    fs::copy(backup, storage, fs::copy_options::recursive);
+    fixture->serve(c.variant);
+    Watched watched(fixture->bundleManifest(), storage);
+    watched.manager->update();
+    ASSERT_TRUE(watched.finish());
+    EXPECT_TRUE(watched.has(c.fault));
+    EXPECT_EQ(gxtest::HotUpdateFixture::tree(storage), v2);
+    // Beside the storage folder: the sentinel alone, unchanged.
+    std::vector<std::string> besideFiles;
+    for (const auto& entry : fs::directory_iterator(beside)) besideFiles.push_back(entry.path().filename().string());
+    EXPECT_EQ(besideFiles.size(), 2u);  // the sentinel and the storage folder
+    EXPECT_EQ(gxtest::md5OfFile(fixture->sentinel()), sentinelMd5);
+    EXPECT_FALSE(fs::exists("/tmp/gx-hotupdate-absolute"));
+  }
+}
+
+}  // namespace

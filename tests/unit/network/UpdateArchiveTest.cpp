@@ -1,0 +1,139 @@
+// The hot updaters' checked zip reader: files in folders without folder entries, a stream
+// whose bytes no longer match their CRC, the entry and size limits (checked before anything
+// is written), a link already standing in the destination, and the path rule itself.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "network/UpdateFiles.h"
+#include "platform/FileUtils.h"
+#include "support/TestData.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace files = gx::extension::update_files;
+
+// Writes a zip of stored entries (name, text) with Python's zipfile; `damage` replaces the
+// first occurrence of a text's bytes in the archive by another of the same length.
+std::string makeZip(const std::string& folder, const std::string& entries, const std::string& damage = "") {
+  const std::string path = folder + "/archive.zip";
+  const std::string script =
+      "import zipfile,sys\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+      "    for name, text in [" + entries + "]: z.writestr(name, text)\n"
+      "d = [" + damage + "]\n"
+      "if d:\n"
+      "    data = open(sys.argv[1], 'rb').read().replace(d[0].encode(), d[1].encode(), 1)\n"
+      "    open(sys.argv[1], 'wb').write(data)\n";
+  std::ofstream(folder + "/make.py") << script;
+  EXPECT_EQ(std::system(("python3 '" + folder + "/make.py' '" + path + "'").c_str()), 0);
+  return path;
+}
+
+std::string read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class UpdateArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = gxtest::scratchDir(std::string("archive_") +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    destination = folder + "/out/";
+    fs::create_directories(destination);
+  }
+  void TearDown() override { files::archiveLimits() = files::ArchiveLimits{}; }
+  std::string folder;
+  std::string destination;
+};
+
+TEST_F(UpdateArchiveTest, FilesInFoldersWithoutFolderEntriesAreWritten) {
+  const std::string zip = makeZip(folder, "('a/b/c.txt', 'deep'), ('top.txt', 'top')");
+  std::string error;
+  ASSERT_TRUE(files::unpackArchive(zip, destination, &error)) << error;
+  EXPECT_EQ(read(destination + "a/b/c.txt"), "deep");
+  EXPECT_EQ(read(destination + "top.txt"), "top");
+}
+
+TEST_F(UpdateArchiveTest, AStreamThatNoLongerMatchesItsCrcFails) {
+  const std::string zip = makeZip(folder, "('a.txt', 'hello world')", "'hello world', 'hellO world'");
+  std::string error;
+  EXPECT_FALSE(files::unpackArchive(zip, destination, &error));
+  EXPECT_NE(error.find("a.txt"), std::string::npos) << error;
+}
+
+TEST_F(UpdateArchiveTest, LimitsAreCheckedBeforeAnythingIsWritten) {
+  const std::string zip = makeZip(folder, "('one.txt', '1'), ('two.txt', '22')");
+  struct Case {
+    const char* what;
+    files::ArchiveLimits limits;
+    bool unpacks;
+  };
+  const Case cases[] = {
+      {"within", {2, 3}, true},
+      {"one entry too many", {1, 100}, false},
+      {"one byte too many", {10, 2}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(destination);
+    fs::create_directories(destination);
+    files::archiveLimits() = c.limits;
+    std::string error;
+    EXPECT_EQ(files::unpackArchive(zip, destination, &error), c.unpacks) << error;
+    EXPECT_EQ(fs::exists(destination + "one.txt"), c.unpacks);
+  }
+}
+
+TEST_F(UpdateArchiveTest, ALinkInTheDestinationIsNeverFollowed) {
+  const std::string outside = folder + "/outside";
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, destination + "deep");
+  std::ofstream(outside + "/file.txt") << "kept";
+  fs::create_symlink(outside + "/file.txt", destination + "file.txt");
+  for (const char* entries : {"('deep/x.txt', 'through a folder link')", "('file.txt', 'through a file link')"}) {
+    SCOPED_TRACE(entries);
+    const std::string zip = makeZip(folder, entries);
+    std::string error;
+    EXPECT_FALSE(files::unpackArchive(zip, destination, &error));
+  }
+  EXPECT_FALSE(fs::exists(outside + "/x.txt"));
+  EXPECT_EQ(read(outside + "/file.txt"), "kept");
+}
+
+TEST(UpdateFilesTest, ContainedPaths) {
+  struct Case {
+    std::string path;
+    bool contained;
+  };
+  const Case cases[] = {
+      {"a/b.txt", true},      {"a/..b/c", true},     {"", false},          {"/abs", false},
+      {"../x", false},        {"a/../../x", false},  {"a/..", false},      {"a\\b", false},
+      {std::string("a\0b", 3), false},              {std::string(511, 'n'), true},
+      {std::string(512, 'n'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(files::isContainedPath(c.path), c.contained);
+  }
+}
+
+TEST(UpdateFilesTest, TheObviousWrongRootsAreNeverEmptied) {
+  EXPECT_FALSE(files::removeStorageTree(""));
+  EXPECT_FALSE(files::removeStorageTree("/"));
+  EXPECT_FALSE(files::removeStorageTree("//"));
+  const std::string writable = gx::FileUtils::getInstance()->getWritablePath();
+  ASSERT_FALSE(writable.empty());
+  EXPECT_FALSE(files::removeStorageTree(writable));
+  EXPECT_TRUE(fs::exists(writable));
+}
+
+}  // namespace
