@@ -57,11 +57,8 @@ using extension::EventListenerAssetsManagerEx;
 
 int AssetsManager_setDelegate(lua_State* L) {
   auto* manager = manual::self<AssetsManager>(L, "cc.AssetsManager", "lua_gx_AssetsManager_setDelegate");
-  const int argc = manual::argumentCount(L);
-  if (argc != 2) {
-    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n", "cc.AssetsManager:setDelegate",
-                      argc, 2);
-  }
+  lua::requireWordedCount(L, "%s has wrong number of arguments: %d, was expecting %d\n", "cc.AssetsManager:setDelegate",
+                          2, 2);
   auto* bridge = dynamic_cast<LuaAssetsManagerDelegateProtocol*>(manager->getDelegate());
   if (bridge == nullptr) {
     bridge = new LuaAssetsManagerDelegateProtocol();
@@ -77,10 +74,7 @@ int AssetsManager_setDelegate(lua_State* L) {
 }
 
 int EventListenerAssetsManagerEx_create(lua_State* L) {
-  const int argc = manual::argumentCount(L);
-  if (argc != 2) {
-    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n", "create", argc, 2);
-  }
+  lua::requireWordedCount(L, "%s has wrong number of arguments: %d, was expecting %d \n", "create", 2, 2);
   AssetsManagerEx* manager = nullptr;
   if (lua_type(L, 2) == LUA_TUSERDATA) manager = static_cast<AssetsManagerEx*>(tolua_tousertype(L, 2, nullptr));
   auto function = std::make_shared<HeldFunction>(toluafix_ref_function(L, 3, 0));
