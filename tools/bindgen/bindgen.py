@@ -17,7 +17,7 @@ the source that table emits.
 
 Usage:
   bindgen.py table TABLE.toml OUT.cpp
-  bindgen.py registry OUT.cpp MANIFEST.lua TABLE.toml...
+  bindgen.py registry OUT.cpp MANIFEST.lua TABLE.toml... [--with CONTEXT.toml...]
   bindgen.py check TABLE.toml...
 """
 
@@ -34,6 +34,18 @@ MODULES = {
     "sp": ("skel", "skel"),
     "ccexp": ("gx::experimental", "gx_experimental"),
 }
+
+# The order in which the binding modules open in a Lua state: LuaStack::init's list, then the
+# entry points the shell calls (the UI module's opens experimental_video after the widgets). A
+# parent registered by another binding module must come from one that opens earlier. A binding
+# module not listed here (a test's own) opens after all of them.
+STARTUP_SEQUENCE = ["cc", "experimental", "physics", "simpleaudio", "network", "ccb", "ccs", "ccui",
+                    "experimental_video", "extension", "skel", "audioengine"]
+
+
+def startup_place(binding):
+    return STARTUP_SEQUENCE.index(binding) if binding in STARTUP_SEQUENCE else len(STARTUP_SEQUENCE)
+
 
 # Value families: table spelling -> C++ type the wrapper converts into. The engine receives
 # the converted value as it is, except where ENGINE_ARG says otherwise.
@@ -69,6 +81,7 @@ VALUE_TYPES = {
     "GLContextAttrs": "gx::GLContextAttrs",
     "function": "gx::lua::Unread",
     "points": "gx::lua::PointList",
+    "PhysicsMaterial": "gx::PhysicsMaterial",
 }
 
 # How a converted value reaches the engine when not as it is ("{}" is the value).
@@ -81,10 +94,13 @@ ENGINE_ARG = {
 # How an engine result reaches its value family when not as it is ("{}" is the call).
 ENGINE_RESULT = {
     "points": "gx::lua::PointList{{{}}}",
+    "PhysicsContactData": "gx::lua::ContactDataResult{{{}}}",
 }
 
-# Result spellings that push a plain value (the C++ result type decides how).
-VALUE_RESULTS = set(VALUE_TYPES) | {"ccvalue"}
+# Result spellings that push a plain value (the C++ result type decides how): "numbers" is an
+# array of numbers from a vector of them, "PhysicsContactData" the contact-data table (nil for
+# none).
+VALUE_RESULTS = set(VALUE_TYPES) | {"ccvalue", "numbers", "PhysicsContactData"}
 
 
 class TableError(Exception):
@@ -135,9 +151,13 @@ class Context:
         if unknown:
             raise TableError(f"{path}: unknown file fields {sorted(unknown)}")
         self.module = data.get("module", "cc")
-        if self.module not in MODULES:
+        if self.module in MODULES:
+            self.namespace, self.prefix = MODULES[self.module]
+        elif "namespace" in data and re.fullmatch(r"[a-z][a-z0-9_]*", self.module):
+            # A Lua module of its own (a test's): its namespace and its prefix come from the file.
+            self.namespace, self.prefix = data["namespace"], f"gx_{self.module}"
+        else:
             raise TableError(f"{path}: unknown module {self.module!r}")
-        self.namespace, self.prefix = MODULES[self.module]
         # A binding module apart from the Lua module: its key names the wrappers, the class
         # registrations and the module function (lua_gx_physics_..., register_all_gx_physics).
         self.binding = data.get("binding")
@@ -173,6 +193,10 @@ class Context:
         self.lua_types[cpp] = lua
         return cpp
 
+    def null_only(self, cpp):
+        """The Lua type name of a class whose arguments take nil alone, or None."""
+        return next((lua for lua, c in self.declared_only.items() if c == cpp), None)
+
     def qualified(self, spelled):
         """An engine type named in a table (enumerations, defaults) in the module's namespace."""
         return spelled if spelled.startswith(("gx::", "std::", "::")) else f"{self.namespace}::{spelled}"
@@ -188,8 +212,14 @@ class Param:
         self.spelled = spelled
         self.default = default
         engine = "{}"
+        self.null_only = None  # the Lua type of an argument that only nil converts to
+        unconverted = re.fullmatch(r"unconverted ([A-Za-z_][\w:]*)", spelled)
         enum = re.fullmatch(r"int as (.+?)(?: in (-?\d+)\.\.(-?\d+))?", spelled)
-        if enum:
+        if unconverted:
+            # A parameter no script value converts to (a runtime record): its form never calls.
+            self.cpp = f"gx::lua::NoConversion<{ctx.qualified(unconverted.group(1))}>"
+            engine = "{}.object"
+        elif enum:
             low, high = enum.group(2), enum.group(3)
             self.cpp = f"gx::lua::IntInRange<{low}, {high}>" if low is not None else "int"
             value = "{}.value" if low is not None else "{}"
@@ -202,6 +232,10 @@ class Param:
         elif re.fullmatch(r"[A-Za-z_][\w.:]*\??", spelled):
             nullable = spelled.endswith("?")
             cls = ctx.cpp_class(spelled.rstrip("?"))
+            self.null_only = ctx.null_only(cls)
+            if self.null_only and not nullable:
+                raise TableError(f"{ctx.where}: {spelled} is declared only: its argument takes nil alone, "
+                                 f"so the table spells it {spelled}?")
             self.cpp = f"gx::lua::Nullable<{cls}>" if nullable else f"{cls}*"
             engine = "{}.object" if nullable else "{}"
         else:
@@ -333,6 +367,10 @@ class Method:
 
     def counts(self):
         return sorted({len(f.params) for f, _ in self.forms})
+
+    def null_only(self):
+        """The Lua types of arguments that take nil alone: the engine function gets null."""
+        return sorted({p.null_only for f, _ in self.forms for p in f.params if p is not None and p.null_only})
 
 
 class Class:
@@ -495,8 +533,7 @@ def engine_class_names(engine_dir):
 
 def check_module_order(classes, engine_names=None):
     """Orders are unique within a binding module, every parent is registered earlier in its
-    binding module (a parent of another binding module must be described somewhere: the script
-    host opens that module first), and every class a table names is described by a table or
+    binding module or by a binding module that opens earlier (STARTUP_SEQUENCE), and every class a table names is described by a table or
     declared by the engine (a misspelt name is neither); a class a table declares only is
     described by none."""
     if engine_names is None:
@@ -536,6 +573,9 @@ def check_module_order(classes, engine_names=None):
                 raise TableError(f"{cls.path}: {cls.lua_type}: its parent {cls.parent} is in no table")
             if parent.binding == cls.binding and parent.order >= cls.order:
                 raise TableError(f"{cls.path}: {cls.lua_type}: its parent {cls.parent} is registered after it")
+            if startup_place(parent.binding) > startup_place(cls.binding):
+                raise TableError(f"{cls.path}: {cls.lua_type}: its parent {cls.parent} is registered by binding "
+                                 f"module {parent.binding}, which opens after {cls.binding}")
     return {b: sorted(members, key=lambda c: c.order) for b, members in by_binding.items()}
 
 
@@ -575,6 +615,9 @@ def manifest_source(modules):
                     fields += [f"overloaded = {str(m.overloaded).lower()}", f"display = {lua_string(m.display)}",
                                f"wrapper = {lua_string(m.wrapper)}", f"expects = {m.expects}",
                                f"counts = {{ {counts} }}"]
+                    if m.null_only():
+                        # Arguments of classes no module registers: the engine function gets null.
+                        fields += [f"null_only = {{ {', '.join(lua_string(n) for n in m.null_only())} }}"]
                 out.append(f"    {{ {', '.join(fields)} }},")
             out.append("  } },")
     out.append("}")
@@ -601,8 +644,15 @@ def main(argv):
             ctx, classes = load(argv[1])
             write_if_changed(argv[2], table_source(argv[1], ctx, classes))
         elif len(argv) >= 3 and argv[0] == "registry":
-            classes = [c for path in argv[3:] for c in load(path)[1]]
-            modules = check_module_order(classes)
+            # Tables after --with are checked with the others (parents, names) but emit nothing:
+            # a module of tables kept apart (a test's) whose classes derive from the engine's.
+            own, context = argv[3:], []
+            if "--with" in own:
+                own, context = own[:own.index("--with")], own[own.index("--with") + 1:]
+            classes = [c for path in own for c in load(path)[1]]
+            emitted = {c.binding for c in classes}
+            modules = check_module_order(classes + [c for path in context for c in load(path)[1]])
+            modules = {b: members for b, members in modules.items() if b in emitted}
             write_if_changed(argv[1], registry_source(modules))
             write_if_changed(argv[2], manifest_source(modules))
         elif len(argv) >= 1 and argv[0] == "check":
