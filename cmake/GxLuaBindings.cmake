@@ -1,6 +1,6 @@
 # Generates the Lua bindings from the binding tables at build time, into the build folder.
 #
-# gx_lua_bindings(<target> <tables dir>) adds to <target>:
+# gx_lua_bindings(<target> <tables dir> [OUTPUT_DIR <dir>] [CONTEXT <tables dir>]) adds to <target>:
 #   - one source per table file (<stem>.toml -> lua_gx_<stem>.cpp), regenerated when that table
 #     or the generator changes, so editing one table recompiles only what it emits;
 #   - the module functions (register_all_gx and its kin), regenerated from all tables but
@@ -14,11 +14,24 @@ set(GX_LUA_BINDINGS_DIR "${CMAKE_BINARY_DIR}/generated/lua-bindings")
 set(GX_LUA_BINDINGS_MANIFEST "${GX_LUA_BINDINGS_DIR}/bindings_manifest.lua")
 
 function(gx_lua_bindings target tables_dir)
+  # OUTPUT_DIR: where the sources and the manifest go (the engine's folder by default);
+  # CONTEXT: a folder of tables whose classes these tables name (parents, arguments) but
+  # whose bindings are generated elsewhere (a test module over the engine's classes).
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "OUTPUT_DIR;CONTEXT" "")
+  set(out_dir "${GX_LUA_BINDINGS_DIR}")
+  if(arg_OUTPUT_DIR)
+    set(out_dir "${arg_OUTPUT_DIR}")
+  endif()
+  set(context "")
+  if(arg_CONTEXT)
+    file(GLOB context_tables CONFIGURE_DEPENDS "${arg_CONTEXT}/*.toml")
+    set(context --with ${context_tables})
+  endif()
   file(GLOB tables CONFIGURE_DEPENDS "${tables_dir}/*.toml")
   set(sources "")
   foreach(table ${tables})
     get_filename_component(stem "${table}" NAME_WE)
-    set(out "${GX_LUA_BINDINGS_DIR}/lua_gx_${stem}.cpp")
+    set(out "${out_dir}/lua_gx_${stem}.cpp")
     add_custom_command(
       OUTPUT "${out}"
       COMMAND Python3::Interpreter "${GX_BINDGEN}" table "${table}" "${out}"
@@ -27,12 +40,13 @@ function(gx_lua_bindings target tables_dir)
       VERBATIM)
     list(APPEND sources "${out}")
   endforeach()
-  set(registry "${GX_LUA_BINDINGS_DIR}/lua_gx_registry.cpp")
+  set(registry "${out_dir}/lua_gx_registry.cpp")
+  set(manifest "${out_dir}/bindings_manifest.lua")
   add_custom_command(
-    OUTPUT "${registry}" "${GX_LUA_BINDINGS_MANIFEST}"
-    COMMAND Python3::Interpreter "${GX_BINDGEN}" registry "${registry}" "${GX_LUA_BINDINGS_MANIFEST}" ${tables}
-    DEPENDS ${tables} "${GX_BINDGEN}"
-    COMMENT "Generating the Lua binding modules"
+    OUTPUT "${registry}" "${manifest}"
+    COMMAND Python3::Interpreter "${GX_BINDGEN}" registry "${registry}" "${manifest}" ${tables} ${context}
+    DEPENDS ${tables} ${context_tables} "${GX_BINDGEN}"
+    COMMENT "Generating the Lua binding modules of ${tables_dir}"
     VERBATIM)
   target_sources(${target} PRIVATE ${sources} "${registry}")
 endfunction()

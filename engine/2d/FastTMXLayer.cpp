@@ -90,6 +90,8 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
 }
 
 void TMXLayer::setupTiles() {
+  // An empty layer has nothing to set up yet.
+  if (_tileSet == nullptr || _texture == nullptr) return;
   _tileSet->_imageSize = _texture->getContentSizeInPixels();
   // Neighbouring tiles bleed into each other under linear filtering.
   _texture->setAliasTexParameters();

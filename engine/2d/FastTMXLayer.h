@@ -39,6 +39,8 @@ namespace experimental {
 
 class TMXLayer : public Node, public TMXLayerData {
  public:
+  // An empty layer, without cells or tileset until an init gives them (scripts make one so).
+  TMXLayer() = default;
   static TMXLayer* create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
   bool initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
 
@@ -55,6 +57,8 @@ class TMXLayer : public Node, public TMXLayerData {
   void removeTileAt(const Vec2& tileCoordinate);
   // Where the cell's lower-left corner lies in the layer, in points.
   Vec2 getPositionAt(const Vec2& tileCoordinate) const;
+  // Places a tile sprite on its cell and applies the GID's flip flags to it.
+  void setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid);
 
   // Indices written to the GL at the last visible-area update: what a scrolling frame costs.
   int getIndicesUploaded() const { return _indicesUploaded; }
@@ -66,7 +70,6 @@ class TMXLayer : public Node, public TMXLayerData {
   void removeChild(Node* child, bool cleanup) override;
 
  protected:
-  TMXLayer() = default;
   ~TMXLayer() override;
 
   // Whether the GL takes 32-bit indices; without them quads are drawn in 16-bit chunks.
@@ -76,7 +79,6 @@ class TMXLayer : public Node, public TMXLayerData {
   int getVertexZForPos(const Vec2& pos) const;
   // Stores a cell's GID; a change makes the next draw rebuild quads and indices.
   void setCell(ssize_t index, uint32_t gid);
-  void setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid);
 
   // --- drawing --------------------------------------------------------------------------
   // A depth bucket of quads within one chunk, ordered by depth then chunk.

@@ -71,6 +71,12 @@ PhysicsBody::~PhysicsBody() {
   // Joints that end here die with the body; the other body forgets them first.
   const std::vector<PhysicsJoint*> joints = _joints;
   _joints.clear();
+  // A joint deleted while its world steps leaves its constraints there until the step ends;
+  // they still join this body's handle, which must outlive them.
+  PhysicsWorld* steppingWorld = nullptr;
+  for (PhysicsJoint* joint : joints) {
+    if (joint->getWorld() != nullptr && joint->getWorld()->isLocked()) steppingWorld = joint->getWorld();
+  }
   for (PhysicsJoint* joint : joints) {
     PhysicsBody* other = joint->getBodyA() == this ? joint->getBodyB() : joint->getBodyA();
     if (other != nullptr) other->removeJoint(joint);
@@ -81,7 +87,9 @@ PhysicsBody::~PhysicsBody() {
     shape->setBody(nullptr);  // back onto the shared static body, out of any space
   }
   _shapes.clear();
-  if (_cpBody != nullptr) {
+  if (_cpBody != nullptr && steppingWorld != nullptr && cpBodyGetSpace(_cpBody) == nullptr) {
+    steppingWorld->retireBodyWhenUnlocked(_cpBody);
+  } else if (_cpBody != nullptr) {
     if (cpSpace* space = cpBodyGetSpace(_cpBody)) cpSpaceRemoveBody(space, _cpBody);
     cpBodyFree(_cpBody);
   }

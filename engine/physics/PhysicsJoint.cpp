@@ -39,6 +39,9 @@ PhysicsJoint::~PhysicsJoint() {
   // Out of the world (the space, its joint list, its pending lists) before the constraints go.
   if (_world != nullptr) _world->forgetJoint(this);
   if (_pendingWorld != nullptr) _pendingWorld->forgetJoint(this);
+  // Bodies list their joints by pointer: a joint deleted directly leaves neither list dangling.
+  if (_bodyA != nullptr) _bodyA->removeJoint(this);
+  if (_bodyB != nullptr) _bodyB->removeJoint(this);
   _collisionEnable = true;
   for (cpConstraint* constraint : _cpConstraints) cpConstraintFree(constraint);
 }

@@ -48,6 +48,9 @@ class PhysicsJoint : public ScriptHeldObject {
   // The world whose pending additions hold the joint (it belongs to no world yet).
   PhysicsWorld* getPendingWorld() const { return _pendingWorld; }
   void setPendingWorld(PhysicsWorld* world) { _pendingWorld = world; }
+  // Hands the constraints over (a joint deleted while its space steps: the world frees them
+  // when the step ends); the joint keeps none.
+  std::vector<cpConstraint*> takeConstraints() { return std::move(_cpConstraints); }
 
  protected:
   PhysicsJoint() = default;

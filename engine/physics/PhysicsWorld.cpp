@@ -115,6 +115,9 @@ struct PhysicsWorldCallback {
   static void runDeferred(cpSpace*, void* key, void*) {
     static_cast<PhysicsWorld*>(key)->runDeferred();
   }
+  static void freeRetired(cpSpace*, void*, void* data) {
+    static_cast<PhysicsWorld*>(data)->freeRetired();
+  }
 };
 
 // ---------------------------------------------------------------------------
@@ -156,6 +159,7 @@ PhysicsWorld::~PhysicsWorld() {
     deferred.shape->release();
   }
   _deferred.clear();
+  freeRetired();
   if (_cpSpace != nullptr) cpSpaceFree(_cpSpace);
   _debugDraw.reset();
   for (PhysicsContact* contact : _contactPool) delete contact;
@@ -447,9 +451,35 @@ void PhysicsWorld::forgetJoint(PhysicsJoint* joint) {
     for (cpConstraint* constraint : joint->getConstraints()) {
       if (cpSpaceContainsConstraint(_cpSpace, constraint)) cpSpaceRemoveConstraint(_cpSpace, constraint);
     }
+  } else {
+    // The step still walks the constraints (a contact callback deleted the joint): they stay
+    // in the space, owned by the world, until the step ends.
+    std::vector<cpConstraint*> constraints = joint->takeConstraints();
+    _retiredConstraints.insert(_retiredConstraints.end(), constraints.begin(), constraints.end());
+    cpSpaceAddPostStepCallback(_cpSpace, PhysicsWorldCallback::freeRetired, &_retiredConstraints, this);
   }
   eraseFrom(_joints, joint);
   joint->setWorld(nullptr);
+}
+
+void PhysicsWorld::retireBodyWhenUnlocked(cpBody* body) {
+  _retiredBodies.push_back(body);
+  cpSpaceAddPostStepCallback(_cpSpace, PhysicsWorldCallback::freeRetired, &_retiredConstraints, this);
+}
+
+void PhysicsWorld::freeRetired() {
+  std::vector<cpConstraint*> constraints;
+  constraints.swap(_retiredConstraints);
+  for (cpConstraint* constraint : constraints) {
+    if (cpSpaceContainsConstraint(_cpSpace, constraint)) cpSpaceRemoveConstraint(_cpSpace, constraint);
+    cpConstraintFree(constraint);
+  }
+  std::vector<cpBody*> bodies;
+  bodies.swap(_retiredBodies);
+  for (cpBody* body : bodies) {
+    if (cpSpaceContainsBody(_cpSpace, body)) cpSpaceRemoveBody(_cpSpace, body);
+    cpBodyFree(body);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -25,6 +25,8 @@
 
 struct cpSpace;
 struct cpArbiter;
+struct cpBody;
+struct cpConstraint;
 
 namespace gx {
 
@@ -119,8 +121,12 @@ class PhysicsWorld : public PhysicsWorldProtocol, public ScriptHeldObject {
   // Runs `op` now, or at the end of the step or query that holds the space locked. The body and
   // the shape stay retained until then.
   void runWhenUnlocked(PhysicsBody* body, PhysicsShape* shape, std::function<void()> op);
-  // Takes a joint that is being deleted out of the space and every list of this world.
+  // Takes a joint that is being deleted out of the space and every list of this world. While
+  // the space steps its constraints cannot leave: the world takes them over and frees them
+  // when the step ends.
   void forgetJoint(PhysicsJoint* joint);
+  // A body handle that constraints taken over this step still join: freed after them.
+  void retireBodyWhenUnlocked(cpBody* body);
   const std::vector<PhysicsJoint*>& getJoints() const { return _joints; }
 
   virtual bool collisionBeginCallback(PhysicsContact& contact);
@@ -144,6 +150,8 @@ class PhysicsWorld : public PhysicsWorldProtocol, public ScriptHeldObject {
   PhysicsContact* acquireContact(PhysicsShape* a, PhysicsShape* b);
   void releaseContact(PhysicsContact* contact);
   void runDeferred();
+  // Takes the retired constraints out of the space and frees them, then the retired bodies.
+  void freeRetired();
   friend struct PhysicsWorldCallback;
 
   Vec2 _gravity = Vec2(0, -98.0f);
@@ -171,6 +179,9 @@ class PhysicsWorld : public PhysicsWorldProtocol, public ScriptHeldObject {
     std::function<void()> op;
   };
   std::vector<Deferred> _deferred;
+  // What deleted joints and bodies left in the space while it stepped; freed when it unlocks.
+  std::vector<cpConstraint*> _retiredConstraints;  // owned
+  std::vector<cpBody*> _retiredBodies;             // owned
   std::vector<PhysicsContact*> _contactPool;  // owned; contacts of pairs that separated
   bool _destroying = false;  // separations during teardown free their contacts silently
 };

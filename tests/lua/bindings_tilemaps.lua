@@ -6,14 +6,10 @@ t.frames(1)
 local errors = require "bindings_errors"
 local errorOf, memberCount, staticCount, invalid = errors.of, errors.member, errors.static, errors.invalid
 
+local probe = require "tilemap_support"
+local readFile = probe.readFile
 local folder = t.data("tilemaps/")
 local orthoFile = folder .. "ortho_xml.tmx"
-local function readFile(path)
-  local file = assert(io.open(path, "rb"))
-  local text = file:read("*a")
-  file:close()
-  return text
-end
 
 -- The constructors: one per record class, each counted as a member.
 local constructed = {
@@ -206,14 +202,8 @@ t.eq(unready:releaseMap():getTileAt({ x = 0, y = 0 }).r, 0, "without its map no 
 local scene = t.scene()
 scene:addChild(map)
 t.frames(1)
-local function near(x, y, expected, message)
-  local r, g, b = t.pixel(x, y)
-  t.check(math.abs(r - expected[1]) <= 2 and math.abs(g - expected[2]) <= 2 and math.abs(b - expected[3]) <= 2,
-    string.format("%s: (%d, %d, %d) at %d, %d", message, r, g, b, x, y))
-end
--- The lower right of a cell shows its tile's colour; row 0 is the top one.
-local function cellNear(cx, cy, expected, message) near(16 * cx + 12, 95 - 16 * cy - 12, expected, message) end
-local RED, GREEN, BLUE, BLACK, WHITE = { 200, 40, 40 }, { 40, 160, 40 }, { 40, 60, 200 }, { 0, 0, 0 }, { 255, 255, 255 }
+local near, cellNear = probe.near, probe.cell
+local RED, GREEN, BLUE, BLACK, WHITE = probe.RED, probe.GREEN, probe.BLUE, probe.BLACK, probe.WHITE
 cellNear(0, 0, RED, "cell (0, 0) holds tile 1")
 cellNear(1, 0, GREEN, "cell (1, 0) tile 2")
 cellNear(0, 5, { 160, 60, 160 }, "cell (0, 5) tile 6")

@@ -1,7 +1,10 @@
 -- Physics from a script: a scene made with physics, bodies on nodes stepped by the world, the
--- world's queries with Lua functions, shapes removed by tag, the constants, and the
--- overloaded-static count text.
+-- world's queries with Lua functions, shapes removed by tag, the constants, the
+-- overloaded-static count text, polygon bodies and joints, point utilities, materials and
+-- contact data.
 local t = require "gxtest"
+local errors = require "bindings_errors"
+local P = require "physics_support"
 
 local scene = cc.Scene:createWithPhysics()
 t.check(scene ~= nil, "a scene made with physics")
@@ -66,21 +69,8 @@ t.eq(body:getWorld(), nil, "out of the world")
 -- Contact functions: a begin function that returns false vetoes the pair, one that returns
 -- nothing too; one returning true lets it collide.
 local function dropOnto(answer)
-  local s = cc.Scene:createWithPhysics()
-  local w = s:getPhysicsWorld()
-  w:setAutoStep(false)
-  local floor = cc.Node:create()
-  floor:setPosition(240, 160)
-  local floorBody = cc.PhysicsBody:createEdgeBox({ width = 480, height = 320 })
-  floorBody:setContactTestBitmask(1)
-  floor:setPhysicsBody(floorBody)
-  s:addChild(floor)
-  local ball = cc.Node:create()
-  ball:setPosition(240, 30)
-  local ballBody = cc.PhysicsBody:createCircle(10)
-  ballBody:setContactTestBitmask(1)
-  ball:setPhysicsBody(ballBody)
-  s:addChild(ball)
+  local s, w = P.world()
+  local ballBody = P.ballOnFloor(s):getPhysicsBody()
   local listener = cc.EventListenerPhysicsContact:create()
   local begins = 0
   listener:registerScriptHandler(function(contact)
@@ -102,3 +92,138 @@ t.check(y < 0, "a begin function returning nothing vetoes it too")
 y = dropOnto(function() return true end)
 t.near(y, 10, 1.5, "a begin function returning true lets it rest on the floor")
 t.eq(cc.EventListenerPhysicsContact:create():registerScriptHandler(function() end, 57), nil, "type 57 registers nothing")
+
+-- Polygon bodies from point arrays, a pin joint between them, and the joint list.
+do
+  local s, w = P.world()
+  local square = { { x = -10, y = -10 }, { x = -10, y = 10 }, { x = 10, y = 10 }, { x = 10, y = -10 } }
+  local function polygonNode(x)
+    local body = cc.PhysicsBody:createPolygon(square, { density = 1, restitution = 0, friction = 0.5 })
+    t.eq(tolua.type(body), "cc.PhysicsBody", "createPolygon makes a body")
+    local node = cc.Node:create()
+    node:setPosition(x, 200)
+    node:setPhysicsBody(body)
+    s:addChild(node)
+    return body
+  end
+  local left, right = polygonNode(100), polygonNode(140)
+  t.near(left:getMass(), 400, 1e-3, "a 20 x 20 polygon of density 1")
+  local shape = left:getFirstShape()
+  t.eq(tolua.type(shape), "cc.PhysicsShapePolygon", "its shape's class")
+  t.eq(#shape:getPoints(), 4, "the polygon's points")
+  local pin = cc.PhysicsJointPin:construct(left, right, { x = 120, y = 200 })
+  t.eq(tolua.type(pin), "cc.PhysicsJointPin", "a pin joint as its own class")
+  t.eq(w:addJoint(pin), w, "addJoint returns the world")
+  w:step(1 / 60)
+  t.eq(#left:getJoints(), 1, "the body's joints")
+  t.eq(tolua.type(left:getJoints()[1]), "cc.PhysicsJointPin", "as their own class")
+  t.eq(pin:getWorld(), w, "the joint is in the world")
+  for _ = 1, 30 do w:step(1 / 60) end
+  local a, b = left:getPosition(), right:getPosition()
+  t.near(math.sqrt((a.x - b.x) ^ 2 + (a.y - b.y) ^ 2), 40, 0.5, "the pin holds the bodies apart")
+  -- A joint removed with destroy is deleted: its userdata raises the error naming the binding.
+  w:removeJoint(pin, true)
+  t.eq(#left:getJoints(), 0, "removed from both bodies")
+  errors.expect({
+    { function() return pin:getTag() end, errors.receiver("lua_gx_physics_PhysicsJoint_getTag") },
+    { function() return w:addJoint(pin) end, errors.invalid("lua_gx_physics_PhysicsWorld_addJoint") },
+  }, "a destroyed joint")
+end
+
+-- Point utilities, the points of the shapes, and their failures.
+do
+  local box = cc.PhysicsShapeBox:create({ width = 20, height = 10 })
+  local points = box:getPoints()
+  t.eq(#points, 4, "a box has 4 points")
+  t.check(points[1].x == -10 and points[1].y == -5, "from (-10, -5)")
+  local chainPoints = {}
+  for i = 1, 5 do chainPoints[i] = { x = i * 10, y = (i % 2) * 10 } end
+  t.eq(#cc.PhysicsShapeEdgeChain:create(chainPoints):getPoints(), 5, "an edge chain of 5 points")
+  t.eq(#cc.PhysicsShapeEdgePolygon:create(chainPoints):getPoints(), 5, "an edge polygon's points")
+  t.eq(#cc.PhysicsShapeEdgeBox:create({ width = 10, height = 10 }):getPoints(), 4, "an edge box's points")
+  local triangle = { { x = 0, y = 0 }, { x = 0, y = 30 }, { x = 30, y = 0 } }  -- clockwise
+  local moved = cc.PhysicsShape:recenterPoints(triangle)
+  t.near((moved[1].x + moved[2].x + moved[3].x) / 3, 0, 1e-4, "recentred: centroid x")
+  t.near((moved[1].y + moved[2].y + moved[3].y) / 3, 0, 1e-4, "and y")
+  t.eq(triangle[3].x, 30, "the table passed in is unchanged")
+  t.near(cc.PhysicsShape:getPolyonCenter(triangle).x, 10, 1e-4, "the centroid")
+  t.near(cc.PhysicsShapePolygon:calculateArea(triangle), 450, 1e-3, "a polygon's area")
+  t.eq(select("#", cc.PhysicsShapePolygon:calculateMoment("heavy", triangle)), 0, "a mass that is no number: nothing")
+  t.clearLog()
+  local empty = cc.PhysicsBody:createPolygon({})
+  t.eq(empty and empty:getFirstShape(), nil, "an empty points table reaches the engine with no points")
+  t.eq(#t.logged("Function: lua_gx_physics_PhysicsBody_createPolygon"), 1, "and logs the binding")
+  t.eq(#t.logged("Invalid Native Object"), 1, "with the second line")
+  t.eq(errors.of(function() cc.PhysicsBody:createPolygon() end),
+    "createPolygon has wrong number of arguments: 0, was expecting 2\n ", "createPolygon's count text")
+end
+
+-- Materials cross as tables; the table from getMaterial is a copy.
+do
+  local shape = cc.PhysicsShapeCircle:create(10, { density = 2, restitution = 0.25, friction = 0.75 })
+  local material = shape:getMaterial()
+  t.check(material.density == 2 and material.restitution == 0.25 and material.friction == 0.75, "the material")
+  material.friction = 0
+  t.eq(shape:getFriction(), 0.75, "changing the copy changes nothing")
+  t.eq(shape:setMaterial(material):getFriction(), 0, "until it is set")
+  t.eq(shape:setMaterial({ density = 3 }):getRestitution(), 0, "a missing key reads as 0")
+  t.eq(errors.of(function() shape:setMaterial(5) end), errors.invalid("lua_gx_physics_PhysicsShape_setMaterial"),
+    "a material that is no table")
+  t.near(cc.PhysicsBody:createCircle(10, { density = 1 }):getMass(), math.pi * 100, 1e-3,
+    "createCircle with a material")
+  t.eq(shape:getCategoryBitmask(), -1, "a new shape's category mask reads -1")
+  t.eq(shape:setCategoryBitmask(-1):getCategoryBitmask(), -1, "and -1 sets all bits")
+  t.eq(#cc.PhysicsBody:create():getShapes(), 0, "a body without shapes has an empty list")
+end
+
+-- Queries: a ray cast whose function returns nothing sees the first hit, true every hit; a
+-- rect that is no rect runs nothing.
+do
+  local s, w = P.world()
+  for i = 1, 3 do
+    local node = cc.Node:create()
+    node:setPosition(50 * i, 100)
+    local body = cc.PhysicsBody:createCircle(10)
+    body:setDynamic(false)
+    node:setPhysicsBody(body)
+    s:addChild(node)
+  end
+  w:step(1 / 60)
+  local hits = 0
+  w:rayCast(function() hits = hits + 1 end, { x = 0, y = 100 }, { x = 200, y = 100 })
+  t.eq(hits, 1, "a ray function returning nothing sees one hit")
+  hits = 0
+  w:rayCast(function() hits = hits + 1 return true end, { x = 0, y = 100 }, { x = 200, y = 100 })
+  t.eq(hits, 3, "returning true it sees every hit")
+  local rects = 0
+  t.eq(w:queryRect(function() rects = rects + 1 return true end, { x = 0, y = 0, width = 200, height = 200 }), w,
+    "queryRect returns the world")
+  t.eq(rects, 3, "and reports every shape in the rect")
+  t.eq(select("#", w:queryRect(function() end, 5)), 0, "a rect that is no table: no result, no error")
+  t.eq(errors.of(function() w:queryRect(function() end) end),
+    "queryRect has wrong number of arguments: 1, was expecting 3 \n", "queryRect's count text")
+  t.eq(#w:getShapes({ x = 50, y = 100 }), 1, "getShapes at a point")
+  t.eq(#w:getAllBodies(), 3, "getAllBodies")
+end
+
+-- Contact data from a begin function: one point, a unit normal.
+do
+  local s, w = P.world()
+  P.ballOnFloor(s)
+  local data, pre
+  local listener = cc.EventListenerPhysicsContact:create()
+  listener:registerScriptHandler(function(contact)
+    data = data or contact:getContactData()
+    pre = contact:getPreContactData()
+    return true
+  end, 53)
+  local dispatcher = cc.Director:getInstance():getEventDispatcher()
+  dispatcher:addEventListenerWithFixedPriority(listener, 1)
+  for _ = 1, 60 do w:step(1 / 60) end
+  dispatcher:removeEventListener(listener)
+  t.check(data ~= nil, "a begin contact holds its data")
+  t.eq(#data.points, 1, "one point")
+  t.eq(data.POINT_MAX, 4, "POINT_MAX")
+  t.near(math.sqrt(data.normal.x ^ 2 + data.normal.y ^ 2), 1, 1e-4, "a unit normal")
+  t.eq(pre, nil, "no pre-contact data at the begin")
+end

@@ -3,6 +3,7 @@
 -- through it raises the error naming the binding instead of reaching freed memory.
 local t = require "gxtest"
 local errors = require "bindings_errors"
+local P = require "physics_support"
 
 -- A world dies with its scene.
 local scene = cc.Scene:createWithPhysics()
@@ -23,18 +24,8 @@ t.collect()
 
 -- Solve records kept past the callbacks that received them.
 local function keptSolveRecords()
-  local s = cc.Scene:createWithPhysics()
-  local w = s:getPhysicsWorld()
-  w:setAutoStep(false)
-  local function bodyNode(body, x, y)
-    body:setContactTestBitmask(1)
-    local node = cc.Node:create()
-    node:setPosition(x, y)
-    node:setPhysicsBody(body)
-    s:addChild(node)
-  end
-  bodyNode(cc.PhysicsBody:createEdgeBox({ width = 480, height = 320 }), 240, 160)
-  bodyNode(cc.PhysicsBody:createCircle(10), 240, 30)
+  local s, w = P.world()
+  P.ballOnFloor(s)
   local kept, frictionInside = {}, nil
   local listener = cc.EventListenerPhysicsContact:create()
   listener:registerScriptHandler(function() return true end, 53)

@@ -115,6 +115,14 @@ REFUSALS = [
      {"a.toml": 'binding = "extra"\n[[class]]\nname = "Foo"\norder = 1\n',
       "b.toml": 'module = "ccui"\nbinding = "extra"\n[[class]]\nname = "Bar"\norder = 2\n'},
      "{a}: binding module extra: its classes name more than one Lua module (cc, ccui)"),
+    ("a parent of a binding module that opens later",
+     {"a.toml": 'binding = "physics"\n[[class]]\nname = "PhysicsButton"\nparent = "ccui.Widget"\norder = 1\n',
+      "b.toml": 'module = "ccui"\n[[class]]\nname = "Widget"\nparent = "cc.Node"\norder = 1\n'},
+     "{a}: cc.PhysicsButton: its parent ccui.Widget is registered by binding module ccui, which opens after physics"),
+    ("an argument of a class declared only that refuses nil",
+     {"a.toml": 'declared_only = ["Sequence"]\n[[class]]\nname = "Foo"\norder = 3\n'
+                'methods = [{ name = "a", args = "Sequence" }]\n'},
+     "{a}: cc.Foo: Sequence is declared only: its argument takes nil alone, so the table spells it Sequence?"),
     ("a class declared only that a table describes",
      {"a.toml": 'declared_only = ["Node"]\n[[class]]\nname = "Foo"\norder = 3\n'},
      "{a}: cc.Node is declared only, but {base} describes it"),
@@ -349,6 +357,50 @@ class HandWrittenRows(unittest.TestCase):
             with open(out, encoding="utf-8") as f:
                 self.assertIn('return gx::lua::registerClass(L, {"cc.WebSocket", "WebSocket", "", '
                               'typeid(gx::WebSocket).name(), gx::collectSocket}, methods, manual);', f.read())
+
+
+class Kinds(unittest.TestCase):
+    TABLE = """
+includes = ["2d/Node.h"]
+module = "conv"
+binding = "conventions"
+namespace = "gxtest"
+declared_only = ["cc.Sequence"]
+
+[[class]]
+name = "Probe"
+parent = "cc.Node"
+order = 1
+methods = [
+  { name = "useTrack", args = "unconverted TrackEntry" },
+  { name = "setSequence", args = "cc.Sequence?" },
+  { name = "getMaterial", returns = "PhysicsMaterial" },
+  { name = "getNumbers", returns = "numbers" },
+]
+"""
+
+    def test_a_module_of_its_own_is_checked_against_context_tables_and_emits_only_itself(self):
+        with tempfile.TemporaryDirectory() as folder:
+            base = write_tables(folder, {})["base"]
+            table = os.path.join(folder, "conv.toml")
+            with open(table, "w", encoding="utf-8") as f:
+                f.write(self.TABLE)
+            out, registry, manifest = (os.path.join(folder, n) for n in ("out.cpp", "registry.cpp", "m.lua"))
+            self.assertEqual(run_generator(["table", table, out]), (0, ""))
+            self.assertEqual(run_generator(["registry", registry, manifest, table, "--with", base]), (0, ""))
+            with open(out, encoding="utf-8") as f:
+                source = f.read()
+            with open(registry, encoding="utf-8") as f:
+                modules = f.read()
+            with open(manifest, encoding="utf-8") as f:
+                listed = f.read()
+            self.assertIn("[](gxtest::Probe* self, gx::lua::NoConversion<gxtest::TrackEntry> a1) -> decltype(auto) "
+                          "{ return self->useTrack(a1.object); }", source)
+            self.assertIn("int register_all_gx_conventions(lua_State* L)", modules)
+            self.assertIn('gx::lua::registerModule(L, "conv", registrations)', modules)
+            self.assertNotIn("register_all_gx(", modules)
+            self.assertIn('null_only = { "cc.Sequence" }', listed)
+            self.assertNotIn('class = "Node"', listed)
 
 
 if __name__ == "__main__":

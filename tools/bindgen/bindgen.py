@@ -17,7 +17,7 @@ the source that table emits.
 
 Usage:
   bindgen.py table TABLE.toml OUT.cpp
-  bindgen.py registry OUT.cpp MANIFEST.lua TABLE.toml...
+  bindgen.py registry OUT.cpp MANIFEST.lua TABLE.toml... [--with CONTEXT.toml...]
   bindgen.py check TABLE.toml...
 """
 
@@ -35,6 +35,18 @@ MODULES = {
     "sp": ("skel", "skel"),
     "ccexp": ("gx::experimental", "gx_experimental"),
 }
+
+# The order in which the binding modules open in a Lua state: LuaStack::init's list, then the
+# entry points the shell calls (the UI module's opens experimental_video after the widgets). A
+# parent registered by another binding module must come from one that opens earlier. A binding
+# module not listed here (a test's own) opens after all of them.
+STARTUP_SEQUENCE = ["cc", "experimental", "physics", "simpleaudio", "network", "ccb", "ccs", "ccui",
+                    "experimental_video", "extension", "skel", "audioengine"]
+
+
+def startup_place(binding):
+    return STARTUP_SEQUENCE.index(binding) if binding in STARTUP_SEQUENCE else len(STARTUP_SEQUENCE)
+
 
 # Value families: table spelling -> C++ type the wrapper converts into. The engine receives
 # the converted value as it is, except where ENGINE_ARG says otherwise.
@@ -71,6 +83,7 @@ VALUE_TYPES = {
     "function": "gx::lua::Unread",
     "points": "gx::lua::PointList",
     "AnimationInfo": "studio::timeline::AnimationInfo",
+    "PhysicsMaterial": "gx::PhysicsMaterial",
 }
 
 # How a converted value reaches the engine when not as it is ("{}" is the value).
@@ -83,10 +96,13 @@ ENGINE_ARG = {
 # How an engine result reaches its value family when not as it is ("{}" is the call).
 ENGINE_RESULT = {
     "points": "gx::lua::PointList{{{}}}",
+    "PhysicsContactData": "gx::lua::ContactDataResult{{{}}}",
 }
 
-# Result spellings that push a plain value (the C++ result type decides how).
-VALUE_RESULTS = set(VALUE_TYPES) | {"ccvalue"}
+# Result spellings that push a plain value (the C++ result type decides how): "numbers" is an
+# array of numbers from a vector of them, "PhysicsContactData" the contact-data table (nil for
+# none).
+VALUE_RESULTS = set(VALUE_TYPES) | {"ccvalue", "numbers", "PhysicsContactData"}
 
 
 class TableError(Exception):
@@ -125,7 +141,7 @@ def split_top(text, sep=","):
 
 
 # Keys a table file may hold at its top level.
-FILE_FIELDS = {"includes", "module", "binding", "namespace", "declared_only", "class", "library"}
+FILE_FIELDS = {"includes", "header_dirs", "module", "binding", "namespace", "declared_only", "class", "library"}
 
 
 class Context:
@@ -137,9 +153,13 @@ class Context:
         if unknown:
             raise TableError(f"{path}: unknown file fields {sorted(unknown)}")
         self.module = data.get("module", "cc")
-        if self.module not in MODULES:
+        if self.module in MODULES:
+            self.namespace, self.prefix = MODULES[self.module]
+        elif "namespace" in data and re.fullmatch(r"[a-z][a-z0-9_]*", self.module):
+            # A Lua module of its own (a test's): its namespace and its prefix come from the file.
+            self.namespace, self.prefix = data["namespace"], f"gx_{self.module}"
+        else:
             raise TableError(f"{path}: unknown module {self.module!r}")
-        self.namespace, self.prefix = MODULES[self.module]
         # A binding module apart from the Lua module: its key names the wrappers, the class
         # registrations and the module function (lua_gx_physics_..., register_all_gx_physics).
         self.binding = data.get("binding")
@@ -153,6 +173,10 @@ class Context:
         self.namespace = data.get("namespace", self.namespace)
         self.own_classes = {c.get("name") for c in data.get("class", []) if isinstance(c, dict)}
         self.includes = data.get("includes", [])
+        # Folders besides the engine's whose headers declare what the file binds (a test
+        # module's classes), relative to the file.
+        self.header_dirs = [os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(path)), d))
+                            for d in data.get("header_dirs", [])]
         self.lua_types = {}  # C++ class -> Lua type name, for the type traits of the file
         # Classes of modules not built yet that a table may name: declared by the engine, no
         # object of them can exist, so an argument of such a class only takes nil.
@@ -175,6 +199,10 @@ class Context:
         self.lua_types[cpp] = lua
         return cpp
 
+    def null_only(self, cpp):
+        """The Lua type name of a class whose arguments take nil alone, or None."""
+        return next((lua for lua, c in self.declared_only.items() if c == cpp), None)
+
     def qualified(self, spelled):
         """An engine type named in a table (enumerations, defaults) in the module's namespace."""
         return spelled if spelled.startswith(("gx::", "std::", "::")) else f"{self.namespace}::{spelled}"
@@ -190,8 +218,14 @@ class Param:
         self.spelled = spelled
         self.default = default
         engine = "{}"
+        self.null_only = None  # the Lua type of an argument that only nil converts to
+        unconverted = re.fullmatch(r"unconverted ([A-Za-z_][\w:]*)", spelled)
         enum = re.fullmatch(r"int as (.+?)(?: in (-?\d+)\.\.(-?\d+))?", spelled)
-        if enum:
+        if unconverted:
+            # A parameter no script value converts to (a runtime record): its form never calls.
+            self.cpp = f"gx::lua::NoConversion<{ctx.qualified(unconverted.group(1))}>"
+            engine = "{}.object"
+        elif enum:
             low, high = enum.group(2), enum.group(3)
             self.cpp = f"gx::lua::IntInRange<{low}, {high}>" if low is not None else "int"
             value = "{}.value" if low is not None else "{}"
@@ -204,6 +238,10 @@ class Param:
         elif re.fullmatch(r"[A-Za-z_][\w.:]*\??", spelled):
             nullable = spelled.endswith("?")
             cls = ctx.cpp_class(spelled.rstrip("?"))
+            self.null_only = ctx.null_only(cls)
+            if self.null_only and not nullable:
+                raise TableError(f"{ctx.where}: {spelled} is declared only: its argument takes nil alone, "
+                                 f"so the table spells it {spelled}?")
             self.cpp = f"gx::lua::Nullable<{cls}>" if nullable else f"{cls}*"
             engine = "{}.object" if nullable else "{}"
         else:
@@ -335,6 +373,10 @@ class Method:
 
     def counts(self):
         return sorted({len(f.params) for f, _ in self.forms})
+
+    def null_only(self):
+        """The Lua types of arguments that take nil alone: the engine function gets null."""
+        return sorted({p.null_only for f, _ in self.forms for p in f.params if p is not None and p.null_only})
 
 
 class Class:
@@ -529,18 +571,19 @@ class EngineIndex:
     """What the engine's headers declare, so that a name a table misspells is refused by the
     generator instead of failing the compiler in the generated source."""
 
-    def __init__(self, engine_dir):
-        self.dir = engine_dir
+    def __init__(self, *dirs):
+        self.dirs = dirs
         self.classes = set()
         self.functions = set()
         self._header_functions = {}
-        for root, _, files in os.walk(engine_dir):
-            for name in files:
-                if name.endswith(".h"):
-                    text = self._read(os.path.join(root, name))
-                    self.classes.update(CLASS_DECLARATION.findall(text))
-                    self.classes.update(MACRO_CLASS.findall(text))
-                    self.functions.update(CALLABLE.findall(text))
+        for folder in dirs:
+            for root, _, files in os.walk(folder):
+                for name in files:
+                    if name.endswith(".h"):
+                        text = self._read(os.path.join(root, name))
+                        self.classes.update(CLASS_DECLARATION.findall(text))
+                        self.classes.update(MACRO_CLASS.findall(text))
+                        self.functions.update(CALLABLE.findall(text))
 
     @staticmethod
     def _read(path):
@@ -550,8 +593,9 @@ class EngineIndex:
     def declared_in(self, include):
         """The names a header of the engine (as a table includes it) declares as functions."""
         if include not in self._header_functions:
-            path = os.path.join(self.dir, include)
-            self._header_functions[include] = set(CALLABLE.findall(self._read(path))) if os.path.isfile(path) else set()
+            paths = [os.path.join(folder, include) for folder in self.dirs]
+            self._header_functions[include] = {name for path in paths if os.path.isfile(path)
+                                               for name in CALLABLE.findall(self._read(path))}
         return self._header_functions[include]
 
 
@@ -578,7 +622,8 @@ def check_engine_names(ctx, classes, index=None):
     every hand-written function a row names is declared where the generated source will look
     for it: the classes and methods in the engine's headers, a hand-written function in a
     header the table includes. A misspelling is refused here, naming the file and the class."""
-    index = index or engine_index()
+    if index is None:
+        index = EngineIndex(ENGINE_DIR, *ctx.header_dirs) if ctx.header_dirs else engine_index()
 
     def declared(expression):
         function = manual_function(expression)
@@ -607,8 +652,7 @@ def check_engine_names(ctx, classes, index=None):
 
 def check_module_order(classes, engine_names=None):
     """Orders are unique within a binding module, every parent is registered earlier in its
-    binding module (a parent of another binding module must be described somewhere: the script
-    host opens that module first), and every class a table names is described by a table or
+    binding module or by a binding module that opens earlier (STARTUP_SEQUENCE), and every class a table names is described by a table or
     declared by the engine (a misspelt name is neither); a class a table declares only is
     described by none."""
     if engine_names is None:
@@ -648,6 +692,9 @@ def check_module_order(classes, engine_names=None):
                 raise TableError(f"{cls.path}: {cls.lua_type}: its parent {cls.parent} is in no table")
             if parent.binding == cls.binding and parent.order >= cls.order:
                 raise TableError(f"{cls.path}: {cls.lua_type}: its parent {cls.parent} is registered after it")
+            if startup_place(parent.binding) > startup_place(cls.binding):
+                raise TableError(f"{cls.path}: {cls.lua_type}: its parent {cls.parent} is registered by binding "
+                                 f"module {parent.binding}, which opens after {cls.binding}")
     return {b: sorted(members, key=lambda c: c.order) for b, members in by_binding.items()}
 
 
@@ -709,6 +756,9 @@ def manifest_source(modules, libraries=()):
                     fields += [f"overloaded = {str(m.overloaded).lower()}", f"display = {lua_string(m.display)}",
                                f"wrapper = {lua_string(m.wrapper)}", f"expects = {m.expects}",
                                f"counts = {{ {counts} }}"]
+                    if m.null_only():
+                        # Arguments of classes no module registers: the engine function gets null.
+                        fields += [f"null_only = {{ {', '.join(lua_string(n) for n in m.null_only())} }}"]
                 out.append(f"    {{ {', '.join(fields)} }},")
             out.append("  } },")
     out.append("  libraries = {")
@@ -742,9 +792,16 @@ def main(argv):
             check_engine_names(ctx, classes)
             write_if_changed(argv[2], table_source(argv[1], ctx, classes))
         elif len(argv) >= 3 and argv[0] == "registry":
-            loaded = [load(path) for path in argv[3:]]
+            # Tables after --with are checked with the others (parents, names) but emit nothing:
+            # a module of tables kept apart (a test's) whose classes derive from the engine's.
+            own, context = argv[3:], []
+            if "--with" in own:
+                own, context = own[:own.index("--with")], own[own.index("--with") + 1:]
+            loaded = [load(path) for path in own]
             all_classes = [c for _, classes in loaded for c in classes]
-            modules = check_module_order(all_classes)
+            emitted = {c.binding for c in all_classes}
+            modules = check_module_order(all_classes + [c for path in context for c in load(path)[1]])
+            modules = {b: members for b, members in modules.items() if b in emitted}
             libraries = check_libraries([ctx for ctx, _ in loaded], all_classes)
             for ctx, classes in loaded:
                 check_engine_names(ctx, classes)

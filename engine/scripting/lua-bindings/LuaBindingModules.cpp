@@ -3,6 +3,7 @@
 #include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_deprecated.h"
+#include "scripting/lua-bindings/manual/lua_gx_experimental_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_physics_manual.h"
 #include "scripting/lua/LuaMathBindings.h"
@@ -18,8 +19,8 @@ const std::vector<LuaModuleRegistration>& luaBindingModules() {
       register_all_gx_manual,
       register_all_gx_module_manual,
       register_all_gx_math_manual,
-      // register_all_gx_experimental
-      // register_all_gx_experimental_manual
+      register_all_gx_experimental,
+      register_all_gx_experimental_manual,
       register_glnode_manual,
       register_all_gx_physics,
       register_all_gx_physics_manual,

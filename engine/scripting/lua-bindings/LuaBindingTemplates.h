@@ -52,6 +52,7 @@
 
 namespace gx {
 class PointArray;
+struct PhysicsContactData;
 }
 
 namespace gx::lua {
@@ -161,6 +162,15 @@ struct Pushed {
   int count = 0;
 };
 
+// A parameter of a type no script value converts to (a runtime record the engine hands out
+// but scripts cannot name): its form never reaches the engine. With one engine function the
+// count is accepted and the invalid-arguments error follows; among overloads the form is
+// skipped.
+template <class T>
+struct NoConversion {
+  T* object = nullptr;
+};
+
 // An integer that only a few values of may reach the engine (an index into a fixed set).
 template <int Low, int High>
 struct IntInRange {
@@ -219,6 +229,13 @@ bool luaval_to_pointlist(lua_State* L, int index, PointList* out, const char* fn
 void pointlist_to_luaval(lua_State* L, const PointList& points);
 GX_LUA_VALUE_FAMILY(PointList, luaval_to_pointlist, pointlist_to_luaval);
 
+// The contact data of a physics contact, pushed as a table ("points", "normal", "POINT_MAX") or
+// nil when the contact holds none; the physics tables include its family
+// (scripting/lua/LuaPhysicsConversions.h).
+struct ContactDataResult {
+  const PhysicsContactData* data = nullptr;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Arguments
 // ---------------------------------------------------------------------------------------------
@@ -258,6 +275,10 @@ bool fromLua(lua_State* L, int index, Span<Fewest, Most>* out, const char*) {
   out->first = index;
   out->count = std::max(0, lua_gettop(L) - index + 1);
   return true;
+}
+template <class T>
+bool fromLua(lua_State*, int, NoConversion<T>*, const char*) {
+  return false;
 }
 
 template <int Low, int High>
@@ -437,6 +458,16 @@ void toLua(lua_State* L, const T& value) {
 template <class T>
 void toLua(lua_State* L, T* object) {
   pushObject(L, object, LuaType<T>::name);
+}
+
+// Numbers: an array of them from index 1.
+template <class T, std::enable_if_t<std::is_arithmetic_v<T>, int> = 0>
+void toLua(lua_State* L, const std::vector<T>& values) {
+  lua_createtable(L, static_cast<int>(values.size()), 0);
+  for (size_t i = 0; i < values.size(); ++i) {
+    tolua_pushnumber(L, static_cast<lua_Number>(values[i]));
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
 }
 
 // A list: a dense array of the elements whose own class is registered.

@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include "ConventionsModule.h"
 #include "base/ScriptSupport.h"
 #include "host/RunLoop.h"
 #include "ios/LuaNativeInterface.h"
@@ -51,6 +52,8 @@ LuaHarness::LuaHarness(bool platformView) {
   // then the classes of the objects the harness hands out.
   AppDelegate::installScriptModules(stack, RegisterLNI);
   stack->registerModule(registerHarnessModule);
+  // The test module of the binding conventions (tests/lua/tables).
+  stack->registerModule(register_all_gx_conventions);
   lua_State* L = stack->getLuaState();
   openHarnessModule(L);
   registerHarnessNativeClasses();

@@ -198,6 +198,53 @@ TEST_F(PhysicsWorldTest, JointsHoldTheirBodies) {
   EXPECT_TRUE(world->getJoints().empty());
 }
 
+// A contact callback runs inside the step, while the simulation walks its constraints: a joint
+// deleted or removed there must neither free constraints the step still uses nor stay listed.
+TEST_F(PhysicsWorldTest, AJointDeletedInTheMiddleOfAStepLeavesWhenTheStepEnds) {
+  enum class Action { Delete, RemoveAndDestroy };
+  bool first = true;
+  for (Action action : {Action::Delete, Action::RemoveAndDestroy}) {
+    SCOPED_TRACE(action == Action::Delete ? "deleted" : "removed and destroyed");
+    if (!first) {  // a fresh scene for each case
+      TearDown();
+      listeners.clear();
+      SetUp();
+    }
+    first = false;
+    groundAndBall(40);
+    ground->setContactTestBitmask(1);
+    ball->setContactTestBitmask(1);
+    PhysicsBody* anchor = PhysicsBody::createCircle(5);
+    anchor->setGravityEnable(false);
+    addBody(anchor, Vec2(400, 200));
+    step(1);
+    gx::PhysicsJoint* spring = gx::PhysicsJointSpring::construct(ball, anchor, Vec2::ZERO, Vec2::ZERO, 0.01f, 0);
+    world->addJoint(spring);
+    step(1);
+    ASSERT_EQ(world->getJoints().size(), 1u);
+    int begins = 0;
+    auto* listener = gx::EventListenerPhysicsContact::create();
+    listener->beginCallback = [&](PhysicsContact&) {
+      if (begins++ == 0) {
+        EXPECT_TRUE(world->isLocked());
+        if (action == Action::Delete) {
+          delete spring;
+        } else {
+          world->removeJoint(spring, true);
+        }
+      }
+      return true;
+    };
+    listen(listener);
+    for (int i = 0; i < 90; ++i) step(1);
+    EXPECT_GE(begins, 1);  // the ball bounces before it rests
+    EXPECT_TRUE(world->getJoints().empty());
+    EXPECT_TRUE(ball->getJoints().empty());
+    EXPECT_TRUE(anchor->getJoints().empty());
+    EXPECT_NEAR(ballNode->getPositionY(), 10, 1);  // it still rests on the ground
+  }
+}
+
 TEST_F(PhysicsWorldTest, AFixedJointMovesBothNodesAndTheyNeverCollide) {
   PhysicsBody* a = PhysicsBody::createBox(Size(20, 20));
   PhysicsBody* b = PhysicsBody::createBox(Size(20, 20));

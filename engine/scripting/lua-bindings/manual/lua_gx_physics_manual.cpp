@@ -1,14 +1,20 @@
 #include "scripting/lua-bindings/manual/lua_gx_physics_manual.h"
 
+#include <algorithm>
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 #include <tolua++.h>
 
 #include "2d/Scene.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsContact.h"
+#include "physics/PhysicsJoint.h"
+#include "physics/PhysicsShape.h"
 #include "physics/PhysicsWorld.h"
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
+#include "scripting/lua/LuaPhysicsConversions.h"
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 
@@ -91,28 +97,14 @@ int PhysicsWorld_rayCast(lua_State* L) {
   PhysicsWorld* world = worldArgument(L, "lua_gx_physics_PhysicsWorld_rayCast");
   if (world == nullptr) return 0;
   // The count named is one more than the count taken, as it always was.
-  requireArgumentCount(L, kWrongCount, kName, {3}, 4);
+  requireArgumentCount(L, kWrongCountBlank, kName, {3}, 4);
   const int handler = storeFunction(L, 2);
   Vec2 start, end;
   const bool converted = luaval_to_vec2(L, 3, &start, kName) && luaval_to_vec2(L, 4, &end, kName);
   if (converted) {
     world->rayCast(
         [L, handler](PhysicsWorld& w, const PhysicsRayCastInfo& info, void*) {
-          return callQueryFunction(L, handler, w, [&] {
-            lua_newtable(L);
-            object_to_luaval<PhysicsShape>(L, "cc.PhysicsShape", info.shape);
-            lua_setfield(L, -2, "shape");
-            vec2_to_luaval(L, info.start);
-            lua_setfield(L, -2, "start");
-            vec2_to_luaval(L, info.end);
-            lua_setfield(L, -2, "ended");
-            vec2_to_luaval(L, info.contact);
-            lua_setfield(L, -2, "contact");
-            vec2_to_luaval(L, info.normal);
-            lua_setfield(L, -2, "normal");
-            lua_pushnumber(L, info.fraction);
-            lua_setfield(L, -2, "fraction");
-          });
+          return callQueryFunction(L, handler, w, [&] { physics_raycastinfo_to_luaval(L, info); });
         },
         start, end, nullptr);
   }
@@ -122,25 +114,162 @@ int PhysicsWorld_rayCast(lua_State* L) {
   return 1;
 }
 
-int PhysicsWorld_queryPoint(lua_State* L) {
-  static const char* const kName = "queryPoint";
-  PhysicsWorld* world = worldArgument(L, "lua_gx_physics_PhysicsWorld_queryPoint");
+// queryPoint and queryRect: (function, area) with the area read by `read`; the function sees
+// the world and each shape found.
+template <class Area>
+int queryShapes(lua_State* L, const char* name, const char* binding,
+                bool (*read)(lua_State*, int, Area*, const char*),
+                void (PhysicsWorld::*query)(PhysicsQueryRectCallbackFunc, const Area&, void*)) {
+  PhysicsWorld* world = worldArgument(L, binding);
   if (world == nullptr) return 0;
-  requireArgumentCount(L, kWrongCount, kName, {2}, 3);
+  requireArgumentCount(L, kWrongCountBlank, name, {2}, 3);
   const int handler = storeFunction(L, 2);
-  Vec2 point;
-  const bool converted = luaval_to_vec2(L, 3, &point, kName);
+  Area area;
+  const bool converted = read(L, 3, &area, name);
   if (converted) {
-    world->queryPoint(
+    (world->*query)(
         [L, handler](PhysicsWorld& w, PhysicsShape& shape, void*) {
           return callQueryFunction(L, handler, w,
                                    [&] { object_to_luaval<PhysicsShape>(L, "cc.PhysicsShape", &shape); });
         },
-        point, nullptr);
+        area, nullptr);
   }
   releaseFunction(handler);
   if (!converted) return 0;
   lua_settop(L, 1);
+  return 1;
+}
+
+int PhysicsWorld_queryPoint(lua_State* L) {
+  return queryShapes<Vec2>(L, "queryPoint", "lua_gx_physics_PhysicsWorld_queryPoint", &luaval_to_vec2,
+                           &PhysicsWorld::queryPoint);
+}
+
+int PhysicsWorld_queryRect(lua_State* L) {
+  return queryShapes<Rect>(L, "queryRect", "lua_gx_physics_PhysicsWorld_queryRect", &luaval_to_rect,
+                           &PhysicsWorld::queryRect);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Point arrays
+// ---------------------------------------------------------------------------------------------
+
+// The points a script passed, owned by the entry and freed on every path.
+struct Points {
+  std::unique_ptr<Vec2[]> array;
+  int count = 0;
+};
+
+// Reads the array of {x, y} tables at `index`; false when it does not convert. Without points
+// (a failed conversion or an empty table) the two precondition lines name the binding.
+bool readPoints(lua_State* L, int index, const char* name, const char* binding, Points* out) {
+  Vec2* array = nullptr;
+  int count = 0;
+  const bool converted = luaval_to_array_of_vec2(L, index, &array, &count, name);
+  out->array.reset(array);
+  out->count = array != nullptr ? count : 0;
+  if (array == nullptr) {
+    gx::log("lua: ERROR: File %s: Line: %d, Function: %s", __FILE__, __LINE__, binding);
+    gx::log("Invalid Native Object");
+  }
+  return converted;
+}
+
+bool readExtra(lua_State* L, int index, Vec2* out, const char* name) {
+  return luaval_to_vec2(L, index, out, name);
+}
+bool readExtra(lua_State* L, int index, float* out, const char* name) {
+  double value = 0;
+  if (!luaval_to_number(L, index, &value, name)) return false;
+  *out = static_cast<float>(value);
+  return true;
+}
+
+// points [, material [, offset or border]]: a body or a shape made from points; nothing (and
+// no error) when an argument does not convert, nil when the engine makes nothing.
+template <class Made, class Extra>
+int createFromPoints(lua_State* L, const char* name, const char* binding, const char* type,
+                     Made* (*create)(const Vec2*, int, const PhysicsMaterial&,
+                                     std::conditional_t<std::is_same_v<Extra, Vec2>, const Vec2&, float>),
+                     const PhysicsMaterial& defaultMaterial, Extra defaultExtra) {
+  const int argc = requireArgumentCount(L, lua::CountEnding::LineFeedBlank, name, {1, 2, 3}, 2);
+  Points points;
+  PhysicsMaterial material = defaultMaterial;
+  Extra extra = defaultExtra;
+  bool converted = readPoints(L, 2, name, binding, &points);
+  if (argc >= 2) converted = luaval_to_physics_material(L, 3, &material, name) && converted;
+  if (argc >= 3) converted = readExtra(L, 4, &extra, name) && converted;
+  if (!converted) return 0;
+  object_to_luaval<Made>(L, type, create(points.array.get(), points.count, material, extra));
+  return 1;
+}
+
+// The points of a shape that knows their count, as an array of {x, y} tables.
+template <class Shape>
+int pushShapePoints(lua_State* L, const char* type, const char* binding) {
+  requireArgumentCount(L, kWrongCountBlank, "getPoints", {0}, 1);
+  Shape* shape = self<Shape>(L, type, binding);
+  std::vector<Vec2> points(static_cast<size_t>(std::max(shape->getPointsCount(), 0)));
+  if (!points.empty()) shape->getPoints(points.data());
+  vec2_array_to_luaval(L, points.data(), static_cast<int>(points.size()));
+  return 1;
+}
+
+int PhysicsBody_getJoints(lua_State* L) {
+  requireArgumentCount(L, kWrongCountBlank, "getJoints", {0}, 0);
+  PhysicsBody* body = self<PhysicsBody>(L, "cc.PhysicsBody", "lua_gx_physics_PhysicsBody_getJoints");
+  lua_newtable(L);
+  int index = 1;
+  for (PhysicsJoint* joint : body->getJoints()) {
+    if (joint == nullptr) continue;
+    object_to_luaval<PhysicsJoint>(L, "cc.PhysicsJoint", joint);
+    lua_rawseti(L, -2, index++);
+  }
+  return 1;
+}
+
+int PhysicsShape_recenterPoints(lua_State* L) {
+  static const char* const kName = "recenterPoints";
+  const int argc = requireArgumentCount(L, lua::CountEnding::LineFeedBlank, kName, {1, 2}, 2);
+  Points points;
+  Vec2 center;
+  bool converted = readPoints(L, 2, kName, "lua_gx_physics_PhysicsShape_recenterPoints", &points);
+  if (argc == 2) converted = luaval_to_vec2(L, 3, &center, kName) && converted;
+  if (!converted) return 0;
+  PhysicsShape::recenterPoints(points.array.get(), points.count, center);
+  vec2_array_to_luaval(L, points.array.get(), points.count);
+  return 1;
+}
+
+int PhysicsShape_getPolyonCenter(lua_State* L) {
+  static const char* const kName = "getPolyonCenter";
+  requireArgumentCount(L, lua::CountEnding::LineFeedBlank, kName, {1}, 2);
+  Points points;
+  if (!readPoints(L, 2, kName, "lua_gx_physics_PhysicsShape_getPolyonCenter", &points)) return 0;
+  vec2_to_luaval(L, PhysicsShape::getPolyonCenter(points.array.get(), points.count));
+  return 1;
+}
+
+int PhysicsShapePolygon_calculateArea(lua_State* L) {
+  static const char* const kName = "calculateArea";
+  requireArgumentCount(L, lua::CountEnding::LineFeedBlank, kName, {1}, 2);
+  Points points;
+  if (!readPoints(L, 2, kName, "lua_gx_physics_PhysicsShapePolygon_calculateArea", &points)) return 0;
+  lua_pushnumber(L, PhysicsShapePolygon::calculateArea(points.array.get(), points.count));
+  return 1;
+}
+
+int PhysicsShapePolygon_calculateMoment(lua_State* L) {
+  static const char* const kName = "calculateMoment";
+  requireArgumentCount(L, lua::CountEnding::LineFeedBlank, kName, {2}, 3);
+  double mass = 0;
+  Points points;
+  const bool massConverts = luaval_to_number(L, 2, &mass, kName);
+  const bool pointsConvert =
+      readPoints(L, 3, kName, "lua_gx_physics_PhysicsShapePolygon_calculateMoment", &points);
+  if (!massConverts || !pointsConvert) return 0;
+  lua_pushnumber(
+      L, PhysicsShapePolygon::calculateMoment(static_cast<float>(mass), points.array.get(), points.count));
   return 1;
 }
 
@@ -257,6 +386,78 @@ int PhysicsWorld_queryPoint(lua_State* L) {
 }
 int PhysicsWorld_rayCast(lua_State* L) {
   return lua_manual::PhysicsWorld_rayCast(L);
+}
+int PhysicsWorld_queryRect(lua_State* L) {
+  return lua_manual::PhysicsWorld_queryRect(L);
+}
+int PhysicsBody_getJoints(lua_State* L) {
+  return lua_manual::PhysicsBody_getJoints(L);
+}
+int PhysicsShape_recenterPoints(lua_State* L) {
+  return lua_manual::PhysicsShape_recenterPoints(L);
+}
+int PhysicsShape_getPolyonCenter(lua_State* L) {
+  return lua_manual::PhysicsShape_getPolyonCenter(L);
+}
+int PhysicsShapePolygon_calculateArea(lua_State* L) {
+  return lua_manual::PhysicsShapePolygon_calculateArea(L);
+}
+int PhysicsShapePolygon_calculateMoment(lua_State* L) {
+  return lua_manual::PhysicsShapePolygon_calculateMoment(L);
+}
+
+// Bodies and shapes from point arrays, with the material and offset or border defaults.
+int PhysicsBody_createPolygon(lua_State* L) {
+  return lua_manual::createFromPoints<PhysicsBody, Vec2>(
+      L, "createPolygon", "lua_gx_physics_PhysicsBody_createPolygon", "cc.PhysicsBody",
+      &PhysicsBody::createPolygon, PHYSICSBODY_MATERIAL_DEFAULT, Vec2::ZERO);
+}
+int PhysicsBody_createEdgeChain(lua_State* L) {
+  return lua_manual::createFromPoints<PhysicsBody, float>(
+      L, "createEdgeChain", "lua_gx_physics_PhysicsBody_createEdgeChain", "cc.PhysicsBody",
+      &PhysicsBody::createEdgeChain, PHYSICSBODY_MATERIAL_DEFAULT, 1.0f);
+}
+int PhysicsBody_createEdgePolygon(lua_State* L) {
+  return lua_manual::createFromPoints<PhysicsBody, float>(
+      L, "createEdgePolygon", "lua_gx_physics_PhysicsBody_createEdgePolygon", "cc.PhysicsBody",
+      &PhysicsBody::createEdgePolygon, PHYSICSBODY_MATERIAL_DEFAULT, 1.0f);
+}
+int PhysicsShapePolygon_create(lua_State* L) {
+  return lua_manual::createFromPoints<PhysicsShapePolygon, Vec2>(
+      L, "create", "lua_gx_physics_PhysicsShapePolygon_create", "cc.PhysicsShapePolygon",
+      &PhysicsShapePolygon::create, PHYSICSSHAPE_MATERIAL_DEFAULT, Vec2::ZERO);
+}
+int PhysicsShapeEdgePolygon_create(lua_State* L) {
+  return lua_manual::createFromPoints<PhysicsShapeEdgePolygon, float>(
+      L, "create", "lua_gx_physics_PhysicsShapeEdgePolygon_create", "cc.PhysicsShapeEdgePolygon",
+      &PhysicsShapeEdgePolygon::create, PHYSICSSHAPE_MATERIAL_DEFAULT, 1.0f);
+}
+int PhysicsShapeEdgeChain_create(lua_State* L) {
+  return lua_manual::createFromPoints<PhysicsShapeEdgeChain, float>(
+      L, "create", "lua_gx_physics_PhysicsShapeEdgeChain_create", "cc.PhysicsShapeEdgeChain",
+      &PhysicsShapeEdgeChain::create, PHYSICSSHAPE_MATERIAL_DEFAULT, 1.0f);
+}
+
+// The points of the polygon kinds; a box has 4, an edge box those of its edge polygon.
+int PhysicsShapePolygon_getPoints(lua_State* L) {
+  return lua_manual::pushShapePoints<PhysicsShapePolygon>(L, "cc.PhysicsShapePolygon",
+                                                          "lua_gx_physics_PhysicsShapePolygon_getPoints");
+}
+int PhysicsShapeBox_getPoints(lua_State* L) {
+  return lua_manual::pushShapePoints<PhysicsShapeBox>(L, "cc.PhysicsShapeBox",
+                                                      "lua_gx_physics_PhysicsShapeBox_getPoints");
+}
+int PhysicsShapeEdgePolygon_getPoints(lua_State* L) {
+  return lua_manual::pushShapePoints<PhysicsShapeEdgePolygon>(
+      L, "cc.PhysicsShapeEdgePolygon", "lua_gx_physics_PhysicsShapeEdgePolygon_getPoints");
+}
+int PhysicsShapeEdgeBox_getPoints(lua_State* L) {
+  return lua_manual::pushShapePoints<PhysicsShapeEdgeBox>(L, "cc.PhysicsShapeEdgeBox",
+                                                          "lua_gx_physics_PhysicsShapeEdgeBox_getPoints");
+}
+int PhysicsShapeEdgeChain_getPoints(lua_State* L) {
+  return lua_manual::pushShapePoints<PhysicsShapeEdgeChain>(L, "cc.PhysicsShapeEdgeChain",
+                                                            "lua_gx_physics_PhysicsShapeEdgeChain_getPoints");
 }
 
 }  // namespace gx::lua_physics

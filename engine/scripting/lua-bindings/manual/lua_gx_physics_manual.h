@@ -14,6 +14,23 @@ int Scene_getPhysicsWorld(lua_State* L);
 int PhysicsWorld_getScene(lua_State* L);
 int PhysicsWorld_queryPoint(lua_State* L);
 int PhysicsWorld_rayCast(lua_State* L);
+int PhysicsWorld_queryRect(lua_State* L);
+int PhysicsBody_getJoints(lua_State* L);
+int PhysicsBody_createPolygon(lua_State* L);
+int PhysicsBody_createEdgeChain(lua_State* L);
+int PhysicsBody_createEdgePolygon(lua_State* L);
+int PhysicsShape_recenterPoints(lua_State* L);
+int PhysicsShape_getPolyonCenter(lua_State* L);
+int PhysicsShapePolygon_create(lua_State* L);
+int PhysicsShapePolygon_calculateArea(lua_State* L);
+int PhysicsShapePolygon_calculateMoment(lua_State* L);
+int PhysicsShapePolygon_getPoints(lua_State* L);
+int PhysicsShapeBox_getPoints(lua_State* L);
+int PhysicsShapeEdgePolygon_create(lua_State* L);
+int PhysicsShapeEdgePolygon_getPoints(lua_State* L);
+int PhysicsShapeEdgeBox_getPoints(lua_State* L);
+int PhysicsShapeEdgeChain_create(lua_State* L);
+int PhysicsShapeEdgeChain_getPoints(lua_State* L);
 }  // namespace gx::lua_physics
 
 // The world's debug-draw constants and PHYSICS_INFINITY; returns 0.
