@@ -56,6 +56,7 @@ TEST_F(ControlSwitchTest, ATapTurnsItOffWithTheFaceGlidingThere) {
     // x 45 shows the on part, then the passing thumb, then the off part.
     EXPECT_TRUE(gxtest::pixelNear("on", at(45), kGreen, 3));
     EXPECT_TRUE(gxtest::pixelNear("thumb when on", at(75), kWhite, 3));
+    EXPECT_TRUE(gxtest::pixelNear("left edge when on", at(3), kGreen, 3));
 
     const int before = changes.count;
     touches.tap(kLeft + 45, kY);
@@ -65,6 +66,8 @@ TEST_F(ControlSwitchTest, ATapTurnsItOffWithTheFaceGlidingThere) {
     EXPECT_TRUE(gxtest::pixelNear("halfway", at(45), kWhite, 3));
     frames(7);  // past 0.2 s
     EXPECT_TRUE(gxtest::pixelNear("off", at(45), kRed, 3));
+    EXPECT_TRUE(gxtest::pixelNear("left edge when off", at(3), kWhite, 3)) << "the thumb rests there";
+    EXPECT_TRUE(gxtest::pixelNear("right edge when off", at(77), kRed, 3));
     EXPECT_FLOAT_EQ(control->getSwitchSprite()->getSliderXPosition(), control->getSwitchSprite()->getOffPosition());
     EXPECT_FLOAT_EQ(control->getSwitchSprite()->getOffPosition(), -60);
     EXPECT_EQ(changes.count, before + 1);
