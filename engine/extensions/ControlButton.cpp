@@ -16,14 +16,6 @@ namespace {
 
 int key(Control::State state) { return static_cast<int>(state); }
 
-// Replaces a retained pointer: the new one retained first, so a same-object swap is safe.
-template <class T>
-void replaceRetained(T*& field, T* value) {
-  if (value != nullptr) value->retain();
-  if (field != nullptr) field->release();
-  field = value;
-}
-
 const std::string kEmpty;
 
 }  // namespace

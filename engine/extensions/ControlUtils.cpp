@@ -21,6 +21,10 @@ Sprite* ControlUtils::addSpriteToTargetWithPosAndAnchor(const char* spriteName, 
   return sprite;
 }
 
+Sprite* ControlUtils::spriteFromFile(const char* file) {
+  return file != nullptr ? Sprite::create(file) : nullptr;
+}
+
 HSV ControlUtils::HSVfromRGB(RGBA value) {
   const double max = std::max({value.r, value.g, value.b});
   const double min = std::min({value.r, value.g, value.b});

@@ -2,6 +2,8 @@
 // rectangles, and the conversions between RGB and HSV colours.
 #pragma once
 
+#include <new>
+
 #include "math/Geometry.h"
 #include "math/Vec2.h"
 
@@ -27,11 +29,37 @@ struct RGBA {
   double a;
 };
 
+// Replaces a retained pointer field: the new object is retained first, so setting the object
+// the field holds already is safe.
+template <class T>
+void replaceRetained(T*& field, T* value) {
+  if (value != nullptr) value->retain();
+  if (field != nullptr) field->release();
+  field = value;
+}
+
+// A new T that `init` (called with it) initialised, autoreleased; null when the init fails,
+// the half-made object being destroyed.
+template <class T, class Init>
+T* createInitialised(Init init) {
+  auto* object = new (std::nothrow) T();
+  if (object == nullptr) return nullptr;
+  if (!init(object)) {
+    object->release();  // its only reference
+    return nullptr;
+  }
+  object->autorelease();
+  return object;
+}
+
 class ControlUtils {
  public:
   // A sprite of the named frame of the sprite-frame cache, placed and added to the target
   // (which owns it); null, adding nothing, when the cache has no such frame.
   static Sprite* addSpriteToTargetWithPosAndAnchor(const char* spriteName, Node* target, Vec2 pos, Vec2 anchor);
+  // A sprite of the image file; null (logged by the loader) for a null name or an image that
+  // does not load.
+  static Sprite* spriteFromFile(const char* file);
   // Black gives hue -1; a grey gives a hue that is not a number, saturation 0.
   static HSV HSVfromRGB(RGBA value);
   // Saturation 0 gives the grey of the value only for a hue that is not a number (the grey
