@@ -26,3 +26,6 @@ int register_all_gx_network(lua_State* L);
 
 // Binding module "audioengine" (Lua module "ccexp"): "ccexp.AudioProfile", "ccexp.AudioEngine".
 int register_all_gx_audioengine(lua_State* L);
+
+// Binding module "ccb" (Lua module "cc"): "cc.CCBAnimationManager", "cc.CCBReader".
+int register_all_gx_ccb(lua_State* L);

@@ -3,6 +3,7 @@
 #include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_audioengine_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_ccb_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_deprecated.h"
 #include "scripting/lua-bindings/manual/lua_gx_extension_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_manual.h"
@@ -36,7 +37,7 @@ const std::vector<LuaModuleRegistration>& luaBindingModules() {
       // The modules a game's shell opens after the core ones.
       register_simpleaudio_module,
       register_network_module,
-      // register_ccb_module
+      register_ccb_module,
       // register_studio_module
       register_ui_moudle,
       register_extension_module,
