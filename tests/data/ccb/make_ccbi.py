@@ -607,6 +607,25 @@ def bad_documents():
         save(name + '.ccbi', bytes(w.out))
 
 
+def bench_document():
+    # 1,000 nodes (the root, 499 sprites, 500 plain nodes) and 10 sequences; each child moves
+    # and turns in one sequence and fades in another.
+    children = []
+    for index in range(999):
+        sprite = index % 2 == 0
+        props = [(POSITION, 'position', (index % 480, index % 320, 0)), (DEGREES, 'rotation', 0),
+                 (SCALE_LOCK, 'scale', (1, 1, 0))]
+        if sprite:
+            props += [(SPRITEFRAME, 'displayFrame', ('', 'red.png')), (BYTE, 'opacity', 255)]
+        anims = [(index % 10, [('position', POSITION, [dict(time=0, value=(0, 0)), dict(time=1, value=(10, 10))]),
+                               ('rotation', DEGREES, [dict(time=0, value=0), dict(time=1, value=90, easing=2)])])]
+        if sprite:
+            anims.append(((index + 5) % 10, [('opacity', BYTE, [dict(time=0, value=255), dict(time=1, value=0)])]))
+        children.append(Node('CCSprite' if sprite else 'CCNode', props, anims=anims))
+    sequences = [dict(duration=1, name='s%d' % i, id=i) for i in range(10)]
+    save('bench_1000.ccbi', Document(Node('CCNode', children=children), sequences=sequences, autoplay=-1))
+
+
 def main():
     self_check()
     write_assets()
@@ -618,6 +637,7 @@ def main():
     script_documents()
     timeline_documents()
     bad_documents()
+    bench_document()
 
 
 if __name__ == '__main__':
