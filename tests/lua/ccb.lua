@@ -8,7 +8,10 @@ local errors = require "bindings_errors"
 local scene = t.scene()
 cc.FileUtils:getInstance():addSearchPath(t.data("ccb"), true)
 
+-- Readers and proxies are autoreleased engine objects: a script keeps what it uses past a
+-- frame in the scene (the proxy) or uses it before the next frame (the readers).
 local proxy = cc.CCBProxy:create()
+scene:addChild(proxy)
 t.eq(tolua.type(proxy), "cc.CCBProxy", "a proxy")
 local reader = proxy:createCCBReader()
 t.eq(tolua.type(reader), "cc.CCBReader", "a reader")
@@ -86,16 +89,17 @@ local orphan = cc.CCBReader:new()
 t.eq(orphan:load("script_main"), nil, "a reader without library reads no node")
 t.check(#t.logged("no corresponding node loader for CCLayer") > 0, "and says why")
 t.eq(cc.CCBReader:new(nil):readCallbackKeyframesForSeq(nil), false)
-t.eq(reader:readUTF8(), "", "reads after the document stay within the data")
 
 -- "load" of a reader with an owner and a parent size; a size that is no table reads nothing.
 local second = proxy:createCCBReader()
 t.eq(second:load("main", nil, "wide"), nil, "a parent size that is no table")
 local main = second:load("main", proxy, { width = 480, height = 320 })
 t.eq(tolua.type(main), "cc.Layer")
+t.eq(second:readUTF8(), "", "reads after the document stay within the data")
+t.eq(second:readSoundKeyframesForSeq(nil), false)
 
 errors.expect({
-  { function() reader:setActionManager() end, errors.member("cc.CCBReader:setAnimationManager", 0, 1) },
+  { function() second:setActionManager() end, errors.member("cc.CCBReader:setAnimationManager", 0, 1) },
   { function() cc.CCBReader:new(1, 2, 3, 4, 5) end, errors.member("cc.CCBReader:CCBReader", 5, 0) },
   { function() cc.CCBProxy:create(1) end,
     "cc.CCBProxy:create function of CCBProxy has wrong number of arguments: 1, was expecting 0\n" },
@@ -106,7 +110,7 @@ errors.expect({
   { function() proxy:getNodeTypeName() end,
     " cc.CCBProxy:getNodeTypeName has wrong number of arguments: 0, was expecting 1\n" },
   { function() proxy:setCallback(root) end, " cc.CCBProxy:setCallback has wrong number of arguments: 1, was expecting 2\n" },
-  { function() reader:load() end, "cc.CCBReader:load has wrong number of arguments: 0, was expecting 1\n" },
+  { function() second:load() end, "cc.CCBReader:load has wrong number of arguments: 0, was expecting 1\n" },
   { function() manager:setCallFuncForLuaCallbackNamed(nil, "a", 3) end,
     "cc.CCBAnimationManager:setCallFuncForLuaCallbackNamed has wrong number of arguments: 3, was expecting 2\n" },
   { function() proxy:readCCBFromFile("main", cc.Sprite:create()) end,
