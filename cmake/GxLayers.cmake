@@ -18,12 +18,13 @@
 # and the skeletons are nodes, so they sit on 2d; the extension controls build on the widgets'
 # nine-slice sprite; the single-package updater is a node, above 2d, though it sits in the
 # network folder with the other hot updater; the editor's node files (studio) build widgets
-# and their layout.
+# and their layout; the CCB reader's loaders make sprites, labels, particles, nine-slice
+# sprites and controls, and its timelines play sounds.
 # The script host sits below the bindings, which give it its module list; the shell sits
 # below the iOS-shaped entry, which gives the shell its native functions.
 
 set(GX_LAYERS host math base platform base_files network audio renderer 2d physics ui skel extensions
-  hot_update studio director
+  hot_update studio ccb director
   lua lua_bindings engine shell ios)
 set(GX_SEALED_LAYERS host math)
 
@@ -43,6 +44,7 @@ set(GX_LAYER_extensions engine/extensions/)
 set(GX_LAYER_hot_update engine/network/AssetsManager.h engine/network/AssetsManager.cpp)
 set(GX_LAYER_studio engine/editor-support/studio/ engine/editor-support/studio/loader/
   engine/editor-support/studio/timeline/)
+set(GX_LAYER_ccb engine/editor-support/ccb/)
 set(GX_LAYER_director engine/base/Director.cpp engine/base/Console.cpp engine/base/Utils.cpp)
 set(GX_LAYER_lua engine/scripting/lua/)
 set(GX_LAYER_lua_bindings engine/scripting/lua-bindings/ engine/scripting/lua-bindings/manual/)

@@ -12,6 +12,7 @@
 #include "platform/GLView.h"
 #include "scripting/lua-bindings/LuaBindingModules.h"
 #include "scripting/lua-bindings/manual/lua_gx_audioengine_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_ccb_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_extension_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_network_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_simpleaudio_manual.h"
@@ -39,7 +40,7 @@ const std::vector<gx::LuaModuleRegistration>& AppDelegate::scriptModules() {
     const gx::LuaModuleRegistration shellModules[] = {
         register_simpleaudio_module,
         gx::register_network_module,
-        // register_ccb_module
+        register_ccb_module,
         register_studio_module,
         register_ui_moudle,
         register_extension_module,

@@ -73,6 +73,7 @@ VALUE_TYPES = {
     "BlendFunc": "gx::BlendFunc",
     "Mat4": "gx::Mat4",
     "AffineTransform": "gx::AffineTransform",
+    "Value": "gx::Value",
     "ValueMap": "gx::ValueMap",
     "ValueVector": "gx::ValueVector",
     "ValueMapIntKey": "gx::ValueMapIntKey",
@@ -172,6 +173,9 @@ class Context:
         self.module_namespace = self.namespace
         self.namespace = data.get("namespace", self.namespace)
         self.own_classes = {c.get("name") for c in data.get("class", []) if isinstance(c, dict)}
+        # Declared-only classes of the file's own namespace (unbound classes of its engine area).
+        self.own_classes |= {n for n in data.get("declared_only", []) if isinstance(n, str) and "." not in n
+                             and data.get("namespace") is not None}
         self.includes = data.get("includes", [])
         # Folders besides the engine's whose headers declare what the file binds (a test
         # module's classes), relative to the file.

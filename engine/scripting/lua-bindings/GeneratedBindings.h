@@ -34,3 +34,5 @@ int register_all_gx_audioengine(lua_State* L);
 int register_all_gx_studio(lua_State* L);
 // Binding module "csloader" (Lua module "cc"): "cc.CSLoader".
 int register_all_gx_csloader(lua_State* L);
+// Binding module "ccb" (Lua module "cc"): "cc.CCBAnimationManager", "cc.CCBReader".
+int register_all_gx_ccb(lua_State* L);

@@ -1,0 +1,156 @@
+// The timeline player of one loaded .ccbi document. The reader fills it (sequences, the
+// keyframed properties of every node per sequence, the base values of the animated
+// properties, the document's outlet and callback lists) and hangs it on the document's root
+// node as the node's user object.
+//
+// Running a sequence stops what the document's nodes do, sets every animated property to its
+// first keyframe, turns each property's keyframes into one chain of actions on its node, puts
+// the properties that only other sequences animate back to their base values, starts the
+// callback and sound channels on the root node and schedules the completion step there. The
+// manager keeps no timer: all timing is the actions', so a paused node pauses its part.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "2d/ActionInstant.h"
+#include "2d/ActionInterval.h"
+#include "base/Map.h"
+#include "base/RefPtr.h"
+#include "base/Ref.h"
+#include "base/Types.h"
+#include "base/Value.h"
+#include "base/Vector.h"
+#include "editor-support/ccb/CCBSequence.h"
+#include "extensions/Control.h"
+#include "math/Geometry.h"
+
+namespace gx {
+class Node;
+}
+
+namespace ccb {
+
+// Told of every completed sequence.
+class CCBAnimationManagerDelegate {
+ public:
+  virtual ~CCBAnimationManagerDelegate() = default;
+  virtual void animationSequenceCompleted(const char* name) = 0;
+};
+
+// The properties of one node in one sequence, by property name.
+using CCBPropertiesByName = gx::Map<std::string, CCBSequenceProperty*>;
+// The sequences in which one node is animated, by sequence id.
+using CCBSequencesById = std::unordered_map<int, CCBPropertiesByName>;
+
+class CCBAnimationManager : public gx::Ref {
+ public:
+  CCBAnimationManager();
+  ~CCBAnimationManager() override;
+  virtual bool init();
+
+  bool _jsControlled = false;   // the document was saved for a script controller
+  gx::Ref* _owner = nullptr;    // the document's owner; not retained
+
+  // ---- building and inspecting ----
+  gx::Vector<CCBSequence*>& getSequences() { return _sequences; }
+  void setSequences(const gx::Vector<CCBSequence*>& sequences) { _sequences = sequences; }
+  int getAutoPlaySequenceId() const { return _autoPlaySequenceId; }
+  void setAutoPlaySequenceId(int id) { _autoPlaySequenceId = id; }
+  gx::Node* getRootNode() const { return _rootNode; }
+  void setRootNode(gx::Node* rootNode) { _rootNode = rootNode; }
+  const gx::Size& getRootContainerSize() const { return _rootContainerSize; }
+  void setRootContainerSize(const gx::Size& size) { _rootContainerSize = size; }
+  // The node's content size, or the root container size for null.
+  const gx::Size& getContainerSize(gx::Node* node) const;
+
+  void addNode(gx::Node* node, const CCBSequencesById& sequences);
+  void setBaseValue(const gx::Value& value, gx::Node* node, const std::string& propertyName);
+  void setObject(gx::Ref* object, gx::Node* node, const std::string& propertyName);
+  gx::Ref* getObject(gx::Node* node, const std::string& propertyName) const;
+  void moveAnimationsFromNode(gx::Node* fromNode, gx::Node* toNode);
+
+  int getSequenceId(const char* sequenceName) const;
+  CCBSequence* getSequence(int sequenceId) const;
+  float getSequenceDuration(const char* sequenceName) const;
+  // Null when no sequence runs.
+  const char* getRunningSequenceName() const;
+  std::string getLastCompletedSequenceName() const { return _lastCompletedSequenceName; }
+  std::string getDocumentControllerName() const { return _documentControllerName; }
+  void setDocumentControllerName(const std::string& name) { _documentControllerName = name; }
+
+  void addDocumentOutletName(const std::string& name) { _documentOutletNames.emplace_back(name); }
+  void addDocumentOutletNode(gx::Node* node);
+  void addDocumentCallbackName(const std::string& name) { _documentCallbackNames.emplace_back(name); }
+  void addDocumentCallbackNode(gx::Node* node);
+  void addDocumentCallbackControlEvents(gx::extension::Control::EventType events) {
+    _documentCallbackControlEvents.emplace_back(static_cast<int>(events));
+  }
+  gx::ValueVector& getDocumentOutletNames() { return _documentOutletNames; }
+  gx::Vector<gx::Node*>& getDocumentOutletNodes() { return _documentOutletNodes; }
+  gx::ValueVector& getDocumentCallbackNames() { return _documentCallbackNames; }
+  gx::Vector<gx::Node*>& getDocumentCallbackNodes() { return _documentCallbackNodes; }
+  gx::ValueVector& getDocumentCallbackControlEvents() { return _documentCallbackControlEvents; }
+  gx::ValueVector& getKeyframeCallbacks() { return _keyframeCallbacks; }
+
+  // A null call-func is not stored (it would be cloned when the sequence runs).
+  void setCallFunc(gx::CallFunc* callFunc, const std::string& key);
+  void setDelegate(CCBAnimationManagerDelegate* delegate);
+  CCBAnimationManagerDelegate* getDelegate() const { return _delegate; }
+  void debug() {}
+
+  // ---- playing ----
+  // An id that no sequence has, or a manager without root node, does nothing.
+  void runAnimationsForSequenceIdTweenDuration(int sequenceId, float tweenDuration);
+  void runAnimationsForSequenceNamedTweenDuration(const char* name, float tweenDuration);
+  void runAnimationsForSequenceNamed(const char* name);
+
+  // Null for a null channel or when the channel yields no action.
+  gx::Sequence* actionForCallbackChannel(CCBSequenceProperty* channel);
+  gx::Sequence* actionForSoundChannel(CCBSequenceProperty* channel);
+
+  gx::ActionInterval* getAction(CCBKeyframe* keyframe0, CCBKeyframe* keyframe1, const std::string& propertyName,
+                                gx::Node* node);
+  gx::ActionInterval* getEaseAction(gx::ActionInterval* action, CCBKeyframe::EasingType easingType,
+                                    float easingOpt);
+  void setFirstFrame(gx::Node* node, CCBSequenceProperty* property, float tweenDuration);
+  void runAction(gx::Node* node, CCBSequenceProperty* property, float tweenDuration);
+  void setAnimatedProperty(const std::string& propertyName, gx::Node* node, const gx::Value& value,
+                           gx::Ref* object, float tweenDuration);
+  void sequenceCompleted();
+
+ private:
+  const gx::Value* baseValue(gx::Node* node, const std::string& propertyName) const;
+  // The position type, or the scale type, kept as the third element of the base value.
+  int baseValueType(gx::Node* node, const std::string& propertyName) const;
+  const gx::Size& parentSize(gx::Node* node) const;
+
+  gx::Vector<CCBSequence*> _sequences;
+  // Nodes are keys only: not retained. An ordered map keeps a run's visiting order stable.
+  std::map<gx::Node*, CCBSequencesById> _nodeSequences;
+  std::map<gx::Node*, gx::ValueMap> _baseValues;
+  std::map<gx::Node*, gx::Map<std::string, gx::Ref*>> _objects;  // retained by the inner maps
+  int _autoPlaySequenceId = 0;
+  gx::Node* _rootNode = nullptr;  // not retained
+  gx::Size _rootContainerSize;
+  CCBAnimationManagerDelegate* _delegate = nullptr;  // retained while set when it is a Ref
+  // Held while it runs, so that replacing the sequence list under a running sequence cannot
+  // leave the completion step with a freed sequence.
+  gx::RefPtr<CCBSequence> _runningSequence;
+  // Points at this manager until it is destroyed; the completion steps on the root node hold
+  // it, so a step that outlives the manager does nothing.
+  std::shared_ptr<CCBAnimationManager*> _alive;
+  gx::ValueVector _documentOutletNames;
+  gx::Vector<gx::Node*> _documentOutletNodes;
+  gx::ValueVector _documentCallbackNames;
+  gx::Vector<gx::Node*> _documentCallbackNodes;
+  gx::ValueVector _documentCallbackControlEvents;
+  gx::ValueVector _keyframeCallbacks;
+  gx::Map<std::string, gx::CallFunc*> _keyframeCallFuncs;
+  std::string _documentControllerName;
+  std::string _lastCompletedSequenceName;
+};
+
+}  // namespace ccb
