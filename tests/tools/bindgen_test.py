@@ -366,6 +366,7 @@ module = "conv"
 binding = "conventions"
 namespace = "gxtest"
 declared_only = ["cc.Sequence"]
+header_dirs = ["."]
 
 [[class]]
 name = "Probe"
@@ -385,6 +386,10 @@ methods = [
             table = os.path.join(folder, "conv.toml")
             with open(table, "w", encoding="utf-8") as f:
                 f.write(self.TABLE)
+            # The test module's classes are declared beside its table, not in the engine.
+            with open(os.path.join(folder, "Probe.h"), "w", encoding="utf-8") as f:
+                f.write("class Probe {\n  void useTrack(TrackEntry* entry);\n  void setSequence(Sequence* s);\n"
+                        "  PhysicsMaterial getMaterial();\n  std::vector<float> getNumbers();\n};\n")
             out, registry, manifest = (os.path.join(folder, n) for n in ("out.cpp", "registry.cpp", "m.lua"))
             self.assertEqual(run_generator(["table", table, out]), (0, ""))
             self.assertEqual(run_generator(["registry", registry, manifest, table, "--with", base]), (0, ""))

@@ -28,8 +28,8 @@ void raiseWrongCount(lua_State* L, CountEnding ending, const char* display, int 
   raiseWrongCountWorded(L, wrongCountFormat(ending), display, given, expected, position);
 }
 
-int requireArgumentCount(lua_State* L, CountEnding ending, const char* display, std::initializer_list<int> accepted,
-                         int expected, ErrorPosition position) {
+int requireArgumentCount(lua_State* L, CountEnding ending, const char* display,
+                         std::initializer_list<int> accepted, int expected, ErrorPosition position) {
   const int given = argumentCount(L);
   if (std::find(accepted.begin(), accepted.end(), given) == accepted.end()) {
     raiseWrongCount(L, ending, display, given, expected, position);
@@ -39,8 +39,15 @@ int requireArgumentCount(lua_State* L, CountEnding ending, const char* display, 
 
 int requireWordedCount(lua_State* L, const char* format, const char* display, int accepted, int expected,
                        ErrorPosition position) {
+  return requireWordedCount(L, format, display, {accepted}, expected, position);
+}
+
+int requireWordedCount(lua_State* L, const char* format, const char* display,
+                       std::initializer_list<int> accepted, int expected, ErrorPosition position) {
   const int given = argumentCount(L);
-  if (given != accepted) raiseWrongCountWorded(L, format, display, given, expected, position);
+  if (std::find(accepted.begin(), accepted.end(), given) == accepted.end()) {
+    raiseWrongCountWorded(L, format, display, given, expected, position);
+  }
   return given;
 }
 

@@ -50,8 +50,8 @@ inline int argumentCount(lua_State* L) {
 enum class ErrorPosition { Caller, Nowhere };
 
 // Raises the wrong-count error naming `display` (does not return).
-[[noreturn]] void raiseWrongCount(lua_State* L, CountEnding ending, const char* display, int given, int expected,
-                                  ErrorPosition position = ErrorPosition::Caller);
+[[noreturn]] void raiseWrongCount(lua_State* L, CountEnding ending, const char* display, int given,
+                                  int expected, ErrorPosition position = ErrorPosition::Caller);
 
 // A wrong-count error that some hand-written entries word their own way (the format takes
 // the name, the count given and the count expected, in that order; a null `display` leaves
@@ -68,6 +68,10 @@ int requireArgumentCount(lua_State* L, CountEnding ending, const char* display,
 // The argument count when it is `accepted`; otherwise the wrong-count error worded by
 // `format` (see raiseWrongCountWorded), naming `expected`.
 int requireWordedCount(lua_State* L, const char* format, const char* display, int accepted, int expected,
+                       ErrorPosition position = ErrorPosition::Caller);
+// The same for an entry that takes one of several counts.
+int requireWordedCount(lua_State* L, const char* format, const char* display,
+                       std::initializer_list<int> accepted, int expected,
                        ErrorPosition position = ErrorPosition::Caller);
 
 // "invalid arguments in function '<wrapper>'" through tolua's error (does not return).

@@ -18,7 +18,8 @@ constexpr const char* kReaderType = "cc.CCBReader";
 constexpr const char* kManagerType = "cc.CCBAnimationManager";
 
 // The count texts of these functions are their own.
-constexpr const char* kProxyCount = "%s function of CCBProxy has wrong number of arguments: %d, was expecting %d\n";
+constexpr const char* kProxyCount =
+    "%s function of CCBProxy has wrong number of arguments: %d, was expecting %d\n";
 constexpr const char* kProxyCountTwoBlanks =
     "%s function of CCBProxy  has wrong number of arguments: %d, was expecting %d\n";
 constexpr const char* kLeadingBlankCount = " %s has wrong number of arguments: %d, was expecting %d\n";
@@ -39,25 +40,21 @@ T* objectOrNil(lua_State* L, int index, const char* type, const char* function) 
 // ---- cc.CCBProxy ----
 
 int proxyCreate(lua_State* L) {
-  const int argc = gx::lua::argumentCount(L);
-  if (argc != 0) gx::lua::raiseWrongCountWorded(L, kProxyCount, "cc.CCBProxy:create", argc, 0);
+  gx::lua::requireWordedCount(L, kProxyCount, "cc.CCBProxy:create", 0, 0);
   object_to_luaval<CCBProxy>(L, kProxyType, CCBProxy::create());
   return 1;
 }
 
 int proxyCreateCCBReader(lua_State* L) {
-  const int argc = gx::lua::argumentCount(L);
-  if (argc != 0) gx::lua::raiseWrongCountWorded(L, kProxyCountTwoBlanks, "cc.CCBProxy:createCCBReader", argc, 0);
+  gx::lua::requireWordedCount(L, kProxyCountTwoBlanks, "cc.CCBProxy:createCCBReader", 0, 0);
   auto* proxy = gx::lua_manual::self<CCBProxy>(L, kProxyType, "cc.CCBProxy:createCCBReader");
   object_to_luaval<ccb::CCBReader>(L, kReaderType, proxy->createCCBReader());
   return 1;
 }
 
 int proxyReadCCBFromFile(lua_State* L) {
-  const int argc = gx::lua::argumentCount(L);
-  if (argc != 2 && argc != 3) {
-    gx::lua::raiseWrongCountWorded(L, kProxyCountTwoBlanks, "cc.CCBProxy:readCCBFromFile", argc, 2);
-  }
+  const int argc =
+      gx::lua::requireWordedCount(L, kProxyCountTwoBlanks, "cc.CCBProxy:readCCBFromFile", {2, 3}, 2);
   const char* function = "cc.CCBProxy:readCCBFromFile";
   auto* proxy = gx::lua_manual::self<CCBProxy>(L, kProxyType, function);
   const char* fileName = lua_isstring(L, 2) ? lua_tostring(L, 2) : nullptr;
@@ -68,8 +65,7 @@ int proxyReadCCBFromFile(lua_State* L) {
 }
 
 int proxyGetNodeTypeName(lua_State* L) {
-  const int argc = gx::lua::argumentCount(L);
-  if (argc != 1) gx::lua::raiseWrongCountWorded(L, kLeadingBlankCount, "cc.CCBProxy:getNodeTypeName", argc, 1);
+  gx::lua::requireWordedCount(L, kLeadingBlankCount, "cc.CCBProxy:getNodeTypeName", 1, 1);
   const char* function = "cc.CCBProxy:getNodeTypeName";
   auto* proxy = gx::lua_manual::self<CCBProxy>(L, kProxyType, function);
   const char* name = proxy->getNodeTypeName(objectOrNil<gx::Node>(L, 2, "cc.Node", function));
@@ -82,10 +78,7 @@ int proxyGetNodeTypeName(lua_State* L) {
 }
 
 int proxySetCallback(lua_State* L) {
-  const int argc = gx::lua::argumentCount(L);
-  if (argc != 2 && argc != 3) {
-    gx::lua::raiseWrongCountWorded(L, kLeadingBlankCount, "cc.CCBProxy:setCallback", argc, 2);
-  }
+  const int argc = gx::lua::requireWordedCount(L, kLeadingBlankCount, "cc.CCBProxy:setCallback", {2, 3}, 2);
   const char* function = "cc.CCBProxy:setCallback";
   auto* proxy = gx::lua_manual::self<CCBProxy>(L, kProxyType, function);
   gx::Node* node = objectOrNil<gx::Node>(L, 2, "cc.Node", function);
@@ -102,8 +95,7 @@ int proxySetCallback(lua_State* L) {
 namespace gx::lua_ccb {
 
 int load(lua_State* L) {
-  const int argc = lua::argumentCount(L);
-  if (argc < 1 || argc > 3) lua::raiseWrongCountWorded(L, kPlainCount, "cc.CCBReader:load", argc, 1);
+  const int argc = lua::requireWordedCount(L, kPlainCount, "cc.CCBReader:load", {1, 2, 3}, 1);
   const char* function = "cc.CCBReader:load";
   auto* reader = lua_manual::self<ccb::CCBReader>(L, kReaderType, function);
   std::string fileName;
@@ -126,9 +118,8 @@ int load(lua_State* L) {
 }
 
 int setCallFuncForLuaCallbackNamed(lua_State* L) {
-  const int argc = lua::argumentCount(L);
   const char* function = "cc.CCBAnimationManager:setCallFuncForLuaCallbackNamed";
-  if (argc != 2) lua::raiseWrongCountWorded(L, kPlainCount, function, argc, 2);
+  lua::requireWordedCount(L, kPlainCount, function, 2, 2);
   auto* manager = lua_manual::self<ccb::CCBAnimationManager>(L, kManagerType, function);
   auto* callFunc = objectOrNil<gx::CallFunc>(L, 2, "cc.CallFunc", function);
   const std::string key = lua_type(L, 3) == LUA_TSTRING ? lua_tostring(L, 3) : "";
