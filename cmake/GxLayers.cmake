@@ -39,7 +39,7 @@ set(GX_LAYER_ui engine/ui/)
 set(GX_LAYER_skel engine/editor-support/skel/)
 set(GX_LAYER_extensions engine/extensions/)
 set(GX_LAYER_studio engine/editor-support/studio/ engine/editor-support/studio/loader/
-  engine/editor-support/studio/timeline/)
+  engine/editor-support/studio/timeline/ engine/editor-support/studio/armature/)
 set(GX_LAYER_director engine/base/Director.cpp engine/base/Console.cpp engine/base/Utils.cpp)
 set(GX_LAYER_lua engine/scripting/lua/)
 set(GX_LAYER_lua_bindings engine/scripting/lua-bindings/ engine/scripting/lua-bindings/manual/)
