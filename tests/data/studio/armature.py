@@ -12,7 +12,8 @@ and a texture atlas with a contour. The JSON and binary files also hold "Effects
 with a particle display, and name two sprite sheets in "config_file_path": hero_sheet.png (a
 real sheet) and fx.plist (a particle system, which the JSON road skips).
 
-Also written: rules_v<version>.json / .csb (one track at versions 0.1, 0.3, 1.0, 1.1) and
+Also written: bench/bench_60x20.json / .csb (60 bones, 20 movements, the benchmark's),
+rules_v<version>.json / .csb (one track at versions 0.1, 0.3, 1.0, 1.1) and
 malformed/ files (non-numeric attributes, huge durations, zero-sized textures, binary objects
 with too few members, wrong kinds where objects are expected).
 """
@@ -389,6 +390,27 @@ def malformed_binary():
     return files
 
 
+def bench_document(bones=60, movements=20, frames=2):
+    """The benchmark's armature: `bones` bones in a chain of fives, `movements` movements with
+    one track of `frames` key frames per bone."""
+    bone_data = [{"name": "b%d" % i, "parent": "b%d" % (i - 1) if i % 5 else "", "x": float(i), "y": 2.0 * i,
+                  "kX": 0.01 * i, "kY": -0.01 * i, "cX": 1.0, "cY": 1.0, "z": i,
+                  "display_data": [{"name": "part%d.png" % i, "displayType": 0,
+                                    "skin_data": [{"x": 1.0, "y": 1.0, "cX": 1.0, "cY": 1.0, "kX": 0.0, "kY": 0.0}]}]}
+                 for i in range(bones)]
+    mov_data = []
+    for m in range(movements):
+        tracks = [{"name": "b%d" % i, "dl": 0.0, "frame_data": [
+            {"x": float(f + i), "y": float(m), "kX": 0.1 * f, "kY": -0.1 * f, "cX": 1.0, "cY": 1.0, "z": 0, "dI": 0,
+             "fi": 5 * f, "twE": 0, "tweenFrame": True, "color": {"a": 255, "r": 255, "g": 200, "b": 100}}
+            for f in range(frames)]} for i in range(bones)]
+        mov_data.append({"name": "move%d" % m, "dr": 5 * frames, "to": 2, "drTW": 5 * frames, "lp": True,
+                         "twE": 0, "mov_bone_data": tracks})
+    return {"content_scale": 1.0,
+            "armature_data": [{"strVersion": "1.1", "version": 1.1, "name": "Bench", "bone_data": bone_data}],
+            "animation_data": [{"name": "Bench", "mov_data": mov_data}]}
+
+
 def write(name, data):
     path = os.path.join(OUT, name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -417,6 +439,9 @@ def main():
     write("hero_sheet.plist", SHEET % frames)
     write("hero_sheet.png", png(24, 8, (255, 0, 0, 255)))
     write("fx.plist", PARTICLE)
+    bench = bench_document()
+    write(os.path.join("bench", "bench_60x20.json"), json.dumps(bench, separators=(",", ":")))
+    write(os.path.join("bench", "bench_60x20.csb"), cocobin.encode(bench))
     for name, text in MALFORMED_XML.items():
         write(os.path.join("malformed", name), text)
     for name, doc in MALFORMED_JSON.items():

@@ -181,6 +181,33 @@ TEST_F(ArmatureLoadingTest, AMissingFileStillCallsBackAndRemovalLetsAFileBeReadA
   EXPECT_NE(manager()->getArmatureData("Hero"), nullptr) << "the file was read again";
 }
 
+// Queues one more file from inside its first progress call.
+class ChainingRecorder : public ProgressRecorder {
+ public:
+  void onProgressChaining(float progress) {
+    onProgress(progress);
+    if (calls.size() == 1) {
+      ArmatureDataManager::getInstance()->addArmatureFileInfoAsync(
+          next, this, GX_SCHEDULE_SELECTOR(ChainingRecorder::onProgressChaining));
+    }
+  }
+  std::string next;
+};
+
+TEST_F(ArmatureLoadingTest, ARequestMadeInsideAProgressCallIsDeliveredToo) {
+  auto* chaining = new ChainingRecorder();
+  chaining->frame = &frame_;
+  chaining->next = armaturePath("rules_v0.3.json");
+  manager()->addArmatureFileInfoAsync(armaturePath("rules_v0.1.json"), chaining,
+                                      GX_SCHEDULE_SELECTOR(ChainingRecorder::onProgressChaining));
+  for (int i = 0; i < 300 && chaining->calls.size() < 2; ++i) runFrames(1);
+  ASSERT_EQ(chaining->calls.size(), 2u);
+  EXPECT_FLOAT_EQ(chaining->calls[0].second, 1.0f);
+  EXPECT_FLOAT_EQ(chaining->calls[1].second, 1.0f);
+  EXPECT_NE(manager()->getArmatureData("Rules"), nullptr);
+  chaining->release();
+}
+
 TEST_F(ArmatureLoadingTest, PurgeWithRequestsPendingDeliversNothingMoreAndLetsTheTargetsGo) {
   for (const char* file : {"hero.json", "hero.csb", "hero.xml", "rules_v1.1.csb"}) loadAsync(armaturePath(file));
   EXPECT_EQ(recorder_->getReferenceCount(), 5u);

@@ -288,24 +288,27 @@ void DataReaderHelper::addDataAsyncCallBack(float /*dt*/) {
   }
 
   --_pendingCount;
-  // Cleared first: the callback may purge this helper or queue more files.
-  const unsigned long pending = _pendingCount;
-  if (pending == 0) {
+  const float progress = static_cast<float>(_totalCount - _pendingCount) / static_cast<float>(_totalCount);
+
+  // The callback may purge this helper or queue more files: the helper stays alive until the
+  // delivery is done, and the delivery stops only when nothing is pending after the call.
+  retain();
+  gx::Ref* target = request->target;
+  if (target != nullptr && request->selector != nullptr) (target->*(request->selector))(progress);
+  disposeResult(dataInfo);
+  if (_pendingCount == 0) {
     _totalCount = 0;
     if (gx::Scheduler* scheduler = currentScheduler()) {
       scheduler->unschedule(GX_SCHEDULE_SELECTOR(DataReaderHelper::addDataAsyncCallBack), this);
     }
     _scheduled = false;
   }
-  const float progress =
-      pending == 0 ? 1.0f : static_cast<float>(_totalCount - pending) / static_cast<float>(_totalCount);
-
-  // The helper may die in the callback (a purge): keep it until the delivery is done.
-  retain();
-  gx::Ref* target = request->target;
-  if (target != nullptr && request->selector != nullptr) (target->*(request->selector))(progress);
-  disposeResult(dataInfo);
   release();
+}
+
+bool DataReaderHelper::hasFinishedFile() {
+  std::lock_guard<std::mutex> lock(_resultQueueMutex);
+  return _resultQueue && !_resultQueue->empty();
 }
 
 void DataReaderHelper::removeConfigFile(const std::string& configFile) {

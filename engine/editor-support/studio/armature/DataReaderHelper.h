@@ -159,6 +159,8 @@ class DataReaderHelper : public gx::Ref {
   static const std::vector<std::string>& getConfigFileList() { return _configFileList; }
   // Requests not yet delivered (main thread).
   unsigned long getPendingCount() const { return _pendingCount; }
+  // Whether a decoded file waits for its delivery (main thread).
+  bool hasFinishedFile();
   // Whether the per-frame delivery is on the director's scheduler (main thread).
   bool isDeliveryScheduled() const { return _scheduled; }
 
