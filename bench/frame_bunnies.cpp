@@ -27,7 +27,6 @@
 #include "host/Bundle.h"
 #include "ios/LuaNativeInterface.h"
 #include "platform/FileUtils.h"
-#include "scripting/lua-bindings/LuaBindingModules.h"
 #include "scripting/lua/LuaEngine.h"
 #include "shell/AppDelegate.h"
 
@@ -103,7 +102,7 @@ class BunniesGame {
     gx::FileUtils::destroyInstance();  // its resource root is the bundle it was made with
     session_ = std::make_unique<gxbench::DirectorSession>();
     if (!session_->start(gxbench::kSceneWidth, gxbench::kSceneHeight)) return false;
-    gx::LuaStack::setStartupModules(gx::luaBindingModules());
+    gx::LuaStack::setStartupModules(AppDelegate::scriptModules());
     gx::LuaEngine* engine = gx::LuaEngine::getInstance();
     gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
     AppDelegate::installScriptModules(engine->getLuaStack(), RegisterLNI);

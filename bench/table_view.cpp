@@ -15,7 +15,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/ScriptSupport.h"
 #include "extensions/TableView.h"
-#include "scripting/lua-bindings/LuaBindingModules.h"
+#include "shell/AppDelegate.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaStack.h"
 
@@ -103,7 +103,7 @@ void BM_ReloadDataLuaSource(benchmark::State& state) {
   gx::Scene* scene = gx::Scene::create();
   session->director()->runWithScene(scene);
   session->frame();
-  gx::LuaStack::setStartupModules(gx::luaBindingModules());
+  gx::LuaStack::setStartupModules(AppDelegate::scriptModules());
   gx::LuaEngine* engine = gx::LuaEngine::getInstance();
   gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
   TableView* table = nullptr;

@@ -11,6 +11,12 @@
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "scripting/lua-bindings/LuaBindingModules.h"
+#include "scripting/lua-bindings/manual/lua_gx_audioengine_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_extension_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_network_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_simpleaudio_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_skel_manual.h"
+#include "scripting/lua-bindings/manual/lua_gx_ui_manual.h"
 #include "scripting/lua/LuaEngine.h"
 #include "shell/ShellSettings.h"
 
@@ -26,6 +32,25 @@ AppDelegate::~AppDelegate() {
   SimpleAudio::SimpleAudioEngine::end();
 }
 
+const std::vector<gx::LuaModuleRegistration>& AppDelegate::scriptModules() {
+  static const std::vector<gx::LuaModuleRegistration> modules = [] {
+    std::vector<gx::LuaModuleRegistration> list = gx::luaBindingModules();
+    const gx::LuaModuleRegistration shellModules[] = {
+        register_simpleaudio_module,
+        gx::register_network_module,
+        // register_ccb_module
+        // register_studio_module
+        register_ui_moudle,
+        register_extension_module,
+        register_skel_module,
+        register_audioengine_module,
+    };
+    list.insert(list.end(), std::begin(shellModules), std::end(shellModules));
+    return list;
+  }();
+  return modules;
+}
+
 void AppDelegate::initGLContextAttrs() {
   gx::GLContextAttrs attributes = {8, 8, 8, 8, 24, 8};
   gx::GLView::setGLContextAttrs(attributes);
@@ -37,7 +62,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
   director->setAnimationInterval(static_cast<double>(1.0f / 30));
   director->setDisplayStats(false);
 
-  gx::LuaStack::setStartupModules(gx::luaBindingModules());
+  gx::LuaStack::setStartupModules(scriptModules());
   gx::LuaEngine* engine = gx::LuaEngine::getInstance();
   gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
   gx::LuaStack* stack = engine->getLuaStack();

@@ -8,7 +8,10 @@
 // the shell's entry makes it, which also makes it the shared application.
 #pragma once
 
+#include <vector>
+
 #include "platform/Application.h"
+#include "scripting/lua/LuaStack.h"
 
 struct lua_State;
 
@@ -34,8 +37,12 @@ class AppDelegate : public gx::Application {
   void applicationDidEnterBackground() override;
   void applicationWillEnterForeground() override;
 
+  // The binding modules every script stack of the game opens with, in order: the core ones
+  // (gx::luaBindingModules()) and then the modules a game's shell opens after them.
+  static const std::vector<gx::LuaModuleRegistration>& scriptModules();
+
   // Adds what the shell gives scripts beyond the binding modules every stack opens with
-  // (gx::luaBindingModules()): its native functions and modules.
+  // (scriptModules()): its native functions and modules.
   static void installScriptModules(gx::LuaStack* stack, NativeInterface nativeInterface);
 
   // Whether the entry script failed at the last launch: missing, not loadable (a wrong key),

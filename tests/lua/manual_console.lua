@@ -31,7 +31,9 @@ end
 
 -- Steps frames until the condition holds (the command waits for the main thread).
 local function frameUntil(condition)
-  for _ = 1, 200 do
+  -- On the clock, not a count of frames: the console's thread may be slow on a busy machine.
+  local deadline = socket.gettime() + 20
+  while socket.gettime() < deadline do
     if condition() then return true end
     t.frames(1)
     socket.sleep(0.005)

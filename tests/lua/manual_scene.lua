@@ -121,8 +121,9 @@ local scratch = os.tmpname()
 cc.utils:captureScreen(function(saved, path) captured = {saved, path} end, scratch .. "-capture.png")
 t.eq(loaded, nil, "no texture before a frame")
 t.eq(captured, nil, "no capture before a frame")
-for _ = 1, 60 do
-  if loaded and captured then break end
+-- The loader thread may be slow on a busy machine: wait on the clock, not a count of frames.
+local deadline = os.time() + 30
+while not (loaded and captured) and os.time() < deadline do
   t.frames(1)
 end
 t.eq(loaded, "cc.Texture2D", "the texture arrived")

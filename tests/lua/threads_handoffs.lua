@@ -12,9 +12,11 @@ local function swap()
   director:setScheduler(cc.Scheduler:new())
 end
 
--- Steps frames until the condition holds; false after 300 frames.
+-- Steps frames until the condition holds; false after 20 seconds.
 local function frameUntil(condition)
-  for _ = 1, 300 do
+  -- On the clock, not a count of frames: the other thread may be slow on a busy machine.
+  local deadline = socket.gettime() + 20
+  while socket.gettime() < deadline do
     if condition() then return true end
     t.frames(1)
     socket.sleep(0.001)

@@ -2,15 +2,9 @@
 
 #include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"
-#include "scripting/lua-bindings/manual/lua_gx_audioengine_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_deprecated.h"
-#include "scripting/lua-bindings/manual/lua_gx_extension_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_manual.h"
-#include "scripting/lua-bindings/manual/lua_gx_network_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_physics_manual.h"
-#include "scripting/lua-bindings/manual/lua_gx_simpleaudio_manual.h"
-#include "scripting/lua-bindings/manual/lua_gx_skel_manual.h"
-#include "scripting/lua-bindings/manual/lua_gx_ui_manual.h"
 #include "scripting/lua/LuaMathBindings.h"
 #include "scripting/lua/LuaObjcBridge.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
@@ -33,15 +27,6 @@ const std::vector<LuaModuleRegistration>& luaBindingModules() {
       register_all_gx_deprecated,
       register_all_gx_manual_deprecated,
       tolua_script_handler_mgr_open,
-      // The modules a game's shell opens after the core ones.
-      register_simpleaudio_module,
-      register_network_module,
-      // register_ccb_module
-      // register_studio_module
-      register_ui_moudle,
-      register_extension_module,
-      register_skel_module,
-      register_audioengine_module,
   };
   return modules;
 }

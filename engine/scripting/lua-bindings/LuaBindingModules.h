@@ -1,7 +1,9 @@
-// The binding modules a script host opens with, in order: whoever starts the engine hands
-// them to LuaStack::setStartupModules before the first stack opens. The generated core
-// module comes first so that a hand-written entry of the same name replaces the generated
-// one; each further module takes its place here when it is built.
+// The core binding modules every script host opens with, in order: the engine's own classes,
+// GL, math, physics, the native bridge, the older API and the script handlers. The generated
+// core module comes first so that a hand-written entry of the same name replaces the
+// generated one. The modules a game opens on top of these (audio, network, widgets,
+// extensions, editor files...) are the shell's choice: it appends them and hands the whole
+// list to LuaStack::setStartupModules before the first stack opens.
 #pragma once
 
 #include <vector>

@@ -7,7 +7,6 @@
 #include "base/ScriptSupport.h"
 #include "host/RunLoop.h"
 #include "ios/LuaNativeInterface.h"
-#include "scripting/lua-bindings/LuaBindingModules.h"
 #include "scripting/lua/LuaEngine.h"
 #include "shell/AppDelegate.h"
 
@@ -32,7 +31,7 @@ LuaHarness::LuaHarness() {
     std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
   });
   scene_ = std::make_unique<SceneHarness>(kWidth, kHeight, SceneHarness::View::Flat2D);
-  gx::LuaStack::setStartupModules(gx::luaBindingModules());
+  gx::LuaStack::setStartupModules(AppDelegate::scriptModules());
   gx::LuaEngine* engine = gx::LuaEngine::getInstance();
   gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
   gx::LuaStack* stack = engine->getLuaStack();

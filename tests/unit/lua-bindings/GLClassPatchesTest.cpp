@@ -20,7 +20,7 @@
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/TextureCache.h"
-#include "scripting/lua-bindings/LuaBindingModules.h"
+#include "shell/AppDelegate.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaEngine.h"
 #include "support/LogCapture.h"
@@ -33,7 +33,7 @@ class GLClassPatchesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(scene.ok());
-    gx::LuaStack::setStartupModules(gx::luaBindingModules());
+    gx::LuaStack::setStartupModules(AppDelegate::scriptModules());
     gx::LuaEngine* engine = gx::LuaEngine::getInstance();
     gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
     stack = engine->getLuaStack();

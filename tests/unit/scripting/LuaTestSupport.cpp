@@ -1,6 +1,6 @@
 #include "LuaTestSupport.h"
 
-#include "scripting/lua-bindings/LuaBindingModules.h"
+#include "shell/AppDelegate.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/tolua_fix.h"
 
@@ -72,7 +72,7 @@ int registerProbeClasses(lua_State* L) {
 }
 
 void LuaStackTest::SetUp() {
-  gx::LuaStack::setStartupModules(gx::luaBindingModules());
+  gx::LuaStack::setStartupModules(AppDelegate::scriptModules());
   engine = gx::LuaEngine::getInstance();
   ASSERT_NE(engine, nullptr);
   gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);

@@ -23,7 +23,6 @@
 #include "ios/LuaNativeInterface.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
-#include "scripting/lua-bindings/LuaBindingModules.h"
 #include "scripting/lua/LuaEngine.h"
 #include "shell/AppDelegate.h"
 #include "support/LogCapture.h"
@@ -47,7 +46,7 @@ class SampleGame {
     gx::FileUtils::destroyInstance();  // its resource root is the bundle it was made with
     scene_ = std::make_unique<gxtest::SceneHarness>(kWidth, kHeight);
     if (!scene_->ok()) return;
-    gx::LuaStack::setStartupModules(gx::luaBindingModules());
+    gx::LuaStack::setStartupModules(AppDelegate::scriptModules());
     gx::LuaEngine* engine = gx::LuaEngine::getInstance();
     gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
     AppDelegate::installScriptModules(engine->getLuaStack(), RegisterLNI);
