@@ -36,6 +36,9 @@ COPIED = {
     "lookup_dictionary": ["files/lookup_v1.plist", "files/lookup_v2.plist"],
     "skel_json": ["skel/*.json", "skel/malformed/*.json"],
     "skel_atlas": ["skel/*.atlas", "skel/malformed/*.atlas"],
+    "armature_xml": ["studio/armature/*.xml", "studio/armature/malformed/*.xml"],
+    "armature_json": ["studio/armature/*.json", "studio/armature/malformed/*.json"],
+    "armature_binary": ["studio/armature/*.csb", "studio/armature/malformed/*.csb"],
     "skel_json_parser": ["skel/hero.json", "skel/malformed/bad_escapes.json", "skel/malformed/deep_nesting.json"],
 }
 

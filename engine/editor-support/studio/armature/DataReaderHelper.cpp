@@ -1,0 +1,379 @@
+#include "editor-support/studio/armature/DataReaderHelper.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/Director.h"
+#include "base/Scheduler.h"
+#include "editor-support/studio/armature/ArmatureData.h"
+#include "editor-support/studio/armature/ArmatureDataManager.h"
+#include "platform/FileUtils.h"
+
+namespace studio {
+
+DataReaderHelper* DataReaderHelper::_dataReaderHelper = nullptr;
+std::vector<std::string> DataReaderHelper::_configFileList;
+
+namespace {
+
+std::string basePathOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string extensionOf(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  return dot == std::string::npos ? std::string() : path.substr(dot);
+}
+
+// The whole file, zero bytes included; empty when it cannot be read.
+std::string readWholeFile(const std::string& path, const char* mode) {
+  ssize_t size = 0;
+  unsigned char* bytes = gx::FileUtils::getInstance()->getFileData(path, mode, &size);
+  std::string content;
+  if (bytes != nullptr && size > 0) content.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+  std::free(bytes);
+  return content;
+}
+
+// The text up to its first zero byte, as the text decoders read it.
+std::string textPart(const std::string& content) {
+  const size_t zero = content.find('\0');
+  return zero == std::string::npos ? content : content.substr(0, zero);
+}
+
+gx::Scheduler* currentScheduler() {
+  gx::Director* director = gx::Director::getInstanceIfCreated();
+  return director != nullptr ? director->getScheduler() : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Life
+// ---------------------------------------------------------------------------
+
+DataReaderHelper* DataReaderHelper::getInstance() {
+  if (_dataReaderHelper == nullptr) _dataReaderHelper = new DataReaderHelper();
+  return _dataReaderHelper;
+}
+
+void DataReaderHelper::purge() {
+  _configFileList.clear();
+  DataReaderHelper* helper = _dataReaderHelper;
+  _dataReaderHelper = nullptr;
+  if (helper != nullptr) helper->release();
+}
+
+std::recursive_mutex& DataReaderHelper::addDataMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+DataReaderHelper::~DataReaderHelper() {
+  if (_scheduled) {
+    if (gx::Scheduler* scheduler = currentScheduler()) {
+      scheduler->unschedule(GX_SCHEDULE_SELECTOR(DataReaderHelper::addDataAsyncCallBack), this);
+    }
+    _scheduled = false;
+  }
+  if (_loaderThread) {
+    {
+      std::lock_guard<std::mutex> lock(_wakeMutex);
+      _quitRequested = true;
+      _wakeCondition.notify_one();
+    }
+    _loaderThread->join();
+    _loaderThread.reset();
+  }
+  // What was decoded but never delivered still gives back what it holds, here on the main
+  // thread: the targets' references and the records the loader displaced.
+  if (_resultQueue) {
+    for (_DataInfo* result : *_resultQueue) disposeResult(result);
+    _resultQueue->clear();
+  }
+  if (_requestQueue) {
+    for (_AsyncStruct* request : *_requestQueue) {
+      if (request->target != nullptr) request->target->release();
+      delete request;
+    }
+    _requestQueue->clear();
+  }
+  if (_dataReaderHelper == this) _dataReaderHelper = nullptr;
+}
+
+void DataReaderHelper::disposeResult(_DataInfo* dataInfo) {
+  for (gx::Ref* record : dataInfo->displaced) record->release();
+  dataInfo->displaced.clear();
+  if (dataInfo->request != nullptr) {
+    if (dataInfo->request->target != nullptr) dataInfo->request->target->release();
+    delete dataInfo->request;
+  }
+  delete dataInfo;
+}
+
+// ---------------------------------------------------------------------------
+// The calling thread's road
+// ---------------------------------------------------------------------------
+
+void DataReaderHelper::addDataFromFile(const std::string& filePath) {
+  if (std::find(_configFileList.begin(), _configFileList.end(), filePath) != _configFileList.end()) return;
+  _configFileList.push_back(filePath);
+
+  const std::string basePath = basePathOf(filePath);
+  const std::string extension = extensionOf(filePath);
+  std::string content;
+  {
+    std::lock_guard<std::mutex> lock(_fileMutex);
+    content = readWholeFile(filePath, extension == ".csb" ? "rb" : "r");
+  }
+
+  _DataInfo dataInfo;
+  dataInfo.configPath = filePath;
+  dataInfo.basePath = basePath;
+  if (extension == ".xml") {
+    addDataFromCache(textPart(content), &dataInfo);
+  } else if (extension == ".json" || extension == ".ExportJson") {
+    addDataFromJsonCache(textPart(content), &dataInfo);
+  } else if (extension == ".csb") {
+    addDataFromBinaryCache(content.data(), content.size(), &dataInfo);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The loader thread's road
+// ---------------------------------------------------------------------------
+
+void DataReaderHelper::startLoaderThread() {
+  _requestQueue = std::make_unique<std::deque<_AsyncStruct*>>();
+  _resultQueue = std::make_unique<std::deque<_DataInfo*>>();
+  _quitRequested = false;
+  _loaderThread = std::make_unique<std::thread>(&DataReaderHelper::loadData, this);
+}
+
+void DataReaderHelper::addDataFromFileAsync(const std::string& imagePath, const std::string& plistPath,
+                                            const std::string& filePath, gx::Ref* target,
+                                            gx::SEL_SCHEDULE selector) {
+  if (std::find(_configFileList.begin(), _configFileList.end(), filePath) != _configFileList.end()) {
+    if (target != nullptr && selector != nullptr) {
+      const float progress =
+          _totalCount == 0 && _pendingCount == 0
+              ? 1.0f
+              : static_cast<float>(_totalCount - _pendingCount) / static_cast<float>(_totalCount);
+      (target->*selector)(progress);
+    }
+    return;
+  }
+  _configFileList.push_back(filePath);
+  const std::string basePath = basePathOf(filePath);
+
+  if (!_requestQueue) startLoaderThread();
+
+  if (_pendingCount == 0) {
+    if (gx::Scheduler* scheduler = gx::Director::getInstance()->getScheduler()) {
+      scheduler->schedule(GX_SCHEDULE_SELECTOR(DataReaderHelper::addDataAsyncCallBack), this, 0, false);
+      _scheduled = true;
+    }
+  }
+  ++_pendingCount;
+  ++_totalCount;
+
+  if (target != nullptr) target->retain();
+
+  auto request = std::make_unique<_AsyncStruct>();
+  request->configPath = filePath;
+  request->basePath = basePath;
+  request->target = target;
+  request->selector = selector;
+  request->autoLoadSpriteFile = ArmatureDataManager::getInstance()->isAutoLoadSpriteFile();
+  request->imagePath = imagePath;
+  request->plistPath = plistPath;
+
+  const std::string extension = extensionOf(filePath);
+  {
+    std::lock_guard<std::mutex> lock(_fileMutex);
+    const std::string fullPath = gx::FileUtils::getInstance()->fullPathForFilename(filePath);
+    request->content = readWholeFile(fullPath, extension == ".csb" ? "rb" : "r");
+  }
+  if (extension == ".json" || extension == ".ExportJson") {
+    request->configKind = JSON_CONFIG;
+  } else if (extension == ".csb") {
+    request->configKind = BINARY_CONFIG;
+  } else {
+    request->configKind = XML_CONFIG;
+  }
+
+  {
+    std::lock_guard<std::mutex> lock(_requestQueueMutex);
+    _requestQueue->push_back(request.release());
+  }
+  std::lock_guard<std::mutex> lock(_wakeMutex);
+  _wakeCondition.notify_one();
+}
+
+void DataReaderHelper::loadData() {
+  for (;;) {
+    _AsyncStruct* request = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(_requestQueueMutex);
+      if (!_requestQueue->empty()) {
+        request = _requestQueue->front();
+        _requestQueue->pop_front();
+      }
+    }
+
+    if (request == nullptr) {
+      // Checked again under the wake mutex: a waker changes the queue or the flag first and
+      // then signals while holding this mutex, so the signal cannot fall between the check
+      // and the wait. Whatever is queued is decoded before a quit is obeyed.
+      std::unique_lock<std::mutex> wake(_wakeMutex);
+      bool empty;
+      {
+        std::lock_guard<std::mutex> lock(_requestQueueMutex);
+        empty = _requestQueue->empty();
+      }
+      if (!empty) continue;
+      if (_quitRequested) break;
+      _wakeCondition.wait(wake);
+      continue;
+    }
+
+    auto dataInfo = std::make_unique<_DataInfo>();
+    dataInfo->request = request;
+    dataInfo->configPath = request->configPath;
+    dataInfo->basePath = request->basePath;
+    switch (request->configKind) {
+      case JSON_CONFIG:
+        addDataFromJsonCache(textPart(request->content), dataInfo.get());
+        break;
+      case BINARY_CONFIG:
+        addDataFromBinaryCache(request->content.data(), request->content.size(), dataInfo.get());
+        break;
+      default:
+        addDataFromCache(textPart(request->content), dataInfo.get());
+        break;
+    }
+    // The file's bytes are not needed any more; the request lives on until its delivery.
+    std::string().swap(request->content);
+
+    std::lock_guard<std::mutex> lock(_resultQueueMutex);
+    _resultQueue->push_back(dataInfo.release());
+  }
+}
+
+void DataReaderHelper::addDataAsyncCallBack(float /*dt*/) {
+  _DataInfo* dataInfo = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(_resultQueueMutex);
+    if (!_resultQueue || _resultQueue->empty()) return;
+    dataInfo = _resultQueue->front();
+    _resultQueue->pop_front();
+  }
+
+  _AsyncStruct* request = dataInfo->request;
+  ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+  if (!request->imagePath.empty() && !request->plistPath.empty()) {
+    std::lock_guard<std::mutex> lock(_fileMutex);
+    manager->addSpriteFrameFromFile(request->plistPath, request->imagePath, dataInfo->configPath);
+  }
+  while (!dataInfo->spriteSheetQueue.empty()) {
+    const std::string sheet = dataInfo->spriteSheetQueue.front();
+    {
+      std::lock_guard<std::mutex> lock(_fileMutex);
+      manager->addSpriteFrameFromFile(request->basePath + sheet + ".plist", request->basePath + sheet + ".png",
+                                      dataInfo->configPath);
+    }
+    dataInfo->spriteSheetQueue.pop_front();
+  }
+
+  --_pendingCount;
+  const float progress = static_cast<float>(_totalCount - _pendingCount) / static_cast<float>(_totalCount);
+
+  // The callback may purge this helper or queue more files: the helper stays alive until the
+  // delivery is done, and the delivery stops only when nothing is pending after the call.
+  retain();
+  gx::Ref* target = request->target;
+  if (target != nullptr && request->selector != nullptr) (target->*(request->selector))(progress);
+  disposeResult(dataInfo);
+  if (_pendingCount == 0) {
+    _totalCount = 0;
+    if (gx::Scheduler* scheduler = currentScheduler()) {
+      scheduler->unschedule(GX_SCHEDULE_SELECTOR(DataReaderHelper::addDataAsyncCallBack), this);
+    }
+    _scheduled = false;
+  }
+  release();
+}
+
+bool DataReaderHelper::hasFinishedFile() {
+  std::lock_guard<std::mutex> lock(_resultQueueMutex);
+  return _resultQueue && !_resultQueue->empty();
+}
+
+void DataReaderHelper::removeConfigFile(const std::string& configFile) {
+  auto found = std::find(_configFileList.rbegin(), _configFileList.rend(), configFile);
+  if (found != _configFileList.rend()) _configFileList.erase(std::next(found).base());
+}
+
+// ---------------------------------------------------------------------------
+// Hand-overs and sprite sheets, shared by the decoders
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// One locked step: the manager takes the record and the decoder's reference is dropped.
+template <class Record, class Add>
+void handOverRecord(Record* record, DataReaderHelper::_DataInfo* dataInfo, Add add) {
+  std::lock_guard<std::recursive_mutex> lock(DataReaderHelper::addDataMutex());
+  ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+  (manager->*add)(record->name, record, dataInfo->configPath,
+                  dataInfo->request != nullptr ? &dataInfo->displaced : nullptr);
+  record->release();
+}
+
+}  // namespace
+
+void DataReaderHelper::handOver(ArmatureData* armatureData, _DataInfo* dataInfo) {
+  handOverRecord(armatureData, dataInfo,
+                 static_cast<void (ArmatureDataManager::*)(const std::string&, ArmatureData*, const std::string&,
+                                                           std::vector<gx::Ref*>*)>(
+                     &ArmatureDataManager::addArmatureData));
+}
+
+void DataReaderHelper::handOver(AnimationData* animationData, _DataInfo* dataInfo) {
+  handOverRecord(animationData, dataInfo,
+                 static_cast<void (ArmatureDataManager::*)(const std::string&, AnimationData*, const std::string&,
+                                                           std::vector<gx::Ref*>*)>(
+                     &ArmatureDataManager::addAnimationData));
+}
+
+void DataReaderHelper::handOver(TextureData* textureData, _DataInfo* dataInfo) {
+  handOverRecord(textureData, dataInfo,
+                 static_cast<void (ArmatureDataManager::*)(const std::string&, TextureData*, const std::string&,
+                                                           std::vector<gx::Ref*>*)>(
+                     &ArmatureDataManager::addTextureData));
+}
+
+bool DataReaderHelper::autoLoadsSpriteSheets(const _DataInfo* dataInfo) {
+  if (dataInfo->request != nullptr) return dataInfo->request->autoLoadSpriteFile;
+  return ArmatureDataManager::getInstance()->isAutoLoadSpriteFile();
+}
+
+void DataReaderHelper::addSpriteSheet(const std::string& listedPath, _DataInfo* dataInfo, bool particleTest) {
+  const size_t dot = listedPath.rfind('.');
+  const std::string sheet = dot == std::string::npos ? listedPath : listedPath.substr(0, dot);
+  if (dataInfo->request != nullptr) {
+    dataInfo->spriteSheetQueue.push_back(sheet);
+    return;
+  }
+  const std::string plistPath = dataInfo->basePath + sheet + ".plist";
+  const std::string imagePath = dataInfo->basePath + sheet + ".png";
+  if (particleTest) {
+    const gx::ValueMap list = gx::FileUtils::getInstance()->getValueMapFromFile(plistPath);
+    if (list.count("particleLifespan") != 0) return;
+  }
+  ArmatureDataManager::getInstance()->addSpriteFrameFromFile(plistPath, imagePath, dataInfo->configPath);
+}
+
+}  // namespace studio
