@@ -50,8 +50,15 @@ class WindowClient {
   void use(Window window) { window_ = window; }
 
   // The window's frame in GL coordinates (origin bottom-left), read back from the server.
+  // Nothing until the window is mapped: gx-app names its window before it maps it, and
+  // reading an unmapped window is an X error that ends the test.
   PixelSource frame() {
-    image_.reset(XGetImage(display_, window_, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap));
+    XWindowAttributes attributes{};
+    const bool viewable = XGetWindowAttributes(display_, window_, &attributes) &&
+                          attributes.map_state == IsViewable && attributes.width >= kWidth &&
+                          attributes.height >= kHeight;
+    image_.reset(viewable ? XGetImage(display_, window_, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap)
+                          : nullptr);
     return [this](int x, int y) {
       if (!image_ || x < 0 || y < 0 || x >= kWidth || y >= kHeight) return Pixel{};
       const unsigned long value = XGetPixel(image_.get(), x, kHeight - 1 - y);
