@@ -322,7 +322,13 @@ void CCBAnimationManager::runAction(Node* node, CCBSequenceProperty* property, f
 
 // ---- channels ----
 
-gx::Sequence* CCBAnimationManager::actionForCallbackChannel(CCBSequenceProperty* channel) {
+namespace {
+
+// A channel's keyframes as one sequence: the wait up to each keyframe, then what `actionFor`
+// makes of the keyframe's value list (nothing when it answers null). Null when nothing came of
+// the channel at all.
+template <class ActionFor>
+gx::Sequence* sequenceOfKeyframes(CCBSequenceProperty* channel, size_t valueCount, ActionFor actionFor) {
   if (channel == nullptr) return nullptr;
   gx::Vector<gx::FiniteTimeAction*> actions;
   float lastTime = 0;
@@ -331,41 +337,38 @@ gx::Sequence* CCBAnimationManager::actionForCallbackChannel(CCBSequenceProperty*
     lastTime = keyframe->getTime();
     if (gap > 0) actions.pushBack(gx::DelayTime::create(gap));
     const Value& value = keyframe->getValue();
-    if (value.getType() != Value::Type::VECTOR || value.asValueVector().size() < 2) continue;
-    const std::string name = value.asValueVector()[0].asString();
-    const int targetType = value.asValueVector()[1].asInt();
-    if (_jsControlled) {
-      gx::CallFunc* callFunc = _keyframeCallFuncs.at(std::to_string(targetType) + ":" + name);
-      if (callFunc != nullptr) actions.pushBack(callFunc->clone());
-      continue;
-    }
-    gx::Ref* target = targetType == 1 ? static_cast<gx::Ref*>(_rootNode) : targetType == 2 ? _owner : nullptr;
-    auto* resolver = dynamic_cast<CCBSelectorResolver*>(target);
-    if (resolver == nullptr || name.empty()) continue;
-    gx::SEL_CallFuncN handler = resolver->resolveCallFuncHandler(target, name.c_str());
-    if (handler == nullptr) continue;
-    // The target stays alive as long as the action or any clone of it.
-    gx::RefPtr<gx::Ref> heldTarget(target);
-    actions.pushBack(gx::CallFuncN::create([heldTarget, handler](Node* sender) { (heldTarget.get()->*handler)(sender); }));
+    if (value.getType() != Value::Type::VECTOR || value.asValueVector().size() < valueCount) continue;
+    if (gx::FiniteTimeAction* action = actionFor(value.asValueVector())) actions.pushBack(action);
   }
   return actions.empty() ? nullptr : gx::Sequence::create(actions);
 }
 
+}  // namespace
+
+gx::Sequence* CCBAnimationManager::actionForCallbackChannel(CCBSequenceProperty* channel) {
+  return sequenceOfKeyframes(channel, 2, [this](const gx::ValueVector& items) -> gx::FiniteTimeAction* {
+    const std::string name = items[0].asString();
+    const int targetType = items[1].asInt();
+    if (_jsControlled) {
+      gx::CallFunc* callFunc = _keyframeCallFuncs.at(std::to_string(targetType) + ":" + name);
+      return callFunc != nullptr ? callFunc->clone() : nullptr;
+    }
+    gx::Ref* target = targetType == 1 ? static_cast<gx::Ref*>(_rootNode) : targetType == 2 ? _owner : nullptr;
+    auto* resolver = dynamic_cast<CCBSelectorResolver*>(target);
+    if (resolver == nullptr || name.empty()) return nullptr;
+    gx::SEL_CallFuncN handler = resolver->resolveCallFuncHandler(target, name.c_str());
+    if (handler == nullptr) return nullptr;
+    // The target stays alive as long as the action or any clone of it.
+    gx::RefPtr<gx::Ref> heldTarget(target);
+    return gx::CallFuncN::create([heldTarget, handler](Node* sender) { (heldTarget.get()->*handler)(sender); });
+  });
+}
+
 gx::Sequence* CCBAnimationManager::actionForSoundChannel(CCBSequenceProperty* channel) {
-  if (channel == nullptr) return nullptr;
-  gx::Vector<gx::FiniteTimeAction*> actions;
-  float lastTime = 0;
-  for (CCBKeyframe* keyframe : channel->getKeyframes()) {
-    const float gap = keyframe->getTime() - lastTime;
-    lastTime = keyframe->getTime();
-    if (gap > 0) actions.pushBack(gx::DelayTime::create(gap));
-    const Value& value = keyframe->getValue();
-    if (value.getType() != Value::Type::VECTOR || value.asValueVector().size() < 4) continue;
-    const gx::ValueVector& items = value.asValueVector();
-    actions.pushBack(CCBSoundEffect::actionWithSoundFile(items[0].asString(), items[1].asFloat(), items[2].asFloat(),
-                                                         items[3].asFloat()));
-  }
-  return actions.empty() ? nullptr : gx::Sequence::create(actions);
+  return sequenceOfKeyframes(channel, 4, [](const gx::ValueVector& items) -> gx::FiniteTimeAction* {
+    return CCBSoundEffect::actionWithSoundFile(items[0].asString(), items[1].asFloat(), items[2].asFloat(),
+                                               items[3].asFloat());
+  });
 }
 
 // ---- running ----
