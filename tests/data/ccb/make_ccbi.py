@@ -7,8 +7,9 @@ length-prefixed strings, the string cache, sequences with their callback and sou
 and node records with animated properties and properties of all 28 types. It checks itself
 first against bytes worked out by hand, then writes one document per standard loader, a
 document with a sub-document, the self-embedding and looping documents, a script-controlled
-pair, the timeline documents and the bad inputs. Images and the sprite sheet are drawn with
-PIL; the sound is the audio tests' ramp; the bitmap font is the text tests'.
+pair, the timeline documents, the bad inputs and the documents at the nesting limits. Images
+and the sprite sheet are drawn with PIL; the sound is the audio tests' ramp; the bitmap font
+is the text tests'.
 
 Run it with the system Python (PIL comes from python3-pil) after changing it.
 """
@@ -607,6 +608,20 @@ def bad_documents():
         save(name + '.ccbi', bytes(w.out))
 
 
+def nesting_documents():
+    # The reader's nesting limits: 128 node records below the root read, 129 do not; a chain of
+    # 16 documents (one file and 15 sub-documents inside each other) reads, 17 do not.
+    for levels in (128, 129):
+        node = Node('CCNode')
+        for _ in range(levels):
+            node = Node('CCNode', children=[node])
+        save('deep_nodes_%d.ccbi' % levels, Document(node))
+    save('nest_16.ccbi', Document(Node('CCNode')))
+    for index in range(16):
+        save('nest_%02d.ccbi' % index, Document(Node('CCNode', children=[
+            Node('CCBFile', [(CCB_FILE, 'ccbFile', 'nest_%02d' % (index + 1))])])))
+
+
 def bench_document():
     # 1,000 nodes (the root, 499 sprites, 500 plain nodes) and 10 sequences; each child moves
     # and turns in one sequence and fades in another.
@@ -637,6 +652,7 @@ def main():
     script_documents()
     timeline_documents()
     bad_documents()
+    nesting_documents()
     bench_document()
 
 

@@ -225,6 +225,35 @@ TEST_F(CCBReaderTest, BadInputsGiveNullWithTheirMessage) {
   }
 }
 
+// Files nested as deep as the reader allows read whole; one level more ends the read.
+TEST_F(CCBReaderTest, NestingIsBoundedForNodeRecordsAndSubDocuments) {
+  const struct {
+    const char* file;
+    int depth;            // levels of the tree read, 0 when the read must fail
+    const char* message;  // what the failure logs
+  } kCases[] = {
+      {"deep_nodes_128", 129, nullptr},
+      {"deep_nodes_129", 0, "node records are nested too deeply"},
+      // nest_01 .. nest_16: each embedded root takes its placeholder's place.
+      {"nest_01", 16, nullptr},
+      {"nest_00", 0, "sub-documents are nested too deeply at nest_16.ccbi"},
+  };
+  for (const auto& c : kCases) {
+    gxtest::LogCapture log;
+    Node* root = load(c.file);
+    if (c.depth == 0) {
+      EXPECT_EQ(root, nullptr) << c.file;
+      EXPECT_TRUE(log.contains(c.message)) << c.file;
+    } else {
+      ASSERT_NE(root, nullptr) << c.file;
+      int depth = 1;
+      for (Node* node = root; node->getChildrenCount() == 1; node = node->getChildren().at(0)) ++depth;
+      EXPECT_EQ(depth, c.depth) << c.file;
+    }
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  }
+}
+
 TEST_F(CCBReaderTest, AMissingSubDocumentLeavesAnEmptyPlaceholder) {
   gxtest::LogCapture log;
   Node* root = load("missing_sub");
