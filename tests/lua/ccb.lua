@@ -40,7 +40,7 @@ t.eq(proxy:getNodeTypeName(cc.Control:create()), "cc.Layer", "a plain control is
 t.eq(proxy:getNodeTypeName(nil), nil)
 t.eq(table.concat(reader:getOwnerOutletNames(), ","), "title,subItem", "owner outlets, the sub-document's too")
 
--- The callbacks: the menu item on a touch, the control's mask 5 under types 7 and 9.
+-- The callbacks: the menu item on an injected touch, the control's mask 5 under types 7 and 9.
 local callbackNames = manager:getDocumentCallbackNames()
 local callbackNodes = manager:getDocumentCallbackNodes()
 local masks = manager:getDocumentCallbackControlEvents()
@@ -49,9 +49,20 @@ t.eq(table.concat(masks, ","), "1,5")
 local tapped, went = 0, {}
 proxy:setCallback(callbackNodes[1], function() tapped = tapped + 1 end, masks[1])
 proxy:setCallback(callbackNodes[2], function(sender, event) went[#went + 1] = event end, masks[2])
+-- The document leaves its nodes at the origin, where the buttons would take the touch: its
+-- menu moves to the middle of the view, and a touch there (view pixels from the top-left)
+-- activates the item.
 local item = callbackNodes[1]
-item:activate()
-t.eq(tapped, 1, "the menu item's function runs when the item is activated")
+item:getParent():setPosition({ x = 80, y = 60 })
+local inside = item:convertToWorldSpace({ x = 30, y = 30 })
+t.touch("began", 1, inside.x, t.height - inside.y)
+t.touch("ended", 1, inside.x, t.height - inside.y)
+t.frames(1)
+t.eq(tapped, 1, "the menu item's function runs on a touch inside it")
+t.touch("began", 1, inside.x + 30, t.height - inside.y)
+t.touch("ended", 1, inside.x + 30, t.height - inside.y)
+t.frames(1)
+t.eq(tapped, 1, "a touch beside it does not")
 local button = callbackNodes[2]
 button:sendActionsForControlEvents(1)
 button:sendActionsForControlEvents(4)
