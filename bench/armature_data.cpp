@@ -4,28 +4,19 @@
 // (budget 0.1 ms).
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
-#include "bench/HeadlessFrame.h"
+#include "bench/EditorFixtures.h"
 #include "editor-support/studio/armature/ArmatureData.h"
 #include "editor-support/studio/armature/ArmatureDataManager.h"
 #include "editor-support/studio/armature/DataReaderHelper.h"
 
 namespace {
 
-const std::string kFixtures = std::string(GX_SOURCE_DIR) + "/tests/data/studio/armature/";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Decodes the file's bytes as `form` each iteration; the records replace those of the last.
 void decodeBenchArmature(benchmark::State& state, const std::string& file, bool binary) {
-  const std::string content = readFile(kFixtures + "bench/" + file);
+  const std::string content = gxbench::readFile(gxbench::fixture("studio/armature/bench/" + file));
   studio::ArmatureDataManager::destroyInstance();
   for (auto _ : state) {
     studio::DataReaderHelper::_DataInfo dataInfo;
@@ -54,14 +45,11 @@ BENCHMARK(BM_ArmatureDecodeBinary60Bones20Movements)->Unit(benchmark::kMilliseco
 // Only the delivery is timed: the request and its decoding on the loader thread are not.
 void BM_ArmatureAsyncDeliveryWithoutSheets(benchmark::State& state) {
   gxbench::DirectorSession session;
-  if (!session.start(64, 64)) {
-    state.SkipWithError("no headless GL surface");
-    return;
-  }
+  if (!gxbench::startWithFixtures(state, session, "studio/armature/", 64, 64)) return;
   studio::ArmatureDataManager::destroyInstance();
   studio::ArmatureDataManager::getInstance();  // the sprite-sheet flag stays off
   studio::DataReaderHelper* helper = studio::DataReaderHelper::getInstance();
-  const std::string path = kFixtures + "hero.json";
+  const std::string path = gxbench::fixture("studio/armature/hero.json");
   for (auto _ : state) {
     state.PauseTiming();
     helper->removeConfigFile(path);

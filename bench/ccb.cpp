@@ -7,21 +7,12 @@
 #include <string>
 
 #include "base/AutoreleasePool.h"
-#include "bench/HeadlessFrame.h"
+#include "bench/EditorFixtures.h"
 #include "editor-support/ccb/CCBAnimationManager.h"
 #include "editor-support/ccb/CCBReader.h"
 #include "editor-support/ccb/NodeLoaderLibrary.h"
-#include "platform/FileUtils.h"
 
 namespace {
-
-const std::string kFixtures = std::string(GX_SOURCE_DIR) + "/tests/data/ccb/";
-
-int countNodes(gx::Node* node) {
-  int count = 1;
-  for (gx::Node* child : node->getChildren()) count += countNodes(child);
-  return count;
-}
 
 // Running keyframe chains keep their nodes alive: stop them before letting go of the tree.
 void stopAll(gx::Node* node) {
@@ -38,17 +29,13 @@ gx::Node* readDocument(ccb::CCBReader** readerOut = nullptr) {
 
 void BM_CcbiDocumentOf1000Nodes(benchmark::State& state) {
   gxbench::DirectorSession session;
-  if (!session.start(256, 256)) {
-    state.SkipWithError("no GL surface");
-    return;
-  }
-  gx::FileUtils::getInstance()->addSearchPath(kFixtures, true);
+  if (!gxbench::startWithFixtures(state, session, "ccb/", 256, 256)) return;
   gx::Node* warm = readDocument();  // the image is cached from here on
   if (warm == nullptr) {
     state.SkipWithError("bench_1000.ccbi does not read");
     return;
   }
-  const int nodes = countNodes(warm);
+  const int nodes = gxbench::countNodes(warm);
   for (auto _ : state) {
     benchmark::DoNotOptimize(readDocument());
     state.PauseTiming();
@@ -61,11 +48,7 @@ BENCHMARK(BM_CcbiDocumentOf1000Nodes)->Unit(benchmark::kMillisecond);
 
 void BM_CcbiStartSequence(benchmark::State& state) {
   gxbench::DirectorSession session;
-  if (!session.start(256, 256)) {
-    state.SkipWithError("no GL surface");
-    return;
-  }
-  gx::FileUtils::getInstance()->addSearchPath(kFixtures, true);
+  if (!gxbench::startWithFixtures(state, session, "ccb/", 256, 256)) return;
   ccb::CCBReader* reader = nullptr;
   gx::Node* root = readDocument(&reader);
   if (root == nullptr) {

@@ -5,46 +5,24 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include <rapidjson/document.h>
 
 #include "2d/SpriteFrameCache.h"
 #include "bench/AllocationCounter.h"
-#include "bench/HeadlessFrame.h"
+#include "bench/EditorFixtures.h"
 #include "editor-support/studio/CocoLoader.h"
 #include "editor-support/studio/loader/CSLoader.h"
-#include "platform/FileUtils.h"
 
 namespace {
 
-const std::string kFixtures = std::string(GX_SOURCE_DIR) + "/tests/data/studio/";
-
-std::vector<char> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-int countNodes(gx::Node* node) {
-  if (node == nullptr) return 0;
-  int count = 1;
-  for (gx::Node* child : node->getChildren()) count += countNodes(child);
-  return count;
-}
-
 void BM_CsbTreeOf500Nodes(benchmark::State& state) {
   gxbench::DirectorSession session;
-  if (!session.start(256, 256)) {
-    state.SkipWithError("no GL surface");
-    return;
-  }
-  gx::FileUtils::getInstance()->addSearchPath(kFixtures, true);
+  if (!gxbench::startWithFixtures(state, session, "studio/", 256, 256)) return;
   gx::CSLoader* loader = gx::CSLoader::getInstance();
   gx::Node* warm = loader->createNodeWithFlatBuffersFile("bench_500.csb");  // the sheet is cached from here on
-  const int nodes = countNodes(warm);
+  const int nodes = gxbench::countNodes(warm);
   for (auto _ : state) {
     gx::Node* tree = loader->createNodeWithFlatBuffersFile("bench_500.csb");
     benchmark::DoNotOptimize(tree);
@@ -66,7 +44,7 @@ size_t walk(const studio::CocoLoader& loader, const studio::stExpCocoNode* node)
 }
 
 void BM_BinaryJsonBindAndWalk(benchmark::State& state) {
-  const std::vector<char> file = readFile(kFixtures + "binjson/big.bin");
+  const std::string file = gxbench::readFile(gxbench::fixture("studio/binjson/big.bin"));
   long allocations = 0;
   for (auto _ : state) {
     const long before = gxbench::allocations();
@@ -84,7 +62,7 @@ void BM_BinaryJsonBindAndWalk(benchmark::State& state) {
 BENCHMARK(BM_BinaryJsonBindAndWalk)->Unit(benchmark::kMillisecond);
 
 void BM_RapidJsonParseOfTheSameDocument(benchmark::State& state) {
-  const std::vector<char> text = readFile(kFixtures + "binjson/big.json");
+  const std::string text = gxbench::readFile(gxbench::fixture("studio/binjson/big.json"));
   for (auto _ : state) {
     rapidjson::Document document;
     document.Parse(text.data(), text.size());

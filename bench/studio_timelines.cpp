@@ -6,22 +6,15 @@
 #include <string>
 
 #include "bench/AllocationCounter.h"
-#include "bench/HeadlessFrame.h"
+#include "bench/EditorFixtures.h"
 #include "editor-support/studio/loader/CSLoader.h"
 #include "editor-support/studio/timeline/ActionTimelineCache.h"
-#include "platform/FileUtils.h"
 
 namespace {
 
-const std::string kFixtures = std::string(GX_SOURCE_DIR) + "/tests/data/studio/";
-
 void BM_TimelinesStepInsideTheirIntervals(benchmark::State& state) {
   gxbench::DirectorSession session;
-  if (!session.start(64, 64)) {
-    state.SkipWithError("no GL surface");
-    return;
-  }
-  gx::FileUtils::getInstance()->addSearchPath(kFixtures, true);
+  if (!gxbench::startWithFixtures(state, session, "studio/", 64, 64)) return;
   gx::Node* root = gx::CSLoader::createNode("bench_timelines.csb");
   studio::timeline::ActionTimeline* action = gx::CSLoader::createTimeline("bench_timelines.csb");
   if (root == nullptr || action == nullptr) {
@@ -52,11 +45,7 @@ BENCHMARK(BM_TimelinesStepInsideTheirIntervals)->Unit(benchmark::kMicrosecond);
 
 void BM_CreateTimelineOfACachedFile(benchmark::State& state) {
   gxbench::DirectorSession session;
-  if (!session.start(64, 64)) {
-    state.SkipWithError("no GL surface");
-    return;
-  }
-  gx::FileUtils::getInstance()->addSearchPath(kFixtures, true);
+  if (!gxbench::startWithFixtures(state, session, "studio/", 64, 64)) return;
   if (gx::CSLoader::createTimeline("bench_timelines.csb") == nullptr) {  // cached from here on
     state.SkipWithError("bench_timelines.csb does not load");
     return;
