@@ -4,6 +4,9 @@
 // Each iteration finishes the GL work, so the time is the pass's whole cost.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <string>
+
 #include "host/GLES.h"
 #include "host/Host.h"
 #include "host/TextField.h"
@@ -19,69 +22,63 @@ class BenchField : public host::TextField, public gx::CCEAGLView::Subview {
   host::TextField* nativeField() override { return this; }
 };
 
-std::unique_ptr<gx::CCEAGLView> makeView() {
-  host::initialize();
-  return gx::CCEAGLView::viewWithFrame(gx::Rect(0, 0, 960, 640), gx::kEAGLColorFormatRGBA8);
-}
-
-void placeField(BenchField& field, gx::CCEAGLView& view) {
-  field.setFrame({100, 100, 300, 40});
-  field.setFont(std::string(), 24);
-  field.setText("the quick brown fox");
-  view.addSubview(&field);
-}
-
-void BM_OverlayNoField(benchmark::State& state) {
-  auto view = makeView();
-  if (!view) {
-    state.SkipWithError("no GL surface");
-    return;
+// A 960 x 640 view showing one field; each pass draws the view's overlay and waits for the GL
+// work to finish.
+class OverlayScene {
+ public:
+  // False (the benchmark skipped) without a GL surface.
+  bool start(benchmark::State& state) {
+    host::initialize();
+    view = gx::CCEAGLView::viewWithFrame(gx::Rect(0, 0, 960, 640), gx::kEAGLColorFormatRGBA8);
+    if (!view) {
+      state.SkipWithError("no GL surface");
+      return false;
+    }
+    field.setFrame({100, 100, 300, 40});
+    field.setFont(std::string(), 24);
+    field.setText("the quick brown fox");
+    view->addSubview(&field);
+    return true;
   }
-  BenchField field;
-  placeField(field, *view);
-  field.setHidden(true);
-  for (auto _ : state) {
+  ~OverlayScene() {
+    if (view) view->removeSubview(&field);
+  }
+
+  void pass() {
     view->drawSubviews();
     glFinish();
   }
-  view->removeSubview(&field);
+
+  BenchField field;  // declared first: it outlives the view that shows it
+  std::unique_ptr<gx::CCEAGLView> view;
+};
+
+void BM_OverlayNoField(benchmark::State& state) {
+  OverlayScene scene;
+  if (!scene.start(state)) return;
+  scene.field.setHidden(true);
+  for (auto _ : state) scene.pass();
 }
 BENCHMARK(BM_OverlayNoField)->Unit(benchmark::kMicrosecond);
 
 void BM_OverlaySteadyField(benchmark::State& state) {
-  auto view = makeView();
-  if (!view) {
-    state.SkipWithError("no GL surface");
-    return;
-  }
-  BenchField field;
-  placeField(field, *view);
-  view->drawSubviews();  // the first draw and upload
-  for (auto _ : state) {
-    view->drawSubviews();
-    glFinish();
-  }
-  state.counters["uploads"] = static_cast<double>(view->overlayUploads());
-  view->removeSubview(&field);
+  OverlayScene scene;
+  if (!scene.start(state)) return;
+  scene.pass();  // the first draw and upload
+  for (auto _ : state) scene.pass();
+  state.counters["uploads"] = static_cast<double>(scene.view->overlayUploads());
 }
 BENCHMARK(BM_OverlaySteadyField)->Unit(benchmark::kMicrosecond);
 
 void BM_OverlayChangingField(benchmark::State& state) {
-  auto view = makeView();
-  if (!view) {
-    state.SkipWithError("no GL surface");
-    return;
-  }
-  BenchField field;
-  placeField(field, *view);
+  OverlayScene scene;
+  if (!scene.start(state)) return;
   bool flip = false;
   for (auto _ : state) {
-    field.setText(flip ? "the quick brown fox" : "jumps over the lazy dog");
+    scene.field.setText(flip ? "the quick brown fox" : "jumps over the lazy dog");
     flip = !flip;
-    view->drawSubviews();
-    glFinish();
+    scene.pass();
   }
-  view->removeSubview(&field);
 }
 BENCHMARK(BM_OverlayChangingField)->Unit(benchmark::kMicrosecond);
 
