@@ -3,42 +3,19 @@
 -- connection, a replaced command releases its function, and "send" writes to nothing but
 -- the console's own connections.
 local t = require "gxtest"
+local console_client = require "console_client"
 local socket = require "socket"
 
 local console = cc.Director:getInstance():getConsole()
 local functions = t.registryCount("toluafix_refid_function_mapping")
 
--- A free port: bind one, note it, let it go.
-local probe = assert(socket.bind("127.0.0.1", 0))
-local _, port = probe:getsockname()
-probe:close()
-t.check(console:listenOnTCP(port), "the console listens")
+local client = console_client.connect(console)
+local readUntil = console_client.readUntil
 
-local client = socket.tcp()
-client:settimeout(5)
-assert(client:connect("127.0.0.1", port))
-
--- Reads from the connection until `text` has arrived; the text read.
-local function readUntil(connection, text)
-  local received = ""
-  while not received:find(text, 1, true) do
-    local byte, err = connection:receive(1)
-    if not byte then return received, err end
-    received = received .. byte
-  end
-  return received
-end
-
--- Steps frames until the condition holds (the command waits for the main thread).
+-- Steps frames until the condition holds (the command waits for the main thread), on the
+-- clock: the console's thread may be slow on a busy machine.
 local function frameUntil(condition)
-  -- On the clock, not a count of frames: the console's thread may be slow on a busy machine.
-  local deadline = socket.gettime() + 20
-  while socket.gettime() < deadline do
-    if condition() then return true end
-    t.frames(1)
-    socket.sleep(0.005)
-  end
-  return condition()
+  return t.waitFor(condition, 20)
 end
 
 readUntil(client, "> ")

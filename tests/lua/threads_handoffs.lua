@@ -3,6 +3,7 @@
 -- connection on 127.0.0.1, runs every time and once; texture loads asked before a swap and
 -- after another one are answered. `make tsan` runs this under ThreadSanitizer too.
 local t = require "gxtest"
+local console_client = require "console_client"
 local socket = require "socket"
 
 local director = cc.Director:getInstance()
@@ -12,26 +13,13 @@ local function swap()
   director:setScheduler(cc.Scheduler:new())
 end
 
--- Steps frames until the condition holds; false after 20 seconds.
+-- Steps frames until the condition holds; false after 20 seconds. On the clock, not a count
+-- of frames: the other thread may be slow on a busy machine.
 local function frameUntil(condition)
-  -- On the clock, not a count of frames: the other thread may be slow on a busy machine.
-  local deadline = socket.gettime() + 20
-  while socket.gettime() < deadline do
-    if condition() then return true end
-    t.frames(1)
-    socket.sleep(0.001)
-  end
-  return condition()
+  return t.waitFor(condition, 20)
 end
 
--- A free port: bind one, note it, let it go.
-local probe = assert(socket.bind("127.0.0.1", 0))
-local _, port = probe:getsockname()
-probe:close()
-t.check(console:listenOnTCP(port), "the console listens")
-local client = socket.tcp()
-client:settimeout(5)
-assert(client:connect("127.0.0.1", port))
+local client = console_client.connect(console)
 
 local runs = {}
 console:addCommand({name = "count", help = "counts its argument"}, function(fd, args)
