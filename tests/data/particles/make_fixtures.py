@@ -25,21 +25,12 @@ import gzip
 import os
 import plistlib
 import struct
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def png_bytes(width, height, rgba):
-    raw = b"".join(b"\x00" + bytes(rgba) * width for _ in range(height))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
+sys.path.insert(0, os.path.dirname(HERE))
+from png_writer import png_bytes, solid  # noqa: E402
 
 
 def tiff_bytes(width, height, rgba):
@@ -138,11 +129,11 @@ def write_file(name, data):
 
 
 def main():
-    write_file("fx/fire.png", png_bytes(4, 4, (255, 0, 0, 255)))
-    write_file("img/fire.png", png_bytes(4, 4, (0, 255, 0, 255)))
-    write_file("fire.png", png_bytes(4, 4, (0, 0, 255, 255)))
+    write_file("fx/fire.png", png_bytes(solid(4, 4, (255, 0, 0, 255))))
+    write_file("img/fire.png", png_bytes(solid(4, 4, (0, 255, 0, 255))))
+    write_file("fire.png", png_bytes(solid(4, 4, (0, 0, 255, 255))))
 
-    white_png = png_bytes(4, 4, (255, 255, 255, 255))
+    white_png = png_bytes(solid(4, 4, (255, 255, 255, 255)))
     write_plist("embedded_png.plist", emitter(
         textureFileName="missing.png", textureImageData=embedded(gzip_bytes(white_png))))
     magenta_tiff = tiff_bytes(4, 4, (255, 0, 255, 255))

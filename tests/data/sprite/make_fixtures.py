@@ -20,10 +20,11 @@ the colours.
 
 import os
 import plistlib
-import struct
-import zlib
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from png_writer import rotate_clockwise, write_png  # noqa: E402
 
 FRAME_W, FRAME_H = 20, 16
 FRAME_COUNT = 8
@@ -43,22 +44,6 @@ MAGENTA = (255, 0, 255, 255)
 CLEAR = (0, 0, 0, 0)
 
 
-def write_png(path, width, height, rows):
-    """rows: list of `height` lists of `width` RGBA tuples, top row first."""
-    raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in rows)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", header))
-        out.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        out.write(chunk(b"IEND", b""))
-
-
 def source_image(index):
     """The untrimmed image of a frame, top row first."""
     left, right, top, bottom = MARGINS[index]
@@ -76,12 +61,6 @@ def trimmed(index):
     left, right, top, bottom = MARGINS[index]
     rows = source_image(index)
     return [row[left:FRAME_W - right] for row in rows[top:FRAME_H - bottom]]
-
-
-def rotate_clockwise(rows):
-    """Turns an image 90 degrees clockwise: its left column, bottom up, becomes the top row."""
-    height, width = len(rows), len(rows[0])
-    return [[rows[height - 1 - c][r] for c in range(height)] for r in range(width)]
 
 
 def build_sheet():
@@ -127,7 +106,7 @@ def write_plist(name, value):
 
 def main():
     sheet, frames = build_sheet()
-    write_png(os.path.join(HERE, "sheet.png"), SHEET_W, SHEET_H, sheet)
+    write_png(os.path.join(HERE, "sheet.png"), sheet)
     write_plist("sheet.plist", {
         "frames": frames,
         "metadata": {
@@ -142,7 +121,7 @@ def main():
     for index in range(FRAME_COUNT):
         for row, pixels in enumerate(source_image(index)):
             sources[row].extend(pixels)
-    write_png(os.path.join(HERE, "sources.png"), FRAME_W * FRAME_COUNT, FRAME_H, sources)
+    write_png(os.path.join(HERE, "sources.png"), sources)
 
     # Version 1: no "properties"; every frame one unit of "delay" seconds.
     write_plist("anim_v1.plist", {

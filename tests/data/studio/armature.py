@@ -20,13 +20,13 @@ with too few members, wrong kinds where objects are expected).
 
 import math
 import os
-import struct
 import sys
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.dirname(HERE))
 import cocobin  # noqa: E402
+from png_writer import png_bytes, solid  # noqa: E402
 
 OUT = os.path.join(HERE, "armature")
 DEG = 0.017453292  # the XML reader's degrees-to-radians factor
@@ -289,16 +289,6 @@ def rules_document(version):
 # Sprite sheets
 # ---------------------------------------------------------------------------
 
-def png(width, height, rgba):
-    raw = b"".join(b"\0" + bytes(rgba) * width for _ in range(height))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
-
-
 SHEET = """<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0">
@@ -437,7 +427,7 @@ def main():
     frames = "".join(SHEET_FRAME % (name, 8 * i) for i, name in
                      enumerate(["hero/root.png", "hero/body.png", "hero/arm.png"]))
     write("hero_sheet.plist", SHEET % frames)
-    write("hero_sheet.png", png(24, 8, (255, 0, 0, 255)))
+    write("hero_sheet.png", png_bytes(solid(24, 8, (255, 0, 0, 255)), level=-1))
     write("fx.plist", PARTICLE)
     bench = bench_document()
     write(os.path.join("bench", "bench_60x20.json"), json.dumps(bench, separators=(",", ":")))

@@ -34,9 +34,12 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import png_writer  # noqa: E402
 
 MAGENTA = (255, 0, 255, 255)
 CLEAR = (0, 0, 0, 0)
@@ -45,17 +48,7 @@ FLIP_H, FLIP_V, FLIP_D = 0x80000000, 0x40000000, 0x20000000
 
 def write_png(path, width, height, pixel):
     """pixel(x, y) gives the RGBA tuple of a pixel, y counting from the top."""
-    raw = b"".join(b"\x00" + bytes(c for x in range(width) for c in pixel(x, y)) for y in range(height))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)))
-        out.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        out.write(chunk(b"IEND", b""))
+    png_writer.write_png(path, [[pixel(x, y) for x in range(width)] for y in range(height)])
 
 
 def write(name, text):

@@ -40,10 +40,11 @@ edit_box.png
 
 import os
 import plistlib
-import struct
-import zlib
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from png_writer import rotate_clockwise, solid, write_png  # noqa: E402
 
 # Top-left, top, top-right, left, centre, right, bottom-left, bottom, bottom-right.
 CELL_COLOURS = [
@@ -56,34 +57,8 @@ TRIM_COLOUR = (200, 120, 40, 255)
 SHEET_W, SHEET_H = 128, 128
 
 
-def write_png(path, rows):
-    """rows: lists of RGBA tuples, top row first."""
-    width, height = len(rows[0]), len(rows)
-    raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in rows)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", header))
-        out.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        out.write(chunk(b"IEND", b""))
-
-
 def grid(cell_w, cell_h):
     return [[CELL_COLOURS[(y // cell_h) * 3 + x // cell_w] for x in range(cell_w * 3)] for y in range(cell_h * 3)]
-
-
-def solid(width, height, colour):
-    return [[colour] * width for _ in range(height)]
-
-
-def rotate_clockwise(rows):
-    height, width = len(rows), len(rows[0])
-    return [[rows[height - 1 - c][r] for c in range(height)] for r in range(width)]
 
 
 def frame(x, y, width, height, source, rotated=False):
