@@ -33,6 +33,12 @@ ClippingNode* ClippingNode::create(Node* stencil) {
                     [&](ClippingNode* node) { return node->init(stencil); });
 }
 
+ClippingNode::ClippingNode() {
+  _beforeVisitCmd.func = [this] { onBeforeVisit(); };
+  _afterDrawStencilCmd.func = [this] { onAfterDrawStencil(); };
+  _afterVisitCmd.func = [this] { onAfterVisit(); };
+}
+
 ClippingNode::~ClippingNode() {
   if (_stencil != nullptr) {
     _stencil->stopAllActions();
@@ -100,36 +106,15 @@ void ClippingNode::applyAlphaTestProgram() {
 
 void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
   if (!_visible || !hasContent()) return;
-
   const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-
-  _director->pushMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
-  _director->loadMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK, _modelViewTransform);
-
-  // Everything up to the after-visit command stays together in a queue of its own.
-  _groupCommand.init(_globalZOrder);
-  renderer->addCommand(&_groupCommand);
-  renderer->pushGroup(_groupCommand.getRenderQueueID());
-
-  _beforeVisitCmd.init(_globalZOrder);
-  _beforeVisitCmd.func = [this] { onBeforeVisit(); };
-  renderer->addCommand(&_beforeVisitCmd);
-
-  if (_alphaThreshold < 1.0f) applyAlphaTestProgram();
-  if (_stencil != nullptr) _stencil->visit(renderer, _modelViewTransform, flags);
-
-  _afterDrawStencilCmd.init(_globalZOrder);
-  _afterDrawStencilCmd.func = [this] { onAfterDrawStencil(); };
-  renderer->addCommand(&_afterDrawStencilCmd);
-
-  visitChildrenAndSelf(renderer, flags);
-
-  _afterVisitCmd.init(_globalZOrder);
-  _afterVisitCmd.func = [this] { onAfterVisit(); };
-  renderer->addCommand(&_afterVisitCmd);
-
-  renderer->popGroup();
-  _director->popMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
+  queueStencilClippedVisit(
+      renderer, _director, _modelViewTransform, _globalZOrder,
+      {_groupCommand, _beforeVisitCmd, _afterDrawStencilCmd, _afterVisitCmd},
+      [&] {
+        if (_alphaThreshold < 1.0f) applyAlphaTestProgram();
+        if (_stencil != nullptr) _stencil->visit(renderer, _modelViewTransform, flags);
+      },
+      [&] { visitChildrenAndSelf(renderer, flags); });
 }
 
 // ---------------------------------------------------------------------------

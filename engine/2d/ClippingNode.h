@@ -51,7 +51,7 @@ class ClippingNode : public Node {
   static int getCurrentStencilLayer();
 
  protected:
-  ClippingNode() = default;
+  ClippingNode();
 
   void onBeforeVisit();
   void onAfterDrawStencil();

@@ -4,7 +4,9 @@
 #include "base/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
+#include "renderer/CustomCommand.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/GroupCommand.h"
 #include "renderer/Renderer.h"
 
 namespace gx {
@@ -125,6 +127,29 @@ void StencilLayer::end() {
     if (!_stencilEnabled) glDisable(GL_STENCIL_TEST);
   }
   --s_currentLevel;
+}
+
+void queueStencilClippedVisit(Renderer* renderer, Director* director, const Mat4& modelView, float globalZOrder,
+                              const StencilVisitCommands& commands, const std::function<void()>& visitStencil,
+                              const std::function<void()>& visitContent) {
+  director->pushMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
+  director->loadMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK, modelView);
+
+  commands.group.init(globalZOrder);
+  renderer->addCommand(&commands.group);
+  renderer->pushGroup(commands.group.getRenderQueueID());
+
+  commands.before.init(globalZOrder);
+  renderer->addCommand(&commands.before);
+  visitStencil();
+  commands.afterStencil.init(globalZOrder);
+  renderer->addCommand(&commands.afterStencil);
+  visitContent();
+  commands.after.init(globalZOrder);
+  renderer->addCommand(&commands.after);
+
+  renderer->popGroup();
+  director->popMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
 }
 
 }  // namespace gx

@@ -10,9 +10,17 @@
 // is clipped by the enclosing levels only, said once in the log.
 #pragma once
 
+#include <functional>
+
 #include "host/GLES.h"
 
 namespace gx {
+
+class CustomCommand;
+class Director;
+class GroupCommand;
+class Mat4;
+class Renderer;
 
 class StencilLayer {
  public:
@@ -47,5 +55,22 @@ class StencilLayer {
   bool _unavailable = false;     // no bit for this level
   bool _reportedUnavailable = false;
 };
+
+// The commands of one stencil-clipped visit, queued in this order: `before` (the level
+// begins), the stencil shape, `afterStencil`, the content and `after` (the level ends). Their
+// functions are the owner's, set once.
+struct StencilVisitCommands {
+  GroupCommand& group;
+  CustomCommand& before;
+  CustomCommand& afterStencil;
+  CustomCommand& after;
+};
+
+// Queues a stencil-clipped visit at `globalZOrder` under the node's model-view matrix, all of
+// it in a render queue of its own so that nothing else sorts in between; `visitStencil` and
+// `visitContent` queue the stencil shape's and the content's commands.
+void queueStencilClippedVisit(Renderer* renderer, Director* director, const Mat4& modelView, float globalZOrder,
+                              const StencilVisitCommands& commands, const std::function<void()>& visitStencil,
+                              const std::function<void()>& visitContent);
 
 }  // namespace gx

@@ -37,7 +37,11 @@ bool sameRect(const Rect& x, const Rect& y) {
 // Creation
 // ---------------------------------------------------------------------------
 
-Layout::Layout() = default;
+Layout::Layout() {
+  _beforeVisitCmdStencil.func = [this] { onBeforeVisitStencil(); };
+  _afterDrawStencilCmd.func = [this] { onAfterDrawStencil(); };
+  _afterVisitCmdStencil.func = [this] { onAfterVisitStencil(); };
+}
 
 Layout::~Layout() {
   // Released in this order, which the fields' order would not give.
@@ -255,32 +259,11 @@ void Layout::setStencilClippingSize() {
 void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
   if (!_visible) return;
   const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-  _director->pushMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
-  _director->loadMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK, _modelViewTransform);
-
-  // Everything up to the after-visit command stays together in a queue of its own.
-  _groupCommand.init(_globalZOrder);
-  renderer->addCommand(&_groupCommand);
-  renderer->pushGroup(_groupCommand.getRenderQueueID());
-
-  _beforeVisitCmdStencil.init(_globalZOrder);
-  _beforeVisitCmdStencil.func = [this] { onBeforeVisitStencil(); };
-  renderer->addCommand(&_beforeVisitCmdStencil);
-
-  _clippingStencil->visit(renderer, _modelViewTransform, flags);
-
-  _afterDrawStencilCmd.init(_globalZOrder);
-  _afterDrawStencilCmd.func = [this] { onAfterDrawStencil(); };
-  renderer->addCommand(&_afterDrawStencilCmd);
-
-  visitProtectedChildrenAndSelf(renderer, flags);
-
-  _afterVisitCmdStencil.init(_globalZOrder);
-  _afterVisitCmdStencil.func = [this] { onAfterVisitStencil(); };
-  renderer->addCommand(&_afterVisitCmdStencil);
-
-  renderer->popGroup();
-  _director->popMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
+  queueStencilClippedVisit(
+      renderer, _director, _modelViewTransform, _globalZOrder,
+      {_groupCommand, _beforeVisitCmdStencil, _afterDrawStencilCmd, _afterVisitCmdStencil},
+      [&] { _clippingStencil->visit(renderer, _modelViewTransform, flags); },
+      [&] { visitProtectedChildrenAndSelf(renderer, flags); });
 }
 
 void Layout::onBeforeVisitStencil() {
