@@ -24,9 +24,10 @@ AudioProfile* profileOf(lua_State* L, const char* access) {
   return lua_manual::self<AudioProfile>(L, kProfileType, access);
 }
 
-// A setter acts only when it gets exactly the profile and the value.
+// A setter acts only when it gets exactly the profile and the value; any other count changes
+// nothing and raises no error, so the shared count is read here without its error forms.
 bool settable(lua_State* L) {
-  return lua_gettop(L) == 2;
+  return lua::argumentCount(L) == 1;
 }
 
 int getName(lua_State* L) {
