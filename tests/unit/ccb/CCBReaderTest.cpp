@@ -1,6 +1,6 @@
 // The .ccbi reader: the stream, the header, file names, a document with sequences and a
 // sub-document, the script-controlled lists, and the bad inputs (every prefix of a valid file,
-// a document that embeds itself, counts beyond the data).
+// a document that embeds itself, counts beyond the data, nesting past the limits).
 #include <gtest/gtest.h>
 
 #include <cstring>
