@@ -360,7 +360,8 @@ gx::Sequence* CCBAnimationManager::actionForCallbackChannel(CCBSequenceProperty*
     if (handler == nullptr) return nullptr;
     // The target stays alive as long as the action or any clone of it.
     gx::RefPtr<gx::Ref> heldTarget(target);
-    return gx::CallFuncN::create([heldTarget, handler](Node* sender) { (heldTarget.get()->*handler)(sender); });
+    return gx::CallFuncN::create(
+        [heldTarget, handler](Node* sender) { (heldTarget.get()->*handler)(sender); });
   });
 }
 

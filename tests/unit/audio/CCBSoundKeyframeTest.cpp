@@ -84,11 +84,13 @@ TEST_F(CCBSoundKeyframeTest, ATimelinesSoundKeyframePlaysOnceAtItsTimeAtTheEngin
   ASSERT_EQ(plays.size(), 1u);
   // The file's buffer: what the front loaded for tick.wav, by its size.
   const std::string path = gx::FileUtils::getInstance()->fullPathForFilename("tick.wav");
-  const int soundId = SimpleAudio::ios::SimpleAudioEngine::sharedEngine()->bufferManager().bufferForFile(path, false);
+  const int soundId =
+      SimpleAudio::ios::SimpleAudioEngine::sharedEngine()->bufferManager().bufferForFile(path, false);
   ASSERT_GE(soundId, 0);
   ALint size = 0;
   alGetBufferi(static_cast<ALuint>(plays[0].buffer), AL_SIZE, &size);
-  EXPECT_EQ(size, SimpleAudio::ios::CDAudioManager::sharedManager()->soundEngine()->bufferSizeInBytes(soundId));
+  EXPECT_EQ(size,
+            SimpleAudio::ios::CDAudioManager::sharedManager()->soundEngine()->bufferSizeInBytes(soundId));
   EXPECT_GT(size, 0);
   // The keyframe's pitch, pan and gain are not used.
   EXPECT_EQ(plays[0].pitch, 1.0f);
