@@ -796,11 +796,9 @@ bool MoviePlayer::update(int64_t nowMicros, int viewWidth, int viewHeight, float
   const auto pixels = [&](float points) {
     return std::clamp(static_cast<int>(std::lround(points * pointScale)), 0, kMaxPictureSide);
   };
-  const int width = pixels(shown.width);
-  const int height = pixels(shown.height);
-  decoder_->setTarget(width, height, scalingMode_);
-  // Without a size nothing is converted, so there is nothing to wait for.
-  const bool catchUp = gDecoderCatchUp.load() && width > 0 && height > 0;
+  // An empty frame still takes pictures of one pixel, so that playback and its end go on.
+  decoder_->setTarget(std::max(1, pixels(shown.width)), std::max(1, pixels(shown.height)), scalingMode_);
+  const bool catchUp = gDecoderCatchUp.load();
   if (catchUp) decoder_->waitOpen();
   serviceWorker(nowMicros);
   if (state_ == MoviePlaybackState::Stopped) return false;

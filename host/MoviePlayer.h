@@ -106,7 +106,8 @@ class MoviePlayer {
 
   // --- drawing (main thread, once per frame, by the view) ---
   // Moves playback to `nowMicros` (host clock): takes the picture whose time has come and
-  // notices the end and failures. `viewWidth` × `viewHeight` is the GL view in pixels and
+  // notices the end and failures. Pictures are converted once a view has given their size
+  // through this call. `viewWidth` × `viewHeight` is the GL view in pixels and
   // `scale` its pixels per point, which give the pictures' size. True when the picture changed.
   bool update(int64_t nowMicros, int viewWidth, int viewHeight, float scale);
   // Whether there is a picture to show: playing or paused, with one decoded.

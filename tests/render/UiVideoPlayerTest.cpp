@@ -260,6 +260,22 @@ TEST_F(UiVideoPlayerTest, HiddenShowsNothing) {
   EXPECT_FALSE(green(80, 60));
 }
 
+TEST_F(UiVideoPlayerTest, FullScreenCoversTheWholeView) {
+  VideoPlayer* player = place(fixture("clip.mp4"));
+  EXPECT_FALSE(player->isFullScreenEnabled());
+  startPlaying(player);
+  frames(2);
+  EXPECT_TRUE(green(300, 220)) << "outside the widget";
+  player->setFullScreenEnabled(true);
+  EXPECT_TRUE(player->isFullScreenEnabled());
+  frames(2);
+  EXPECT_EQ(harness.countPixels(0, 0, 320, 240, [](const Pixel& p) { return p.g > 200 && p.r < 60 && p.b < 60; }), 0)
+      << "the movie covers every pixel";
+  player->setFullScreenEnabled(false);
+  frames(2);
+  EXPECT_TRUE(green(300, 220)) << "back in the widget's rectangle";
+}
+
 TEST_F(UiVideoPlayerTest, AMovedWidgetMovesThePictureAndAStillOneKeepsItsFrame) {
   VideoPlayer* player = place(fixture("clip.mp4"));
   startPlaying(player);

@@ -35,6 +35,7 @@ TEST(MovieSound, TheClipPlaysItsTwoSecondsOfTone) {
   {
     host::MoviePlayer player(gxtest::dataPath("ui/video/clip.mp4"), host::MovieSourceType::File);
     player.setPlaybackDidFinish([&](host::MoviePlaybackState) { finished = true; });
+    player.setFrame({0, 0, 160, 120});
     player.play();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!finished && std::chrono::steady_clock::now() < deadline) {
