@@ -8,6 +8,9 @@ find_package(PkgConfig REQUIRED)
 
 # name -> pkg-config module
 set(GX_PKGCONFIG_MODULES
+  avcodec=libavcodec
+  avformat=libavformat
+  avutil=libavutil
   crypto=libcrypto
   curl=libcurl
   egl=egl
@@ -23,6 +26,8 @@ set(GX_PKGCONFIG_MODULES
   png=libpng
   rapidjson=RapidJSON
   sndfile=sndfile
+  swresample=libswresample
+  swscale=libswscale
   tiff=libtiff-4
   tinyxml2=tinyxml2
   webp=libwebp

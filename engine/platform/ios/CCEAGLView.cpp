@@ -12,6 +12,7 @@
 #include "host/Application.h"
 #include "host/Clock.h"
 #include "host/Motion.h"
+#include "host/MoviePlayer.h"
 #include "host/RunLoop.h"
 #include "host/Screen.h"
 #include "host/TextField.h"
@@ -810,15 +811,25 @@ void CCEAGLView::releaseOverlay(const Subview* subview) {
   }
 }
 
-// One blended, textured quad per visible field at its frame (points × content scale factor).
-// Nothing at all is done while no field shows.
+// One blended, textured quad per visible movie, then per visible field, at its frame (points ×
+// content scale factor). Nothing at all is drawn while nothing shows.
 void CCEAGLView::drawSubviews() {
-  std::vector<std::pair<Subview*, host::TextField*>> shown;
+  const int64_t now = host::clock().nowMicros();
+  const int pixelWidth = static_cast<int>(_size.width);
+  const int pixelHeight = static_cast<int>(_size.height);
+  std::vector<std::pair<Subview*, host::MoviePlayer*>>& movies = _shownMovies;
+  std::vector<std::pair<Subview*, host::TextField*>>& fields = _shownFields;
+  movies.clear();
+  fields.clear();
   for (Subview* subview : _subviews) {
+    if (host::MoviePlayer* movie = subview->nativeMovie()) {
+      movie->update(now, pixelWidth, pixelHeight, _contentScaleFactor);
+      if (!movie->isHidden() && movie->hasPicture()) movies.emplace_back(subview, movie);
+    }
     host::TextField* field = subview->nativeField();
-    if (field != nullptr && !field->isHidden()) shown.emplace_back(subview, field);
+    if (field != nullptr && !field->isHidden()) fields.emplace_back(subview, field);
   }
-  if (shown.empty()) return;
+  if (movies.empty() && fields.empty()) return;
   if (_overlayProgram == 0) _overlayProgram = buildOverlayProgram();
   if (_overlayProgram == 0) return;
 
@@ -831,7 +842,7 @@ void CCEAGLView::drawSubviews() {
   glDisable(GL_STENCIL_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the fields draw premultiplied
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the pictures are premultiplied
   glUseProgram(_overlayProgram);
   glUniform1i(glGetUniformLocation(_overlayProgram, "u_texture"), 0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -839,42 +850,61 @@ void CCEAGLView::drawSubviews() {
   glEnableVertexAttribArray(0);
   glEnableVertexAttribArray(1);
 
-  const int64_t now = host::clock().nowMicros();
-  for (const auto& [subview, field] : shown) {
+  const float viewWidth = _size.width / _contentScaleFactor;
+  const float viewHeight = _size.height / _contentScaleFactor;
+  for (const auto& [subview, movie] : movies) {
+    const host::MovieViewFrame frame = movie->displayFrame(viewWidth, viewHeight);
+    drawOverlay(subview, {movie->picture().data(), movie->pictureWidth(), movie->pictureHeight(),
+                          movie->pictureRevision(), frame.x, frame.y, frame.width, frame.height});
+  }
+  for (const auto& [subview, field] : fields) {
     field->render(_contentScaleFactor, now);
-    if (field->imageWidth() == 0 || field->imageHeight() == 0) continue;
-    auto overlay = std::find_if(_overlays.begin(), _overlays.end(),
-                                [subview = subview](const Overlay& o) { return o.subview == subview; });
-    if (overlay == _overlays.end()) {
-      Overlay created{subview, 0, 0};
-      glGenTextures(1, &created.texture);
-      glBindTexture(GL_TEXTURE_2D, created.texture);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      _overlays.push_back(created);
-      overlay = _overlays.end() - 1;
-    }
-    glBindTexture(GL_TEXTURE_2D, overlay->texture);
-    if (overlay->renders != field->renderCount()) {
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, field->imageWidth(), field->imageHeight(), 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, field->image().data());
-      overlay->renders = field->renderCount();
-      ++_overlayUploads;
-    }
     const host::FieldFrame& frame = field->frame();
-    const float x0 = frame.x * _contentScaleFactor / _size.width * 2 - 1;
-    const float x1 = (frame.x + frame.width) * _contentScaleFactor / _size.width * 2 - 1;
-    const float y0 = 1 - frame.y * _contentScaleFactor / _size.height * 2;
-    const float y1 = 1 - (frame.y + frame.height) * _contentScaleFactor / _size.height * 2;
-    const GLfloat positions[] = {x0, y0, x1, y0, x0, y1, x1, y1};
-    const GLfloat texCoords[] = {0, 0, 1, 0, 0, 1, 1, 1};  // image rows run top-down
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, positions);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    drawOverlay(subview, {field->image().data(), field->imageWidth(), field->imageHeight(), field->renderCount(),
+                          frame.x, frame.y, frame.width, frame.height});
   }
   saved.restore();
+}
+
+void CCEAGLView::drawOverlay(const Subview* subview, const OverlayPicture& picture) {
+  if (picture.width == 0 || picture.height == 0) return;
+  auto overlay = std::find_if(_overlays.begin(), _overlays.end(),
+                              [subview](const Overlay& o) { return o.subview == subview; });
+  if (overlay == _overlays.end()) {
+    Overlay created{subview, 0, 0, 0, 0};
+    glGenTextures(1, &created.texture);
+    glBindTexture(GL_TEXTURE_2D, created.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    _overlays.push_back(created);
+    overlay = _overlays.end() - 1;
+  }
+  glBindTexture(GL_TEXTURE_2D, overlay->texture);
+  if (overlay->renders != picture.revision) {
+    // A picture of the texture's size replaces its pixels in place.
+    if (overlay->width == picture.width && overlay->height == picture.height) {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture.width, picture.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                      picture.pixels);
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   picture.pixels);
+      overlay->width = picture.width;
+      overlay->height = picture.height;
+    }
+    overlay->renders = picture.revision;
+    ++_overlayUploads;
+  }
+  const float x0 = picture.x * _contentScaleFactor / _size.width * 2 - 1;
+  const float x1 = (picture.x + picture.frameWidth) * _contentScaleFactor / _size.width * 2 - 1;
+  const float y0 = 1 - picture.y * _contentScaleFactor / _size.height * 2;
+  const float y1 = 1 - (picture.y + picture.frameHeight) * _contentScaleFactor / _size.height * 2;
+  const GLfloat positions[] = {x0, y0, x1, y0, x0, y1, x1, y1};
+  const GLfloat texCoords[] = {0, 0, 1, 0, 0, 1, 1, 1};  // image rows run top-down
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, positions);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
 }  // namespace gx

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/GLES.h"
@@ -17,6 +18,7 @@
 #include "math/Geometry.h"
 
 namespace host {
+class MoviePlayer;
 class TextField;
 }
 
@@ -73,10 +75,12 @@ class CCEAGLView {
   // The keyboard notifications, in the order a keyboard sends them.
   enum class KeyboardNotification { WillShow, DidShow, WillHide, DidHide };
 
-  // A native text field inside the view (an edit box's); the view closes its keyboard when a
-  // touch begins while the keyboard is shown. A subview with a field is drawn over every frame
-  // at its frame while it is not hidden, and takes the keyboard's text while it is the first
-  // responder. A subview must leave the view (removeSubview) before it dies.
+  // A native text field (an edit box's) or movie view inside the view; the view closes its
+  // keyboard when a touch begins while the keyboard is shown. A subview with a field is drawn
+  // over every frame at its frame while it is not hidden, and takes the keyboard's text while
+  // it is the first responder. A subview with a movie moves its playback on every frame and
+  // shows its picture under every field. A subview must leave the view (removeSubview) before
+  // it dies.
   class Subview {
    public:
     virtual ~Subview() = default;
@@ -84,6 +88,7 @@ class CCEAGLView {
     virtual bool isFirstResponder() const = 0;
     virtual void resignFirstResponder() = 0;
     virtual host::TextField* nativeField() { return nullptr; }
+    virtual host::MoviePlayer* nativeMovie() { return nullptr; }
     // The view is going away: the subview forgets it.
     virtual void superviewDestroyed() {}
   };
@@ -143,9 +148,10 @@ class CCEAGLView {
   // Told by a subview whose field became or stopped being the first responder: the keyboard
   // rises or falls on the next turn of the main loop, unless the need changed back meanwhile.
   void subviewResponderChanged();
-  // Draws the visible subviews' fields over the current frame (done before each present).
+  // Moves the movies on and draws the visible subviews' movies, then their fields, over the
+  // current frame (done before each present).
   void drawSubviews();
-  // Overlay textures uploaded so far (each field uploads only when it drew itself again).
+  // Overlay textures uploaded so far (each field or movie uploads only when its picture changed).
   uint64_t overlayUploads() const { return _overlayUploads; }
 
   // --- text input ---
@@ -189,6 +195,14 @@ class CCEAGLView {
   host::TextField* responderField() const;
   bool handleFieldKey(host::TextField* field, unsigned keysym, bool pressed);
   void releaseOverlay(const Subview* subview);
+  // One picture, premultiplied RGBA with rows top-down, at a frame in view points.
+  struct OverlayPicture {
+    const uint8_t* pixels;
+    int width, height;
+    uint64_t revision;  // moves when the pixels change
+    float x, y, frameWidth, frameHeight;
+  };
+  void drawOverlay(const Subview* subview, const OverlayPicture& picture);
   void handleKey(unsigned keysym, bool pressed);
 
   std::unique_ptr<CCES2Renderer> _renderer;   // context and framebuffer, owned
@@ -210,16 +224,20 @@ class CCEAGLView {
   bool _hasKeyboardShowNotification = false;  // a will-show notification is remembered
   Rect _keyboardShowBegin, _keyboardShowEnd;  // ... and its frames
   float _keyboardShowDuration = 0;
-  std::vector<Subview*> _subviews;  // native text fields, not owned
+  std::vector<Subview*> _subviews;  // native text fields and movie views, not owned
   bool _keyboardWanted = false;        // the keyboard is up, or on its way up
   bool _keyboardCheckPending = false;  // a refreshKeyboard check is posted
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // posted work checks it
   struct Overlay {
     const Subview* subview;
     unsigned texture;  // GL texture name
-    uint64_t renders;  // the field's render count when uploaded
+    uint64_t renders;  // the picture's revision when uploaded
+    int width, height; // the texture's size
   };
   std::vector<Overlay> _overlays;  // one texture per subview that was drawn
+  // The subviews shown this frame, kept so that a frame allocates nothing.
+  std::vector<std::pair<Subview*, host::MoviePlayer*>> _shownMovies;
+  std::vector<std::pair<Subview*, host::TextField*>> _shownFields;
   unsigned _overlayProgram = 0;    // built on first use
   uint64_t _overlayUploads = 0;
   GLViewImpl* _glView = nullptr;    // the wrapper that installed this view; not owned

@@ -18,6 +18,9 @@ int register_all_gx_simpleaudio(lua_State* L);
 // Binding module "experimental" (Lua module "ccexp"): the fast tile map and its layer.
 int register_all_gx_experimental(lua_State* L);
 
+// Binding module "experimental_video" (Lua module "ccexp"): "ccexp.VideoPlayer".
+int register_all_gx_experimental_video(lua_State* L);
+
 // Binding module "physics" (Lua module "cc"): bodies, shapes, the world, joints, contacts.
 int register_all_gx_physics(lua_State* L);
 

@@ -35,13 +35,6 @@ int TMXLayer_getTileGIDAt(lua_State* L) {
 
 int register_all_gx_experimental_manual(lua_State* L) {
   if (L == nullptr) return 0;
-  lua_pushstring(L, "ccexp.TMXLayer");
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  if (lua_istable(L, -1)) {
-    lua_pushstring(L, "getTileGIDAt");
-    lua_pushcfunction(L, gx::lua_experimental::TMXLayer_getTileGIDAt);
-    lua_rawset(L, -3);
-  }
-  lua_pop(L, 1);
+  gx::lua_manual::addClassFunction(L, "ccexp.TMXLayer", "getTileGIDAt", gx::lua_experimental::TMXLayer_getTileGIDAt);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua-bindings/LuaBindingTemplates.h"
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
+#include "scripting/lua-bindings/manual/lua_gx_experimental_video_manual.h"
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "ui/CheckBox.h"
@@ -24,8 +25,8 @@ int register_ui_moudle(lua_State* L) {
   lua_getglobal(L, "_G");
   if (lua_istable(L, -1)) {
     register_all_gx_ui(L);
-    // Later steps, each added with what it registers: the video player and its manual
-    // additions.
+    register_all_gx_experimental_video(L);
+    register_all_gx_experimental_video_manual(L);
   }
   lua_pop(L, 1);
   return 1;

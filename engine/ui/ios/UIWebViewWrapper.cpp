@@ -1,0 +1,154 @@
+#include "ui/ios/UIWebViewWrapper.h"
+
+#include <cctype>
+
+#include "base/Director.h"
+#include "host/Bundle.h"
+#include "platform/GLView.h"
+
+namespace gx::ui {
+
+namespace {
+
+const void* eaglView() {
+  GLView* view = Director::getInstance()->getOpenGLView();
+  return view != nullptr ? view->getEAGLView() : nullptr;
+}
+
+// The scheme of a URL ("http" of "http://host/"), empty when it has none: a letter, then
+// letters, digits, "+", "-" or ".", then ":".
+std::string schemeOf(const std::string& url) {
+  if (url.empty() || !std::isalpha(static_cast<unsigned char>(url[0]))) return {};
+  for (size_t i = 1; i < url.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(url[i]);
+    if (c == ':') return url.substr(0, i);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
+  }
+  return {};
+}
+
+std::string fileURL(const std::string& path) {
+  return "file://" + path;
+}
+
+}  // namespace
+
+std::unique_ptr<UIWebViewWrapper> UIWebViewWrapper::webViewWrapper() {
+  return std::make_unique<UIWebViewWrapper>();
+}
+
+UIWebViewWrapper::~UIWebViewWrapper() {
+  if (_uiWebView) {
+    _uiWebView->setDelegate(nullptr);
+    _uiWebView->setSuperview(nullptr);
+    _uiWebView.reset();
+  }
+  _jsScheme.clear();
+}
+
+void UIWebViewWrapper::setupWebView() {
+  if (!_uiWebView) {
+    _uiWebView = std::make_unique<host::WebView>();
+    _uiWebView->setDelegate(this);
+  }
+  if (_uiWebView->superview() == nullptr) _uiWebView->setSuperview(eaglView());
+}
+
+void UIWebViewWrapper::setVisible(bool visible) {
+  if (_uiWebView) _uiWebView->setHidden(!visible);
+}
+
+void UIWebViewWrapper::setFrameWithX(float x, float y, float width, float height) {
+  if (!_uiWebView) setupWebView();
+  const host::WebViewFrame frame{x, y, width, height};
+  if (_uiWebView->frame() != frame) _uiWebView->setFrame(frame);
+}
+
+std::string UIWebViewWrapper::getFixedBaseUrl(const std::string& baseURL) {
+  std::string fixed;
+  // A URL with a scheme is complete: put after the resources it would name nothing.
+  if ((!baseURL.empty() && baseURL[0] == '/') || !schemeOf(baseURL).empty()) {
+    fixed = baseURL;
+  } else {
+    fixed = host::bundlePath() + "/" + baseURL;
+  }
+  for (size_t space = fixed.find(' '); space != std::string::npos; space = fixed.find(' ', space + 3)) {
+    fixed.replace(space, 1, "%20");
+  }
+  if (fixed.empty() || fixed.back() != '/') fixed += '/';
+  return fixed;
+}
+
+void UIWebViewWrapper::loadData(const std::string& data, const std::string& mimeType,
+                                const std::string& textEncodingName, const std::string& baseURL) {
+  if (_uiWebView) _uiWebView->loadData(data, mimeType, textEncodingName, getFixedBaseUrl(baseURL));
+}
+
+void UIWebViewWrapper::loadHTMLString(const std::string& string, const std::string& baseURL) {
+  if (_uiWebView) _uiWebView->loadHTMLString(string, getFixedBaseUrl(baseURL));
+}
+
+void UIWebViewWrapper::loadUrl(const std::string& urlString) {
+  if (!_uiWebView) setupWebView();
+  _uiWebView->loadRequest(urlString);
+}
+
+void UIWebViewWrapper::loadFile(const std::string& filePath) {
+  if (!_uiWebView) setupWebView();
+  _uiWebView->loadRequest(fileURL(filePath));
+}
+
+void UIWebViewWrapper::stopLoading() {
+  if (_uiWebView) _uiWebView->stopLoading();
+}
+
+void UIWebViewWrapper::reload() {
+  if (_uiWebView) _uiWebView->reload();
+}
+
+bool UIWebViewWrapper::canGoBack() const {
+  return _uiWebView && _uiWebView->canGoBack();
+}
+
+bool UIWebViewWrapper::canGoForward() const {
+  return _uiWebView && _uiWebView->canGoForward();
+}
+
+void UIWebViewWrapper::goBack() {
+  if (_uiWebView) _uiWebView->goBack();
+}
+
+void UIWebViewWrapper::goForward() {
+  if (_uiWebView) _uiWebView->goForward();
+}
+
+void UIWebViewWrapper::evaluateJS(const std::string& js) {
+  if (!_uiWebView) setupWebView();
+  _uiWebView->stringByEvaluatingJavaScriptFromString(js);
+}
+
+void UIWebViewWrapper::setScalesPageToFit(bool scalesPageToFit) {
+  if (_uiWebView) _uiWebView->setScalesPageToFit(scalesPageToFit);
+}
+
+// The game's scheme never loads: its URLs are messages for the game.
+bool UIWebViewWrapper::shouldStartLoadWithRequest(host::WebView& /*view*/, const std::string& url) {
+  if (!_jsScheme.empty() && schemeOf(url) == _jsScheme) {
+    if (onJsCallback) onJsCallback(url);
+    return false;
+  }
+  if (shouldStartLoading && !url.empty()) return shouldStartLoading(url);
+  return true;
+}
+
+void UIWebViewWrapper::webViewDidFinishLoad(host::WebView& view) {
+  if (didFinishLoading) didFinishLoading(view.currentURL());
+}
+
+void UIWebViewWrapper::didFailLoadWithError(host::WebView& /*view*/, const host::WebError& error) {
+  if (!didFailLoading) return;
+  const auto failing = error.userInfo.find(host::WebError::kFailingURLStringKey);
+  if (failing != error.userInfo.end()) didFailLoading(failing->second);
+}
+
+}  // namespace gx::ui
