@@ -13,6 +13,7 @@
 #include "editor-support/studio/ActionManagerEx.h"
 #include "editor-support/studio/CocoLoader.h"
 #include "editor-support/studio/DictionaryHelper.h"
+#include "editor-support/studio/JsonDocument.h"
 #include "editor-support/studio/TextToNumber.h"
 #include "editor-support/studio/WidgetPropertiesReader0250.h"
 #include "editor-support/studio/WidgetPropertiesReader0300.h"
@@ -132,9 +133,9 @@ Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
   setFilePathFromFileName(this, name);
   rapidjson::Document document;
   const std::string content = gx::FileUtils::getInstance()->getStringFromFile(name);
-  document.Parse(content.c_str());
-  // A file that is missing or not JSON reads as an empty document: no version, no tree.
-  if (document.HasParseError()) document.SetObject();
+  // A file that is missing, not JSON or nested too deep reads as an empty document: no
+  // version, no tree.
+  if (!parseJsonDocument(document, content.data(), content.size(), name)) document.SetObject();
   const char* version = DictionaryHelper::getInstance()->getStringValue_json(document, "version");
   LoadReader<WidgetPropertiesReader> reader(version != nullptr && getVersionInteger(version) > 249
                                                 ? static_cast<WidgetPropertiesReader*>(new WidgetPropertiesReader0300())

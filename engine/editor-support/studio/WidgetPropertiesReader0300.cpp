@@ -6,6 +6,7 @@
 #include "editor-support/studio/ActionManagerEx.h"
 #include "editor-support/studio/CocoLoader.h"
 #include "editor-support/studio/DictionaryHelper.h"
+#include "editor-support/studio/JsonDocument.h"
 #include "editor-support/studio/TextToNumber.h"
 #include "editor-support/studio/widget-readers/WidgetReaderProtocol.h"
 #include "ui/Layout.h"
@@ -73,10 +74,7 @@ Widget* WidgetPropertiesReader0300::widgetFromJsonDictionary(const rapidjson::Va
     reader = createWidgetReaderProtocol(getWidgetReaderClassName(widget));
     if (reader != nullptr && widget != nullptr) {
       setPropsForAllWidgetFromJsonDictionary(reader, widget, options);
-      rapidjson::Document custom;
-      custom.Parse(helper->getStringValue_json(options, "customProperty", ""));
-      if (custom.HasParseError()) custom.SetNull();
-      setPropsForAllCustomWidgetFromJsonDictionary(classname, widget, custom);
+      applyCustomProperty(classname, widget, helper->getStringValue_json(options, "customProperty", ""));
     }
   }
 
@@ -87,6 +85,16 @@ Widget* WidgetPropertiesReader0300::widgetFromJsonDictionary(const rapidjson::Va
   }
   --_depth;
   return widget;
+}
+
+void WidgetPropertiesReader0300::applyCustomProperty(const std::string& classType, Widget* widget,
+                                                     const std::string& text) {
+  // Text that is not JSON (the empty text included) reaches the parse function as null.
+  rapidjson::Document custom;
+  if (text.empty() || !parseJsonDocument(custom, text.data(), text.size(), classType + " customProperty")) {
+    custom.SetNull();
+  }
+  setPropsForAllCustomWidgetFromJsonDictionary(classType, widget, custom);
 }
 
 void WidgetPropertiesReader0300::setPropsForAllWidgetFromJsonDictionary(WidgetReaderProtocol* reader, Widget* widget,
@@ -186,10 +194,7 @@ Widget* WidgetPropertiesReader0300::widgetFromBinary(CocoLoader* cocoLoader, stE
           break;
         }
       }
-      rapidjson::Document custom;
-      custom.Parse(customProperty.c_str());
-      if (custom.HasParseError()) custom.SetNull();
-      setPropsForAllCustomWidgetFromJsonDictionary(classname, widget, custom);
+      applyCustomProperty(classname, widget, customProperty);
     }
   }
 

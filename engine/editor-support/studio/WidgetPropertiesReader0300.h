@@ -31,6 +31,10 @@ class WidgetPropertiesReader0300 : public WidgetPropertiesReader {
   // Adds `child` to `parent`: a page of a page view, an item of a list view, a child of a
   // layout, or (under any other widget) a child placed relative to the parent's anchor.
   static void attachChild(gx::ui::Widget* parent, gx::ui::Widget* child);
+
+ private:
+  // Parses a custom widget's "customProperty" text and hands it to the class's parse function.
+  void applyCustomProperty(const std::string& classType, gx::ui::Widget* widget, const std::string& text);
 };
 
 }  // namespace studio
