@@ -1,0 +1,78 @@
+#include "editor-support/studio/widget-readers/ReaderSupport.h"
+
+#include "CSParseBinary_generated.h"
+#include "editor-support/studio/DictionaryHelper.h"
+#include "editor-support/studio/TextToNumber.h"
+#include "editor-support/studio/widget-readers/WidgetReader.h"
+#include "editor-support/studio/GUIReader.h"
+#include "platform/FileUtils.h"
+
+namespace studio {
+
+WidgetResource jsonResource(WidgetReader& reader, const rapidjson::Value& options, const char* key) {
+  DictionaryHelper* dictionary = DictionaryHelper::getInstance();
+  const rapidjson::Value& resource = dictionary->getSubDictionary_json(options, key);
+  WidgetResource result;
+  result.type = dictionary->getIntValue_json(resource, "resourceType", 0);
+  result.path = reader.getResourcePath(resource, "path", result.resType());
+  return result;
+}
+
+WidgetResource binaryResource(WidgetReader& reader, CocoLoader* loader, stExpCocoNode* node) {
+  WidgetResource result;
+  if (loader == nullptr || node == nullptr || node->GetChildNum() < 3) return result;
+  stExpCocoNode* children = node->GetChildArray(loader);
+  if (children == nullptr) return result;
+  result.type = textToInt(children[2].GetValue(loader));
+  result.path = reader.getResourcePath(loader, node, result.resType());
+  return result;
+}
+
+std::string layoutFileFolder() {
+  return GUIReader::getInstance()->getFilePath();
+}
+
+std::string layoutFontPath(const std::string& fontName) {
+  std::string candidate = layoutFileFolder() + fontName;
+  return gx::FileUtils::getInstance()->isFileExist(candidate) ? candidate : fontName;
+}
+
+gx::Color3B color3BOf(const csb::Color& color) {
+  return gx::Color3B(color.r(), color.g(), color.b());
+}
+
+gx::Rect rectOf(const csb::CapInsets& insets) {
+  return gx::Rect(insets.x(), insets.y(), insets.width(), insets.height());
+}
+
+gx::Size sizeOf(const csb::FlatSize& size) {
+  return gx::Size(size.width(), size.height());
+}
+
+void setContentSizeFromOptions(gx::ui::Widget* widget, const csb::WidgetOptions* widgetOptions) {
+  if (widget != nullptr && widgetOptions != nullptr && widgetOptions->size() != nullptr) {
+    widget->setContentSize(sizeOf(*widgetOptions->size()));
+  }
+}
+
+bool readCapInsetsAttribute(const std::string& name, const char* value, csb::CapInsets& insets) {
+  auto number = static_cast<float>(textToDouble(value));
+  if (name == "Scale9OriginX") {
+    insets.mutate_x(number);
+  } else if (name == "Scale9OriginY") {
+    insets.mutate_y(number);
+  } else if (name == "Scale9Width") {
+    insets.mutate_width(number);
+  } else if (name == "Scale9Height") {
+    insets.mutate_height(number);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+float attributeFloat(const tinyxml2::XMLElement* element, const char* name) {
+  return static_cast<float>(textToDouble(element != nullptr ? element->Attribute(name) : nullptr));
+}
+
+}  // namespace studio
