@@ -8,6 +8,7 @@
 #include "base/ConsoleLog.h"
 #include "base/Data.h"
 #include "base/ObjectFactory.h"
+#include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/loader/NodeReader.h"
 #include "editor-support/studio/loader/ProjectNodeReader.h"
 #include "editor-support/studio/loader/SingleNodeReader.h"
@@ -34,16 +35,6 @@ const ReaderEntry kNodeReaders[] = {
     {"NodeReader", &studio::NodeReader::createInstance},
     {"SingleNodeReader", &studio::SingleNodeReader::createInstance},
     {"SpriteReader", &studio::SpriteReader::createInstance},
-};
-
-// The first editor's class names and the current ones.
-struct ClassRename {
-  const char* from;
-  const char* to;
-};
-const ClassRename kClassRenames[] = {
-    {"Panel", "Layout"},   {"TextArea", "Text"},         {"TextButton", "Button"},
-    {"Label", "Text"},     {"LabelAtlas", "TextAtlas"},  {"LabelBMFont", "TextBMFont"},
 };
 
 // The text after the last "." (the whole name when there is none).
@@ -263,10 +254,7 @@ bool CSLoader::verifyOptions(const studio::NodeReaderProtocol& reader, const fla
 // ---------------------------------------------------------------------------
 
 std::string CSLoader::getGUIClassName(const std::string& name) {
-  for (const ClassRename& rename : kClassRenames) {
-    if (name == rename.from) return rename.to;
-  }
-  return name;
+  return studio::WidgetPropertiesReader::getGUIClassName(name);
 }
 
 bool CSLoader::bindCallback(const std::string& callbackName, const std::string& callbackType, ui::Widget* sender,
