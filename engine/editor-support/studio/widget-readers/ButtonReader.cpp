@@ -74,9 +74,9 @@ void ButtonReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader
   int red = 255, green = 255, blue = 255;
   beginSetBasicProperties(widget);
   forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
-    if (setBasicPropertyFromBinary(widget, loader, node)) return;
+    if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
     if (key == "scale9Enable") {
-      button->setScale9Enabled(textIsOne(value));
+      button->setScale9Enabled(textToBool(value));
     } else if (key == "normalData" || key == "pressedData" || key == "disabledData") {
       WidgetResource image = binaryResource(*this, loader, node);
       if (key == "normalData") button->loadTextureNormal(image.path, image.resType());

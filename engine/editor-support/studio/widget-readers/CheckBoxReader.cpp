@@ -67,8 +67,8 @@ void CheckBoxReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* load
   auto* checkBox = dynamic_cast<CheckBox*>(widget);
   if (checkBox == nullptr) return;
   beginSetBasicProperties(widget);
-  forEachBinaryOption(loader, options, [&](const std::string& key, const char*, stExpCocoNode* node) {
-    if (setBasicPropertyFromBinary(widget, loader, node)) return;
+  forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
+    if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
     for (const CheckBoxImage& image : kImages) {
       if (key != image.key) continue;
       WidgetResource resource = binaryResource(*this, loader, node);

@@ -7,6 +7,7 @@
 #include "2d/SpriteFrameCache.h"
 #include "base/Value.h"
 #include "editor-support/studio/widget-readers/ReaderSupport.h"
+#include "editor-support/studio/widget-readers/WidgetReader.h"
 #include "platform/FileUtils.h"
 
 namespace studio {
@@ -51,9 +52,7 @@ std::vector<std::string>& conversionTextures() {
 }
 
 int resourceTypeOfText(const std::string& typeText) {
-  if (typeText == "Normal" || typeText == "Default") return 0;
-  if (typeText == "MarkedSubImage") return isSimulatorConversion() ? 0 : 1;
-  return 1;
+  return WidgetReader::getResourceType(typeText, isSimulatorConversion());
 }
 
 ResourceElement readResourceElement(const tinyxml2::XMLElement* element) {

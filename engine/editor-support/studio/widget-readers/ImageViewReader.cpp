@@ -57,9 +57,9 @@ void ImageViewReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loa
   gx::Rect capInsets;
   beginSetBasicProperties(widget);
   forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
-    if (setBasicPropertyFromBinary(widget, loader, node)) return;
+    if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
     if (key == "scale9Enable") {
-      imageView->setScale9Enabled(textIsOne(value));
+      imageView->setScale9Enabled(textToBool(value));
     } else if (key == "fileNameData") {
       WidgetResource image = binaryResource(*this, loader, node);
       imageView->loadTexture(image.path, image.resType());

@@ -56,9 +56,9 @@ void LoadingBarReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* lo
   // A bar whose options carry no percent keeps its own, as a whole number.
   int percent = saturatedInt(bar->getPercent());
   forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
-    if (setBasicPropertyFromBinary(widget, loader, node)) return;
+    if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
     if (key == "scale9Enable") {
-      bar->setScale9Enabled(textIsOne(value));
+      bar->setScale9Enabled(textToBool(value));
     } else if (key == "textureData") {
       WidgetResource image = binaryResource(*this, loader, node);
       bar->loadTexture(image.path, image.resType());

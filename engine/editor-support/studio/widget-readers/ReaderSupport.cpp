@@ -14,17 +14,14 @@ WidgetResource jsonResource(WidgetReader& reader, const rapidjson::Value& option
   const rapidjson::Value& resource = dictionary->getSubDictionary_json(options, key);
   WidgetResource result;
   result.type = dictionary->getIntValue_json(resource, "resourceType", 0);
-  result.path = reader.getResourcePath(resource, "path", result.resType());
+  result.path = reader.getResourcePath(resource, "path", result.type);
   return result;
 }
 
 WidgetResource binaryResource(WidgetReader& reader, CocoLoader* loader, stExpCocoNode* node) {
   WidgetResource result;
-  if (loader == nullptr || node == nullptr || node->GetChildNum() < 3) return result;
-  stExpCocoNode* children = node->GetChildArray(loader);
-  if (children == nullptr) return result;
-  result.type = textToInt(children[2].GetValue(loader));
-  result.path = reader.getResourcePath(loader, node, result.resType());
+  result.type = WidgetReader::getResourceType(loader, node);
+  result.path = reader.getResourcePath(loader, node, result.type);
   return result;
 }
 
@@ -58,13 +55,13 @@ void setContentSizeFromOptions(gx::ui::Widget* widget, const csb::WidgetOptions*
 bool readCapInsetsAttribute(const std::string& name, const char* value, csb::CapInsets& insets) {
   auto number = static_cast<float>(textToDouble(value));
   if (name == "Scale9OriginX") {
-    insets.mutate_x(number);
+    insets = csb::CapInsets(number, insets.y(), insets.width(), insets.height());
   } else if (name == "Scale9OriginY") {
-    insets.mutate_y(number);
+    insets = csb::CapInsets(insets.x(), number, insets.width(), insets.height());
   } else if (name == "Scale9Width") {
-    insets.mutate_width(number);
+    insets = csb::CapInsets(insets.x(), insets.y(), number, insets.height());
   } else if (name == "Scale9Height") {
-    insets.mutate_height(number);
+    insets = csb::CapInsets(insets.x(), insets.y(), insets.width(), number);
   } else {
     return false;
   }

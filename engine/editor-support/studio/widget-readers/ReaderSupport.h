@@ -34,7 +34,7 @@ struct WidgetResource {
 // its "path" resolved for that type (empty when missing).
 WidgetResource jsonResource(WidgetReader& reader, const rapidjson::Value& options, const char* key);
 // A binary resource node: type from child 2 and path from child 0. A node with fewer than
-// three children has no type: its resource is the empty path of type 0.
+// three children has no type (-1): its resource is the empty path.
 WidgetResource binaryResource(WidgetReader& reader, CocoLoader* loader, stExpCocoNode* node);
 
 // The folder of the UI layout file being read, where the 1.x forms' file names start.

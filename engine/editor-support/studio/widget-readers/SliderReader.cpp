@@ -79,9 +79,9 @@ void SliderReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader
   int percent = slider->getPercent();
   float length = 0;
   forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
-    if (setBasicPropertyFromBinary(widget, loader, node)) return;
+    if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
     if (key == "scale9Enable") {
-      slider->setScale9Enabled(textIsOne(value));
+      slider->setScale9Enabled(textToBool(value));
     } else if (key == "percent") {
       percent = textToInt(value);
     } else if (key == "length") {

@@ -47,7 +47,7 @@ void TextAtlasReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loa
   float itemWidth = 0, itemHeight = 0;
   beginSetBasicProperties(widget);
   forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
-    if (setBasicPropertyFromBinary(widget, loader, node)) return;
+    if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
     if (key == "stringValue") {
       stringValue = value;
     } else if (key == "charMapFileData") {
