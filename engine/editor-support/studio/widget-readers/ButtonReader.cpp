@@ -75,6 +75,7 @@ void ButtonReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader
   beginSetBasicProperties(widget);
   forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
     if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
+    if (readCapInsetsKey(key, textToFloat(value), capInsets)) return;
     if (key == "scale9Enable") {
       button->setScale9Enabled(textToBool(value));
     } else if (key == "normalData" || key == "pressedData" || key == "disabledData") {
@@ -84,14 +85,6 @@ void ButtonReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader
       if (key == "disabledData") button->loadTextureDisabled(image.path, image.resType());
     } else if (key == "text") {
       button->setTitleText(value);
-    } else if (key == "capInsetsX") {
-      capInsets.origin.x = textToFloat(value);
-    } else if (key == "capInsetsY") {
-      capInsets.origin.y = textToFloat(value);
-    } else if (key == "capInsetsWidth") {
-      capInsets.size.width = textToFloat(value);
-    } else if (key == "capInsetsHeight") {
-      capInsets.size.height = textToFloat(value);
     } else if (key == "scale9Width") {
       scale9Size.width = textToFloat(value);
     } else if (key == "scale9Height") {

@@ -58,6 +58,7 @@ void ImageViewReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loa
   beginSetBasicProperties(widget);
   forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
     if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
+    if (readCapInsetsKey(key, textToFloat(value), capInsets)) return;
     if (key == "scale9Enable") {
       imageView->setScale9Enabled(textToBool(value));
     } else if (key == "fileNameData") {
@@ -67,14 +68,6 @@ void ImageViewReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loa
       imageView->setContentSize(gx::Size(textToFloat(value), imageView->getContentSize().height));
     } else if (key == "scale9Height") {
       imageView->setContentSize(gx::Size(imageView->getContentSize().width, textToFloat(value)));
-    } else if (key == "capInsetsX") {
-      capInsets.origin.x = textToFloat(value);
-    } else if (key == "capInsetsY") {
-      capInsets.origin.y = textToFloat(value);
-    } else if (key == "capInsetsWidth") {
-      capInsets.size.width = textToFloat(value);
-    } else if (key == "capInsetsHeight") {
-      capInsets.size.height = textToFloat(value);
     }
   });
   if (imageView->isScale9Enabled()) imageView->setCapInsets(capInsets);

@@ -143,6 +143,7 @@ void LayoutReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader
   int layoutType = 0;
   forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
     if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
+    if (readCapInsetsKey(key, textToFloat(value), capInsets)) return;
     if (int* channel = colors.channel(key)) {
       *channel = textToInt(value);
     } else if (key == "adaptScreen") {
@@ -163,14 +164,6 @@ void LayoutReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader
     } else if (key == "backGroundImageData") {
       WidgetResource image = binaryResource(*this, loader, node);
       if (node->GetChildNum() > 0) layout->setBackGroundImage(image.path, image.resType());
-    } else if (key == "capInsetsX") {
-      capInsets.origin.x = textToFloat(value);
-    } else if (key == "capInsetsY") {
-      capInsets.origin.y = textToFloat(value);
-    } else if (key == "capInsetsWidth") {
-      capInsets.size.width = textToFloat(value);
-    } else if (key == "capInsetsHeight") {
-      capInsets.size.height = textToFloat(value);
     } else if (key == "layoutType") {
       layoutType = textToInt(value);
     }

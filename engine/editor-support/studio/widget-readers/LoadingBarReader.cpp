@@ -57,19 +57,12 @@ void LoadingBarReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* lo
   int percent = saturatedInt(bar->getPercent());
   forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
     if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
+    if (readCapInsetsKey(key, textToFloat(value), capInsets)) return;
     if (key == "scale9Enable") {
       bar->setScale9Enabled(textToBool(value));
     } else if (key == "textureData") {
       WidgetResource image = binaryResource(*this, loader, node);
       bar->loadTexture(image.path, image.resType());
-    } else if (key == "capInsetsX") {
-      capInsets.origin.x = textToFloat(value);
-    } else if (key == "capInsetsY") {
-      capInsets.origin.y = textToFloat(value);
-    } else if (key == "capInsetsWidth") {
-      capInsets.size.width = textToFloat(value);
-    } else if (key == "capInsetsHeight") {
-      capInsets.size.height = textToFloat(value);
     } else if (key == "direction") {
       bar->setDirection(static_cast<LoadingBar::Direction>(textToInt(value)));
     } else if (key == "percent") {

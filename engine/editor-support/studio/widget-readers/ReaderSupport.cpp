@@ -68,6 +68,21 @@ bool readCapInsetsAttribute(const std::string& name, const char* value, csb::Cap
   return true;
 }
 
+bool readCapInsetsKey(const std::string& key, float value, gx::Rect& insets) {
+  if (key == "capInsetsX") {
+    insets.origin.x = value;
+  } else if (key == "capInsetsY") {
+    insets.origin.y = value;
+  } else if (key == "capInsetsWidth") {
+    insets.size.width = value;
+  } else if (key == "capInsetsHeight") {
+    insets.size.height = value;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 float attributeFloat(const tinyxml2::XMLElement* element, const char* name) {
   return static_cast<float>(textToDouble(element != nullptr ? element->Attribute(name) : nullptr));
 }

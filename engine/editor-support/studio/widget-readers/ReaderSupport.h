@@ -87,6 +87,9 @@ void setContentSizeFromOptions(gx::ui::Widget* widget, const csb::WidgetOptions*
 // The XML source's cap-inset attributes ("Scale9OriginX", "Scale9OriginY", "Scale9Width",
 // "Scale9Height"); false for any other attribute.
 bool readCapInsetsAttribute(const std::string& name, const char* value, csb::CapInsets& insets);
+// The 1.x forms' cap-inset keys ("capInsetsX", "capInsetsY", "capInsetsWidth",
+// "capInsetsHeight"); false for any other key.
+bool readCapInsetsKey(const std::string& key, float value, gx::Rect& insets);
 // A number of an XML attribute (atof), narrowed to float; 0 for an absent attribute.
 float attributeFloat(const tinyxml2::XMLElement* element, const char* name);
 // A channel of a colour read from a file: the integer's low 8 bits.
