@@ -1,0 +1,181 @@
+#!/usr/bin/python3
+"""Writes the widget fixtures of this folder: each widget's 1.x options as JSON and in the
+binary form (through cocobin.py), the same values, and a .csb layout holding one widget of
+every kind that draws (through csb.py's builders over the engine's schema).
+
+Run it with Debian's Python (/usr/bin/python3, which has python3-flatbuffers):
+    /usr/bin/python3 tests/data/studio/widgets.py
+
+Resource paths of the 1.x forms are relative to tests/data/ (the tests read the layouts
+from that folder); those of the .csb file are relative to the test data folder too, since
+the tests search it.
+
+Files written to widgets/:
+    <case>.json, <case>.bin   the options of one widget (see CASES)
+    all.csb                   a 240 x 160 layout with a gradient, and the widgets of RENDERED
+"""
+
+import importlib
+import json
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import cocobin  # noqa: E402
+import csb  # noqa: E402
+
+OUT = os.path.join(HERE, "widgets")
+
+
+def image(path, resource_type=0, plist=""):
+    # Members in the order the binary readers take them by position: path, plist, type.
+    return {"path": path, "plistFile": plist, "resourceType": resource_type}
+
+
+RED = image("studio/red.png")
+COMMON = {"name": "w", "tag": 7, "x": 30, "y": 40}
+
+# The options of one widget each. The cross-road tests read the same case on the JSON and the
+# binary road and compare with an XML element of the same values.
+CASES = {
+    "button": dict(COMMON, scale9Enable=True, normalData=RED, capInsetsX=1, capInsetsY=2, capInsetsWidth=3,
+                   capInsetsHeight=4, scale9Width=60, scale9Height=40, text="Go", textColorR=10, textColorG=20,
+                   textColorB=30, fontSize=18),
+    "button_bare": dict(COMMON),
+    "checkbox": dict(COMMON, backGroundBoxData=RED, frontCrossData=image("studio/blue.png")),
+    "imageview_scale9": dict(COMMON, scale9Enable=True, fileNameData=RED),
+    "loadingbar": dict(COMMON, textureData=RED, percent=50, direction=1),
+    "loadingbar_bare": dict(COMMON),
+    "slider": dict(COMMON, percent=30, barFileNameData=RED),
+    "slider_bare": dict(COMMON),
+    "textatlas": dict(COMMON, charMapFileData=image("text/maps/digits.png"), stringValue="123", itemWidth=16,
+                      itemHeight=24.9, startCharMap="0"),
+    "textatlas_defaults": dict(COMMON, charMapFileData=image("text/maps/digits.png")),
+    "textatlas_frame": dict(COMMON, charMapFileData=image("digits.png", 1), stringValue="123", itemWidth=16,
+                            itemHeight=24, startCharMap="0"),
+    "textatlas_huge": dict(COMMON, charMapFileData=image("text/maps/digits.png"), stringValue="1",
+                           itemWidth=1e300, itemHeight=-1e300, startCharMap="0"),
+    "text": dict(COMMON, text="Hi", fontSize=30, hAlignment=1),
+    "text_bare": dict(COMMON),
+    "bmfont": dict(COMMON, fileNameData=image("text/mono.fnt"), text="AB"),
+    "textfield": dict(COMMON, text="abc", placeHolder="type", maxLengthEnable=True, maxLength=5,
+                      passwordEnable=True, passwordStyleText="#"),
+    "textfield_bare": dict(COMMON),
+    "layout": dict(COMMON, clipAble=True, colorType=2, bgStartColorR=10, bgStartColorG=20, bgStartColorB=30,
+                   bgEndColorR=40, bgEndColorG=50, bgEndColorB=60, bgColorOpacity=128, width=100, height=80),
+    "layout_bare": dict(COMMON),
+    "scrollview": dict(COMMON, width=100, height=80, innerWidth=300, innerHeight=400, direction=2,
+                       bounceEnable=True),
+    "scrollview_bare": dict(COMMON, width=100, height=80),
+    "scrollview_huge": dict(COMMON, width=100, height=80, direction=1e300),
+    "listview": dict(COMMON, width=100, height=80, direction=1, gravity=2, itemMargin=7.5),
+    "listview_bare": dict(COMMON, width=100, height=80),
+}
+
+
+def write(name, data):
+    os.makedirs(OUT, exist_ok=True)
+    with open(os.path.join(OUT, name), "wb") as f:
+        f.write(data)
+
+
+def one_layout():
+    """all.csb: a 240 x 160 layout whose background is a vertical gradient from red (bottom,
+    start) to blue (top, end), holding (positions are the widgets' bottom-left corners):
+        button      nine-sliced red.png, 60 x 30 at (10, 120)
+        image       red.png at (80, 120), 20 x 20
+        bar         a loading bar of white.png (20 x 20) stretched to 100 x 20 at (10, 80), 50 %
+        slider      bar white.png, ball blue.png, 100 x 20 at (120, 80), 75 %
+        atlas       "012" from digits.png in 16 x 24 cells at (10, 40)
+        bmfont      "AB" in mono.fnt at (120, 40)
+        label       the text "Hi", 20 points, at (10, 10)
+    """
+    S = csb.S
+    extra = {}
+    for name in ["ButtonOptions", "ImageViewOptions", "LoadingBarOptions", "SliderOptions", "TextAtlasOptions",
+                 "TextBMFontOptions", "TextOptions", "PanelOptions", "CapInsets", "ColorVector"]:
+        extra[name] = importlib.import_module("studio.csb." + name)
+    b = csb.flatbuffers.Builder(4096)
+
+    def common(name, position, size, anchor=(0, 0)):
+        return csb.widget(b, name=name, position=position, size=size, anchor=anchor)
+
+    def resource(path, resource_type=0, plist=""):
+        r = S["ResourceData"]
+        p, pl = b.CreateString(path), b.CreateString(plist)
+        r.Start(b)
+        r.AddPath(b, p)
+        r.AddPlistFile(b, pl)
+        r.AddResourceType(b, resource_type)
+        return r.End(b)
+
+    def table(module, name, fields):
+        """fields: (adder, value) pairs, in field order; structs are (adder, builder function)."""
+        m = extra[module]
+        getattr(m, "Start")(b) if hasattr(m, "Start") else getattr(m, module + "Start")(b)
+        for adder, value in fields:
+            add = next(getattr(m, n) for n in dir(m) if n.lower() == adder.lower())
+            add(b, value() if callable(value) else value)
+        return getattr(m, "End")(b) if hasattr(m, "End") else getattr(m, module + "End")(b)
+
+    def color(r, g, bl):
+        return lambda: S["Color"].CreateColor(b, 255, r, g, bl)
+
+    kids = []
+    w = common("button", (10, 120), (60, 30))
+    n = resource("studio/red.png")
+    kids.append(csb.node(b, "Button", table("ButtonOptions", "button", [
+        ("AddWidgetOptions", w), ("AddNormalData", n),
+        ("AddCapInsets", lambda: extra["CapInsets"].CreateCapInsets(b, 5, 5, 10, 10)),
+        ("AddScale9Size", lambda: S["FlatSize"].CreateFlatSize(b, 60, 30)), ("AddScale9Enabled", True)])))
+    w = common("image", (80, 120), (20, 20))
+    n = resource("studio/red.png")
+    kids.append(csb.node(b, "ImageView", table("ImageViewOptions", "image", [("AddWidgetOptions", w),
+                                                                               ("AddFileNameData", n)])))
+    w = common("bar", (10, 80), (100, 20))
+    n = resource("studio/white.png")
+    kids.append(csb.node(b, "LoadingBar", table("LoadingBarOptions", "bar", [
+        ("AddWidgetOptions", w), ("AddTextureData", n), ("AddPercent", 50)])))
+    w = common("slider", (120, 80), (100, 20))
+    bar = resource("studio/white.png")
+    ball = resource("studio/blue.png")
+    kids.append(csb.node(b, "Slider", table("SliderOptions", "slider", [
+        ("AddWidgetOptions", w), ("AddBarFileNameData", bar), ("AddBallNormalData", ball), ("AddPercent", 75)])))
+    w = common("atlas", (10, 40), (0, 0))
+    n = resource("text/maps/digits.png")
+    sv = b.CreateString("012")
+    sc = b.CreateString("0")
+    kids.append(csb.node(b, "TextAtlas", table("TextAtlasOptions", "atlas", [
+        ("AddWidgetOptions", w), ("AddCharMapFileData", n), ("AddStringValue", sv), ("AddStartCharMap", sc),
+        ("AddItemWidth", 16), ("AddItemHeight", 24)])))
+    w = common("bmfont", (120, 40), (0, 0))
+    n = resource("text/mono.fnt")
+    t = b.CreateString("AB")
+    kids.append(csb.node(b, "TextBMFont", table("TextBMFontOptions", "bmfont", [
+        ("AddWidgetOptions", w), ("AddFileNameData", n), ("AddText", t)])))
+    w = common("label", (10, 10), (0, 0))
+    t = b.CreateString("Hi")
+    kids.append(csb.node(b, "Text", table("TextOptions", "label", [
+        ("AddWidgetOptions", w), ("AddFontSize", 20), ("AddText", t)])))
+
+    w = common("root", (0, 0), (240, 160))
+    root = table("PanelOptions", "root", [
+        ("AddWidgetOptions", w), ("AddBgColor", color(0, 0, 0)), ("AddBgStartColor", color(255, 0, 0)),
+        ("AddBgEndColor", color(0, 0, 255)), ("AddColorType", 2),
+        ("AddColorVector", lambda: extra["ColorVector"].CreateColorVector(b, 0, 1))])
+    write("all.csb", csb.finish(b, csb.node(b, "Layout", root, children=kids)))
+
+
+def main():
+    for name, options in CASES.items():
+        with open(os.path.join(OUT, name + ".json"), "w") as f:
+            json.dump(options, f, indent=1)
+        write(name + ".bin", cocobin.encode(options))
+    one_layout()
+
+
+if __name__ == "__main__":
+    os.makedirs(OUT, exist_ok=True)
+    main()
