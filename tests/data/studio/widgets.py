@@ -12,7 +12,8 @@ the tests search it.
 
 Files written to widgets/:
     <case>.json, <case>.bin   the options of one widget (see CASES)
-    all.csb                   a 240 x 160 layout with a gradient, and the widgets of RENDERED
+    all.csb                   a 240 x 160 layout with a gradient and a widget of each drawing kind
+and the loader's fuzz seeds fuzz/corpus/csb_node/widget_*.csb (see fuzz_seeds).
 """
 
 import importlib
@@ -168,12 +169,46 @@ def one_layout():
     write("all.csb", csb.finish(b, csb.node(b, "Layout", root, children=kids)))
 
 
+# The classes and options tables of the widget readers, for the loader's fuzz seeds.
+KINDS = [("Button", "ButtonOptions"), ("CheckBox", "CheckBoxOptions"), ("ImageView", "ImageViewOptions"),
+         ("LoadingBar", "LoadingBarOptions"), ("Slider", "SliderOptions"), ("TextAtlas", "TextAtlasOptions"),
+         ("Text", "TextOptions"), ("TextBMFont", "TextBMFontOptions"), ("TextField", "TextFieldOptions"),
+         ("Layout", "PanelOptions"), ("ScrollView", "ScrollViewOptions"), ("PageView", "PageViewOptions"),
+         ("ListView", "ListViewOptions")]
+
+
+def fuzz_seeds():
+    """fuzz/corpus/csb_node/widget_<class>.csb: a root node holding one widget of the class, its
+    first resource naming red.png (the fuzz target's image) where the table has one."""
+    seeds = os.path.join(HERE, "..", "..", "..", "fuzz", "corpus", "csb_node")
+    for classname, table in KINDS:
+        m = importlib.import_module("studio.csb." + table)
+        b = csb.flatbuffers.Builder(512)
+        common = csb.widget(b, name=classname.lower(), position=(10, 10), size=(40, 20))
+        r = csb.S["ResourceData"]
+        path = b.CreateString("red.png")
+        r.Start(b)
+        r.AddPath(b, path)
+        image = r.End(b)
+        m.Start(b)
+        csb.adder(m, "WidgetOptions")(b, common)
+        # Field 1 of every widget table is its first resource.
+        b.PrependUOffsetTRelativeSlot(1, image, 0)
+        options = m.End(b)
+        root = csb.node(b, "Node", csb.widget(b, name="root"), children=[csb.node(b, classname, options)])
+        with open(os.path.join(seeds, "widget_%s.csb" % classname), "wb") as f:
+            f.write(csb.finish(b, root))
+    with open(os.path.join(OUT, "all.csb"), "rb") as source, open(os.path.join(seeds, "widget_all.csb"), "wb") as f:
+        f.write(source.read())
+
+
 def main():
     for name, options in CASES.items():
         with open(os.path.join(OUT, name + ".json"), "w") as f:
             json.dump(options, f, indent=1)
         write(name + ".bin", cocobin.encode(options))
     one_layout()
+    fuzz_seeds()
 
 
 if __name__ == "__main__":
