@@ -13,6 +13,7 @@ the tests search it.
 Files written to widgets/:
     <case>.json, <case>.bin   the options of one widget (see CASES)
     all.csb                   a 240 x 160 layout with a gradient and a widget of each drawing kind
+    all.json, all.bin         the same layout as a 1.x UI layout file, JSON and binary
 and the loader's fuzz seeds fuzz/corpus/csb_node/widget_*.csb (see fuzz_seeds).
 """
 
@@ -169,6 +170,46 @@ def one_layout():
     write("all.csb", csb.finish(b, csb.node(b, "Layout", root, children=kids)))
 
 
+def ui_widget(classname, options, children=()):
+    # Members in the order the binary layout reader walks them.
+    return {"classname": classname, "options": options, "children": list(children)}
+
+
+def placed(name, x, y, width=0, height=0, ignore=False):
+    return {"name": name, "x": x, "y": y, "width": width, "height": height, "ignoreSize": ignore,
+            "anchorPointX": 0, "anchorPointY": 0}
+
+
+def layout_file():
+    """all.json and all.bin: the layout of all.csb as a 1.x UI layout, its files named from the
+    layout's folder."""
+    def res(path):
+        return image("../" + path)
+    kids = [
+        ui_widget("Button", dict(placed("button", 10, 120, 60, 30), scale9Enable=True, normalData=res("red.png"),
+                                 capInsetsX=5, capInsetsY=5, capInsetsWidth=10, capInsetsHeight=10,
+                                 scale9Width=60, scale9Height=30, fontSize=0)),
+        ui_widget("ImageView", dict(placed("image", 80, 120, 20, 20), fileNameData=res("red.png"))),
+        ui_widget("LoadingBar", dict(placed("bar", 10, 80, 100, 20), textureData=res("white.png"), percent=50)),
+        ui_widget("Slider", dict(placed("slider", 120, 80, 100, 20), barFileNameData=res("white.png"),
+                                 ballNormalData=res("blue.png"), percent=75)),
+        ui_widget("TextAtlas", dict(placed("atlas", 10, 40, ignore=True),
+                                    charMapFileData=res("../text/maps/digits.png"), stringValue="012",
+                                    itemWidth=16, itemHeight=24, startCharMap="0")),
+        ui_widget("TextBMFont", dict(placed("bmfont", 120, 40, ignore=True), fileNameData=res("../text/mono.fnt"),
+                                     text="AB")),
+        ui_widget("Text", dict(placed("label", 10, 10, ignore=True), text="Hi", fontSize=20)),
+    ]
+    root = ui_widget("Panel", dict(placed("root", 0, 0, 240, 160), colorType=2, bgColorR=0, bgColorG=0, bgColorB=0,
+                                   bgStartColorR=255, bgStartColorG=0, bgStartColorB=0, bgEndColorR=0,
+                                   bgEndColorG=0, bgEndColorB=255, vectorX=0, vectorY=1, bgColorOpacity=255),
+                     kids)
+    doc = {"version": "1.6.0.0", "textures": [], "designWidth": 240, "designHeight": 160, "widgetTree": root}
+    with open(os.path.join(OUT, "all.json"), "w") as f:
+        json.dump(doc, f, indent=1)
+    write("all.bin", cocobin.encode(doc))
+
+
 # The classes and options tables of the widget readers, for the loader's fuzz seeds.
 KINDS = [("Button", "ButtonOptions"), ("CheckBox", "CheckBoxOptions"), ("ImageView", "ImageViewOptions"),
          ("LoadingBar", "LoadingBarOptions"), ("Slider", "SliderOptions"), ("TextAtlas", "TextAtlasOptions"),
@@ -208,6 +249,7 @@ def main():
             json.dump(options, f, indent=1)
         write(name + ".bin", cocobin.encode(options))
     one_layout()
+    layout_file()
     fuzz_seeds()
 
 
