@@ -2,10 +2,21 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <memory>
 
+#include "2d/SpriteFrameCache.h"
 #include "base/Director.h"
+#include "base/Data.h"
 #include "base/ObjectFactory.h"
+#include "platform/FileUtils.h"
+#include "editor-support/studio/ActionManagerEx.h"
+#include "editor-support/studio/CocoLoader.h"
+#include "editor-support/studio/DictionaryHelper.h"
+#include "editor-support/studio/JsonDocument.h"
 #include "editor-support/studio/TextToNumber.h"
+#include "editor-support/studio/WidgetPropertiesReader0250.h"
+#include "editor-support/studio/WidgetPropertiesReader0300.h"
 #include "editor-support/studio/widget-readers/ButtonReader.h"
 #include "editor-support/studio/widget-readers/CheckBoxReader.h"
 #include "editor-support/studio/widget-readers/ImageViewReader.h"
@@ -132,6 +143,62 @@ int GUIReader::getVersionInteger(const char* str) {
   return static_cast<int>(version);
 }
 
+namespace {
+
+// A versioned reader lives for one load.
+template <class T>
+using LoadReader = std::unique_ptr<T, void (*)(gx::Ref*)>;
+void releaseReader(gx::Ref* reader) {
+  reader->release();
+}
+
+}  // namespace
+
+Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
+  const std::string name(fileName != nullptr ? fileName : "");
+  setFilePathFromFileName(this, name);
+  rapidjson::Document document;
+  const std::string content = gx::FileUtils::getInstance()->getStringFromFile(name);
+  // A file that is missing, not JSON or nested too deep reads as an empty document: no
+  // version, no tree.
+  if (!parseJsonDocument(document, content.data(), content.size(), name)) document.SetObject();
+  const char* version = DictionaryHelper::getInstance()->getStringValue_json(document, "version");
+  LoadReader<WidgetPropertiesReader> reader(version != nullptr && getVersionInteger(version) > 249
+                                                ? static_cast<WidgetPropertiesReader*>(new WidgetPropertiesReader0300())
+                                                : new WidgetPropertiesReader0250(),
+                                            &releaseReader);
+  return reader->createWidget(document, _filePath.c_str(), name.c_str());
+}
+
+Widget* GUIReader::widgetFromBinaryFile(const char* fileName) {
+  const std::string name(fileName != nullptr ? fileName : "");
+  setFilePathFromFileName(this, name);
+  gx::FileUtils* files = gx::FileUtils::getInstance();
+  const gx::Data data = files->getDataFromFile(files->fullPathForFilename(name));
+  if (data.isNull()) return nullptr;
+  CocoLoader loader;
+  if (!loader.ReadCocoBinBuff(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()))) {
+    return nullptr;
+  }
+  stExpCocoNode* root = loader.GetRootNode();
+  const int rootType = root->GetType(&loader);
+  if (rootType != rapidjson::kObjectType && rootType != rapidjson::kArrayType) return nullptr;
+  std::string version;
+  stExpCocoNode* members = root->GetChildArray(&loader);
+  for (int i = 0; i < root->GetChildNum(); ++i) {
+    const char* key = members[i].GetName(&loader);
+    if (key != nullptr && std::strcmp(key, "version") == 0) {
+      const char* value = members[i].GetValue(&loader);
+      version = value != nullptr ? value : "";
+      break;
+    }
+  }
+  // Old layouts were never written in the binary form.
+  if (getVersionInteger(version.c_str()) <= 249) return nullptr;
+  LoadReader<WidgetPropertiesReader0300> reader(new WidgetPropertiesReader0300(), &releaseReader);
+  return reader->createWidgetFromBinary(&loader, root, name.c_str());
+}
+
 void GUIReader::storeFileDesignSize(const char* fileName, const gx::Size& size) {
   const std::string name(fileName != nullptr ? fileName : "");
   _fileDesignSizes[name + "width"] = gx::Value(size.width);
@@ -222,6 +289,43 @@ std::string WidgetPropertiesReader::getWidgetReaderClassName(Widget* widget) {
     if (entry.is(widget)) return entry.reader;
   }
   return "WidgetReader";
+}
+
+gx::Size WidgetPropertiesReader::designSizeToStore(float width, float height) {
+  if (width > 0 && height > 0) return gx::Size(width, height);
+  gx::Director* director = gx::Director::getInstanceIfCreated();
+  return director != nullptr ? director->getWinSize() : gx::Size::ZERO;
+}
+
+void WidgetPropertiesReader::fixRootSize(Widget* root, float width, float height) {
+  if (root != nullptr && root->getContentSize().equals(gx::Size::ZERO) &&
+      dynamic_cast<gx::ui::Layout*>(root) != nullptr) {
+    root->setContentSize(gx::Size(width, height));
+  }
+}
+
+Widget* WidgetPropertiesReader::readJsonDocument(const rapidjson::Value& dic, const char* fullPath,
+                                                 const char* fileName) {
+  _filePath = fullPath != nullptr ? fullPath : "";
+  _depth = 0;
+  _tooDeep = false;
+  DictionaryHelper* helper = DictionaryHelper::getInstance();
+  const int textureCount = helper->getArrayCount_json(dic, "textures");
+  for (int i = 0; i < textureCount; ++i) {
+    const rapidjson::Value& texture = helper->getSubDictionary_json(dic, "textures", i);
+    if (texture.IsString()) {
+      gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(_filePath + texture.GetString());
+    }
+  }
+  const float width = helper->getFloatValue_json(dic, "designWidth");
+  const float height = helper->getFloatValue_json(dic, "designHeight");
+  GUIReader::getInstance()->storeFileDesignSize(fileName, designSizeToStore(width, height));
+
+  Widget* root = widgetFromJsonDictionary(helper->getSubDictionary_json(dic, "widgetTree"));
+  if (_tooDeep || root == nullptr) return nullptr;
+  fixRootSize(root, width, height);
+  ActionManagerEx::getInstance()->initWithDictionary(fileName, helper->getSubDictionary_json(dic, "animation"), root);
+  return root;
 }
 
 WidgetReaderProtocol* WidgetPropertiesReader::createWidgetReaderProtocol(const std::string& classname) {

@@ -103,6 +103,15 @@ class WidgetPropertiesReader : public gx::Ref {
   static WidgetReaderProtocol* createWidgetReaderProtocol(const std::string& classname);
 
  protected:
+  // The JSON document's steps that both readers share: sprite sheets, design size, the
+  // widget tree (through widgetFromJsonDictionary), the size of a zero-sized root layout and
+  // the animations. Null when there is no tree or it nests too deep.
+  gx::ui::Widget* readJsonDocument(const rapidjson::Value& dic, const char* fullPath, const char* fileName);
+  // The design size to record: the file's, or the window's when either side is not positive.
+  static gx::Size designSizeToStore(float width, float height);
+  // A zero-sized root layout takes the design size.
+  static void fixRootSize(gx::ui::Widget* root, float width, float height);
+
   std::string _filePath;
   // Nesting level of the widget being read; a tree deeper than GUIReader::kMaxWidgetDepth
   // makes the load fail.
