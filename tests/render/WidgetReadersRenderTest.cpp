@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "2d/Scene.h"
+#include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/loader/CSLoader.h"
 #include "platform/FileUtils.h"
 #include "support/SceneHarness.h"
 #include "support/TestData.h"
+#include "ui/Widget.h"
 
 namespace {
 
@@ -85,6 +87,38 @@ TEST_F(WidgetReadersRenderTest, EveryWidgetDrawsWhereItsOptionsPutIt) {
   EXPECT_GT(drawnBy("bmfont", 120, 40, 140, 60), 30) << "the bitmap-font text";
   EXPECT_GT(drawnBy("label", 10, 10, 40, 35), 30) << "the label";
   EXPECT_EQ(drawnBy("atlas", 60, 40, 110, 64), 0) << "three cells of 16 points end at x 58";
+}
+
+// The layout of all.csb written as a 1.x layout file, JSON and binary, draws the same frame.
+TEST(WidgetReadersLayoutFileRenderTest, TheJsonAndBinaryLayoutsDrawWhatTheCsbFileDraws) {
+  gxtest::SceneHarness engine{240, 160, gxtest::SceneHarness::View::Flat2D};
+  ASSERT_TRUE(engine.ok());
+  gx::FileUtils::getInstance()->addSearchPath(gxtest::dataPath(""), true);
+  auto frameOf = [&engine](gx::Node* root) {
+    EXPECT_NE(root, nullptr);
+    if (root == nullptr) return std::vector<uint8_t>();
+    engine.scene()->addChild(root);
+    engine.drawFrame();
+    std::vector<uint8_t> frame = engine.frame();
+    root->removeFromParent();
+    return frame;
+  };
+  std::vector<uint8_t> csb = frameOf(gx::CSLoader::createNode("studio/widgets/all.csb"));
+  std::vector<uint8_t> json = frameOf(studio::GUIReader::getInstance()->widgetFromJsonFile("studio/widgets/all.json"));
+  std::vector<uint8_t> binary =
+      frameOf(studio::GUIReader::getInstance()->widgetFromBinaryFile("studio/widgets/all.bin"));
+  gx::CSLoader::destroyInstance();
+  ASSERT_EQ(csb.size(), json.size());
+  ASSERT_EQ(csb.size(), binary.size());
+  auto differing = [&csb](const std::vector<uint8_t>& other) {
+    int count = 0;
+    for (size_t i = 0; i < csb.size(); i += 4) {
+      if (csb[i] != other[i] || csb[i + 1] != other[i + 1] || csb[i + 2] != other[i + 2]) ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(differing(json), 0) << "the JSON layout";
+  EXPECT_EQ(differing(binary), 0) << "the binary layout";
 }
 
 }  // namespace
