@@ -14,13 +14,8 @@ gx::ObjectFactory::TInfo CheckBoxReader::__Type("CheckBoxReader", &CheckBoxReade
 
 namespace {
 
-// The five images: their key in the 1.x forms, their element in the XML source, and their loader.
-struct CheckBoxImage {
-  const char* key;
-  const char* element;
-  void (CheckBox::*load)(const std::string&, CheckBox::TextureResType);
-};
-const CheckBoxImage kImages[] = {
+// The five images, in the order of the table's fields.
+const ImageSlot<CheckBox> kImages[] = {
     {"backGroundBoxData", "NormalBackFileData", &CheckBox::loadTextureBackGround},
     {"backGroundBoxSelectedData", "PressedBackFileData", &CheckBox::loadTextureBackGroundSelected},
     {"frontCrossData", "NodeNormalFileData", &CheckBox::loadTextureFrontCross},
@@ -28,14 +23,6 @@ const CheckBoxImage kImages[] = {
     {"frontCrossDisabledData", "NodeDisableFileData", &CheckBox::loadTextureFrontCrossDisabled},
 };
 constexpr size_t kImageCount = sizeof(kImages) / sizeof(kImages[0]);
-
-// The images of a table, in the order of kImages.
-const csb::ResourceData* imageOf(const csb::CheckBoxOptions* options, size_t index) {
-  const csb::ResourceData* images[kImageCount] = {options->backGroundBoxData(), options->backGroundBoxSelectedData(),
-                                                  options->frontCrossData(), options->backGroundBoxDisabledData(),
-                                                  options->frontCrossDisabledData()};
-  return images[index];
-}
 
 }  // namespace
 
@@ -55,10 +42,7 @@ int CheckBoxReader::getResourceType(const std::string& key) {
 void CheckBoxReader::setPropsFromJsonDictionary(gx::ui::Widget* widget, const rapidjson::Value& options) {
   WidgetReader::setPropsFromJsonDictionary(widget, options);
   if (auto* checkBox = dynamic_cast<CheckBox*>(widget)) {
-    for (const CheckBoxImage& image : kImages) {
-      WidgetResource resource = jsonResource(*this, options, image.key);
-      (checkBox->*image.load)(resource.path, resource.resType());
-    }
+    for (const ImageSlot<CheckBox>& image : kImages) loadJsonImage(*this, checkBox, options, image);
   }
   setColorPropsFromJsonDictionary(widget, options);
 }
@@ -69,11 +53,7 @@ void CheckBoxReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* load
   beginSetBasicProperties(widget);
   forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
     if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
-    for (const CheckBoxImage& image : kImages) {
-      if (key != image.key) continue;
-      WidgetResource resource = binaryResource(*this, loader, node);
-      (checkBox->*image.load)(resource.path, resource.resType());
-    }
+    loadBinaryImage(*this, checkBox, loader, node, key, kImages);
   });
   endSetBasicProperties(widget);
 }
@@ -89,11 +69,7 @@ flatbuffers::Offset<flatbuffers::Table> CheckBoxReader::createOptionsWithFlatBuf
     if (name == "DisplayState") displayState = textIsTrue(value);
   });
   ResourceElement elements[kImageCount];
-  forEachChildElement(objectData, [&](const std::string& name, const tinyxml2::XMLElement* child) {
-    for (size_t i = 0; i < kImageCount; ++i) {
-      if (name == kImages[i].element) elements[i] = readResourceElement(child);
-    }
-  });
+  readImageElements(objectData, kImages, elements);
   flatbuffers::Offset<csb::ResourceData> images[kImageCount];
   for (size_t i = 0; i < kImageCount; ++i) {
     images[i] = createResourceData(*builder, elements[i], getResourceType(elements[i].type), true);
@@ -117,12 +93,10 @@ void CheckBoxReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::
   auto* checkBox = dynamic_cast<CheckBox*>(node);
   if (checkBox == nullptr || checkBoxOptions == nullptr) return;
   const auto* options = reinterpret_cast<const csb::CheckBoxOptions*>(checkBoxOptions);
-  for (size_t i = 0; i < kImageCount; ++i) {
-    auto load = kImages[i].load;
-    loadImageResource(checkBox, imageOf(options, i), [checkBox, load](const std::string& path, int type) {
-      (checkBox->*load)(path, static_cast<CheckBox::TextureResType>(type));
-    });
-  }
+  const csb::ResourceData* const images[] = {options->backGroundBoxData(), options->backGroundBoxSelectedData(),
+                                             options->frontCrossData(), options->backGroundBoxDisabledData(),
+                                             options->frontCrossDisabledData()};
+  loadTableImages(checkBox, images, kImages);
   checkBox->setSelected(options->selectedState());
   checkBox->setBright(options->displayState());
   checkBox->setEnabled(options->displayState());

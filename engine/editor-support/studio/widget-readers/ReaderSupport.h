@@ -11,6 +11,7 @@
 
 #include "base/Types.h"
 #include "editor-support/studio/CocoLoader.h"
+#include "editor-support/studio/widget-readers/ImageResource.h"
 #include "ui/Widget.h"
 
 namespace studio {
@@ -72,6 +73,57 @@ void forEachChildElement(const tinyxml2::XMLElement* element, Visit&& visit) {
   for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
        child = child->NextSiblingElement()) {
     visit(std::string(child->Name()), child);
+  }
+}
+
+// One image of a widget with several (a check box's, a slider's): its key in the 1.x forms,
+// its element in the XML source, and the widget's loader.
+template <typename W>
+struct ImageSlot {
+  const char* key;
+  const char* element;
+  void (W::*load)(const std::string&, gx::ui::Widget::TextureResType);
+};
+
+// The slot's image from the JSON options, its loader called in every case.
+template <typename W>
+void loadJsonImage(WidgetReader& reader, W* widget, const rapidjson::Value& options, const ImageSlot<W>& slot) {
+  WidgetResource resource = jsonResource(reader, options, slot.key);
+  (widget->*slot.load)(resource.path, resource.resType());
+}
+
+// The image of a binary options child, when its key is one of the slots'; false otherwise.
+template <typename W, size_t N>
+bool loadBinaryImage(WidgetReader& reader, W* widget, CocoLoader* loader, stExpCocoNode* node, const std::string& key,
+                     const ImageSlot<W> (&slots)[N]) {
+  for (const ImageSlot<W>& slot : slots) {
+    if (key != slot.key) continue;
+    WidgetResource resource = binaryResource(reader, loader, node);
+    (widget->*slot.load)(resource.path, resource.resType());
+    return true;
+  }
+  return false;
+}
+
+// The resource elements of the slots, in slot order (the last element of a name wins).
+template <typename W, size_t N>
+void readImageElements(const tinyxml2::XMLElement* element, const ImageSlot<W> (&slots)[N],
+                       ResourceElement (&elements)[N]) {
+  forEachChildElement(element, [&](const std::string& name, const tinyxml2::XMLElement* child) {
+    for (size_t i = 0; i < N; ++i) {
+      if (name == slots[i].element) elements[i] = readResourceElement(child);
+    }
+  });
+}
+
+// The images of a .csb table, in slot order, through the image-resource procedure.
+template <typename W, size_t N>
+void loadTableImages(W* widget, const csb::ResourceData* const (&images)[N], const ImageSlot<W> (&slots)[N]) {
+  for (size_t i = 0; i < N; ++i) {
+    auto load = slots[i].load;
+    loadImageResource(widget, images[i], [widget, load](const std::string& path, int type) {
+      (widget->*load)(path, static_cast<gx::ui::Widget::TextureResType>(type));
+    });
   }
 }
 

@@ -15,13 +15,8 @@ gx::ObjectFactory::TInfo SliderReader::__Type("SliderReader", &SliderReader::cre
 
 namespace {
 
-// The five images: their key in the 1.x forms, their element in the XML source, and their loader.
-struct SliderImage {
-  const char* key;
-  const char* element;
-  void (Slider::*load)(const std::string&, Slider::TextureResType);
-};
-const SliderImage kImages[] = {
+// The five images, in the order of the table's fields.
+const ImageSlot<Slider> kImages[] = {
     {"barFileNameData", "BackGroundData", &Slider::loadBarTexture},
     {"ballNormalData", "BallNormalData", &Slider::loadSlidBallTextureNormal},
     {"ballPressedData", "BallPressedData", &Slider::loadSlidBallTexturePressed},
@@ -29,13 +24,6 @@ const SliderImage kImages[] = {
     {"progressBarData", "ProgressBarData", &Slider::loadProgressBarTexture},
 };
 constexpr size_t kImageCount = sizeof(kImages) / sizeof(kImages[0]);
-
-const csb::ResourceData* imageOf(const csb::SliderOptions* options, size_t index) {
-  const csb::ResourceData* images[kImageCount] = {options->barFileNameData(), options->ballNormalData(),
-                                                  options->ballPressedData(), options->ballDisabledData(),
-                                                  options->progressBarData()};
-  return images[index];
-}
 
 }  // namespace
 
@@ -60,9 +48,8 @@ void SliderReader::setPropsFromJsonDictionary(gx::ui::Widget* widget, const rapi
     slider->setScale9Enabled(scale9);
     slider->setPercent(json->getIntValue_json(options, "percent", 0));
     float length = json->getFloatValue_json(options, "length", 290);
-    for (const SliderImage& image : kImages) {
-      WidgetResource resource = jsonResource(*this, options, image.key);
-      (slider->*image.load)(resource.path, resource.resType());
+    for (const ImageSlot<Slider>& image : kImages) {
+      loadJsonImage(*this, slider, options, image);
       // The bar's length applies once the bar image is in.
       if (image.load == &Slider::loadBarTexture && scale9) {
         slider->setContentSize(gx::Size(length, slider->getContentSize().height));
@@ -87,11 +74,7 @@ void SliderReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader
     } else if (key == "length") {
       length = textToFloat(value);
     } else {
-      for (const SliderImage& image : kImages) {
-        if (key != image.key) continue;
-        WidgetResource resource = binaryResource(*this, loader, node);
-        (slider->*image.load)(resource.path, resource.resType());
-      }
+      loadBinaryImage(*this, slider, loader, node, key, kImages);
     }
   });
   if (slider->isScale9Enabled()) slider->setContentSize(gx::Size(length, slider->getContentSize().height));
@@ -110,11 +93,7 @@ flatbuffers::Offset<flatbuffers::Table> SliderReader::createOptionsWithFlatBuffe
     if (name == "DisplayState") displayState = textIsTrue(value);
   });
   ResourceElement elements[kImageCount];
-  forEachChildElement(objectData, [&](const std::string& name, const tinyxml2::XMLElement* child) {
-    for (size_t i = 0; i < kImageCount; ++i) {
-      if (name == kImages[i].element) elements[i] = readResourceElement(child);
-    }
-  });
+  readImageElements(objectData, kImages, elements);
   flatbuffers::Offset<csb::ResourceData> images[kImageCount];
   for (size_t i = 0; i < kImageCount; ++i) {
     images[i] = createResourceData(*builder, elements[i], getResourceType(elements[i].type), true);
@@ -139,12 +118,10 @@ void SliderReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Ta
   if (slider == nullptr || sliderOptions == nullptr) return;
   const auto* options = reinterpret_cast<const csb::SliderOptions*>(sliderOptions);
   slider->setPercent(options->percent());
-  for (size_t i = 0; i < kImageCount; ++i) {
-    auto load = kImages[i].load;
-    loadImageResource(slider, imageOf(options, i), [slider, load](const std::string& path, int type) {
-      (slider->*load)(path, static_cast<Slider::TextureResType>(type));
-    });
-  }
+  const csb::ResourceData* const images[] = {options->barFileNameData(), options->ballNormalData(),
+                                             options->ballPressedData(), options->ballDisabledData(),
+                                             options->progressBarData()};
+  loadTableImages(slider, images, kImages);
   slider->setBright(options->displayState());
   slider->setEnabled(options->displayState());
   WidgetReader::setPropsWithFlatBuffers(slider, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
