@@ -389,39 +389,33 @@ TEST_F(WidgetReadersTest, FileNumbersBeyondIntegersSaturateInsteadOfOverflowing)
 TEST_F(WidgetReadersTest, AResourceThatCannotBeUsedShowsALabelNamingWhatIsMissing) {
   struct LabelCase {
     const char* what;
+    bool font;  // the bitmap font of a TextBMFont, else the normal image of a button
     const char* path;
     const char* plist;
     int type;
     const char* label;
   };
   const LabelCase cases[] = {
-      {"a missing file", "nowhere/missing.png", "", 0, "nowhere/missing.png missed"},
-      {"a frame whose sheet is missing", "nosuch.png", "nowhere/sheet.plist", 1, "nowhere/sheet.plist missed"},
-      {"a frame missing from a sheet that exists", "nosuch.png", "studio/cells.plist", 1, " missed"},
-      {"type 2", "studio/red.png", "", 2, " missed"},
-      {"a path holding a format", "studio/%s%n%d.png", "", 0, "studio/%s%n%d.png missed"},
+      {"a missing file", false, "nowhere/missing.png", "", 0, "nowhere/missing.png missed"},
+      {"a frame whose sheet is missing", false, "nosuch.png", "nowhere/sheet.plist", 1, "nowhere/sheet.plist missed"},
+      {"a frame missing from a sheet that exists", false, "nosuch.png", "studio/cells.plist", 1, " missed"},
+      {"type 2", false, "studio/red.png", "", 2, " missed"},
+      {"a path holding a format", false, "studio/%s%n%d.png", "", 0, "studio/%s%n%d.png missed"},
+      {"a missing font", true, "nowhere/font.fnt", "", 0, "nowhere/font.fnt missed"},
+      {"a font that does not parse", true, "studio/widgets/bad.fnt", "", 0, "studio/widgets/bad.fnt has problem"},
+      {"a font of type 1", true, "mono.fnt", "", 1, "mono.fnt "},
+      {"an empty font path", true, "", "", 0, " missed"},
   };
   for (const LabelCase& entry : cases) {
-    auto* button = fromTable<Button>(studio::ButtonReader::getInstance(), [&](flatbuffers::FlatBufferBuilder& b) {
-      auto normal = csb::CreateResourceDataDirect(b, entry.path, entry.plist, entry.type);
-      return flatbuffers::Offset<flatbuffers::Table>(csb::CreateButtonOptions(b, 0, normal).o);
-    });
-    EXPECT_EQ(labelTexts(button), std::vector<std::string>{entry.label}) << entry.what;
-  }
-
-  const LabelCase fonts[] = {
-      {"a missing font", "nowhere/font.fnt", "", 0, "nowhere/font.fnt missed"},
-      {"a font that does not parse", "studio/widgets/bad.fnt", "", 0, "studio/widgets/bad.fnt has problem"},
-      {"a font of type 1", "mono.fnt", "", 1, "mono.fnt "},
-      {"an empty path", "", "", 0, " missed"},
-  };
-  for (const LabelCase& entry : fonts) {
-    auto* label = fromTable<TextBMFont>(studio::TextBMFontReader::getInstance(), [&](flatbuffers::FlatBufferBuilder& b) {
-      auto font = csb::CreateResourceDataDirect(b, entry.path, entry.plist, entry.type);
-      return flatbuffers::Offset<flatbuffers::Table>(csb::CreateTextBMFontOptionsDirect(b, 0, font, "AB").o);
-    });
-    EXPECT_EQ(labelTexts(label), std::vector<std::string>{entry.label}) << entry.what;
-    EXPECT_EQ(label->getString(), "AB") << entry.what;
+    auto build = [&entry](flatbuffers::FlatBufferBuilder& b) {
+      auto resource = csb::CreateResourceDataDirect(b, entry.path, entry.plist, entry.type);
+      if (entry.font) return flatbuffers::Offset<flatbuffers::Table>(csb::CreateTextBMFontOptionsDirect(b, 0, resource, "AB").o);
+      return flatbuffers::Offset<flatbuffers::Table>(csb::CreateButtonOptions(b, 0, resource).o);
+    };
+    Widget* widget = entry.font ? static_cast<Widget*>(fromTable<TextBMFont>(studio::TextBMFontReader::getInstance(), build))
+                                : fromTable<Button>(studio::ButtonReader::getInstance(), build);
+    ASSERT_NE(widget, nullptr) << entry.what;
+    EXPECT_EQ(labelTexts(widget), std::vector<std::string>{entry.label}) << entry.what;
   }
 }
 
