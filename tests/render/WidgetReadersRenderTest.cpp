@@ -49,7 +49,8 @@ class WidgetReadersRenderTest : public ::testing::Test {
     for (int y = y0; y < y1; ++y) {
       for (int x = x0; x < x1; ++x) {
         size_t at = (static_cast<size_t>(y) * engine_.width() + x) * 4;
-        if (shown[at] != hidden[at] || shown[at + 1] != hidden[at + 1] || shown[at + 2] != hidden[at + 2]) ++changed;
+        if (shown[at] != hidden[at] || shown[at + 1] != hidden[at + 1] || shown[at + 2] != hidden[at + 2])
+          ++changed;
       }
     }
     return changed;
@@ -104,7 +105,8 @@ TEST(WidgetReadersLayoutFileRenderTest, TheJsonAndBinaryLayoutsDrawWhatTheCsbFil
     return frame;
   };
   std::vector<uint8_t> csb = frameOf(gx::CSLoader::createNode("studio/widgets/all.csb"));
-  std::vector<uint8_t> json = frameOf(studio::GUIReader::getInstance()->widgetFromJsonFile("studio/widgets/all.json"));
+  std::vector<uint8_t> json =
+      frameOf(studio::GUIReader::getInstance()->widgetFromJsonFile("studio/widgets/all.json"));
   std::vector<uint8_t> binary =
       frameOf(studio::GUIReader::getInstance()->widgetFromBinaryFile("studio/widgets/all.bin"));
   gx::CSLoader::destroyInstance();

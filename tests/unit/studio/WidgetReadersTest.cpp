@@ -81,7 +81,8 @@ class WidgetReadersTest : public ::testing::Test {
   // The widget `W` read by `reader` from the case's JSON options.
   template <typename W>
   W* fromJson(studio::WidgetReader* reader, const std::string& name, W* widget = W::create()) {
-    std::string text = gx::FileUtils::getInstance()->getStringFromFile(gxtest::dataPath("studio/widgets/" + name + ".json"));
+    std::string text =
+        gx::FileUtils::getInstance()->getStringFromFile(gxtest::dataPath("studio/widgets/" + name + ".json"));
     rapidjson::Document options;
     options.Parse(text.c_str());
     EXPECT_FALSE(options.HasParseError()) << name;
@@ -92,9 +93,11 @@ class WidgetReadersTest : public ::testing::Test {
   // The same from the case's binary options.
   template <typename W>
   W* fromBinary(studio::WidgetReader* reader, const std::string& name, W* widget = W::create()) {
-    gx::Data data = gx::FileUtils::getInstance()->getDataFromFile(gxtest::dataPath("studio/widgets/" + name + ".bin"));
+    gx::Data data =
+        gx::FileUtils::getInstance()->getDataFromFile(gxtest::dataPath("studio/widgets/" + name + ".bin"));
     studio::CocoLoader loader;
-    EXPECT_TRUE(loader.ReadCocoBinBuff(reinterpret_cast<const char*>(data.getBytes()), data.getSize())) << name;
+    EXPECT_TRUE(loader.ReadCocoBinBuff(reinterpret_cast<const char*>(data.getBytes()), data.getSize()))
+        << name;
     reader->setPropsFromBinary(widget, &loader, loader.GetRootNode());
     return held(widget);
   }
@@ -117,8 +120,9 @@ class WidgetReadersTest : public ::testing::Test {
 
   // A table built by `build` in a fresh builder, applied by the reader to a new widget.
   template <typename W>
-  W* fromTable(studio::WidgetReader* reader,
-               const std::function<flatbuffers::Offset<flatbuffers::Table>(flatbuffers::FlatBufferBuilder&)>& build) {
+  W* fromTable(
+      studio::WidgetReader* reader,
+      const std::function<flatbuffers::Offset<flatbuffers::Table>(flatbuffers::FlatBufferBuilder&)>& build) {
     flatbuffers::FlatBufferBuilder builder;
     builder.Finish(build(builder));
     const auto* table = flatbuffers::GetRoot<flatbuffers::Table>(builder.GetBufferPointer());
@@ -205,7 +209,9 @@ TEST_F(WidgetReadersTest, EveryKindReadsTheSameValuesAlikeOnTheJsonBinaryAndTabl
        }},
       {"slider", readerOf<studio::SliderReader>, make<Slider>,
        R"(PercentInfo="30"><BackGroundData Type="Normal" Path="studio/red.png"/>)",
-       [](Widget* widget, const std::string& road) { EXPECT_EQ(as<Slider>(widget)->getPercent(), 30) << road; }},
+       [](Widget* widget, const std::string& road) {
+         EXPECT_EQ(as<Slider>(widget)->getPercent(), 30) << road;
+       }},
       {"textatlas", readerOf<studio::TextAtlasReader>, make<TextAtlas>,
        R"(LabelText="123" CharWidth="16" CharHeight="24" StartChar="0">
           <LabelAtlasFileImage_CNB Type="Normal" Path="text/maps/digits.png"/>)",
@@ -281,8 +287,8 @@ TEST_F(WidgetReadersTest, EveryKindReadsTheSameValuesAlikeOnTheJsonBinaryAndTabl
     SCOPED_TRACE(kind.kind);
     studio::WidgetReader* reader = kind.reader();
     std::string xml = "<ObjectData " + common + " " + kind.xml + position + "</ObjectData>";
-    Widget* roads[] = {fromJson(reader, kind.kind, kind.create()), fromBinary(reader, kind.kind, kind.create()),
-                       fromXml<Widget>(reader, xml)};
+    Widget* roads[] = {fromJson(reader, kind.kind, kind.create()),
+                       fromBinary(reader, kind.kind, kind.create()), fromXml<Widget>(reader, xml)};
     const char* names[] = {"json", "binary", "table"};
     for (int i = 0; i < 3; ++i) {
       ASSERT_NE(roads[i], nullptr) << names[i];
@@ -294,20 +300,25 @@ TEST_F(WidgetReadersTest, EveryKindReadsTheSameValuesAlikeOnTheJsonBinaryAndTabl
 
 TEST_F(WidgetReadersTest, TheRoadsKeepTheirOwnDefaults) {
   // Button: the JSON title size defaults to 14; the binary form leaves the button's own.
-  EXPECT_EQ(fromJson(studio::ButtonReader::getInstance(), "button_bare", Button::create())->getTitleFontSize(), 14.0f);
+  EXPECT_EQ(
+      fromJson(studio::ButtonReader::getInstance(), "button_bare", Button::create())->getTitleFontSize(),
+      14.0f);
   float ownSize = Button::create()->getTitleFontSize();
-  EXPECT_EQ(fromBinary(studio::ButtonReader::getInstance(), "button_bare", Button::create())->getTitleFontSize(),
-            ownSize);
+  EXPECT_EQ(
+      fromBinary(studio::ButtonReader::getInstance(), "button_bare", Button::create())->getTitleFontSize(),
+      ownSize);
 
   // Image view: JSON nine-slicing defaults to 80 x 80 with insets (0, 0, 1, 1); binary insets to 0.
   auto* jsonImage = fromJson(studio::ImageViewReader::getInstance(), "imageview_scale9", ImageView::create());
   EXPECT_EQ(jsonImage->getContentSize(), gx::Size(80, 80));
   EXPECT_EQ(jsonImage->getCapInsets(), gx::Rect(0, 0, 1, 1));
-  auto* binaryImage = fromBinary(studio::ImageViewReader::getInstance(), "imageview_scale9", ImageView::create());
+  auto* binaryImage =
+      fromBinary(studio::ImageViewReader::getInstance(), "imageview_scale9", ImageView::create());
   EXPECT_EQ(binaryImage->getCapInsets(), gx::Rect(0, 0, 0, 0));
 
   // Loading bar: 100 in JSON, 80 from a table without the field, its own percent truncated in binary.
-  EXPECT_EQ(fromJson(studio::LoadingBarReader::getInstance(), "loadingbar_bare", LoadingBar::create())->getPercent(),
+  EXPECT_EQ(fromJson(studio::LoadingBarReader::getInstance(), "loadingbar_bare", LoadingBar::create())
+                ->getPercent(),
             100.0f);
   auto* tableBar = fromXml<LoadingBar>(studio::LoadingBarReader::getInstance(), "<ObjectData/>");
   EXPECT_EQ(tableBar->getPercent(), 80.0f);
@@ -320,7 +331,8 @@ TEST_F(WidgetReadersTest, TheRoadsKeepTheirOwnDefaults) {
   EXPECT_EQ(fromTable<Slider>(studio::SliderReader::getInstance(),
                               [](flatbuffers::FlatBufferBuilder& b) {
                                 return flatbuffers::Offset<flatbuffers::Table>(csb::CreateSliderOptions(b).o);
-                              })->getPercent(),
+                              })
+                ->getPercent(),
             50);
   Slider* slider = Slider::create();
   slider->setPercent(33);
@@ -334,7 +346,8 @@ TEST_F(WidgetReadersTest, TheRoadsKeepTheirOwnDefaults) {
   EXPECT_EQ(fromBinary(studio::ScrollViewReader::getInstance(), "scrollview_bare", ScrollView::create())
                 ->getInnerContainerSize(),
             gx::Size(100, 80));
-  EXPECT_EQ(fromXml<ScrollView>(studio::ScrollViewReader::getInstance(), R"(<ObjectData><Size X="10" Y="10"/></ObjectData>)")
+  EXPECT_EQ(fromXml<ScrollView>(studio::ScrollViewReader::getInstance(),
+                                R"(<ObjectData><Size X="10" Y="10"/></ObjectData>)")
                 ->getInnerContainerSize(),
             gx::Size(200, 300));
 
@@ -343,42 +356,53 @@ TEST_F(WidgetReadersTest, TheRoadsKeepTheirOwnDefaults) {
   EXPECT_EQ(jsonList->getDirection(), ScrollView::Direction::HORIZONTAL);
   EXPECT_EQ(jsonList->getGravity(), ListView::Gravity::TOP);
   ListView* fresh = ListView::create();
-  auto* horizontal = fromXml<ListView>(studio::ListViewReader::getInstance(),
-                                       R"(<ObjectData DirectionType="Horizontal" VerticalType="Align_Bottom"/>)");
+  auto* horizontal =
+      fromXml<ListView>(studio::ListViewReader::getInstance(),
+                        R"(<ObjectData DirectionType="Horizontal" VerticalType="Align_Bottom"/>)");
   EXPECT_EQ(horizontal->getDirection(), fresh->getDirection());
   EXPECT_EQ(horizontal->getGravity(), fresh->getGravity());
   EXPECT_EQ(fromXml<ListView>(studio::ListViewReader::getInstance(), R"(<ObjectData ItemMargin="12.5"/>)")
                 ->getItemsMargin(),
             12.0f);
-  EXPECT_EQ(fromBinary(studio::ListViewReader::getInstance(), "listview", ListView::create())->getItemsMargin(), 7.5f);
+  EXPECT_EQ(
+      fromBinary(studio::ListViewReader::getInstance(), "listview", ListView::create())->getItemsMargin(),
+      7.5f);
 
   // Text atlas: JSON defaults to "12345678" in 24 x 32 cells; a map of type 1 leaves it unset.
   auto* atlas = fromJson(studio::TextAtlasReader::getInstance(), "textatlas_defaults", TextAtlas::create());
   EXPECT_EQ(atlas->getString(), "12345678");
   EXPECT_EQ(atlas->getVirtualRendererSize(), gx::Size(8 * 24, 32));
-  for (auto* unset : {fromJson(studio::TextAtlasReader::getInstance(), "textatlas_frame", TextAtlas::create()),
-                      fromBinary(studio::TextAtlasReader::getInstance(), "textatlas_frame", TextAtlas::create())}) {
+  for (auto* unset :
+       {fromJson(studio::TextAtlasReader::getInstance(), "textatlas_frame", TextAtlas::create()),
+        fromBinary(studio::TextAtlasReader::getInstance(), "textatlas_frame", TextAtlas::create())}) {
     EXPECT_EQ(unset->getString(), "");
   }
 
   // Text field: JSON's text defaults to the files' "Text Tield"; binary leaves the field's own.
-  EXPECT_EQ(fromJson(studio::TextFieldReader::getInstance(), "textfield_bare", TextField::create())->getString(),
-            "Text Tield");
-  EXPECT_EQ(fromBinary(studio::TextFieldReader::getInstance(), "textfield_bare", TextField::create())->getString(), "");
+  EXPECT_EQ(
+      fromJson(studio::TextFieldReader::getInstance(), "textfield_bare", TextField::create())->getString(),
+      "Text Tield");
+  EXPECT_EQ(
+      fromBinary(studio::TextFieldReader::getInstance(), "textfield_bare", TextField::create())->getString(),
+      "");
 
   // Colours: a JSON layout (150, 200, 255), the same options in a page view (150, 150, 100), binary black.
-  EXPECT_EQ(fromJson(studio::LayoutReader::getInstance(), "layout_bare", Layout::create())->getBackGroundColor(),
-            gx::Color3B(150, 200, 255));
-  EXPECT_EQ(fromJson(studio::PageViewReader::getInstance(), "layout_bare", PageView::create())->getBackGroundColor(),
+  EXPECT_EQ(
+      fromJson(studio::LayoutReader::getInstance(), "layout_bare", Layout::create())->getBackGroundColor(),
+      gx::Color3B(150, 200, 255));
+  EXPECT_EQ(fromJson(studio::PageViewReader::getInstance(), "layout_bare", PageView::create())
+                ->getBackGroundColor(),
             gx::Color3B(150, 150, 100));
-  EXPECT_EQ(fromBinary(studio::LayoutReader::getInstance(), "layout_bare", Layout::create())->getBackGroundColor(),
-            gx::Color3B(0, 0, 0));
+  EXPECT_EQ(
+      fromBinary(studio::LayoutReader::getInstance(), "layout_bare", Layout::create())->getBackGroundColor(),
+      gx::Color3B(0, 0, 0));
 }
 
 TEST_F(WidgetReadersTest, FileNumbersBeyondIntegersSaturateInsteadOfOverflowing) {
   // 1e300 and -1e300 as cell sizes and as a scroll direction: the conversions saturate.
-  for (auto* atlas : {fromJson(studio::TextAtlasReader::getInstance(), "textatlas_huge", TextAtlas::create()),
-                      fromBinary(studio::TextAtlasReader::getInstance(), "textatlas_huge", TextAtlas::create())}) {
+  for (auto* atlas :
+       {fromJson(studio::TextAtlasReader::getInstance(), "textatlas_huge", TextAtlas::create()),
+        fromBinary(studio::TextAtlasReader::getInstance(), "textatlas_huge", TextAtlas::create())}) {
     EXPECT_EQ(atlas->getString(), "1");
   }
   auto* scroll = fromJson(studio::ScrollViewReader::getInstance(), "scrollview_huge", ScrollView::create());
@@ -397,34 +421,41 @@ TEST_F(WidgetReadersTest, AResourceThatCannotBeUsedShowsALabelNamingWhatIsMissin
   };
   const LabelCase cases[] = {
       {"a missing file", false, "nowhere/missing.png", "", 0, "nowhere/missing.png missed"},
-      {"a frame whose sheet is missing", false, "nosuch.png", "nowhere/sheet.plist", 1, "nowhere/sheet.plist missed"},
+      {"a frame whose sheet is missing", false, "nosuch.png", "nowhere/sheet.plist", 1,
+       "nowhere/sheet.plist missed"},
       {"a frame missing from a sheet that exists", false, "nosuch.png", "studio/cells.plist", 1, " missed"},
       {"type 2", false, "studio/red.png", "", 2, " missed"},
       {"a path holding a format", false, "studio/%s%n%d.png", "", 0, "studio/%s%n%d.png missed"},
       {"a missing font", true, "nowhere/font.fnt", "", 0, "nowhere/font.fnt missed"},
-      {"a font that does not parse", true, "studio/widgets/bad.fnt", "", 0, "studio/widgets/bad.fnt has problem"},
+      {"a font that does not parse", true, "studio/widgets/bad.fnt", "", 0,
+       "studio/widgets/bad.fnt has problem"},
       {"a font of type 1", true, "mono.fnt", "", 1, "mono.fnt "},
       {"an empty font path", true, "", "", 0, " missed"},
   };
   for (const LabelCase& entry : cases) {
     auto build = [&entry](flatbuffers::FlatBufferBuilder& b) {
       auto resource = csb::CreateResourceDataDirect(b, entry.path, entry.plist, entry.type);
-      if (entry.font) return flatbuffers::Offset<flatbuffers::Table>(csb::CreateTextBMFontOptionsDirect(b, 0, resource, "AB").o);
+      if (entry.font)
+        return flatbuffers::Offset<flatbuffers::Table>(
+            csb::CreateTextBMFontOptionsDirect(b, 0, resource, "AB").o);
       return flatbuffers::Offset<flatbuffers::Table>(csb::CreateButtonOptions(b, 0, resource).o);
     };
-    Widget* widget = entry.font ? static_cast<Widget*>(fromTable<TextBMFont>(studio::TextBMFontReader::getInstance(), build))
-                                : fromTable<Button>(studio::ButtonReader::getInstance(), build);
+    Widget* widget =
+        entry.font
+            ? static_cast<Widget*>(fromTable<TextBMFont>(studio::TextBMFontReader::getInstance(), build))
+            : fromTable<Button>(studio::ButtonReader::getInstance(), build);
     ASSERT_NE(widget, nullptr) << entry.what;
     EXPECT_EQ(labelTexts(widget), std::vector<std::string>{entry.label}) << entry.what;
   }
 }
 
 TEST_F(WidgetReadersTest, AnImageThatLoadsAddsNoLabelAndAMissingOneKeepsTheImageItHad) {
-  auto* button = fromTable<Button>(studio::ButtonReader::getInstance(), [](flatbuffers::FlatBufferBuilder& b) {
-    auto normal = csb::CreateResourceDataDirect(b, "studio/red.png", "", 0);
-    auto pressed = csb::CreateResourceDataDirect(b, "studio/nothing.png", "", 0);
-    return flatbuffers::Offset<flatbuffers::Table>(csb::CreateButtonOptions(b, 0, normal, pressed).o);
-  });
+  auto* button =
+      fromTable<Button>(studio::ButtonReader::getInstance(), [](flatbuffers::FlatBufferBuilder& b) {
+        auto normal = csb::CreateResourceDataDirect(b, "studio/red.png", "", 0);
+        auto pressed = csb::CreateResourceDataDirect(b, "studio/nothing.png", "", 0);
+        return flatbuffers::Offset<flatbuffers::Table>(csb::CreateButtonOptions(b, 0, normal, pressed).o);
+      });
   EXPECT_EQ(labelTexts(button), std::vector<std::string>{"studio/nothing.png missed"});
   EXPECT_EQ(button->getVirtualRendererSize(), gx::Size(20, 20)) << "the normal image is red.png";
 }
@@ -456,20 +487,23 @@ TEST_F(WidgetReadersTest, ContainersOfACsbTreeTakeOnlyTheirKindOfChild) {
   auto button = [](flatbuffers::FlatBufferBuilder& builder, flatbuffers::Offset<csb::WidgetOptions> common) {
     return csb::CreateButtonOptions(builder, common);
   };
-  auto pages = widgetNode("PageView", "pages",
-                          [](flatbuffers::FlatBufferBuilder& builder, flatbuffers::Offset<csb::WidgetOptions> common) {
-                            return csb::CreatePageViewOptions(builder, common);
-                          },
-                          {widgetNode("Layout", "page", panel), widgetNode("Button", "notAPage", button)});
-  auto items = widgetNode("ListView", "items",
-                          [](flatbuffers::FlatBufferBuilder& builder, flatbuffers::Offset<csb::WidgetOptions> common) {
-                            return csb::CreateListViewOptions(builder, common);
-                          },
-                          {widgetNode("Button", "item", button), widgetNode("Layout", "itemLayout", panel)});
+  auto pages =
+      widgetNode("PageView", "pages",
+                 [](flatbuffers::FlatBufferBuilder& builder, flatbuffers::Offset<csb::WidgetOptions> common) {
+                   return csb::CreatePageViewOptions(builder, common);
+                 },
+                 {widgetNode("Layout", "page", panel), widgetNode("Button", "notAPage", button)});
+  auto items =
+      widgetNode("ListView", "items",
+                 [](flatbuffers::FlatBufferBuilder& builder, flatbuffers::Offset<csb::WidgetOptions> common) {
+                   return csb::CreateListViewOptions(builder, common);
+                 },
+                 {widgetNode("Button", "item", button), widgetNode("Layout", "itemLayout", panel)});
   std::vector<flatbuffers::Offset<csb::NodeTree>> both = {pages, items};
   b.Finish(widgetNode("Layout", "root", panel, both));
 
-  gx::Node* root = gx::CSLoader::getInstance()->nodeWithFlatBuffers(flatbuffers::GetRoot<csb::NodeTree>(b.GetBufferPointer()));
+  gx::Node* root = gx::CSLoader::getInstance()->nodeWithFlatBuffers(
+      flatbuffers::GetRoot<csb::NodeTree>(b.GetBufferPointer()));
   ASSERT_NE(root, nullptr);
   engine_.scene()->addChild(root);
   auto* pageView = dynamic_cast<PageView*>(root->getChildByName("pages"));

@@ -49,7 +49,8 @@ void ButtonReader::setPropsFromJsonDictionary(gx::ui::Widget* widget, const rapi
                                   json->getFloatValue_json(options, "capInsetsY"),
                                   json->getFloatValue_json(options, "capInsetsWidth"),
                                   json->getFloatValue_json(options, "capInsetsHeight")));
-    if (json->checkObjectExist_json(options, "scale9Width") && json->checkObjectExist_json(options, "scale9Height")) {
+    if (json->checkObjectExist_json(options, "scale9Width") &&
+        json->checkObjectExist_json(options, "scale9Height")) {
       button->setContentSize(gx::Size(json->getFloatValue_json(options, "scale9Width"),
                                       json->getFloatValue_json(options, "scale9Height")));
     }
@@ -146,7 +147,8 @@ flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsWithFlatBuffe
       scale9Size = csb::FlatSize(attributeFloat(child, "X"), attributeFloat(child, "Y"));
     } else if (name == "TextColor") {
       textColor = csb::Color(255, channelOf(textToInt(child->Attribute("R"))),
-                             channelOf(textToInt(child->Attribute("G"))), channelOf(textToInt(child->Attribute("B"))));
+                             channelOf(textToInt(child->Attribute("G"))),
+                             channelOf(textToInt(child->Attribute("B"))));
     } else if (name == "NormalFileData") {
       normal = readResourceElement(child);
     } else if (name == "PressedFileData") {
@@ -163,9 +165,9 @@ flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsWithFlatBuffe
   auto disabledData = createResourceData(*builder, disabled, getResourceType(disabled.type), true);
   auto fontResource = createResourceData(*builder, font, getResourceType(font.type), false);
   auto options = csb::CreateButtonOptions(
-      *builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o), normalData, pressedData, disabledData,
-      fontResource, builder->CreateString(text), builder->CreateString(fontName), fontSize, &textColor, &capInsets,
-      &scale9Size, scale9Enabled, displayState);
+      *builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o), normalData, pressedData,
+      disabledData, fontResource, builder->CreateString(text), builder->CreateString(fontName), fontSize,
+      &textColor, &capInsets, &scale9Size, scale9Enabled, displayState);
   return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 

@@ -93,14 +93,15 @@ void CheckBoxReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::
   auto* checkBox = dynamic_cast<CheckBox*>(node);
   if (checkBox == nullptr || checkBoxOptions == nullptr) return;
   const auto* options = reinterpret_cast<const csb::CheckBoxOptions*>(checkBoxOptions);
-  const csb::ResourceData* const images[] = {options->backGroundBoxData(), options->backGroundBoxSelectedData(),
-                                             options->frontCrossData(), options->backGroundBoxDisabledData(),
-                                             options->frontCrossDisabledData()};
+  const csb::ResourceData* const images[] = {
+      options->backGroundBoxData(), options->backGroundBoxSelectedData(), options->frontCrossData(),
+      options->backGroundBoxDisabledData(), options->frontCrossDisabledData()};
   loadTableImages(checkBox, images, kImages);
   checkBox->setSelected(options->selectedState());
   checkBox->setBright(options->displayState());
   checkBox->setEnabled(options->displayState());
-  WidgetReader::setPropsWithFlatBuffers(checkBox, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
+  WidgetReader::setPropsWithFlatBuffers(
+      checkBox, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
 }
 
 gx::Node* CheckBoxReader::createNodeWithFlatBuffers(const flatbuffers::Table* checkBoxOptions) {

@@ -102,8 +102,9 @@ bool loadImageResource(gx::Node* widget, const csb::ResourceData* resource, cons
       loader(path, 1);
       return true;
     }
-    std::string plistFile =
-        resource != nullptr && resource->plistFile() != nullptr ? resource->plistFile()->str() : std::string();
+    std::string plistFile = resource != nullptr && resource->plistFile() != nullptr
+                                ? resource->plistFile()->str()
+                                : std::string();
     missing = missingOfFrame(plistFile);
   }
   addMissingResourceLabel(widget, missing);

@@ -94,8 +94,9 @@ flatbuffers::Offset<flatbuffers::Table> ImageViewReader::createOptionsWithFlatBu
     }
   });
   auto fileNameData = createResourceData(*builder, image, getResourceType(image.type), true);
-  auto options = csb::CreateImageViewOptions(*builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o),
-                                             fileNameData, &capInsets, &scale9Size, scale9Enabled);
+  auto options =
+      csb::CreateImageViewOptions(*builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o),
+                                  fileNameData, &capInsets, &scale9Size, scale9Enabled);
   return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 
@@ -109,7 +110,8 @@ void ImageViewReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers:
   bool scale9Enabled = options->scale9Enabled();
   imageView->setScale9Enabled(scale9Enabled);
   const csb::WidgetOptions* widgetOptions = options->widgetOptions();
-  WidgetReader::setPropsWithFlatBuffers(imageView, reinterpret_cast<const flatbuffers::Table*>(widgetOptions));
+  WidgetReader::setPropsWithFlatBuffers(imageView,
+                                        reinterpret_cast<const flatbuffers::Table*>(widgetOptions));
   if (scale9Enabled) {
     imageView->setUnifySizeEnabled(false);
     imageView->ignoreContentAdaptWithSize(false);

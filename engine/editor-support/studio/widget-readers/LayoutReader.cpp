@@ -38,7 +38,8 @@ ColorDefaults colorDefaultsOf(const Layout* layout) {
 
 // A colour of the JSON form: the members prefix + "R", "G", "B", each the low 8 bits of an
 // integer, with the default's channel for a missing member.
-gx::Color3B jsonColor(const rapidjson::Value& options, const std::string& prefix, const gx::Color3B& fallback) {
+gx::Color3B jsonColor(const rapidjson::Value& options, const std::string& prefix,
+                      const gx::Color3B& fallback) {
   DictionaryHelper* json = DictionaryHelper::getInstance();
   return gx::Color3B(channelOf(json->getIntValue_json(options, (prefix + "R").c_str(), fallback.r)),
                      channelOf(json->getIntValue_json(options, (prefix + "G").c_str(), fallback.g)),
@@ -47,7 +48,8 @@ gx::Color3B jsonColor(const rapidjson::Value& options, const std::string& prefix
 
 // A colour element of the XML source ("R", "G", "B"), opaque.
 csb::Color xmlColor(const tinyxml2::XMLElement* element) {
-  return csb::Color(255, channelOf(textToInt(element->Attribute("R"))), channelOf(textToInt(element->Attribute("G"))),
+  return csb::Color(255, channelOf(textToInt(element->Attribute("R"))),
+                    channelOf(textToInt(element->Attribute("G"))),
                     channelOf(textToInt(element->Attribute("B"))));
 }
 
@@ -67,10 +69,14 @@ struct BinaryColors {
       std::string prefix = kPrefixes[i];
       if (key.size() != prefix.size() + 1 || key.compare(0, prefix.size(), prefix) != 0) continue;
       switch (key.back()) {
-        case 'R': return &colors[i][0];
-        case 'G': return &colors[i][1];
-        case 'B': return &colors[i][2];
-        default: return nullptr;
+        case 'R':
+          return &colors[i][0];
+        case 'G':
+          return &colors[i][1];
+        case 'B':
+          return &colors[i][2];
+        default:
+          return nullptr;
       }
     }
     return nullptr;
@@ -108,8 +114,8 @@ void LayoutReader::setPropsFromJsonDictionary(gx::ui::Widget* widget, const rapi
     gx::Color3B background = jsonColor(options, "bgColor", defaults.background);
     gx::Color3B start = jsonColor(options, "bgStartColor", gx::Color3B(255, 255, 255));
     gx::Color3B end = jsonColor(options, "bgEndColor", defaults.end);
-    layout->setBackGroundColorVector(
-        gx::Vec2(json->getFloatValue_json(options, "vectorX", 0), json->getFloatValue_json(options, "vectorY", -0.5f)));
+    layout->setBackGroundColorVector(gx::Vec2(json->getFloatValue_json(options, "vectorX", 0),
+                                              json->getFloatValue_json(options, "vectorY", -0.5f)));
     int opacity = json->getIntValue_json(options, "bgColorOpacity", 100);
     layout->setBackGroundColorType(
         static_cast<Layout::BackGroundColorType>(json->getIntValue_json(options, "colorType", 1)));
@@ -120,9 +126,10 @@ void LayoutReader::setPropsFromJsonDictionary(gx::ui::Widget* widget, const rapi
     WidgetResource image = jsonResource(*this, options, "backGroundImageData");
     layout->setBackGroundImage(image.path, image.resType());
     if (scale9) {
-      layout->setBackGroundImageCapInsets(gx::Rect(
-          json->getFloatValue_json(options, "capInsetsX", 0), json->getFloatValue_json(options, "capInsetsY", 0),
-          json->getFloatValue_json(options, "capInsetsWidth", 1), json->getFloatValue_json(options, "capInsetsHeight", 1)));
+      layout->setBackGroundImageCapInsets(gx::Rect(json->getFloatValue_json(options, "capInsetsX", 0),
+                                                   json->getFloatValue_json(options, "capInsetsY", 0),
+                                                   json->getFloatValue_json(options, "capInsetsWidth", 1),
+                                                   json->getFloatValue_json(options, "capInsetsHeight", 1)));
     }
     layout->setLayoutType(static_cast<Layout::Type>(json->getIntValue_json(options, "layoutType", 0)));
     layout->setBackGroundImageColor(jsonColor(options, "color", gx::Color3B(255, 255, 255)));
@@ -232,10 +239,10 @@ flatbuffers::Offset<flatbuffers::Table> LayoutReader::createOptionsWithFlatBuffe
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
   if (objectData == nullptr || builder == nullptr) return 0;
   PanelElement panel = readPanelElement(objectData, *builder, nullptr, nullptr);
-  auto options = csb::CreatePanelOptions(*builder, panel.widgetOptions, panel.backGroundImageData, panel.clipEnabled,
-                                         &panel.bgColor, &panel.bgStartColor, &panel.bgEndColor, panel.colorType,
-                                         panel.bgColorOpacity, &panel.colorVector, &panel.capInsets, &panel.scale9Size,
-                                         panel.backGroundScale9Enabled);
+  auto options = csb::CreatePanelOptions(
+      *builder, panel.widgetOptions, panel.backGroundImageData, panel.clipEnabled, &panel.bgColor,
+      &panel.bgStartColor, &panel.bgEndColor, panel.colorType, panel.bgColorOpacity, &panel.colorVector,
+      &panel.capInsets, &panel.scale9Size, panel.backGroundScale9Enabled);
   return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 
@@ -264,7 +271,8 @@ void LayoutReader::setBackgroundWithFlatBuffers(Layout* layout, const csb::Panel
 
 void LayoutReader::setSizeWithFlatBuffers(Layout* layout, const csb::PanelOptions* options) {
   if (options->backGroundScale9Enabled()) {
-    if (const csb::CapInsets* insets = options->capInsets()) layout->setBackGroundImageCapInsets(rectOf(*insets));
+    if (const csb::CapInsets* insets = options->capInsets())
+      layout->setBackGroundImageCapInsets(rectOf(*insets));
     if (const csb::FlatSize* size = options->scale9Size()) layout->setContentSize(sizeOf(*size));
   } else if (!layout->isIgnoreContentAdaptWithSize()) {
     setContentSizeFromOptions(layout, options->widgetOptions());
@@ -276,7 +284,8 @@ void LayoutReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Ta
   if (layout == nullptr || layoutOptions == nullptr) return;
   const auto* options = reinterpret_cast<const csb::PanelOptions*>(layoutOptions);
   setBackgroundWithFlatBuffers(layout, options);
-  WidgetReader::setPropsWithFlatBuffers(layout, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
+  WidgetReader::setPropsWithFlatBuffers(
+      layout, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
   setSizeWithFlatBuffers(layout, options);
 }
 

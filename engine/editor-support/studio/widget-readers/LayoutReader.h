@@ -58,8 +58,9 @@ class LayoutReader : public WidgetReader {
   };
   using OtherAttribute = std::function<void(const std::string& name, const char* value)>;
   using OtherElement = std::function<void(const std::string& name, const tinyxml2::XMLElement* child)>;
-  PanelElement readPanelElement(const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder& builder,
-                                const OtherAttribute& otherAttribute, const OtherElement& otherElement);
+  PanelElement readPanelElement(const tinyxml2::XMLElement* objectData,
+                                flatbuffers::FlatBufferBuilder& builder, const OtherAttribute& otherAttribute,
+                                const OtherElement& otherElement);
 
   // The layout fields of a .csb table (fields 0 to 11, which the layout, page view, scroll
   // view and list view tables share field for field): clipping, colours and the background

@@ -58,7 +58,8 @@ void ListViewReader::setPropsFromJsonDictionary(gx::ui::Widget* widget, const ra
   auto* list = dynamic_cast<ListView*>(widget);
   if (list == nullptr) return;
   DictionaryHelper* json = DictionaryHelper::getInstance();
-  list->setDirection(static_cast<ListView::Direction>(saturatedInt(json->getFloatValue_json(options, "direction", 2))));
+  list->setDirection(
+      static_cast<ListView::Direction>(saturatedInt(json->getFloatValue_json(options, "direction", 2))));
   list->setGravity(static_cast<ListView::Gravity>(json->getIntValue_json(options, "gravity", 3)));
   list->setItemsMargin(json->getFloatValue_json(options, "itemMargin", 0));
 }
@@ -101,16 +102,17 @@ flatbuffers::Offset<flatbuffers::Table> ListViewReader::createOptionsWithFlatBuf
         }
       },
       [&](const std::string& name, const tinyxml2::XMLElement* child) {
-        if (name == "InnerNodeSize") innerSize = csb::FlatSize(attributeFloat(child, "Width"), attributeFloat(child, "Height"));
+        if (name == "InnerNodeSize")
+          innerSize = csb::FlatSize(attributeFloat(child, "Width"), attributeFloat(child, "Height"));
       });
   auto directionText = builder->CreateString(directionType);
   auto horizontalText = builder->CreateString(horizontalType);
   auto verticalText = builder->CreateString(verticalType);
   auto options = csb::CreateListViewOptions(
-      *builder, panel.widgetOptions, panel.backGroundImageData, panel.clipEnabled, &panel.bgColor, &panel.bgStartColor,
-      &panel.bgEndColor, panel.colorType, panel.bgColorOpacity, &panel.colorVector, &panel.capInsets, &panel.scale9Size,
-      panel.backGroundScale9Enabled, &innerSize, 0, bounceEnabled, itemMargin, directionText, horizontalText,
-      verticalText);
+      *builder, panel.widgetOptions, panel.backGroundImageData, panel.clipEnabled, &panel.bgColor,
+      &panel.bgStartColor, &panel.bgEndColor, panel.colorType, panel.bgColorOpacity, &panel.colorVector,
+      &panel.capInsets, &panel.scale9Size, panel.backGroundScale9Enabled, &innerSize, 0, bounceEnabled,
+      itemMargin, directionText, horizontalText, verticalText);
   return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 
@@ -131,7 +133,8 @@ void ListViewReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::
     setGravityFromText(list, kHorizontalTypes, textOf(options->horizontalType()));
   }
   list->setItemsMargin(static_cast<float>(options->itemMargin()));
-  WidgetReader::setPropsWithFlatBuffers(list, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
+  WidgetReader::setPropsWithFlatBuffers(
+      list, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
   setSizeWithFlatBuffers(list, panel);
 }
 

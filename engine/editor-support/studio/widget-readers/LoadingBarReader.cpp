@@ -47,7 +47,8 @@ void LoadingBarReader::setPropsFromJsonDictionary(gx::ui::Widget* widget, const 
   setColorPropsFromJsonDictionary(widget, options);
 }
 
-void LoadingBarReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader, stExpCocoNode* options) {
+void LoadingBarReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader,
+                                          stExpCocoNode* options) {
   WidgetReader::setPropsFromBinary(widget, loader, options);
   auto* bar = dynamic_cast<LoadingBar*>(widget);
   if (bar == nullptr) return;
@@ -89,8 +90,8 @@ flatbuffers::Offset<flatbuffers::Table> LoadingBarReader::createOptionsWithFlatB
     if (name == "ImageFileData") image = readResourceElement(child);
   });
   auto textureData = createResourceData(*builder, image, getResourceType(image.type), true);
-  auto options = csb::CreateLoadingBarOptions(*builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o),
-                                              textureData, percent, direction);
+  auto options = csb::CreateLoadingBarOptions(
+      *builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o), textureData, percent, direction);
   return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 
@@ -103,7 +104,8 @@ void LoadingBarReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers
   });
   bar->setDirection(static_cast<LoadingBar::Direction>(options->direction()));
   bar->setPercent(static_cast<float>(options->percent()));
-  WidgetReader::setPropsWithFlatBuffers(bar, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
+  WidgetReader::setPropsWithFlatBuffers(
+      bar, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
 }
 
 gx::Node* LoadingBarReader::createNodeWithFlatBuffers(const flatbuffers::Table* loadingBarOptions) {

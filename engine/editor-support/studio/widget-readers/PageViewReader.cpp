@@ -36,10 +36,10 @@ flatbuffers::Offset<flatbuffers::Table> PageViewReader::createOptionsWithFlatBuf
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
   if (objectData == nullptr || builder == nullptr) return 0;
   PanelElement panel = readPanelElement(objectData, *builder, nullptr, nullptr);
-  auto options = csb::CreatePageViewOptions(*builder, panel.widgetOptions, panel.backGroundImageData,
-                                            panel.clipEnabled, &panel.bgColor, &panel.bgStartColor, &panel.bgEndColor,
-                                            panel.colorType, panel.bgColorOpacity, &panel.colorVector,
-                                            &panel.capInsets, &panel.scale9Size, panel.backGroundScale9Enabled);
+  auto options = csb::CreatePageViewOptions(
+      *builder, panel.widgetOptions, panel.backGroundImageData, panel.clipEnabled, &panel.bgColor,
+      &panel.bgStartColor, &panel.bgEndColor, panel.colorType, panel.bgColorOpacity, &panel.colorVector,
+      &panel.capInsets, &panel.scale9Size, panel.backGroundScale9Enabled);
   return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 

@@ -22,7 +22,7 @@ struct CapInsets;
 struct Color;
 struct FlatSize;
 struct WidgetOptions;
-}
+}  // namespace csb
 
 // A resource of the 1.x forms: its path as the readers resolve it, and its type.
 struct WidgetResource {
@@ -87,15 +87,16 @@ struct ImageSlot {
 
 // The slot's image from the JSON options, its loader called in every case.
 template <typename W>
-void loadJsonImage(WidgetReader& reader, W* widget, const rapidjson::Value& options, const ImageSlot<W>& slot) {
+void loadJsonImage(WidgetReader& reader, W* widget, const rapidjson::Value& options,
+                   const ImageSlot<W>& slot) {
   WidgetResource resource = jsonResource(reader, options, slot.key);
   (widget->*slot.load)(resource.path, resource.resType());
 }
 
 // The image of a binary options child, when its key is one of the slots'; false otherwise.
 template <typename W, size_t N>
-bool loadBinaryImage(WidgetReader& reader, W* widget, CocoLoader* loader, stExpCocoNode* node, const std::string& key,
-                     const ImageSlot<W> (&slots)[N]) {
+bool loadBinaryImage(WidgetReader& reader, W* widget, CocoLoader* loader, stExpCocoNode* node,
+                     const std::string& key, const ImageSlot<W> (&slots)[N]) {
   for (const ImageSlot<W>& slot : slots) {
     if (key != slot.key) continue;
     WidgetResource resource = binaryResource(reader, loader, node);

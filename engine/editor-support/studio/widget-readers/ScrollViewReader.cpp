@@ -37,7 +37,8 @@ void ScrollViewReader::setPropsFromJsonDictionary(gx::ui::Widget* widget, const 
   scrollView->setBounceEnabled(json->getBooleanValue_json(options, "bounceEnable"));
 }
 
-void ScrollViewReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader, stExpCocoNode* options) {
+void ScrollViewReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader,
+                                          stExpCocoNode* options) {
   LayoutReader::setPropsFromBinary(widget, loader, options);
   auto* scrollView = dynamic_cast<ScrollView*>(widget);
   if (scrollView == nullptr) return;
@@ -75,12 +76,14 @@ flatbuffers::Offset<flatbuffers::Table> ScrollViewReader::createOptionsWithFlatB
         }
       },
       [&](const std::string& name, const tinyxml2::XMLElement* child) {
-        if (name == "InnerNodeSize") innerSize = csb::FlatSize(attributeFloat(child, "Width"), attributeFloat(child, "Height"));
+        if (name == "InnerNodeSize")
+          innerSize = csb::FlatSize(attributeFloat(child, "Width"), attributeFloat(child, "Height"));
       });
   auto options = csb::CreateScrollViewOptions(
-      *builder, panel.widgetOptions, panel.backGroundImageData, panel.clipEnabled, &panel.bgColor, &panel.bgStartColor,
-      &panel.bgEndColor, panel.colorType, panel.bgColorOpacity, &panel.colorVector, &panel.capInsets, &panel.scale9Size,
-      panel.backGroundScale9Enabled, &innerSize, direction, bounceEnabled);
+      *builder, panel.widgetOptions, panel.backGroundImageData, panel.clipEnabled, &panel.bgColor,
+      &panel.bgStartColor, &panel.bgEndColor, panel.colorType, panel.bgColorOpacity, &panel.colorVector,
+      &panel.capInsets, &panel.scale9Size, panel.backGroundScale9Enabled, &innerSize, direction,
+      bounceEnabled);
   return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 
@@ -90,10 +93,12 @@ void ScrollViewReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers
   const auto* options = reinterpret_cast<const csb::ScrollViewOptions*>(scrollViewOptions);
   const auto* panel = reinterpret_cast<const csb::PanelOptions*>(scrollViewOptions);
   setBackgroundWithFlatBuffers(scrollView, panel);
-  if (const csb::FlatSize* innerSize = options->innerSize()) scrollView->setInnerContainerSize(sizeOf(*innerSize));
+  if (const csb::FlatSize* innerSize = options->innerSize())
+    scrollView->setInnerContainerSize(sizeOf(*innerSize));
   scrollView->setDirection(static_cast<ScrollView::Direction>(options->direction()));
   scrollView->setBounceEnabled(options->bounceEnabled());
-  WidgetReader::setPropsWithFlatBuffers(scrollView, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
+  WidgetReader::setPropsWithFlatBuffers(
+      scrollView, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
   setSizeWithFlatBuffers(scrollView, panel);
 }
 

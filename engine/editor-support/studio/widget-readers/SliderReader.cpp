@@ -124,7 +124,8 @@ void SliderReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Ta
   loadTableImages(slider, images, kImages);
   slider->setBright(options->displayState());
   slider->setEnabled(options->displayState());
-  WidgetReader::setPropsWithFlatBuffers(slider, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
+  WidgetReader::setPropsWithFlatBuffers(
+      slider, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
 }
 
 gx::Node* SliderReader::createNodeWithFlatBuffers(const flatbuffers::Table* sliderOptions) {

@@ -31,7 +31,8 @@ void TextAtlasReader::setPropsFromJsonDictionary(gx::ui::Widget* widget, const r
   if (atlas != nullptr && json->getIntValue_json(charMap, "resourceType", 0) == 0) {
     std::string charMapFile = layoutFileFolder() + json->getStringValue_json(charMap, "path", "");
     atlas->setProperty(json->getStringValue_json(options, "stringValue", "12345678"), charMapFile,
-                       json->getIntValue_json(options, "itemWidth", 24), json->getIntValue_json(options, "itemHeight", 32),
+                       json->getIntValue_json(options, "itemWidth", 24),
+                       json->getIntValue_json(options, "itemHeight", 32),
                        json->getStringValue_json(options, "startCharMap", ""));
   }
   setColorPropsFromJsonDictionary(widget, options);
@@ -62,7 +63,8 @@ void TextAtlasReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loa
     }
   });
   if (hasCharMap && charMap.type == 0) {
-    atlas->setProperty(stringValue, charMap.path, saturatedInt(itemWidth), saturatedInt(itemHeight), startCharMap);
+    atlas->setProperty(stringValue, charMap.path, saturatedInt(itemWidth), saturatedInt(itemHeight),
+                       startCharMap);
   }
   endSetBasicProperties(widget);
 }
@@ -90,9 +92,9 @@ flatbuffers::Offset<flatbuffers::Table> TextAtlasReader::createOptionsWithFlatBu
   });
   // The map is always a file of its own, whatever its "Type" says.
   auto charMapFileData = createResourceData(*builder, charMap, 0, false);
-  auto options = csb::CreateTextAtlasOptions(*builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o),
-                                             charMapFileData, builder->CreateString(stringValue),
-                                             builder->CreateString(startCharMap), itemWidth, itemHeight);
+  auto options = csb::CreateTextAtlasOptions(
+      *builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o), charMapFileData,
+      builder->CreateString(stringValue), builder->CreateString(startCharMap), itemWidth, itemHeight);
   return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 
@@ -101,10 +103,11 @@ void TextAtlasReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers:
   if (atlas == nullptr || textAtlasOptions == nullptr) return;
   const auto* options = reinterpret_cast<const csb::TextAtlasOptions*>(textAtlasOptions);
   if (resourceType(options->charMapFileData()) == 0) {
-    atlas->setProperty(textOf(options->stringValue()), resourcePath(options->charMapFileData()), options->itemWidth(),
-                       options->itemHeight(), textOf(options->startCharMap()));
+    atlas->setProperty(textOf(options->stringValue()), resourcePath(options->charMapFileData()),
+                       options->itemWidth(), options->itemHeight(), textOf(options->startCharMap()));
   }
-  WidgetReader::setPropsWithFlatBuffers(atlas, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
+  WidgetReader::setPropsWithFlatBuffers(
+      atlas, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
   atlas->ignoreContentAdaptWithSize(true);
 }
 

@@ -37,7 +37,8 @@ void TextBMFontReader::setPropsFromJsonDictionary(gx::ui::Widget* widget, const 
   setColorPropsFromJsonDictionary(widget, options);
 }
 
-void TextBMFontReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader, stExpCocoNode* options) {
+void TextBMFontReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader,
+                                          stExpCocoNode* options) {
   auto* label = dynamic_cast<TextBMFont*>(widget);
   if (label == nullptr) return;
   beginSetBasicProperties(widget);
@@ -66,8 +67,9 @@ flatbuffers::Offset<flatbuffers::Table> TextBMFontReader::createOptionsWithFlatB
     if (name == "LabelBMFontFile_CNB") font = readResourceElement(child);
   });
   auto fileNameData = createResourceData(*builder, font, 0, false);
-  auto options = csb::CreateTextBMFontOptions(*builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o),
-                                              fileNameData, builder->CreateString(text));
+  auto options =
+      csb::CreateTextBMFontOptions(*builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o),
+                                   fileNameData, builder->CreateString(text));
   return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 
@@ -88,7 +90,8 @@ void TextBMFontReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers
     addMissingResourceLabel(label, path, "has problem");
   }
   label->setString(textOf(options->text()));
-  WidgetReader::setPropsWithFlatBuffers(label, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
+  WidgetReader::setPropsWithFlatBuffers(
+      label, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
   label->ignoreContentAdaptWithSize(true);
 }
 

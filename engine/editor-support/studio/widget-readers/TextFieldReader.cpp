@@ -33,7 +33,8 @@ void TextFieldReader::setPropsFromJsonDictionary(gx::ui::Widget* widget, const r
     field->setString(json->getStringValue_json(options, "text", "Text Tield"));
     field->setFontSize(json->getIntValue_json(options, "fontSize", 20));
     field->setFontName(layoutFontPath(json->getStringValue_json(options, "fontName", "")));
-    if (json->checkObjectExist_json(options, "touchSizeWidth") && json->checkObjectExist_json(options, "touchSizeHeight")) {
+    if (json->checkObjectExist_json(options, "touchSizeWidth") &&
+        json->checkObjectExist_json(options, "touchSizeHeight")) {
       field->setTouchSize(gx::Size(json->getFloatValue_json(options, "touchSizeWidth"),
                                    json->getFloatValue_json(options, "touchSizeHeight")));
     }
@@ -42,7 +43,8 @@ void TextFieldReader::setPropsFromJsonDictionary(gx::ui::Widget* widget, const r
     if (maxLengthEnabled) field->setMaxLength(json->getIntValue_json(options, "maxLength", 10));
     bool passwordEnabled = json->getBooleanValue_json(options, "passwordEnable");
     field->setPasswordEnabled(passwordEnabled);
-    if (passwordEnabled) field->setPasswordStyleText(json->getStringValue_json(options, "passwordStyleText", "*"));
+    if (passwordEnabled)
+      field->setPasswordStyleText(json->getStringValue_json(options, "passwordStyleText", "*"));
   }
   setColorPropsFromJsonDictionary(widget, options);
 }
@@ -115,10 +117,10 @@ flatbuffers::Offset<flatbuffers::Table> TextFieldReader::createOptionsWithFlatBu
   auto textText = builder->CreateString(text);
   auto placeHolderText = builder->CreateString(placeHolder);
   auto passwordStyle = builder->CreateString(passwordStyleText);
-  auto options = csb::CreateTextFieldOptions(*builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o),
-                                             fontResource, fontNameText, fontSize, textText, placeHolderText,
-                                             passwordEnabled, passwordStyle, maxLengthEnabled, maxLength, 0, 0,
-                                             isCustomSize);
+  auto options = csb::CreateTextFieldOptions(
+      *builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o), fontResource, fontNameText,
+      fontSize, textText, placeHolderText, passwordEnabled, passwordStyle, maxLengthEnabled, maxLength, 0, 0,
+      isCustomSize);
   return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 
@@ -134,13 +136,15 @@ void TextFieldReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers:
   if (options->maxLengthEnabled()) field->setMaxLength(options->maxLength());
   field->setPasswordEnabled(options->passwordEnabled());
   if (options->passwordEnabled()) field->setPasswordStyleText(textOf(options->passwordStyleText()).c_str());
-  loadFontResource(field, options->fontResource(), [field](const std::string& path) { field->setFontName(path); });
+  loadFontResource(field, options->fontResource(),
+                   [field](const std::string& path) { field->setFontName(path); });
 
   const csb::WidgetOptions* widgetOptions = options->widgetOptions();
   WidgetReader::setPropsWithFlatBuffers(field, reinterpret_cast<const flatbuffers::Table*>(widgetOptions));
   field->setUnifySizeEnabled(false);
   field->ignoreContentAdaptWithSize(false);
-  if (auto* renderer = dynamic_cast<gx::Label*>(field->getVirtualRenderer())) renderer->setLineBreakWithoutSpace(true);
+  if (auto* renderer = dynamic_cast<gx::Label*>(field->getVirtualRenderer()))
+    renderer->setLineBreakWithoutSpace(true);
   setContentSizeFromOptions(field, widgetOptions);
 }
 

@@ -44,15 +44,18 @@ void TextReader::setPropsFromJsonDictionary(gx::ui::Widget* widget, const rapidj
     label->setString(json->getStringValue_json(options, "text", "Text Label"));
     label->setFontSize(json->getIntValue_json(options, "fontSize", 20));
     label->setFontName(layoutFontPath(json->getStringValue_json(options, "fontName", "")));
-    if (json->checkObjectExist_json(options, "areaWidth") && json->checkObjectExist_json(options, "areaHeight")) {
-      label->setTextAreaSize(
-          gx::Size(json->getFloatValue_json(options, "areaWidth"), json->getFloatValue_json(options, "areaHeight")));
+    if (json->checkObjectExist_json(options, "areaWidth") &&
+        json->checkObjectExist_json(options, "areaHeight")) {
+      label->setTextAreaSize(gx::Size(json->getFloatValue_json(options, "areaWidth"),
+                                      json->getFloatValue_json(options, "areaHeight")));
     }
     if (json->checkObjectExist_json(options, "hAlignment")) {
-      label->setTextHorizontalAlignment(static_cast<gx::TextHAlignment>(json->getIntValue_json(options, "hAlignment")));
+      label->setTextHorizontalAlignment(
+          static_cast<gx::TextHAlignment>(json->getIntValue_json(options, "hAlignment")));
     }
     if (json->checkObjectExist_json(options, "vAlignment")) {
-      label->setTextVerticalAlignment(static_cast<gx::TextVAlignment>(json->getIntValue_json(options, "vAlignment")));
+      label->setTextVerticalAlignment(
+          static_cast<gx::TextVAlignment>(json->getIntValue_json(options, "vAlignment")));
     }
   }
   setColorPropsFromJsonDictionary(widget, options);
@@ -135,11 +138,13 @@ void TextReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Tabl
   label->setFontSize(options->fontSize());
   label->setFontName(textOf(options->fontName()));
   if (options->areaWidth() != 0 || options->areaHeight() != 0) {
-    label->setTextAreaSize(gx::Size(static_cast<float>(options->areaWidth()), static_cast<float>(options->areaHeight())));
+    label->setTextAreaSize(
+        gx::Size(static_cast<float>(options->areaWidth()), static_cast<float>(options->areaHeight())));
   }
   label->setTextHorizontalAlignment(static_cast<gx::TextHAlignment>(options->hAlignment()));
   label->setTextVerticalAlignment(static_cast<gx::TextVAlignment>(options->vAlignment()));
-  loadFontResource(label, options->fontResource(), [label](const std::string& path) { label->setFontName(path); });
+  loadFontResource(label, options->fontResource(),
+                   [label](const std::string& path) { label->setFontName(path); });
 
   const csb::WidgetOptions* widgetOptions = options->widgetOptions();
   WidgetReader::setPropsWithFlatBuffers(label, reinterpret_cast<const flatbuffers::Table*>(widgetOptions));
