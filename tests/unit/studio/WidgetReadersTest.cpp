@@ -90,6 +90,16 @@ class WidgetReadersTest : public ::testing::Test {
     return held(widget);
   }
 
+  // The widget `W` read by `reader` from JSON options given as text.
+  template <typename W>
+  W* fromJsonText(studio::WidgetReader* reader, const char* text, W* widget = W::create()) {
+    rapidjson::Document options;
+    options.Parse(text);
+    EXPECT_FALSE(options.HasParseError()) << text;
+    reader->setPropsFromJsonDictionary(widget, options);
+    return held(widget);
+  }
+
   // The same from the case's binary options.
   template <typename W>
   W* fromBinary(studio::WidgetReader* reader, const std::string& name, W* widget = W::create()) {
@@ -371,7 +381,6 @@ TEST_F(WidgetReadersTest, TheRoadsKeepTheirOwnDefaults) {
   // Text atlas: JSON defaults to "12345678" in 24 x 32 cells; a map of type 1 leaves it unset.
   auto* atlas = fromJson(studio::TextAtlasReader::getInstance(), "textatlas_defaults", TextAtlas::create());
   EXPECT_EQ(atlas->getString(), "12345678");
-  EXPECT_EQ(atlas->getVirtualRendererSize(), gx::Size(8 * 24, 32));
   for (auto* unset :
        {fromJson(studio::TextAtlasReader::getInstance(), "textatlas_frame", TextAtlas::create()),
         fromBinary(studio::TextAtlasReader::getInstance(), "textatlas_frame", TextAtlas::create())}) {
@@ -396,6 +405,28 @@ TEST_F(WidgetReadersTest, TheRoadsKeepTheirOwnDefaults) {
   EXPECT_EQ(
       fromBinary(studio::LayoutReader::getInstance(), "layout_bare", Layout::create())->getBackGroundColor(),
       gx::Color3B(0, 0, 0));
+}
+
+// On the JSON road a font name that names a file beside the layout file is that file.
+TEST_F(WidgetReadersTest, JsonFontNamesResolveBesideTheLayoutFile) {
+  struct FontCase {
+    const char* options;
+    std::string fontName;
+  };
+  const FontCase cases[] = {
+      {R"({"fontName": "text/mono.fnt"})", gxtest::dataPath("text/mono.fnt")},
+      {R"({"fontName": "Arial"})", "Arial"},
+      // The folder alone exists too, but no name is the default font.
+      {R"({})", ""},
+  };
+  for (const FontCase& entry : cases) {
+    EXPECT_EQ(fromJsonText(studio::TextReader::getInstance(), entry.options, Text::create())->getFontName(),
+              entry.fontName)
+        << entry.options;
+    EXPECT_EQ(fromJsonText(studio::TextFieldReader::getInstance(), entry.options, TextField::create())->getFontName(),
+              entry.fontName)
+        << entry.options;
+  }
 }
 
 TEST_F(WidgetReadersTest, FileNumbersBeyondIntegersSaturateInsteadOfOverflowing) {

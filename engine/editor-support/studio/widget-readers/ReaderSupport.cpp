@@ -30,6 +30,8 @@ std::string layoutFileFolder() {
 }
 
 std::string layoutFontPath(const std::string& fontName) {
+  // No name is the default font: the bare folder exists too, but is no font file.
+  if (fontName.empty()) return fontName;
   std::string candidate = layoutFileFolder() + fontName;
   return gx::FileUtils::getInstance()->isFileExist(candidate) ? candidate : fontName;
 }
