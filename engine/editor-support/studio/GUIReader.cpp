@@ -17,6 +17,19 @@
 #include "editor-support/studio/TextToNumber.h"
 #include "editor-support/studio/WidgetPropertiesReader0250.h"
 #include "editor-support/studio/WidgetPropertiesReader0300.h"
+#include "editor-support/studio/widget-readers/ButtonReader.h"
+#include "editor-support/studio/widget-readers/CheckBoxReader.h"
+#include "editor-support/studio/widget-readers/ImageViewReader.h"
+#include "editor-support/studio/widget-readers/LayoutReader.h"
+#include "editor-support/studio/widget-readers/ListViewReader.h"
+#include "editor-support/studio/widget-readers/LoadingBarReader.h"
+#include "editor-support/studio/widget-readers/PageViewReader.h"
+#include "editor-support/studio/widget-readers/ScrollViewReader.h"
+#include "editor-support/studio/widget-readers/SliderReader.h"
+#include "editor-support/studio/widget-readers/TextAtlasReader.h"
+#include "editor-support/studio/widget-readers/TextBMFontReader.h"
+#include "editor-support/studio/widget-readers/TextFieldReader.h"
+#include "editor-support/studio/widget-readers/TextReader.h"
 #include "editor-support/studio/widget-readers/WidgetReader.h"
 #include "ui/Button.h"
 #include "ui/CheckBox.h"
@@ -48,6 +61,19 @@ struct ClassEntry {
 // module the linker dropped is still found by name.
 const ClassEntry kReaderClasses[] = {
     {"WidgetReader", &WidgetReader::createInstance},
+    {"ButtonReader", &ButtonReader::createInstance},
+    {"CheckBoxReader", &CheckBoxReader::createInstance},
+    {"ImageViewReader", &ImageViewReader::createInstance},
+    {"TextBMFontReader", &TextBMFontReader::createInstance},
+    {"TextReader", &TextReader::createInstance},
+    {"TextFieldReader", &TextFieldReader::createInstance},
+    {"TextAtlasReader", &TextAtlasReader::createInstance},
+    {"LoadingBarReader", &LoadingBarReader::createInstance},
+    {"SliderReader", &SliderReader::createInstance},
+    {"LayoutReader", &LayoutReader::createInstance},
+    {"ScrollViewReader", &ScrollViewReader::createInstance},
+    {"PageViewReader", &PageViewReader::createInstance},
+    {"ListViewReader", &ListViewReader::createInstance},
 };
 
 // The widget classes the layouts create by name ("Widget" itself is not one of them).

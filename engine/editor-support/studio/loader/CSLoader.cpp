@@ -14,6 +14,19 @@
 #include "editor-support/studio/loader/SingleNodeReader.h"
 #include "editor-support/studio/loader/SpriteReader.h"
 #include "editor-support/studio/timeline/ActionTimelineCache.h"
+#include "editor-support/studio/widget-readers/ButtonReader.h"
+#include "editor-support/studio/widget-readers/CheckBoxReader.h"
+#include "editor-support/studio/widget-readers/ImageViewReader.h"
+#include "editor-support/studio/widget-readers/LayoutReader.h"
+#include "editor-support/studio/widget-readers/ListViewReader.h"
+#include "editor-support/studio/widget-readers/LoadingBarReader.h"
+#include "editor-support/studio/widget-readers/PageViewReader.h"
+#include "editor-support/studio/widget-readers/ScrollViewReader.h"
+#include "editor-support/studio/widget-readers/SliderReader.h"
+#include "editor-support/studio/widget-readers/TextAtlasReader.h"
+#include "editor-support/studio/widget-readers/TextBMFontReader.h"
+#include "editor-support/studio/widget-readers/TextFieldReader.h"
+#include "editor-support/studio/widget-readers/TextReader.h"
 #include "platform/FileUtils.h"
 #include "ui/Layout.h"
 #include "ui/ListView.h"
@@ -35,6 +48,19 @@ const ReaderEntry kNodeReaders[] = {
     {"NodeReader", &studio::NodeReader::createInstance},
     {"SingleNodeReader", &studio::SingleNodeReader::createInstance},
     {"SpriteReader", &studio::SpriteReader::createInstance},
+    {"ButtonReader", &studio::ButtonReader::createInstance},
+    {"CheckBoxReader", &studio::CheckBoxReader::createInstance},
+    {"ImageViewReader", &studio::ImageViewReader::createInstance},
+    {"TextBMFontReader", &studio::TextBMFontReader::createInstance},
+    {"TextReader", &studio::TextReader::createInstance},
+    {"TextFieldReader", &studio::TextFieldReader::createInstance},
+    {"TextAtlasReader", &studio::TextAtlasReader::createInstance},
+    {"LoadingBarReader", &studio::LoadingBarReader::createInstance},
+    {"SliderReader", &studio::SliderReader::createInstance},
+    {"LayoutReader", &studio::LayoutReader::createInstance},
+    {"ScrollViewReader", &studio::ScrollViewReader::createInstance},
+    {"PageViewReader", &studio::PageViewReader::createInstance},
+    {"ListViewReader", &studio::ListViewReader::createInstance},
 };
 
 // The text after the last "." (the whole name when there is none).
