@@ -74,8 +74,8 @@ local function customAt(parameters, progress)
   action:update(progress)
   return node:getPositionX()
 end
-t.near(customAt({0.1, "x", 0.3}, 0.5), customAt({0.1, 0.3}, 0.5), 1e-4, "the string is skipped")
-t.check(math.abs(customAt({0.1, "x", 0.3}, 0.5) - customAt({0.1, 0, 0.3}, 0.5)) > 1e-3, "not read as 0")
+t.near(customAt({0.1, "x", 0.3}, 0.25), customAt({0.1, 0.3}, 0.25), 1e-4, "the string is skipped")
+t.check(math.abs(customAt({0.1, "x", 0.3}, 0.25) - customAt({0.1, 0, 0.3}, 0.25)) > 1e-3, "not read as 0")
 
 local fade = ccs.ActionFadeFrame:new()
 fade:setOpacity(128)
@@ -105,6 +105,7 @@ local done = 0
 local action = manager:playActionByName("menu.json", "move", cc.CallFunc:create(function() done = done + 1 end))
 t.eq(tolua.type(action), "ccs.ActionObject")
 t.check(action:isPlaying(), "playing")
+-- The first frame starts the timer and the action; each later one advances them by 1/60 s.
 t.frames(31)
 t.near(target:getPositionX(), 100 * math.sin(math.pi / 4), 0.01, "half way along the eased move")
 t.frames(40)

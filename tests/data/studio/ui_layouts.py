@@ -65,13 +65,13 @@ def tree():
                          "positionPercentX": 0.1, "positionPercentY": 0.2, "width": 40, "height": 30,
                          "x": 10, "y": 20, "scaleX": 2, "scaleY": 3, "rotation": 45, "visible": False,
                          "ZOrder": 4, "layoutParameter": linear})
-    b = widget("Plain", {"name": "b", "tag": 4, "actiontag": 6, "width": 12, "height": 14, "x": 1, "y": 2,
+    b = widget("Plain", {"name": "b", "tag": 4, "ignoreSize": False, "actiontag": 6, "width": 12, "height": 14, "x": 1, "y": 2,
                          "scaleX": 0.5, "scaleY": 0.5, "layoutParameter": relative})
     c = widget("Panel", {"name": "c", "tag": 7, "actiontag": 8, "width": 50, "height": 60, "x": 5, "y": 6,
                          "scaleX": 1, "scaleY": 1, "opacity": 100, "colorR": 10, "colorG": 20, "colorB": 30,
                          "anchorPointX": 0.2, "anchorPointY": 0.8, "flipX": True, "flipY": False,
                          "layoutParameter": {"type": 0}})
-    root = widget("Panel", {"name": "root", "width": 0, "height": 0, "scaleX": 1, "scaleY": 1}, [a, b, c])
+    root = widget("Panel", {"name": "root", "tag": 0, "width": 0, "height": 0, "scaleX": 1, "scaleY": 1}, [a, b, c])
     return {"version": "1.2.0.0", "designWidth": 480, "designHeight": 320, "textures": [],
             "widgetTree": root, "animation": {"actionlist": [move_action("move")]}}
 
@@ -115,7 +115,7 @@ def old():
 
 
 def custom():
-    root = widget("Plain", {"name": "root", "width": 10, "height": 10}, [
+    root = widget("Plain", {"name": "root", "ignoreSize": False, "width": 10, "height": 10}, [
         widget("MyCustom", {"name": "mine", "tag": 11, "x": 3, "y": 4, "customProperty": json.dumps({"k": "v"})})])
     return {"version": "1.2.0.0", "designWidth": 10, "designHeight": 10, "widgetTree": root}
 
@@ -173,9 +173,9 @@ def main():
     write_both("custom", custom())
     # Single options objects: the scale left out, a boolean written as text, the size of the
     # first of two widgets that the second leaves out.
-    write_both("options_noscale", {"name": "n", "width": 5, "height": 6})
+    write_both("options_noscale", {"name": "n", "ignoreSize": False, "width": 5, "height": 6})
     write_both("options_texttrue", {"visible": "true", "touchAble": "1"})
-    write_both("options_sized", {"width": 100, "height": 50, "sizePercentX": 0.5, "sizePercentY": 0.25})
+    write_both("options_sized", {"ignoreSize": False, "width": 100, "height": 50, "sizePercentX": 0.5, "sizePercentY": 0.25})
     write_both("options_unsized", {"name": "second"})
     write_both("options_emptyname", {"name": ""})
     write_both("options_layoutnotype", {"layoutParameter": {"gravity": 2, "marginLeft": 3}})

@@ -141,6 +141,7 @@ class UIActionTest : public ::testing::Test {
     ASSERT_TRUE(engine_.ok());
     gx::FileUtils::getInstance()->addSearchPath(gxtest::dataPath("studio"), true);
     GUIReader::getInstance()->registerCustomClass("Plain", &createPlainWidget, nullptr, nullptr);
+    engine_.drawFrame();  // the director's first frame, which has no time, is behind us
   }
   void TearDown() override {
     ActionManagerEx::destroyInstance();
@@ -167,11 +168,12 @@ TEST_F(UIActionTest, PlayingByNameMovesTheTaggedWidgetAlongItsEasing) {
     ASSERT_NE(root, nullptr) << file;
     Widget* target = gx::ui::Helper::seekActionWidgetByActionTag(root, 5);
     ASSERT_NE(target, nullptr);
-    ActionObject* move = ActionManagerEx::getInstance()->playActionByName("menu.json", "move");
+    ActionObject* move = ActionManagerEx::getInstance()->playActionByName(file, "move");
     ASSERT_NE(move, nullptr) << file;
     EXPECT_FLOAT_EQ(move->getTotalTime(), 1.0f);
     EXPECT_TRUE(move->isPlaying());
-    // The first frame starts the action; each later one advances it by 1/60 s.
+    // The first frame starts the action and the completion timer; each later one advances
+    // them by 1/60 s.
     frames(31);
     EXPECT_NEAR(target->getPositionX(), 100 * std::sin(M_PI / 4), 0.01) << file << ": 0.5 s into the move";
     frames(40);
@@ -199,7 +201,7 @@ TEST_F(UIActionTest, EveryKindOfFrameReadsAlikeFromBothForms) {
     Widget* root = load(file);
     ASSERT_NE(root, nullptr);
     Widget* other = gx::ui::Helper::seekActionWidgetByActionTag(root, 9);
-    ActionManagerEx::getInstance()->getActionByName("menu.json", "fade")->updateToFrameByTime(0.5f);
+    ActionManagerEx::getInstance()->getActionByName(file, "fade")->updateToFrameByTime(0.5f);
     EXPECT_EQ(other->getOpacity(), 0) << file;
     EXPECT_FLOAT_EQ(other->getRotation(), 90) << file;
     EXPECT_FLOAT_EQ(other->getScaleX(), 2) << file;
@@ -214,7 +216,7 @@ TEST_F(UIActionTest, TheCompletionFunctionRunsOncePerRun) {
   ActionObject* empty =
       ActionManagerEx::getInstance()->playActionByName("menu.json", "still", gx::CallFunc::create([&] { ++still; }));
   ASSERT_NE(empty, nullptr);
-  frames(1);
+  frames(2);  // the timer's first frame starts it, the second runs the first check
   EXPECT_EQ(still, 1) << "an action without tracks completes on the first check";
   EXPECT_FALSE(empty->isPlaying());
   frames(5);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -248,6 +249,7 @@ TEST_F(WidgetReaderRoads, BinarySizeCarriesOverToTheSameReadersNextWidget) {
       gx::FileUtils::getInstance()->fullPathForFilename("ui/options_unsized.csb"));
   ASSERT_TRUE(second.ReadCocoBinBuff(reinterpret_cast<const char*>(bytes.getBytes()), bytes.getSize()));
   Widget* binary = Widget::create();
+  binary->ignoreContentAdaptWithSize(false);  // the binary road sizes only a widget that does not ignore it
   studio::WidgetReader::getInstance()->setPropsFromBinary(binary, &second, second.GetRootNode());
   EXPECT_EQ(binary->getContentSize(), gx::Size(100, 50));
   EXPECT_EQ(binary->getSizePercent(), gx::Vec2(0.5f, 0.25f));
@@ -351,8 +353,8 @@ TEST_F(UILayoutTest, ChildrenAttachByTheKindOfTheirParent) {
   auto* page = gx::ui::Layout::create();
   studio::WidgetPropertiesReader0300::attachChild(pageView, page);
   studio::WidgetPropertiesReader0300::attachChild(pageView, Widget::create());
-  EXPECT_EQ(pageView->getItems().size(), 1) << "a page view takes layouts as pages, nothing else";
-  EXPECT_EQ(pageView->getItems().at(0), page);
+  EXPECT_EQ(pageView->getPages().size(), 1) << "a page view takes layouts as pages, nothing else";
+  EXPECT_EQ(pageView->getPages().at(0), page);
 
   auto* listView = gx::ui::ListView::create();
   studio::WidgetPropertiesReader0300::attachChild(listView, Widget::create());
@@ -391,7 +393,7 @@ TEST_F(UILayoutTest, CustomClassesGetTheirBaseReaderAndTheirParseFunction) {
     Widget* mine = dynamic_cast<Widget*>(root->getChildByName("mine"));
     ASSERT_NE(mine, nullptr) << file;
     EXPECT_EQ(mine->getTag(), 11) << file << ": the base reader applied the options";
-    EXPECT_EQ(mine->getPosition(), gx::Vec2(3, 4)) << file;
+    EXPECT_EQ(mine->getPosition(), gx::Vec2(8, 9)) << file << ": placed by the plain parent's anchor";
     ASSERT_EQ(recorder_->calls.size(), 2u) << file;
     EXPECT_EQ(recorder_->calls[0].classType, "Plain");
     EXPECT_EQ(recorder_->calls[0].options, "null") << "no customProperty is handed over as null";
@@ -465,12 +467,15 @@ TEST_F(UILayoutTest, AnOldTreeWithoutAKnownClassGivesNothing) {
 // ---------------------------------------------------------------------------
 
 TEST_F(UILayoutTest, MalformedLayoutsGiveNothingOnBothRoads) {
-  for (const char* file : {"ui/bad/not_json.json", "ui/bad/too_deep.json", "ui/bad/too_deep.csb",
-                           "ui/bad/tree_not_object.json", "ui/bad/tree_not_object.csb", "ui/bad/truncated_10.csb",
-                           "ui/bad/truncated_88.csb", "ui/bad/truncated_120.csb", "ui/bad/truncated_1694.csb",
-                           "ui/bad/truncated_3388.csb", "ui/missing.json", "ui/missing.csb"}) {
-    EXPECT_EQ(load(file), nullptr) << file;
+  std::vector<std::string> files = {"ui/bad/not_json.json", "ui/bad/too_deep.json", "ui/bad/too_deep.csb",
+                                    "ui/bad/tree_not_object.json", "ui/bad/tree_not_object.csb", "ui/missing.json",
+                                    "ui/missing.csb"};
+  for (const auto& entry : std::filesystem::directory_iterator(gxtest::dataPath("studio/ui/bad"))) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("truncated_", 0) == 0) files.push_back("ui/bad/" + name);
   }
+  ASSERT_GE(files.size(), 12u);
+  for (const std::string& file : files) EXPECT_EQ(load(file), nullptr) << file;
   // Wrong kinds where objects are expected: the root's class is no string, so no widget.
   EXPECT_EQ(load("ui/bad/wrong_kinds.json"), nullptr);
   EXPECT_EQ(load("ui/bad/wrong_kinds.csb"), nullptr);
