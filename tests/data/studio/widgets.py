@@ -127,9 +127,9 @@ def one_layout():
 
     kids = []
     w = common("button", (10, 120), (60, 30))
-    n = resource("studio/red.png")
+    n, p, d = resource("studio/red.png"), resource("studio/red.png"), resource("studio/red.png")
     kids.append(csb.node(b, "Button", table("ButtonOptions", "button", [
-        ("AddWidgetOptions", w), ("AddNormalData", n),
+        ("AddWidgetOptions", w), ("AddNormalData", n), ("AddPressedData", p), ("AddDisabledData", d),
         ("AddCapInsets", lambda: extra["CapInsets"].CreateCapInsets(b, 5, 5, 10, 10)),
         ("AddScale9Size", lambda: S["FlatSize"].CreateFlatSize(b, 60, 30)), ("AddScale9Enabled", True)])))
     w = common("image", (80, 120), (20, 20))
@@ -141,10 +141,13 @@ def one_layout():
     kids.append(csb.node(b, "LoadingBar", table("LoadingBarOptions", "bar", [
         ("AddWidgetOptions", w), ("AddTextureData", n), ("AddPercent", 50)])))
     w = common("slider", (120, 80), (100, 20))
-    bar = resource("studio/white.png")
-    ball = resource("studio/blue.png")
+    # Every image is given: one left out would be an empty file name, shown as a " missed" label.
+    bar, progress = resource("studio/white.png"), resource("studio/white.png")
+    balls = [resource("studio/blue.png") for _ in range(3)]
     kids.append(csb.node(b, "Slider", table("SliderOptions", "slider", [
-        ("AddWidgetOptions", w), ("AddBarFileNameData", bar), ("AddBallNormalData", ball), ("AddPercent", 75)])))
+        ("AddWidgetOptions", w), ("AddBarFileNameData", bar), ("AddBallNormalData", balls[0]),
+        ("AddBallPressedData", balls[1]), ("AddBallDisabledData", balls[2]), ("AddProgressBarData", progress),
+        ("AddPercent", 75)])))
     w = common("atlas", (10, 40), (0, 0))
     n = resource("text/maps/digits.png")
     sv = b.CreateString("012")
@@ -187,12 +190,14 @@ def layout_file():
         return image("../" + path)
     kids = [
         ui_widget("Button", dict(placed("button", 10, 120, 60, 30), scale9Enable=True, normalData=res("red.png"),
+                                 pressedData=res("red.png"), disabledData=res("red.png"),
                                  capInsetsX=5, capInsetsY=5, capInsetsWidth=10, capInsetsHeight=10,
                                  scale9Width=60, scale9Height=30, fontSize=0)),
         ui_widget("ImageView", dict(placed("image", 80, 120, 20, 20), fileNameData=res("red.png"))),
         ui_widget("LoadingBar", dict(placed("bar", 10, 80, 100, 20), textureData=res("white.png"), percent=50)),
         ui_widget("Slider", dict(placed("slider", 120, 80, 100, 20), barFileNameData=res("white.png"),
-                                 ballNormalData=res("blue.png"), percent=75)),
+                                 ballNormalData=res("blue.png"), ballPressedData=res("blue.png"),
+                                 ballDisabledData=res("blue.png"), progressBarData=res("white.png"), percent=75)),
         ui_widget("TextAtlas", dict(placed("atlas", 10, 40, ignore=True),
                                     charMapFileData=res("../text/maps/digits.png"), stringValue="012",
                                     itemWidth=16, itemHeight=24, startCharMap="0")),
