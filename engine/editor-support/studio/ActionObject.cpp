@@ -111,6 +111,7 @@ void ActionObject::pause() {
 }
 
 void ActionObject::stop() {
+  ++_stopCount;
   for (ActionNode* node : _actionNodeList) node->stopAction();
   _bPlaying = false;
   if (_pScheduler != nullptr) {
@@ -131,10 +132,14 @@ void ActionObject::simulationActionUpdate(float /*dt*/) {
   // The completion function may stop, replay or release this action, or replace the
   // function itself: both stay alive until the check is over.
   gx::RefPtr<ActionObject> self(this);
+  const unsigned int stops = _stopCount;
   if (_CallBack != nullptr) {
     gx::RefPtr<gx::CallFunc> callback(_CallBack);
     callback->execute();
   }
+  // A function that stopped or replayed this action, or dropped every other reference to it,
+  // has decided its state: the check leaves it so.
+  if (_stopCount != stops || getReferenceCount() == 1) return;
   if (_loop) {
     play();
   } else {

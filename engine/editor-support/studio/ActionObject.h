@@ -69,6 +69,7 @@ class ActionObject : public gx::Ref {
   gx::Scheduler* _pScheduler = nullptr;  // retained; where the completion check runs
   gx::CallFunc* _CallBack = nullptr;     // retained; run at the end of every run
   float _fTotalTime = 0.0f;
+  unsigned int _stopCount = 0;  // stops so far, for the completion check to see its callback's
 };
 
 }  // namespace studio

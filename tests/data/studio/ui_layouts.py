@@ -98,7 +98,7 @@ def versioned(version):
 
 def old():
     children = [
-        widget("ScrollView", {"name": "scroll", "clipAble": True, "innerWidth": 200, "innerHeight": 300,
+        widget("ScrollView", {"name": "scroll", "clipAble": False, "innerWidth": 200, "innerHeight": 300,
                               "direction": 1, "width": 50, "height": 50}),
         widget("DragPanel", {"name": "drag", "width": 20, "height": 20}),
         widget("Button", {"name": "merged", "useMergedTexture": True, "normal": "green_cell.png",
