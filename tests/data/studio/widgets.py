@@ -14,7 +14,8 @@ Files written to widgets/:
     <case>.json, <case>.bin   the options of one widget (see CASES)
     all.csb                   a 240 x 160 layout with a gradient and a widget of each drawing kind
     all.json, all.bin         the same layout as a 1.x UI layout file, JSON and binary
-and the loader's fuzz seeds fuzz/corpus/csb_node/widget_*.csb (see fuzz_seeds).
+and the fuzz seeds widget_* of the node-file loader and of the layout readers (see fuzz_seeds
+and layout_seeds).
 """
 
 import importlib
@@ -248,6 +249,27 @@ def fuzz_seeds():
         f.write(source.read())
 
 
+# A 1.x class name for each case whose widget the layout seeds hold.
+SEED_CASES = {"Button": "button", "CheckBox": "checkbox", "ImageView": "imageview_scale9",
+              "LoadingBar": "loadingbar", "Slider": "slider", "TextAtlas": "textatlas", "Label": "text",
+              "LabelBMFont": "bmfont", "TextField": "textfield", "Panel": "layout", "ScrollView": "scrollview",
+              "PageView": "layout", "ListView": "listview"}
+
+
+def layout_seeds():
+    """fuzz/corpus/ui_layout_json/widget_<class>.json and ui_layout_binary/widget_<class>.csb: a
+    layout holding one widget of the class with its case's options, and a child under it."""
+    corpus = os.path.join(HERE, "..", "..", "..", "fuzz", "corpus")
+    for classname, case in SEED_CASES.items():
+        child = ui_widget("Panel", placed("child", 0, 0, 10, 10))
+        tree = ui_widget("Panel", placed("root", 0, 0, 100, 100), [ui_widget(classname, CASES[case], [child])])
+        doc = {"version": "1.6.0.0", "textures": [], "designWidth": 100, "designHeight": 100, "widgetTree": tree}
+        with open(os.path.join(corpus, "ui_layout_json", "widget_%s.json" % classname), "w") as f:
+            json.dump(doc, f, indent=1)
+        with open(os.path.join(corpus, "ui_layout_binary", "widget_%s.csb" % classname), "wb") as f:
+            f.write(cocobin.encode(doc))
+
+
 def main():
     for name, options in CASES.items():
         with open(os.path.join(OUT, name + ".json"), "w") as f:
@@ -256,6 +278,7 @@ def main():
     one_layout()
     layout_file()
     fuzz_seeds()
+    layout_seeds()
 
 
 if __name__ == "__main__":
