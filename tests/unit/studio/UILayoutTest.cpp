@@ -351,8 +351,8 @@ TEST_F(UILayoutTest, ChildrenAttachByTheKindOfTheirParent) {
   auto* page = gx::ui::Layout::create();
   studio::WidgetPropertiesReader0300::attachChild(pageView, page);
   studio::WidgetPropertiesReader0300::attachChild(pageView, Widget::create());
-  EXPECT_EQ(pageView->getItems().size(), 1) << "a page view takes layouts as pages, nothing else";
-  EXPECT_EQ(pageView->getItems().at(0), page);
+  EXPECT_EQ(pageView->getPages().size(), 1u) << "a page view takes layouts as pages, nothing else";
+  EXPECT_EQ(pageView->getPages().at(0), page);
 
   auto* listView = gx::ui::ListView::create();
   studio::WidgetPropertiesReader0300::attachChild(listView, Widget::create());
