@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -431,7 +432,8 @@ TEST_F(WidgetReadersTest, JsonFontNamesResolveBesideTheLayoutFile) {
     EXPECT_EQ(fromJsonText(studio::TextReader::getInstance(), entry.options, Text::create())->getFontName(),
               entry.fontName)
         << entry.options;
-    EXPECT_EQ(fromJsonText(studio::TextFieldReader::getInstance(), entry.options, TextField::create())->getFontName(),
+    EXPECT_EQ(fromJsonText(studio::TextFieldReader::getInstance(), entry.options, TextField::create())
+                  ->getFontName(),
               entry.fontName)
         << entry.options;
   }
@@ -556,6 +558,41 @@ TEST_F(WidgetReadersTest, ContainersOfACsbTreeTakeOnlyTheirKindOfChild) {
   ASSERT_NE(listView, nullptr);
   ASSERT_EQ(listView->getItems().size(), 2u) << "a layout is a widget too";
   EXPECT_EQ(listView->getItems().at(0)->getName(), "item");
+}
+
+}  // namespace
+
+namespace {
+
+// "MarkedSubImage" names a frame until the simulator's converter ran, and a file of its own
+// from then on. The converter's flag is never cleared, so the switch is made in a child
+// process of its own.
+TEST(WidgetReadersSimulatorTest, MarkedSubImageIsAFileOnlyOnceTheSimulatorConverterRan) {
+  const char* xml = R"(<ObjectData><NormalFileData Type="MarkedSubImage" Path="a.png" Plist="sheet.plist"/>
+                       </ObjectData>)";
+  auto convertedType = [xml]() {
+    tinyxml2::XMLDocument document;
+    document.Parse(xml);
+    flatbuffers::FlatBufferBuilder builder;
+    builder.Finish(
+        studio::ButtonReader::getInstance()->createOptionsWithFlatBuffers(document.RootElement(), &builder));
+    const auto* options = flatbuffers::GetRoot<csb::ButtonOptions>(builder.GetBufferPointer());
+    return options->normalData()->resourceType();
+  };
+  studio::conversionTextures().clear();
+  EXPECT_EQ(convertedType(), 1);
+  EXPECT_EQ(studio::conversionTextures(), std::vector<std::string>{"sheet.plist"})
+      << "a frame registers its sheet";
+  studio::conversionTextures().clear();
+  EXPECT_EXIT(
+      {
+        studio::setSimulatorConversion();
+        bool file = convertedType() == 0 && studio::conversionTextures().empty() &&
+                    studio::LayoutReader::getInstance()->getResourceType("MarkedSubImage") == 0;
+        std::exit(file ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(studio::isSimulatorConversion()) << "this process never ran the simulator's converter";
 }
 
 }  // namespace
