@@ -111,8 +111,8 @@ gx::ui::LayoutParameter* layoutParameterFromJson(const rapidjson::Value& options
   switch (dic->getIntValue_json(layout, P_Type)) {
     case 1: {
       auto* linear = gx::ui::LinearLayoutParameter::create();
-      linear->setGravity(static_cast<gx::ui::LinearLayoutParameter::LinearGravity>(
-          dic->getIntValue_json(layout, P_Gravity)));
+      linear->setGravity(
+          static_cast<gx::ui::LinearLayoutParameter::LinearGravity>(dic->getIntValue_json(layout, P_Gravity)));
       parameter = linear;
       break;
     }
@@ -120,8 +120,8 @@ gx::ui::LayoutParameter* layoutParameterFromJson(const rapidjson::Value& options
       auto* relative = gx::ui::RelativeLayoutParameter::create();
       relative->setRelativeName(dic->getStringValue_json(layout, P_RelativeName, ""));
       relative->setRelativeToWidgetName(dic->getStringValue_json(layout, P_RelativeToName, ""));
-      relative->setAlign(static_cast<gx::ui::RelativeLayoutParameter::RelativeAlign>(
-          dic->getIntValue_json(layout, P_Align)));
+      relative->setAlign(
+          static_cast<gx::ui::RelativeLayoutParameter::RelativeAlign>(dic->getIntValue_json(layout, P_Align)));
       parameter = relative;
       break;
     }
@@ -144,8 +144,8 @@ void WidgetReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::V
   }
   widget->setSizeType(static_cast<Widget::SizeType>(dic->getIntValue_json(options, P_SizeType)));
   widget->setPositionType(static_cast<Widget::PositionType>(dic->getIntValue_json(options, P_PositionType)));
-  widget->setSizePercent(gx::Vec2(dic->getFloatValue_json(options, P_SizePercentX),
-                                  dic->getFloatValue_json(options, P_SizePercentY)));
+  widget->setSizePercent(
+      gx::Vec2(dic->getFloatValue_json(options, P_SizePercentX), dic->getFloatValue_json(options, P_SizePercentY)));
   widget->setPositionPercent(gx::Vec2(dic->getFloatValue_json(options, P_PositionPercentX),
                                       dic->getFloatValue_json(options, P_PositionPercentY)));
   if (dic->getBooleanValue_json(options, P_AdaptScreen)) {
@@ -167,8 +167,7 @@ void WidgetReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::V
   }
   widget->setLocalZOrder(dic->getIntValue_json(options, P_ZOrder));
   if (dic->checkObjectExist_json(options, P_LayoutParameter)) {
-    if (gx::ui::LayoutParameter* parameter = layoutParameterFromJson(options))
-      widget->setLayoutParameter(parameter);
+    if (gx::ui::LayoutParameter* parameter = layoutParameterFromJson(options)) widget->setLayoutParameter(parameter);
   }
 }
 
@@ -179,9 +178,8 @@ void WidgetReader::setColorPropsFromJsonDictionary(Widget* widget, const rapidjs
     widget->setOpacity(static_cast<uint8_t>(dic->getIntValue_json(options, P_Opacity)));
   }
   auto channel = [&](const char* key) {
-    return dic->checkObjectExist_json(options, key)
-               ? static_cast<uint8_t>(dic->getIntValue_json(options, key))
-               : uint8_t{255};
+    return dic->checkObjectExist_json(options, key) ? static_cast<uint8_t>(dic->getIntValue_json(options, key))
+                                                    : uint8_t{255};
   };
   widget->setColor(gx::Color3B(channel(P_ColorR), channel(P_ColorG), channel(P_ColorB)));
   const bool hasX = dic->checkObjectExist_json(options, P_AnchorPointX);
@@ -235,77 +233,45 @@ bool WidgetReader::setBasicPropFromBinary(Widget* widget, CocoLoader* cocoLoader
   const char* value = child->GetValue(cocoLoader);
   if (key == nullptr) return false;
   const std::string name(key);
-  if (name == P_IgnoreSize)
-    widget->ignoreContentAdaptWithSize(textToBool(value));
-  else if (name == P_SizeType)
-    widget->setSizeType(static_cast<Widget::SizeType>(textToInt(value)));
-  else if (name == P_PositionType)
-    widget->setPositionType(static_cast<Widget::PositionType>(textToInt(value)));
-  else if (name == P_SizePercentX)
-    _sizePercentX = textToFloat(value);
-  else if (name == P_SizePercentY)
-    _sizePercentY = textToFloat(value);
-  else if (name == P_PositionPercentX)
-    _positionPercentX = textToFloat(value);
-  else if (name == P_PositionPercentY)
-    _positionPercentY = textToFloat(value);
-  else if (name == P_Width)
-    _width = textToFloat(value);
-  else if (name == P_Height)
-    _height = textToFloat(value);
-  else if (name == P_Tag)
-    widget->setTag(textToInt(value));
-  else if (name == P_ActionTag)
-    widget->setActionTag(textToInt(value));
-  else if (name == P_TouchAble)
-    widget->setTouchEnabled(textToBool(value));
-  else if (name == P_Name)
-    widget->setName(value != nullptr && *value != '\0' ? value : "default");
-  else if (name == P_X)
-    _position.x = textToFloat(value);
-  else if (name == P_Y)
-    _position.y = textToFloat(value);
-  else if (name == P_ScaleX)
-    widget->setScaleX(textToFloat(value));
-  else if (name == P_ScaleY)
-    widget->setScaleY(textToFloat(value));
-  else if (name == P_Rotation)
-    widget->setRotation(textToFloat(value));
-  else if (name == P_Visbile)
-    widget->setVisible(textToBool(value));
-  else if (name == P_ZOrder)
-    widget->setLocalZOrder(textToInt(value));
-  else if (name == P_LayoutParameter)
-    setLayoutParameterFromBinary(widget, cocoLoader, child);
-  else
-    return false;
+  if (name == P_IgnoreSize) widget->ignoreContentAdaptWithSize(textToBool(value));
+  else if (name == P_SizeType) widget->setSizeType(static_cast<Widget::SizeType>(textToInt(value)));
+  else if (name == P_PositionType) widget->setPositionType(static_cast<Widget::PositionType>(textToInt(value)));
+  else if (name == P_SizePercentX) _sizePercentX = textToFloat(value);
+  else if (name == P_SizePercentY) _sizePercentY = textToFloat(value);
+  else if (name == P_PositionPercentX) _positionPercentX = textToFloat(value);
+  else if (name == P_PositionPercentY) _positionPercentY = textToFloat(value);
+  else if (name == P_Width) _width = textToFloat(value);
+  else if (name == P_Height) _height = textToFloat(value);
+  else if (name == P_Tag) widget->setTag(textToInt(value));
+  else if (name == P_ActionTag) widget->setActionTag(textToInt(value));
+  else if (name == P_TouchAble) widget->setTouchEnabled(textToBool(value));
+  else if (name == P_Name) widget->setName(value != nullptr && *value != '\0' ? value : "default");
+  else if (name == P_X) _position.x = textToFloat(value);
+  else if (name == P_Y) _position.y = textToFloat(value);
+  else if (name == P_ScaleX) widget->setScaleX(textToFloat(value));
+  else if (name == P_ScaleY) widget->setScaleY(textToFloat(value));
+  else if (name == P_Rotation) widget->setRotation(textToFloat(value));
+  else if (name == P_Visbile) widget->setVisible(textToBool(value));
+  else if (name == P_ZOrder) widget->setLocalZOrder(textToInt(value));
+  else if (name == P_LayoutParameter) setLayoutParameterFromBinary(widget, cocoLoader, child);
+  else return false;
   return true;
 }
 
 bool WidgetReader::setColorPropFromBinary(Widget* widget, const std::string& key, const char* value) {
-  if (key == P_Opacity)
-    _opacity = textToInt(value);
-  else if (key == P_ColorR)
-    _color.r = static_cast<uint8_t>(textToInt(value));
-  else if (key == P_ColorG)
-    _color.g = static_cast<uint8_t>(textToInt(value));
-  else if (key == P_ColorB)
-    _color.b = static_cast<uint8_t>(textToInt(value));
-  else if (key == P_FlipX)
-    widget->setFlippedX(textToBool(value));
-  else if (key == P_FlipY)
-    widget->setFlippedY(textToBool(value));
-  else if (key == P_AnchorPointX)
-    _originalAnchorPoint.x = textToFloat(value);
-  else if (key == P_AnchorPointY)
-    _originalAnchorPoint.y = textToFloat(value);
-  else
-    return false;
+  if (key == P_Opacity) _opacity = textToInt(value);
+  else if (key == P_ColorR) _color.r = static_cast<uint8_t>(textToInt(value));
+  else if (key == P_ColorG) _color.g = static_cast<uint8_t>(textToInt(value));
+  else if (key == P_ColorB) _color.b = static_cast<uint8_t>(textToInt(value));
+  else if (key == P_FlipX) widget->setFlippedX(textToBool(value));
+  else if (key == P_FlipY) widget->setFlippedY(textToBool(value));
+  else if (key == P_AnchorPointX) _originalAnchorPoint.x = textToFloat(value);
+  else if (key == P_AnchorPointY) _originalAnchorPoint.y = textToFloat(value);
+  else return false;
   return true;
 }
 
-void WidgetReader::setLayoutParameterFromBinary(Widget* widget, CocoLoader* cocoLoader,
-                                                stExpCocoNode* block) {
+void WidgetReader::setLayoutParameterFromBinary(Widget* widget, CocoLoader* cocoLoader, stExpCocoNode* block) {
   auto* linear = gx::ui::LinearLayoutParameter::create();
   auto* relative = gx::ui::RelativeLayoutParameter::create();
   gx::ui::Margin margin;
@@ -315,31 +281,22 @@ void WidgetReader::setLayoutParameterFromBinary(Widget* widget, CocoLoader* coco
     const char* keyText = children[i].GetName(cocoLoader);
     const char* value = children[i].GetValue(cocoLoader);
     const std::string key(keyText != nullptr ? keyText : "");
-    if (key == P_Type)
-      type = textToInt(value);
+    if (key == P_Type) type = textToInt(value);
     else if (key == P_Gravity)
       linear->setGravity(static_cast<gx::ui::LinearLayoutParameter::LinearGravity>(textToInt(value)));
-    else if (key == P_RelativeName)
-      relative->setRelativeName(value != nullptr ? value : "");
-    else if (key == P_RelativeToName)
-      relative->setRelativeToWidgetName(value != nullptr ? value : "");
+    else if (key == P_RelativeName) relative->setRelativeName(value != nullptr ? value : "");
+    else if (key == P_RelativeToName) relative->setRelativeToWidgetName(value != nullptr ? value : "");
     else if (key == P_Align)
       relative->setAlign(static_cast<gx::ui::RelativeLayoutParameter::RelativeAlign>(textToInt(value)));
-    else if (key == P_MarginLeft)
-      margin.left = textToFloat(value);
-    else if (key == P_MarginTop)
-      margin.top = textToFloat(value);
-    else if (key == P_MarginRight)
-      margin.right = textToFloat(value);
-    else if (key == P_MarginDown)
-      margin.bottom = textToFloat(value);
+    else if (key == P_MarginLeft) margin.left = textToFloat(value);
+    else if (key == P_MarginTop) margin.top = textToFloat(value);
+    else if (key == P_MarginRight) margin.right = textToFloat(value);
+    else if (key == P_MarginDown) margin.bottom = textToFloat(value);
   }
   linear->setMargin(margin);
   relative->setMargin(margin);
-  if (type == 2)
-    widget->setLayoutParameter(relative);
-  else if (type == 1)
-    widget->setLayoutParameter(linear);
+  if (type == 2) widget->setLayoutParameter(relative);
+  else if (type == 1) widget->setLayoutParameter(linear);
 }
 
 // ---------------------------------------------------------------------------
@@ -403,8 +360,7 @@ void WidgetReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Ta
   widget->setLayoutComponentEnabled(true);
   widget->ignoreContentAdaptWithSize(false);
 
-  if (const csb::FlatSize* size = options->size())
-    widget->setContentSize(gx::Size(size->width(), size->height()));
+  if (const csb::FlatSize* size = options->size()) widget->setContentSize(gx::Size(size->width(), size->height()));
 
   widget->setTag(options->tag());
   widget->setActionTag(options->actionTag());
@@ -428,8 +384,7 @@ void WidgetReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Ta
   widget->setVisible(options->visible());
   widget->setLocalZOrder(options->zOrder());
 
-  if (const csb::Color* color = options->color())
-    widget->setColor(gx::Color3B(color->r(), color->g(), color->b()));
+  if (const csb::Color* color = options->color()) widget->setColor(gx::Color3B(color->r(), color->g(), color->b()));
   widget->setOpacity(options->alpha());
 
   if (const csb::AnchorPoint* anchor = options->anchorPoint()) {
@@ -438,16 +393,13 @@ void WidgetReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Ta
   widget->setFlippedX(options->flipX());
   widget->setFlippedY(options->flipY());
 
-  widget->setCallbackType(options->callBackType() != nullptr ? options->callBackType()->str()
-                                                             : std::string());
-  widget->setCallbackName(options->callBackName() != nullptr ? options->callBackName()->str()
-                                                             : std::string());
+  widget->setCallbackType(options->callBackType() != nullptr ? options->callBackType()->str() : std::string());
+  widget->setCallbackName(options->callBackName() != nullptr ? options->callBackName()->str() : std::string());
 
   setLayoutComponentPropsWithFlatBuffers(widget, widgetOptions);
 }
 
-void WidgetReader::setLayoutComponentPropsWithFlatBuffers(gx::Node* node,
-                                                          const flatbuffers::Table* widgetOptions) {
+void WidgetReader::setLayoutComponentPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* widgetOptions) {
   if (node == nullptr || widgetOptions == nullptr) return;
   // The layout component is the same on every node; the node reader owns its mapping.
   NodeReader::getInstance()->setLayoutComponentPropsWithFlatBuffers(node, widgetOptions);
