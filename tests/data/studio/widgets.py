@@ -69,6 +69,8 @@ CASES = {
     "layout": dict(COMMON, clipAble=True, colorType=2, bgStartColorR=10, bgStartColorG=20, bgStartColorB=30,
                    bgEndColorR=40, bgEndColorG=50, bgEndColorB=60, bgColorOpacity=128, width=100, height=80),
     "layout_bare": dict(COMMON),
+    "layout_adapt": dict(COMMON, adaptScreen=True, width=10, height=10),
+    "layout_noadapt": dict(COMMON, adaptScreen=False, width=10, height=10),
     "scrollview": dict(COMMON, width=100, height=80, innerWidth=300, innerHeight=400, direction=2,
                        bounceEnable=True),
     "scrollview_bare": dict(COMMON, width=100, height=80),

@@ -17,6 +17,7 @@
 #include "2d/Label.h"
 #include "2d/Scene.h"
 #include "base/Data.h"
+#include "base/Director.h"
 #include "editor-support/studio/CocoLoader.h"
 #include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/loader/CSLoader.h"
@@ -414,6 +415,18 @@ TEST_F(WidgetReadersTest, TheRoadsKeepTheirOwnDefaults) {
   EXPECT_EQ(
       fromBinary(studio::LayoutReader::getInstance(), "layout_bare", Layout::create())->getBackGroundColor(),
       gx::Color3B(0, 0, 0));
+}
+
+// The binary layout road's adapt-screen flag stays in the reader: the next layout it reads
+// without the key gets the window's size too.
+TEST_F(WidgetReadersTest, TheAdaptScreenFlagCarriesOverToTheReadersNextBinaryLayout) {
+  studio::LayoutReader* reader = studio::LayoutReader::getInstance();
+  const gx::Size window = engine_.director()->getWinSize();
+  EXPECT_EQ(fromBinary(reader, "layout_adapt", Layout::create())->getContentSize(), window);
+  EXPECT_EQ(fromBinary(reader, "layout_bare", Layout::create())->getContentSize(), window);
+  EXPECT_EQ(fromBinary(reader, "layout_noadapt", Layout::create())->getContentSize(), gx::Size(10, 10));
+  EXPECT_EQ(fromJson(reader, "layout_bare", Layout::create())->getContentSize(), gx::Size(0, 0))
+      << "the JSON road reads the key itself";
 }
 
 // On the JSON road a font name that names a file beside the layout file is that file.
