@@ -14,7 +14,8 @@ Files written to widgets/:
     <case>.json, <case>.bin   the options of one widget (see CASES)
     all.csb                   a 240 x 160 layout with a gradient and a widget of each drawing kind
     all.json, all.bin         the same layout as a 1.x UI layout file, JSON and binary
-and the loader's fuzz seeds fuzz/corpus/csb_node/widget_*.csb (see fuzz_seeds).
+and the fuzz seeds widget_* of the node-file loader and of the layout readers (see fuzz_seeds
+and layout_seeds).
 """
 
 import importlib
@@ -68,6 +69,8 @@ CASES = {
     "layout": dict(COMMON, clipAble=True, colorType=2, bgStartColorR=10, bgStartColorG=20, bgStartColorB=30,
                    bgEndColorR=40, bgEndColorG=50, bgEndColorB=60, bgColorOpacity=128, width=100, height=80),
     "layout_bare": dict(COMMON),
+    "layout_adapt": dict(COMMON, adaptScreen=True, width=10, height=10),
+    "layout_noadapt": dict(COMMON, adaptScreen=False, width=10, height=10),
     "scrollview": dict(COMMON, width=100, height=80, innerWidth=300, innerHeight=400, direction=2,
                        bounceEnable=True),
     "scrollview_bare": dict(COMMON, width=100, height=80),
@@ -127,9 +130,9 @@ def one_layout():
 
     kids = []
     w = common("button", (10, 120), (60, 30))
-    n = resource("studio/red.png")
+    n, p, d = resource("studio/red.png"), resource("studio/red.png"), resource("studio/red.png")
     kids.append(csb.node(b, "Button", table("ButtonOptions", "button", [
-        ("AddWidgetOptions", w), ("AddNormalData", n),
+        ("AddWidgetOptions", w), ("AddNormalData", n), ("AddPressedData", p), ("AddDisabledData", d),
         ("AddCapInsets", lambda: extra["CapInsets"].CreateCapInsets(b, 5, 5, 10, 10)),
         ("AddScale9Size", lambda: S["FlatSize"].CreateFlatSize(b, 60, 30)), ("AddScale9Enabled", True)])))
     w = common("image", (80, 120), (20, 20))
@@ -141,10 +144,13 @@ def one_layout():
     kids.append(csb.node(b, "LoadingBar", table("LoadingBarOptions", "bar", [
         ("AddWidgetOptions", w), ("AddTextureData", n), ("AddPercent", 50)])))
     w = common("slider", (120, 80), (100, 20))
-    bar = resource("studio/white.png")
-    ball = resource("studio/blue.png")
+    # Every image is given: one left out would be an empty file name, shown as a " missed" label.
+    bar, progress = resource("studio/white.png"), resource("studio/white.png")
+    balls = [resource("studio/blue.png") for _ in range(3)]
     kids.append(csb.node(b, "Slider", table("SliderOptions", "slider", [
-        ("AddWidgetOptions", w), ("AddBarFileNameData", bar), ("AddBallNormalData", ball), ("AddPercent", 75)])))
+        ("AddWidgetOptions", w), ("AddBarFileNameData", bar), ("AddBallNormalData", balls[0]),
+        ("AddBallPressedData", balls[1]), ("AddBallDisabledData", balls[2]), ("AddProgressBarData", progress),
+        ("AddPercent", 75)])))
     w = common("atlas", (10, 40), (0, 0))
     n = resource("text/maps/digits.png")
     sv = b.CreateString("012")
@@ -187,12 +193,14 @@ def layout_file():
         return image("../" + path)
     kids = [
         ui_widget("Button", dict(placed("button", 10, 120, 60, 30), scale9Enable=True, normalData=res("red.png"),
+                                 pressedData=res("red.png"), disabledData=res("red.png"),
                                  capInsetsX=5, capInsetsY=5, capInsetsWidth=10, capInsetsHeight=10,
                                  scale9Width=60, scale9Height=30, fontSize=0)),
         ui_widget("ImageView", dict(placed("image", 80, 120, 20, 20), fileNameData=res("red.png"))),
         ui_widget("LoadingBar", dict(placed("bar", 10, 80, 100, 20), textureData=res("white.png"), percent=50)),
         ui_widget("Slider", dict(placed("slider", 120, 80, 100, 20), barFileNameData=res("white.png"),
-                                 ballNormalData=res("blue.png"), percent=75)),
+                                 ballNormalData=res("blue.png"), ballPressedData=res("blue.png"),
+                                 ballDisabledData=res("blue.png"), progressBarData=res("white.png"), percent=75)),
         ui_widget("TextAtlas", dict(placed("atlas", 10, 40, ignore=True),
                                     charMapFileData=res("../text/maps/digits.png"), stringValue="012",
                                     itemWidth=16, itemHeight=24, startCharMap="0")),
@@ -243,6 +251,27 @@ def fuzz_seeds():
         f.write(source.read())
 
 
+# A 1.x class name for each case whose widget the layout seeds hold.
+SEED_CASES = {"Button": "button", "CheckBox": "checkbox", "ImageView": "imageview_scale9",
+              "LoadingBar": "loadingbar", "Slider": "slider", "TextAtlas": "textatlas", "Label": "text",
+              "LabelBMFont": "bmfont", "TextField": "textfield", "Panel": "layout", "ScrollView": "scrollview",
+              "PageView": "layout", "ListView": "listview"}
+
+
+def layout_seeds():
+    """fuzz/corpus/ui_layout_json/widget_<class>.json and ui_layout_binary/widget_<class>.csb: a
+    layout holding one widget of the class with its case's options, and a child under it."""
+    corpus = os.path.join(HERE, "..", "..", "..", "fuzz", "corpus")
+    for classname, case in SEED_CASES.items():
+        child = ui_widget("Panel", placed("child", 0, 0, 10, 10))
+        tree = ui_widget("Panel", placed("root", 0, 0, 100, 100), [ui_widget(classname, CASES[case], [child])])
+        doc = {"version": "1.6.0.0", "textures": [], "designWidth": 100, "designHeight": 100, "widgetTree": tree}
+        with open(os.path.join(corpus, "ui_layout_json", "widget_%s.json" % classname), "w") as f:
+            json.dump(doc, f, indent=1)
+        with open(os.path.join(corpus, "ui_layout_binary", "widget_%s.csb" % classname), "wb") as f:
+            f.write(cocobin.encode(doc))
+
+
 def main():
     for name, options in CASES.items():
         with open(os.path.join(OUT, name + ".json"), "w") as f:
@@ -251,6 +280,7 @@ def main():
     one_layout()
     layout_file()
     fuzz_seeds()
+    layout_seeds()
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "2d/Label.h"
 #include "2d/Scene.h"
 #include "base/Data.h"
+#include "base/Director.h"
 #include "editor-support/studio/CocoLoader.h"
 #include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/loader/CSLoader.h"
@@ -58,6 +60,14 @@ std::vector<std::string> labelTexts(gx::Node* node) {
     if (auto* label = dynamic_cast<gx::Label*>(child)) texts.push_back(label->getString());
   }
   return texts;
+}
+
+// How many of those labels name a path starting with `prefix`. On the table road an image
+// that the element leaves out is an empty file name, whose label is " missed".
+int labelsNaming(gx::Node* node, const std::string& prefix) {
+  int count = 0;
+  for (const std::string& text : labelTexts(node)) count += text.rfind(prefix, 0) == 0 ? 1 : 0;
+  return count;
 }
 
 class WidgetReadersTest : public ::testing::Test {
@@ -196,20 +206,20 @@ TEST_F(WidgetReadersTest, EveryKindReadsTheSameValuesAlikeOnTheJsonBinaryAndTabl
          EXPECT_EQ(button->getTitleFontSize(), 18.0f) << road;
          EXPECT_EQ(button->getCapInsetsNormalRenderer(), gx::Rect(1, 2, 3, 4)) << road;
          EXPECT_EQ(button->getContentSize(), gx::Size(60, 40)) << road;
-         EXPECT_TRUE(labelTexts(button).empty()) << road << ": the image was found";
+         EXPECT_EQ(labelsNaming(button, "studio/"), 0) << road << ": the image was found";
        }},
       {"checkbox", readerOf<studio::CheckBoxReader>, make<CheckBox>,
        R"(><NormalBackFileData Type="Normal" Path="studio/red.png"/>
           <NodeNormalFileData Type="Normal" Path="studio/blue.png"/>)",
        [](Widget* widget, const std::string& road) {
          EXPECT_FALSE(as<CheckBox>(widget)->isSelected()) << road;
-         EXPECT_TRUE(labelTexts(widget).empty()) << road;
+         EXPECT_EQ(labelsNaming(widget, "studio/"), 0) << road;
        }},
       {"imageview_scale9", readerOf<studio::ImageViewReader>, make<ImageView>,
        R"(Scale9Enable="True"><FileData Type="Normal" Path="studio/red.png"/>)",
        [](Widget* widget, const std::string& road) {
          EXPECT_TRUE(as<ImageView>(widget)->isScale9Enabled()) << road;
-         EXPECT_TRUE(labelTexts(widget).empty()) << road;
+         EXPECT_EQ(labelsNaming(widget, "studio/"), 0) << road;
        }},
       {"loadingbar", readerOf<studio::LoadingBarReader>, make<LoadingBar>,
        R"(ProgressType="Right_To_Left" ProgressInfo="50"><ImageFileData Type="Normal" Path="studio/red.png"/>)",
@@ -242,7 +252,7 @@ TEST_F(WidgetReadersTest, EveryKindReadsTheSameValuesAlikeOnTheJsonBinaryAndTabl
        [](Widget* widget, const std::string& road) {
          EXPECT_EQ(as<TextBMFont>(widget)->getString(), "AB") << road;
          EXPECT_EQ(widget->getVirtualRendererSize().width, 20.0f) << road << ": two glyphs of mono.fnt";
-         EXPECT_TRUE(labelTexts(widget).empty()) << road;
+         EXPECT_EQ(labelsNaming(widget, "studio/"), 0) << road;
        }},
       {"textfield", readerOf<studio::TextFieldReader>, make<TextField>,
        R"(PlaceHolderText="type" LabelText="abc" MaxLengthEnable="True" MaxLengthText="5" PasswordEnable="True"
@@ -407,6 +417,18 @@ TEST_F(WidgetReadersTest, TheRoadsKeepTheirOwnDefaults) {
       gx::Color3B(0, 0, 0));
 }
 
+// The binary layout road's adapt-screen flag stays in the reader: the next layout it reads
+// without the key gets the window's size too.
+TEST_F(WidgetReadersTest, TheAdaptScreenFlagCarriesOverToTheReadersNextBinaryLayout) {
+  studio::LayoutReader* reader = studio::LayoutReader::getInstance();
+  const gx::Size window = engine_.director()->getWinSize();
+  EXPECT_EQ(fromBinary(reader, "layout_adapt", Layout::create())->getContentSize(), window);
+  EXPECT_EQ(fromBinary(reader, "layout_bare", Layout::create())->getContentSize(), window);
+  EXPECT_EQ(fromBinary(reader, "layout_noadapt", Layout::create())->getContentSize(), gx::Size(10, 10));
+  EXPECT_EQ(fromJson(reader, "layout_bare", Layout::create())->getContentSize(), gx::Size(0, 0))
+      << "the JSON road reads the key itself";
+}
+
 // On the JSON road a font name that names a file beside the layout file is that file.
 TEST_F(WidgetReadersTest, JsonFontNamesResolveBesideTheLayoutFile) {
   struct FontCase {
@@ -423,7 +445,8 @@ TEST_F(WidgetReadersTest, JsonFontNamesResolveBesideTheLayoutFile) {
     EXPECT_EQ(fromJsonText(studio::TextReader::getInstance(), entry.options, Text::create())->getFontName(),
               entry.fontName)
         << entry.options;
-    EXPECT_EQ(fromJsonText(studio::TextFieldReader::getInstance(), entry.options, TextField::create())->getFontName(),
+    EXPECT_EQ(fromJsonText(studio::TextFieldReader::getInstance(), entry.options, TextField::create())
+                  ->getFontName(),
               entry.fontName)
         << entry.options;
   }
@@ -469,7 +492,9 @@ TEST_F(WidgetReadersTest, AResourceThatCannotBeUsedShowsALabelNamingWhatIsMissin
       if (entry.font)
         return flatbuffers::Offset<flatbuffers::Table>(
             csb::CreateTextBMFontOptionsDirect(b, 0, resource, "AB").o);
-      return flatbuffers::Offset<flatbuffers::Table>(csb::CreateButtonOptions(b, 0, resource).o);
+      // The other images are found: an absent one is an empty file name, missing too.
+      auto red = csb::CreateResourceDataDirect(b, "studio/red.png", "", 0);
+      return flatbuffers::Offset<flatbuffers::Table>(csb::CreateButtonOptions(b, 0, resource, red, red).o);
     };
     Widget* widget =
         entry.font
@@ -487,7 +512,8 @@ TEST_F(WidgetReadersTest, AnImageThatLoadsAddsNoLabelAndAMissingOneKeepsTheImage
         auto pressed = csb::CreateResourceDataDirect(b, "studio/nothing.png", "", 0);
         return flatbuffers::Offset<flatbuffers::Table>(csb::CreateButtonOptions(b, 0, normal, pressed).o);
       });
-  EXPECT_EQ(labelTexts(button), std::vector<std::string>{"studio/nothing.png missed"});
+  EXPECT_EQ(labelTexts(button), (std::vector<std::string>{"studio/nothing.png missed", " missed"}))
+      << "the absent disabled image is an empty file name, missing too";
   EXPECT_EQ(button->getVirtualRendererSize(), gx::Size(20, 20)) << "the normal image is red.png";
 }
 
@@ -545,6 +571,41 @@ TEST_F(WidgetReadersTest, ContainersOfACsbTreeTakeOnlyTheirKindOfChild) {
   ASSERT_NE(listView, nullptr);
   ASSERT_EQ(listView->getItems().size(), 2u) << "a layout is a widget too";
   EXPECT_EQ(listView->getItems().at(0)->getName(), "item");
+}
+
+}  // namespace
+
+namespace {
+
+// "MarkedSubImage" names a frame until the simulator's converter ran, and a file of its own
+// from then on. The converter's flag is never cleared, so the switch is made in a child
+// process of its own.
+TEST(WidgetReadersSimulatorTest, MarkedSubImageIsAFileOnlyOnceTheSimulatorConverterRan) {
+  const char* xml = R"(<ObjectData><NormalFileData Type="MarkedSubImage" Path="a.png" Plist="sheet.plist"/>
+                       </ObjectData>)";
+  auto convertedType = [xml]() {
+    tinyxml2::XMLDocument document;
+    document.Parse(xml);
+    flatbuffers::FlatBufferBuilder builder;
+    builder.Finish(
+        studio::ButtonReader::getInstance()->createOptionsWithFlatBuffers(document.RootElement(), &builder));
+    const auto* options = flatbuffers::GetRoot<csb::ButtonOptions>(builder.GetBufferPointer());
+    return options->normalData()->resourceType();
+  };
+  studio::conversionTextures().clear();
+  EXPECT_EQ(convertedType(), 1);
+  EXPECT_EQ(studio::conversionTextures(), std::vector<std::string>{"sheet.plist"})
+      << "a frame registers its sheet";
+  studio::conversionTextures().clear();
+  EXPECT_EXIT(
+      {
+        studio::setSimulatorConversion();
+        bool file = convertedType() == 0 && studio::conversionTextures().empty() &&
+                    studio::LayoutReader::getInstance()->getResourceType("MarkedSubImage") == 0;
+        std::exit(file ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(studio::isSimulatorConversion()) << "this process never ran the simulator's converter";
 }
 
 }  // namespace

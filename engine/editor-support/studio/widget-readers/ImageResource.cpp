@@ -58,6 +58,7 @@ int resourceTypeOfText(const std::string& typeText) {
 ResourceElement readResourceElement(const tinyxml2::XMLElement* element) {
   ResourceElement resource;
   if (element == nullptr) return resource;
+  resource.present = true;
   forEachAttribute(element, [&resource](const std::string& name, const char* value) {
     if (name == "Path") {
       resource.path = value;
@@ -73,6 +74,7 @@ ResourceElement readResourceElement(const tinyxml2::XMLElement* element) {
 flatbuffers::Offset<csb::ResourceData> createResourceData(flatbuffers::FlatBufferBuilder& builder,
                                                           const ResourceElement& element, int resourceType,
                                                           bool registersSheet) {
+  if (!element.present) resourceType = 0;
   auto path = builder.CreateString(element.path);
   auto plist = builder.CreateString(element.plist);
   if (registersSheet && resourceType == 1) conversionTextures().push_back(element.plist);

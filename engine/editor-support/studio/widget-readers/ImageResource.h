@@ -44,13 +44,15 @@ int resourceTypeOfText(const std::string& typeText);
 
 // The attributes of a resource element (the last of a name wins).
 struct ResourceElement {
+  bool present = false;  // the element was there; an absent one is an empty file (type 0)
   std::string path;
   std::string type;
   std::string plist;
 };
 ResourceElement readResourceElement(const tinyxml2::XMLElement* element);
 
-// Writes a ResourceData of the element with `resourceType`. An image resource of type 1
+// Writes a ResourceData of the element with `resourceType` (0 for an absent element, whatever
+// its "Type" would have given). An image resource of type 1
 // (`registersSheet`) also adds its sheet, even an empty name, to the conversion's textures.
 flatbuffers::Offset<csb::ResourceData> createResourceData(flatbuffers::FlatBufferBuilder& builder,
                                                           const ResourceElement& element, int resourceType,
