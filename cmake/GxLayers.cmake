@@ -43,6 +43,7 @@ set(GX_LAYER_skel engine/editor-support/skel/)
 set(GX_LAYER_extensions engine/extensions/)
 set(GX_LAYER_hot_update engine/network/AssetsManager.h engine/network/AssetsManager.cpp)
 set(GX_LAYER_studio engine/editor-support/studio/ engine/editor-support/studio/loader/
+  engine/editor-support/studio/widget-readers/
   engine/editor-support/studio/timeline/ engine/editor-support/studio/armature/)
 set(GX_LAYER_ccb engine/editor-support/ccb/)
 set(GX_LAYER_director engine/base/Director.cpp engine/base/Console.cpp engine/base/Utils.cpp)

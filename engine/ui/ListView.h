@@ -58,6 +58,7 @@ class ListView : public ScrollView {
 
   // --- arrangement ----------------------------------------------------------------------------
   void setGravity(Gravity gravity);
+  Gravity getGravity() const { return _gravity; }
   void setItemsMargin(float margin);
   float getItemsMargin() const { return _itemsMargin; }
   void requestRefreshView() { _refreshViewDirty = true; }

@@ -78,6 +78,7 @@ VALUE_TYPES = {
     "ValueVector": "gx::ValueVector",
     "ValueMapIntKey": "gx::ValueMapIntKey",
     "strings": "std::vector<std::string>",
+    "floats": "std::vector<float>",
     "FontDefinition": "gx::FontDefinition",
     "TTFConfig": "gx::TTFConfig",
     "GLContextAttrs": "gx::GLContextAttrs",

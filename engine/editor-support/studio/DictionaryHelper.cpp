@@ -1,9 +1,9 @@
 #include "editor-support/studio/DictionaryHelper.h"
 
 #include <atomic>
-#include <cmath>
-#include <climits>
 #include <mutex>
+
+#include "editor-support/studio/TextToNumber.h"
 
 namespace studio {
 
@@ -26,13 +26,6 @@ const rapidjson::Value& member(const rapidjson::Value& root, const char* key) {
 const rapidjson::Value& element(const rapidjson::Value& array, int idx) {
   if (!array.IsArray() || idx < 0 || static_cast<rapidjson::SizeType>(idx) >= array.Size()) return sharedNull();
   return array[static_cast<rapidjson::SizeType>(idx)];
-}
-
-int saturatedInt(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(value);  // truncates toward zero
 }
 
 // The process-wide helper. A function-local static would outlive destroyInstance; this pair

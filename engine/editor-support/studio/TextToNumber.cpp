@@ -1,12 +1,20 @@
 #include "editor-support/studio/TextToNumber.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/Utils.h"
 
 namespace studio {
+
+int saturatedInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(value);  // truncates toward zero
+}
 
 int textToInt(const char* text) {
   if (text == nullptr) return 0;

@@ -6,6 +6,9 @@
 
 namespace studio {
 
+// A number truncated toward zero into int, saturating at its ends; NaN gives 0. Every file
+// value that becomes an integer goes through it, so infinity or NaN never reach a cast.
+int saturatedInt(double value);
 // The leading decimal integer (spaces, sign, digits), saturated to int; 0 for none or null.
 int textToInt(const char* text);
 // The leading decimal number as the C library's atof reads it; 0 for none or null.

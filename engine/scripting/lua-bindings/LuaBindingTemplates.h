@@ -210,6 +210,14 @@ GX_LUA_VALUE_FAMILY(ValueVector, luaval_to_ccvaluevector, ccvaluevector_to_luava
 GX_LUA_VALUE_FAMILY(ValueMapIntKey, luaval_to_ccvaluemapintkey, ccvaluemapintkey_to_luaval);
 GX_LUA_VALUE_FAMILY(Value, luaval_to_ccvalue, ccvalue_to_luaval);
 GX_LUA_VALUE_FAMILY(std::vector<std::string>, luaval_to_std_vector_string, ccvector_std_string_to_luaval);
+// An argument only: a number array, its elements that are not numbers skipped (results of
+// number vectors are pushed by toLua's arithmetic-vector form).
+template <>
+struct ValueFamily<std::vector<float>> {
+  static bool from(lua_State* L, int index, std::vector<float>* out, const char* fn) {
+    return luaval_to_std_vector_float(L, index, out, fn);
+  }
+};
 // A TrueType configuration (the tables that use it include its header).
 GX_LUA_VALUE_FAMILY(_ttfConfig, luaval_to_ttfconfig, ttfconfig_to_luaval);
 

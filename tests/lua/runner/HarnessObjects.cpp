@@ -1,6 +1,8 @@
 // Engine objects for script tests, until the generated bindings give scripts their own way
 // to make them: nodes and layers, the layer input switches, and events that engine classes
 // not built yet (menu items, controls, widgets) would send.
+#include <string>
+
 #include <lua.hpp>
 
 #include <tolua++.h>
@@ -9,9 +11,11 @@
 #include "2d/Node.h"
 #include "base/ScriptSupport.h"
 #include "base/Touch.h"
+#include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/timeline/ActionTimelineCache.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/tolua_fix.h"
+#include "ui/Widget.h"
 
 namespace gxtest {
 
@@ -43,6 +47,19 @@ int newForeignNode(lua_State* L) {
 int timelineCache(lua_State* L) {
   object_to_luaval<studio::timeline::ActionTimelineCache>(L, "ccs.ActionTimelineCache",
                                                           studio::timeline::ActionTimelineCache::getInstance());
+  return 1;
+}
+
+// uiLayout(fileName): a 1.x UI layout read by the layout reader, as scripts will get it from
+// ccs.GUIReader, whose class comes with the layout reader's script face.
+int uiLayout(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  const std::string fileName(name);
+  studio::GUIReader* reader = studio::GUIReader::getInstance();
+  gx::ui::Widget* root = fileName.size() > 4 && fileName.compare(fileName.size() - 4, 4, ".csb") == 0
+                             ? reader->widgetFromBinaryFile(name)
+                             : reader->widgetFromJsonFile(name);
+  object_to_luaval<gx::ui::Widget>(L, "ccui.Widget", root);
   return 1;
 }
 
@@ -158,6 +175,7 @@ void addHarnessObjectFunctions(lua_State* L) {
       {"newForeignNode", newForeignNode},
       {"newLayer", newLayer},
       {"timelineCache", timelineCache},
+      {"uiLayout", uiLayout},
       {"addChild", addChild},
       {"removeFromParent", removeFromParent},
       {"enableTouch", enableTouch},

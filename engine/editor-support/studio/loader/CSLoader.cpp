@@ -8,11 +8,25 @@
 #include "base/ConsoleLog.h"
 #include "base/Data.h"
 #include "base/ObjectFactory.h"
+#include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/loader/NodeReader.h"
 #include "editor-support/studio/loader/ProjectNodeReader.h"
 #include "editor-support/studio/loader/SingleNodeReader.h"
 #include "editor-support/studio/loader/SpriteReader.h"
 #include "editor-support/studio/timeline/ActionTimelineCache.h"
+#include "editor-support/studio/widget-readers/ButtonReader.h"
+#include "editor-support/studio/widget-readers/CheckBoxReader.h"
+#include "editor-support/studio/widget-readers/ImageViewReader.h"
+#include "editor-support/studio/widget-readers/LayoutReader.h"
+#include "editor-support/studio/widget-readers/ListViewReader.h"
+#include "editor-support/studio/widget-readers/LoadingBarReader.h"
+#include "editor-support/studio/widget-readers/PageViewReader.h"
+#include "editor-support/studio/widget-readers/ScrollViewReader.h"
+#include "editor-support/studio/widget-readers/SliderReader.h"
+#include "editor-support/studio/widget-readers/TextAtlasReader.h"
+#include "editor-support/studio/widget-readers/TextBMFontReader.h"
+#include "editor-support/studio/widget-readers/TextFieldReader.h"
+#include "editor-support/studio/widget-readers/TextReader.h"
 #include "platform/FileUtils.h"
 #include "ui/Layout.h"
 #include "ui/ListView.h"
@@ -34,16 +48,19 @@ const ReaderEntry kNodeReaders[] = {
     {"NodeReader", &studio::NodeReader::createInstance},
     {"SingleNodeReader", &studio::SingleNodeReader::createInstance},
     {"SpriteReader", &studio::SpriteReader::createInstance},
-};
-
-// The first editor's class names and the current ones.
-struct ClassRename {
-  const char* from;
-  const char* to;
-};
-const ClassRename kClassRenames[] = {
-    {"Panel", "Layout"},   {"TextArea", "Text"},         {"TextButton", "Button"},
-    {"Label", "Text"},     {"LabelAtlas", "TextAtlas"},  {"LabelBMFont", "TextBMFont"},
+    {"ButtonReader", &studio::ButtonReader::createInstance},
+    {"CheckBoxReader", &studio::CheckBoxReader::createInstance},
+    {"ImageViewReader", &studio::ImageViewReader::createInstance},
+    {"TextBMFontReader", &studio::TextBMFontReader::createInstance},
+    {"TextReader", &studio::TextReader::createInstance},
+    {"TextFieldReader", &studio::TextFieldReader::createInstance},
+    {"TextAtlasReader", &studio::TextAtlasReader::createInstance},
+    {"LoadingBarReader", &studio::LoadingBarReader::createInstance},
+    {"SliderReader", &studio::SliderReader::createInstance},
+    {"LayoutReader", &studio::LayoutReader::createInstance},
+    {"ScrollViewReader", &studio::ScrollViewReader::createInstance},
+    {"PageViewReader", &studio::PageViewReader::createInstance},
+    {"ListViewReader", &studio::ListViewReader::createInstance},
 };
 
 // The text after the last "." (the whole name when there is none).
@@ -263,10 +280,7 @@ bool CSLoader::verifyOptions(const studio::NodeReaderProtocol& reader, const fla
 // ---------------------------------------------------------------------------
 
 std::string CSLoader::getGUIClassName(const std::string& name) {
-  for (const ClassRename& rename : kClassRenames) {
-    if (name == rename.from) return rename.to;
-  }
-  return name;
+  return studio::WidgetPropertiesReader::getGUIClassName(name);
 }
 
 bool CSLoader::bindCallback(const std::string& callbackName, const std::string& callbackType, ui::Widget* sender,

@@ -33,7 +33,7 @@ namespace {
 
 // The common properties as the XML source gives them, starting from the editor's defaults.
 struct CommonValues {
-  std::string name, frameEvent, horizontalEdge, verticalEdge;
+  std::string name, frameEvent, horizontalEdge, verticalEdge, callBackType, callBackName;
   int actionTag = 0, zOrder = 0, tag = 0;
   bool visible = true, flipX = false, flipY = false, touchEnabled = false;
   uint8_t alpha = 255;
@@ -76,6 +76,8 @@ const AttributeRule kNodeAttributes[] = {
     {"Tag", [](CommonValues& v, const char* t) { v.tag = textToInt(t); }},
     {"TouchEnable", [](CommonValues& v, const char* t) { v.touchEnabled = textIsTrue(t); }},
     {"FrameEvent", [](CommonValues& v, const char* t) { v.frameEvent = t; }},
+    {"CallBackType", [](CommonValues& v, const char* t) { v.callBackType = t; }},
+    {"CallBackName", [](CommonValues& v, const char* t) { v.callBackName = t; }},
     {"PositionPercentXEnable", [](CommonValues& v, const char* t) { v.positionPercentXEnabled = textIsTrue(t); }},
     {"PositionPercentYEnable", [](CommonValues& v, const char* t) { v.positionPercentYEnabled = textIsTrue(t); }},
     {"PercentWidthEnable", [](CommonValues& v, const char* t) { v.percentWidthEnabled = textIsTrue(t); }},
@@ -154,6 +156,12 @@ CommonValues readCommonValues(const tinyxml2::XMLElement* objectData) {
 
 flatbuffers::Offset<flatbuffers::Table> NodeReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
+  return createWidgetOptions(objectData, builder, false);
+}
+
+flatbuffers::Offset<flatbuffers::Table> NodeReader::createWidgetOptions(const tinyxml2::XMLElement* objectData,
+                                                                        flatbuffers::FlatBufferBuilder* builder,
+                                                                        bool withCallbacks) {
   if (objectData == nullptr || builder == nullptr) return 0;
   const CommonValues v = readCommonValues(objectData);
   auto layout = csb::CreateLayoutComponentTable(
@@ -164,9 +172,15 @@ flatbuffers::Offset<flatbuffers::Table> NodeReader::createOptionsWithFlatBuffers
   auto name = builder->CreateString(v.name);
   auto frameEvent = builder->CreateString(v.frameEvent);
   auto customProperty = builder->CreateString("");
+  flatbuffers::Offset<flatbuffers::String> callBackType, callBackName;
+  if (withCallbacks) {
+    callBackType = builder->CreateString(v.callBackType);
+    callBackName = builder->CreateString(v.callBackName);
+  }
   auto options = csb::CreateWidgetOptions(*builder, name, v.actionTag, &v.rotationSkew, v.zOrder, v.visible, v.alpha,
                                           v.tag, &v.position, &v.scale, &v.anchorPoint, &v.color, &v.size, v.flipX,
-                                          v.flipY, false, v.touchEnabled, frameEvent, customProperty, 0, 0, layout);
+                                          v.flipY, false, v.touchEnabled, frameEvent, customProperty, callBackType,
+                                          callBackName, layout);
   return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 

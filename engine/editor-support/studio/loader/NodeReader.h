@@ -41,6 +41,12 @@ class NodeReader : public gx::Ref, public NodeReaderProtocol {
   };
   static FileDataAttributes readFileData(const tinyxml2::XMLElement* objectData);
 
+  // The WidgetOptions table of a node element. `withCallbacks` also reads "CallBackType" and
+  // "CallBackName" and stores both texts, as the widget road does; the node road leaves them out.
+  static flatbuffers::Offset<flatbuffers::Table> createWidgetOptions(const tinyxml2::XMLElement* objectData,
+                                                                     flatbuffers::FlatBufferBuilder* builder,
+                                                                     bool withCallbacks);
+
   // The layout component part of setPropsWithFlatBuffers.
   void setLayoutComponentPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* nodeOptions);
 

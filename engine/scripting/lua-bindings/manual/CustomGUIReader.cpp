@@ -1,0 +1,96 @@
+#include "scripting/lua-bindings/manual/CustomGUIReader.h"
+
+#include <typeinfo>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "base/ObjectFactory.h"
+#include "base/RefPtr.h"
+#include "editor-support/studio/GUIReader.h"
+#include "scripting/lua-bindings/manual/LuaManualSupport.h"
+#include "scripting/lua/LuaStack.h"
+
+namespace studio {
+
+CustomGUIReader* CustomGUIReader::create(const std::string& classType, int createFunc, int setPropsFunc) {
+  auto* reader = new CustomGUIReader();
+  reader->init(classType, createFunc, setPropsFunc);
+  return reader;
+}
+
+void CustomGUIReader::init(const std::string& classType, int createFunc, int setPropsFunc) {
+  _className = classType;
+  _createFunc = createFunc;
+  _setPropsFunc = setPropsFunc;
+  gx::RefPtr<CustomGUIReader> self(this);
+  gx::ObjectFactory::getInstance()->registerType(
+      gx::ObjectFactory::TInfo(classType, [self]() { return self->createInstance(); }));
+  // The UI layout reader registers the creator with the factory again, which keeps the first.
+  GUIReader::getInstance()->registerCustomClass(classType, [self]() { return self->createInstance(); }, this,
+                                                parseselector(CustomGUIReader::setCustomProps));
+}
+
+CustomGUIReader::~CustomGUIReader() {
+  gx::lua_manual::releaseFunction(_createFunc);
+  gx::lua_manual::releaseFunction(_setPropsFunc);
+}
+
+gx::Ref* CustomGUIReader::createInstance() {
+  gx::LuaStack* stack = gx::lua_manual::engineStack();
+  if (stack == nullptr || _createFunc == 0) return nullptr;
+  gx::Ref* result = nullptr;
+  stack->executeFunction(_createFunc, 0, 1, [&result](lua_State* L, int) {
+    // Only a live engine object counts; nil, other values and destroyed objects give null.
+    result = gx::lua_manual::objectArgument<gx::Ref>(L, -1, "cc.Ref");
+    lua_pop(L, 1);
+  });
+  return result;
+}
+
+void CustomGUIReader::setCustomProps(const std::string& classType, gx::Ref* widget,
+                                     const rapidjson::Value& customOptions) {
+  gx::LuaStack* stack = gx::lua_manual::engineStack();
+  if (_setPropsFunc == 0 || stack == nullptr) return;
+  rapidjson::StringBuffer buffer(nullptr, 256);
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer, nullptr, 256);
+  customOptions.Accept(writer);
+  stack->pushString(classType.c_str(), static_cast<int>(classType.size()));
+  stack->pushObject(widget, "cc.Ref");
+  stack->pushString(buffer.GetString(), static_cast<int>(buffer.GetSize()));
+  stack->executeFunctionByHandler(_setPropsFunc, 3);
+}
+
+}  // namespace studio
+
+namespace {
+
+constexpr const char* kReaderType = "ccs.CustomGUIReader";
+
+// ccs.CustomGUIReader:create(className, createFunction, propertyFunction)
+int lua_gx_studio_CustomGUIReader_create(lua_State* L) {
+  const char* function = "ccs.CustomGUIReader:create";
+  const int argc = lua_gettop(L) - 1;
+  std::string className;
+  if (argc != 3 || !luaval_to_std_string(L, 2, &className, function)) {
+    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d", function, argc, 3);
+  }
+  const int createFunc = gx::lua_manual::storeFunction(L, 3);
+  const int setPropsFunc = gx::lua_manual::storeFunction(L, 4);
+  object_to_luaval<studio::CustomGUIReader>(L, kReaderType,
+                                            studio::CustomGUIReader::create(className, createFunc, setPropsFunc));
+  return 1;
+}
+
+}  // namespace
+
+int lua_register_gx_studio_CustomGUIReader(lua_State* L) {
+  tolua_module(L, "ccs", 0);
+  tolua_beginmodule(L, "ccs");
+  static const luaL_Reg kMethods[] = {{"create", lua_gx_studio_CustomGUIReader_create}, {nullptr, nullptr}};
+  static const luaL_Reg kNone[] = {{nullptr, nullptr}};
+  gx::lua::registerClass(L, {kReaderType, "CustomGUIReader", "cc.Ref", typeid(studio::CustomGUIReader).name()},
+                         kMethods, kNone);
+  tolua_endmodule(L);
+  return 1;
+}
