@@ -30,7 +30,7 @@ for _, case in ipairs(receivers) do
   t.eq(getPositionX(node), 300, what .. ": x")
   t.eq(getPositionY(node), 600, what .. ": y")
   t.eq(getRotation(node), 150, what .. ": rotation")
-  t.eq(node:getPosition().x, 300, what .. ": as the point reads")
+  t.eq((node:getPosition()), 300, what .. ": as the other getter reads")
   setPositionX(node, 7.25)
   setPositionY(node, -3.5)
   t.eq(node:getPositionX(), 7.25, what .. ": setPositionX")
@@ -47,11 +47,7 @@ setRotation(sprite, 0.1)
 t.eq(getRotation(sprite), sprite:getRotation(), "the float the engine keeps")
 
 -- What the wrappers refuse, refused with their texts.
-local dead = cc.Sprite:create()
-dead:retain()
-dead:release()
-dead:release()
-t.collect()
+local dead = t.emptied("cc.Sprite")
 errors.expect({
   { function() setPosition(sprite, 1, 2, 3) end, memberCount("cc.Node:setPosition", 3, 1) },
   { function() setPosition(sprite, 1, 2, nil) end, memberCount("cc.Node:setPosition", 3, 1) },
@@ -62,6 +58,9 @@ errors.expect({
   { function() setPosition(dead, 1, 2) end, receiver("lua_gx_Node_setPosition") },
   { function() setPosition(io.stdout, 1, 2) end, receiver("lua_gx_Node_setPosition") },
   { function() setRotation(sprite) end, memberCount("cc.Node:setRotation", 0, 1) },
+  { function() setRotation() end, memberCount("cc.Node:setRotation", -1, 1) },
+  { function() getPositionX() end, memberCount("cc.Node:getPositionX", -1, 0) },
+  { function() setRotation(sprite, nil) end, invalid("lua_gx_Node_setRotation") },
   { function() setRotation(sprite, 1, 2) end, memberCount("cc.Node:setRotation", 2, 1) },
   { function() setRotation(sprite, {}) end, invalid("lua_gx_Node_setRotation") },
   { function() setRotation(dead, 1) end, receiver("lua_gx_Node_setRotation") },

@@ -17,37 +17,42 @@ local signatures = {"void (*)(void*, float, float)", "void (*)(void*, float)", "
 local addresses = ffi.typeof("void**")
 return function(wrapper, shape, entry, fast)
   local call = ffi.cast(signatures[shape], entry)
+  -- Every route hands the arguments on as they came, so the wrapper sees their very count
+  -- (the receiver included: a member called with a dot and nothing counts -1).
   if shape == 1 then
-    return function(self, x, y, ...)
-      if type(self) == "userdata" and fast[getmetatable(self)] and type(x) == "number"
-          and type(y) == "number" and select("#", ...) == 0 then
+    return function(...)
+      local self, x, y = ...
+      if select("#", ...) == 3 and type(self) == "userdata" and fast[getmetatable(self)]
+          and type(x) == "number" and type(y) == "number" then
         local object = ffi.cast(addresses, self)[0]
         if object ~= nil then
           call(object, x, y)
           return self
         end
       end
-      return wrapper(self, x, y, ...)
+      return wrapper(...)
     end
   elseif shape == 2 then
-    return function(self, value, ...)
-      if type(self) == "userdata" and fast[getmetatable(self)] and type(value) == "number"
-          and select("#", ...) == 0 then
+    return function(...)
+      local self, value = ...
+      if select("#", ...) == 2 and type(self) == "userdata" and fast[getmetatable(self)]
+          and type(value) == "number" then
         local object = ffi.cast(addresses, self)[0]
         if object ~= nil then
           call(object, value)
           return self
         end
       end
-      return wrapper(self, value, ...)
+      return wrapper(...)
     end
   end
-  return function(self, ...)
-    if type(self) == "userdata" and fast[getmetatable(self)] and select("#", ...) == 0 then
+  return function(...)
+    local self = ...
+    if select("#", ...) == 1 and type(self) == "userdata" and fast[getmetatable(self)] then
       local object = ffi.cast(addresses, self)[0]
       if object ~= nil then return call(object) end
     end
-    return wrapper(self, ...)
+    return wrapper(...)
   end
 end
 )lua";
