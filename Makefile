@@ -53,6 +53,7 @@ build/bench/build.ninja: | deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DGX_BUILD_TESTS=OFF
 
 bench: deps build/bench/build.ninja
+	@bash tools/install-deps.sh --bench
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 

@@ -3,10 +3,13 @@
 // converting a table argument and pushing a table result, and whole binding calls made from
 // a Lua loop (receiver check, a vector argument, the receiver returned), and the generated
 // wrappers that samples/bunnies calls per sprite (cc.Node's setPosition(x, y) and
-// setRotation(r) on a cc.Sprite: a receiver of a derived class). "allocs/frame"
+// setRotation(r) on a cc.Sprite: a receiver of a derived class), through the names scripts call
+// and through the wrappers behind them. "allocs/frame"
 // counts the C++ heap allocations of a frame, which must stay 0; Lua's own tables are made
 // by Lua's allocator.
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "bench/AllocationCounter.h"
 
@@ -162,22 +165,44 @@ BENCHMARK(BM_BindingCallsFromLua)->Unit(benchmark::kMicrosecond);
 // as a cc.Sprite.
 class BenchSprite : public gx::Sprite {};
 
-// Each operation is the pair of generated calls that moves one bunny.
-void BM_GeneratedCallsFromLua(benchmark::State& state) {
+// Each operation is the pair of calls that moves one bunny, from locals of the functions that
+// `functions` (a chunk's text) names setPosition and setRotation.
+void runBunnyMoves(benchmark::State& state, const std::string& functions) {
   Fixture fixture;
   auto* sprite = new BenchSprite();
   sprite->autorelease();
-  runScriptFrames(state, fixture, sprite, "cc.Sprite", R"(
+  runScriptFrames(state, fixture, sprite, "cc.Sprite", (functions + R"(
     local sprite = subject
-    local setPosition, setRotation = cc.Node.setPosition, cc.Node.setRotation
     return function(count)
       for i = 1, count do
         setPosition(sprite, i, 2 * i)
         setRotation(sprite, i)
       end
     end
-  )");
+  )").c_str());
+}
+
+// Through the names scripts call.
+void BM_GeneratedCallsFromLua(benchmark::State& state) {
+  runBunnyMoves(state, "local setPosition, setRotation = cc.Node.setPosition, cc.Node.setRotation\n");
 }
 BENCHMARK(BM_GeneratedCallsFromLua)->Unit(benchmark::kMicrosecond);
+
+// Through the generated wrappers themselves, which the names' compiled routes hand every
+// unusual call to: the classic C API path with the receiver test and conversions.
+void BM_WrapperCallsFromLua(benchmark::State& state) {
+  runBunnyMoves(state, R"(
+    local function wrapperOf(route)
+      for i = 1, 16 do
+        local name, value = debug.getupvalue(route, i)
+        if name == nil then break end
+        if name == "wrapper" then return value end
+      end
+      return route
+    end
+    local setPosition, setRotation = wrapperOf(cc.Node.setPosition), wrapperOf(cc.Node.setRotation)
+  )");
+}
+BENCHMARK(BM_WrapperCallsFromLua)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

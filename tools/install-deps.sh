@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that gx's build, tests and benchmarks need; with --fuzz, also
-# what `make fuzz` needs (clang with libFuzzer and the sanitizer runtimes).
+# what `make fuzz` needs (clang with libFuzzer and the sanitizer runtimes); with --bench, also
+# the peer engine the bunny benchmark measures beside gx.
 # Idempotent and quiet when everything is already there; uses sudo when not root.
 set -euo pipefail
 
@@ -43,6 +44,9 @@ PACKAGES=(
 # The fuzz build only: the test build and CI use GCC.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev llvm-14)
 if [ "${1:-}" = "--fuzz" ]; then PACKAGES+=("${FUZZ_PACKAGES[@]}"); fi
+# The benchmarks only: a Lua-scripted 2D engine run on the same bunny scene (under xvfb).
+BENCH_PACKAGES=(love)
+if [ "${1:-}" = "--bench" ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do

@@ -155,6 +155,25 @@ REFUSALS = [
                 'methods = [{ name = "getPosition", manual = "gx::lua_manual::tolua_gx_Node_getPosition" }]\n'},
      "{a}: cc.Sprite: getPosition: the hand-written function 'gx::lua_manual::tolua_gx_Node_getPosition' is "
      "declared in none of the file's includes"),
+    # Fast paths: only generated members, of a shape the table's forms give.
+    ("a fast path of an unknown shape",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", args = "int", fast = "int" }]\n'},
+     "{a}: cc.Foo: a: fast is none of ['float', 'float, float', 'returns float']"),
+    ("a fast path of a static",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\n'
+                'methods = [{ name = "a", kind = "static", args = "float", fast = "float" }]\n'},
+     "{a}: cc.Foo: a: only a generated member has a fast path"),
+    ("a fast path no form gives",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\n'
+                'methods = [{ name = "a", forms = ["Vec2", "float, int"], expects = 1, fast = "float, float" }]\n'},
+     "{a}: cc.Foo: a: no form of the entry is fast 'float, float'"),
+    ("a fast getter of a setter",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", args = "float", fast = "returns float" }]\n'},
+     "{a}: cc.Foo: a: fast 'returns float' differs from the entry's result"),
+    ("a fast deduced entry of another count",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\n'
+                'methods = [{ name = "a", deduce = true, expects = 1, fast = "float, float" }]\n'},
+     "{a}: cc.Foo: a: fast 'float, float' differs from the entry's count"),
     # Names hand-written registration functions set outside the class tables.
     ("a library without its registration function",
      {"a.toml": '[[library]]\nname = "gl"\nfunctions = ["enable"]\n'},
@@ -325,6 +344,28 @@ class HandWrittenRows(unittest.TestCase):
                       '      {"getPosition", gx::lua_manual::tolua_gx_Node_getPosition},\n'
                       "      {nullptr, nullptr}};", source)
         self.assertNotIn("lua_gx_Sprite_getPosition", source)
+
+    def test_fast_members_are_routed_after_the_class_registers(self):
+        table = ('[[class]]\nname = "Sprite"\nparent = "Node"\norder = 3\nfast_receiver = true\nmethods = [\n'
+                 '  { name = "setPosition", forms = ["Vec2", "float, float"], expects = 1, fast = "float, float" },\n'
+                 '  { name = "getRotation", deduce = true, expects = 0, fast = "returns float" },\n'
+                 '  { name = "setSkewX", args = "float" },\n]\n')
+        with tempfile.TemporaryDirectory() as folder:
+            paths = write_tables(folder, {"sprite.toml": 'includes = ["2d/Sprite.h"]\n' + table})
+            out = os.path.join(folder, "out.cpp")
+            self.assertEqual(run_generator(["table", paths["sprite"], out]), (0, ""))
+            with open(out, encoding="utf-8") as f:
+                source = f.read()
+        self.assertIn('  gx::lua::addFastReceiver(L, "cc.Sprite");\n'
+                      '  static const gx::lua::FastCall fast[] = {\n'
+                      '      {"setPosition", gx::lua::FastShape::SetTwoNumbers, gx::lua::fastEntry(&gx::lua::'
+                      'fastSetTwoNumbers<gx::Sprite, static_cast<void (gx::Sprite::*)(float, float)>'
+                      '(&gx::Sprite::setPosition)>)},\n'
+                      '      {"getRotation", gx::lua::FastShape::GetNumber, gx::lua::fastEntry(&gx::lua::'
+                      'fastGetNumber<gx::Sprite, static_cast<float (gx::Sprite::*)() const>(&gx::Sprite::getRotation)>)},\n'
+                      '      {nullptr, gx::lua::FastShape::SetNumber, nullptr}};\n'
+                      '  gx::lua::routeFastCalls(L, "cc.Sprite", fast);\n  return result;', source)
+        self.assertNotIn('"setSkewX", gx::lua::FastShape', source)
 
     def test_a_deduced_entry_takes_its_form_from_the_method_and_checks_its_count(self):
         source, manifest = self.generate()

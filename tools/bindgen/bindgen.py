@@ -281,7 +281,7 @@ def expand_defaults(params, where):
 
 class Method:
     KEYS = {"name", "kind", "args", "forms", "expects", "returns", "calls", "entry", "display", "call",
-            "requires", "empties_instances", "collected", "manual", "deduce"}
+            "requires", "empties_instances", "collected", "manual", "deduce", "fast"}
 
     def __init__(self, ctx, cls, data):
         where = ctx.where
@@ -384,8 +384,42 @@ class Method:
         return sorted({p.null_only for f, _ in self.forms for p in f.params if p is not None and p.null_only})
 
 
+# The shapes of a member's fast path (`fast`): its engine method's parameters and result, the
+# shape's name in LuaFastCalls.h and the member-pointer type that picks the engine method.
+FAST_SHAPES = {
+    "float, float": ("SetTwoNumbers", "fastSetTwoNumbers", "void ({cls}::*)(float, float)"),
+    "float": ("SetNumber", "fastSetNumber", "void ({cls}::*)(float)"),
+    "returns float": ("GetNumber", "fastGetNumber", "float ({cls}::*)() const"),
+}
+
+
+def fast_shape(method, spec, where):
+    """The fast path of an entry, or None: a generated member with a form of exactly that shape."""
+    shape = spec.get("fast")
+    if shape is None:
+        return None
+    where = f"{where}: {method.name}"
+    if shape not in FAST_SHAPES:
+        raise TableError(f"{where}: fast is none of {sorted(FAST_SHAPES)}")
+    if method.kind != "member" or not method.generated or method.manual is not None:
+        raise TableError(f"{where}: only a generated member has a fast path")
+    getter = shape == "returns float"
+    wanted = [] if getter else split_top(shape)
+    if method.deduce:
+        # The compiler checks the engine method's type through the entry's member pointer.
+        if method.expects != len(wanted):
+            raise TableError(f"{where}: fast {shape!r} differs from the entry's count")
+        return shape
+    if getter != (method.returns == "float"):
+        raise TableError(f"{where}: fast {shape!r} differs from the entry's result")
+    if not any([p.spelled for p in f.params] == wanted and f.calls == method.calls and not f.call
+               and not f.requires and not d for f, d in method.forms):
+        raise TableError(f"{where}: no form of the entry is fast {shape!r}")
+    return shape
+
+
 class Class:
-    KEYS = {"name", "type", "parent", "order", "methods", "interface", "collector"}
+    KEYS = {"name", "type", "parent", "order", "methods", "interface", "collector", "fast_receiver"}
 
     def __init__(self, ctx, data, index):
         self.path = ctx.path
@@ -415,6 +449,12 @@ class Class:
         self.register = f"lua_register_{ctx.prefix}_{self.name}"
         named_before = set(ctx.lua_types.values())
         self.methods = [Method(ctx, self, m) for m in data.get("methods", [])]
+        # Objects of exactly this class take the fast paths of the members marked `fast`.
+        self.fast_receiver = data.get("fast_receiver", False)
+        if not isinstance(self.fast_receiver, bool):
+            raise TableError(f"{ctx.where}: fast_receiver is no boolean")
+        for m, spec in zip(self.methods, data.get("methods", [])):
+            m.fast = fast_shape(m, spec, ctx.where)
         # The classes this one's entries name first in the file, for the check that some
         # table describes them.
         self.names_classes = set(ctx.lua_types.values()) - named_before
@@ -532,16 +572,31 @@ def registration_source(cls):
     lines += ["      {nullptr, nullptr}};"]
     lines += ["  static const luaL_Reg manual[] = {"]
     lines += [f'      {{"{m.name}", {m.manual}}},' for m in manual]
-    lines += ["      {nullptr, nullptr}};",
-              f'  return gx::lua::registerClass(L, {{"{cls.lua_type}", "{cls.name}", "{cls.parent}", '
-              f"typeid({cls.cpp}).name(){', ' + cls.collector if cls.collector else ''}}}, methods, manual);",
-              "}"]
-    return "\n".join(lines)
+    register = (f'gx::lua::registerClass(L, {{"{cls.lua_type}", "{cls.name}", "{cls.parent}", '
+                f"typeid({cls.cpp}).name(){', ' + cls.collector if cls.collector else ''}}}, methods, manual)")
+    fast = [m for m in cls.methods if m.fast]
+    lines += ["      {nullptr, nullptr}};"]
+    if not fast and not cls.fast_receiver:
+        return "\n".join(lines + [f"  return {register};", "}"])
+    lines += [f"  const int result = {register};"]
+    if cls.fast_receiver:
+        lines += [f'  gx::lua::addFastReceiver(L, "{cls.lua_type}");']
+    if fast:
+        lines += ["  static const gx::lua::FastCall fast[] = {"]
+        for m in fast:
+            shape, entry, pointer = FAST_SHAPES[m.fast]
+            method = f"static_cast<{pointer.format(cls=cls.cpp)}>(&{cls.cpp}::{m.calls})"
+            lines += [f'      {{"{m.name}", gx::lua::FastShape::{shape}, '
+                      f"gx::lua::fastEntry(&gx::lua::{entry}<{cls.cpp}, {method}>)}},"]
+        lines += ["      {nullptr, gx::lua::FastShape::SetNumber, nullptr}};",
+                  f'  gx::lua::routeFastCalls(L, "{cls.lua_type}", fast);']
+    return "\n".join(lines + ["  return result;", "}"])
 
 
 def table_source(path, ctx, classes):
     out = [f"// Generated by tools/bindgen/bindgen.py from {os.path.basename(path)}: edit the table, not this file.",
-           '#include "scripting/lua-bindings/LuaBindingTemplates.h"', ""]
+           '#include "scripting/lua-bindings/LuaBindingTemplates.h"',
+           '#include "scripting/lua-bindings/LuaFastCalls.h"', ""]
     out += [f'#include "{inc}"' for inc in ctx.includes]
     # Defaults and quirk calls in the tables name engine types without their namespace.
     out += ["", f"using namespace {ctx.namespace};", ""]

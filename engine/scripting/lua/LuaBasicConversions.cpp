@@ -933,17 +933,46 @@ void ensureReceiverSentinel(lua_State* L) {
 
 }  // namespace
 
-bool isUsertypeOfStaticType(lua_State* L, int lo, const char* type) {
-  if (!lua_getmetatable(L, lo)) return false;
+namespace {
+
+// Whether the class of `metatable` passed the test for `type` before. A class metatable lives
+// as long as its state, and a closing state forgets its passes, so the pair names one class.
+bool passedBefore(const void* metatable, const char* type) {
+  const ReceiverPass& pass = g_receiverPasses[receiverSlot(metatable, type)];
+  return pass.metatable == metatable && pass.type == type;
+}
+
+// tolua++'s test on the userdata's own metatable, remembered when it passes.
+bool testUsertype(lua_State* L, int lo, const char* type, const void** metatableOut) {
+  if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo)) return false;
   const void* metatable = lua_topointer(L, -1);
   lua_pop(L, 1);
-  const void* registry = lua_topointer(L, LUA_REGISTRYINDEX);
-  ReceiverPass& pass = g_receiverPasses[receiverSlot(metatable, type)];
-  if (pass.metatable == metatable && pass.type == type && pass.registry == registry) return true;
+  *metatableOut = metatable;
+  if (passedBefore(metatable, type)) return true;
   tolua_Error err;
   if (!tolua_isusertype(L, lo, type, 0, &err)) return false;
   ensureReceiverSentinel(L);
-  pass = ReceiverPass{registry, metatable, type};
+  g_receiverPasses[receiverSlot(metatable, type)] =
+      ReceiverPass{lua_topointer(L, LUA_REGISTRYINDEX), metatable, type};
+  return true;
+}
+
+}  // namespace
+
+bool receiverOfStaticType(lua_State* L, int lo, const char* type, void** address) {
+  // The fast path reads the class from the box: no call back into Lua but the box's own.
+  ToluaObjectBox* box = toluafix_object_box(L, lo);
+  if (box != nullptr && passedBefore(box->metatable, type)) {
+    *address = box->object;
+    return true;
+  }
+  const void* metatable = nullptr;
+  if (!testUsertype(L, lo, type, &metatable)) return false;
+  if (box != nullptr) {
+    // The binding runtime re-classed it without telling the box (tolua.cast): follow.
+    box->metatable = metatable;
+  }
+  *address = *static_cast<void**>(lua_touserdata(L, lo));
   return true;
 }
 

@@ -182,12 +182,14 @@ T* objectFromUserdata(void* address) {
 Ref* liveRefAt(lua_State* L, int lo);
 
 // Whether the full userdata at absolute index `lo` is of class `type` or one derived from it,
-// as tolua++'s test answers. `type` must be a string that lives as long as the program (a
-// literal): a yes is remembered per Lua state, class metatable and type address, so the
-// bindings' receiver checks stop walking class names by string once a pair has passed.
-// Only yeses are remembered: tolua++ never takes a base away from a class, while a class
-// registered later may add one.
-bool isUsertypeOfStaticType(lua_State* L, int lo, const char* type);
+// as tolua++'s test answers, and then the address it carries (null for a destroyed object).
+// `type` must be a string that lives as long as the program (a literal): a yes is remembered
+// per class metatable and type address, so the bindings' receiver checks stop walking class
+// names by string once a pair has passed; a userdata of ours keeps its class metatable in its
+// box (ToluaObjectBox), so such a pair is answered without a call into Lua. Only yeses are
+// remembered: tolua++ never takes a base away from a class, while a class registered later
+// may add one.
+bool receiverOfStaticType(lua_State* L, int lo, const char* type, void** address);
 
 // Raises "invalid 'self' in function '<name>'" (does not return).
 [[noreturn]] void raiseInvalidSelf(lua_State* L, const char* funcName);
@@ -229,13 +231,12 @@ T* luaval_to_self(lua_State* L, int lo, const char* type, const char* funcName) 
 template <class T>
 T* luaval_to_receiver(lua_State* L, int lo, const char* type, const char* funcName) {
   lo = gx::lua_detail::absoluteIndex(L, lo);
-  if (lua_type(L, lo) != LUA_TUSERDATA || !gx::lua_detail::isUsertypeOfStaticType(L, lo, type)) {
+  // A full userdata carries the object's address; a destroyed object's reads as null.
+  void* address = nullptr;
+  if (!gx::lua_detail::receiverOfStaticType(L, lo, type, &address) || address == nullptr) {
     gx::lua_detail::raiseInvalidSelf(L, funcName);
   }
-  // A full userdata carries the object's address; a destroyed object's reads as null.
-  T* object = gx::lua_detail::objectFromUserdata<T>(*static_cast<void**>(lua_touserdata(L, lo)));
-  if (object == nullptr) gx::lua_detail::raiseInvalidSelf(L, funcName);
-  return object;
+  return gx::lua_detail::objectFromUserdata<T>(address);
 }
 
 // Pushes an engine object as its most-derived registered class (`type` the fallback); nil

@@ -7,6 +7,8 @@
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/tolua_class_tables.h"
 
+const char kToluaObjectBoxMark = 0;
+
 namespace {
 
 // The last function id given out; ids are never reused.
@@ -101,7 +103,9 @@ void pushBoxed(lua_State* L, void* value, const char* type, bool addToRoot) {
   lua_rawget(L, -2);  // mt box ud
   if (lua_isnil(L, -1)) {
     lua_pop(L, 1);
-    *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = value;
+    const void* metatable = lua_topointer(L, -2);
+    *static_cast<ToluaObjectBox*>(lua_newuserdata(L, sizeof(ToluaObjectBox))) =
+        ToluaObjectBox{value, metatable, &kToluaObjectBoxMark};
     lua_pushlightuserdata(L, value);
     lua_pushvalue(L, -2);
     lua_rawset(L, -4);  // box[address] = ud
@@ -113,6 +117,7 @@ void pushBoxed(lua_State* L, void* value, const char* type, bool addToRoot) {
     // A more specialised class than it was pushed as before.
     lua_pushvalue(L, -3);
     lua_setmetatable(L, -2);
+    if (ToluaObjectBox* box = toluafix_object_box(L, -1)) box->metatable = lua_topointer(L, -3);
   }
   lua_replace(L, -3);  // ud box
   lua_pop(L, 1);       // ud

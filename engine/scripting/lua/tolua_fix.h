@@ -25,6 +25,25 @@ class Ref;
 class ScriptHeldObject;
 }
 
+// The block of every userdata this layer makes for an engine object. The object's address
+// comes first, where tolua++ and the converters read it; then the class metatable the
+// userdata was given, so that the bindings' receiver test can read the class without asking
+// Lua for the metatable, and a mark that tells these blocks from other makers' userdata.
+struct ToluaObjectBox {
+  void* object;
+  const void* metatable;
+  const void* mark;
+};
+extern const char kToluaObjectBoxMark;  // its address is every box's mark
+
+// The box of the userdata at `lo`, or null when the value there is none of ours.
+inline ToluaObjectBox* toluafix_object_box(lua_State* L, int lo) {
+  void* block = lua_touserdata(L, lo);
+  if (block == nullptr || lua_objlen(L, lo) != sizeof(ToluaObjectBox)) return nullptr;
+  auto* box = static_cast<ToluaObjectBox*>(block);
+  return box->mark == &kToluaObjectBoxMark ? box : nullptr;
+}
+
 // Registry keys of the reference tables.
 #define TOLUA_REFID_PTR_MAPPING "toluafix_refid_ptr_mapping"
 #define TOLUA_REFID_TYPE_MAPPING "toluafix_refid_type_mapping"

@@ -4,6 +4,7 @@
 
 #include "LuaTestSupport.h"
 #include "base/Console.h"
+#include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaBridge.h"
 #include "scripting/lua/tolua_fix.h"
 #include "support/LogCapture.h"
@@ -308,6 +309,97 @@ TEST_F(ReferenceTables, BridgeFunctionsKeepOneIdAndLiveUntilTheLastRelease) {
   EXPECT_GT(gx::LuaBridge::retainLuaFunction(L, -1, &count), id);
   EXPECT_EQ(count, 1);
   lua_settop(L, 0);
+}
+
+// The receiver test of the generated wrappers, as a global function: spriteValue(x) answers
+// the value of the gxtest.Sprite at x, nodeValue(x) of the gxtest.Node.
+template <const char* Type>
+int receiverValue(lua_State* L) {
+  auto* self = luaval_to_receiver<ProbeNode>(L, 1, Type, "receiverValue");
+  lua_pushinteger(L, self->value);
+  return 1;
+}
+constexpr char kNodeType[] = "gxtest.Node";
+constexpr char kSpriteType[] = "gxtest.Sprite";
+
+class Receivers : public LuaStackTest {
+ protected:
+  void SetUp() override {
+    LuaStackTest::SetUp();
+    lua_register(L, "nodeValue", &receiverValue<kNodeType>);
+    lua_register(L, "spriteValue", &receiverValue<kSpriteType>);
+  }
+};
+
+TEST_F(Receivers, TheClassInTheUserdataAnswersAsTheBindingRuntimeWould) {
+  auto* node = new ProbeNode();
+  node->value = 3;
+  auto* sprite = new ProbeSprite();
+  sprite->value = 5;
+  setGlobalObject("node", node, "gxtest.Node");
+  setGlobalObject("sprite", sprite, "gxtest.Node");
+  // Each call twice: the first passes the binding runtime's test, the second the remembered one.
+  expectRuns(R"(
+    for _ = 1, 2 do
+      assert(nodeValue(node) == 3)
+      assert(nodeValue(sprite) == 5)
+      assert(spriteValue(sprite) == 5)
+      assert(not pcall(spriteValue, node), "a base class is not the derived one")
+    end
+  )");
+  EXPECT_NE(run("spriteValue(node)").find("invalid 'self' in function 'receiverValue'"), std::string::npos);
+  node->release();
+  sprite->release();
+}
+
+TEST_F(Receivers, AUserdataReclassedBehindItsBackIsReadByItsNewClass) {
+  // Pushed as the base first, then re-classed by the binding runtime's own cast, which
+  // knows nothing of the class kept in the userdata.
+  auto* sprite = new ProbeSprite();
+  sprite->value = 9;
+  stack->pushObject(sprite, "gxtest.Node");
+  lua_pop(L, 1);
+  tolua_pushusertype_internal(L, sprite, "gxtest.Node", 0);
+  lua_setglobal(L, "base");
+  lua_getglobal(L, "base");
+  ASSERT_NE(toluafix_object_box(L, -1), nullptr);
+  lua_pop(L, 1);
+  expectRuns(R"(
+    assert(nodeValue(base) == 9)
+    local cast = tolua.cast(base, "gxtest.Sprite")
+    assert(rawequal(cast, base) and tolua.type(base) == "gxtest.Sprite")
+    for _ = 1, 2 do assert(spriteValue(base) == 9) end
+  )");
+  sprite->release();
+}
+
+TEST_F(Receivers, OtherUserdataAreTestedByTheirMetatable) {
+  auto* sprite = new ProbeSprite();
+  sprite->value = 4;
+  // A userdata of a box's size that another maker filled: no mark, whatever its second word.
+  auto* foreign = static_cast<ToluaObjectBox*>(lua_newuserdata(L, sizeof(ToluaObjectBox)));
+  *foreign = ToluaObjectBox{sprite, nullptr, nullptr};
+  luaL_getmetatable(L, "gxtest.Sprite");
+  lua_setmetatable(L, -2);
+  lua_setglobal(L, "foreign");
+  // A box-sized userdata without a class, and one of the size tolua++ itself makes.
+  *static_cast<ToluaObjectBox*>(lua_newuserdata(L, sizeof(ToluaObjectBox))) =
+      ToluaObjectBox{sprite, nullptr, &kToluaObjectBoxMark};
+  lua_setglobal(L, "classless");
+  *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = sprite;
+  luaL_getmetatable(L, "gxtest.Sprite");
+  lua_setmetatable(L, -2);
+  lua_setglobal(L, "small");
+  expectRuns(R"(
+    for _ = 1, 2 do
+      assert(spriteValue(foreign) == 4)
+      assert(spriteValue(small) == 4)
+      assert(not pcall(nodeValue, classless))
+      assert(not pcall(nodeValue, "gxtest.Sprite"))
+      assert(not pcall(nodeValue, io.stdout))
+    end
+  )");
+  sprite->release();
 }
 
 }  // namespace

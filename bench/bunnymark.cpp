@@ -1,0 +1,468 @@
+// The bunny scene that Lua-scripted 2D engines are compared by, driven from Lua, beside the
+// same scene moved from C++, a raw GLES2 program of ours, and, when it is installed (`love`
+// and `xvfb-run`), a LÖVE game running the same Lua motion. N sprites of 32 x 32 pixels from
+// one soft-disc texture start at places and speeds drawn from a fixed-seed generator (the
+// minimal standard one, exact in Lua's numbers), fall under gravity, bounce off the edges of a
+// 960 x 640 field (losing some speed on the floor) and turn, every one on every frame. Each
+// engine draws them as plain sprites and in batches (sprite batch nodes, a sprite batch).
+//
+// The figure is the main thread's CPU time per frame: the scene's update, the drawing calls
+// and the hand-over to the driver (the driver's rasteriser threads are not counted). Run
+// without arguments it is the comparison: interleaved rounds, every way of every size once a
+// round in a child process of its own, then the medians and the medians of each round's
+// ratios. `--run WAY N [FRAMES]` is one run; FRAMES fixes the frames after the warm-up, for
+// instruction counts under callgrind (`--instr-atstart=no`).
+//
+// LÖVE draws into an X window on a virtual X server and copies its frame to it on present,
+// where the engine and the raw program finish a headless frame: that copy is in its figure.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "2d/Scene.h"
+#include "2d/Sprite.h"
+#include "2d/SpriteBatchNode.h"
+#include "HeadlessFrame.h"
+#include "SpritePeers.h"
+#include "base/Scheduler.h"
+#include "base/ScriptSupport.h"
+#include "platform/Image.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+#include "scripting/lua-bindings/LuaBindingModules.h"
+#include "scripting/lua/LuaEngine.h"
+
+namespace {
+
+using gxbench::median;
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 640;
+constexpr int kSpritesPerBatchNode = 12500;
+constexpr const char* kTextureKey = "bunnymark-disc";
+const int kSizes[] = {1000, 10000, 50000};
+gxbench::RunLength runLength;
+
+enum Way { LUA, LUA_BATCHED, CPP, CPP_BATCHED, RAW, LOVE, LOVE_BATCHED, WAY_COUNT };
+const char* const kWayNames[WAY_COUNT] = {"lua", "lua-batched", "cpp", "cpp-batched", "raw", "love", "love-batched"};
+
+// ---------------------------------------------------------------------------------------------
+// The motion, in C++ and in Lua: the same numbers in the same order
+// ---------------------------------------------------------------------------------------------
+
+constexpr double kGravity = 0.5;    // points per frame, per frame
+constexpr double kDamping = 0.85;   // of the speed kept by a bounce on the floor
+constexpr int64_t kModulus = 2147483647;
+
+class Bunnies {
+ public:
+  explicit Bunnies(int count) {
+    int64_t seed = 1;
+    auto random = [&seed] {
+      seed = seed * 16807 % kModulus;
+      return static_cast<double>(seed) / static_cast<double>(kModulus);
+    };
+    for (int i = 0; i < count; ++i) {
+      const double x = random() * kWidth;
+      const double y = kHeight - random() * kHeight / 2;
+      const double vx = (random() - 0.5) * 10;
+      const double vy = (random() - 0.5) * 10;
+      const double spin = (random() - 0.5) * 8;
+      bunnies_.push_back({x, y, vx, vy, 0, spin});
+    }
+  }
+
+  // Moves every bunny one frame and hands it to `apply(i, x, y, degrees)`.
+  template <class Apply>
+  void step(Apply apply) {
+    for (size_t i = 0; i < bunnies_.size(); ++i) {
+      Bunny& b = bunnies_[i];
+      b.x += b.vx;
+      b.y += b.vy;
+      b.vy -= kGravity;
+      if (b.x > kWidth) {
+        b.vx = -b.vx;
+        b.x = kWidth;
+      } else if (b.x < 0) {
+        b.vx = -b.vx;
+        b.x = 0;
+      }
+      if (b.y < 0) {
+        b.vy = -b.vy * kDamping;
+        b.y = 0;
+      } else if (b.y > kHeight) {
+        b.vy = 0;
+        b.y = kHeight;
+      }
+      b.angle += b.spin;
+      apply(i, static_cast<float>(b.x), static_cast<float>(b.y), static_cast<float>(b.angle));
+    }
+  }
+
+ private:
+  struct Bunny {
+    double x, y, vx, vy, angle, spin;
+  };
+  std::vector<Bunny> bunnies_;
+};
+
+// The Lua twin of Bunnies: `newBunnies(count)` and the body of the step, which leaves the
+// bunny's x, y and angle in locals of those names for the engine's own line (APPLY).
+const char kLuaMotion[] = R"(
+local W, H, GRAVITY, DAMPING, MODULUS = 960, 640, 0.5, 0.85, 2147483647
+local seed = 1
+local function random()
+  seed = seed * 16807 % MODULUS
+  return seed / MODULUS
+end
+local xs, ys, vxs, vys, angles, spins = {}, {}, {}, {}, {}, {}
+for i = 1, COUNT do
+  xs[i] = random() * W
+  ys[i] = H - random() * H / 2
+  vxs[i] = (random() - 0.5) * 10
+  vys[i] = (random() - 0.5) * 10
+  angles[i] = 0
+  spins[i] = (random() - 0.5) * 8
+end
+local function step()
+  for i = 1, COUNT do
+    local x, y, vx, vy = xs[i] + vxs[i], ys[i] + vys[i], vxs[i], vys[i]
+    vy = vy - GRAVITY
+    if x > W then vx = -vx; x = W elseif x < 0 then vx = -vx; x = 0 end
+    if y < 0 then vy = -vy * DAMPING; y = 0 elseif y > H then vy = 0; y = H end
+    local angle = angles[i] + spins[i]
+    xs[i], ys[i], vxs[i], vys[i], angles[i] = x, y, vx, vy, angle
+    APPLY
+  end
+end
+)";
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// The motion for `count` bunnies with `apply` as the line that hands one to the engine.
+std::string luaMotion(int count, const std::string& apply) {
+  return replaced(replaced(kLuaMotion, "COUNT", std::to_string(count)), "APPLY", apply);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The engine, from C++ and from Lua
+// ---------------------------------------------------------------------------------------------
+
+gx::Texture2D* addDiscTexture(gxbench::DirectorSession& session) {
+  std::vector<unsigned char> pixels = gxbench::discPixels();
+  auto* image = new gx::Image();
+  gx::Texture2D* texture = nullptr;
+  if (image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), gxbench::kPeerSpriteSize,
+                             gxbench::kPeerSpriteSize, 8, true)) {
+    texture = session.director()->getTextureCache()->addImage(image, kTextureKey);
+  }
+  image->release();
+  return texture;
+}
+
+double runNative(int count, bool batched) {
+  gxbench::DirectorSession session;
+  if (!session.start(kWidth, kHeight)) return -1;
+  gx::Texture2D* texture = addDiscTexture(session);
+  if (texture == nullptr) return -1;
+  gx::Scene* scene = gx::Scene::create();
+  gx::Node* parent = scene;
+  std::vector<gx::Sprite*> sprites;
+  for (int i = 0; i < count; ++i) {
+    if (batched && i % kSpritesPerBatchNode == 0) {
+      parent = gx::SpriteBatchNode::createWithTexture(texture, kSpritesPerBatchNode);
+      scene->addChild(parent);
+    }
+    gx::Sprite* sprite = gx::Sprite::createWithTexture(texture);
+    parent->addChild(sprite);
+    sprites.push_back(sprite);
+  }
+  Bunnies bunnies(count);
+  int owner = 0;  // the key of the scheduled update
+  session.director()->getScheduler()->schedulePerFrame(
+      [&](float) {
+        bunnies.step([&sprites](size_t i, float x, float y, float degrees) {
+          sprites[i]->setPosition(x, y);
+          sprites[i]->setRotation(degrees);
+        });
+      },
+      &owner, 0, false);
+  session.director()->runWithScene(scene);
+  const double seconds = gxbench::medianFrameSeconds(runLength, [&session] { session.frame(); });
+  session.director()->getScheduler()->unscheduleUpdate(&owner);
+  return seconds;
+}
+
+std::string gxScript(int count, bool batched) {
+  return "local BATCHED = " + std::string(batched ? "true" : "false") + "\n" +
+         "local setPosition, setRotation = cc.Node.setPosition, cc.Node.setRotation\n" +
+         "local sprites = {}\n" +
+         luaMotion(count, "local sprite = sprites[i]; setPosition(sprite, x, y); setRotation(sprite, angle)") +
+         R"(
+local director = cc.Director:getInstance()
+local texture = director:getTextureCache():getTextureForKey(")" +
+         kTextureKey + R"(")
+local scene = cc.Scene:create()
+local parent = scene
+for i = 1, )" + std::to_string(count) +
+         R"( do
+  if BATCHED and (i - 1) % )" +
+         std::to_string(kSpritesPerBatchNode) + R"( == 0 then
+    parent = cc.SpriteBatchNode:createWithTexture(texture, )" +
+         std::to_string(kSpritesPerBatchNode) + R"()
+    scene:addChild(parent)
+  end
+  sprites[i] = cc.Sprite:createWithTexture(texture)
+  parent:addChild(sprites[i])
+end
+director:getScheduler():scheduleScriptFunc(step, 0, false)
+director:runWithScene(scene)
+)";
+}
+
+double runScript(int count, bool batched) {
+  double seconds = -1;
+  {
+    gxbench::DirectorSession session;
+    if (!session.start(kWidth, kHeight) || addDiscTexture(session) == nullptr) return -1;
+    gx::LuaStack::setStartupModules(gx::luaBindingModules());
+    gx::LuaEngine* engine = gx::LuaEngine::getInstance();
+    gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    if (engine->executeString(gxScript(count, batched).c_str()) == 0) {
+      seconds = gxbench::medianFrameSeconds(runLength, [&session] { session.frame(); });
+    }
+  }
+  gx::ScriptEngineManager::getInstance()->removeScriptEngine();
+  return seconds;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The raw GLES2 program
+// ---------------------------------------------------------------------------------------------
+
+double runRaw(int count) {
+  gxbench::RawQuadDrawer drawer;
+  if (!drawer.setUp(kWidth, kHeight)) return -1;
+  Bunnies bunnies(count);
+  std::vector<gxbench::RawQuad> quads(static_cast<size_t>(count));
+  return gxbench::medianFrameSeconds(runLength, [&] {
+    bunnies.step([&quads](size_t i, float x, float y, float degrees) { quads[i] = gxbench::rawQuadAt(x, y, degrees); });
+    drawer.draw(quads);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// LÖVE: a game folder written for the run
+// ---------------------------------------------------------------------------------------------
+
+const char kLoveConf[] = R"(
+function love.conf(t)
+  t.window.width, t.window.height, t.window.vsync = 960, 640, 0
+  t.modules.audio, t.modules.sound, t.modules.joystick, t.modules.physics = false, false, false, false
+end
+)";
+
+// What the game adds around the motion: the disc, the frame loop that times itself by the
+// main thread's CPU clock, and the drawing of one bunny.
+std::string loveMain(int count, bool batched, int fixedFrames) {
+  const std::string apply = batched ? "batch:set(i, x, H - y, angle * RADIANS, 1, 1, 16, 16)"
+                                    : "draw(image, x, H - y, angle * RADIANS, 1, 1, 16, 16)";
+  return "local BATCHED, FIXED_FRAMES = " + std::string(batched ? "true" : "false") + ", " +
+         std::to_string(fixedFrames) + "\n" + R"(
+local ffi = require("ffi")
+ffi.cdef[[
+typedef struct { long seconds; long nanoseconds; } bunnymark_timespec;
+int clock_gettime(int clock, bunnymark_timespec* now);
+]]
+local now = ffi.new("bunnymark_timespec")
+local function threadSeconds()
+  ffi.C.clock_gettime(3, now)  -- CLOCK_THREAD_CPUTIME_ID
+  return tonumber(now.seconds) + tonumber(now.nanoseconds) * 1e-9
+end
+local RADIANS = math.pi / 180
+local draw = love.graphics.draw
+local image, batch
+)" + luaMotion(count, apply) +
+         R"(
+local function load()
+  local data = love.image.newImageData(32, 32)
+  data:mapPixel(function(x, y)
+    local dx, dy = x + 0.5 - 16, y + 0.5 - 16
+    local alpha = math.min(math.max(16 - math.sqrt(dx * dx + dy * dy), 0), 1)
+    return alpha, (x * 8) / 255 * alpha, (y * 8) / 255 * alpha, alpha
+  end)
+  image = love.graphics.newImage(data)
+  love.graphics.setBlendMode("alpha", "premultiplied")
+  if BATCHED then
+    batch = love.graphics.newSpriteBatch(image, COUNT_ALL, "stream")
+    for i = 1, COUNT_ALL do batch:add(0, 0) end
+  end
+end
+
+local function frame()
+  love.graphics.clear()
+  step()
+  if BATCHED then draw(batch) end
+  love.graphics.present()
+end
+
+function love.run()
+  load()
+  local warmUp, times, started = 5, {}, love.timer.getTime()
+  return function()
+    love.event.pump()
+    for name in love.event.poll() do
+      if name == "quit" then return 1 end
+    end
+    local before = threadSeconds()
+    frame()
+    local spent = threadSeconds() - before
+    if warmUp > 0 then
+      warmUp = warmUp - 1
+      if warmUp == 0 then started = love.timer.getTime() end
+      return nil
+    end
+    times[#times + 1] = spent
+    local done = #times
+    local enough
+    if FIXED_FRAMES > 0 then
+      enough = done >= FIXED_FRAMES
+    else
+      enough = done >= 300 or (done >= 10 and love.timer.getTime() - started >= 1)
+    end
+    if not enough then return nil end
+    table.sort(times)
+    local middle = math.floor(done / 2)
+    local median = done % 2 == 1 and times[middle + 1] or (times[middle] + times[middle + 1]) / 2
+    io.stdout:write(string.format("frame_seconds %.9f\n", median))
+    io.stdout:flush()
+    return 0
+  end
+end
+)";
+}
+
+// Writes the game folder of one run; empty when it cannot.
+std::filesystem::path writeLoveGame(int count, bool batched) {
+  std::error_code error;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path(error) / ("gx_bunnymark_love_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder, error);
+  if (error) return {};
+  std::ofstream(folder / "conf.lua") << kLoveConf;
+  std::ofstream(folder / "main.lua")
+      << replaced(loveMain(count, batched, runLength.fixedFrames), "COUNT_ALL", std::to_string(count));
+  return folder;
+}
+
+double runLove(int count, bool batched) {
+  const std::filesystem::path folder = writeLoveGame(count, batched);
+  if (folder.empty()) return -1;
+  const double seconds = gxbench::runChild("xvfb-run -a -s '-screen 0 1024x768x24' love '" + folder.string() +
+                                           "' 2>/dev/null");
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return seconds;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The comparison
+// ---------------------------------------------------------------------------------------------
+
+double runOne(Way way, int count) {
+  switch (way) {
+    case LUA:
+      return runScript(count, false);
+    case LUA_BATCHED:
+      return runScript(count, true);
+    case CPP:
+      return runNative(count, false);
+    case CPP_BATCHED:
+      return runNative(count, true);
+    case RAW:
+      return runRaw(count);
+    case LOVE:
+      return runLove(count, false);
+    case LOVE_BATCHED:
+      return runLove(count, true);
+    case WAY_COUNT:
+      break;
+  }
+  return -1;
+}
+
+// The ratios the comparison prints: a way over another, per size.
+struct Ratio {
+  Way over;
+  Way under;
+  const char* label;
+};
+const Ratio kRatios[] = {
+    {LUA, LOVE, "lua/love"},
+    {LUA_BATCHED, LOVE_BATCHED, "lua-b/love-b"},
+    {LUA, CPP, "lua/cpp"},
+    {LUA_BATCHED, CPP_BATCHED, "lua-b/cpp-b"},
+    {CPP, RAW, "cpp/raw"},
+    {CPP_BATCHED, RAW, "cpp-b/raw"},
+};
+
+int compare(int rounds) {
+  const bool withLove = gxbench::onPath("love") && gxbench::onPath("xvfb-run");
+  if (!withLove) std::fprintf(stderr, "bunnymark: love or xvfb-run is not installed; LÖVE is left out\n");
+  const int ways = withLove ? WAY_COUNT : LOVE;
+  const std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
+  gxbench::RoundSeconds seconds;
+  const double loadBefore = gxbench::loadAverage();
+  if (!gxbench::runInterleavedRounds("bunnymark", rounds, sizes,
+                                     std::vector<std::string>(kWayNames, kWayNames + ways), &seconds)) {
+    return 1;
+  }
+  std::printf("Main thread's CPU per frame, median of %d interleaved rounds (load average %.1f before, %.1f after)\n",
+              rounds, loadBefore, gxbench::loadAverage());
+  std::printf("%8s |", "sprites");
+  for (int way = 0; way < ways; ++way) std::printf(" %13s", (std::string(kWayNames[way]) + " ms").c_str());
+  std::printf(" |");
+  for (const Ratio& ratio : kRatios) {
+    if (ratio.under < ways) std::printf(" %12s", ratio.label);
+  }
+  std::printf("\n");
+  for (size_t size = 0; size < sizes.size(); ++size) {
+    std::printf("%8d |", sizes[size]);
+    for (int way = 0; way < ways; ++way) std::printf(" %13.3f", median(seconds[size][way]) * 1e3);
+    std::printf(" |");
+    for (const Ratio& ratio : kRatios) {
+      if (ratio.under < ways) {
+        std::printf(" %11.2fx", gxbench::medianRatio(seconds[size][ratio.over], seconds[size][ratio.under]));
+      }
+    }
+    std::printf("\n");
+  }
+  return 0;
+}
+
+double runNamed(const char* name, int count) {
+  for (int way = 0; way < WAY_COUNT; ++way) {
+    if (std::strcmp(name, kWayNames[way]) == 0) return runOne(static_cast<Way>(way), count);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return gxbench::peerMain(argc, argv, &runLength, runNamed, compare);
+}
