@@ -262,7 +262,8 @@ gx::Rect Armature::getBoundingBox() const {
 }
 
 void Armature::update(float dt) {
-  _animation->update(dt);
+  // An armature made by a script's "new" has no player until its init.
+  if (_animation != nullptr) _animation->update(dt);
   // By index: a listener of a nested armature may change the list while a bone updates.
   for (ssize_t i = 0; i < _topBoneList.size(); ++i) _topBoneList.at(i)->update(dt);
   _armatureTransformDirty = false;
