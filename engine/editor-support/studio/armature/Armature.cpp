@@ -1,11 +1,11 @@
 #include "editor-support/studio/armature/Armature.h"
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 #include "2d/DrawPrimitives.h"
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "editor-support/studio/armature/ArmatureAnimation.h"
 #include "editor-support/studio/armature/ArmatureDataManager.h"
 #include "editor-support/studio/armature/Bone.h"
@@ -42,29 +42,18 @@ bool isPremultiplied(const gx::BlendFunc& blend) {
   return blend.src == gx::BlendFunc::ALPHA_PREMULTIPLIED.src && blend.dst == gx::BlendFunc::ALPHA_PREMULTIPLIED.dst;
 }
 
-template <class Init>
-Armature* createArmature(Init init) {
-  auto* armature = new (std::nothrow) Armature();
-  if (armature != nullptr && init(armature)) {
-    armature->autorelease();
-    return armature;
-  }
-  delete armature;
-  return nullptr;
-}
-
 }  // namespace
 
 Armature* Armature::create() {
-  return createArmature([](Armature* armature) { return armature->init(); });
+  return gx::create<Armature>([](Armature* armature) { return armature->init(); });
 }
 
 Armature* Armature::create(const std::string& name) {
-  return createArmature([&](Armature* armature) { return armature->init(name); });
+  return gx::create<Armature>([&](Armature* armature) { return armature->init(name); });
 }
 
 Armature* Armature::create(const std::string& name, Bone* parentBone) {
-  return createArmature([&](Armature* armature) { return armature->init(name, parentBone); });
+  return gx::create<Armature>([&](Armature* armature) { return armature->init(name, parentBone); });
 }
 
 bool Armature::canNest(const std::string& name) {
@@ -277,16 +266,6 @@ void Armature::onEnter() {
 void Armature::onExit() {
   gx::Node::onExit();
   unscheduleUpdate();
-}
-
-void Armature::visit(gx::Renderer* renderer, const gx::Mat4& parentTransform, uint32_t parentFlags) {
-  if (!_visible || !isVisitableByVisitingCamera()) return;
-  const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-  _director->pushMatrix(gx::MATRIX_STACK_TYPE::MODELVIEW_STACK);
-  _director->loadMatrix(gx::MATRIX_STACK_TYPE::MODELVIEW_STACK, _modelViewTransform);
-  sortAllChildren();
-  draw(renderer, _modelViewTransform, flags);
-  _director->popMatrix(gx::MATRIX_STACK_TYPE::MODELVIEW_STACK);
 }
 
 void Armature::drawBone(gx::Renderer* renderer, Bone* bone, const gx::Mat4& transform, uint32_t flags) {

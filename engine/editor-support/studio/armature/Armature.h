@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "2d/Node.h"
 #include "base/Map.h"
 #include "base/Protocols.h"
 #include "base/Vector.h"
 #include "editor-support/studio/armature/ArmatureData.h"
 #include "editor-support/studio/armature/Bone.h"
+#include "editor-support/studio/armature/ChildDrawingNode.h"
 #include "math/Vec2.h"
 
 namespace studio {
@@ -23,7 +23,7 @@ namespace studio {
 class ArmatureAnimation;
 class BatchNode;
 
-class Armature : public gx::Node, public gx::BlendProtocol {
+class Armature : public ChildDrawingNode, public gx::BlendProtocol {
  public:
   // How deep armature displays may nest inside one another.
   static constexpr int kMaxNestingDepth = 8;
@@ -62,10 +62,8 @@ class Armature : public gx::Node, public gx::BlendProtocol {
   void update(float dt) override;
   void onEnter() override;
   void onExit() override;
-  void visit(gx::Renderer* renderer, const gx::Mat4& parentTransform, uint32_t parentFlags) override;
   void draw(gx::Renderer* renderer, const gx::Mat4& transform, uint32_t flags) override;
   using gx::Node::draw;
-  using gx::Node::visit;
   virtual void drawContour();
 
   void setBlendFunc(const gx::BlendFunc& blendFunc) override { _blendFunc = blendFunc; }

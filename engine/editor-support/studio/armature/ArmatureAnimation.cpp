@@ -1,8 +1,8 @@
 #include "editor-support/studio/armature/ArmatureAnimation.h"
 
 #include <cmath>
-#include <new>
 
+#include "base/RefPtr.h"
 #include "editor-support/studio/armature/Armature.h"
 #include "editor-support/studio/armature/Bone.h"
 #include "editor-support/studio/armature/DisplayManager.h"
@@ -16,13 +16,7 @@ int g_dispatchDepth = 0;
 }  // namespace
 
 ArmatureAnimation* ArmatureAnimation::create(Armature* armature) {
-  auto* animation = new (std::nothrow) ArmatureAnimation();
-  if (animation != nullptr && animation->init(armature)) {
-    animation->autorelease();
-    return animation;
-  }
-  delete animation;
-  return nullptr;
+  return gx::create<ArmatureAnimation>([](ArmatureAnimation* animation, Armature* owner) { return animation->init(owner); }, armature);
 }
 
 ArmatureAnimation::~ArmatureAnimation() {

@@ -1,8 +1,8 @@
 #include "editor-support/studio/armature/BatchNode.h"
 
-#include <new>
 
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "editor-support/studio/armature/Armature.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GroupCommand.h"
@@ -11,13 +11,7 @@
 namespace studio {
 
 BatchNode* BatchNode::create() {
-  auto* node = new (std::nothrow) BatchNode();
-  if (node != nullptr && node->init()) {
-    node->autorelease();
-    return node;
-  }
-  delete node;
-  return nullptr;
+  return gx::create<BatchNode>([](BatchNode* node) { return node->init(); });
 }
 
 BatchNode::BatchNode() = default;
@@ -49,16 +43,6 @@ void BatchNode::addChild(gx::Node* child, int localZOrder, const std::string& na
 void BatchNode::removeChild(gx::Node* child, bool cleanup) {
   if (auto* armature = dynamic_cast<Armature*>(child)) armature->setBatchNode(nullptr);
   gx::Node::removeChild(child, cleanup);
-}
-
-void BatchNode::visit(gx::Renderer* renderer, const gx::Mat4& parentTransform, uint32_t parentFlags) {
-  if (!_visible || !isVisitableByVisitingCamera()) return;
-  const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-  _director->pushMatrix(gx::MATRIX_STACK_TYPE::MODELVIEW_STACK);
-  _director->loadMatrix(gx::MATRIX_STACK_TYPE::MODELVIEW_STACK, _modelViewTransform);
-  sortAllChildren();
-  draw(renderer, _modelViewTransform, flags);
-  _director->popMatrix(gx::MATRIX_STACK_TYPE::MODELVIEW_STACK);
 }
 
 void BatchNode::draw(gx::Renderer* renderer, const gx::Mat4& transform, uint32_t flags) {

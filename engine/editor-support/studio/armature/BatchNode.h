@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "2d/Node.h"
+#include "editor-support/studio/armature/ChildDrawingNode.h"
 
 namespace gx {
 class GroupCommand;
@@ -16,7 +16,7 @@ class Renderer;
 
 namespace studio {
 
-class BatchNode : public gx::Node {
+class BatchNode : public ChildDrawingNode {
  public:
   static BatchNode* create();
 
@@ -28,7 +28,6 @@ class BatchNode : public gx::Node {
   void addChild(gx::Node* child, int localZOrder, int tag) override;
   void addChild(gx::Node* child, int localZOrder, const std::string& name) override;
   void removeChild(gx::Node* child, bool cleanup) override;
-  void visit(gx::Renderer* renderer, const gx::Mat4& parentTransform, uint32_t parentFlags) override;
   void draw(gx::Renderer* renderer, const gx::Mat4& transform, uint32_t flags) override;
 
  private:

@@ -1,8 +1,8 @@
 #include "editor-support/studio/armature/Bone.h"
 
 #include <cmath>
-#include <new>
 
+#include "base/RefPtr.h"
 #include "editor-support/studio/armature/Armature.h"
 #include "editor-support/studio/armature/ArmatureAnimation.h"
 #include "editor-support/studio/armature/ColliderDetector.h"
@@ -29,13 +29,7 @@ Bone* Bone::create() {
 }
 
 Bone* Bone::create(const std::string& name) {
-  auto* bone = new (std::nothrow) Bone();
-  if (bone != nullptr && bone->init(name)) {
-    bone->autorelease();
-    return bone;
-  }
-  delete bone;
-  return nullptr;
+  return gx::create<Bone>([](Bone* bone, const std::string& boneName) { return bone->init(boneName); }, name);
 }
 
 Bone::~Bone() {

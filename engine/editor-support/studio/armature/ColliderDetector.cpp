@@ -1,7 +1,6 @@
 #include "editor-support/studio/armature/ColliderDetector.h"
 
 #include <algorithm>
-#include <new>
 
 #include "math/Geometry.h"
 
@@ -23,13 +22,7 @@ ColliderDetector* ColliderDetector::create() {
 }
 
 ColliderDetector* ColliderDetector::create(Bone* bone) {
-  auto* detector = new (std::nothrow) ColliderDetector();
-  if (detector != nullptr && detector->init(bone)) {
-    detector->autorelease();
-    return detector;
-  }
-  delete detector;
-  return nullptr;
+  return gx::create<ColliderDetector>([](ColliderDetector* detector, Bone* owner) { return detector->init(owner); }, bone);
 }
 
 ColliderDetector::~ColliderDetector() {

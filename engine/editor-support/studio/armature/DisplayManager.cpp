@@ -1,9 +1,9 @@
 #include "editor-support/studio/armature/DisplayManager.h"
 
-#include <new>
 
 #include "2d/ParticleSystemQuad.h"
 #include "base/ConsoleLog.h"
+#include "base/RefPtr.h"
 #include "editor-support/studio/armature/Armature.h"
 #include "editor-support/studio/armature/ArmatureDataManager.h"
 #include "editor-support/studio/armature/Bone.h"
@@ -53,13 +53,7 @@ void detachDisplay(gx::Node* display) {
 // ---------------------------------------------------------------------------------------------
 
 DecorativeDisplay* DecorativeDisplay::create() {
-  auto* display = new (std::nothrow) DecorativeDisplay();
-  if (display != nullptr && display->init()) {
-    display->autorelease();
-    return display;
-  }
-  delete display;
-  return nullptr;
+  return gx::create<DecorativeDisplay>([](DecorativeDisplay* display) { return display->init(); });
 }
 
 DecorativeDisplay::~DecorativeDisplay() {
@@ -85,13 +79,7 @@ void DecorativeDisplay::setColliderDetector(ColliderDetector* detector) {
 // ---------------------------------------------------------------------------------------------
 
 DisplayManager* DisplayManager::create(Bone* bone) {
-  auto* manager = new (std::nothrow) DisplayManager();
-  if (manager != nullptr && manager->init(bone)) {
-    manager->autorelease();
-    return manager;
-  }
-  delete manager;
-  return nullptr;
+  return gx::create<DisplayManager>([](DisplayManager* manager, Bone* owner) { return manager->init(owner); }, bone);
 }
 
 DisplayManager::~DisplayManager() {

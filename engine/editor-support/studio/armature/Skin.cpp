@@ -1,9 +1,9 @@
 #include "editor-support/studio/armature/Skin.h"
 
-#include <new>
 
 #include "2d/SpriteFrameCache.h"
 #include "base/Director.h"
+#include "base/RefPtr.h"
 #include "editor-support/studio/armature/Armature.h"
 #include "editor-support/studio/armature/Bone.h"
 #include "math/Geometry.h"
@@ -16,28 +16,18 @@ namespace studio {
 namespace {
 constexpr float kRadiansToDegrees = 57.29578f;
 
-template <class Init>
-Skin* createSkin(Init init) {
-  auto* skin = new (std::nothrow) Skin();
-  if (skin != nullptr && init(skin)) {
-    skin->autorelease();
-    return skin;
-  }
-  delete skin;
-  return nullptr;
-}
 }  // namespace
 
 Skin* Skin::create() {
-  return createSkin([](Skin* skin) { return skin->init(); });
+  return gx::create<Skin>([](Skin* skin) { return skin->init(); });
 }
 
 Skin* Skin::create(const std::string& fileName) {
-  return createSkin([&](Skin* skin) { return skin->initWithFile(fileName); });
+  return gx::create<Skin>([&](Skin* skin) { return skin->initWithFile(fileName); });
 }
 
 Skin* Skin::createWithSpriteFrameName(const std::string& spriteFrameName) {
-  return createSkin([&](Skin* skin) { return skin->initWithSpriteFrameName(spriteFrameName); });
+  return gx::create<Skin>([&](Skin* skin) { return skin->initWithSpriteFrameName(spriteFrameName); });
 }
 
 bool Skin::initWithSpriteFrameName(const std::string& spriteFrameName) {
@@ -114,11 +104,11 @@ gx::Mat4 Skin::getNodeToWorldTransform() const {
   const gx::Mat4 armatureToWorld =
       _bone != nullptr && _bone->getArmature() != nullptr ? _bone->getArmature()->getNodeToWorldTransform()
                                                           : gx::Mat4::IDENTITY;
-  return gx::TransformConcat(armatureToWorld, _transform);
+  return gx::TransformConcat(armatureToWorld, getNodeToParentTransform());
 }
 
 gx::Mat4 Skin::getNodeToWorldTransformAR() const {
-  gx::Mat4 t = _transform;
+  gx::Mat4 t = getNodeToParentTransform();
   const gx::Vec2 anchor = gx::PointApplyTransform(_anchorPointInPoints, t);
   t.m[12] = anchor.x;
   t.m[13] = anchor.y;

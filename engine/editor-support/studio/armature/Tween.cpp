@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
+#include "base/RefPtr.h"
 #include "editor-support/studio/armature/Armature.h"
 #include "editor-support/studio/armature/ArmatureAnimation.h"
 #include "editor-support/studio/armature/Bone.h"
@@ -17,13 +17,7 @@ constexpr float kRestPoseVersion = 0.3f;  // from this data version the rest pos
 }
 
 Tween* Tween::create(Bone* bone) {
-  auto* tween = new (std::nothrow) Tween();
-  if (tween != nullptr && tween->init(bone)) {
-    tween->autorelease();
-    return tween;
-  }
-  delete tween;
-  return nullptr;
+  return gx::create<Tween>([](Tween* tween, Bone* owner) { return tween->init(owner); }, bone);
 }
 
 Tween::~Tween() {
