@@ -21,17 +21,14 @@ do
   t.check(manager:getArmatureDatas().Hero ~= nil, "and listed by name")
 
   local progress, frames = {}, {}
-  local frame = 0
-  local function count() frame = frame + 1 end
+  local director = cc.Director:getInstance()
   local loaded = function(p)
     progress[#progress + 1] = p
-    frames[#frames + 1] = frame
+    frames[#frames + 1] = director:getTotalFrames()
   end
-  local ticker = cc.Director:getInstance():getScheduler():scheduleScriptFunc(count, 0, false)
   manager:addArmatureFileInfoAsync("armature/rules_v1.0.json", loaded)
   manager:addArmatureFileInfoAsync("armature/rules_v0.3.json", loaded)
   t.check(t.waitFor(function() return #progress == 2 end), "both files delivered")
-  cc.Director:getInstance():getScheduler():unscheduleScriptEntry(ticker)
   t.near(progress[1], 0.5, 1e-6)
   t.near(progress[2], 1.0, 1e-6)
   t.check(frames[1] < frames[2], "one file per frame")

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrameCache.h"
 #include "base/Director.h"

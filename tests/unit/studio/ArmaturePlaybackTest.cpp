@@ -30,17 +30,17 @@ using studio::MovementEventType;
 constexpr float kTick = 1.0f / 60.0f;
 
 struct Key {
-  int frameIndex;
+  int frameIndex = 0;
   float x = 0;
   int displayIndex = 0;
-  std::string event;
+  std::string event = {};
   int easing = 0;
   bool isTween = true;
 };
 
 struct Track {
-  std::string bone;
-  std::vector<Key> keys;
+  std::string bone = {};
+  std::vector<Key> keys = {};
   float delay = 0;
 };
 
@@ -53,9 +53,9 @@ struct Movement {
 };
 
 struct BoneSpec {
-  std::string name;
-  std::string parent;
-  std::vector<std::string> armatureDisplays;  // nested armature names, after one empty sprite display
+  std::string name = {};
+  std::string parent = {};
+  std::vector<std::string> armatureDisplays = {};  // nested armature names, after one empty sprite display
 };
 
 // Registers an armature (skeleton and movements) under `name` with the data manager.

@@ -191,7 +191,8 @@ void ArmatureAnimation::dispatchEvents() {
   _armature->retain();
   _armature->autorelease();
   ++g_dispatchDepth;
-  while (!_frameEventQueue.empty() && _armature != nullptr) {
+  const unsigned long queuedBefore = _eventSequence;
+  while (!_frameEventQueue.empty() && _frameEventQueue.front()->sequence < queuedBefore && _armature != nullptr) {
     const std::unique_ptr<FrameEvent> event = std::move(_frameEventQueue.front());
     _frameEventQueue.pop_front();
     _ignoreFrameEvent = true;
@@ -201,7 +202,8 @@ void ArmatureAnimation::dispatchEvents() {
     }
     _ignoreFrameEvent = false;
   }
-  while (!_movementEventQueue.empty() && _armature != nullptr) {
+  while (!_movementEventQueue.empty() && _movementEventQueue.front()->sequence < queuedBefore &&
+         _armature != nullptr) {
     const std::unique_ptr<MovementEvent> event = std::move(_movementEventQueue.front());
     _movementEventQueue.pop_front();
     if (_movementEventListener) {
@@ -270,6 +272,7 @@ void ArmatureAnimation::setUserObject(gx::Ref* userObject) {
 void ArmatureAnimation::movementEvent(Armature* armature, MovementEventType type, const std::string& movementID) {
   if (!_movementEventListener) return;
   auto event = std::make_unique<MovementEvent>();
+  event->sequence = _eventSequence++;
   event->armature = armature;
   event->movementType = type;
   event->movementID = movementID;
@@ -280,6 +283,7 @@ void ArmatureAnimation::frameEvent(Bone* bone, const std::string& frameEventName
                                    int currentFrameIndex) {
   if (!_frameEventListener) return;
   auto event = std::make_unique<FrameEvent>();
+  event->sequence = _eventSequence++;
   event->bone = bone;
   event->frameEventName = frameEventName;
   event->originFrameIndex = originFrameIndex;

@@ -5,7 +5,8 @@
 //
 // Listeners may re-enter the player (play, init of the armature): the player keeps itself alive
 // until its update returns, and dispatch nested deeper than kMaxDispatchDepth leaves its events
-// queued for the next frame.
+// queued for the next frame. A dispatch delivers only what was queued before it began, so a
+// listener that raises an event for every one it gets cannot keep a frame from ending.
 #pragma once
 
 #include <deque>
@@ -34,6 +35,7 @@ constexpr MovementEventType MOVEMENT_COMPLETE = COMPLETE;
 constexpr MovementEventType MOVEMENT_LOOP_COMPLETE = LOOP_COMPLETE;
 
 struct FrameEvent {
+  unsigned long sequence = 0;  // the order it was queued in, for dispatch to stop at its start
   Bone* bone = nullptr;
   std::string frameEventName;
   int originFrameIndex = 0;
@@ -41,6 +43,7 @@ struct FrameEvent {
 };
 
 struct MovementEvent {
+  unsigned long sequence = 0;
   Armature* armature = nullptr;
   MovementEventType movementType = START;
   std::string movementID;
@@ -121,6 +124,7 @@ class ArmatureAnimation : public ProcessBase {
   gx::Ref* _userObject = nullptr;           // retained
   MovementListener _movementEventListener;
   FrameListener _frameEventListener;
+  unsigned long _eventSequence = 0;  // events queued so far
 };
 
 }  // namespace studio

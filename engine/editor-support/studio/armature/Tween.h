@@ -19,7 +19,7 @@ class Tween : public ProcessBase {
   // The most easing parameters a curve reads (the custom curve's four control points).
   static constexpr int kEasingParamCapacity = 8;
   // Easing code of a segment that holds its first pose.
-  static constexpr int kHoldEasing = 10000;
+  static constexpr int kHoldEasing = gx::tweenfunc::NO_TWEEN;
 
   static Tween* create(Bone* bone);
 
