@@ -143,8 +143,10 @@ TEST_F(ArmatureRenderTest, BatchNodeDrawsEveryRunOfArmatures) {
                                   upper.colour, 8));
   }
   EXPECT_TRUE(gxtest::pixelNear("the sprite between", engine_.pixelAt(140, 100), {0, 255, 0, 255}, 8));
+  second->retain();  // the batch node held the only reference
   batch->removeChild(second, true);
   EXPECT_EQ(second->getBatchNode(), nullptr);
+  second->release();
 }
 
 }  // namespace
