@@ -76,11 +76,12 @@ do
   -- Replacing a callback releases the function of the one it replaces.
   t.collect()
   local before = t.registryCount(FUNCTIONS)
-  animation:setMovementEventCallFunc(function() end)
-  t.eq(t.registryCount(FUNCTIONS), before + 1, "the new function is kept")
-  t.frames(1)
-  t.collect()
-  t.eq(t.registryCount(FUNCTIONS), before, "the old function is released")
+  local replaced = 0
+  animation:setMovementEventCallFunc(function() replaced = replaced + 1 end)
+  t.eq(t.registryCount(FUNCTIONS), before, "the old function released, the new one kept")
+  animation:play("walk")
+  t.frames(10)
+  t.check(replaced >= 1, "the new function is called")
   armature:removeFromParent()
   armature = nil
   animation = nil
@@ -193,5 +194,4 @@ do
   t.frames(30)
   t.eq(table.concat(played, ","), "attack,walk")
   hero:removeFromParent()
-  native.pass()
 end
