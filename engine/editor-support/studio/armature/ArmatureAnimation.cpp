@@ -219,9 +219,7 @@ void ArmatureAnimation::updateHandler() {
   switch (_loopType) {
     case ONE_FRAME:
     case ONCE:
-      _currentPercent = 1;
-      _isComplete = true;
-      _isPlaying = false;
+      finishPass();
       movementEvent(_armature, MOVEMENT_COMPLETE, _movementID);
       updateMovementList();
       break;

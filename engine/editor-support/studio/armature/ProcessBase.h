@@ -49,6 +49,12 @@ class ProcessBase : public gx::Ref {
  protected:
   virtual void gotoFrame(int frameIndex);
   virtual void updateHandler() {}
+  // The pass ended: percent 1, complete, not playing.
+  void finishPass() {
+    _currentPercent = 1;
+    _isComplete = true;
+    _isPlaying = false;
+  }
 
   float _processScale = 1.0f;      // speed factor applied to elapsed time
   bool _isPause = true;

@@ -111,18 +111,14 @@ void Tween::updateHandler() {
     switch (_loopType) {
       case ONE_FRAME:
       case ONCE:
-        _currentPercent = 1;
-        _isComplete = true;
-        _isPlaying = false;
+        finishPass();
         break;
       case ENTER_ONCE:
         _loopType = ONCE;
         _currentPercent = _durationTween <= 0 ? 1.0f
                                               : (_currentPercent - 1) * _nextFrameIndex / static_cast<float>(_durationTween);
         if (_currentPercent >= 1) {
-          _currentPercent = 1;
-          _isComplete = true;
-          _isPlaying = false;
+          finishPass();
         } else {
           _nextFrameIndex = _durationTween;
           _currentFrame = _currentPercent * _nextFrameIndex;
