@@ -44,6 +44,8 @@ enum TweenType {
   BOUNCE_IN = 28,
   BOUNCE_OUT = 29,
   BOUNCE_IN_OUT = 30,
+  // Not a curve: the armature tween holds a segment's first pose under this code.
+  NO_TWEEN = 10000,
 };
 
 // The curve of `type` at `time`. `easingParam` may be null; it is read for CUSTOM_BEZIER

@@ -79,6 +79,7 @@ VALUE_TYPES = {
     "ValueMapIntKey": "gx::ValueMapIntKey",
     "strings": "std::vector<std::string>",
     "floats": "std::vector<float>",
+    "ints": "std::vector<int>",
     "FontDefinition": "gx::FontDefinition",
     "TTFConfig": "gx::TTFConfig",
     "GLContextAttrs": "gx::GLContextAttrs",
@@ -370,9 +371,9 @@ class Method:
 
     def _result_type(self, ctx):
         r = self.returns
-        if not r or r in VALUE_RESULTS or r.startswith("Vector<") or re.fullmatch(r"int|float|double|bool", r):
-            if r and r.startswith("Vector<"):
-                ctx.cpp_class(r[7:-1])
+        if not r or r in VALUE_RESULTS or r.startswith(("Vector<", "Map<")) or re.fullmatch(r"int|float|double|bool", r):
+            if r and r.startswith(("Vector<", "Map<")):
+                ctx.cpp_class(r[r.index("<") + 1:-1])
             return None
         return ctx.cpp_class(r) + "*"
 
@@ -419,7 +420,8 @@ def fast_shape(method, spec, where):
 
 
 class Class:
-    KEYS = {"name", "type", "parent", "order", "methods", "interface", "collector", "fast_receiver"}
+    KEYS = {"name", "type", "parent", "order", "methods", "interface", "collector", "fast_receiver",
+            "unregistered_parent"}
 
     def __init__(self, ctx, data, index):
         self.path = ctx.path
@@ -437,6 +439,11 @@ class Class:
         ctx.lua_types[self.cpp] = self.lua_type
         parent = data.get("parent", "")
         self.parent = (parent if "." in parent else f"{ctx.module}.{parent}") if parent else ""
+        # A parent that names no class: tolua records the name for the type test, and the class
+        # inherits no functions.
+        self.unregistered_parent = data.get("unregistered_parent", False)
+        if self.unregistered_parent and not parent:
+            raise TableError(f"{ctx.where}: unregistered_parent without a parent")
         self.order = require(data, "order", ctx.where)
         if not isinstance(self.order, int):
             raise TableError(f"{ctx.where}: order is no integer")
@@ -748,6 +755,11 @@ def check_module_order(classes, engine_names=None):
             if not cls.parent:
                 continue
             parent = by_lua.get(cls.parent)
+            if cls.unregistered_parent:
+                if parent is not None:
+                    raise TableError(f"{cls.path}: {cls.lua_type}: its parent {cls.parent} is said to name no class, "
+                                     f"but {parent.path} describes it")
+                continue
             if parent is None:
                 raise TableError(f"{cls.path}: {cls.lua_type}: its parent {cls.parent} is in no table")
             if parent.binding == cls.binding and parent.order >= cls.order:

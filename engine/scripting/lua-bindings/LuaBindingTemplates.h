@@ -36,6 +36,7 @@
 
 #include "tolua++.h"
 
+#include "base/Map.h"
 #include "base/Ref.h"
 #include "base/Types.h"
 #include "base/Value.h"
@@ -218,6 +219,15 @@ struct ValueFamily<std::vector<float>> {
     return luaval_to_std_vector_float(L, index, out, fn);
   }
 };
+// Taken only (a list of indexes); as a result it would be an array of numbers.
+inline void ccvector_int_to_luaval(lua_State* L, const std::vector<int>& values) {
+  lua_createtable(L, static_cast<int>(values.size()), 0);
+  for (size_t i = 0; i < values.size(); ++i) {
+    tolua_pushnumber(L, static_cast<lua_Number>(values[i]));
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+}
+GX_LUA_VALUE_FAMILY(std::vector<int>, luaval_to_std_vector_int, ccvector_int_to_luaval);
 // A TrueType configuration (the tables that use it include its header).
 GX_LUA_VALUE_FAMILY(_ttfConfig, luaval_to_ttfconfig, ttfconfig_to_luaval);
 
@@ -482,6 +492,19 @@ void toLua(lua_State* L, const std::vector<T>& values) {
 template <class T>
 void toLua(lua_State* L, const Vector<T*>& objects) {
   ccvector_to_luaval(L, objects);
+}
+
+// A name-keyed map: a new table of the objects under their names, each pushed as its own
+// registered class.
+template <class T>
+void toLua(lua_State* L, const Map<std::string, T*>& objects) {
+  lua_newtable(L);
+  for (const auto& entry : objects) {
+    if (entry.second == nullptr) continue;
+    lua_pushlstring(L, entry.first.data(), entry.first.size());
+    pushObject(L, entry.second, LuaType<T>::name);
+    lua_rawset(L, -3);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,9 +15,11 @@ constexpr float kVersionWithStartFrames = 0.3f;    // "fi" instead of "dr"; no c
 constexpr float kVersionWithoutSkewUnwrap = 1.0f;  // skews stored unwrapped
 constexpr float kVersionWithColorMember = 1.1f;    // "color" instead of the first element
 
-// An easing code as stored. Codes the enumeration cannot hold take the curve the tween
-// functions give every unknown code (sine in and out), so no out-of-range value is stored.
+// An easing code as stored. The hold code stays; other codes the enumeration cannot hold take
+// the curve the tween functions give every unknown code (sine in and out), so no out-of-range
+// value is stored.
 inline gx::tweenfunc::TweenType tweenTypeFromCode(int code) {
+  if (code == gx::tweenfunc::NO_TWEEN) return gx::tweenfunc::NO_TWEEN;
   if (code < -64 || code > 63) return gx::tweenfunc::SINE_IN_OUT;
   return static_cast<gx::tweenfunc::TweenType>(code);
 }

@@ -1,0 +1,103 @@
+// The scene node that shows one skeletal armature: built by name from the data manager's
+// skeleton and movements, one Bone node child per bone, one ArmatureAnimation playing the
+// movements, the bones' displays drawn in bone z-order. An armature may itself be the display
+// of another armature's bone; its bones then follow that bone.
+//
+// The armature retains its ArmatureData: the manager may drop or replace the record (a file
+// unloaded, "new_armature" registered again) while the armature still reads it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/Map.h"
+#include "base/Protocols.h"
+#include "base/Vector.h"
+#include "editor-support/studio/armature/ArmatureData.h"
+#include "editor-support/studio/armature/Bone.h"
+#include "editor-support/studio/armature/ChildDrawingNode.h"
+#include "math/Vec2.h"
+
+namespace studio {
+
+class ArmatureAnimation;
+class BatchNode;
+
+class Armature : public ChildDrawingNode, public gx::BlendProtocol {
+ public:
+  // How deep armature displays may nest inside one another.
+  static constexpr int kMaxNestingDepth = 8;
+
+  static Armature* create();
+  static Armature* create(const std::string& name);
+  static Armature* create(const std::string& name, Bone* parentBone);
+  // Whether an armature display of that name may be built now: not while an armature of that
+  // name is being built (it would contain itself) nor deeper than kMaxNestingDepth.
+  static bool canNest(const std::string& name);
+
+  Armature() = default;
+  ~Armature() override;
+
+  bool init() override;
+  virtual bool init(const std::string& name);
+  virtual bool init(const std::string& name, Bone* parentBone);
+
+  Bone* createBone(const std::string& boneName);
+  virtual void addBone(Bone* bone, const std::string& parentName);
+  virtual Bone* getBone(const std::string& name) const;
+  virtual void changeBoneParent(Bone* bone, const std::string& parentName);
+  virtual void removeBone(Bone* bone, bool recursion);
+  const gx::Map<std::string, Bone*>& getBoneDic() const { return _boneDic; }
+  // The top-most bone whose current display covers the point (world coordinates), or null.
+  Bone* getBoneAtPoint(float x, float y) const;
+
+  void setAnchorPoint(const gx::Vec2& point) override;
+  const gx::Vec2& getAnchorPointInPoints() const override { return _realAnchorPointInPoints; }
+  virtual const gx::Vec2& getOffsetPoints() const { return _offsetPoint; }
+  virtual void updateOffsetPoint();
+  gx::Rect getBoundingBox() const override;
+  const gx::Mat4& getNodeToParentTransform() const override;
+  virtual bool getArmatureTransformDirty() const { return _armatureTransformDirty; }
+
+  void update(float dt) override;
+  void onEnter() override;
+  void onExit() override;
+  void draw(gx::Renderer* renderer, const gx::Mat4& transform, uint32_t flags) override;
+  using gx::Node::draw;
+  virtual void drawContour();
+
+  void setBlendFunc(const gx::BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
+  const gx::BlendFunc& getBlendFunc() const override { return _blendFunc; }
+  // Takes the player over; the previous one is released (kept alive while its update runs).
+  virtual void setAnimation(ArmatureAnimation* animation);
+  virtual ArmatureAnimation* getAnimation() const { return _animation; }
+  virtual void setArmatureData(ArmatureData* armatureData);
+  virtual ArmatureData* getArmatureData() const { return _armatureData; }
+  virtual void setParentBone(Bone* parentBone);
+  virtual Bone* getParentBone() const { return _parentBone; }
+  virtual void setVersion(float version) { _version = version; }
+  virtual float getVersion() const { return _version; }
+  virtual void setBatchNode(BatchNode* batchNode) { _batchNode = batchNode; }
+  virtual BatchNode* getBatchNode() const { return _batchNode; }
+
+ private:
+  void clearBones();
+  void buildBones(const std::string& name);
+  void setFirstPose(Bone* bone);
+  void drawBone(gx::Renderer* renderer, Bone* bone, const gx::Mat4& transform, uint32_t flags);
+
+  ArmatureData* _armatureData = nullptr;    // retained
+  BatchNode* _batchNode = nullptr;          // weak; only stored
+  Bone* _parentBone = nullptr;              // weak
+  float _version = 0.0f;
+  mutable bool _armatureTransformDirty = true;  // the node moved since the last update
+  gx::Map<std::string, Bone*> _boneDic;
+  gx::Vector<Bone*> _topBoneList;
+  gx::BlendFunc _blendFunc = gx::BlendFunc::ALPHA_PREMULTIPLIED;
+  gx::Vec2 _offsetPoint;                    // minus the bounding box's origin
+  gx::Vec2 _realAnchorPointInPoints;        // anchor point × content size, without the offset
+  ArmatureAnimation* _animation = nullptr;  // owned (one reference)
+  std::vector<std::string> _bonesInCreation;  // createBone's chain of parents being made
+};
+
+}  // namespace studio

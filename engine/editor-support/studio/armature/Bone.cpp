@@ -1,0 +1,240 @@
+#include "editor-support/studio/armature/Bone.h"
+
+#include <cmath>
+
+#include "base/RefPtr.h"
+#include "editor-support/studio/armature/Armature.h"
+#include "editor-support/studio/armature/ArmatureAnimation.h"
+#include "editor-support/studio/armature/ColliderDetector.h"
+#include "editor-support/studio/armature/DisplayManager.h"
+#include "editor-support/studio/armature/TransformHelp.h"
+#include "editor-support/studio/armature/Tween.h"
+#include "math/Geometry.h"
+
+namespace studio {
+
+namespace {
+constexpr float kRestPoseVersion = 0.3f;
+constexpr float kDegreesToRadians = static_cast<float>(M_PI / 180.0);
+
+template <class T>
+void replaceOwned(T*& field, T* value) {
+  if (field != nullptr) field->release();
+  field = value;
+}
+}  // namespace
+
+Bone* Bone::create() {
+  return create("");
+}
+
+Bone* Bone::create(const std::string& name) {
+  return gx::create<Bone>([](Bone* bone, const std::string& boneName) { return bone->init(boneName); }, name);
+}
+
+Bone::~Bone() {
+  // The child bones' node parent is the armature: the node's destructor must not clear it.
+  _children.clear();
+  if (_tween != nullptr) _tween->release();
+  if (_displayManager != nullptr) _displayManager->release();
+  if (_tweenData != nullptr) _tweenData->release();
+  if (_worldInfo != nullptr) _worldInfo->release();
+  if (_boneData != nullptr) _boneData->release();
+  if (_childArmature != nullptr) _childArmature->release();
+}
+
+bool Bone::init() {
+  return init("");
+}
+
+bool Bone::init(const std::string& name) {
+  gx::Node::init();
+  setName(name);
+  replaceOwned(_tweenData, new FrameData());
+  auto* tween = new Tween();
+  replaceOwned(_tween, tween);
+  tween->init(this);
+  auto* displayManager = new DisplayManager();
+  replaceOwned(_displayManager, displayManager);
+  displayManager->init(this);
+  replaceOwned(_worldInfo, new BaseData());
+  replaceOwned(_boneData, new BoneData());
+  return true;
+}
+
+void Bone::setBoneData(BoneData* boneData) {
+  if (boneData == nullptr) return;
+  if (boneData != _boneData) {
+    boneData->retain();
+    if (_boneData != nullptr) _boneData->release();
+    _boneData = boneData;
+  }
+  setName(_boneData->name);
+  _localZOrder = _boneData->zOrder;
+  _displayManager->initDisplayList(boneData);
+}
+
+void Bone::setArmature(Armature* armature) {
+  _armature = armature;
+  if (_armature != nullptr) {
+    _tween->setAnimation(_armature->getAnimation());
+    _dataVersion = _armature->getArmatureData() != nullptr ? _armature->getArmatureData()->dataVersion : 0.0f;
+    _armatureParentBone = _armature->getParentBone();
+  } else {
+    _armatureParentBone = nullptr;
+  }
+}
+
+void Bone::update(float delta) {
+  if (_parentBone != nullptr) _boneTransformDirty = _boneTransformDirty || _parentBone->isTransformDirty();
+  if (_armatureParentBone != nullptr && !_boneTransformDirty) {
+    _boneTransformDirty = _armatureParentBone->isTransformDirty();
+  }
+  if (_boneTransformDirty) {
+    _worldInfo->copy(_tweenData);
+    if (_dataVersion >= kRestPoseVersion) {
+      TransformHelp::nodeConcat(*_worldInfo, *_boneData);
+      _worldInfo->scaleX -= 1;
+      _worldInfo->scaleY -= 1;
+    }
+    _worldInfo->x += getPositionX();
+    _worldInfo->y += getPositionY();
+    _worldInfo->scaleX *= getScaleX();
+    _worldInfo->scaleY *= getScaleY();
+    _worldInfo->skewX += getSkewX() + getRotationSkewX() * kDegreesToRadians;
+    _worldInfo->skewY += getSkewY() - getRotationSkewY() * kDegreesToRadians;
+    if (_parentBone != nullptr) {
+      applyParentTransform(_parentBone);
+    } else if (_armatureParentBone != nullptr) {
+      applyParentTransform(_armatureParentBone);
+    }
+    TransformHelp::nodeToMatrix(*_worldInfo, _worldTransform);
+    if (_armatureParentBone != nullptr) {
+      _worldTransform = gx::TransformConcat(_worldTransform, _armature->getNodeToParentTransform());
+    }
+  }
+  const bool armatureMoved = _armature != nullptr && _armature->getArmatureTransformDirty();
+  DisplayFactory::updateDisplay(this, delta, _boneTransformDirty || armatureMoved);
+  for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->update(delta);
+  _boneTransformDirty = false;
+}
+
+void Bone::applyParentTransform(Bone* parent) {
+  const float x = _worldInfo->x;
+  const float y = _worldInfo->y;
+  const gx::Mat4& m = parent->_worldTransform;
+  _worldInfo->x = m.m[0] * x + m.m[4] * y + parent->_worldInfo->x;
+  _worldInfo->y = m.m[1] * x + m.m[5] * y + parent->_worldInfo->y;
+  _worldInfo->scaleX *= parent->_worldInfo->scaleX;
+  _worldInfo->scaleY *= parent->_worldInfo->scaleY;
+  _worldInfo->skewX += parent->_worldInfo->skewX;
+  _worldInfo->skewY += parent->_worldInfo->skewY;
+}
+
+void Bone::updateDisplayedColor(const gx::Color3B& parentColor) {
+  _realColor = gx::Color3B::WHITE;
+  gx::Node::updateDisplayedColor(parentColor);
+}
+
+void Bone::updateDisplayedOpacity(uint8_t parentOpacity) {
+  _realOpacity = 255;
+  gx::Node::updateDisplayedOpacity(parentOpacity);
+}
+
+void Bone::updateColor() {
+  gx::Node* display = _displayManager != nullptr ? _displayManager->getDisplayRenderNode() : nullptr;
+  if (display == nullptr) return;
+  const auto mix = [](int displayed, int keyFrame) { return static_cast<uint8_t>(displayed * keyFrame / 255); };
+  display->setColor(gx::Color3B(mix(_displayedColor.r, _tweenData->r), mix(_displayedColor.g, _tweenData->g),
+                                mix(_displayedColor.b, _tweenData->b)));
+  display->setOpacity(mix(_displayedOpacity, _tweenData->a));
+}
+
+void Bone::updateZOrder() {
+  int zOrder = _tweenData->zOrder;
+  if (_dataVersion >= kRestPoseVersion) zOrder += _boneData->zOrder;
+  setLocalZOrder(zOrder);
+}
+
+void Bone::setLocalZOrder(int zOrder) {
+  if (_localZOrder != zOrder) gx::Node::setLocalZOrder(zOrder);
+}
+
+void Bone::addChildBone(Bone* child) {
+  if (child == nullptr) return;
+  if (_children.empty()) _children.reserve(4);
+  if (_children.getIndex(child) == -1) {
+    _children.pushBack(child);
+    child->setParentBone(this);
+  }
+}
+
+void Bone::removeChildBone(Bone* bone, bool recursion) {
+  if (bone == nullptr || _children.getIndex(bone) == -1) return;
+  if (recursion) {
+    const gx::Vector<gx::Node*> grandchildren = bone->_children;
+    for (gx::Node* grandchild : grandchildren) bone->removeChildBone(static_cast<Bone*>(grandchild), true);
+  }
+  bone->setParentBone(nullptr);
+  bone->getDisplayManager()->setCurrentDecorativeDisplay(nullptr);
+  _children.eraseObject(bone);
+}
+
+void Bone::removeFromParent(bool recursion) {
+  if (_parentBone != nullptr) _parentBone->removeChildBone(this, recursion);
+}
+
+void Bone::setChildArmature(Armature* childArmature) {
+  if (_childArmature == childArmature) return;
+  if (childArmature == nullptr && _childArmature != nullptr) _childArmature->setParentBone(nullptr);
+  if (childArmature != nullptr) childArmature->retain();
+  if (_childArmature != nullptr) _childArmature->release();
+  _childArmature = childArmature;
+}
+
+void Bone::setBlendFunc(const gx::BlendFunc& blendFunc) {
+  if (_blendFunc.src != blendFunc.src || _blendFunc.dst != blendFunc.dst) {
+    _blendFunc = blendFunc;
+    _blendDirty = true;
+  }
+}
+
+gx::Mat4 Bone::getNodeToWorldTransform() const {
+  const gx::Mat4 armatureToWorld = _armature != nullptr ? _armature->getNodeToWorldTransform() : gx::Mat4::IDENTITY;
+  return gx::TransformConcat(_worldTransform, armatureToWorld);
+}
+
+gx::Node* Bone::getDisplayRenderNode() const {
+  return _displayManager->getDisplayRenderNode();
+}
+
+int Bone::getDisplayRenderNodeType() const {
+  return _displayManager->getDisplayRenderNodeType();
+}
+
+ColliderDetector* Bone::getColliderDetector() const {
+  DecorativeDisplay* current = _displayManager->getCurrentDecorativeDisplay();
+  return current != nullptr ? current->getColliderDetector() : nullptr;
+}
+
+void Bone::addDisplay(DisplayData* displayData, int index) {
+  _displayManager->addDisplay(displayData, index);
+}
+
+void Bone::addDisplay(gx::Node* display, int index) {
+  _displayManager->addDisplay(display, index);
+}
+
+void Bone::removeDisplay(int index) {
+  _displayManager->removeDisplay(index);
+}
+
+void Bone::changeDisplayWithIndex(int index, bool force) {
+  _displayManager->changeDisplayWithIndex(index, force);
+}
+
+void Bone::changeDisplayWithName(const std::string& name, bool force) {
+  _displayManager->changeDisplayWithName(name, force);
+}
+
+}  // namespace studio

@@ -1,0 +1,73 @@
+// The key-frame interpolator of one bone: a second playback clock that runs in step with the
+// movement's. On each tick it finds the pair of key frames around the current time, eases
+// between them and writes the result into the bone's tween data; while a movement is being
+// entered it blends from the bone's current pose to the movement's first pose along a sine.
+#pragma once
+
+#include <array>
+
+#include "editor-support/studio/armature/ArmatureData.h"
+#include "editor-support/studio/armature/ProcessBase.h"
+
+namespace studio {
+
+class ArmatureAnimation;
+class Bone;
+
+class Tween : public ProcessBase {
+ public:
+  // The most easing parameters a curve reads (the custom curve's four control points).
+  static constexpr int kEasingParamCapacity = 8;
+  // Easing code of a segment that holds its first pose.
+  static constexpr int kHoldEasing = gx::tweenfunc::NO_TWEEN;
+
+  static Tween* create(Bone* bone);
+
+  Tween() = default;
+  ~Tween() override;
+
+  virtual bool init(Bone* bone);
+  virtual void play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop, int tweenEasing);
+  using ProcessBase::play;
+  virtual void gotoAndPlay(int frameIndex);
+  virtual void gotoAndPause(int frameIndex);
+  virtual void setMovementBoneData(MovementBoneData* data) { _movementBoneData = data; }
+  virtual MovementBoneData* getMovementBoneData() const { return _movementBoneData; }
+  // Not retained: the armature owns the animation, the bone the tween.
+  virtual void setAnimation(ArmatureAnimation* animation) { _animation = animation; }
+  virtual ArmatureAnimation* getAnimation() const { return _animation; }
+
+ protected:
+  void updateHandler() override;
+  virtual float updateFrameData(float currentPercent);
+  virtual void setBetween(FrameData* from, FrameData* to, bool limit = true);
+  virtual FrameData* tweenNodeTo(float percent, FrameData* node = nullptr);
+  virtual void tweenColorTo(float percent, FrameData* node);
+  virtual void arriveKeyFrame(FrameData* keyFrame);
+
+ private:
+  // Walks forward from the current segment to the one holding `playedTime`, raising the events
+  // of the key frames passed; at most one lap, so unsorted key frames keep the current segment.
+  void findSegment(float playedTime);
+  // The easing parameters of the segment's first key frame, padded with zeros to what a curve
+  // reads; null when the key frame has none.
+  void takeEasingParams(const FrameData* keyFrame);
+  void resetSegment();
+
+  MovementBoneData* _movementBoneData = nullptr;  // weak: the movement holds it
+  FrameData* _tweenData = nullptr;                // the bone's; written here
+  FrameData* _from = nullptr;                     // owned copy of the segment's first key frame
+  FrameData* _between = nullptr;                  // owned: to − from of the segment
+  Bone* _bone = nullptr;                          // weak
+  int _frameTweenEasing = 0;
+  int _betweenDuration = 0;
+  int _totalDuration = 0;
+  int _fromIndex = 0;
+  int _toIndex = 0;
+  ArmatureAnimation* _animation = nullptr;        // weak
+  bool _passLastFrame = false;
+  std::array<float, kEasingParamCapacity> _easingParams{};
+  bool _hasEasingParams = false;
+};
+
+}  // namespace studio

@@ -1,0 +1,458 @@
+// Armatures at run time, on records built here: the playback clock and its movement events
+// under a fixed 1/60 s tick, the bone tween's values (holds, hidden key frames, delays,
+// colours), nested armature displays, key frames out of order and listeners that re-enter the
+// player. Each armature is stepped by hand with update(dt), as the scheduler would.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/AutoreleasePool.h"
+#include "base/RefPtr.h"
+#include "editor-support/studio/armature/Armature.h"
+#include "editor-support/studio/armature/ArmatureAnimation.h"
+#include "editor-support/studio/armature/ArmatureDataManager.h"
+#include "editor-support/studio/armature/Bone.h"
+#include "editor-support/studio/armature/DisplayManager.h"
+#include "editor-support/studio/armature/Skin.h"
+#include "support/SceneHarness.h"
+
+namespace {
+
+using studio::Armature;
+using studio::ArmatureDataManager;
+using studio::Bone;
+using studio::FrameData;
+using studio::MovementEventType;
+
+constexpr float kTick = 1.0f / 60.0f;
+
+struct Key {
+  int frameIndex = 0;
+  float x = 0;
+  int displayIndex = 0;
+  std::string event = {};
+  int easing = 0;
+  bool isTween = true;
+};
+
+struct Track {
+  std::string bone = {};
+  std::vector<Key> keys = {};
+  float delay = 0;
+};
+
+struct Movement {
+  std::string name;
+  int duration;
+  int durationTo;
+  bool loop;
+  std::vector<Track> tracks;
+};
+
+struct BoneSpec {
+  std::string name = {};
+  std::string parent = {};
+  std::vector<std::string> armatureDisplays = {};  // nested armature names, after one empty sprite display
+};
+
+// Registers an armature (skeleton and movements) under `name` with the data manager.
+void registerArmature(const std::string& name, const std::vector<BoneSpec>& bones,
+                      const std::vector<Movement>& movements, float version = 1.0f) {
+  auto* armature = studio::ArmatureData::create();
+  armature->name = name;
+  armature->dataVersion = version;
+  for (const BoneSpec& spec : bones) {
+    auto* bone = studio::BoneData::create();
+    bone->name = spec.name;
+    bone->parentName = spec.parent;
+    bone->addDisplayData(studio::SpriteDisplayData::create());
+    for (const std::string& nested : spec.armatureDisplays) {
+      auto* display = studio::ArmatureDisplayData::create();
+      display->displayName = nested;
+      bone->addDisplayData(display);
+    }
+    armature->addBoneData(bone);
+  }
+  auto* animation = studio::AnimationData::create();
+  animation->name = name;
+  for (const Movement& spec : movements) {
+    auto* movement = studio::MovementData::create();
+    movement->name = spec.name;
+    movement->duration = spec.duration;
+    movement->durationTo = spec.durationTo;
+    movement->loop = spec.loop;
+    for (const Track& trackSpec : spec.tracks) {
+      auto* track = studio::MovementBoneData::create();
+      track->name = trackSpec.bone;
+      track->delay = trackSpec.delay;
+      for (const Key& key : trackSpec.keys) {
+        auto* frame = FrameData::create();
+        frame->frameIndex = key.frameIndex;
+        frame->x = key.x;
+        frame->displayIndex = key.displayIndex;
+        frame->eventName = key.event;
+        frame->tweenEasing = static_cast<gx::tweenfunc::TweenType>(key.easing);
+        frame->isTween = key.isTween;
+        track->addFrameData(frame);
+      }
+      movement->addMovementBoneData(track);
+    }
+    animation->addMovement(movement);
+  }
+  ArmatureDataManager::getInstance()->addArmatureData(name, armature);
+  ArmatureDataManager::getInstance()->addAnimationData(name, animation);
+}
+
+Track ramp(const std::string& bone, int duration) {
+  return {bone, {{0, 0}, {duration, static_cast<float>(duration)}}};
+}
+
+struct Event {
+  int tick;
+  std::string what;  // "start walk", "frame step", ...
+};
+
+class ArmaturePlaybackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine_.ok()) << "no headless GL surface";
+    ArmatureDataManager::destroyInstance();
+  }
+  void TearDown() override {
+    ArmatureDataManager::destroyInstance();
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  }
+
+  // An armature of `name`, held for the test, with both listeners recording into events_.
+  Armature* make(const std::string& name) {
+    Armature* armature = Armature::create(name);
+    held_.emplace_back(armature);
+    static const char* const kKinds[] = {"start", "complete", "loop"};
+    armature->getAnimation()->setMovementEventCallFunc(
+        [this](Armature*, MovementEventType type, const std::string& id) {
+          events_.push_back({tick_, std::string(kKinds[type]) + " " + id});
+        });
+    armature->getAnimation()->setFrameEventCallFunc([this](Bone* bone, const std::string& name, int, int) {
+      events_.push_back({tick_, "frame " + name});
+      framesSawDirtyBone_ = framesSawDirtyBone_ && bone->isTransformDirty();
+    });
+    return armature;
+  }
+  void run(Armature* armature, int ticks, float dt = kTick) {
+    for (int i = 0; i < ticks; ++i) {
+      ++tick_;
+      armature->update(dt);
+    }
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const Event& e : events_) out.push_back(e.what);
+    return out;
+  }
+  int tickOf(const std::string& what) const {
+    for (const Event& e : events_) {
+      if (e.what == what) return e.tick;
+    }
+    return -1;
+  }
+
+  gxtest::SceneHarness engine_{64, 64, gxtest::SceneHarness::View::Flat2D};
+  std::vector<gx::RefPtr<Armature>> held_;
+  std::vector<Event> events_;
+  int tick_ = 0;
+  bool framesSawDirtyBone_ = true;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The clock
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(ArmaturePlaybackTest, TransitionThenPassRaiseStartAndCompleteOnTheirTicks) {
+  struct Case {
+    int durationTo;
+    int startTick;
+  };
+  // Play's own update is the first tick: with no transition the movement starts inside play.
+  for (const Case& c : {Case{10, 10}, Case{0, 0}}) {
+    SCOPED_TRACE(c.durationTo);
+    events_.clear();
+    tick_ = 0;
+    registerArmature("Clock", {{"b", ""}}, {{"once", 30, c.durationTo, false, {ramp("b", 30)}}});
+    Armature* armature = make("Clock");
+    armature->getAnimation()->play("once");
+    run(armature, 60);
+    EXPECT_EQ(tickOf("start once"), c.startTick);
+    const int complete = tickOf("complete once");
+    EXPECT_NEAR(complete - c.startTick, 30, 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"start once", "complete once"}));
+    EXPECT_EQ(armature->getAnimation()->getCurrentMovementID(), "");
+  }
+}
+
+TEST_F(ArmaturePlaybackTest, StallOfMoreThanASecondChangesNothing) {
+  registerArmature("Stall", {{"b", ""}}, {{"loop", 20, 0, true, {ramp("b", 20)}}});
+  Armature* armature = make("Stall");
+  armature->getAnimation()->play("loop");
+  run(armature, 5);
+  const float x = armature->getBone("b")->getTweenData()->x;
+  const size_t eventCount = events_.size();
+  run(armature, 3, 1.5f);
+  EXPECT_EQ(armature->getBone("b")->getTweenData()->x, x);
+  EXPECT_EQ(events_.size(), eventCount);
+}
+
+TEST_F(ArmaturePlaybackTest, MovementListsPlayEachEntryOnceAndLoopBackWhenAsked) {
+  registerArmature("List", {{"b", ""}},
+                   {{"A", 5, 0, true, {ramp("b", 5)}}, {"B", 5, 0, true, {ramp("b", 5)}}});
+  Armature* once = make("List");
+  once->getAnimation()->playWithNames({"A", "B"}, -1, false);
+  run(once, 40);
+  EXPECT_EQ(names(), (std::vector<std::string>{"start A", "complete A", "start B", "complete B"}));
+
+  events_.clear();
+  Armature* looping = make("List");
+  looping->getAnimation()->playWithNames({"A", "B"}, -1, true);
+  run(looping, 40);
+  const std::vector<std::string> seen = names();
+  ASSERT_GE(seen.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 6),
+            (std::vector<std::string>{"start A", "complete A", "start B", "complete B", "start A", "complete A"}));
+}
+
+TEST_F(ArmaturePlaybackTest, ZeroLengthMovementRaisesNothingAndKeepsItsName) {
+  registerArmature("Zero", {{"b", ""}}, {{"pose", 0, 5, false, {{"b", {{0, 7, 0, "never"}}}}}});
+  Armature* armature = make("Zero");
+  armature->getAnimation()->play("pose");
+  run(armature, 30);
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(armature->getAnimation()->getCurrentMovementID(), "pose");
+}
+
+TEST_F(ArmaturePlaybackTest, FrameEventsComeBeforeMovementEventsAndBeforeTheBonesMove) {
+  registerArmature("Order", {{"b", ""}}, {{"m", 4, 0, false, {{"b", {{0, 0, 0, "first"}, {4, 4, 0, "last"}}}}}});
+  Armature* armature = make("Order");
+  armature->getAnimation()->play("m");
+  run(armature, 1);
+  // The first tick ends the transition and reaches key frame 0 in the same update.
+  EXPECT_EQ(names(), (std::vector<std::string>{"frame first", "start m"}));
+  EXPECT_TRUE(framesSawDirtyBone_) << "a frame listener ran after the bone composed its transform";
+}
+
+TEST_F(ArmaturePlaybackTest, EveryEventKeyFrameFiresOncePerPassEvenWhenATickPassesSeveral) {
+  Track track{"b", {{0, 0, 0, "e0"}, {1, 1, 0, "e1"}, {2, 2, 0, "e2"}, {3, 3, 0, "e3"}, {8, 8}}};
+  registerArmature("Burst", {{"b", ""}}, {{"m", 9, 0, true, {track}}});
+  Armature* armature = make("Burst");
+  armature->getAnimation()->setSpeedScale(3);  // three frames a tick
+  armature->getAnimation()->play("m");
+  run(armature, 12);  // four passes of nine frames
+  int perEvent[4] = {0, 0, 0, 0};
+  for (const Event& e : events_) {
+    if (e.what.rfind("frame e", 0) == 0) ++perEvent[e.what.back() - '0'];
+  }
+  for (int count : perEvent) EXPECT_EQ(count, 4);
+}
+
+TEST_F(ArmaturePlaybackTest, GotoAndPlayRaisesNoFrameEventButLaterKeyFramesDo) {
+  Track track{"b", {{0, 0, 0, "e0"}, {3, 3, 0, "e3"}, {6, 6, 0, "e6"}, {9, 9}}};
+  registerArmature("Jump", {{"b", ""}}, {{"m", 10, 0, false, {track}}});
+  Armature* armature = make("Jump");
+  armature->getAnimation()->play("m");
+  run(armature, 1);
+  events_.clear();
+  armature->getAnimation()->gotoAndPlay(4);
+  EXPECT_TRUE(events_.empty());
+  run(armature, 3);
+  EXPECT_EQ(names(), (std::vector<std::string>{"frame e6"}));
+}
+
+TEST_F(ArmaturePlaybackTest, GotoFrameZeroOfAOneFrameMovementKeepsPlaying) {
+  registerArmature("One", {{"b", ""}}, {{"m", 1, 0, true, {{"b", {{0, 5}}}}}});
+  Armature* armature = make("One");
+  armature->getAnimation()->play("m");
+  armature->getAnimation()->gotoAndPlay(0);
+  EXPECT_TRUE(std::isfinite(armature->getAnimation()->getCurrentPercent()));
+  run(armature, 5);
+  EXPECT_TRUE(std::isfinite(armature->getBone("b")->getTweenData()->x));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tween values
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(ArmaturePlaybackTest, SegmentsThatHoldKeepThePoseOfTheirFirstKeyFrame) {
+  struct Case {
+    const char* name;
+    Key first;
+  };
+  const Case cases[] = {
+      {"easing 10000", {0, 2, 0, "", 10000}},
+      {"tween flag off", {0, 2, 0, "", 0, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    registerArmature("Hold", {{"b", ""}}, {{"m", 10, 0, true, {{"b", {c.first, {10, 50}}}}}});
+    Armature* armature = make("Hold");
+    armature->getAnimation()->play("m");
+    run(armature, 6);
+    EXPECT_FLOAT_EQ(armature->getBone("b")->getTweenData()->x, 2.0f);
+  }
+  // Against a linear segment, which moves.
+  registerArmature("Hold", {{"b", ""}}, {{"m", 10, 0, true, {{"b", {{0, 2}, {10, 52}}}}}});
+  Armature* linear = make("Hold");
+  linear->getAnimation()->play("m");
+  run(linear, 6);
+  // Six frames into ten: the time is (10 − 1) × 0.6 = 5.4 frames into the segment.
+  EXPECT_NEAR(linear->getBone("b")->getTweenData()->x, 2.0f + 50.0f * 0.54f, 0.01f);
+}
+
+TEST_F(ArmaturePlaybackTest, KeyFrameWithIndexMinusOneHidesTheDisplay) {
+  registerArmature("Hide", {{"b", ""}}, {{"m", 10, 0, false, {{"b", {{0, 0, 0}, {4, 0, -1}, {10, 0, 0}}}}}});
+  Armature* armature = make("Hide");
+  Bone* bone = armature->getBone("b");
+  bone->addDisplay(studio::Skin::create(), 0);
+  armature->getAnimation()->play("m");
+  run(armature, 2);
+  EXPECT_EQ(bone->getDisplayManager()->getCurrentDisplayIndex(), 0);
+  EXPECT_NE(bone->getDisplayRenderNode(), nullptr);
+  run(armature, 4);
+  EXPECT_EQ(bone->getDisplayManager()->getCurrentDisplayIndex(), -1);
+  EXPECT_EQ(bone->getDisplayRenderNode(), nullptr);
+}
+
+TEST_F(ArmaturePlaybackTest, DelayedLoopingTrackStartsEachPassAtOneMinusDelay) {
+  Track track{"b", {{0, 0}, {5, 50}, {10, 100}}, 0.25f};
+  registerArmature("Delay", {{"b", ""}}, {{"m", 11, 0, true, {track}}});
+  Armature* armature = make("Delay");
+  armature->getAnimation()->play("m");
+  // The track runs shifted by 1 − 0.25 of a pass: (11 − 1) × 0.75 = 7.5 frames, x 75.
+  for (int pass = 1; pass <= 2; ++pass) {
+    run(armature, 11);
+    EXPECT_NEAR(armature->getBone("b")->getTweenData()->x, 75.0f, 0.01f) << "pass " << pass;
+  }
+}
+
+TEST_F(ArmaturePlaybackTest, KeyFrameColourMixesWithTheArmatureColour) {
+  struct Case {
+    gx::Color3B armatureColour;
+    gx::Color3B shown;
+  };
+  const Case cases[] = {{gx::Color3B::WHITE, gx::Color3B(128, 0, 255)},
+                        {gx::Color3B(128, 128, 128), gx::Color3B(64, 0, 128)}};
+  for (const Case& c : cases) {
+    registerArmature("Tint", {{"b", ""}}, {{"m", 4, 0, false, {{"b", {{0}, {4}}}}}});
+    auto* animation = ArmatureDataManager::getInstance()->getAnimationData("Tint");
+    for (FrameData* key : animation->getMovement("m")->getMovementBoneData("b")->frameDatas) {
+      key->setColor(gx::Color4B(128, 0, 255, 128));
+      key->hasColor = true;
+    }
+    Armature* armature = make("Tint");
+    armature->setColor(c.armatureColour);
+    Bone* bone = armature->getBone("b");
+    bone->addDisplay(studio::Skin::create(), 0);
+    armature->getAnimation()->play("m");
+    run(armature, 2);
+    gx::Node* display = bone->getDisplayRenderNode();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->getColor(), c.shown);
+    EXPECT_EQ(display->getOpacity(), 128);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Outside data and re-entrance
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(ArmaturePlaybackTest, SelfNestingAndCyclicArmaturesBuildToABoundedDepth) {
+  registerArmature("Self", {{"b", "", {"Self"}}}, {});
+  registerArmature("Ping", {{"b", "", {"Pong"}}}, {});
+  registerArmature("Pong", {{"b", "", {"Ping"}}}, {});
+  for (const char* name : {"Self", "Ping"}) {
+    SCOPED_TRACE(name);
+    Armature* armature = make(name);
+    int depth = 0;
+    for (Armature* level = armature; level != nullptr; ++depth) {
+      studio::DecorativeDisplay* nested = level->getBone("b")->getDisplayManager()->getDecorativeDisplayByIndex(1);
+      level = nested != nullptr ? dynamic_cast<Armature*>(nested->getDisplay()) : nullptr;
+    }
+    EXPECT_LE(depth, Armature::kMaxNestingDepth);
+    EXPECT_LE(depth, 2) << "a cycle is cut where a name repeats";
+  }
+  // An armature refuses itself and its outer armature as displays.
+  registerArmature("Inner", {{"b", ""}}, {});
+  Armature* outer = make("Self");
+  Bone* bone = outer->getBone("b");
+  const ssize_t before = bone->getDisplayManager()->getDecorativeDisplayList().size();
+  bone->addDisplay(outer, 5);
+  EXPECT_EQ(bone->getDisplayManager()->getDecorativeDisplayList().size(), before);
+  outer->update(kTick);
+}
+
+TEST_F(ArmaturePlaybackTest, KeyFramesOutOfOrderPlayWithoutHanging) {
+  Track track{"b", {{8, 8, 0, "late"}, {0, 0, 0, "early"}, {4, 4}, {2, 2, 0, "mid"}}};
+  registerArmature("Unsorted", {{"b", ""}}, {{"m", 10, 0, true, {track}}});
+  Armature* armature = make("Unsorted");
+  armature->getAnimation()->play("m");
+  run(armature, 200);
+  EXPECT_TRUE(std::isfinite(armature->getBone("b")->getTweenData()->x));
+}
+
+TEST_F(ArmaturePlaybackTest, ShortEasingParameterListIsPaddedNotOverread) {
+  registerArmature("Ease", {{"b", ""}}, {{"m", 10, 0, true, {{"b", {{0, 0, 0, "", -1}, {10, 10}}}}}});
+  FrameData* first =
+      ArmatureDataManager::getInstance()->getAnimationData("Ease")->getMovement("m")->getMovementBoneData("b")->getFrameData(0);
+  first->easingParamCount = 2;
+  first->easingParams.reset(new float[2]{0.0f, 1.0f});
+  Armature* armature = make("Ease");
+  armature->getAnimation()->play("m");
+  run(armature, 20);  // the curve reads eight parameters; AddressSanitizer watches the two given
+  EXPECT_TRUE(std::isfinite(armature->getBone("b")->getTweenData()->x));
+}
+
+TEST_F(ArmaturePlaybackTest, ArmatureOutlivesItsDataInTheManager) {
+  registerArmature("Kept", {{"b", ""}}, {{"m", 10, 0, true, {ramp("b", 10)}}});
+  Armature* armature = make("Kept");
+  armature->getAnimation()->play("m");
+  ArmatureDataManager::getInstance()->removeArmatureData("Kept");
+  ArmatureDataManager::getInstance()->removeAnimationData("Kept");
+  Armature* unnamed = make("");
+  make("");  // registers "new_armature" again
+  run(armature, 20);
+  EXPECT_EQ(armature->getArmatureData()->name, "Kept");
+  EXPECT_EQ(unnamed->getArmatureData()->name, "new_armature");
+  EXPECT_TRUE(unnamed->getBoneDic().empty());
+}
+
+TEST_F(ArmaturePlaybackTest, ListenerThatRebuildsTheArmatureDoesNotFreeTheRunningPlayer) {
+  registerArmature("Again", {{"b", ""}}, {{"m", 3, 0, false, {ramp("b", 3)}}});
+  Armature* armature = make("Again");
+  int calls = 0;
+  armature->getAnimation()->setMovementEventCallFunc([&](Armature* target, MovementEventType, const std::string&) {
+    if (++calls > 20) return;
+    target->init("Again");  // deletes the player whose update is running
+    target->getAnimation()->setMovementEventCallFunc(
+        [&](Armature* again, MovementEventType, const std::string&) { again->getAnimation()->play("m"); });
+    target->getAnimation()->play("m");
+  });
+  armature->getAnimation()->play("m");
+  run(armature, 30);
+  EXPECT_GE(calls, 1);
+  EXPECT_EQ(armature->getBone("b")->getArmature(), armature);
+}
+
+TEST_F(ArmaturePlaybackTest, DisplayIndexPastTheListKeepsTheShownDisplay) {
+  registerArmature("Index", {{"b", ""}}, {});
+  Armature* armature = make("Index");
+  Bone* bone = armature->getBone("b");
+  bone->addDisplay(studio::Skin::create(), 0);
+  bone->changeDisplayWithIndex(0, false);
+  gx::Node* shown = bone->getDisplayRenderNode();
+  ASSERT_NE(shown, nullptr);
+  bone->changeDisplayWithIndex(7, false);
+  EXPECT_EQ(bone->getDisplayRenderNode(), shown);
+  EXPECT_EQ(bone->getDisplayManager()->getCurrentDisplayIndex(), 0);
+}
+
+}  // namespace
