@@ -57,7 +57,8 @@ bool hasMainScript(const std::string& gameDir) {
   return std::filesystem::is_regular_file(script, error) || std::filesystem::is_regular_file(bytecode, error);
 }
 
-// Ends the run when enough frames were shown or the window was closed; takes the screenshot.
+// Ends the run when enough frames were shown, the window was closed or the game ended the
+// director (its end lets go of the GL view); takes the screenshot.
 class RunWatcher {
  public:
   RunWatcher(const gx::LaunchOptions& options, AppController*& controller)
@@ -70,8 +71,11 @@ class RunWatcher {
     gx::CCEAGLView* view = controller_->viewController()->view();
     if (!view) return;
     const bool enoughFrames = frames_ >= 0 && view->framesPresented() >= static_cast<uint64_t>(frames_);
-    if (!enoughFrames && !view->windowClosed()) return;
+    if (view->glView() != nullptr) hadGLView_ = true;
+    const bool directorEnded = hadGLView_ && view->glView() == nullptr;
+    if (!enoughFrames && !view->windowClosed() && !directorEnded) return;
     done_ = true;
+    if (directorEnded) gx::log("gx-app: the game ended the director; the application ends");
     if (!options_.screenshotPath.empty() && !writeScreenshot(*view, options_.screenshotPath)) failed_ = true;
     if (host::Application* application = host::Application::shared()) application->terminate();
   }
@@ -82,6 +86,7 @@ class RunWatcher {
   const gx::LaunchOptions& options_;
   AppController*& controller_;  // the delegate once the application made it
   int frames_ = 0;              // frames to show; -1 until the window closes
+  bool hadGLView_ = false;      // the director drew through the view once
   bool done_ = false;
   bool failed_ = false;
 };
