@@ -8,6 +8,7 @@
 // display link then drives Director::mainLoop once per tick.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "base/Console.h"
 #include "host/Application.h"
 #include "host/Bundle.h"
+#include "host/Clock.h"
 #include "host/Host.h"
 #include "host/ImageWriter.h"
 #include "host/RunLoop.h"
@@ -31,6 +33,7 @@
 namespace {
 
 constexpr int kHeadlessFrames = 90;
+constexpr int64_t kWatchIntervalMicros = 100000;
 
 bool writeScreenshot(gx::CCEAGLView& view, const std::string& path) {
   view.makeContextCurrent();
@@ -139,6 +142,12 @@ int main(int argc, char** argv) {
   AppController* controller = nullptr;
   RunWatcher watcher(*options, controller);
   host::RunLoop::main().addObserver([&watcher] { watcher.check(); });
+  // The run loop sleeps while nothing is due: once the game ended the director, no frame
+  // wakes it, so a slow heartbeat lets the watcher see the end.
+  std::function<void()> heartbeat = [&heartbeat] {
+    host::RunLoop::main().addTimer(host::clock().nowMicros() + kWatchIntervalMicros, heartbeat);
+  };
+  heartbeat();
   const int result = host::applicationMain([&controller] {
     auto delegate = std::make_unique<AppController>();
     controller = delegate.get();

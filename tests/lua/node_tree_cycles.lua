@@ -10,12 +10,17 @@ scene:addChild(layer)
 local inner = cc.Node:create()
 layer:addChild(inner)
 
+-- A tree that is not in a scene yet: its root has no parent either.
+local root = cc.Node:create()
+local leaf = cc.Node:create()
+root:addChild(leaf)
+
 local refusedText = "Node::addChild: the child is this node, one of its ancestors or draws one"
 local cases = {
   { "the scene under itself", function() scene:addChild(scene) end },
   { "the scene under its grandchild", function() inner:addChild(scene, 1) end },
-  { "a layer under its child", function() inner:addChild(layer, 0, 5) end },
-  { "a layer under itself by name", function() layer:addChild(layer, 0, "self") end },
+  { "a root under its leaf, by tag", function() leaf:addChild(root, 0, 5) end },
+  { "a root under itself, by name", function() root:addChild(root, 0, "self") end },
 }
 for _, case in ipairs(cases) do
   t.clearLog()
@@ -26,6 +31,8 @@ t.eq(scene:getParent(), nil, "the scene has no parent")
 t.eq(layer:getParent(), scene, "the layer stays where it was")
 t.eq(layer:getChildrenCount(), 1, "the layer keeps its one child")
 t.eq(inner:getChildrenCount(), 0, "nothing went under the grandchild")
+t.eq(root:getParent(), nil, "the root has no parent")
+t.eq(leaf:getChildrenCount(), 0, "nothing went under the leaf")
 t.frames(2)
 t.eq(inner:getScene(), scene, "the tree still leads to the scene")
 
@@ -34,7 +41,7 @@ local batch = cc.SpriteBatchNode:create(t.data("sprite/sheet.png"))
 local sprite = cc.Sprite:create(t.data("sprite/sheet.png"))
 batch:addChild(sprite)
 t.clearLog()
-sprite:addChild(batch)
+sprite:addChild(batch, 0, 1)
 t.eq(#t.logged("Sprite::addChild: the child is this node, one of its ancestors or draws one"), 1,
   "a batch under its own sprite")
 local list = ccui.ListView:create()
@@ -59,12 +66,13 @@ t.eq(director:getRunningScene(), scene, "the frames ran and the scene still runs
 -- A label's children are its own: a foreign child is refused through every form, with or
 -- without an atlas (a label made empty, one of the system font, one of a TrueType font).
 local labels = {
-  { "an empty label", cc.Label:create() },
-  { "a system-font label", cc.Label:createWithSystemFont("Hi", "DejaVu Sans", 12) },
-  { "a TrueType label", cc.Label:createWithTTF("Hi", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 12) },
+  { "an empty label", function() return cc.Label:create() end },
+  { "a system-font label", function() return cc.Label:createWithSystemFont("Hi", "DejaVu Sans", 12) end },
+  { "a TrueType label",
+    function() return cc.Label:createWithTTF("Hi", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 12) end },
 }
 for _, case in ipairs(labels) do
-  local label = case[2]
+  local label = case[2]()
   scene:addChild(label)
   t.frames(1)
   local before = label:getChildrenCount()
