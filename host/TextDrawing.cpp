@@ -154,6 +154,21 @@ FaceLocation findApplicationFontFile(const std::string& name) {
   return found;
 }
 
+// The fixed size of a bitmap-only face to draw `size` pixels from: the smallest strike at
+// least that tall, else the tallest.
+int nearestStrike(FT_Face face, float size) {
+  int best = 0;
+  for (int i = 0; i < face->num_fixed_sizes; ++i) {
+    const float height = static_cast<float>(face->available_sizes[i].y_ppem) / 64.0f;
+    const float bestHeight = static_cast<float>(face->available_sizes[best].y_ppem) / 64.0f;
+    const bool tallEnough = height >= size;
+    const bool bestTallEnough = bestHeight >= size;
+    if ((tallEnough && (!bestTallEnough || height < bestHeight)) || (!tallEnough && !bestTallEnough && height > bestHeight))
+      best = i;
+  }
+  return best;
+}
+
 bool validSize(float size) {
   if (size >= kMinFontSize && size <= kMaxFontSize) return true;
   host::log("Font: size %g is outside %g..%g", static_cast<double>(size), static_cast<double>(kMinFontSize),
@@ -192,9 +207,71 @@ void blendBitmap(Canvas& canvas, const FT_Bitmap& bitmap, int left, int top, con
   }
 }
 
+// The premultiplied BGRA pixels of a colour strike, scaled to `scale` by averaging the strike
+// pixels under each canvas pixel, source-over onto the canvas at (left, top), at `opacity`, and
+// only inside `cell` (x0, y0, x1, y1; canvas pixels, ends excluded): a glyph never paints over
+// its neighbours.
+void blendColorBitmap(Canvas& canvas, const FT_Bitmap& bitmap, float left, float top, float scale, float opacity,
+                      const int (&cell)[4]) {
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_BGRA || bitmap.width == 0 || bitmap.rows == 0 || !(scale > 0)) return;
+  const int x0 = std::max({cell[0], 0, static_cast<int>(std::floor(left))});
+  const int y0 = std::max({cell[1], 0, static_cast<int>(std::floor(top))});
+  const int x1 = std::min({cell[2], canvas.width, static_cast<int>(std::ceil(left + bitmap.width * scale))});
+  const int y1 = std::min({cell[3], canvas.height, static_cast<int>(std::ceil(top + bitmap.rows * scale))});
+  for (int y = y0; y < y1; ++y) {
+    // The strike rows under this canvas row.
+    const int rowBegin = std::clamp(static_cast<int>((y - top) / scale), 0, static_cast<int>(bitmap.rows) - 1);
+    const int rowEnd = std::clamp(static_cast<int>(std::ceil((y + 1 - top) / scale)), rowBegin + 1,
+                                  static_cast<int>(bitmap.rows));
+    for (int x = x0; x < x1; ++x) {
+      const int colBegin = std::clamp(static_cast<int>((x - left) / scale), 0, static_cast<int>(bitmap.width) - 1);
+      const int colEnd = std::clamp(static_cast<int>(std::ceil((x + 1 - left) / scale)), colBegin + 1,
+                                    static_cast<int>(bitmap.width));
+      float sum[4] = {0, 0, 0, 0};  // B, G, R, A
+      for (int row = rowBegin; row < rowEnd; ++row) {
+        const uint8_t* source = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+        for (int col = colBegin; col < colEnd; ++col) {
+          for (int channel = 0; channel < 4; ++channel) sum[channel] += source[col * 4 + channel];
+        }
+      }
+      const float samples = static_cast<float>((rowEnd - rowBegin) * (colEnd - colBegin)) * 255.0f;
+      const float alpha = sum[3] / samples * opacity;
+      if (alpha <= 0) continue;
+      uint8_t* pixel = canvas.pixels + (static_cast<size_t>(y) * static_cast<size_t>(canvas.width) + x) * 4;
+      const float source[4] = {sum[2] / samples * opacity, sum[1] / samples * opacity, sum[0] / samples * opacity,
+                               alpha};
+      for (int channel = 0; channel < 4; ++channel) {
+        pixel[channel] = toByte(source[channel] + static_cast<float>(pixel[channel]) / 255.0f * (1.0f - alpha));
+      }
+    }
+  }
+}
+
+// Draws one glyph of a bitmap-strike face at pen (penX, baseline) in its own colours, within
+// its cell: its advance wide, the line's height tall.
+void drawStrikeGlyph(Canvas& canvas, const Font& font, uint32_t glyphIndex, float penX, int baseline,
+                     const TextColor& color) {
+  FT_Face face = asFace(font.face());
+  if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_COLOR) != 0) return;
+  const FT_GlyphSlot slot = face->glyph;
+  const float scale = font.strikeScale();
+  const int lineTop = baseline - static_cast<int>(std::lround(font.ascender()));
+  const int cell[4] = {static_cast<int>(std::floor(penX)), lineTop,
+                       static_cast<int>(std::ceil(penX + font.advance(glyphIndex))),
+                       lineTop + static_cast<int>(std::ceil(font.lineHeight()))};
+  blendColorBitmap(canvas, slot->bitmap, penX + static_cast<float>(slot->bitmap_left) * scale,
+                   static_cast<float>(baseline) - static_cast<float>(slot->bitmap_top) * scale, scale, color.a, cell);
+}
+
 // Renders one glyph at pen (penX, baseline), stroked when a stroker is given, and blends it.
-void drawGlyph(Canvas& canvas, FT_Face face, uint32_t glyphIndex, float penX, int baseline,
+void drawGlyph(Canvas& canvas, const Font& font, uint32_t glyphIndex, float penX, int baseline,
                FT_Stroker stroker, const TextColor& color) {
+  if (font.isBitmapStrike()) {
+    // A strike has no outline to stroke.
+    if (!stroker) drawStrikeGlyph(canvas, font, glyphIndex, penX, baseline, color);
+    return;
+  }
+  FT_Face face = asFace(font.face());
   if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return;
   FT_Glyph glyph = nullptr;
   if (FT_Get_Glyph(face->glyph, &glyph) != 0) return;
@@ -229,14 +306,24 @@ std::unique_ptr<Font> Font::open(const std::string& file, int faceIndex, const s
     return nullptr;
   }
   font->face_ = face;
-  if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0f)), 72, 72) != 0) {
+  float metricsScale = 1;
+  if (!FT_IS_SCALABLE(face) && face->num_fixed_sizes > 0) {
+    // Bitmap strikes only: the strike nearest above the size (the largest when none is), scaled.
+    const int strike = nearestStrike(face, size);
+    if (FT_Select_Size(face, strike) != 0 || face->available_sizes[strike].y_ppem <= 0) {
+      host::log("Font: %s has no usable strike", file.c_str());
+      return nullptr;
+    }
+    metricsScale = size / (static_cast<float>(face->available_sizes[strike].y_ppem) / 64.0f);
+    font->strikeScale_ = metricsScale;
+  } else if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0f)), 72, 72) != 0) {
     host::log("Font: %s has no size %g", file.c_str(), static_cast<double>(size));
     return nullptr;
   }
   font->size_ = size;
   font->family_ = family;
-  font->ascender_ = static_cast<float>(face->size->metrics.ascender) / 64.0f;
-  font->lineHeight_ = static_cast<float>(face->size->metrics.height) / 64.0f;
+  font->ascender_ = static_cast<float>(face->size->metrics.ascender) / 64.0f * metricsScale;
+  font->lineHeight_ = static_cast<float>(face->size->metrics.height) / 64.0f * metricsScale;
   return font;
 }
 
@@ -267,7 +354,10 @@ float Font::advance(uint32_t glyph) const {
   auto cached = advances_.find(glyph);
   if (cached != advances_.end()) return cached->second;
   float width = 0;
-  if (FT_Load_Glyph(asFace(face_), glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0) {
+  if (isBitmapStrike()) {
+    if (FT_Load_Glyph(asFace(face_), glyph, FT_LOAD_COLOR) == 0)
+      width = static_cast<float>(asFace(face_)->glyph->advance.x) / 64.0f * strikeScale_;
+  } else if (FT_Load_Glyph(asFace(face_), glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0) {
     width = static_cast<float>(asFace(face_)->glyph->advance.x) / 64.0f;
   }
   advances_.emplace(glyph, width);
@@ -349,7 +439,6 @@ TextLayout layoutText(const std::string& utf8, const Font& font, float maxWidth)
 void drawText(Canvas& canvas, const TextLayout& layout, const Font& font, float x, float y, float width,
               TextAlignment alignment, TextColor fill, float strokeWidth, TextColor stroke) {
   if (!canvas.pixels || canvas.width <= 0 || canvas.height <= 0) return;
-  FT_Face face = asFace(font.face());
   FT_Stroker stroker = nullptr;
   if (strokeWidth > 0 && FT_Stroker_New(static_cast<FT_Library>(font.library()), &stroker) == 0) {
     // The stroke is centred on the outline: half its width on each side.
@@ -366,7 +455,7 @@ void drawText(Canvas& canvas, const TextLayout& layout, const Font& font, float 
           std::lround(y + static_cast<float>(lineIndex) * font.lineHeight() + font.ascender()));
       for (size_t i = line.begin; i < line.end; ++i) {
         if (i > line.begin) pen += font.kerning(layout.glyphs[i - 1], layout.glyphs[i]);
-        drawGlyph(canvas, face, layout.glyphs[i], pen, baseline, passStroker, color);
+        drawGlyph(canvas, font, layout.glyphs[i], pen, baseline, passStroker, color);
         pen += font.advance(layout.glyphs[i]);
       }
     }

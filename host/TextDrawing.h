@@ -39,6 +39,10 @@ class Font {
 
   void* library() const { return library_; }  // FT_Library, owned
   void* face() const { return face_; }        // FT_Face, owned
+  // A face of bitmap strikes only (colour emoji): its glyphs are the strike's pixels scaled by
+  // strikeScale() to the asked size, drawn in their own colours.
+  bool isBitmapStrike() const { return strikeScale_ > 0; }
+  float strikeScale() const { return strikeScale_; }
 
  private:
   Font() = default;
@@ -51,6 +55,7 @@ class Font {
   std::string family_;       // the family fontconfig gave
   float lineHeight_ = 0;
   float ascender_ = 0;
+  float strikeScale_ = 0;    // asked size / strike size for a bitmap-only face; 0 for outlines
   mutable std::unordered_map<uint32_t, float> advances_;  // glyph → advance, filled on use
 };
 

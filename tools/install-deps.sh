@@ -14,8 +14,8 @@ PACKAGES=(
   libcurl4-openssl-dev libwebsockets-dev libssl-dev
   # images and fonts
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  # fonts the text tests read: CJK outlines, and monochrome bitmap strikes
-  fonts-wqy-microhei fonts-terminus-otb
+  # fonts the text tests read: CJK outlines, monochrome bitmap strikes and colour strikes
+  fonts-wqy-microhei fonts-terminus-otb fonts-noto-color-emoji
   # physics, data formats, hashing, text
   libchipmunk-dev zlib1g-dev libminizip-dev libtinyxml2-dev rapidjson-dev
   libflatbuffers-dev flatbuffers-compiler uthash-dev libxxhash-dev libutfcpp-dev libplist-dev

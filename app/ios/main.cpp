@@ -8,6 +8,7 @@
 // display link then drives Director::mainLoop once per tick.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "base/Console.h"
 #include "host/Application.h"
 #include "host/Bundle.h"
+#include "host/Clock.h"
 #include "host/Host.h"
 #include "host/ImageWriter.h"
 #include "host/RunLoop.h"
@@ -31,6 +33,7 @@
 namespace {
 
 constexpr int kHeadlessFrames = 90;
+constexpr int64_t kWatchIntervalMicros = 100000;
 
 bool writeScreenshot(gx::CCEAGLView& view, const std::string& path) {
   view.makeContextCurrent();
@@ -57,7 +60,8 @@ bool hasMainScript(const std::string& gameDir) {
   return std::filesystem::is_regular_file(script, error) || std::filesystem::is_regular_file(bytecode, error);
 }
 
-// Ends the run when enough frames were shown or the window was closed; takes the screenshot.
+// Ends the run when enough frames were shown, the window was closed or the game ended the
+// director (its end lets go of the GL view); takes the screenshot.
 class RunWatcher {
  public:
   RunWatcher(const gx::LaunchOptions& options, AppController*& controller)
@@ -70,8 +74,11 @@ class RunWatcher {
     gx::CCEAGLView* view = controller_->viewController()->view();
     if (!view) return;
     const bool enoughFrames = frames_ >= 0 && view->framesPresented() >= static_cast<uint64_t>(frames_);
-    if (!enoughFrames && !view->windowClosed()) return;
+    if (view->glView() != nullptr) hadGLView_ = true;
+    const bool directorEnded = hadGLView_ && view->glView() == nullptr;
+    if (!enoughFrames && !view->windowClosed() && !directorEnded) return;
     done_ = true;
+    if (directorEnded) gx::log("gx-app: the game ended the director; the application ends");
     if (!options_.screenshotPath.empty() && !writeScreenshot(*view, options_.screenshotPath)) failed_ = true;
     if (host::Application* application = host::Application::shared()) application->terminate();
   }
@@ -82,6 +89,7 @@ class RunWatcher {
   const gx::LaunchOptions& options_;
   AppController*& controller_;  // the delegate once the application made it
   int frames_ = 0;              // frames to show; -1 until the window closes
+  bool hadGLView_ = false;      // the director drew through the view once
   bool done_ = false;
   bool failed_ = false;
 };
@@ -134,6 +142,12 @@ int main(int argc, char** argv) {
   AppController* controller = nullptr;
   RunWatcher watcher(*options, controller);
   host::RunLoop::main().addObserver([&watcher] { watcher.check(); });
+  // The run loop sleeps while nothing is due: once the game ended the director, no frame
+  // wakes it, so a slow heartbeat lets the watcher see the end.
+  std::function<void()> heartbeat = [&heartbeat] {
+    host::RunLoop::main().addTimer(host::clock().nowMicros() + kWatchIntervalMicros, heartbeat);
+  };
+  heartbeat();
   const int result = host::applicationMain([&controller] {
     auto delegate = std::make_unique<AppController>();
     controller = delegate.get();

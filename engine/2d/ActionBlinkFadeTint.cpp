@@ -53,7 +53,7 @@ Blink* Blink::reverse() const {
 
 void Blink::startWithTarget(Node* target) {
   ActionInterval::startWithTarget(target);
-  _originalState = target->isVisible();
+  if (target != nullptr) _originalState = target->isVisible();
 }
 
 void Blink::stop() {

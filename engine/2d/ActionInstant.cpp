@@ -42,7 +42,7 @@ Show* Show::create() {
 }
 
 void Show::update(float) {
-  _target->setVisible(true);
+  if (_target != nullptr) _target->setVisible(true);
 }
 
 ActionInstant* Show::reverse() const {
@@ -58,7 +58,7 @@ Hide* Hide::create() {
 }
 
 void Hide::update(float) {
-  _target->setVisible(false);
+  if (_target != nullptr) _target->setVisible(false);
 }
 
 ActionInstant* Hide::reverse() const {
@@ -74,7 +74,7 @@ ToggleVisibility* ToggleVisibility::create() {
 }
 
 void ToggleVisibility::update(float) {
-  _target->setVisible(!_target->isVisible());
+  if (_target != nullptr) _target->setVisible(!_target->isVisible());
 }
 
 ToggleVisibility* ToggleVisibility::reverse() const {
@@ -99,7 +99,7 @@ bool RemoveSelf::init(bool isNeedCleanUp) {
 }
 
 void RemoveSelf::update(float) {
-  _target->removeFromParentAndCleanup(_isNeedCleanUp);
+  if (_target != nullptr) _target->removeFromParentAndCleanup(_isNeedCleanUp);
 }
 
 RemoveSelf* RemoveSelf::reverse() const {
@@ -162,7 +162,7 @@ bool Place::initWithPosition(const Vec2& pos) {
 }
 
 void Place::update(float) {
-  _target->setPosition(_position);
+  if (_target != nullptr) _target->setPosition(_position);
 }
 
 Place* Place::reverse() const {

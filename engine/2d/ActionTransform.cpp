@@ -72,8 +72,9 @@ void RotateTo::calculateAngles(float& startAngle, float& diffAngle, float dstAng
 namespace {
 
 // The rotation a rotate action starts from: the 3D rotation, or the two skew-rotations
-// (z kept as it was).
+// (z kept as it was); without a target, the one it had.
 Vec3 startAngleOf(const Node* target, bool is3D, const Vec3& previous) {
+  if (target == nullptr) return previous;
   if (is3D) return target->getRotation3D();
   return Vec3(target->getRotationSkewX(), target->getRotationSkewY(), previous.z);
 }
@@ -167,7 +168,7 @@ MoveBy* MoveBy::reverse() const {
 
 void MoveBy::startWithTarget(Node* target) {
   ActionInterval::startWithTarget(target);
-  _previousPosition = _startPosition = target->getPosition3D();
+  if (target != nullptr) _previousPosition = _startPosition = target->getPosition3D();
 }
 
 void MoveBy::update(float time) {
@@ -193,7 +194,7 @@ MoveTo* MoveTo::clone() const {
 
 void MoveTo::startWithTarget(Node* target) {
   MoveBy::startWithTarget(target);
-  _positionDelta = _endPosition - target->getPosition3D();
+  if (target != nullptr) _positionDelta = _endPosition - target->getPosition3D();
 }
 
 // ---------------------------------------------------------------------------
@@ -218,6 +219,7 @@ SkewTo* SkewTo::reverse() const {
 
 void SkewTo::startWithTarget(Node* target) {
   ActionInterval::startWithTarget(target);
+  if (target == nullptr) return;
   _startSkewX = target->getSkewX();
   reduceAndDiff(_startSkewX, _deltaX, _endSkewX, 180);
   _startSkewY = target->getSkewY();
@@ -277,7 +279,7 @@ JumpBy* JumpBy::reverse() const {
 
 void JumpBy::startWithTarget(Node* target) {
   ActionInterval::startWithTarget(target);
-  _previousPosition = _startPosition = target->getPosition();
+  if (target != nullptr) _previousPosition = _startPosition = target->getPosition();
 }
 
 void JumpBy::update(float time) {
@@ -335,7 +337,7 @@ BezierBy* BezierBy::reverse() const {
 
 void BezierBy::startWithTarget(Node* target) {
   ActionInterval::startWithTarget(target);
-  _previousPosition = _startPosition = target->getPosition();
+  if (target != nullptr) _previousPosition = _startPosition = target->getPosition();
 }
 
 void BezierBy::update(float time) {
@@ -404,6 +406,7 @@ ScaleTo* ScaleTo::reverse() const {
 
 void ScaleTo::startWithTarget(Node* target) {
   ActionInterval::startWithTarget(target);
+  if (target == nullptr) return;
   _startScaleX = target->getScaleX();
   _startScaleY = target->getScaleY();
   _startScaleZ = target->getScaleZ();

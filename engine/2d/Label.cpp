@@ -4,6 +4,7 @@
 #include <new>
 
 #include "2d/Sprite.h"
+#include "base/ConsoleLog.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListener.h"
@@ -492,7 +493,11 @@ float Label::getScaleY() const {
 }
 
 void Label::addChild(Node* /*child*/, int /*zOrder*/, int /*tag*/) {
-  // Children are the label's own business (pages, letters, the system-font sprite).
+  log("Label::addChild: a label takes no children");
+}
+
+void Label::addChild(Node* /*child*/, int /*zOrder*/, const std::string& /*name*/) {
+  log("Label::addChild: a label takes no children");
 }
 
 void Label::removeChild(Node* child, bool cleanup) {

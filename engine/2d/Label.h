@@ -166,7 +166,10 @@ class Label : public SpriteBatchNode, public LabelProtocol {
   float getScaleY() const override;
   // Labels add their own children; others are refused.
   using SpriteBatchNode::addChild;
+  // Both forms refuse: a label's children are its own (pages, letters, the system-font
+  // sprite), added through the node base class's form.
   void addChild(Node* child, int zOrder, int tag) override;
+  void addChild(Node* child, int zOrder, const std::string& name) override;
   void removeChild(Node* child, bool cleanup = true) override;
   void removeAllChildrenWithCleanup(bool cleanup) override;
   void sortAllChildren() override {}

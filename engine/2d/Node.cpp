@@ -351,27 +351,38 @@ void Node::updateRotation3D() {
 // ---------------------------------------------------------------------------
 
 void Node::addChild(Node* child) {
+  if (!canAddChild(child, "Node::addChild")) return;
   addChild(child, child->_localZOrder, child->_name);
 }
 
 void Node::addChild(Node* child, int localZOrder) {
+  if (!canAddChild(child, "Node::addChild")) return;
   addChild(child, localZOrder, child->_name);
 }
 
 void Node::addChild(Node* child, int localZOrder, int tag) {
-  if (child == nullptr || child->_parent != nullptr) {
-    gx::log("Node::addChild: the child is null or already has a parent");
-    return;
-  }
+  if (!canAddChild(child, "Node::addChild")) return;
   addChildHelper(child, localZOrder, tag, "", true);
 }
 
 void Node::addChild(Node* child, int localZOrder, const std::string& name) {
-  if (child == nullptr || child->_parent != nullptr) {
-    gx::log("Node::addChild: the child is null or already has a parent");
-    return;
-  }
+  if (!canAddChild(child, "Node::addChild")) return;
   addChildHelper(child, localZOrder, INVALID_TAG, name, false);
+}
+
+const char* Node::refusalOfChild(const Node* child) const {
+  if (child == nullptr || child->_parent != nullptr) return "the child is null or already has a parent";
+  for (const Node* node = this; node != nullptr; node = node->_parent) {
+    if (node == child || child->drawsNode(node)) return "the child is this node, one of its ancestors or draws one";
+  }
+  return nullptr;
+}
+
+bool Node::canAddChild(const Node* child, const char* caller) const {
+  const char* refusal = refusalOfChild(child);
+  if (refusal == nullptr) return true;
+  gx::log("%s: %s", caller, refusal);
+  return false;
 }
 
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {

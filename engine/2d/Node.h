@@ -156,6 +156,9 @@ class alignas(64) Node : public Ref {
   virtual const Vector<Node*>& getChildren() const { return _children; }
   virtual ssize_t getChildrenCount() const { return _children.size(); }
   virtual void setParent(Node* parent);
+  // Whether this node draws `node` besides its children (a transition draws its two scenes):
+  // such a node may not become a child under `node`, or a frame would draw itself.
+  virtual bool drawsNode(const Node* /*node*/) const { return false; }
   virtual Node* getParent() { return _parent; }
   virtual const Node* getParent() const { return _parent; }
   virtual void removeFromParent();
@@ -343,6 +346,12 @@ class alignas(64) Node : public Ref {
   virtual void updateColor() {}
 
   void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
+  // Why `child` cannot be added under this node (null, already a child elsewhere, this node or
+  // one of its ancestors, or a node that draws one of them: a cycle that visits and enters
+  // would follow for ever); null when it can.
+  const char* refusalOfChild(const Node* child) const;
+  // refusalOfChild, logged as "<caller>: <reason>"; true when the child can be added.
+  bool canAddChild(const Node* child, const char* caller) const;
   void detachChild(Node* child, ssize_t index, bool doCleanup);
   // Brings a child that was just given this node as parent into the running scene and
   // passes the cascaded colour and opacity down.

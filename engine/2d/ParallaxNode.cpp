@@ -39,10 +39,7 @@ Vec2 ParallaxNode::childPosition(const Vec2& summedPosition, const PointObject* 
 
 void ParallaxNode::addChild(Node* child, int z, const Vec2& ratio, const Vec2& offset) {
   // A refused child must not stay in the array: the array does not keep it alive.
-  if (child == nullptr || child->getParent() != nullptr) {
-    log("ParallaxNode::addChild: the child is null or already has a parent");
-    return;
-  }
+  if (!canAddChild(child, "ParallaxNode::addChild")) return;
   PointObject* point = PointObject::create(ratio, offset);
   if (point == nullptr) return;
   point->setChild(child);

@@ -189,10 +189,7 @@ void ParticleBatchNode::updateAllAtlasIndexes() {
 // ---------------------------------------------------------------------------
 
 ParticleSystem* ParticleBatchNode::acceptChild(Node* child) const {
-  if (child == nullptr || child->getParent() != nullptr) {
-    log("ParticleBatchNode::addChild: the child is null or already has a parent");
-    return nullptr;
-  }
+  if (!canAddChild(child, "ParticleBatchNode::addChild")) return nullptr;
   auto* system = dynamic_cast<ParticleSystemQuad*>(child);
   if (system == nullptr) {
     log("ParticleBatchNode::addChild: only quad particle systems can be added");

@@ -28,10 +28,7 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder) {
 }
 
 void ProtectedNode::addProtectedChild(Node* child, int zOrder, int tag) {
-  if (child == nullptr || child->getParent() != nullptr) {
-    gx::log("ProtectedNode::addProtectedChild: the child is null or already has a parent");
-    return;
-  }
+  if (!canAddChild(child, "ProtectedNode::addProtectedChild")) return;
   if (_protectedChildren.empty()) _protectedChildren.reserve(4);
   _reorderProtectedChildDirty = true;
   _protectedChildren.pushBack(child);

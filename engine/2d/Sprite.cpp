@@ -490,10 +490,7 @@ void Sprite::setLocalZOrder(int localZOrder) {
 }
 
 bool Sprite::acceptsChild(Node* child) const {
-  if (child == nullptr || child->getParent() != nullptr) {
-    log("Sprite::addChild: the child is null or already has a parent");
-    return false;
-  }
+  if (!canAddChild(child, "Sprite::addChild")) return false;
   if (_batchNode != nullptr && dynamic_cast<Sprite*>(child) == nullptr) {
     log("Sprite::addChild: a sprite under a batch node takes only sprites as children");
     return false;

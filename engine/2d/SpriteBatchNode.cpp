@@ -154,10 +154,7 @@ bool SpriteBatchNode::reserveQuads(ssize_t count) {
 // ---------------------------------------------------------------------------
 
 bool SpriteBatchNode::acceptsChild(Node* child) {
-  if (child == nullptr || child->getParent() != nullptr) {
-    log("SpriteBatchNode::addChild: the child is null or already has a parent");
-    return false;
-  }
+  if (!canAddChild(child, "SpriteBatchNode::addChild")) return false;
   if (dynamic_cast<Sprite*>(child) == nullptr) {
     log("SpriteBatchNode::addChild: only sprites can be added");
     return false;

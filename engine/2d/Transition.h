@@ -66,6 +66,8 @@ class TransitionScene : public Scene {
   void onExit() override;
   void cleanup() override;
   void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+  // The transition draws both its scenes.
+  bool drawsNode(const Node* node) const override { return node == _inScene || node == _outScene; }
 
   // Chooses which scene is drawn over the other; the incoming one here.
   virtual void sceneOrder();

@@ -240,6 +240,9 @@ bool Director::init() {
 
 void Director::scheduleActionManager() {
   ActionManager* actionManager = _actionManager;
+  if (actionManager == nullptr || _scheduler == nullptr) return;
+  // The entry goes with the manager (setActionManager unschedules it), so the pointer it holds
+  // is always the director's live manager.
   _scheduler->schedulePerFrame([actionManager](float dt) { actionManager->update(dt); }, actionManager,
                                Scheduler::PRIORITY_SYSTEM, false);
 }
@@ -589,7 +592,14 @@ void Director::setScheduler(Scheduler* scheduler) {
 
 void Director::setActionManager(ActionManager* actionManager) {
   if (actionManager == _actionManager) return;
+  if (ActionManager* previous = _actionManager) {
+    if (_scheduler != nullptr) _scheduler->unscheduleUpdate(previous);
+    // A script may swap managers from inside the old one's update: it lives to the frame's end.
+    previous->retain();
+    previous->autorelease();
+  }
   _actionManager = actionManager;
+  scheduleActionManager();
 }
 
 void Director::setEventDispatcher(EventDispatcher* dispatcher) {

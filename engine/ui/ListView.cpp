@@ -58,13 +58,21 @@ void ListView::addChild(Node* child, int localZOrder) {
 }
 
 void ListView::addChild(Node* child, int localZOrder, int tag) {
+  const bool hadParent = child == nullptr || child->getParent() != nullptr;
   ScrollView::addChild(child, localZOrder, tag);
-  if (auto* widget = dynamic_cast<Widget*>(child)) _items.pushBack(widget);
+  if (!hadParent) addItemIfAdded(child);
 }
 
 void ListView::addChild(Node* child, int localZOrder, const std::string& name) {
+  const bool hadParent = child == nullptr || child->getParent() != nullptr;
   ScrollView::addChild(child, localZOrder, name);
-  if (auto* widget = dynamic_cast<Widget*>(child)) _items.pushBack(widget);
+  if (!hadParent) addItemIfAdded(child);
+}
+
+void ListView::addItemIfAdded(Node* child) {
+  // A child the list refused (itself or one of its ancestors) is still without a parent.
+  auto* widget = dynamic_cast<Widget*>(child);
+  if (widget != nullptr && widget->getParent() != nullptr) _items.pushBack(widget);
 }
 
 void ListView::removeChild(Node* child, bool cleanup) {

@@ -92,6 +92,8 @@ class ListView : public ScrollView {
 
  private:
   void remedyLayoutParameter(Widget* item, ssize_t itemIndex);
+  // Files a child that was just added (it has a parent now) as an item when it is a widget.
+  void addItemIfAdded(Node* child);
   static ObjectFactory::TInfo __Type;
 };
 

@@ -103,11 +103,58 @@ local refused = {
   { function() cc.TargetedAction:create(cc.Node:create(), nil) end, invalid("lua_gx_TargetedAction_create") },
   { function() freshNode():runAction(nil) end, invalid("lua_gx_Node_runAction") },
   { function() cc.DelayTime:create(1):startWithTarget(nil) end, invalid("lua_gx_Action_startWithTarget") },
-  -- Stepping or updating by hand needs an action that runs on a target.
-  { function() cc.Show:create():update(1) end, invalid("lua_gx_Action_update") },
-  { function() cc.MoveBy:create(1, { x = 1 }):step(0.5) end, invalid("lua_gx_Action_step") },
+  { function() cc.FadeTo:create(1, 10):update("half") end, invalid("lua_gx_Action_update") },
 }
 errors.expect(refused)
+
+-- An action stepped or updated by hand without a target: the action's own update and step
+-- run and change nothing, whatever the action (composites start their inner actions on no
+-- target too).
+for _, case in ipairs(created) do
+  local name, args = case[1], case[2]
+  local action = cc[name:sub(4)]:create(unpack(args, 1, table.maxn(args)))
+  if tolua.iskindof(action, "cc.Action") then
+    action:update(0.5)
+    action:step(0)
+    action:step(0.25)
+    action:update(1)
+    t.eq(action:getTarget(), nil, name .. ": updated and stepped without a target")
+  end
+end
+local composites = {
+  { "a sequence", cc.Sequence:create(cc.MoveTo:create(0.5, { x = 3, y = 4 }), cc.ScaleTo:create(0.5, 2), cc.Blink:create(0.5, 2)) },
+  { "a spawn", cc.Spawn:create(cc.SkewTo:create(1, 10, 20), cc.JumpTo:create(1, { x = 1, y = 2 }, 10, 3)) },
+  { "a reversed move", cc.MoveBy:create(1, { x = 1, y = 2 }):reverse() },
+  { "a repeated rotation", cc.Repeat:create(cc.RotateTo:create(0.25, 90), 3) },
+  { "a bezier", cc.BezierTo:create(1, { { x = 1, y = 1 }, { x = 2, y = 2 }, { x = 3, y = 3 } }) },
+  { "a camera orbit", cc.OrbitCamera:create(1, 1, 0, 0, 90, 0, 0) },
+  { "instant actions in a row", cc.Sequence:create(cc.Show:create(), cc.Hide:create(), cc.ToggleVisibility:create(),
+      cc.Place:create({ x = 1, y = 1 }), cc.RemoveSelf:create()) },
+}
+for _, case in ipairs(composites) do
+  local action = case[2]
+  for _, progress in ipairs({ 0, 0.3, 0.7, 1 }) do action:update(progress) end
+  action:step(0)
+  action:step(0.5)
+  t.eq(action:getTarget(), nil, case[1] .. ": updated and stepped without a target")
+end
+
+-- A fade without a target changes nothing; with one, the wrapper runs the fade's own update.
+local fade = cc.FadeTo:create(1, 10)
+fade:update(0.5)
+local faded = cc.Sprite:create()
+faded:setOpacity(250)
+fade:startWithTarget(faded)
+t.eq(faded:getOpacity(), 250, "nothing changed before the update")
+fade:update(0.5)
+t.eq(faded:getOpacity(), 130, "half way from 250 to 10")
+
+-- A call-function action without a target passes nil, by update and by step.
+local calls = {}
+local call = cc.CallFunc:create(function(target) calls[#calls + 1] = tostring(target) end)
+call:update(1)
+call:step(0)
+t.eq(table.concat(calls, ","), "nil,nil", "the function is called with nil")
 
 -- What the forms hand to the engine.
 t.eq(finished(cc.RotateTo:create(1, 90)):getRotation(), 90, "two numbers turn in the plane")

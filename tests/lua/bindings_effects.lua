@@ -86,17 +86,22 @@ local lens = cc.Lens3D:create(1, grid, centre, 30)
 t.eq(lens:setPosition({ x = 3, y = 4 }):getPosition().y, 4, "the lens centre")
 t.eq(lens:setLensEffect(0.25):getLensEffect(), 0.25, "the lens effect")
 
--- A reverse reaches scripts as what it is, a time reversal, not as the class of the method:
--- the effects' own members are not there to call on it.
+-- A reverse is a time reversal, which no class of module cc stands for: it reaches scripts
+-- under the class of the method. The members of that class are refused on it, since it is
+-- none of them; the interval members it has work.
 local reversals = {
-  { "a grid effect", cc.Waves3D:create(2, grid, 2, 5) },
-  { "a camera action", cc.OrbitCamera:create(2, 1, 0, 0, 90, 0, 0) },
+  { "a grid effect", cc.Waves3D:create(2, grid, 2, 5), "cc.GridAction", "getGrid", "cc.Waves3D" },
+  { "a camera action", cc.OrbitCamera:create(2, 1, 0, 0, 90, 0, 0), "cc.ActionCamera", "getEye", "cc.OrbitCamera" },
 }
+t.eq(cc.ReverseTime, nil, "no time-reversal class in module cc")
 for _, case in ipairs(reversals) do
   local reversed = case[2]:reverse()
-  t.eq(tolua.type(reversed), "cc.ReverseTime", case[1] .. " reversed")
+  t.eq(tolua.type(reversed), case[3], case[1] .. " reversed")
+  t.check(tolua.iskindof(reversed, case[3]), case[1] .. ": a kind of " .. case[3])
   t.eq(reversed:getDuration(), 2, case[1] .. ": the duration kept")
-  t.eq(reversed.getGrid, nil, case[1] .. ": no effect member on the reversal")
+  t.raises(function() reversed[case[4]](reversed) end, "invalid 'self' in function", case[1] .. ": " .. case[4])
+  t.eq(tolua.type(reversed:reverse()), case[5], case[1] .. ": reversed again, a copy of the action")
+  t.check(reversed:clone() ~= nil, case[1] .. ": an interval member")
 end
 
 -- Tests of the fade-out tiles run the version of the object's own class.

@@ -79,8 +79,8 @@ for _, class in ipairs(manifest) do
   end
 end
 t.eq(ccGenerated, 1384, "the generated wrappers of module cc")
--- 250 classes, and the interface that the eased transitions implement.
-t.eq(ccClasses, 251, "the class tables of module cc")
+-- The 250 classes, the interface that the eased transitions implement among them.
+t.eq(ccClasses, 250, "the class tables of module cc")
 t.check(handWritten > 100, "the hand-written entries are listed too")
 
 -- Parents and places, as the module's registration gives them. A parent's class metatable is

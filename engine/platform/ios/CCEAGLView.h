@@ -136,6 +136,7 @@ class CCEAGLView {
   uint64_t framesPresented() const { return _framesPresented; }
   // The GL view that wraps this view (set by GLViewImpl); frames are drawn only once set.
   void setGLView(GLViewImpl* glView) { _glView = glView; }
+  GLViewImpl* glView() const { return _glView; }
 
   // --- touches (view points) ---
   void touchesBegan(const std::vector<UITouch>& touches);

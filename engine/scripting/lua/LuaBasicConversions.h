@@ -167,11 +167,15 @@ inline int absoluteIndex(lua_State* L, int index) {
 }
 
 // The object a userdata carries: tolua++ stores the object's Ref address for every Ref, and
-// the object's own address for the rest.
+// the object's own address for the rest. A Ref is checked against T: an object may be pushed
+// under the class of the method that made it without deriving from it (the reverse of a grid
+// effect is a time reversal pushed as "cc.GridAction"), and then it is no T (null).
 template <class T>
 T* objectFromUserdata(void* address) {
-  if constexpr (std::is_base_of_v<Ref, T>) {
-    return static_cast<T*>(static_cast<Ref*>(address));
+  if constexpr (std::is_same_v<Ref, T>) {
+    return static_cast<Ref*>(address);
+  } else if constexpr (std::is_base_of_v<Ref, T>) {
+    return dynamic_cast<T*>(static_cast<Ref*>(address));
   } else {
     return static_cast<T*>(address);
   }

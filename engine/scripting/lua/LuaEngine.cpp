@@ -7,6 +7,7 @@
 #include "2d/Node.h"
 #include "base/Director.h"
 #include "base/Event.h"
+#include "base/NotificationCenter.h"
 #include "base/Touch.h"
 
 namespace gx {
@@ -191,6 +192,14 @@ int LuaEngine::executeLayerKeypadEvent(Layer*, int) {
 
 int LuaEngine::executeAccelerometerEvent(Layer*, Acceleration*) {
   return 0;
+}
+
+int LuaEngine::executeNotificationEvent(__NotificationCenter* notificationCenter, const char* notificationName) {
+  if (notificationCenter == nullptr || notificationName == nullptr) return 0;
+  const int handler = notificationCenter->getObserverHandlerByName(notificationName);
+  if (handler == 0) return 0;
+  _stack->pushString(notificationName);
+  return _stack->executeFunctionByHandler(handler, 1);
 }
 
 int LuaEngine::executeSchedule(int handler, float dt, Node*) {

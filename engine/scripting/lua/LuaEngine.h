@@ -28,6 +28,7 @@ namespace gx {
 
 class CallFunc;
 class MenuItem;
+class __NotificationCenter;
 
 class LuaEngine : public ScriptEngineProtocol {
  public:
@@ -73,6 +74,10 @@ class LuaEngine : public ScriptEngineProtocol {
   int executeLayerTouchEvent(Layer* layer, int eventType, Touch* touch);
   int executeLayerKeypadEvent(Layer* layer, int eventType);
   int executeAccelerometerEvent(Layer* layer, Acceleration* accelerationValue);
+
+  // Calls the script function that the centre's first observer of `name` holds, with the
+  // name; 0 when there is none, else the function's result.
+  int executeNotificationEvent(__NotificationCenter* notificationCenter, const char* notificationName);
 
   // Calls the function with dt; 0 for function id 0.
   int executeSchedule(int handler, float dt, Node* node = nullptr);

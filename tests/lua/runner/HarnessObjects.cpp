@@ -9,11 +9,13 @@
 
 #include "2d/Layer.h"
 #include "2d/Node.h"
+#include "base/NotificationCenter.h"
 #include "base/ScriptSupport.h"
 #include "base/Touch.h"
 #include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/timeline/ActionTimelineCache.h"
 #include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/tolua_fix.h"
 #include "ui/Widget.h"
 
@@ -137,6 +139,51 @@ int namedEvent(lua_State* L) {
   return 1;
 }
 
+gx::Ref* optionalObject(lua_State* L, int index) {
+  return lua_isnoneornil(L, index) ? nullptr : objectArgument<gx::Ref>(L, index, "cc.Ref");
+}
+
+// observe(name, function [, target]) -> handler id: a script observer of the notification
+// centre, which owns the function's id from now on.
+int observe(lua_State* L) {
+  const std::string name = luaL_checkstring(L, 1);
+  const int handler = toluafix_ref_function(L, 2, 0);
+  gx::__NotificationCenter::getInstance()->registerScriptObserver(optionalObject(L, 3), handler, name);
+  lua_pushinteger(L, handler);
+  return 1;
+}
+
+// observeNatively(name, target): a C++ observer (no script function) of the name.
+int observeNatively(lua_State* L) {
+  gx::__NotificationCenter::getInstance()->addObserver(optionalObject(L, 2), nullptr, luaL_checkstring(L, 1),
+                                                       nullptr);
+  return 0;
+}
+
+// unobserve(name [, target [, native]])
+int unobserve(lua_State* L) {
+  gx::__NotificationCenter* center = gx::__NotificationCenter::getInstance();
+  if (lua_toboolean(L, 3)) {
+    center->removeObserver(optionalObject(L, 2), luaL_checkstring(L, 1));
+  } else {
+    center->unregisterScriptObserver(optionalObject(L, 2), luaL_checkstring(L, 1));
+  }
+  return 0;
+}
+
+// notify(name) -> what the script engine's notification event answers.
+int notify(lua_State* L) {
+  lua_pushinteger(L, gx::LuaEngine::getInstance()->executeNotificationEvent(gx::__NotificationCenter::getInstance(),
+                                                                            luaL_checkstring(L, 1)));
+  return 1;
+}
+
+// observerHandler(name) -> the handler id the centre finds for the name.
+int observerHandler(lua_State* L) {
+  lua_pushinteger(L, gx::__NotificationCenter::getInstance()->getObserverHandlerByName(luaL_checkstring(L, 1)));
+  return 1;
+}
+
 // The engine classes the helpers hand out, for each no binding module has registered yet.
 int registerHarnessClasses(lua_State* L) {
   static const struct {
@@ -184,6 +231,11 @@ void addHarnessObjectFunctions(lua_State* L) {
       {"menuItemActivated", menuItemActivated},
       {"controlEvent", controlEvent},
       {"namedEvent", namedEvent},
+      {"observe", observe},
+      {"observeNatively", observeNatively},
+      {"unobserve", unobserve},
+      {"notify", notify},
+      {"observerHandler", observerHandler},
       {nullptr, nullptr},
   };
   luaL_register(L, nullptr, functions);

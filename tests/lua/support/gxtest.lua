@@ -115,6 +115,12 @@ t.enableAccelerometer = native.enableAccelerometer
 t.menuItemActivated = native.menuItemActivated  -- menuItemActivated(node, tag) -> result
 t.controlEvent = native.controlEvent            -- controlEvent(object, mask) -> result
 t.namedEvent = native.namedEvent                -- namedEvent(fn, name [, source [, className]]) -> result
+-- The notification centre, which no binding reaches.
+t.observe = native.observe                      -- observe(name, fn [, target]) -> handler id
+t.observeNatively = native.observeNatively      -- observeNatively(name, target): a C++ observer
+t.unobserve = native.unobserve                  -- unobserve(name [, target [, native]])
+t.notify = native.notify                        -- notify(name) -> the script engine's answer
+t.observerHandler = native.observerHandler      -- observerHandler(name) -> handler id
 t.width, t.height = 160, 120
 
 -- The path of a fixture under tests/data ("sprite/sheet.png"), for a test in tests/lua.

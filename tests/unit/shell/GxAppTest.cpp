@@ -31,9 +31,11 @@ std::string quoted(const std::string& text) {
   return result + "'";
 }
 
-AppRun runApp(const std::string& arguments) {
+// Runs gx-app with `arguments`; with `prefixApp` false, `arguments` is the whole command (a
+// bounded run through timeout(1), whose expiry is status 124).
+AppRun runApp(const std::string& arguments, bool prefixApp = true) {
   AppRun run;
-  const std::string command = quoted(GX_APP_PATH) + " " + arguments + " 2>&1";
+  const std::string command = (prefixApp ? quoted(GX_APP_PATH) + " " : std::string()) + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   std::array<char, 4096> buffer;
@@ -176,6 +178,26 @@ TEST(GxApp, AWebSocketLeftOpenIsClosedWhenTheShellEnds) {
   EXPECT_FALSE(contains(run.output, "Sanitizer")) << run.output;
   const std::vector<std::string> ends = peer.lines("END");
   EXPECT_EQ(ends, std::vector<std::string>{"END /echo"});
+}
+
+// A game that ends the director ends the run after that frame, with status 0, however many
+// frames were asked for; from the entry script and from a callback after frames ran.
+TEST(GxApp, AGameThatEndsTheDirectorEndsTheRun) {
+  const struct {
+    const char* game;
+    const char* said;
+  } cases[] = {
+      {"shell/ends_in_main", "ending from main.lua"},
+      {"shell/ends_in_callback", "ending after 10 frames"},
+  };
+  for (const auto& c : cases) {
+    const AppRun run = runApp("timeout 60 " + quoted(GX_APP_PATH) + " " + quoted(gxtest::dataPath(c.game)) +
+                              " --frames 100000 --size 160x100", false);
+    EXPECT_EQ(run.status, 0) << c.game << "\n" << run.output;
+    EXPECT_TRUE(contains(run.output, c.said)) << run.output;
+    EXPECT_TRUE(contains(run.output, "gx-app: the game ended the director; the application ends")) << run.output;
+    EXPECT_FALSE(contains(run.output, "LUA ERROR")) << run.output;
+  }
 }
 
 TEST(GxApp, HelpPrintsTheUsage) {

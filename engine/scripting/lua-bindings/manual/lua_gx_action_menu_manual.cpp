@@ -99,9 +99,10 @@ int createSpline(lua_State* L, const char* name, const char* luaClass, int expec
   return 1;
 }
 
-template <class T>
+// The receiver is any interval action of the class: a reversal, pushed under the class too,
+// reverses by its own reverse (back to a copy of the effect).
 int reverseAction(lua_State* L, const char* name, const char* luaClass) {
-  T* action = self<T>(L, luaClass, name);
+  ActionInterval* action = self<ActionInterval>(L, luaClass, name);
   requireArgumentCount(L, kWrongCountBlank, name, {0}, 0);
   object_to_luaval(L, luaClass, action->reverse());
   return 1;
@@ -155,11 +156,11 @@ int lua_gx_CardinalSplineBy_create(lua_State* L) {
 }
 
 int tolua_gx_GridAction_reverse(lua_State* L) {
-  return reverseAction<GridAction>(L, "cc.GridAction:reverse", "cc.GridAction");
+  return reverseAction(L, "cc.GridAction:reverse", "cc.GridAction");
 }
 
 int tolua_gx_ActionCamera_reverse(lua_State* L) {
-  return reverseAction<ActionCamera>(L, "cc.ActionCamera:reverse", "cc.ActionCamera");
+  return reverseAction(L, "cc.ActionCamera:reverse", "cc.ActionCamera");
 }
 
 int lua_gx_OrbitCamera_sphericalRadius(lua_State* L) {
