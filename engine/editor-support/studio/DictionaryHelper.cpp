@@ -5,6 +5,8 @@
 #include <climits>
 #include <mutex>
 
+#include "math/NumberCasts.h"
+
 namespace studio {
 
 namespace {
@@ -26,13 +28,6 @@ const rapidjson::Value& member(const rapidjson::Value& root, const char* key) {
 const rapidjson::Value& element(const rapidjson::Value& array, int idx) {
   if (!array.IsArray() || idx < 0 || static_cast<rapidjson::SizeType>(idx) >= array.Size()) return sharedNull();
   return array[static_cast<rapidjson::SizeType>(idx)];
-}
-
-int saturatedInt(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(value);  // truncates toward zero
 }
 
 // The process-wide helper. A function-local static would outlive destroyInstance; this pair
@@ -80,7 +75,7 @@ const rapidjson::Value& DictionaryHelper::getDictionaryFromArray_json(const rapi
 int DictionaryHelper::getIntValue_json(const rapidjson::Value& root, const char* key, int def) {
   const rapidjson::Value& value = member(root, key);
   if (value.IsInt()) return value.GetInt();
-  if (value.IsNumber()) return saturatedInt(value.GetDouble());
+  if (value.IsNumber()) return gx::saturatingCast<int>(value.GetDouble());
   return def;
 }
 

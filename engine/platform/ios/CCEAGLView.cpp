@@ -15,6 +15,7 @@
 #include "host/RunLoop.h"
 #include "host/Screen.h"
 #include "host/TextField.h"
+#include "math/NumberCasts.h"
 #include "platform/GLView.h"
 #include "platform/ios/GLViewImpl.h"
 
@@ -32,6 +33,15 @@ constexpr float kKeyboardDuration = 0.25f;  // seconds of its show and hide anim
 constexpr intptr_t kMouseTouchId = 1;       // the one finger the mouse stands for
 
 enum TouchPhase { kBegan, kMoved, kEnded, kCancelled };
+
+// The largest side of a surface in pixels; GL implementations stop well below it.
+constexpr double kMaxSurfaceSide = 16384;
+
+// A side in points as whole pixels: the points truncated first, as the view has always
+// measured itself.
+int pixelSide(float points, float scale) {
+  return saturatingCast<int>(static_cast<float>(saturatingCast<int>(points)) * scale);
+}
 
 void reportGLError(const char* where, int line) {
   const GLenum error = glGetError();
@@ -152,7 +162,18 @@ std::unique_ptr<CCEAGLView> CCEAGLView::viewWithFrame(const Rect& frame, const c
   view->_requestedSamples = numberOfSamples;
   view->_preserveBackbuffer = preserveBackbuffer;
   view->_contentScaleFactor = host::mainScreen().scale;
-  if (!view->setupSurface()) return nullptr;
+  const double scale = view->_contentScaleFactor;
+  if (!isSizeWithin(frame.size.width * scale, kMaxSurfaceSide) ||
+      !isSizeWithin(frame.size.height * scale, kMaxSurfaceSide)) {
+    log("CCEAGLView: no surface of %gx%g points", frame.size.width, frame.size.height);
+    return nullptr;
+  }
+  // A view made while another draws (a script's second view) leaves the drawing where it
+  // was: the director makes a view current when it adopts it.
+  host::GLSurface* drawing = host::GLSurface::current();
+  const bool made = view->setupSurface();
+  if (drawing != nullptr) drawing->makeCurrent();
+  if (!made) return nullptr;
   view->_originalRect = view->_frame;
   return view;
 }
@@ -180,11 +201,11 @@ bool CCEAGLView::setupSurface() {
 }
 
 int CCEAGLView::getWidth() const {
-  return static_cast<int>(static_cast<float>(static_cast<int>(_frame.size.width)) * _contentScaleFactor);
+  return pixelSide(_frame.size.width, _contentScaleFactor);
 }
 
 int CCEAGLView::getHeight() const {
-  return static_cast<int>(static_cast<float>(static_cast<int>(_frame.size.height)) * _contentScaleFactor);
+  return pixelSide(_frame.size.height, _contentScaleFactor);
 }
 
 GLenum CCEAGLView::convertPixelFormat(const std::string& pixelFormat) {
