@@ -171,8 +171,14 @@ std::unique_ptr<CCEAGLView> CCEAGLView::viewWithFrame(const Rect& frame, const c
   // A view made while another draws (a script's second view) leaves the drawing where it
   // was: the director makes a view current when it adopts it.
   host::GLSurface* drawing = host::GLSurface::current();
+  GLint viewport[4] = {};
+  if (drawing != nullptr) glGetIntegerv(GL_VIEWPORT, viewport);
   const bool made = view->setupSurface();
-  if (drawing != nullptr) drawing->makeCurrent();
+  if (drawing != nullptr) {
+    // The surfaces share one context, and with it the viewport the new surface set.
+    drawing->makeCurrent();
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  }
   if (!made) return nullptr;
   view->_originalRect = view->_frame;
   return view;
