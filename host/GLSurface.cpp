@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cwchar>
 #include <iterator>
+#include <mutex>
+#include <string_view>
+#include <vector>
 
 #include <utf8.h>
 
@@ -31,6 +34,39 @@ EGLDisplay platformDisplay(EGLenum platform, void* nativeDisplay) {
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (!getPlatformDisplay) return EGL_NO_DISPLAY;
   return getPlatformDisplay(platform, nativeDisplay, nullptr);
+}
+
+#ifndef EGL_NO_CONFIG_KHR
+#define EGL_NO_CONFIG_KHR static_cast<EGLConfig>(nullptr)
+#endif
+
+// The GL context of one EGL display and how many surfaces draw with it. A context made
+// without a config (where EGL allows it) serves surfaces of every config; otherwise only
+// surfaces of the config it was made for share it.
+struct SharedContext {
+  EGLDisplay display;
+  EGLConfig config;  // EGL_NO_CONFIG_KHR for a context that takes any surface
+  EGLContext context;
+  int users;
+};
+
+// Surfaces are made, made current and destroyed on the GL thread alone; the lock keeps the
+// records sound should a test build one elsewhere.
+std::mutex sharedContextsLock;
+std::vector<SharedContext> sharedContexts;
+GLSurface* currentSurface = nullptr;
+
+bool displayHasExtension(EGLDisplay display, const char* name) {
+  const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+  if (extensions == nullptr) return false;
+  const std::string_view list(extensions);
+  const std::string_view wanted(name);
+  for (size_t start = 0; start < list.size();) {
+    const size_t end = std::min(list.find(' ', start), list.size());
+    if (list.substr(start, end - start) == wanted) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 constexpr long kEventMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
@@ -383,11 +419,27 @@ bool GLSurface::readClipboard(std::string& text) {
 }
 
 bool GLSurface::initContext() {
-  const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-  context_ = eglCreateContext(display_, config_, EGL_NO_CONTEXT, contextAttributes);
-  if (context_ == EGL_NO_CONTEXT) {
-    host::log("GLSurface: cannot create a GLES2 context (error 0x%x)", eglGetError());
-    return false;
+  {
+    std::lock_guard<std::mutex> lock(sharedContextsLock);
+    const bool configless = displayHasExtension(display_, "EGL_KHR_no_config_context");
+    for (SharedContext& shared : sharedContexts) {
+      if (shared.display == display_ && (shared.config == EGL_NO_CONFIG_KHR || shared.config == config_)) {
+        context_ = shared.context;
+        ++shared.users;
+        break;
+      }
+    }
+    if (context_ == nullptr) {
+      const EGLConfig config = configless ? EGL_NO_CONFIG_KHR : config_;
+      const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+      context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttributes);
+      if (context_ == EGL_NO_CONTEXT) {
+        context_ = nullptr;
+        host::log("GLSurface: cannot create a GLES2 context (error 0x%x)", eglGetError());
+        return false;
+      }
+      sharedContexts.push_back({display_, config, context_, 1});
+    }
   }
   if (!makeCurrent()) return false;
   glViewport(0, 0, width_, height_);
@@ -395,9 +447,13 @@ bool GLSurface::initContext() {
 }
 
 GLSurface::~GLSurface() {
+  if (currentSurface == this) currentSurface = nullptr;
   if (display_) {
-    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (context_) eglDestroyContext(display_, context_);
+    // Another surface that is current keeps drawing: only this one's binding is undone.
+    if (surface_ != nullptr && eglGetCurrentSurface(EGL_DRAW) == surface_) {
+      eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    if (context_) releaseContext();
     if (surface_) eglDestroySurface(display_, surface_);
     // No eglTerminate: EGL hands every surface of the process the same display, so
     // terminating it here would pull it from under the other surfaces. It lives to exit.
@@ -410,12 +466,32 @@ GLSurface::~GLSurface() {
   }
 }
 
+void GLSurface::releaseContext() {
+  std::lock_guard<std::mutex> lock(sharedContextsLock);
+  for (auto shared = sharedContexts.begin(); shared != sharedContexts.end(); ++shared) {
+    if (shared->context != context_) continue;
+    if (--shared->users == 0) {
+      // A context still current elsewhere is destroyed by EGL once released.
+      if (eglGetCurrentContext() == context_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      eglDestroyContext(display_, context_);
+      sharedContexts.erase(shared);
+    }
+    break;
+  }
+  context_ = nullptr;
+}
+
 bool GLSurface::makeCurrent() {
   if (!eglMakeCurrent(display_, surface_, surface_, context_)) {
     host::log("GLSurface: eglMakeCurrent failed (error 0x%x)", eglGetError());
     return false;
   }
+  currentSurface = this;
   return true;
+}
+
+GLSurface* GLSurface::current() {
+  return currentSurface;
 }
 
 bool GLSurface::present() {

@@ -46,7 +46,10 @@ struct WindowEvent {
 class GLSurface {
  public:
   // Creates a WxH surface and makes its context current on the calling thread.
-  // Returns null (with a logged reason) when EGL cannot give one.
+  // Returns null (with a logged reason) when EGL cannot give one. Surfaces on one EGL display
+  // draw with one GL context, so whatever one view made (vertex array objects and
+  // framebuffers included, which GL never shares between contexts) stays valid in another.
+  // Headless surfaces all share the display.
   static std::unique_ptr<GLSurface> create(int width, int height, const SurfaceAttributes& attributes = {},
                                            bool window = false, const std::string& title = "gx");
   ~GLSurface();
@@ -55,6 +58,8 @@ class GLSurface {
   GLSurface& operator=(const GLSurface&) = delete;
 
   bool makeCurrent();
+  // The surface last made current on this process's GL thread and still alive; null when none.
+  static GLSurface* current();
   // Shows the back buffer (a swap for windows; a finish for pbuffers).
   bool present();
   // Reads the current framebuffer's WxH RGBA pixels, rows bottom-up as GL gives them.
@@ -83,6 +88,8 @@ class GLSurface {
   bool initDisplay(bool window);
   bool initWindow(const std::string& title);
   bool initContext();
+  // Drops this surface's use of its display's context, destroying it with its last user.
+  void releaseContext();
   void initInputMethod();
   void requestClipboard(unsigned long time);
   bool readClipboard(std::string& text);

@@ -421,16 +421,16 @@ void TMXLayer::updateTiles(const Rect& visibleArea) {
                                   _mapTileSize.width / scale, _mapTileSize.height / scale});
   int overX = 0, overY = 0;
   if (_layerOrientation == TMXOrientationOrthogonal) {
-    overX = std::max(0, tmxSaturatingInt(std::ceil(largest / (_mapTileSize.width / scale)) - 1));
-    overY = std::max(0, tmxSaturatingInt(std::ceil(largest / (_mapTileSize.height / scale)) - 1));
+    overX = std::max(0, saturatingCast<int>(std::ceil(largest / (_mapTileSize.width / scale)) - 1));
+    overY = std::max(0, saturatingCast<int>(std::ceil(largest / (_mapTileSize.height / scale)) - 1));
   } else if (_layerOrientation == TMXOrientationIsometric) {
     const Rect reach = RectApplyTransform(Rect(0, 0, std::max(0.0f, largest - _mapTileSize.width / scale),
                                                std::max(0.0f, largest - _mapTileSize.height / scale)),
                                           nodeToCell);
     overX =
-        tmxSaturatingInt(std::ceil(double(reach.origin.x) + reach.size.width) - std::floor(reach.origin.x));
+        saturatingCast<int>(std::ceil(double(reach.origin.x) + reach.size.width) - std::floor(reach.origin.x));
     overY =
-        tmxSaturatingInt(std::ceil(double(reach.origin.y) + reach.size.height) - std::floor(reach.origin.y));
+        saturatingCast<int>(std::ceil(double(reach.origin.y) + reach.size.height) - std::floor(reach.origin.y));
   }
 
   const int width = static_cast<int>(_layerSize.width);

@@ -9,6 +9,7 @@
 #include "base/RefPtr.h"
 #include "base/Utils.h"
 #include "math/Mat4.h"
+#include "math/NumberCasts.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
@@ -23,6 +24,8 @@ namespace {
 
 // The largest grab texture side; the window is never larger.
 constexpr int kMaxGrabSide = 16384;
+// The most cells along a side of any grid: 16-bit indices address no more points.
+constexpr double kMaxGridSide = 65536;
 
 template <typename T>
 T* createGrid(const Size& gridSize) {
@@ -116,6 +119,10 @@ bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipp
     log("Grid: a grid of %gx%g cells is empty", gridSize.width, gridSize.height);
     return false;
   }
+  if (!isSizeWithin(gridSize.width, kMaxGridSide) || !isSizeWithin(gridSize.height, kMaxGridSide)) {
+    log("Grid: a grid of %gx%g cells cannot be drawn", gridSize.width, gridSize.height);
+    return false;
+  }
   _active = false;
   _reuseGrid = 0;
   _gridSize = gridSize;
@@ -136,11 +143,11 @@ bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipp
 }
 
 int GridBase::columns() const {
-  return _gridSize.width >= 1.0f ? static_cast<int>(_gridSize.width) : 0;
+  return _gridSize.width >= 1.0f ? saturatingCast<int>(_gridSize.width) : 0;
 }
 
 int GridBase::rows() const {
-  return _gridSize.height >= 1.0f ? static_cast<int>(_gridSize.height) : 0;
+  return _gridSize.height >= 1.0f ? saturatingCast<int>(_gridSize.height) : 0;
 }
 
 void GridBase::setActive(bool active) {

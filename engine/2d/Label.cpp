@@ -1,16 +1,19 @@
 #include "2d/Label.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "2d/Sprite.h"
 #include "base/ConsoleLog.h"
+#include "base/Console.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListener.h"
 #include "base/Event.h"
 #include "base/RefPtr.h"
 #include "base/StringUtils.h"
+#include "math/NumberCasts.h"
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
@@ -43,6 +46,10 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
                                    const Size& dimensions, TextHAlignment hAlignment,
                                    TextVAlignment vAlignment) {
   return makeLabel(hAlignment, vAlignment, [&](Label* label) {
+    if (!isSizeWithin(fontSize, std::numeric_limits<float>::max())) {
+      log("Label: no text of font size %g", static_cast<double>(fontSize));
+      return false;
+    }
     label->setSystemFontName(font);
     label->setSystemFontSize(fontSize);
     label->setDimensions(dimensions.width, dimensions.height);
@@ -55,7 +62,7 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
                             const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
   return makeLabel(hAlignment, vAlignment, [&](Label* label) {
     if (!FileUtils::getInstance()->isFileExist(fontFile)) return false;
-    TTFConfig config(fontFile.c_str(), static_cast<int>(fontSize), GlyphCollection::DYNAMIC);
+    TTFConfig config(fontFile.c_str(), saturatingCast<int>(fontSize), GlyphCollection::DYNAMIC);
     if (!label->setTTFConfig(config)) return false;
     label->setDimensions(dimensions.width, dimensions.height);
     label->setString(text);
@@ -401,7 +408,7 @@ void Label::updateContent() {
   } else {
     if (!_compatibleMode) {
       _fontDefinition._fontName = _systemFont;
-      _fontDefinition._fontSize = static_cast<int32_t>(_systemFontSize);
+      _fontDefinition._fontSize = saturatingCast<int32_t>(_systemFontSize);
       _fontDefinition._alignment = _hAlignment;
       _fontDefinition._vertAlignment = _vAlignment;
       _fontDefinition._dimensions = Size(_labelWidth, _labelHeight);

@@ -14,6 +14,7 @@
 #include "base/RefPtr.h"
 #include "base/StringUtils.h"
 #include "base/Touch.h"
+#include "math/NumberCasts.h"
 
 namespace gx {
 
@@ -28,14 +29,6 @@ int truncatedBits(float value) {
   if (!(value > 0)) return 0;
   if (value >= 4294967295.0f) return static_cast<int>(std::numeric_limits<uint32_t>::max());
   return static_cast<int>(static_cast<uint32_t>(value));
-}
-
-// The float truncated towards zero to an int, kept inside the int's range.
-int truncatedInt(float value) {
-  if (std::isnan(value)) return 0;
-  if (value <= static_cast<float>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  if (value >= static_cast<float>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  return static_cast<int>(value);
 }
 
 // The running largest size of a row or column after one more item; an item size that is
@@ -325,7 +318,7 @@ void Menu::alignItemsInRowsWithArray(const ValueVector& columns) {
     const int columnRows = columns[column].asInt();
     const Size& size = child->getContentSize();
     columnWidth = runningLargest(columnWidth, size.width);
-    columnHeight += truncatedInt(size.height + kGridGap);
+    columnHeight += saturatingCast<int>(size.height + kGridGap);
     if (++rowsOccupied >= columnRows) {
       columnWidths.push_back(columnWidth);
       columnHeights.push_back(columnHeight);

@@ -126,7 +126,24 @@ bool ParticleSystem::init() {
   return initWithTotalParticles(150);
 }
 
+namespace {
+// The setting behind getMaxTotalParticles; main thread only, as every node is.
+int maxTotalParticles = ParticleSystem::MAX_PARTICLES_FROM_FILE;
+}  // namespace
+
+int ParticleSystem::getMaxTotalParticles() {
+  return maxTotalParticles;
+}
+
+void ParticleSystem::setMaxTotalParticles(int limit) {
+  maxTotalParticles = std::max(limit, 0);
+}
+
 bool ParticleSystem::initWithTotalParticles(int numberOfParticles) {
+  if (numberOfParticles > maxTotalParticles) {
+    log("ParticleSystem: %d particles are more than the limit of %d", numberOfParticles, maxTotalParticles);
+    return false;
+  }
   if (!resizePool(numberOfParticles)) return false;
   _totalParticles = numberOfParticles;
   _allocatedParticles = numberOfParticles;

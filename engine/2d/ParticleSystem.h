@@ -71,6 +71,11 @@ class ParticleSystem : public Node, public TextureProtocol {
   // The most particles a property list may ask for: far above any effect an editor makes,
   // small enough that a hostile count cannot make the pool and its quads exhaust memory.
   static constexpr int MAX_PARTICLES_FROM_FILE = 1 << 16;
+  // The most particles a system may hold, however it is sized (a script's count, a setter):
+  // by default as many as a property list may ask for. A game that draws larger systems
+  // raises it; a count above it is refused, never allocated.
+  static int getMaxTotalParticles();
+  static void setMaxTotalParticles(int limit);
 
   static ParticleSystem* create(const std::string& plistFile);
   static ParticleSystem* createWithTotalParticles(int numberOfParticles);

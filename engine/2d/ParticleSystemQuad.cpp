@@ -6,6 +6,7 @@
 
 #include "2d/ParticleBatchNode.h"
 #include "2d/SpriteFrame.h"
+#include "base/Console.h"
 #include "base/Director.h"
 #include "base/StringUtils.h"
 #include "renderer/GLProgram.h"
@@ -253,6 +254,10 @@ void ParticleSystemQuad::setTotalParticles(int totalParticles) {
   if (_batchNode != nullptr && !_batchNode->hasRoomFor(totalParticles - oldTotal)) return;
 
   const bool grows = totalParticles > _allocatedParticles;
+  if (grows && totalParticles > getMaxTotalParticles()) {
+    log("ParticleSystemQuad: %d particles are more than the limit of %d", totalParticles, getMaxTotalParticles());
+    return;
+  }
   if (grows) {
     if (!growPool(totalParticles)) return;
   } else {

@@ -12,6 +12,7 @@
 #include "base/RefPtr.h"
 #include "base/Utils.h"
 #include "host/ImageWriter.h"
+#include "math/NumberCasts.h"
 #include "platform/FileUtils.h"
 #include "renderer/Renderer.h"
 
@@ -104,22 +105,33 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
 
 bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format,
                                            GLuint depthStencilFormat) {
-  _rtTextureRect = Rect(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h));
-  _fullRect = _rtTextureRect;
-  const float scale = _director->getContentScaleFactor();
-  const int pixelsW = static_cast<int>(w * scale);
-  const int pixelsH = static_cast<int>(h * scale);
-  _fullviewPort = Rect(0.0f, 0.0f, static_cast<float>(pixelsW), static_cast<float>(pixelsH));
-
+  if (_texture != nullptr) {
+    log("RenderTexture: the render texture has a target already");
+    return false;
+  }
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  // The pixel size is checked before it becomes an int: a large size times the content
+  // scale leaves the int range.
+  const double scale = _director->getContentScaleFactor();
+  const double pixelsWide = w * scale;
+  const double pixelsHigh = h * scale;
+  if (!isSizeWithin(pixelsWide, maxSize) || !isSizeWithin(pixelsHigh, maxSize)) {
+    log("RenderTexture: no %gx%g target (the GL allows up to %d)", pixelsWide, pixelsHigh, maxSize);
+    return false;
+  }
+  const int pixelsW = saturatingCast<int>(pixelsWide);
+  const int pixelsH = saturatingCast<int>(pixelsHigh);
   const bool npot = Configuration::getInstance()->supportsNPOT();
   const int powW = npot ? pixelsW : ccNextPOT(pixelsW);
   const int powH = npot ? pixelsH : ccNextPOT(pixelsH);
-  GLint maxSize = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   if (powW <= 0 || powH <= 0 || powW > maxSize || powH > maxSize) {
     log("RenderTexture: no %dx%d target (the GL allows up to %d)", pixelsW, pixelsH, maxSize);
     return false;
   }
+  _rtTextureRect = Rect(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h));
+  _fullRect = _rtTextureRect;
+  _fullviewPort = Rect(0.0f, 0.0f, static_cast<float>(pixelsW), static_cast<float>(pixelsH));
 
   std::vector<uint8_t> zeros;
   try {
@@ -196,7 +208,12 @@ void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect
 // Begin and end
 // ---------------------------------------------------------------------------
 
+bool RenderTexture::hasTarget() const {
+  return _texture != nullptr && _FBO != 0;
+}
+
 Vec2 RenderTexture::getProjectionBounds() const {
+  if (_texture == nullptr) return Vec2::ZERO;
   const Size& texSize = _texture->getContentSizeInPixels();
   const Size window = _director->getWinSizeInPixels();
   const float widthRatio = window.width / texSize.width;
@@ -223,6 +240,7 @@ GroupCommand& RenderTexture::nextGroupCommand() {
 }
 
 void RenderTexture::begin() {
+  if (!hasTarget()) return;
   _director->pushMatrix(MATRIX_STACK_TYPE::PROJECTION_STACK);
   _projectionMatrix = _director->getMatrix(MATRIX_STACK_TYPE::PROJECTION_STACK);
   _director->pushMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
@@ -257,6 +275,7 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a, float dep
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a, float depthValue, int stencilValue,
                                    GLbitfield flags) {
+  if (!hasTarget()) return;
   setClearColor(Color4F(r, g, b, a));
   setClearDepth(depthValue);
   setClearStencil(stencilValue);
@@ -287,11 +306,13 @@ void RenderTexture::end() {
 }
 
 void RenderTexture::clear(float r, float g, float b, float a) {
+  if (!hasTarget()) return;
   beginWithClear(r, g, b, a);
   end();
 }
 
 void RenderTexture::clearDepth(float depthValue) {
+  if (!hasTarget()) return;
   setClearDepth(depthValue);
   begin();
   _clearDepthCommand.init(_globalZOrder);
@@ -301,6 +322,7 @@ void RenderTexture::clearDepth(float depthValue) {
 }
 
 void RenderTexture::clearStencil(int stencilValue) {
+  if (!hasTarget()) return;
   GLint oldStencil = 0;
   glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &oldStencil);
   glClearStencil(stencilValue);
@@ -379,7 +401,7 @@ void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 }
 
 void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-  if (!_autoDraw) return;
+  if (!_autoDraw || !hasTarget()) return;
 
   begin();
   _clearCommand.init(_globalZOrder);
@@ -444,6 +466,7 @@ bool RenderTexture::saveToFile(const std::string& fileName, bool isRGBA, SaveCal
 
 bool RenderTexture::saveToFile(const std::string& fileName, Image::Format, bool isRGBA,
                                SaveCallback callback) {
+  if (!hasTarget()) return false;
   _pendingSaves.push_back(
       {FileUtils::getInstance()->getWritablePath() + fileName, isRGBA, std::move(callback)});
   _saveToFileCommand.init(_globalZOrder);

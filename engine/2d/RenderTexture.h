@@ -110,6 +110,9 @@ class RenderTexture : public Node {
   void onClear();
   void onClearDepth();
   void onSaveToFile();
+  // Whether the render texture was made with a target; one made by `new` alone has none,
+  // and then every operation does nothing.
+  bool hasTarget() const;
   // The projection that maps the texture's points onto the whole target.
   void applyTargetProjection();
   // Reads the target with the "GL_QCOM" workaround; the target framebuffer must be bound.

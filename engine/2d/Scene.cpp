@@ -19,7 +19,7 @@ Scene::Scene() {
   _cameras.reserve(4);
 
   _defaultCamera = Camera::create();
-  if (_defaultCamera != nullptr) addChild(_defaultCamera);
+  if (_defaultCamera != nullptr) addChild(_defaultCamera.get());
 
   // The node's own dispatcher (the director's, retained): the destructor must not reach
   // for a director that may be going away.

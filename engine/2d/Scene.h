@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "2d/Node.h"
+#include "base/RefPtr.h"
 
 namespace gx {
 
@@ -43,7 +44,7 @@ class Scene : public Node {
 
   // The cameras attached to the scene, in the order they entered; not retained.
   const std::vector<Camera*>& getCameras() const { return _cameras; }
-  Camera* getDefaultCamera() const { return _defaultCamera; }
+  Camera* getDefaultCamera() const { return _defaultCamera.get(); }
   // The lights that entered the scene; not retained.
   const std::vector<BaseLight*>& getLights() const { return _lights; }
 
@@ -59,7 +60,8 @@ class Scene : public Node {
   void onProjectionChanged(EventCustom* event);
 
   std::vector<Camera*> _cameras;          // in order of entry; the tree owns them
-  Camera* _defaultCamera = nullptr;       // also the scene's first child
+  // Retained: a script may take it out of the children, and the projection still reaches it.
+  RefPtr<Camera> _defaultCamera;  // the scene's first child until something removes it
   EventListenerCustom* _event = nullptr;  // projection-changed listener; retained
   std::vector<BaseLight*> _lights;        // the tree owns them
   PhysicsWorldProtocol* _physicsWorld = nullptr;  // owned; only in scenes made with physics

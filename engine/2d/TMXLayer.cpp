@@ -176,7 +176,7 @@ Vec2 TMXLayer::calculateLayerOffset(const Vec2& offset) const {
       return Vec2(tw / 2 * (offset.x - offset.y), th / 2 * (-offset.x - offset.y));
     case TMXOrientationStaggered: {
       // Odd rows of a staggered map sit half a tile to the right.
-      const float shift = tmxSaturatingInt(std::fabs(offset.y)) % 2 == 1 ? tw / 2 : 0;
+      const float shift = saturatingCast<int>(std::fabs(offset.y)) % 2 == 1 ? tw / 2 : 0;
       return Vec2(offset.x * tw + shift, -offset.y * th / 2);
     }
     default:
@@ -427,12 +427,12 @@ Vec2 TMXLayer::getPositionAt(const Vec2& pos) const {
       break;
     case TMXOrientationHexagonal: {
       // Odd columns sit half a tile lower.
-      const float shift = tmxSaturatingInt(pos.x) % 2 == 1 ? -th / 2 : 0;
+      const float shift = saturatingCast<int>(pos.x) % 2 == 1 ? -th / 2 : 0;
       position = Vec2(pos.x * tw * 3 / 4, (height - pos.y - 1) * th + shift);
       break;
     }
     case TMXOrientationStaggered: {
-      const float shift = tmxSaturatingInt(pos.y) % 2 == 1 ? tw / 2 : 0;
+      const float shift = saturatingCast<int>(pos.y) % 2 == 1 ? tw / 2 : 0;
       position = Vec2(pos.x * tw + shift, (height - pos.y - 1) * th / 2);
       break;
     }

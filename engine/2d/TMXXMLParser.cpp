@@ -70,13 +70,6 @@ bool isWholeCount(float value) {
 
 }  // namespace
 
-int tmxSaturatingInt(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return static_cast<int>(value);
-}
-
 TMXDepthSettings tmxReadDepthSettings(const ValueMap& layerProperties) {
   TMXDepthSettings settings;
   auto vertexZ = layerProperties.find("cc_vertexz");
@@ -105,6 +98,19 @@ bool tmxLayerSizeFits(const Size& size) {
   if (!isWholeCount(size.width) || !isWholeCount(size.height)) return false;
   if (size.width > TMX_MAX_LAYER_CELLS || size.height > TMX_MAX_LAYER_CELLS) return false;
   return uint64_t(size.width) * uint64_t(size.height) <= TMX_MAX_LAYER_CELLS;
+}
+
+namespace {
+// The setting behind TMXMapInfo::getMaxExpandedCells; main thread only, as maps are read.
+uint64_t maxExpandedCells = TMX_DEFAULT_MAX_EXPANDED_CELLS;
+}  // namespace
+
+uint64_t TMXMapInfo::getMaxExpandedCells() {
+  return maxExpandedCells;
+}
+
+void TMXMapInfo::setMaxExpandedCells(uint64_t cells) {
+  maxExpandedCells = cells;
 }
 
 size_t tmxCellCount(const Size& size) {
@@ -324,10 +330,11 @@ void TMXMapInfo::readExternalTileset(const ValueMap& attributes) {
 void TMXMapInfo::startTile(const ValueMap& attributes) {
   if (_parentElement == TMXParentLayer) {
     TMXLayerInfo* layer = _layers.empty() ? nullptr : _layers.back();
-    if (layer == nullptr || layer->_tiles == nullptr) return;
-    const size_t cells = tmxCellCount(layer->_layerSize);
-    if (static_cast<size_t>(_xmlTileCursor) < cells) {
-      layer->_tiles[_xmlTileCursor++] = readGID(attribute(attributes, "gid"));
+    if (layer == nullptr || !(_layerAttribs & TMXDataPlain)) return;
+    // The cells grow with the elements the file holds, never ahead of them.
+    if (static_cast<size_t>(_xmlTileCursor) < tmxCellCount(layer->_layerSize)) {
+      _xmlTiles.push_back(readGID(attribute(attributes, "gid")));
+      ++_xmlTileCursor;
     }
     return;
   }
@@ -359,7 +366,7 @@ void TMXMapInfo::startLayer(const ValueMap& attributes) {
   const Value& opacity = attribute(attributes, "opacity");
   // The low 8 bits of the truncated product, as maps have always been read.
   layer->_opacity =
-      opacity.isNull() ? 255 : static_cast<uint8_t>(tmxSaturatingInt(255.0 * opacity.asFloat()));
+      opacity.isNull() ? 255 : static_cast<uint8_t>(saturatingCast<int>(255.0 * opacity.asFloat()));
   layer->_offset = Vec2(attribute(attributes, "x").asFloat(), attribute(attributes, "y").asFloat());
   _layers.pushBack(layer);
   layer->release();
@@ -397,9 +404,7 @@ void TMXMapInfo::startData(const ValueMap& attributes) {
   const std::string compression = attribute(attributes, "compression").asString();
   if (encoding.empty()) {
     _layerAttribs = TMXDataPlain;
-    if (!layer->allocateTiles() && tmxCellCount(layer->_layerSize) > 0) {
-      fail("out of memory for the cells of layer \"%s\"", layer->_name.c_str());
-    }
+    _xmlTiles.clear();
   } else if (encoding == "base64") {
     _layerAttribs = TMXDataBase64;
     if (compression == "gzip") _layerAttribs |= TMXDataGzip;
@@ -463,8 +468,8 @@ void TMXMapInfo::startProperty(const ValueMap& attributes) {
 
 ValueVector TMXMapInfo::readPoints(const std::string& text) const {
   const Vec2& offset = _objectGroups.back()->getPositionOffset();
-  const int offsetX = tmxSaturatingInt(offset.x);
-  const int offsetY = tmxSaturatingInt(offset.y);
+  const int offsetX = saturatingCast<int>(offset.x);
+  const int offsetY = saturatingCast<int>(offset.y);
   ValueVector points;
   size_t start = 0;
   while (start < text.size()) {
@@ -513,6 +518,9 @@ void TMXMapInfo::endElement(void* /*ctx*/, const char* name) {
       if (!_failed) finishBase64Data();
       _currentString.clear();
     } else if (_layerAttribs & TMXDataPlain) {
+      if (!_failed) finishPlainData();
+      _xmlTiles.clear();
+      _xmlTiles.shrink_to_fit();
       _xmlTileCursor = 0;
     }
   } else if (std::strcmp(name, "map") == 0 || std::strcmp(name, "layer") == 0 ||
@@ -521,6 +529,24 @@ void TMXMapInfo::endElement(void* /*ctx*/, const char* name) {
   } else if (std::strcmp(name, "tileset") == 0) {
     _readFirstGid = true;
   }
+}
+
+bool TMXMapInfo::mayExpand(const TMXLayerInfo* layer, size_t cells, size_t given) {
+  if (given >= cells || cells <= maxExpandedCells) return true;
+  fail("layer \"%s\": %zu cells would be made from data for %zu (at most %llu cells are expanded)",
+       layer->_name.c_str(), cells, given, static_cast<unsigned long long>(maxExpandedCells));
+  return false;
+}
+
+void TMXMapInfo::finishPlainData() {
+  TMXLayerInfo* layer = _layers.empty() ? nullptr : _layers.back();
+  const size_t cells = layer != nullptr ? tmxCellCount(layer->_layerSize) : 0;
+  if (cells == 0 || !mayExpand(layer, cells, _xmlTiles.size())) return;
+  if (!layer->allocateTiles()) {
+    fail("out of memory for the cells of layer \"%s\"", layer->_name.c_str());
+    return;
+  }
+  std::copy(_xmlTiles.begin(), _xmlTiles.end(), layer->_tiles);
 }
 
 void TMXMapInfo::finishBase64Data() {
@@ -536,19 +562,23 @@ void TMXMapInfo::finishBase64Data() {
     fail("layer \"%s\": bad base64 data", layer->_name.c_str());
     return;
   }
-  if (!layer->allocateTiles()) {
+  const bool compressed = (_layerAttribs & (TMXDataGzip | TMXDataZlib)) != 0;
+  // Inflated cells are all made up from less data; plain bytes back the cells they cover.
+  const size_t given = compressed ? 0 : static_cast<size_t>(decodedLength) / 4;
+  if (!mayExpand(layer, cells, given) || !layer->allocateTiles()) {
     std::free(decoded);
-    fail("out of memory for the cells of layer \"%s\"", layer->_name.c_str());
+    if (!_failed) fail("out of memory for the cells of layer \"%s\"", layer->_name.c_str());
     return;
   }
-  if (_layerAttribs & (TMXDataGzip | TMXDataZlib)) {
+  if (compressed) {
     // Never more than the layer's cells: bytes past the last cell are not inflated, so a
-    // small hostile stream cannot make the reader allocate more than the layer needs; a
-    // stream that ends early leaves the rest of the cells zero.
+    // small hostile stream cannot make the reader allocate more than the layer needs. A
+    // stream that gives fewer bytes than the cells need is refused.
     unsigned char* inflated = nullptr;
     size_t inflatedLength = 0;
     const bool ok = ZipUtils::inflateMemoryWithLimit(decoded, static_cast<size_t>(decodedLength), &inflated,
-                                                     &inflatedLength, cells * 4, cells * 4, true) == Z_OK;
+                                                     &inflatedLength, cells * 4, cells * 4, true) == Z_OK &&
+                    inflatedLength == cells * 4;
     std::free(decoded);
     if (ok) copyGIDs(inflated, inflatedLength, layer->_tiles, cells);
     std::free(inflated);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "2d/SAXParser.h"
 #include "2d/TMXObjectGroup.h"
@@ -25,6 +26,7 @@
 #include "base/Value.h"
 #include "base/Vector.h"
 #include "math/Geometry.h"
+#include "math/NumberCasts.h"
 #include "math/Vec2.h"
 
 namespace gx {
@@ -62,19 +64,18 @@ typedef enum TMXTileFlags_ : uint32_t {
   TMXFlipMask = ~TMXFlipAll,  // the tile number proper
 } TMXTileFlags;
 
-// The most cells one layer may have: far above any hand-made map, low enough that the GID
-// array and both renderers' per-cell buffers stay within memory.
-constexpr uint64_t TMX_MAX_LAYER_CELLS = uint64_t(1) << 22;
+// The most cells one layer may have: the renderers index cells with an int. A layer's cells
+// are otherwise bounded by the data its file holds (see TMXMapInfo::getMaxExpandedCells).
+constexpr uint64_t TMX_MAX_LAYER_CELLS = uint64_t(INT32_MAX);
 
-// Whether a layer of `size` cells can be held: whole, non-negative sizes (64-bit product)
-// of at most TMX_MAX_LAYER_CELLS cells.
+// The default of TMXMapInfo::getMaxExpandedCells: an 8192 x 8192 map.
+constexpr uint64_t TMX_DEFAULT_MAX_EXPANDED_CELLS = uint64_t(8192) * 8192;
+
+// Whether a layer of `size` cells can be addressed: whole, non-negative sizes (64-bit
+// product) of at most TMX_MAX_LAYER_CELLS cells.
 bool tmxLayerSizeFits(const Size& size);
 // The number of cells of a layer of `size`, or 0 when it does not fit.
 size_t tmxCellCount(const Size& size);
-
-// A float from a map file as an integer: truncated, saturated at the int range, NaN as 0,
-// so a hostile number cannot make the conversion undefined.
-int tmxSaturatingInt(double value);
 
 // How a layer's tiles are given depth, from its "cc_vertexz" and "cc_alpha_func" properties.
 struct TMXDepthSettings {
@@ -135,6 +136,13 @@ class TMXMapInfo : public Ref, public SAXDelegator {
   static TMXMapInfo* create(const std::string& tmxFile);
   // A map held in memory; relative paths in it are resolved against `resourcePath`.
   static TMXMapInfo* createWithXML(const std::string& tmxString, const std::string& resourcePath);
+
+  // The most cells of a layer that the reader makes up from less data: cells inflated from
+  // compressed data, and the empty cells after per-tile elements or base64 bytes that end
+  // early. Cells the file spells out one by one are bounded by the file instead. A setting
+  // for every map read after it is changed.
+  static uint64_t getMaxExpandedCells();
+  static void setMaxExpandedCells(uint64_t cells);
 
   TMXMapInfo() = default;
   ~TMXMapInfo() override = default;
@@ -211,6 +219,11 @@ class TMXMapInfo : public Ref, public SAXDelegator {
   ValueVector readPoints(const std::string& text) const;
   // The end of a base64 "data" element: decodes (and inflates) the text into the cells.
   void finishBase64Data();
+  // The end of per-tile "data": the GIDs read become the layer's cells.
+  void finishPlainData();
+  // Whether `cells` cells may be made up from `given` cells of data (false, logged, when the
+  // expansion limit refuses them).
+  bool mayExpand(const TMXLayerInfo* layer, size_t cells, size_t given);
 
   int _orientation = TMXOrientationOrthogonal;
   Size _mapSize;   // cells
@@ -224,6 +237,7 @@ class TMXMapInfo : public Ref, public SAXDelegator {
   bool _storingCharacters = false;     // text events are collected into _currentString
   ValueMap _properties;
   int _xmlTileCursor = 0;          // the next cell that per-tile XML data fills
+  std::vector<uint32_t> _xmlTiles;  // the GIDs of per-tile XML data read so far
   std::string _TMXFileName;        // full path of the map file; empty for a map read from text
   std::string _resourceFolder;     // what relative paths of a map read from text start from
   std::string _currentString;      // the text collected for the layer data

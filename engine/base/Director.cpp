@@ -575,6 +575,8 @@ void Director::setOpenGLView(GLView* openGLView) {
   }
   if (openGLView == _openGLView) return;
 
+  // The frames go to the adopted view from now on.
+  openGLView->makeContextCurrent();
   Configuration::getInstance()->gatherGPUInfo();
 
   _openGLView = openGLView;

@@ -11,6 +11,7 @@
 
 #include "base/StringUtils.h"
 #include "base/Utils.h"
+#include "math/NumberCasts.h"
 
 namespace gx {
 
@@ -20,15 +21,6 @@ const ValueMapIntKey ValueMapIntKeyNull;
 const Value Value::Null;
 
 namespace {
-
-// Truncation toward zero that saturates at the 32-bit limits (and gives 0 for NaN) instead
-// of leaving out-of-range conversions undefined.
-int truncateToInt(double number) {
-  if (std::isnan(number)) return 0;
-  if (number >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (number <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(number);
-}
 
 // The leading decimal integer of the text, read as atoi reads it (spaces, a sign, digits;
 // 0 when there are none) but saturating at the int limits where atoi's result is undefined.
@@ -343,9 +335,9 @@ unsigned char Value::asByte() const {
     case Type::INTEGER:
       return static_cast<unsigned char>(scalar<int>());
     case Type::FLOAT:
-      return static_cast<unsigned char>(truncateToInt(scalar<float>()));
+      return static_cast<unsigned char>(saturatingCast<int>(scalar<float>()));
     case Type::DOUBLE:
-      return static_cast<unsigned char>(truncateToInt(scalar<double>()));
+      return static_cast<unsigned char>(saturatingCast<int>(scalar<double>()));
     case Type::BOOLEAN:
       return scalar<bool>() ? 1 : 0;
     case Type::STRING:
@@ -362,9 +354,9 @@ int Value::asInt() const {
     case Type::INTEGER:
       return scalar<int>();
     case Type::FLOAT:
-      return truncateToInt(scalar<float>());
+      return saturatingCast<int>(scalar<float>());
     case Type::DOUBLE:
-      return truncateToInt(scalar<double>());
+      return saturatingCast<int>(scalar<double>());
     case Type::BOOLEAN:
       return scalar<bool>() ? 1 : 0;
     case Type::STRING:

@@ -68,6 +68,9 @@ class GLView : public Ref {
   virtual float getContentScaleFactor() const { return 1.0f; }
   virtual bool isRetinaDisplay() const { return false; }
   virtual void* getEAGLView() const { return nullptr; }
+  // Makes this view's GL surface the one that GL draws into (the director calls it when it
+  // adopts the view); a view without a surface of its own does nothing.
+  virtual void makeContextCurrent() {}
   virtual Size getVisibleSize() const;
   virtual Vec2 getVisibleOrigin() const;
   virtual Rect getVisibleRect() const;

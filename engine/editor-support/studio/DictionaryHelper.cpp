@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "editor-support/studio/TextToNumber.h"
+#include "math/NumberCasts.h"
 
 namespace studio {
 
@@ -73,7 +73,7 @@ const rapidjson::Value& DictionaryHelper::getDictionaryFromArray_json(const rapi
 int DictionaryHelper::getIntValue_json(const rapidjson::Value& root, const char* key, int def) {
   const rapidjson::Value& value = member(root, key);
   if (value.IsInt()) return value.GetInt();
-  if (value.IsNumber()) return saturatedInt(value.GetDouble());
+  if (value.IsNumber()) return gx::saturatingCast<int>(value.GetDouble());
   return def;
 }
 

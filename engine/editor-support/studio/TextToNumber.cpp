@@ -6,14 +6,12 @@
 #include <cstring>
 
 #include "base/Utils.h"
+#include "math/NumberCasts.h"
 
 namespace studio {
 
 int saturatedInt(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(value);  // truncates toward zero
+  return gx::saturatingCast<int>(value);
 }
 
 int textToInt(const char* text) {

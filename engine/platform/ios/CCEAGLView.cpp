@@ -16,6 +16,7 @@
 #include "host/RunLoop.h"
 #include "host/Screen.h"
 #include "host/TextField.h"
+#include "math/NumberCasts.h"
 #include "platform/GLView.h"
 #include "platform/ios/GLViewImpl.h"
 
@@ -33,6 +34,15 @@ constexpr float kKeyboardDuration = 0.25f;  // seconds of its show and hide anim
 constexpr intptr_t kMouseTouchId = 1;       // the one finger the mouse stands for
 
 enum TouchPhase { kBegan, kMoved, kEnded, kCancelled };
+
+// The largest side of a surface in pixels; GL implementations stop well below it.
+constexpr double kMaxSurfaceSide = 16384;
+
+// A side in points as whole pixels: the points truncated first, as the view has always
+// measured itself.
+int pixelSide(float points, float scale) {
+  return saturatingCast<int>(static_cast<float>(saturatingCast<int>(points)) * scale);
+}
 
 void reportGLError(const char* where, int line) {
   const GLenum error = glGetError();
@@ -153,7 +163,24 @@ std::unique_ptr<CCEAGLView> CCEAGLView::viewWithFrame(const Rect& frame, const c
   view->_requestedSamples = numberOfSamples;
   view->_preserveBackbuffer = preserveBackbuffer;
   view->_contentScaleFactor = host::mainScreen().scale;
-  if (!view->setupSurface()) return nullptr;
+  const double scale = view->_contentScaleFactor;
+  if (!isSizeWithin(frame.size.width * scale, kMaxSurfaceSide) ||
+      !isSizeWithin(frame.size.height * scale, kMaxSurfaceSide)) {
+    log("CCEAGLView: no surface of %gx%g points", frame.size.width, frame.size.height);
+    return nullptr;
+  }
+  // A view made while another draws (a script's second view) leaves the drawing where it
+  // was: the director makes a view current when it adopts it.
+  host::GLSurface* drawing = host::GLSurface::current();
+  GLint viewport[4] = {};
+  if (drawing != nullptr) glGetIntegerv(GL_VIEWPORT, viewport);
+  const bool made = view->setupSurface();
+  if (drawing != nullptr) {
+    // The surfaces share one context, and with it the viewport the new surface set.
+    drawing->makeCurrent();
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  }
+  if (!made) return nullptr;
   view->_originalRect = view->_frame;
   return view;
 }
@@ -181,11 +208,11 @@ bool CCEAGLView::setupSurface() {
 }
 
 int CCEAGLView::getWidth() const {
-  return static_cast<int>(static_cast<float>(static_cast<int>(_frame.size.width)) * _contentScaleFactor);
+  return pixelSide(_frame.size.width, _contentScaleFactor);
 }
 
 int CCEAGLView::getHeight() const {
-  return static_cast<int>(static_cast<float>(static_cast<int>(_frame.size.height)) * _contentScaleFactor);
+  return pixelSide(_frame.size.height, _contentScaleFactor);
 }
 
 GLenum CCEAGLView::convertPixelFormat(const std::string& pixelFormat) {

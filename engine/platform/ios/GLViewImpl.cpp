@@ -84,6 +84,10 @@ bool GLViewImpl::initWithFullScreen(const std::string& viewName) {
   return initWithRect(viewName, Rect(0, 0, screen.width, screen.height), 1.0f);
 }
 
+void GLViewImpl::makeContextCurrent() {
+  if (_eaglview) asView(_eaglview)->makeContextCurrent();
+}
+
 bool GLViewImpl::isOpenGLReady() {
   return _eaglview != nullptr;
 }

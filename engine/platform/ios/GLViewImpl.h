@@ -37,6 +37,7 @@ class GLViewImpl : public GLView {
   float getContentScaleFactor() const override;
   bool isRetinaDisplay() const override;
   void* getEAGLView() const override { return _eaglview; }
+  void makeContextCurrent() override;
   void end() override;
   void swapBuffers() override;
   void setIMEKeyboardState(bool open) override;

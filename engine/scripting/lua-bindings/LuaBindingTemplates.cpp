@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "2d/ActionCatmullRom.h"
+#include "math/NumberCasts.h"
 
 namespace gx::lua {
 
@@ -78,7 +79,7 @@ bool luaval_to_glcontextattrs(lua_State* L, int index, GLContextAttrs* out, cons
     lua_getfield(L, index, field.key);
     double value = 0;
     if (!lua_isnil(L, -1) && !luaval_to_number(L, -1, &value, fn)) value = 0;
-    out->*field.member = static_cast<int>(value);
+    out->*field.member = saturatingCast<int>(value);
     lua_pop(L, 1);
   }
   return true;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "2d/FontAtlasCache.h"
+#include "math/NumberCasts.h"
 #include "renderer/GLProgram.h"
 
 std::unordered_map<std::string, std::string> g_luaType;
@@ -20,18 +21,13 @@ namespace {
 // Tables nested deeper than this (a table that holds itself, say) are not converted.
 constexpr int kMaxValueNesting = 100;
 
-// Truncation toward zero, saturating at the int range; NaN gives 0.
+// Truncation toward zero, saturating at the type's range; NaN gives 0.
 int saturateToInt(double number) {
-  if (std::isnan(number)) return 0;
-  if (number >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (number <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(number);
+  return gx::saturatingCast<int>(number);
 }
 
 unsigned int saturateToUInt(double number) {
-  if (std::isnan(number) || number <= 0) return 0;
-  if (number >= static_cast<double>(UINT_MAX)) return UINT_MAX;
-  return static_cast<unsigned int>(number);
+  return gx::saturatingCast<unsigned int>(number);
 }
 
 // The low byte of the saturated int (256 gives 0, -1 gives 255).
@@ -173,7 +169,7 @@ bool luaval_to_number(lua_State* L, int lo, double* outValue, const char*) {
 }
 
 bool luaval_to_int32(lua_State* L, int lo, int* outValue, const char*) {
-  return readConverted(L, lo, outValue, saturateToInt);
+  return readConverted(L, lo, outValue, gx::wrappingInt32);
 }
 
 bool luaval_to_uint32(lua_State* L, int lo, unsigned int* outValue, const char*) {

@@ -13,6 +13,7 @@
 #include "base/Console.h"
 #include "base/Data.h"
 #include "base/String.h"
+#include "math/NumberCasts.h"
 #include "platform/FileUtils.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaBridge.h"
@@ -94,11 +95,7 @@ int logErrorWithTraceback(lua_State* L) {
 int resultToInt(lua_State* L, int index) {
   if (lua_type(L, index) == LUA_TBOOLEAN) return lua_toboolean(L, index) ? 1 : 0;
   if (!lua_isnumber(L, index)) return 0;
-  const double number = lua_tonumber(L, index);
-  if (std::isnan(number)) return 0;
-  if (number >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (number <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(number);
+  return saturatingCast<int>(lua_tonumber(L, index));
 }
 
 // The engine value a call result stands for, or null for one with no such form.

@@ -21,6 +21,9 @@ ortho_reference.png, iso_reference.png
     What the tile-map editor's rasteriser (tmxrasterizer, Debian package "tiled") draws for
     ortho_base64.tmx (tile layers only) and iso.tmx. Made only when the tool is installed; committed so the
     tests need no editor.
+large_zlib.tmx
+    A 2049 x 2048 layer over tiny_tiles.png (4,196,352 cells, just above 4,194,304), zlib
+    compressed: tile 1 in the top-left cell, tile 2 in the bottom-right one, the rest empty.
 tiny_tiles.png
     Four 1 x 1 tiles (red, green, blue, white) for layers of one pixel a cell.
 atlas_items.png, map.tga, map_rle.tga, map32.tga
@@ -185,6 +188,21 @@ def small_map(orientation):
             '</map>\n') % (orientation, ORTHO_TILESET_ATTRS, ORTHO_TILESET_BODY, layer_data(cells, "base64"))
 
 
+def large_map():
+    width, height = 2049, 2048
+    raw = bytearray(width * height * 4)
+    raw[0:4] = struct.pack("<I", 1)
+    raw[-4:] = struct.pack("<I", 2)
+    text = base64.b64encode(zlib.compress(bytes(raw), 9)).decode()
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<map version="1.8" orientation="orthogonal" width="%d" height="%d" tilewidth="1" tileheight="1">\n'
+            ' <tileset firstgid="1" name="tiny" tilewidth="1" tileheight="1" tilecount="4" columns="4">\n'
+            '  <image source="tiny_tiles.png" width="4" height="1"/>\n </tileset>\n'
+            ' <layer name="large" width="%d" height="%d">\n'
+            '  <data encoding="base64" compression="zlib">%s</data>\n </layer>\n'
+            '</map>\n') % (width, height, width, height, text)
+
+
 def referring_map(tsx):
     return ('<?xml version="1.0" encoding="UTF-8"?>\n'
             '<map version="1.8" orientation="orthogonal" width="2" height="1" tilewidth="16" tileheight="16">\n'
@@ -275,6 +293,7 @@ def main():
 
     tiny = [(255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 255), (255, 255, 255, 255)]
     write_png(os.path.join(HERE, "tiny_tiles.png"), 4, 1, lambda x, y: tiny[x])
+    write("large_zlib.tmx", large_map())
     write_png(os.path.join(HERE, "iso_tiles.png"), 4 * ISO_TW, ISO_TH, iso_pixel)
     write("iso.tmx", iso_map())
     write("staggered.tmx", small_map("staggered"))

@@ -396,4 +396,54 @@ TEST_F(TMXParserTest, InflationStopsAtTheLayersSize) {
   EXPECT_EQ(cells(map->getLayers().at(0)), std::vector<uint32_t>(4, 0x01010101u));
 }
 
+// Cells the file spells out are bounded by the file; the expansion limit (here 16 cells)
+// bounds only the cells made up from less data, and inflation must give every cell.
+TEST_F(TMXParserTest, ExpandedCellsStopAtTheLimitWhileGivenCellsLoad) {
+  const uint64_t limit = TMXMapInfo::getMaxExpandedCells();
+  TMXMapInfo::setMaxExpandedCells(16);
+  auto gids = [](int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes += std::string("\x07\0\0\0", 4);
+    return bytes;
+  };
+  const char* const fiveByFive = "width=\"5\" height=\"5\"";
+  const char* const fourByFour = "width=\"4\" height=\"4\"";
+  auto plain = [&](int count) {
+    return mapText(std::string("<layer ") + fiveByFive + "><data>" + repeated("<tile gid=\"7\"/>", count) +
+                   "</data></layer>");
+  };
+  auto base64 = [&](int count) {
+    return mapText(std::string("<layer ") + fiveByFive + "><data encoding=\"base64\">" + base64Of(gids(count)) +
+                   "</data></layer>");
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool loads;
+    const char* message;  // what the log says when it does not
+  };
+  const Case cases[] = {
+      {"25 tile elements for 25 cells", plain(25), true, ""},
+      {"3 tile elements for 25 cells", plain(3), false, "at most 16 cells are expanded"},
+      {"base64 of 25 cells", base64(25), true, ""},
+      {"base64 of 3 cells for 25", base64(3), false, "at most 16 cells are expanded"},
+      {"25 cells inflated", zlibLayer(zlibOf(gids(25)), fiveByFive), false, "at most 16 cells are expanded"},
+      {"16 cells inflated", zlibLayer(zlibOf(gids(16)), fourByFour), true, ""},
+      {"15 cells inflated for 16", zlibLayer(zlibOf(gids(15)), fourByFour), false, "corrupt compressed data"},
+  };
+  for (const Case& test : cases) {
+    gxtest::LogCapture logs;
+    TMXMapInfo* map = TMXMapInfo::createWithXML(test.text, "");
+    EXPECT_EQ(map != nullptr, test.loads) << test.name;
+    if (map != nullptr) {
+      const std::vector<uint32_t> loaded = cells(map->getLayers().at(0));
+      EXPECT_EQ(loaded.front(), 7u) << test.name;
+      EXPECT_EQ(loaded.back(), 7u) << test.name;
+    } else {
+      EXPECT_TRUE(logs.contains(test.message)) << test.name;
+    }
+  }
+  TMXMapInfo::setMaxExpandedCells(limit);
+}
+
 }  // namespace

@@ -25,6 +25,7 @@
 
 #include "base/Types.h"
 #include "host/GLES.h"
+#include "math/NumberCasts.h"
 #include "math/Vec2.h"
 
 namespace gx {
@@ -40,12 +41,7 @@ namespace gx::lua_gl {
 // A Lua number truncated toward zero into an integer type, saturating at its ends (NaN is 0).
 template <class Integer>
 Integer saturate(double number) {
-  if (std::isnan(number)) return 0;
-  constexpr double low = static_cast<double>(std::numeric_limits<Integer>::min());
-  constexpr double high = static_cast<double>(std::numeric_limits<Integer>::max());
-  if (number <= low) return std::numeric_limits<Integer>::min();
-  if (number >= high) return std::numeric_limits<Integer>::max();
-  return static_cast<Integer>(number);
+  return gx::saturatingCast<Integer>(number);
 }
 
 // The low bits of a number truncated to a 64-bit integer: how byte and index entries narrow.

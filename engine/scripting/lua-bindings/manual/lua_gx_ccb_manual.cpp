@@ -10,6 +10,7 @@
 #include "scripting/lua-bindings/manual/CCBProxy.h"
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
 #include "scripting/lua/tolua_fix.h"
+#include "math/NumberCasts.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ int proxySetCallback(lua_State* L) {
   auto* proxy = gx::lua_manual::self<CCBProxy>(L, kProxyType, function);
   gx::Node* node = objectOrNil<gx::Node>(L, 2, "cc.Node", function);
   if (!lua_isfunction(L, 3)) luaL_error(L, "invalid 'function' argument #2 in function '%s'", function);
-  const int mask = argc == 3 ? static_cast<int>(lua_tonumber(L, 4)) : 1;
+  const int mask = argc == 3 ? gx::saturatingCast<int>(lua_tonumber(L, 4)) : 1;
   if (node == nullptr) return 0;
   const int handler = toluafix_ref_function(L, 3, 0);
   proxy->setCallback(node, handler, mask);

@@ -14,6 +14,7 @@
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
+#include "math/NumberCasts.h"
 
 namespace gx {
 
@@ -177,7 +178,7 @@ template <class Kind>
 int registerHandler(lua_State* L, const char* name) {
   auto* listener = self<typename Kind::Listener>(L, Kind::kClass, name);
   requireArgumentCount(L, kWrongCount, name, {2}, 2);
-  const auto type = static_cast<HandlerType>(static_cast<int>(lua_tonumber(L, 3)));
+  const auto type = static_cast<HandlerType>(gx::saturatingCast<int>(lua_tonumber(L, 3)));
   // A type of another kind changes nothing, and its function is not kept.
   if (type < Kind::kFirst || type > Kind::kLast) return 0;
   ScriptHandlerMgr::getInstance()->addObjectHandler(handlerKey(listener), storeFunction(L, 2), type);

@@ -13,6 +13,7 @@
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
+#include "math/NumberCasts.h"
 
 namespace gx {
 
@@ -209,7 +210,7 @@ __Dictionary* bridgeDictionary(TableView* table) {
 // (function, kind): the function under base + kind for the view.
 void registerViewHandler(lua_State* L, void* view, HandlerType base) {
   const int handler = toluafix_ref_function(L, 2, 0);
-  const int kind = static_cast<int>(tolua_tonumber(L, 3, 0));
+  const int kind = gx::saturatingCast<int>(tolua_tonumber(L, 3, 0));
   ScriptHandlerMgr::getInstance()->addObjectHandler(view, handler, offsetType(base, kind));
 }
 
@@ -220,7 +221,7 @@ int Control_registerControlEventHandler(lua_State* L) {
   lua::requireWordedCount(L, "%s function of Control has wrong number of arguments: %d, was expecting %d\n",
                           "cc.Control:registerControlEventHandler", 2, 2);
   const int handler = toluafix_ref_function(L, 2, 0);
-  const int mask = static_cast<int>(tolua_tonumber(L, 3, 0));
+  const int mask = gx::saturatingCast<int>(tolua_tonumber(L, 3, 0));
   for (int bit = 0; bit < kControlEventBits; ++bit) {
     if ((mask & (1 << bit)) == 0) continue;
     ScriptHandlerMgr::getInstance()->addObjectHandler(control, handler,
@@ -233,7 +234,7 @@ int Control_unregisterControlEventHandler(lua_State* L) {
   auto* control = manual::self<Control>(L, "cc.Control", "tolua_gx_control_unregisterControlEventHandler");
   lua::requireWordedCount(L, "%s function of Control  has wrong number of arguments: %d, was expecting %d\n",
                           "cc.Control:unregisterControlEventHandler", 1, 1);
-  const int mask = static_cast<int>(tolua_tonumber(L, 2, 0));
+  const int mask = gx::saturatingCast<int>(tolua_tonumber(L, 2, 0));
   // The lowest set bit only.
   for (int bit = 0; bit < kControlEventBits; ++bit) {
     if ((mask & (1 << bit)) == 0) continue;
@@ -270,7 +271,7 @@ int ScrollView_unregisterScriptHandler(lua_State* L) {
   lua::requireWordedCount(L,
                           "%s function of ScrollView  has wrong number of arguments: %d, was expecting %d\n",
                           "cc.ScrollView:unregisterScriptHandler", 1, 1);
-  const int kind = static_cast<int>(tolua_tonumber(L, 2, 0));
+  const int kind = gx::saturatingCast<int>(tolua_tonumber(L, 2, 0));
   ScriptHandlerMgr::getInstance()->removeObjectHandler(view,
                                                        offsetType(HandlerType::SCROLL_VIEW_SCROLLED, kind));
   return 0;
@@ -341,7 +342,7 @@ int TableView_unregisterScriptHandler(lua_State* L) {
   auto* table = manual::self<TableView>(L, "cc.TableView", "lua_gx_TableView_unregisterScriptHandler");
   lua::requireWordedCount(L, "%s has wrong number of arguments: %d, was expecting %d\n",
                           "cc.TableView:unregisterScriptHandler", 1, 1);
-  const int kind = static_cast<int>(tolua_tonumber(L, 2, 0));
+  const int kind = gx::saturatingCast<int>(tolua_tonumber(L, 2, 0));
   ScriptHandlerMgr::getInstance()->removeObjectHandler(table,
                                                        offsetType(HandlerType::SCROLL_VIEW_SCROLLED, kind));
   return 0;

@@ -11,6 +11,7 @@
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
+#include "math/NumberCasts.h"
 
 namespace gx {
 
@@ -67,7 +68,7 @@ int AssetsManager_setDelegate(lua_State* L) {
     bridge->release();
   }
   const int handler = toluafix_ref_function(L, 2, 0);
-  const int kind = static_cast<int>(tolua_tonumber(L, 3, 0));
+  const int kind = gx::saturatingCast<int>(tolua_tonumber(L, 3, 0));
   ScriptHandlerMgr::getInstance()->addObjectHandler(
       bridge, handler, static_cast<ScriptHandlerMgr::HandlerType>(static_cast<int>(ScriptHandlerMgr::HandlerType::ASSETS_UPDATE_PROGRESS) + kind));
   return 0;

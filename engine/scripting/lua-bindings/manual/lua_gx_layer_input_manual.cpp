@@ -13,6 +13,7 @@
 #include "platform/Device.h"
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
+#include "math/NumberCasts.h"
 
 namespace gx::lua_manual {
 
@@ -247,7 +248,7 @@ int tolua_gx_Layer_registerScriptTouchHandler(lua_State* L) {
   return bind<void>(L, manualEntry(kName, 1, kWrongCount), [&](Arg function, Span<0, 3> options) {
     const int handler = storeFunction(L, function.index);
     registerTouchHandler(layer, handler, options.has(3) && lua_toboolean(L, 3),
-                         options.has(4) ? static_cast<int>(lua_tonumber(L, 4)) : 0,
+                         options.has(4) ? gx::saturatingCast<int>(lua_tonumber(L, 4)) : 0,
                          options.has(5) ? lua_toboolean(L, 5) != 0 : true);
     return Pushed{0};
   });
@@ -294,7 +295,7 @@ int lua_gx_Layer_isTouchEnabled(lua_State* L) {
 
 int lua_gx_Layer_setTouchMode(lua_State* L) {
   Layer* layer = layerSelf(L, "cc.Layer:setTouchMode", 1);
-  const int mode = static_cast<int>(lua_tonumber(L, 2));
+  const int mode = gx::saturatingCast<int>(lua_tonumber(L, 2));
   LayerInputState& state = stateFor(layer);
   if (mode != state.touchMode) {
     state.touchMode = mode;

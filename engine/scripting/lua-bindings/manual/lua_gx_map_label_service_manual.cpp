@@ -12,6 +12,7 @@
 #include "platform/FileUtils.h"
 #include "scripting/lua-bindings/manual/LuaGLArguments.h"
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
+#include "math/NumberCasts.h"
 
 namespace gx::lua_manual {
 
@@ -118,7 +119,7 @@ bool isPositionalTTF(lua_State* L) {
 
 template <class Alignment>
 Alignment alignmentArgument(lua_State* L, int index, Alignment absent) {
-  return lua_isnone(L, index) ? absent : static_cast<Alignment>(lua_tointeger(L, index));
+  return lua_isnone(L, index) ? absent : static_cast<Alignment>(gx::saturatingCast<int>(lua_tonumber(L, index)));
 }
 
 void pushLabel(lua_State* L, Label* label) {
@@ -140,7 +141,7 @@ int lua_gx_Label_createWithTTF00(lua_State* L) {
                         return Pushed{0};
                       }
                       const auto alignment = alignmentArgument(L, 4, TextHAlignment::CENTER);
-                      const int maxLineWidth = lua_isnone(L, 5) ? 0 : static_cast<int>(lua_tointeger(L, 5));
+                      const int maxLineWidth = lua_isnone(L, 5) ? 0 : gx::saturatingCast<int>(lua_tonumber(L, 5));
                       pushLabel(L, Label::createWithTTF(config, text, alignment, maxLineWidth));
                       return Pushed{1};
                     });

@@ -17,6 +17,7 @@
 #include "scripting/lua/LuaPhysicsConversions.h"
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
+#include "math/NumberCasts.h"
 
 namespace gx::lua_manual {
 
@@ -298,7 +299,7 @@ int EventListenerPhysicsContact_registerScriptHandler(lua_State* L) {
   lua::requireWordedCount(L, "'registerScriptHandler' has wrong number of arguments: %d, was expecting %d\n",
                           nullptr, 2, 2);
   const int handler = storeFunction(L, 2);
-  const int type = static_cast<int>(lua_tonumber(L, 3));
+  const int type = gx::saturatingCast<int>(lua_tonumber(L, 3));
   using Type = ScriptHandlerMgr::HandlerType;
   if (type < static_cast<int>(Type::CONTACT_BEGAN) || type > static_cast<int>(Type::CONTACT_SEPARATED)) {
     releaseFunction(handler);

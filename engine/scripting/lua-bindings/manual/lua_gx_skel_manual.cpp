@@ -15,6 +15,7 @@
 #include "scripting/lua/LuaValue.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
+#include "math/NumberCasts.h"
 
 // The generated setter that "setBlendFunc" hands other argument counts to.
 int lua_gx_skel_SkeletonRenderer_setBlendFunc(lua_State* L);
@@ -127,7 +128,7 @@ int registerSkelEventHandler(lua_State* L) {
   auto* node = static_cast<SkeletonAnimation*>(tolua_tousertype(L, 1, nullptr));
   if (node == nullptr) return 0;
   const int handler = toluafix_ref_function(L, 2, 0);
-  const int kind = static_cast<int>(tolua_tonumber(L, 3, 0));
+  const int kind = gx::saturatingCast<int>(tolua_tonumber(L, 3, 0));
   if (kind < 0 || kind > 3) {
     // No listener of that kind: the function is not kept.
     manual::releaseFunction(handler);
@@ -147,7 +148,7 @@ int unregisterSkelEventHandler(lua_State* L) {
   }
   auto* node = static_cast<SkeletonAnimation*>(tolua_tousertype(L, 1, nullptr));
   if (node == nullptr) return 0;
-  const int kind = static_cast<int>(tolua_tonumber(L, 2, 0));
+  const int kind = gx::saturatingCast<int>(tolua_tonumber(L, 2, 0));
   ScriptHandlerMgr::getInstance()->removeObjectHandler(node,
                                                        kHandlerTypes[kind >= 0 && kind <= 3 ? kind : 0]);
   return 0;

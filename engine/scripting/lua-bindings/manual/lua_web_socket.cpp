@@ -17,6 +17,7 @@
 #include "scripting/lua/LuaValue.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
+#include "math/NumberCasts.h"
 
 namespace gx {
 
@@ -186,7 +187,7 @@ int tolua_Gx_WebSocket_registerScriptHandler00(lua_State* L) {
   LuaWebSocket* self = selfOf(L);
   if (self == nullptr) return 0;
   const int handler = toluafix_ref_function(L, 2, 0);
-  const int kind = static_cast<int>(tolua_tonumber(L, 3, 0));
+  const int kind = gx::saturatingCast<int>(tolua_tonumber(L, 3, 0));
   const auto type = static_cast<HandlerType>(static_cast<int>(HandlerType::WEB_SOCKET_OPENED) + kind);
   ScriptHandlerMgr::getInstance()->addObjectHandler(self, handler, type);
   return 0;
@@ -199,7 +200,7 @@ int tolua_Gx_WebSocket_unregisterScriptHandler00(lua_State* L) {
   }
   LuaWebSocket* self = selfOf(L);
   if (self == nullptr) return 0;
-  const int kind = static_cast<int>(tolua_tonumber(L, 2, 0));
+  const int kind = gx::saturatingCast<int>(tolua_tonumber(L, 2, 0));
   const auto type = static_cast<HandlerType>(static_cast<int>(HandlerType::WEB_SOCKET_OPENED) + kind);
   ScriptHandlerMgr::getInstance()->removeObjectHandler(self, type);
   return 0;

@@ -14,6 +14,7 @@
 #include "scripting/lua/LuaValue.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
+#include "math/NumberCasts.h"
 
 namespace gx {
 
@@ -228,7 +229,7 @@ int setProperty(lua_State* L, const char* bindingName, const char* countName, Ap
 int lua_set_XMLHttpRequest_responseType(lua_State* L) {
   return setProperty(
       L, "lua_set_XMLHttpRequest_responseType", "setResponseType",
-      [L](LuaMinXmlHttpRequest* self) { self->responseType = static_cast<int32_t>(lua_tonumber(L, 2)); });
+      [L](LuaMinXmlHttpRequest* self) { self->responseType = gx::saturatingCast<int32_t>(lua_tonumber(L, 2)); });
 }
 
 int lua_get_XMLHttpRequest_withCredentials(lua_State* L) {
