@@ -240,7 +240,10 @@ T* luaval_to_receiver(lua_State* L, int lo, const char* type, const char* funcNa
   if (!gx::lua_detail::receiverOfStaticType(L, lo, type, &address) || address == nullptr) {
     gx::lua_detail::raiseInvalidSelf(L, funcName);
   }
-  return gx::lua_detail::objectFromUserdata<T>(address);
+  // Null when the object is pushed under a class it does not derive from (see objectFromUserdata).
+  T* object = gx::lua_detail::objectFromUserdata<T>(address);
+  if (object == nullptr) gx::lua_detail::raiseInvalidSelf(L, funcName);
+  return object;
 }
 
 // Pushes an engine object as its most-derived registered class (`type` the fallback); nil

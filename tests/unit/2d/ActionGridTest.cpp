@@ -265,14 +265,15 @@ TEST_F(ActionGridTest, ShuffleTilesHasNoDestinationsBeforeItStartsOrOutsideItsGr
   }
 }
 
-// Sizes no grid can have: an empty grid is refused, an enormous one is made without a mesh,
-// and the effects that order their tiles at the start order none rather than sizing arrays
+// Sizes no grid can have: an empty or enormous grid is refused, one with more points than
+// 16-bit indices address is made without a mesh, and the effects that order their tiles at the start order none rather than sizing arrays
 // from the request.
 TEST_F(ActionGridTest, EffectsOfImpossibleSizesDoNothing) {
   const struct {
     Size size;
     bool made;  // the grid exists, without a mesh; else none was made
-  } cases[] = {{Size(-2, 3), false}, {Size(0.5f, 4), false}, {Size(1e9f, 1e9f), true}};
+  } cases[] = {
+      {Size(-2, 3), false}, {Size(0.5f, 4), false}, {Size(1e9f, 1e9f), false}, {Size(300, 300), true}};
   for (const auto& c : cases) {
     const Size& size = c.size;
     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));

@@ -30,27 +30,30 @@ class Conversions : public LuaStackTest {
   }
 };
 
+// Integers truncate toward zero and saturate, except that a 32-bit int keeps the bit pattern of
+// 2^31 (a flag written as 0x80000000 stays a flag); long and ssize_t saturate at int's range.
 TEST_F(Conversions, NumbersTruncateAndSaturate) {
   const struct {
     const char* lua;
     bool ok;
     int int32;
+    int clamped;
     unsigned uint32;
     unsigned uint16;
   } cases[] = {
-      {"-1.7", true, -1, 0, 65535},
-      {"'12'", true, 12, 12, 12},
-      {"2147483648", true, INT_MAX, 2147483648u, 65535},
-      {"3000000000", true, INT_MAX, 3000000000u, 65535},
-      {"-3000000000", true, INT_MIN, 0, 0},
-      {"2^33", true, INT_MAX, UINT_MAX, 65535},
-      {"-5", true, -5, 0, 65531},
-      {"70000", true, 70000, 70000, 4464},
-      {"0/0", true, 0, 0, 0},
-      {"1/0", true, INT_MAX, UINT_MAX, 65535},
-      {"'x'", false, 0, 0, 0},
-      {"nil", false, 0, 0, 0},
-      {"true", false, 0, 0, 0},
+      {"-1.7", true, -1, -1, 0, 65535},
+      {"'12'", true, 12, 12, 12, 12},
+      {"2147483648", true, INT_MIN, INT_MAX, 2147483648u, 65535},
+      {"3000000000", true, INT_MAX, INT_MAX, 3000000000u, 65535},
+      {"-3000000000", true, INT_MIN, INT_MIN, 0, 0},
+      {"2^33", true, INT_MAX, INT_MAX, UINT_MAX, 65535},
+      {"-5", true, -5, -5, 0, 65531},
+      {"70000", true, 70000, 70000, 70000, 4464},
+      {"0/0", true, 0, 0, 0, 0},
+      {"1/0", true, INT_MAX, INT_MAX, UINT_MAX, 65535},
+      {"'x'", false, 0, 0, 0, 0},
+      {"nil", false, 0, 0, 0, 0},
+      {"true", false, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
     push(c.lua);
@@ -71,8 +74,8 @@ TEST_F(Conversions, NumbersTruncateAndSaturate) {
       EXPECT_EQ(uint32, c.uint32) << c.lua;
       EXPECT_EQ(uint16, c.uint16) << c.lua;
       EXPECT_EQ(ushort, c.uint16) << c.lua;
-      EXPECT_EQ(longValue, c.int32) << c.lua;
-      EXPECT_EQ(ssize, c.int32) << c.lua;
+      EXPECT_EQ(longValue, c.clamped) << c.lua;
+      EXPECT_EQ(ssize, c.clamped) << c.lua;
     } else {
       EXPECT_EQ(int32, 99) << "a failed read leaves the output: " << c.lua;
     }
