@@ -246,7 +246,7 @@ TEST_F(UiVideoPlayerTest, AspectFitShowsClearBarsAndFillCoversTheSquare) {
   }
 }
 
-TEST_F(UiVideoPlayerTest, HiddenShowsNothing) {
+TEST_F(UiVideoPlayerTest, AHiddenPlayerDrawsNothing) {
   VideoPlayer* player = place(fixture("clip.mp4"));
   startPlaying(player);
   frames(2);
