@@ -32,11 +32,20 @@ class RecordingScriptEngine : public gx::ScriptEngineProtocol {
   int executeGlobalFunction(const char*) override { return 0; }
   int sendEvent(gx::ScriptEvent* event) override;
   bool handleAssert(const char*) override { return false; }
-  bool parseConfig(ConfigType, const std::string&) override { return false; }
+  bool parseConfig(ConfigType type, const std::string& text) override {
+    configs.push_back({static_cast<int>(type), text});
+    return false;
+  }
+
+  struct Config {
+    int type;
+    std::string text;
+  };
 
   std::vector<Tick> ticks;                                   // every scheduler tick, in order
   std::vector<int> removedHandlers;                          // every handler the engine asked to drop
   std::vector<int> otherEventKinds;                          // kinds of every other event
+  std::vector<Config> configs;                               // every configuration text handed over
   std::function<void(const gx::ScriptEvent&)> onOtherEvent;  // runs after such a kind is recorded
   std::function<void(const Tick&)> onTick;  // runs after a tick is recorded, as a script would
 };
