@@ -12,18 +12,19 @@ namespace studio {
 
 namespace {
 
-gx::EventDispatcher* dispatcher() { return gx::Director::getInstance()->getEventDispatcher(); }
-
 // Registers the listener and keeps it in `slot`.
 void hold(gx::RefPtr<gx::EventListener>& slot, gx::EventListener* listener, int priority) {
   slot = listener;
-  dispatcher()->addEventListenerWithFixedPriority(listener, priority);
+  gx::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, priority);
 }
 
-// Removes the listener held in `slot` (if any) and forgets it.
+// Removes the listener held in `slot` (if any) and forgets it. A delegate outliving the
+// director finds its listeners gone with the director's dispatcher, and makes no new director.
 void drop(gx::RefPtr<gx::EventListener>& slot) {
   if (slot == nullptr) return;
-  dispatcher()->removeEventListener(slot);
+  gx::Director* director = gx::Director::getInstanceIfCreated();
+  if (director != nullptr && director->getEventDispatcher() != nullptr)
+    director->getEventDispatcher()->removeEventListener(slot);
   slot.reset();
 }
 
