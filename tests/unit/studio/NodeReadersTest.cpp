@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LoaderFixture.h"
 #include "2d/Label.h"
 #include "2d/ParticleSystemQuad.h"
 #include "2d/Scene.h"
@@ -15,6 +16,7 @@
 #include "editor-support/studio/armature/Armature.h"
 #include "editor-support/studio/armature/ArmatureAnimation.h"
 #include "editor-support/studio/armature/ArmatureDataManager.h"
+#include "editor-support/studio/components/ComAudio.h"
 #include "editor-support/studio/loader/ArmatureNodeReader.h"
 #include "editor-support/studio/loader/CSLoader.h"
 #include "editor-support/studio/loader/GameMapReader.h"
@@ -34,29 +36,7 @@ std::string labelOf(Node* node) {
   return label != nullptr ? label->getString() : "(no label)";
 }
 
-class NodeReadersTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(engine_.ok());
-    searchPaths_ = gx::FileUtils::getInstance()->getSearchPaths();
-    gx::FileUtils::getInstance()->addSearchPath(gxtest::dataPath(""), true);
-    studio::ArmatureDataManager::destroyInstance();
-  }
-  void TearDown() override {
-    CSLoader::destroyInstance();
-    studio::ArmatureDataManager::destroyInstance();
-    gx::FileUtils::getInstance()->setSearchPaths(searchPaths_);
-  }
-
-  Node* load(const std::string& name) {
-    Node* node = CSLoader::createNode(name);
-    if (node != nullptr) engine_.scene()->addChild(node);
-    return node;
-  }
-
-  std::vector<std::string> searchPaths_;
-  gxtest::SceneHarness engine_{160, 120, gxtest::SceneHarness::View::Flat2D};
-};
+using NodeReadersTest = gxtest::LoaderFixture;
 
 TEST_F(NodeReadersTest, TheTileNumberCheckNamesTheFirstLayerWithoutAUsableTile) {
   struct Case {
@@ -124,6 +104,19 @@ TEST_F(NodeReadersTest, ParticleAndMapNodesBuildTheirNodeOrAnErrorNodeThatSaysWh
   EXPECT_EQ(blank->getPosition(), gx::Vec2(7, 8));
   EXPECT_EQ(blank->getScaleX(), 1.0f) << "the bad-map node shows at scale 1";
   EXPECT_EQ(blank->getScaleY(), 1.0f);
+}
+
+TEST_F(NodeReadersTest, AnAudioNodeIsAPlainNodeWithItsAudioComponent) {
+  Node* root = load("studio/nodes/nodes.csb");
+  ASSERT_NE(root, nullptr);
+  Node* node = root->getChildByName("audio");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->getPosition(), gx::Vec2(1, 2));
+  EXPECT_EQ(node->getChildrenCount(), 0u);
+  auto* audio = dynamic_cast<studio::ComAudio*>(node->getComponent("sound"));
+  ASSERT_NE(audio, nullptr);
+  EXPECT_TRUE(audio->isLoop());
+  EXPECT_EQ(std::string(audio->getFile()), "studio/nodes/silence.wav");
 }
 
 TEST_F(NodeReadersTest, ArmatureNodesShowTheirMovementPausedOrPlayingIt) {

@@ -8,7 +8,9 @@
 
 #include "CSParseBinary_generated.h"
 #include "2d/Node.h"
+#include "editor-support/studio/components/ComAudio.h"
 #include "editor-support/studio/loader/ArmatureNodeReader.h"
+#include "editor-support/studio/loader/ComAudioReader.h"
 #include "editor-support/studio/loader/GameMapReader.h"
 #include "editor-support/studio/loader/NodeReader.h"
 #include "editor-support/studio/loader/ParticleReader.h"
@@ -172,6 +174,34 @@ TEST(XmlOptionsTest, ArmatureNodeFlagsAreTrueOnlyWhenWrittenTrue) {
     EXPECT_EQ(options->fileData()->path()->str(), c.path) << c.xml;
     EXPECT_EQ(options->fileData()->type(), 0);
   }
+}
+
+TEST(XmlOptionsTest, AudioNodesTruncateTheirVolumeAndLoopOnlyOnTrue) {
+  struct Case {
+    const char* xml;
+    int volume;
+    bool loop;
+  };
+  const Case cases[] = {
+      {R"(<N Name="sound" Volume="0.9" Loop="True"><FileData Type="Normal" Path="a.wav" /></N>)", 0, true},
+      {R"(<N Name="sound" Volume="-7.9" Loop="true"><FileData Path="a.wav" /></N>)", -7, false},
+      {R"(<N Name="sound" Volume="1e300"><FileData Path="a.wav" /></N>)", 2147483647, false},  // saturates
+      {R"(<N Name="sound" Volume="loud"><FileData Path="a.wav" /></N>)", 0, false},
+  };
+  studio::ComAudioReader* reader = studio::ComAudioReader::getInstance();
+  for (const Case& c : cases) {
+    Conversion conversion(reader, c.xml);
+    const auto* options = conversion.as<studio::csb::ComAudioOptions>();
+    EXPECT_EQ(options->volume(), c.volume) << c.xml;
+    EXPECT_EQ(options->loop(), c.loop) << c.xml;
+    EXPECT_FALSE(options->reservedFlag());
+    studio::ComAudio* audio = reader->createComAudioWithFlatBuffers(conversion.table());
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->getName(), "sound");
+    EXPECT_EQ(audio->isLoop(), c.loop) << c.xml;
+    EXPECT_EQ(std::string(audio->getFile()), "a.wav");
+  }
+  EXPECT_EQ(reader->createNodeWithFlatBuffers(nullptr), nullptr) << "the loader builds audio nodes";
 }
 
 }  // namespace
