@@ -32,7 +32,6 @@ class WidgetPropertiesReader0300 : public WidgetPropertiesReader {
   // layout, or (under any other widget) a child placed relative to the parent's anchor.
   static void attachChild(gx::ui::Widget* parent, gx::ui::Widget* child);
 
- private:
   // Parses a custom widget's "customProperty" text and hands it to the class's parse function.
   void applyCustomProperty(const std::string& classType, gx::ui::Widget* widget, const std::string& text);
 };

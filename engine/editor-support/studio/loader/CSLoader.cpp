@@ -9,7 +9,12 @@
 #include "base/Data.h"
 #include "base/ObjectFactory.h"
 #include "editor-support/studio/GUIReader.h"
+#include "editor-support/studio/components/ComAudio.h"
+#include "editor-support/studio/loader/ArmatureNodeReader.h"
+#include "editor-support/studio/loader/ComAudioReader.h"
+#include "editor-support/studio/loader/GameMapReader.h"
 #include "editor-support/studio/loader/NodeReader.h"
+#include "editor-support/studio/loader/ParticleReader.h"
 #include "editor-support/studio/loader/ProjectNodeReader.h"
 #include "editor-support/studio/loader/SingleNodeReader.h"
 #include "editor-support/studio/loader/SpriteReader.h"
@@ -48,6 +53,8 @@ const ReaderEntry kNodeReaders[] = {
     {"NodeReader", &studio::NodeReader::createInstance},
     {"SingleNodeReader", &studio::SingleNodeReader::createInstance},
     {"SpriteReader", &studio::SpriteReader::createInstance},
+    {"ParticleReader", &studio::ParticleReader::createInstance},
+    {"GameMapReader", &studio::GameMapReader::createInstance},
     {"ButtonReader", &studio::ButtonReader::createInstance},
     {"CheckBoxReader", &studio::CheckBoxReader::createInstance},
     {"ImageViewReader", &studio::ImageViewReader::createInstance},
@@ -61,6 +68,7 @@ const ReaderEntry kNodeReaders[] = {
     {"ScrollViewReader", &studio::ScrollViewReader::createInstance},
     {"PageViewReader", &studio::PageViewReader::createInstance},
     {"ListViewReader", &studio::ListViewReader::createInstance},
+    {"ArmatureNodeReader", &ArmatureNodeReader::createInstance},
 };
 
 // The text after the last "." (the whole name when there is none).
@@ -99,7 +107,9 @@ CSLoader::CSLoader() {
 
 Node* CSLoader::createNode(const std::string& filename) {
   CSLoader* loader = getInstance();
-  if (suffixOf(filename) == "csb") return loader->createNodeWithFlatBuffersFile(filename);
+  const std::string suffix = suffixOf(filename);
+  if (suffix == "csb") return loader->createNodeWithFlatBuffersFile(filename);
+  if (suffix == "json" || suffix == "ExportJson") return loader->createNodeFromJson(filename);
   return nullptr;
 }
 
@@ -174,8 +184,7 @@ Node* CSLoader::nodeWithFlatBuffers(const studio::csb::NodeTree* nodetree) {
   if (classname == "ProjectNode") {
     node = createProjectNode(options);
   } else if (classname == "SimpleAudio") {
-    // A plain node; its audio component joins when the audio-component reader does.
-    node = Node::create();
+    node = createAudioNode(options);
   } else {
     node = createNodeWithReader(nodetree, classname, options);
   }
@@ -243,6 +252,17 @@ Node* CSLoader::createProjectNode(const flatbuffers::Table* options) {
     // The embedded animation stands at its first frame until someone plays it.
     node->runAction(action);
     action->gotoFrameAndPause(0);
+  }
+  return node;
+}
+
+Node* CSLoader::createAudioNode(const flatbuffers::Table* options) {
+  studio::ComAudioReader* reader = studio::ComAudioReader::getInstance();
+  if (!verifyOptions(*reader, options, "SimpleAudio")) return nullptr;
+  Node* node = Node::create();
+  if (studio::ComAudio* audio = reader->createComAudioWithFlatBuffers(options)) {
+    node->addComponent(audio);
+    reader->setPropsWithFlatBuffers(node, options);
   }
   return node;
 }

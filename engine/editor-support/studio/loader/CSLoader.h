@@ -1,24 +1,31 @@
 // The one entry point through which a game loads an editor export as a node tree: a ".csb"
-// file (the FlatBuffers node file) on the file road. For every node the loader picks a node
-// reader by class name through the object factory, lets it create the node and apply its
-// options, and links the nodes into the tree; "ProjectNode" nodes, which embed another .csb
-// file, it builds itself. It also binds the widget callbacks a file names to the handler the
-// game's root node provides.
+// file (the FlatBuffers node file) on the file road, or the editor's JSON export of a node
+// tree (".json", ".ExportJson") on the JSON road, whose nodes are made by loaders registered
+// by class name and whose widgets are filled by the 1.x widget property readers. For every
+// node of a .csb file the loader picks a node reader by class name through the object
+// factory, lets it create the node and apply its options, and links the nodes into the tree;
+// "ProjectNode" nodes, which embed another .csb file, and "SimpleAudio" nodes, plain nodes
+// with an audio component, it builds itself. It also binds the widget callbacks a file names
+// to the handler the game's root node provides.
 //
 // Every buffer is verified before it is read: the container by the FlatBuffers verifier with
 // the limits below, then each node's options by the verifier of the reader that will read
 // them, so a node whose options are not its reader's table is left out with its subtree.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <flatbuffers/flatbuffers.h>
+#include <rapidjson/document.h>
 
 #include "base/ScriptHeldObject.h"
 #include "ui/Widget.h"
 
 namespace gx {
+class Component;
 class Node;
 }
 
@@ -55,9 +62,9 @@ class CSLoader : public ScriptHeldObject {
   static constexpr flatbuffers::uoffset_t kMaxTableDepth = 64;
   // The most tables one file may hold, the options tables of every node included.
   static constexpr flatbuffers::uoffset_t kMaxTables = 1u << 20;
-  // How deep project nodes may embed files within files.
+  // How deep project nodes and sub-graphs may embed files within files.
   static constexpr size_t kMaxEmbeddedFileDepth = 16;
-  // How many embedded files one load may read in all: files that embed others several times
+  // How many embedded files (project nodes, sub-graphs) one load may read in all: files that embed others several times
   // over would otherwise multiply at every level.
   static constexpr size_t kMaxEmbeddedFiles = 4096;
 
@@ -67,8 +74,8 @@ class CSLoader : public ScriptHeldObject {
   static void destroyInstance();
 
   CSLoader();
-  // The JSON road's registries join with that road; nothing to set up before.
-  void init() {}
+  // Fills the JSON road's registries; entries already there stay, so a second call changes nothing.
+  void init();
   void purge() {}
 
   // The folder of the JSON export being loaded, and whether loading one records it.
@@ -77,7 +84,7 @@ class CSLoader : public ScriptHeldObject {
   void setRecordJsonPath(bool record) { _recordJsonPath = record; }
   bool isRecordJsonPath() const { return _recordJsonPath; }
 
-  // The tree of an editor export by its suffix ("csb", exactly); null otherwise.
+  // The tree of an editor export by its suffix ("csb", "json" or "ExportJson", exactly); null otherwise.
   static Node* createNode(const std::string& filename);
   // The file road: the tree of a .csb file, then the callback handler forgotten.
   Node* createNodeWithFlatBuffersFile(const std::string& fileName);
@@ -97,6 +104,37 @@ class CSLoader : public ScriptHeldObject {
   // The first editor's class names, mapped to the current ones.
   std::string getGUIClassName(const std::string& name);
 
+  // The JSON road: the export's folder recorded (when recordJsonPath is set), then the file.
+  Node* createNodeFromJson(const std::string& filename);
+  // The tree of a JSON export file; the file's timeline is cached for createTimeline.
+  Node* loadNodeWithFile(const std::string& fileName);
+  // The tree of a JSON export's text; null when it is not JSON.
+  Node* loadNodeWithContent(const std::string& content);
+  // One node object ("classname", "options", "children") of an export, with its components
+  // and children; null when its class has no loader or the loader makes nothing.
+  Node* loadNode(const rapidjson::Value& json);
+  // One component object, by its "componentType"; null when no loader has the type.
+  Component* loadComponent(const rapidjson::Value& json);
+  // The common node properties of a node's options.
+  void initNode(Node* node, const rapidjson::Value& json);
+
+  // The node loaders of the registry; each takes the node's options.
+  Node* loadSimpleNode(const rapidjson::Value& json);
+  Node* loadSubGraph(const rapidjson::Value& json);
+  Node* loadSprite(const rapidjson::Value& json);
+  Node* loadParticle(const rapidjson::Value& json);
+  Node* loadTMXTiledMap(const rapidjson::Value& json);
+  Node* loadWidget(const rapidjson::Value& json);
+  // The component loader of the registry; it takes the component object.
+  Component* loadComAudio(const rapidjson::Value& json);
+
+  // Whether a class name of an export is one of the engine's widgets.
+  bool isWidget(const std::string& type);
+  // Whether the object factory makes a widget under the class name.
+  bool isCustomWidget(const std::string& type);
+  // The name of the reader of a widget's kind; empty for no widget.
+  std::string getWidgetReaderClassName(ui::Widget* widget);
+
   // The handler of the callbacks of the tree being built (the first node a reader built).
   Node* getRootNode() const { return _rootNode; }
 
@@ -104,17 +142,27 @@ class CSLoader : public ScriptHeldObject {
   static bool verifyBuffer(const uint8_t* bytes, size_t size);
 
  private:
+  using NodeLoader = std::function<Node*(const rapidjson::Value& options)>;
+  using ComponentLoader = std::function<Component*(const rapidjson::Value& component)>;
+
   static flatbuffers::Verifier::Options verifierLimits();
   Node* createProjectNode(const flatbuffers::Table* options);
+  // A plain node carrying the audio component its options describe.
+  Node* createAudioNode(const flatbuffers::Table* options);
   Node* createNodeWithReader(const studio::csb::NodeTree* nodetree, std::string classname,
                              const flatbuffers::Table* options);
   bool verifyOptions(const studio::NodeReaderProtocol& reader, const flatbuffers::Table* options,
                      const std::string& classname);
   bool canEmbed(const std::string& fileName);
+  // Shifts a widget child by its widget parent's anchor, as exports of engines before "3.x" place them.
+  void shiftByParentAnchor(Node* parent, Node* child) const;
   static void attachChild(Node* parent, Node* child);
 
+  std::unordered_map<std::string, NodeLoader> _funcs;                // the JSON road's node loaders
+  std::unordered_map<std::string, ComponentLoader> _componentFuncs;  // and its component loaders
   bool _recordJsonPath = true;           // loading a JSON export records its folder
   std::string _jsonPath;                 // folder of the JSON export being loaded, ending in "/"
+  std::string _gxVersion;                // the engine version the JSON export being loaded declares
   Node* _rootNode = nullptr;             // not owned: a node of the tree being built
   std::string _csBuildID = "2.1.0.0";    // the loader's build; nothing compares it
   flatbuffers::Verifier* _verifier = nullptr;  // the verifier of the file being built, or null
