@@ -1,0 +1,43 @@
+// What the fuzz targets of the editor's node files share: the director over a headless GL view,
+// so that sprites and their "missed" labels are made for real, and a scratch folder as the only
+// search path holding an image "red.png" and a sheet "cells.plist" (frame "green_cell.png")
+// with its image. Every other name is missing unless the target writes it there.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "base/Director.h"
+#include "host/ImageWriter.h"
+#include "platform/FileUtils.h"
+#include "platform/ios/GLViewImpl.h"
+
+namespace gxfuzz {
+
+// Sets all of the above up under the view name `viewName`; returns the folder. Once per process.
+inline std::string setUpStudioFiles(const char* viewName) {
+  static const char kSheet[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>frames</key><dict>
+<key>green_cell.png</key><dict><key>frame</key><string>{{0,0},{4,4}}</string><key>offset</key><string>{0,0}</string>
+<key>rotated</key><false/><key>sourceColorRect</key><string>{{0,0},{4,4}}</string><key>sourceSize</key><string>{4,4}</string></dict>
+</dict>
+<key>metadata</key><dict><key>format</key><integer>2</integer><key>textureFileName</key><string>cells.png</string></dict>
+</dict></plist>
+)";
+  quietLog();
+  emptyBundle();
+  gx::GLViewImpl* view = gx::GLViewImpl::createWithRect(viewName, gx::Rect(0, 0, 64, 64));
+  gx::Director::getInstance()->setOpenGLView(view);
+  const std::string sheetPath =
+      scratchFile("cells.plist", reinterpret_cast<const uint8_t*>(kSheet), sizeof(kSheet) - 1);
+  const std::string folder = sheetPath.substr(0, sheetPath.size() - std::string("cells.plist").size());
+  const std::vector<uint8_t> pixels(4 * 4 * 4, 200);
+  host::writePngFile(folder + "red.png", pixels.data(), 4, 4, true);
+  host::writePngFile(folder + "cells.png", pixels.data(), 4, 4, true);
+  gx::FileUtils::getInstance()->setSearchPaths({folder});
+  return folder;
+}
+
+}  // namespace gxfuzz
