@@ -49,19 +49,11 @@ TEST(StudioSceneRenderTest, TheXmlDocumentOfASceneDrawsTheSameFrameAsItsCsbFile)
   ASSERT_TRUE(engine.ok());
   gx::FileUtils::getInstance()->addSearchPath(gxtest::dataPath("studio"), true);
   gx::FileUtils::getInstance()->addSearchPath(gxtest::dataPath(""), true);
-  auto frameOf = [&engine](gx::Node* root) {
-    EXPECT_NE(root, nullptr);
-    if (root == nullptr) return std::vector<uint8_t>();
-    engine.scene()->addChild(root);
-    engine.drawFrame();
-    root->removeFromParent();
-    return engine.frame();
-  };
   for (const char* scene : {"scene", "studio/widgets/all"}) {
     SCOPED_TRACE(scene);
-    std::vector<uint8_t> csb = frameOf(gx::CSLoader::createNode(std::string(scene) + ".csb"));
+    std::vector<uint8_t> csb = engine.frameOf(gx::CSLoader::createNode(std::string(scene) + ".csb"));
     std::vector<uint8_t> xml =
-        frameOf(gx::CSLoader::getInstance()->createNodeWithFlatBuffersForSimulator(std::string(scene) + ".csd"));
+        engine.frameOf(gx::CSLoader::getInstance()->createNodeWithFlatBuffersForSimulator(std::string(scene) + ".csd"));
     ASSERT_EQ(csb.size(), xml.size());
     size_t differing = 0, drawn = 0;
     for (size_t i = 0; i < csb.size(); i += 4) {
