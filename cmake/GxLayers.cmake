@@ -44,7 +44,8 @@ set(GX_LAYER_extensions engine/extensions/)
 set(GX_LAYER_hot_update engine/network/AssetsManager.h engine/network/AssetsManager.cpp)
 set(GX_LAYER_studio engine/editor-support/studio/ engine/editor-support/studio/loader/
   engine/editor-support/studio/widget-readers/
-  engine/editor-support/studio/timeline/ engine/editor-support/studio/armature/)
+  engine/editor-support/studio/timeline/ engine/editor-support/studio/armature/
+  engine/editor-support/studio/components/)
 set(GX_LAYER_ccb engine/editor-support/ccb/)
 set(GX_LAYER_director engine/base/Director.cpp engine/base/Console.cpp engine/base/Utils.cpp)
 set(GX_LAYER_lua engine/scripting/lua/)

@@ -49,7 +49,8 @@ def load_schema():
     names = ["CSParseBinary", "NodeTree", "Options", "WidgetOptions", "LayoutComponentTable", "ResourceData",
              "SingleNodeOptions", "SpriteOptions", "ProjectNodeOptions", "RotationSkew", "Position", "Scale",
              "AnchorPoint", "Color", "FlatSize", "NodeAction", "TimeLine", "Frame", "PointFrame", "ScaleFrame",
-             "ColorFrame", "TextureFrame", "EventFrame", "IntFrame", "BoolFrame", "InnerActionFrame", "AnimationInfo"]
+             "ColorFrame", "TextureFrame", "EventFrame", "IntFrame", "BoolFrame", "InnerActionFrame", "AnimationInfo",
+             "ParticleSystemOptions", "GameMapOptions", "ComAudioOptions", "ResourceItemData", "CSArmatureNodeOption"]
     return {name: importlib.import_module("studio.csb." + name) for name in names}
 
 

@@ -8,7 +8,10 @@
 
 #include "CSParseBinary_generated.h"
 #include "2d/Node.h"
+#include "editor-support/studio/loader/ArmatureNodeReader.h"
+#include "editor-support/studio/loader/GameMapReader.h"
 #include "editor-support/studio/loader/NodeReader.h"
+#include "editor-support/studio/loader/ParticleReader.h"
 #include "editor-support/studio/loader/ProjectNodeReader.h"
 #include "editor-support/studio/loader/SingleNodeReader.h"
 #include "editor-support/studio/loader/SpriteReader.h"
@@ -130,6 +133,45 @@ TEST(XmlOptionsTest, SpritesAndProjectNodesTakeTheirFileData) {
   gx::Node* node = studio::SingleNodeReader::getInstance()->createNodeWithFlatBuffers(single.table());
   EXPECT_EQ(node->getName(), "plain");
   EXPECT_EQ(node->getTag(), 4);
+}
+
+TEST(XmlOptionsTest, ParticleAndMapNodesTakeTheirFileAsAFileWhateverItsType) {
+  const char* xml = R"(<N Name="fx"><FileData Type="PlistSubImage" Path="fx.plist" Plist="sheet.plist" /></N>)";
+  Conversion particle(studio::ParticleReader::getInstance(), xml);
+  const auto* particleFile = particle.as<studio::csb::ParticleSystemOptions>()->fileNameData();
+  EXPECT_EQ(particle.as<studio::csb::ParticleSystemOptions>()->nodeOptions()->name()->str(), "fx");
+  EXPECT_EQ(particleFile->path()->str(), "fx.plist");
+  EXPECT_EQ(particleFile->plistFile()->str(), "sheet.plist");
+  EXPECT_EQ(particleFile->resourceType(), 0);
+  Conversion map(studio::GameMapReader::getInstance(), xml);
+  EXPECT_EQ(map.as<studio::csb::GameMapOptions>()->fileNameData()->resourceType(), 0);
+  EXPECT_EQ(map.as<studio::csb::GameMapOptions>()->fileNameData()->path()->str(), "fx.plist");
+}
+
+TEST(XmlOptionsTest, ArmatureNodeFlagsAreTrueOnlyWhenWrittenTrue) {
+  struct Case {
+    const char* xml;
+    bool isLoop, isAutoPlay;
+    const char* movement;
+    const char* path;
+  };
+  const Case cases[] = {
+      {R"(<N IsLoop="True" IsAutoPlay="True" CurrentAnimationName="walk">
+            <FileData Type="Normal" Path="anim/hero.ExportJson" /></N>)",
+       true, true, "walk", "anim/hero.ExportJson"},
+      {R"(<N IsLoop="true" CurrentAnimationName="run" />)", false, false, "run", ""},
+      {R"(<N />)", false, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    Conversion conversion(ArmatureNodeReader::getInstance(), c.xml);
+    const auto* options = conversion.as<studio::csb::CSArmatureNodeOption>();
+    EXPECT_EQ(options->isLoop(), c.isLoop) << c.xml;
+    EXPECT_EQ(options->isAutoPlay(), c.isAutoPlay) << c.xml;
+    EXPECT_EQ(options->currentAnimationName()->str(), c.movement) << c.xml;
+    ASSERT_NE(options->fileData(), nullptr);
+    EXPECT_EQ(options->fileData()->path()->str(), c.path) << c.xml;
+    EXPECT_EQ(options->fileData()->type(), 0);
+  }
 }
 
 }  // namespace

@@ -10,8 +10,11 @@
 #include "base/Data.h"
 #include "base/ObjectFactory.h"
 #include "editor-support/studio/GUIReader.h"
+#include "editor-support/studio/loader/ArmatureNodeReader.h"
 #include "editor-support/studio/loader/FlatBuffersSerialize.h"
+#include "editor-support/studio/loader/GameMapReader.h"
 #include "editor-support/studio/loader/NodeReader.h"
+#include "editor-support/studio/loader/ParticleReader.h"
 #include "editor-support/studio/loader/ProjectNodeReader.h"
 #include "editor-support/studio/loader/SingleNodeReader.h"
 #include "editor-support/studio/loader/SpriteReader.h"
@@ -51,6 +54,8 @@ const ReaderEntry kNodeReaders[] = {
     {"NodeReader", &studio::NodeReader::createInstance},
     {"SingleNodeReader", &studio::SingleNodeReader::createInstance},
     {"SpriteReader", &studio::SpriteReader::createInstance},
+    {"ParticleReader", &studio::ParticleReader::createInstance},
+    {"GameMapReader", &studio::GameMapReader::createInstance},
     {"ButtonReader", &studio::ButtonReader::createInstance},
     {"CheckBoxReader", &studio::CheckBoxReader::createInstance},
     {"ImageViewReader", &studio::ImageViewReader::createInstance},
@@ -64,6 +69,7 @@ const ReaderEntry kNodeReaders[] = {
     {"ScrollViewReader", &studio::ScrollViewReader::createInstance},
     {"PageViewReader", &studio::PageViewReader::createInstance},
     {"ListViewReader", &studio::ListViewReader::createInstance},
+    {"ArmatureNodeReader", &ArmatureNodeReader::createInstance},
 };
 
 // The text after the last "." (the whole name when there is none).

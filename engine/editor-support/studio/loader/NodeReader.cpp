@@ -7,6 +7,7 @@
 #include <tinyxml2.h>
 
 #include "CSParseBinary_generated.h"
+#include "2d/Label.h"
 #include "2d/Node.h"
 #include "editor-support/studio/TextToNumber.h"
 #include "editor-support/studio/timeline/ActionTimelineData.h"
@@ -198,6 +199,12 @@ NodeReader::FileDataAttributes NodeReader::readFileData(const tinyxml2::XMLEleme
   return file;
 }
 
+flatbuffers::Offset<csb::ResourceData> NodeReader::createFileResource(const tinyxml2::XMLElement* objectData,
+                                                                    flatbuffers::FlatBufferBuilder& builder) {
+  FileDataAttributes file = readFileData(objectData);
+  return csb::CreateResourceData(builder, builder.CreateString(file.path), builder.CreateString(file.plist), 0);
+}
+
 // ---------------------------------------------------------------------------
 // WidgetOptions → node
 // ---------------------------------------------------------------------------
@@ -280,6 +287,17 @@ void NodeReader::setLayoutComponentPropsWithFlatBuffers(gx::Node* node, const fl
   layout->setBottomMargin(table->bottomMargin());
   layout->setLeftMargin(table->leftMargin());
   layout->setRightMargin(table->rightMargin());
+}
+
+gx::Node* NodeReader::createErrorNode(const flatbuffers::Table* nodeOptions, const std::string& text) {
+  gx::Node* node = gx::Node::create();
+  getInstance()->setPropsWithFlatBuffers(node, nodeOptions);
+  // The label's text is set, never used as a format: a path may hold '%'.
+  if (gx::Label* label = gx::Label::create()) {
+    label->setString(text);
+    node->addChild(label);
+  }
+  return node;
 }
 
 gx::Node* NodeReader::createNodeWithFlatBuffers(const flatbuffers::Table* nodeOptions) {

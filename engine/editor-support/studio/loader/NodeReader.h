@@ -15,6 +15,7 @@ namespace studio {
 
 namespace csb {
 struct WidgetOptions;
+struct ResourceData;
 }
 
 class NodeReader : public gx::Ref, public NodeReaderProtocol {
@@ -46,6 +47,16 @@ class NodeReader : public gx::Ref, public NodeReaderProtocol {
   static flatbuffers::Offset<flatbuffers::Table> createWidgetOptions(const tinyxml2::XMLElement* objectData,
                                                                      flatbuffers::FlatBufferBuilder* builder,
                                                                      bool withCallbacks);
+
+  // The ResourceData of a node element's "FileData" reference ("Path" and "Plist"), written
+  // with type 0 whatever its "Type" says: the readers of one-file nodes take only files.
+  static flatbuffers::Offset<csb::ResourceData> createFileResource(const tinyxml2::XMLElement* objectData,
+                                                                   flatbuffers::FlatBufferBuilder& builder);
+
+  // A plain node with the common properties of `nodeOptions` and a child label reading `text`:
+  // what a reader builds in place of a node whose resource is missing or unusable, so the
+  // tree keeps its shape and shows the problem.
+  static gx::Node* createErrorNode(const flatbuffers::Table* nodeOptions, const std::string& text);
 
   // The layout component part of setPropsWithFlatBuffers.
   void setLayoutComponentPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* nodeOptions);

@@ -1,7 +1,7 @@
-// What the fuzz targets of the editor's node files share: the director over a headless GL view,
-// so that sprites and their "missed" labels are made for real, and a scratch folder as the only
-// search path holding an image "red.png" and a sheet "cells.plist" (frame "green_cell.png")
-// with its image. Every other name is missing unless the target writes it there.
+// What the node-file fuzz targets share: the director over a headless GL view, so that
+// sprites and labels are made for real, and a scratch folder, the only search path, holding
+// an image "red.png" and a sheet "cells.plist" (one frame, "green_cell.png") with its image
+// "cells.png". Every other name is missing unless the target writes it there.
 #pragma once
 
 #include <string>
@@ -15,8 +15,8 @@
 
 namespace gxfuzz {
 
-// Sets all of the above up under the view name `viewName`; returns the folder. Once per process.
-inline std::string setUpStudioFiles(const char* viewName) {
+// Sets everything up and returns the scratch folder; call it once per process.
+inline std::string setUpStudioFolder(const char* viewName) {
   static const char kSheet[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
 <key>frames</key><dict>

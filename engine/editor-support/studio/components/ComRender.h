@@ -1,0 +1,52 @@
+// What a 1.x scene's game object draws: a sprite, a tile map, a particle system, an armature
+// or a UI widget tree, built from the component's record and held by the component. Adding
+// the component to a node puts the render node under that node; removing it takes the node
+// out again. The scene may instead take the node out of the component and use it as the game
+// object itself.
+#pragma once
+
+#include <string>
+
+#include "2d/Component.h"
+#include "base/Macros.h"
+#include "base/ObjectFactory.h"
+#include "base/RefPtr.h"
+
+namespace gx {
+class Node;
+}
+
+namespace studio {
+
+struct ComponentRecord;
+
+class ComRender : public gx::Component {
+ public:
+  GX_CREATE_FUNC(ComRender)
+  static ComRender* create(gx::Node* node, const char* comName);
+  static gx::Ref* createInstance();
+  static gx::ObjectFactory::TInfo __Type;
+
+  void onEnter() override;
+  void onExit() override;
+  // Builds the render node that the record names; false when it names none or it fails.
+  bool serialize(void* r) override;
+  virtual gx::Node* getNode();
+  virtual void setNode(gx::Node* node);
+
+ protected:
+  ComRender();
+  ComRender(gx::Node* node, const char* comName);
+  ~ComRender() override;
+
+ private:
+  // The node of a resource of type 0 (a file) or 1 (a frame of a sheet); null for none.
+  gx::Node* fileNode(const ComponentRecord& record, const std::string& path);
+  gx::Node* frameNode(const ComponentRecord& record, const std::string& plistPath);
+  // An armature from its JSON or binary data file, playing the record's movement.
+  gx::Node* armatureNode(const ComponentRecord& record, const std::string& path, bool binary);
+
+  gx::RefPtr<gx::Node> _render;  // the node shown
+};
+
+}  // namespace studio

@@ -1,0 +1,34 @@
+// The reader of armature nodes of a .csb tree (class "ArmatureNode"): a skeletal armature
+// loaded from an armature data file, showing or playing one of its movements. The data
+// file's folder joins the search paths so that the images it names are found beside it.
+// Unlike the other node readers it lives outside the studio namespace.
+#pragma once
+
+#include <string>
+
+#include "base/ObjectFactory.h"
+#include "base/Ref.h"
+#include "editor-support/studio/loader/NodeReaderProtocol.h"
+
+class ArmatureNodeReader : public gx::Ref, public studio::NodeReaderProtocol {
+ public:
+  ArmatureNodeReader() = default;
+  ~ArmatureNodeReader() override = default;
+
+  static ArmatureNodeReader* getInstance();
+  static gx::Ref* createInstance();
+
+  flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
+      const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
+  // Loads the data file and sets up the armature and its movement; not the common properties.
+  void setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* armatureOptions) override;
+  gx::Node* createNodeWithFlatBuffers(const flatbuffers::Table* armatureOptions) override;
+  bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier,
+                                    const flatbuffers::Table* options) const override;
+
+  // The armature a data file holds: its last path segment ("/" or "\\") without the suffix.
+  std::string getArmatureName(const std::string& exportJsonPath);
+
+ private:
+  static gx::ObjectFactory::TInfo __Type;
+};

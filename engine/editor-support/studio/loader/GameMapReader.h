@@ -1,0 +1,45 @@
+// The reader of tile-map nodes of a .csb tree (class "GameMap"): a tile map from a TMX file,
+// carrying the node's common properties, once its layers are seen to use tile numbers that
+// its tilesets hold. A missing file shows as a plain node with a "<path> missed" label, a map
+// with a layer of no usable tile as one whose label names that layer; a file that exists but
+// does not load leaves the node out.
+#pragma once
+
+#include <string>
+
+#include "base/ObjectFactory.h"
+#include "base/Ref.h"
+#include "editor-support/studio/loader/NodeReaderProtocol.h"
+
+namespace gx {
+class TMXMapInfo;
+}
+
+namespace studio {
+
+class GameMapReader : public gx::Ref, public NodeReaderProtocol {
+ public:
+  GameMapReader() = default;
+  ~GameMapReader() override = default;
+
+  static GameMapReader* getInstance();
+  static gx::Ref* createInstance();
+
+  flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
+      const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
+  // The common properties only.
+  void setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* gameMapOptions) override;
+  gx::Node* createNodeWithFlatBuffers(const flatbuffers::Table* gameMapOptions) override;
+  bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier,
+                                    const flatbuffers::Table* options) const override;
+
+  // Whether every visible layer of the map uses, on some tile, a tile number that one of its
+  // tilesets starts at or below; when not, `layerName` is the first layer that fails (empty
+  // when the map has no layers at all).
+  static bool checkGids(const gx::TMXMapInfo& mapInfo, std::string& layerName);
+
+ private:
+  static gx::ObjectFactory::TInfo __Type;
+};
+
+}  // namespace studio
