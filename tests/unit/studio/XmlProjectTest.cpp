@@ -319,11 +319,13 @@ TEST_F(XmlProjectTest, ClassTypesPickTheReaderAndKeepTheirOwnName) {
       <AbstractNodeData Name="plain"/>
       <AbstractNodeData Name="panel" ctype="PanelObjectData" CustomClassName="MyPanel"/>
       <AbstractNodeData Name="nobody" ctype="GhostObjectData"><Children><AbstractNodeData Name="kid"/></Children>
+      </AbstractNodeData>
+      <AbstractNodeData Name="sparks" ctype="ParticleObjectData"><FileData Type="Normal" Path="sparks.plist"/>
       </AbstractNodeData></Children></ObjectData>)");
   withBuffer(file, [](const csb::CSParseBinary* file) {
     ASSERT_NE(file, nullptr);
     const auto* children = file->nodeTree()->children();
-    ASSERT_EQ(children->size(), 3u);
+    ASSERT_EQ(children->size(), 4u);
     EXPECT_EQ(children->Get(0)->classname()->str(), "Node");
     EXPECT_NE(children->Get(0)->options(), nullptr);
     EXPECT_EQ(children->Get(1)->classname()->str(), "Panel");
@@ -332,6 +334,9 @@ TEST_F(XmlProjectTest, ClassTypesPickTheReaderAndKeepTheirOwnName) {
     EXPECT_EQ(panel->widgetOptions()->name()->str(), "panel") << "read by the layout reader";
     EXPECT_EQ(children->Get(2)->options(), nullptr) << "no reader, no options";
     EXPECT_EQ(children->Get(2)->children()->size(), 1u) << "its children still convert";
+    EXPECT_EQ(children->Get(3)->classname()->str(), "Particle");
+    const auto* particles = reinterpret_cast<const csb::ParticleSystemOptions*>(children->Get(3)->options()->data());
+    EXPECT_EQ(particles->fileNameData()->path()->str(), "sparks.plist") << "read by the particle reader";
   });
   // The simulator road ignores the custom class name: the panel is a layout, not "MyPanel".
   Node* root = loadXml(file);
