@@ -4,7 +4,10 @@
 // node puts it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "2d/Scene.h"
 #include "editor-support/studio/loader/CSLoader.h"
@@ -37,6 +40,31 @@ TEST(StudioSceneRenderTest, TheLoadedSceneShowsEverySpriteWhereItsOptionsPutIt) 
   const int emptyPixels = engine.countPixels(0, 145, 240, 160, [](const gxtest::Pixel& p) { return p.r > 0; });
   EXPECT_EQ(emptyPixels, 0) << "nothing else is drawn along the top";
   if (HasFailure() || std::getenv("GX_SAVE_FRAMES")) engine.save(gxtest::SceneHarness::outputPath("studio_scene.png"));
+}
+
+// The editor's XML document of a scene, loaded on the simulator road, draws exactly the frame
+// that the .csb file of the scene draws.
+TEST(StudioSceneRenderTest, TheXmlDocumentOfASceneDrawsTheSameFrameAsItsCsbFile) {
+  gxtest::SceneHarness engine{240, 160, gxtest::SceneHarness::View::Flat2D};
+  ASSERT_TRUE(engine.ok());
+  gx::FileUtils::getInstance()->addSearchPath(gxtest::dataPath("studio"), true);
+  gx::FileUtils::getInstance()->addSearchPath(gxtest::dataPath(""), true);
+  for (const char* scene : {"scene", "studio/widgets/all"}) {
+    SCOPED_TRACE(scene);
+    std::vector<uint8_t> csb = engine.frameOf(gx::CSLoader::createNode(std::string(scene) + ".csb"));
+    std::vector<uint8_t> xml =
+        engine.frameOf(gx::CSLoader::getInstance()->createNodeWithFlatBuffersForSimulator(std::string(scene) + ".csd"));
+    ASSERT_EQ(csb.size(), xml.size());
+    size_t differing = 0, drawn = 0;
+    for (size_t i = 0; i < csb.size(); i += 4) {
+      differing += csb[i] != xml[i] || csb[i + 1] != xml[i + 1] || csb[i + 2] != xml[i + 2] ? 1 : 0;
+      drawn += csb[i] + csb[i + 1] + csb[i + 2] > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0u) << "pixels that differ between the two frames";
+    EXPECT_GT(drawn, 1000u) << "the frames are not empty";
+    if (HasFailure() || std::getenv("GX_SAVE_FRAMES")) engine.save(gxtest::SceneHarness::outputPath("studio_xml.png"));
+  }
+  gx::CSLoader::destroyInstance();
 }
 
 }  // namespace

@@ -95,20 +95,11 @@ TEST(WidgetReadersLayoutFileRenderTest, TheJsonAndBinaryLayoutsDrawWhatTheCsbFil
   gxtest::SceneHarness engine{240, 160, gxtest::SceneHarness::View::Flat2D};
   ASSERT_TRUE(engine.ok());
   gx::FileUtils::getInstance()->addSearchPath(gxtest::dataPath(""), true);
-  auto frameOf = [&engine](gx::Node* root) {
-    EXPECT_NE(root, nullptr);
-    if (root == nullptr) return std::vector<uint8_t>();
-    engine.scene()->addChild(root);
-    engine.drawFrame();
-    std::vector<uint8_t> frame = engine.frame();
-    root->removeFromParent();
-    return frame;
-  };
-  std::vector<uint8_t> csb = frameOf(gx::CSLoader::createNode("studio/widgets/all.csb"));
+  std::vector<uint8_t> csb = engine.frameOf(gx::CSLoader::createNode("studio/widgets/all.csb"));
   std::vector<uint8_t> json =
-      frameOf(studio::GUIReader::getInstance()->widgetFromJsonFile("studio/widgets/all.json"));
+      engine.frameOf(studio::GUIReader::getInstance()->widgetFromJsonFile("studio/widgets/all.json"));
   std::vector<uint8_t> binary =
-      frameOf(studio::GUIReader::getInstance()->widgetFromBinaryFile("studio/widgets/all.bin"));
+      engine.frameOf(studio::GUIReader::getInstance()->widgetFromBinaryFile("studio/widgets/all.bin"));
   gx::CSLoader::destroyInstance();
   ASSERT_EQ(csb.size(), json.size());
   ASSERT_EQ(csb.size(), binary.size());

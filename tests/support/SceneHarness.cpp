@@ -78,6 +78,15 @@ gx::Director* SceneHarness::director() const {
   return gx::Director::getInstance();
 }
 
+std::vector<uint8_t> SceneHarness::frameOf(gx::Node* root) {
+  EXPECT_NE(root, nullptr);
+  if (root == nullptr) return std::vector<uint8_t>();
+  scene()->addChild(root);
+  drawFrame();
+  root->removeFromParent();
+  return frame_;
+}
+
 void SceneHarness::drawFrame() {
   if (surface_ == nullptr) return;
   clock_.advance();

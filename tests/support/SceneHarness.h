@@ -21,6 +21,7 @@ namespace gx {
 class CCEAGLView;
 class Director;
 class GLView;
+class Node;
 class Scene;
 }  // namespace gx
 namespace host {
@@ -71,6 +72,9 @@ class SceneHarness {
   Pixel pixelAt(int x, int y) const;
   // Pixels inside [x0, x1) x [y0, y1) that satisfy the predicate.
   int countPixels(int x0, int y0, int x1, int y1, const std::function<bool(const Pixel&)>& predicate) const;
+  // The frame of one tree: the root joins the scene for one frame drawn, then leaves it. A
+  // null root fails the test and gives an empty frame.
+  std::vector<uint8_t> frameOf(gx::Node* root);
   // The last frame, RGBA, rows bottom-up.
   const std::vector<uint8_t>& frame() const { return frame_; }
   // Draw calls and vertices the renderer counted in the last frame.

@@ -4,7 +4,9 @@
 // road must agree on, another the differences the roads keep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "editor-support/studio/CocoLoader.h"
 #include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/loader/CSLoader.h"
+#include "editor-support/studio/loader/FlatBuffersSerialize.h"
 #include "editor-support/studio/widget-readers/ButtonReader.h"
 #include "editor-support/studio/widget-readers/CheckBoxReader.h"
 #include "editor-support/studio/widget-readers/ImageResource.h"
@@ -52,6 +55,12 @@ namespace {
 
 using namespace gx::ui;
 namespace csb = studio::csb;
+
+// The sheets the readers registered with the converter, from the `from`th on.
+std::vector<std::string> sheetsRegistered(size_t from = 0) {
+  const std::vector<std::string>& all = studio::FlatBuffersSerialize::getInstance()->getTextures();
+  return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+}
 
 // The texts of the labels a reader added to the node.
 std::vector<std::string> labelTexts(gx::Node* node) {
@@ -520,13 +529,12 @@ TEST_F(WidgetReadersTest, AnImageThatLoadsAddsNoLabelAndAMissingOneKeepsTheImage
 // The XML road's resource types: frames register their sheet for the root's textures; a
 // font resource never does.
 TEST_F(WidgetReadersTest, FramesOfTheXmlSourceRegisterTheirSheetAndFontsDoNot) {
-  studio::conversionTextures().clear();
+  const size_t before = sheetsRegistered().size();
   fromXml<Button>(studio::ButtonReader::getInstance(), R"(<ObjectData>
       <NormalFileData Type="PlistSubImage" Path="a.png" Plist="sheet.plist"/>
       <PressedFileData Type="Normal" Path="b.png" Plist="other.plist"/>
       <FontResource Type="PlistSubImage" Path="f.ttf" Plist="fonts.plist"/></ObjectData>)");
-  EXPECT_EQ(studio::conversionTextures(), std::vector<std::string>{"sheet.plist"});
-  studio::conversionTextures().clear();
+  EXPECT_EQ(sheetsRegistered(before), std::vector<std::string>{"sheet.plist"});
 }
 
 // Page views take layouts as pages and list views widgets as items; other children drop.
@@ -592,20 +600,19 @@ TEST(WidgetReadersSimulatorTest, MarkedSubImageIsAFileOnlyOnceTheSimulatorConver
     const auto* options = flatbuffers::GetRoot<csb::ButtonOptions>(builder.GetBufferPointer());
     return options->normalData()->resourceType();
   };
-  studio::conversionTextures().clear();
+  const size_t before = sheetsRegistered().size();
   EXPECT_EQ(convertedType(), 1);
-  EXPECT_EQ(studio::conversionTextures(), std::vector<std::string>{"sheet.plist"})
-      << "a frame registers its sheet";
-  studio::conversionTextures().clear();
+  EXPECT_EQ(sheetsRegistered(before), std::vector<std::string>{"sheet.plist"}) << "a frame registers its sheet";
   EXPECT_EXIT(
       {
-        studio::setSimulatorConversion();
-        bool file = convertedType() == 0 && studio::conversionTextures().empty() &&
+        studio::FlatBuffersSerialize::getInstance()->setSimulator();
+        const size_t registered = sheetsRegistered().size();
+        bool file = convertedType() == 0 && sheetsRegistered().size() == registered &&
                     studio::LayoutReader::getInstance()->getResourceType("MarkedSubImage") == 0;
         std::exit(file ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
-  EXPECT_FALSE(studio::isSimulatorConversion()) << "this process never ran the simulator's converter";
+  EXPECT_FALSE(studio::FlatBuffersSerialize::getInstance()->isSimulator()) << "this process never ran the simulator's converter";
 }
 
 }  // namespace

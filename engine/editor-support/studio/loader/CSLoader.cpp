@@ -1,6 +1,7 @@
 #include "editor-support/studio/loader/CSLoader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "CSParseBinary_generated.h"
 #include "2d/Node.h"
@@ -12,6 +13,7 @@
 #include "editor-support/studio/components/ComAudio.h"
 #include "editor-support/studio/loader/ArmatureNodeReader.h"
 #include "editor-support/studio/loader/ComAudioReader.h"
+#include "editor-support/studio/loader/FlatBuffersSerialize.h"
 #include "editor-support/studio/loader/GameMapReader.h"
 #include "editor-support/studio/loader/NodeReader.h"
 #include "editor-support/studio/loader/ParticleReader.h"
@@ -33,6 +35,7 @@
 #include "editor-support/studio/widget-readers/TextFieldReader.h"
 #include "editor-support/studio/widget-readers/TextReader.h"
 #include "platform/FileUtils.h"
+#include "ui/Helper.h"
 #include "ui/Layout.h"
 #include "ui/ListView.h"
 #include "ui/PageView.h"
@@ -98,7 +101,15 @@ void CSLoader::destroyInstance() {
 }
 
 CSLoader::CSLoader() {
-  for (const ReaderEntry& reader : kNodeReaders) ObjectFactory::TInfo(reader.name, reader.creator);
+  registerNodeReaders(false);
+}
+
+void CSLoader::registerNodeReaders(bool forConversion) {
+  for (const ReaderEntry& reader : kNodeReaders) {
+    // Armature nodes have no XML mapping: the converter leaves their reader out.
+    if (forConversion && std::strcmp(reader.name, "ArmatureNodeReader") == 0) continue;
+    ObjectFactory::TInfo(reader.name, reader.creator);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -138,12 +149,17 @@ Node* CSLoader::nodeWithFlatBuffersFile(const std::string& fileName) {
     return nullptr;
   }
 
-  flatbuffers::Verifier verifier(data.getBytes(), static_cast<size_t>(data.getSize()), verifierLimits());
+  return buildBuffer(data.getBytes(), static_cast<size_t>(data.getSize()), fileName, fullPath, false);
+}
+
+Node* CSLoader::buildBuffer(const uint8_t* bytes, size_t size, const std::string& fileName,
+                            const std::string& fullPath, bool simulator) {
+  flatbuffers::Verifier verifier(bytes, size, verifierLimits());
   if (!studio::csb::VerifyCSParseBinaryBuffer(verifier)) {
     log("CSLoader: %s is not a sound .csb file", fileName.c_str());
     return nullptr;
   }
-  const studio::csb::CSParseBinary* file = studio::csb::GetCSParseBinary(data.getBytes());
+  const studio::csb::CSParseBinary* file = studio::csb::GetCSParseBinary(bytes);
   if (const auto* textures = file->textures()) {
     for (const flatbuffers::String* plist : *textures) {
       SpriteFrameCache::getInstance()->addSpriteFramesWithFile(plist->str());
@@ -154,7 +170,7 @@ Node* CSLoader::nodeWithFlatBuffersFile(const std::string& fileName) {
   flatbuffers::Verifier* outerVerifier = _verifier;
   _verifier = &verifier;
   _fileStack.push_back(fullPath);
-  Node* node = nodeWithFlatBuffers(file->nodeTree());
+  Node* node = buildSubtree(file->nodeTree(), simulator);
   _fileStack.pop_back();
   _verifier = outerVerifier;
   return node;
@@ -175,6 +191,14 @@ bool CSLoader::verifyBuffer(const uint8_t* bytes, size_t size) {
 }
 
 Node* CSLoader::nodeWithFlatBuffers(const studio::csb::NodeTree* nodetree) {
+  return buildSubtree(nodetree, false);
+}
+
+Node* CSLoader::nodeWithFlatBuffersForSimulator(const studio::csb::NodeTree* nodetree) {
+  return buildSubtree(nodetree, true);
+}
+
+Node* CSLoader::buildSubtree(const studio::csb::NodeTree* nodetree, bool simulator) {
   if (nodetree == nullptr) return nullptr;
   std::string classname = textOf(nodetree->classname());
   const auto* options =
@@ -182,18 +206,23 @@ Node* CSLoader::nodeWithFlatBuffers(const studio::csb::NodeTree* nodetree) {
 
   Node* node = nullptr;
   if (classname == "ProjectNode") {
-    node = createProjectNode(options);
+    node = createProjectNode(options, simulator);
   } else if (classname == "SimpleAudio") {
     node = createAudioNode(options);
   } else {
-    node = createNodeWithReader(nodetree, classname, options);
+    // The simulator road picks the reader by the class name alone.
+    std::string customClassName = textOf(nodetree->customClassName());
+    if (!simulator && !customClassName.empty()) classname = customClassName;
+    node = createNodeWithReader(classname, options);
   }
   if (node == nullptr) return nullptr;
 
   if (const auto* children = nodetree->children()) {
     for (const studio::csb::NodeTree* childTree : *children) {
-      Node* child = nodeWithFlatBuffers(childTree);
+      Node* child = buildSubtree(childTree, simulator);
       if (child != nullptr) attachChild(node, child);
+      // The editor's source lays the children out as it goes, whether or not one came back.
+      if (simulator) ui::Helper::doLayout(node);
     }
   }
   return node;
@@ -213,10 +242,7 @@ void CSLoader::attachChild(Node* parent, Node* child) {
   parent->addChild(child);
 }
 
-Node* CSLoader::createNodeWithReader(const studio::csb::NodeTree* nodetree, std::string classname,
-                                     const flatbuffers::Table* options) {
-  std::string customClassName = textOf(nodetree->customClassName());
-  if (!customClassName.empty()) classname = customClassName;
+Node* CSLoader::createNodeWithReader(const std::string& classname, const flatbuffers::Table* options) {
   Ref* object = ObjectFactory::getInstance()->createObject(getGUIClassName(classname) + "Reader");
   auto* reader = dynamic_cast<studio::NodeReaderProtocol*>(object);
   if (reader == nullptr || !verifyOptions(*reader, options, classname)) return nullptr;
@@ -229,7 +255,7 @@ Node* CSLoader::createNodeWithReader(const studio::csb::NodeTree* nodetree, std:
   return node;
 }
 
-Node* CSLoader::createProjectNode(const flatbuffers::Table* options) {
+Node* CSLoader::createProjectNode(const flatbuffers::Table* options, bool simulator) {
   studio::ProjectNodeReader* reader = studio::ProjectNodeReader::getInstance();
   if (!verifyOptions(*reader, options, "ProjectNode")) return nullptr;
   const auto* projectOptions = reinterpret_cast<const studio::csb::ProjectNodeOptions*>(options);
@@ -240,10 +266,13 @@ Node* CSLoader::createProjectNode(const flatbuffers::Table* options) {
   if (!fileName.empty() && FileUtils::getInstance()->isFileExist(fileName) && canEmbed(fileName)) {
     // The outer tree's handler stays the handler of the nodes built after the embedded tree.
     Node* outerRoot = _rootNode;
-    node = nodeWithFlatBuffersFile(fileName);
+    node = simulator ? createNodeWithFlatBuffersForSimulator(fileName) : nodeWithFlatBuffersFile(fileName);
     _rootNode = outerRoot;
     if (node == nullptr) return nullptr;
-    action = studio::timeline::ActionTimelineCache::getInstance()->createActionWithFlatBuffersFile(fileName);
+    studio::timeline::ActionTimelineCache* timelines = studio::timeline::ActionTimelineCache::getInstance();
+    // The simulator's timeline converts the embedded document once more.
+    action = simulator ? timelines->createActionWithFlatBuffersForSimulator(fileName)
+                       : timelines->createActionWithFlatBuffersFile(fileName);
   } else {
     node = Node::create();
   }
@@ -293,6 +322,23 @@ bool CSLoader::verifyOptions(const studio::NodeReaderProtocol& reader, const fla
   log("CSLoader: %s: the options of a \"%s\" node are not its reader's table; the node is left out",
       _fileStack.empty() ? "" : _fileStack.back().c_str(), classname.c_str());
   return false;
+}
+
+// ---------------------------------------------------------------------------
+// The simulator road
+// ---------------------------------------------------------------------------
+
+Node* CSLoader::createNodeWithFlatBuffersForSimulator(const std::string& filename) {
+  studio::FlatBuffersSerialize* converter = studio::FlatBuffersSerialize::getInstance();
+  converter->setSimulator();
+  flatbuffers::FlatBufferBuilder* builder = converter->createFlatBuffersWithXMLFileForSimulator(filename);
+  if (builder == nullptr) return nullptr;
+  // The converted buffer is read like a file's: verified, its sheets loaded, its tree built.
+  Node* node = buildBuffer(builder->GetBufferPointer(), builder->GetSize(), filename,
+                           FileUtils::getInstance()->fullPathForFilename(filename), true);
+  _rootNode = nullptr;
+  converter->deleteFlatBufferBuilder();
+  return node;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 // The one entry point through which a game loads an editor export as a node tree: a ".csb"
-// file (the FlatBuffers node file) on the file road, or the editor's JSON export of a node
-// tree (".json", ".ExportJson") on the JSON road, whose nodes are made by loaders registered
-// by class name and whose widgets are filled by the 1.x widget property readers. For every
-// node of a .csb file the loader picks a node reader by class name through the object
+// file (the FlatBuffers node file) on the file road, the editor's XML project document
+// converted in memory into the same layout on the simulator road, or the editor's JSON export of
+// a node tree (".json", ".ExportJson") on the JSON road, whose nodes are made by loaders
+// registered by class name and whose widgets are filled by the 1.x widget property readers. For
+// every node of a .csb file the loader picks a node reader by class name through the object
 // factory, lets it create the node and apply its options, and links the nodes into the tree;
 // "ProjectNode" nodes, which embed another .csb file, and "SimpleAudio" nodes, plain nodes
 // with an audio component, it builds itself. It also binds the widget callbacks a file names
@@ -74,6 +75,9 @@ class CSLoader : public ScriptHeldObject {
   static void destroyInstance();
 
   CSLoader();
+  // Registers the node readers with the object factory under their names, in the loader's
+  // order. `forConversion` leaves out the readers that the XML converter never calls.
+  static void registerNodeReaders(bool forConversion);
   // Fills the JSON road's registries; entries already there stay, so a second call changes nothing.
   void init();
   void purge() {}
@@ -93,6 +97,13 @@ class CSLoader : public ScriptHeldObject {
   // One subtree of a buffer. Within a file load its options are verified against the
   // reader's table; called on its own it reads a buffer the caller has verified.
   Node* nodeWithFlatBuffers(const studio::csb::NodeTree* nodetree);
+
+  // The simulator road: the tree of an editor XML project document, converted in memory;
+  // project nodes embed XML documents, converted in turn. The callback handler is forgotten.
+  Node* createNodeWithFlatBuffersForSimulator(const std::string& filename);
+  // One subtree of a converted buffer: as nodeWithFlatBuffers, but the class name alone picks
+  // the reader, project nodes embed XML documents, and each child position lays out the node.
+  Node* nodeWithFlatBuffersForSimulator(const studio::csb::NodeTree* nodetree);
 
   // A new timeline of an export, by the same suffixes as createNode.
   static studio::timeline::ActionTimeline* createTimeline(const std::string& filename);
@@ -146,11 +157,14 @@ class CSLoader : public ScriptHeldObject {
   using ComponentLoader = std::function<Component*(const rapidjson::Value& component)>;
 
   static flatbuffers::Verifier::Options verifierLimits();
-  Node* createProjectNode(const flatbuffers::Table* options);
+  // Verifies a buffer and builds its tree with `fullPath` on the stack of files being loaded.
+  Node* buildBuffer(const uint8_t* bytes, size_t size, const std::string& fileName, const std::string& fullPath,
+                    bool simulator);
+  Node* buildSubtree(const studio::csb::NodeTree* nodetree, bool simulator);
+  Node* createProjectNode(const flatbuffers::Table* options, bool simulator);
   // A plain node carrying the audio component its options describe.
   Node* createAudioNode(const flatbuffers::Table* options);
-  Node* createNodeWithReader(const studio::csb::NodeTree* nodetree, std::string classname,
-                             const flatbuffers::Table* options);
+  Node* createNodeWithReader(const std::string& classname, const flatbuffers::Table* options);
   bool verifyOptions(const studio::NodeReaderProtocol& reader, const flatbuffers::Table* options,
                      const std::string& classname);
   bool canEmbed(const std::string& fileName);
@@ -166,7 +180,8 @@ class CSLoader : public ScriptHeldObject {
   Node* _rootNode = nullptr;             // not owned: a node of the tree being built
   std::string _csBuildID = "2.1.0.0";    // the loader's build; nothing compares it
   flatbuffers::Verifier* _verifier = nullptr;  // the verifier of the file being built, or null
-  std::vector<std::string> _fileStack;   // full paths of the files being built, outermost first
+  std::vector<std::string> _fileStack;   // full paths of the files being built, outermost first (XML
+                                         // documents of the simulator road too)
   size_t _embeddedFiles = 0;             // embedded files read by the current load
 };
 

@@ -3,6 +3,7 @@
 #include "CSParseBinary_generated.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrameCache.h"
+#include "editor-support/studio/loader/FlatBuffersSerialize.h"
 #include "editor-support/studio/loader/NodeReader.h"
 #include "editor-support/studio/widget-readers/ImageResource.h"
 
@@ -28,8 +29,11 @@ flatbuffers::Offset<flatbuffers::Table> SpriteReader::createOptionsWithFlatBuffe
   if (objectData == nullptr || builder == nullptr) return 0;
   auto nodeOptions = NodeReader::getInstance()->createOptionsWithFlatBuffers(objectData, builder);
   NodeReader::FileDataAttributes file = NodeReader::readFileData(objectData);
+  const int resourceType = getResourceType(file.type);
+  // A frame's sheet joins the buffer's textures, so the loader loads it before the tree.
+  if (resourceType == 1) FlatBuffersSerialize::getInstance()->addTexture(file.plist);
   auto resource = csb::CreateResourceData(*builder, builder->CreateString(file.path),
-                                          builder->CreateString(file.plist), getResourceType(file.type));
+                                          builder->CreateString(file.plist), resourceType);
   auto options =
       csb::CreateSpriteOptions(*builder, flatbuffers::Offset<csb::WidgetOptions>(nodeOptions.o), resource);
   return flatbuffers::Offset<flatbuffers::Table>(options.o);

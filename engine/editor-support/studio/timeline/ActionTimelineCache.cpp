@@ -6,6 +6,7 @@
 #include "editor-support/studio/DictionaryHelper.h"
 #include "editor-support/studio/JsonDocument.h"
 #include "editor-support/studio/loader/CSLoader.h"
+#include "editor-support/studio/loader/FlatBuffersSerialize.h"
 #include "platform/FileUtils.h"
 
 namespace studio {
@@ -102,8 +103,18 @@ ActionTimeline* ActionTimelineCache::createActionWithFlatBuffersFile(const std::
   return action != nullptr ? action->clone() : nullptr;
 }
 
-ActionTimeline* ActionTimelineCache::createActionWithFlatBuffersForSimulator(const std::string&) {
-  return nullptr;
+ActionTimeline* ActionTimelineCache::createActionWithFlatBuffersForSimulator(const std::string& fileName) {
+  FlatBuffersSerialize* converter = FlatBuffersSerialize::getInstance();
+  converter->setSimulator();
+  flatbuffers::FlatBufferBuilder* builder = converter->createFlatBuffersWithXMLFileForSimulator(fileName);
+  if (builder == nullptr) return nullptr;
+  ActionTimeline* action = nullptr;
+  // The converter writes what the .csb road reads; the same verifier keeps its limits.
+  if (gx::CSLoader::verifyBuffer(builder->GetBufferPointer(), builder->GetSize())) {
+    action = actionOfBuffer(*csb::GetCSParseBinary(builder->GetBufferPointer()));
+  }
+  converter->deleteFlatBufferBuilder();
+  return action;
 }
 
 // ---------------------------------------------------------------------------
@@ -162,13 +173,19 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithFlatBuffersFile(cons
     gx::log("ActionTimelineCache: %s is not a sound .csb file", fileName.c_str());
     return nullptr;
   }
-  const csb::NodeAction* nodeAction = csb::GetCSParseBinary(data.getBytes())->action();
-  if (nodeAction == nullptr) return nullptr;
+  ActionTimeline* action = actionOfBuffer(*csb::GetCSParseBinary(data.getBytes()));
+  if (action == nullptr) return nullptr;
+  _animationActions.insert(fileName, action);
+  return action;
+}
 
+ActionTimeline* ActionTimelineCache::actionOfBuffer(const csb::CSParseBinary& file) {
+  const csb::NodeAction* nodeAction = file.action();
+  if (nodeAction == nullptr) return nullptr;
   ActionTimeline* action = ActionTimeline::create();
   action->setDuration(nodeAction->duration());
   action->setTimeSpeed(nodeAction->speed());
-  if (const auto* infos = csb::GetCSParseBinary(data.getBytes())->animationList()) {
+  if (const auto* infos = file.animationList()) {
     for (const csb::AnimationInfo* info : *infos) {
       action->addAnimationInfo(AnimationInfo(info->name() != nullptr ? info->name()->str() : std::string(),
                                              info->startIndex(), info->endIndex()));
@@ -179,7 +196,6 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithFlatBuffersFile(cons
       if (Timeline* timeline = loadTimelineWithFlatBuffers(timelineTable)) action->addTimeline(timeline);
     }
   }
-  _animationActions.insert(fileName, action);
   return action;
 }
 

@@ -20,6 +20,7 @@
 
 namespace studio {
 namespace csb {
+struct CSParseBinary;
 struct TimeLine;
 struct BoolFrame;
 struct PointFrame;
@@ -55,8 +56,7 @@ class ActionTimelineCache : public gx::ScriptHeldObject {
 
   ActionTimeline* createActionFromJson(const std::string& fileName);
   ActionTimeline* createActionWithFlatBuffersFile(const std::string& fileName);
-  // The editor's XML source converted in memory; the converter is not part of this engine
-  // build, so there is never an action.
+  // A new action of the editor's XML source, converted in memory; never cached.
   ActionTimeline* createActionWithFlatBuffersForSimulator(const std::string& fileName);
 
   // The cached action itself, loaded and cached first when it is not.
@@ -81,6 +81,9 @@ class ActionTimelineCache : public gx::ScriptHeldObject {
   Timeline* loadTimeline(const rapidjson::Value& json);
 
  private:
+  // The action of a verified buffer, or null when it has none.
+  ActionTimeline* actionOfBuffer(const csb::CSParseBinary& file);
+
   gx::Map<std::string, ActionTimeline*> _animationActions;  // by the file name callers pass; retained
   // JSON frame type name → the function that builds such a frame; nothing registers any.
   std::unordered_map<std::string, std::function<Frame*(const rapidjson::Value&)>> _funcs;

@@ -6,15 +6,13 @@
 #include "2d/Label.h"
 #include "2d/SpriteFrameCache.h"
 #include "base/Value.h"
+#include "editor-support/studio/loader/FlatBuffersSerialize.h"
 #include "editor-support/studio/widget-readers/ReaderSupport.h"
-#include "editor-support/studio/widget-readers/WidgetReader.h"
 #include "platform/FileUtils.h"
 
 namespace studio {
 
 namespace {
-
-bool g_simulatorConversion = false;
 
 // The name of a sheet's image, from its "metadata" "textureFileName"; empty when absent.
 std::string sheetImageName(const std::string& plistFile) {
@@ -38,21 +36,8 @@ std::string missingOfFrame(const std::string& plistFile) {
 
 }  // namespace
 
-bool isSimulatorConversion() {
-  return g_simulatorConversion;
-}
-
-void setSimulatorConversion() {
-  g_simulatorConversion = true;
-}
-
-std::vector<std::string>& conversionTextures() {
-  static std::vector<std::string> textures;
-  return textures;
-}
-
 int resourceTypeOfText(const std::string& typeText) {
-  return WidgetReader::getResourceType(typeText, isSimulatorConversion());
+  return FlatBuffersSerialize::getInstance()->getResourceType(typeText);
 }
 
 ResourceElement readResourceElement(const tinyxml2::XMLElement* element) {
@@ -77,7 +62,7 @@ flatbuffers::Offset<csb::ResourceData> createResourceData(flatbuffers::FlatBuffe
   if (!element.present) resourceType = 0;
   auto path = builder.CreateString(element.path);
   auto plist = builder.CreateString(element.plist);
-  if (registersSheet && resourceType == 1) conversionTextures().push_back(element.plist);
+  if (registersSheet && resourceType == 1) FlatBuffersSerialize::getInstance()->addTexture(element.plist);
   return csb::CreateResourceData(builder, path, plist, resourceType);
 }
 

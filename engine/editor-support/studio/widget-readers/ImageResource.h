@@ -3,15 +3,12 @@
 // (a ResourceData). On the .csb road an image that cannot be used is shown rather than
 // reported: the widget gets a child label naming what is missing, and keeps the image it had.
 //
-// The XML road also shares two things with the XML project converter, which reads them while
-// it converts: whether it converts for the simulator (where frames marked in a sheet are still
-// files of their own), and the sprite sheets that the tree's frames need, which become the
-// root table's textures.
+// On the XML road the resource type of a "Type" text depends on whether the XML project
+// converter runs for the simulator, and a frame's sprite sheet joins the converter's textures.
 #pragma once
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include <flatbuffers/flatbuffers.h>
 
@@ -28,14 +25,6 @@ namespace studio {
 namespace csb {
 struct ResourceData;
 }
-
-// Whether conversions run for the simulator. Once set it stays set for the process: the
-// converter never clears it.
-bool isSimulatorConversion();
-void setSimulatorConversion();
-// The sprite sheets the current conversion's frames need, in the order the readers met them.
-// The converter empties the list when a conversion starts.
-std::vector<std::string>& conversionTextures();
 
 // The resource type of an XML "Type" text: "Normal" and "Default" are files of their own (0),
 // "MarkedSubImage" is a file for the simulator and a frame otherwise, any other text a frame

@@ -1,0 +1,1 @@
+<GameFile><Content><ObjectData Name="x"></Content>
