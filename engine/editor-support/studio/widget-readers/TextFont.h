@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include <flatbuffers/flatbuffers.h>
 #include <rapidjson/document.h>
