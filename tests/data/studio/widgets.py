@@ -14,6 +14,7 @@ Files written to widgets/:
     <case>.json, <case>.bin   the options of one widget (see CASES)
     all.csb                   a 240 x 160 layout with a gradient and a widget of each drawing kind
     all.json, all.bin         the same layout as a 1.x UI layout file, JSON and binary
+    <case>.csb                one widget of each kind with its case's values (see kind_files)
 and the fuzz seeds widget_* of the node-file loader and of the layout readers (see fuzz_seeds
 and layout_seeds).
 """
@@ -80,6 +81,44 @@ CASES = {
 }
 
 
+# The generated code of the widget options tables (csb.py compiled the schema).
+TABLES = {name: importlib.import_module("studio.csb." + name)
+          for name in ["ButtonOptions", "CheckBoxOptions", "ImageViewOptions", "LoadingBarOptions", "SliderOptions",
+                       "TextAtlasOptions", "TextBMFontOptions", "TextOptions", "TextFieldOptions", "PanelOptions",
+                       "PageViewOptions", "ScrollViewOptions", "ListViewOptions", "CapInsets", "ColorVector"]}
+
+
+def resource(b, path, resource_type=0, plist=""):
+    r = csb.S["ResourceData"]
+    p, pl = b.CreateString(path), b.CreateString(plist)
+    r.Start(b)
+    r.AddPath(b, p)
+    r.AddPlistFile(b, pl)
+    r.AddResourceType(b, resource_type)
+    return r.End(b)
+
+
+def table(b, module, fields):
+    """An options table; fields: (adder, value) pairs, in field order; structs are (adder,
+    builder function). A value equal to the schema's default is stored all the same."""
+    m = TABLES[module]
+    getattr(m, "Start")(b) if hasattr(m, "Start") else getattr(m, module + "Start")(b)
+    b.ForceDefaults(True)
+    for adder, value in fields:
+        add = next(getattr(m, n) for n in dir(m) if n.lower() == adder.lower())
+        add(b, value() if callable(value) else value)
+    b.ForceDefaults(False)
+    return getattr(m, "End")(b) if hasattr(m, "End") else getattr(m, module + "End")(b)
+
+
+def color(b, r, g, bl):
+    return lambda: csb.S["Color"].CreateColor(b, 255, r, g, bl)
+
+
+def size(b, width, height):
+    return lambda: csb.S["FlatSize"].CreateFlatSize(b, width, height)
+
+
 def write(name, data):
     os.makedirs(OUT, exist_ok=True)
     with open(os.path.join(OUT, name), "wb") as f:
@@ -97,83 +136,120 @@ def one_layout():
         bmfont      "AB" in mono.fnt at (120, 40)
         label       the text "Hi", 20 points, at (10, 10)
     """
-    S = csb.S
-    extra = {}
-    for name in ["ButtonOptions", "ImageViewOptions", "LoadingBarOptions", "SliderOptions", "TextAtlasOptions",
-                 "TextBMFontOptions", "TextOptions", "PanelOptions", "CapInsets", "ColorVector"]:
-        extra[name] = importlib.import_module("studio.csb." + name)
     b = csb.flatbuffers.Builder(4096)
 
     def common(name, position, size, anchor=(0, 0)):
         return csb.widget(b, name=name, position=position, size=size, anchor=anchor)
 
-    def resource(path, resource_type=0, plist=""):
-        r = S["ResourceData"]
-        p, pl = b.CreateString(path), b.CreateString(plist)
-        r.Start(b)
-        r.AddPath(b, p)
-        r.AddPlistFile(b, pl)
-        r.AddResourceType(b, resource_type)
-        return r.End(b)
-
-    def table(module, name, fields):
-        """fields: (adder, value) pairs, in field order; structs are (adder, builder function)."""
-        m = extra[module]
-        getattr(m, "Start")(b) if hasattr(m, "Start") else getattr(m, module + "Start")(b)
-        for adder, value in fields:
-            add = next(getattr(m, n) for n in dir(m) if n.lower() == adder.lower())
-            add(b, value() if callable(value) else value)
-        return getattr(m, "End")(b) if hasattr(m, "End") else getattr(m, module + "End")(b)
-
-    def color(r, g, bl):
-        return lambda: S["Color"].CreateColor(b, 255, r, g, bl)
-
     kids = []
     w = common("button", (10, 120), (60, 30))
-    n, p, d = resource("studio/red.png"), resource("studio/red.png"), resource("studio/red.png")
-    kids.append(csb.node(b, "Button", table("ButtonOptions", "button", [
+    n, p, d = resource(b, "studio/red.png"), resource(b, "studio/red.png"), resource(b, "studio/red.png")
+    kids.append(csb.node(b, "Button", table(b, "ButtonOptions", [
         ("AddWidgetOptions", w), ("AddNormalData", n), ("AddPressedData", p), ("AddDisabledData", d),
-        ("AddCapInsets", lambda: extra["CapInsets"].CreateCapInsets(b, 5, 5, 10, 10)),
-        ("AddScale9Size", lambda: S["FlatSize"].CreateFlatSize(b, 60, 30)), ("AddScale9Enabled", True)])))
+        ("AddCapInsets", lambda: TABLES["CapInsets"].CreateCapInsets(b, 5, 5, 10, 10)),
+        ("AddScale9Size", size(b, 60, 30)), ("AddScale9Enabled", True)])))
     w = common("image", (80, 120), (20, 20))
-    n = resource("studio/red.png")
-    kids.append(csb.node(b, "ImageView", table("ImageViewOptions", "image", [("AddWidgetOptions", w),
-                                                                               ("AddFileNameData", n)])))
+    n = resource(b, "studio/red.png")
+    kids.append(csb.node(b, "ImageView", table(b, "ImageViewOptions", [("AddWidgetOptions", w),
+                                                                      ("AddFileNameData", n)])))
     w = common("bar", (10, 80), (100, 20))
-    n = resource("studio/white.png")
-    kids.append(csb.node(b, "LoadingBar", table("LoadingBarOptions", "bar", [
+    n = resource(b, "studio/white.png")
+    kids.append(csb.node(b, "LoadingBar", table(b, "LoadingBarOptions", [
         ("AddWidgetOptions", w), ("AddTextureData", n), ("AddPercent", 50)])))
     w = common("slider", (120, 80), (100, 20))
     # Every image is given: one left out would be an empty file name, shown as a " missed" label.
-    bar, progress = resource("studio/white.png"), resource("studio/white.png")
-    balls = [resource("studio/blue.png") for _ in range(3)]
-    kids.append(csb.node(b, "Slider", table("SliderOptions", "slider", [
+    bar, progress = resource(b, "studio/white.png"), resource(b, "studio/white.png")
+    balls = [resource(b, "studio/blue.png") for _ in range(3)]
+    kids.append(csb.node(b, "Slider", table(b, "SliderOptions", [
         ("AddWidgetOptions", w), ("AddBarFileNameData", bar), ("AddBallNormalData", balls[0]),
         ("AddBallPressedData", balls[1]), ("AddBallDisabledData", balls[2]), ("AddProgressBarData", progress),
         ("AddPercent", 75)])))
     w = common("atlas", (10, 40), (0, 0))
-    n = resource("text/maps/digits.png")
+    n = resource(b, "text/maps/digits.png")
     sv = b.CreateString("012")
     sc = b.CreateString("0")
-    kids.append(csb.node(b, "TextAtlas", table("TextAtlasOptions", "atlas", [
+    kids.append(csb.node(b, "TextAtlas", table(b, "TextAtlasOptions", [
         ("AddWidgetOptions", w), ("AddCharMapFileData", n), ("AddStringValue", sv), ("AddStartCharMap", sc),
         ("AddItemWidth", 16), ("AddItemHeight", 24)])))
     w = common("bmfont", (120, 40), (0, 0))
-    n = resource("text/mono.fnt")
+    n = resource(b, "text/mono.fnt")
     t = b.CreateString("AB")
-    kids.append(csb.node(b, "TextBMFont", table("TextBMFontOptions", "bmfont", [
+    kids.append(csb.node(b, "TextBMFont", table(b, "TextBMFontOptions", [
         ("AddWidgetOptions", w), ("AddFileNameData", n), ("AddText", t)])))
     w = common("label", (10, 10), (0, 0))
     t = b.CreateString("Hi")
-    kids.append(csb.node(b, "Text", table("TextOptions", "label", [
+    kids.append(csb.node(b, "Text", table(b, "TextOptions", [
         ("AddWidgetOptions", w), ("AddFontSize", 20), ("AddText", t)])))
 
     w = common("root", (0, 0), (240, 160))
-    root = table("PanelOptions", "root", [
-        ("AddWidgetOptions", w), ("AddBgColor", color(0, 0, 0)), ("AddBgStartColor", color(255, 0, 0)),
-        ("AddBgEndColor", color(0, 0, 255)), ("AddColorType", 2),
-        ("AddColorVector", lambda: extra["ColorVector"].CreateColorVector(b, 0, 1))])
+    root = table(b, "PanelOptions", [
+        ("AddWidgetOptions", w), ("AddBgColor", color(b, 0, 0, 0)), ("AddBgStartColor", color(b, 255, 0, 0)),
+        ("AddBgEndColor", color(b, 0, 0, 255)), ("AddColorType", 2),
+        ("AddColorVector", lambda: TABLES["ColorVector"].CreateColorVector(b, 0, 1))])
     write("all.csb", csb.finish(b, csb.node(b, "Layout", root, children=kids)))
+
+
+def kind_files():
+    """<case>.csb: a root node holding one widget, "w" with tag 7 at (30, 40), of the values of
+    the case (pageview.csb: those of "layout", as a page view). The values are those the
+    cross-road tests check on the other roads; the table road's own defaults (a check box's
+    selected state is true, a loading bar's percent 80) are overridden explicitly."""
+    def one(case, classname, module, fields, size_=None):
+        b = csb.flatbuffers.Builder(1024)
+        values = [(adder, value(b) if callable(value) else value) for adder, value in fields]
+        w = csb.widget(b, name="w", tag=7, position=(30, 40), size=size_)
+        options = table(b, module, [("AddWidgetOptions", w)] + values)
+        data = csb.finish(b, csb.node(b, "Node", csb.widget(b, name="root"), children=[csb.node(b, classname,
+                                                                                                options)]))
+        write(case + ".csb", data)
+        return data
+
+    def red(b):
+        return resource(b, "studio/red.png")
+
+    def text(value):
+        return lambda b: b.CreateString(value)
+
+    def struct(build):
+        # Structs are built in place, while the table is open.
+        return lambda b: lambda: build(b)
+
+    layout = [("AddClipEnabled", True), ("AddBgStartColor", struct(lambda b: color(b, 10, 20, 30)())),
+              ("AddBgEndColor", struct(lambda b: color(b, 40, 50, 60)())), ("AddColorType", 2),
+              ("AddBgColorOpacity", 128)]
+    return {
+        "button": one("button", "Button", "ButtonOptions", [
+            ("AddNormalData", red), ("AddText", text("Go")), ("AddFontSize", 18),
+            ("AddTextColor", struct(lambda b: color(b, 10, 20, 30)())),
+            ("AddCapInsets", struct(lambda b: TABLES["CapInsets"].CreateCapInsets(b, 1, 2, 3, 4))),
+            ("AddScale9Size", struct(lambda b: size(b, 60, 40)())), ("AddScale9Enabled", True)]),
+        "checkbox": one("checkbox", "CheckBox", "CheckBoxOptions", [
+            ("AddBackGroundBoxData", red), ("AddFrontCrossData", lambda b: resource(b, "studio/blue.png")),
+            ("AddSelectedState", False)]),
+        "imageview_scale9": one("imageview_scale9", "ImageView", "ImageViewOptions", [
+            ("AddFileNameData", red), ("AddScale9Enabled", True)]),
+        "loadingbar": one("loadingbar", "LoadingBar", "LoadingBarOptions", [
+            ("AddTextureData", red), ("AddPercent", 50), ("AddDirection", 1)]),
+        "slider": one("slider", "Slider", "SliderOptions", [("AddBarFileNameData", red), ("AddPercent", 30)]),
+        "textatlas": one("textatlas", "TextAtlas", "TextAtlasOptions", [
+            ("AddCharMapFileData", lambda b: resource(b, "text/maps/digits.png")), ("AddStringValue", text("123")),
+            ("AddStartCharMap", text("0")), ("AddItemWidth", 16), ("AddItemHeight", 24)]),
+        "text": one("text", "Text", "TextOptions", [
+            ("AddFontSize", 30), ("AddText", text("Hi")), ("AddHAlignment", 1)]),
+        "bmfont": one("bmfont", "TextBMFont", "TextBMFontOptions", [
+            ("AddFileNameData", lambda b: resource(b, "text/mono.fnt")), ("AddText", text("AB"))]),
+        "textfield": one("textfield", "TextField", "TextFieldOptions", [
+            ("AddText", text("abc")), ("AddPlaceHolder", text("type")), ("AddPasswordEnabled", True),
+            ("AddPasswordStyleText", text("#")), ("AddMaxLengthEnabled", True), ("AddMaxLength", 5)]),
+        "layout": one("layout", "Layout", "PanelOptions", layout, size_=(100, 80)),
+        "pageview": one("pageview", "PageView", "PageViewOptions", layout, size_=(100, 80)),
+        "scrollview": one("scrollview", "ScrollView", "ScrollViewOptions", [
+            ("AddInnerSize", struct(lambda b: size(b, 300, 400)())), ("AddDirection", 2),
+            ("AddBounceEnabled", True)], size_=(100, 80)),
+        "listview": one("listview", "ListView", "ListViewOptions", [
+            ("AddDirectionType", text("Vertical")), ("AddHorizontalType", text("Align_HorizontalCenter"))],
+            size_=(100, 80)),
+    }
 
 
 def ui_widget(classname, options, children=()):
@@ -226,9 +302,10 @@ KINDS = [("Button", "ButtonOptions"), ("CheckBox", "CheckBoxOptions"), ("ImageVi
          ("ListView", "ListViewOptions")]
 
 
-def fuzz_seeds():
+def fuzz_seeds(kinds):
     """fuzz/corpus/csb_node/widget_<class>.csb: a root node holding one widget of the class, its
-    first resource naming red.png (the fuzz target's image) where the table has one."""
+    first resource naming red.png (the fuzz target's image) where the table has one; and
+    values_<case>.csb, the files of kind_files (`kinds`), whose tables hold many fields."""
     seeds = os.path.join(HERE, "..", "..", "..", "fuzz", "corpus", "csb_node")
     for classname, table in KINDS:
         m = importlib.import_module("studio.csb." + table)
@@ -249,6 +326,9 @@ def fuzz_seeds():
             f.write(csb.finish(b, root))
     with open(os.path.join(OUT, "all.csb"), "rb") as source, open(os.path.join(seeds, "widget_all.csb"), "wb") as f:
         f.write(source.read())
+    for case, data in kinds.items():
+        with open(os.path.join(seeds, "values_%s.csb" % case), "wb") as f:
+            f.write(data)
 
 
 # A 1.x class name for each case whose widget the layout seeds hold.
@@ -279,7 +359,7 @@ def main():
         write(name + ".bin", cocobin.encode(options))
     one_layout()
     layout_file()
-    fuzz_seeds()
+    fuzz_seeds(kind_files())
     layout_seeds()
 
 

@@ -1,7 +1,8 @@
 // The widget readers on their four roads: the 1.x options of tests/data/studio/widgets (JSON
 // and the binary form, written from the same values by widgets.py), XML elements converted
-// into options tables, and .csb tables applied to new widgets. One table holds what every
-// road must agree on, another the differences the roads keep.
+// into options tables, and .csb tables applied to new widgets, built here or written by
+// widgets.py as whole files. One table holds what every road must agree on, another the
+// differences the roads keep.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -147,6 +149,17 @@ class WidgetReadersTest : public ::testing::Test {
     return widget != nullptr ? held(widget) : nullptr;
   }
 
+  // The widget "w" of a .csb file of widgets.py, loaded through the node loader.
+  Widget* fromCsbFile(const std::string& name) {
+    gx::Node* root = gx::CSLoader::createNode("studio/widgets/" + name + ".csb");
+    EXPECT_NE(root, nullptr) << name;
+    if (root == nullptr) return nullptr;
+    held(root);
+    auto* widget = dynamic_cast<Widget*>(root->getChildByName("w"));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+
   // A table built by `build` in a fresh builder, applied by the reader to a new widget.
   template <typename W>
   W* fromTable(
@@ -172,10 +185,12 @@ void expectCommon(const Widget* widget, const std::string& road) {
   EXPECT_EQ(widget->getPosition(), gx::Vec2(30, 40)) << road;
 }
 
-// One kind of widget read on three roads from the same values: the JSON and binary cases of
-// widgets.py and an XML element; `check` holds what the roads agree on.
+// One kind of widget read on four roads from the same values: the JSON and binary cases of
+// widgets.py, an XML element, and the .csb file of the kind that widgets.py writes, loaded
+// whole; `check` holds what the roads agree on.
 struct CrossRoadCase {
   const char* kind;
+  const char* csbFile;
   studio::WidgetReader* (*reader)();
   Widget* (*create)();
   const char* xml;
@@ -203,7 +218,7 @@ TEST_F(WidgetReadersTest, EveryKindReadsTheSameValuesAlikeOnTheJsonBinaryAndTabl
   const std::string common = kCommonXml;
   const std::string position = R"(<Position X="30" Y="40"/>)";
   const std::vector<CrossRoadCase> cases = {
-      {"button", readerOf<studio::ButtonReader>, make<Button>,
+      {"button", "button", readerOf<studio::ButtonReader>, make<Button>,
        R"(Scale9Enable="True" Scale9OriginX="1" Scale9OriginY="2" Scale9Width="3" Scale9Height="4" ButtonText="Go"
           FontSize="18"><Size X="60" Y="40"/><TextColor R="10" G="20" B="30"/>
           <NormalFileData Type="Normal" Path="studio/red.png"/>)",
@@ -217,38 +232,38 @@ TEST_F(WidgetReadersTest, EveryKindReadsTheSameValuesAlikeOnTheJsonBinaryAndTabl
          EXPECT_EQ(button->getContentSize(), gx::Size(60, 40)) << road;
          EXPECT_EQ(labelsNaming(button, "studio/"), 0) << road << ": the image was found";
        }},
-      {"checkbox", readerOf<studio::CheckBoxReader>, make<CheckBox>,
+      {"checkbox", "checkbox", readerOf<studio::CheckBoxReader>, make<CheckBox>,
        R"(><NormalBackFileData Type="Normal" Path="studio/red.png"/>
           <NodeNormalFileData Type="Normal" Path="studio/blue.png"/>)",
        [](Widget* widget, const std::string& road) {
          EXPECT_FALSE(as<CheckBox>(widget)->isSelected()) << road;
          EXPECT_EQ(labelsNaming(widget, "studio/"), 0) << road;
        }},
-      {"imageview_scale9", readerOf<studio::ImageViewReader>, make<ImageView>,
+      {"imageview_scale9", "imageview_scale9", readerOf<studio::ImageViewReader>, make<ImageView>,
        R"(Scale9Enable="True"><FileData Type="Normal" Path="studio/red.png"/>)",
        [](Widget* widget, const std::string& road) {
          EXPECT_TRUE(as<ImageView>(widget)->isScale9Enabled()) << road;
          EXPECT_EQ(labelsNaming(widget, "studio/"), 0) << road;
        }},
-      {"loadingbar", readerOf<studio::LoadingBarReader>, make<LoadingBar>,
+      {"loadingbar", "loadingbar", readerOf<studio::LoadingBarReader>, make<LoadingBar>,
        R"(ProgressType="Right_To_Left" ProgressInfo="50"><ImageFileData Type="Normal" Path="studio/red.png"/>)",
        [](Widget* widget, const std::string& road) {
          EXPECT_EQ(as<LoadingBar>(widget)->getPercent(), 50.0f) << road;
          EXPECT_EQ(as<LoadingBar>(widget)->getDirection(), LoadingBar::Direction::RIGHT) << road;
        }},
-      {"slider", readerOf<studio::SliderReader>, make<Slider>,
+      {"slider", "slider", readerOf<studio::SliderReader>, make<Slider>,
        R"(PercentInfo="30"><BackGroundData Type="Normal" Path="studio/red.png"/>)",
        [](Widget* widget, const std::string& road) {
          EXPECT_EQ(as<Slider>(widget)->getPercent(), 30) << road;
        }},
-      {"textatlas", readerOf<studio::TextAtlasReader>, make<TextAtlas>,
+      {"textatlas", "textatlas", readerOf<studio::TextAtlasReader>, make<TextAtlas>,
        R"(LabelText="123" CharWidth="16" CharHeight="24" StartChar="0">
           <LabelAtlasFileImage_CNB Type="Normal" Path="text/maps/digits.png"/>)",
        [](Widget* widget, const std::string& road) {
          EXPECT_EQ(as<TextAtlas>(widget)->getString(), "123") << road;
          EXPECT_EQ(widget->getVirtualRendererSize(), gx::Size(48, 24)) << road << ": 24.9 is truncated to 24";
        }},
-      {"text", readerOf<studio::TextReader>, make<Text>,
+      {"text", "text", readerOf<studio::TextReader>, make<Text>,
        R"(LabelText="Hi" FontSize="30" HorizontalAlignmentType="HT_Center">)",
        [](Widget* widget, const std::string& road) {
          auto* text = as<Text>(widget);
@@ -256,14 +271,14 @@ TEST_F(WidgetReadersTest, EveryKindReadsTheSameValuesAlikeOnTheJsonBinaryAndTabl
          EXPECT_EQ(text->getFontSize(), 30) << road;
          EXPECT_EQ(text->getTextHorizontalAlignment(), gx::TextHAlignment::CENTER) << road;
        }},
-      {"bmfont", readerOf<studio::TextBMFontReader>, make<TextBMFont>,
+      {"bmfont", "bmfont", readerOf<studio::TextBMFontReader>, make<TextBMFont>,
        R"(LabelText="AB"><LabelBMFontFile_CNB Type="Normal" Path="text/mono.fnt"/>)",
        [](Widget* widget, const std::string& road) {
          EXPECT_EQ(as<TextBMFont>(widget)->getString(), "AB") << road;
          EXPECT_EQ(widget->getVirtualRendererSize().width, 20.0f) << road << ": two glyphs of mono.fnt";
          EXPECT_EQ(labelsNaming(widget, "studio/"), 0) << road;
        }},
-      {"textfield", readerOf<studio::TextFieldReader>, make<TextField>,
+      {"textfield", "textfield", readerOf<studio::TextFieldReader>, make<TextField>,
        R"(PlaceHolderText="type" LabelText="abc" MaxLengthEnable="True" MaxLengthText="5" PasswordEnable="True"
           PasswordStyleText="#">)",
        [](Widget* widget, const std::string& road) {
@@ -275,7 +290,7 @@ TEST_F(WidgetReadersTest, EveryKindReadsTheSameValuesAlikeOnTheJsonBinaryAndTabl
          EXPECT_TRUE(field->isPasswordEnabled()) << road;
          EXPECT_STREQ(field->getPasswordStyleText(), "#") << road;
        }},
-      {"layout", readerOf<studio::LayoutReader>, make<Layout>,
+      {"layout", "layout", readerOf<studio::LayoutReader>, make<Layout>,
        R"(ClipAble="True" ComboBoxIndex="2" BackColorAlpha="128"><Size X="100" Y="80"/>
           <FirstColor R="10" G="20" B="30"/><EndColor R="40" G="50" B="60"/>)",
        [](Widget* widget, const std::string& road) {
@@ -287,7 +302,7 @@ TEST_F(WidgetReadersTest, EveryKindReadsTheSameValuesAlikeOnTheJsonBinaryAndTabl
          EXPECT_EQ(layout->getBackGroundEndColor(), gx::Color3B(40, 50, 60)) << road;
          EXPECT_EQ(layout->getContentSize(), gx::Size(100, 80)) << road;
        }},
-      {"scrollview", readerOf<studio::ScrollViewReader>, make<ScrollView>,
+      {"scrollview", "scrollview", readerOf<studio::ScrollViewReader>, make<ScrollView>,
        R"(ScrollDirectionType="Horizontal" IsBounceEnabled="True"><Size X="100" Y="80"/>
           <InnerNodeSize Width="300" Height="400"/>)",
        [](Widget* widget, const std::string& road) {
@@ -296,7 +311,7 @@ TEST_F(WidgetReadersTest, EveryKindReadsTheSameValuesAlikeOnTheJsonBinaryAndTabl
          EXPECT_EQ(scroll->getDirection(), ScrollView::Direction::HORIZONTAL) << road;
          EXPECT_TRUE(scroll->isBounceEnabled()) << road;
        }},
-      {"layout", readerOf<studio::PageViewReader>, make<PageView>,
+      {"layout", "pageview", readerOf<studio::PageViewReader>, make<PageView>,
        R"(ClipAble="True" ComboBoxIndex="2" BackColorAlpha="128"><Size X="100" Y="80"/>)",
        [](Widget* widget, const std::string& road) {
          auto* pages = as<PageView>(widget);
@@ -304,7 +319,7 @@ TEST_F(WidgetReadersTest, EveryKindReadsTheSameValuesAlikeOnTheJsonBinaryAndTabl
          EXPECT_EQ(pages->getBackGroundColorType(), Layout::BackGroundColorType::GRADIENT) << road;
          EXPECT_EQ(pages->getBackGroundColorOpacity(), 128) << road;
        }},
-      {"listview", readerOf<studio::ListViewReader>, make<ListView>,
+      {"listview", "listview", readerOf<studio::ListViewReader>, make<ListView>,
        R"(DirectionType="Vertical" HorizontalType="Align_HorizontalCenter"><Size X="100" Y="80"/>)",
        [](Widget* widget, const std::string& road) {
          auto* list = as<ListView>(widget);
@@ -317,10 +332,13 @@ TEST_F(WidgetReadersTest, EveryKindReadsTheSameValuesAlikeOnTheJsonBinaryAndTabl
     studio::WidgetReader* reader = kind.reader();
     std::string xml = "<ObjectData " + common + " " + kind.xml + position + "</ObjectData>";
     Widget* roads[] = {fromJson(reader, kind.kind, kind.create()),
-                       fromBinary(reader, kind.kind, kind.create()), fromXml<Widget>(reader, xml)};
-    const char* names[] = {"json", "binary", "table"};
-    for (int i = 0; i < 3; ++i) {
+                       fromBinary(reader, kind.kind, kind.create()), fromXml<Widget>(reader, xml),
+                       fromCsbFile(kind.csbFile)};
+    const char* names[] = {"json", "binary", "table", "csb file"};
+    const Widget* sample = kind.create();
+    for (int i = 0; i < 4; ++i) {
       ASSERT_NE(roads[i], nullptr) << names[i];
+      EXPECT_EQ(typeid(*roads[i]), typeid(*sample)) << names[i] << ": the kind's own class";
       expectCommon(roads[i], names[i]);
       kind.check(roads[i], names[i]);
     }

@@ -28,12 +28,7 @@ class NodeReader : public gx::Ref, public NodeReaderProtocol {
   // The factory's creator: the same instance.
   static gx::Ref* createInstance();
 
-  flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
-      const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
-  void setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* nodeOptions) override;
-  gx::Node* createNodeWithFlatBuffers(const flatbuffers::Table* nodeOptions) override;
-  bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier,
-                                    const flatbuffers::Table* options) const override;
+  GX_NODE_READER_PROTOCOL_OVERRIDES
 
   // The attributes of a node element's "FileData" elements (every one, in document order: the
   // last value of an attribute wins), as the readers that reference a file take them.

@@ -15,13 +15,8 @@ class ProjectNodeReader : public gx::Ref, public NodeReaderProtocol {
 
   static ProjectNodeReader* getInstance();
 
-  flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
-      const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
-  void setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* projectNodeOptions) override;
-  // Null: the loader builds project nodes.
-  gx::Node* createNodeWithFlatBuffers(const flatbuffers::Table* projectNodeOptions) override;
-  bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier,
-                                    const flatbuffers::Table* options) const override;
+  // createNodeWithFlatBuffers gives null: the loader builds project nodes.
+  GX_NODE_READER_PROTOCOL_OVERRIDES
 };
 
 }  // namespace studio

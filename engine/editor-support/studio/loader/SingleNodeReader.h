@@ -16,12 +16,7 @@ class SingleNodeReader : public gx::Ref, public NodeReaderProtocol {
   static SingleNodeReader* getInstance();
   static gx::Ref* createInstance();
 
-  flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
-      const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
-  void setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* singleNodeOptions) override;
-  gx::Node* createNodeWithFlatBuffers(const flatbuffers::Table* singleNodeOptions) override;
-  bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier,
-                                    const flatbuffers::Table* options) const override;
+  GX_NODE_READER_PROTOCOL_OVERRIDES
 
  private:
   static gx::ObjectFactory::TInfo __Type;

@@ -19,12 +19,7 @@ class SpriteReader : public gx::Ref, public NodeReaderProtocol {
   static SpriteReader* getInstance();
   static gx::Ref* createInstance();
 
-  flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
-      const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
-  void setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* spriteOptions) override;
-  gx::Node* createNodeWithFlatBuffers(const flatbuffers::Table* spriteOptions) override;
-  bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier,
-                                    const flatbuffers::Table* options) const override;
+  GX_NODE_READER_PROTOCOL_OVERRIDES
 
   // The XML source's resource kind: 0 for a file of its own, 1 for a frame of a sprite sheet.
   int getResourceType(const std::string& key);

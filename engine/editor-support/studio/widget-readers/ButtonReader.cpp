@@ -11,16 +11,7 @@ namespace studio {
 
 using gx::ui::Button;
 
-gx::ObjectFactory::TInfo ButtonReader::__Type("ButtonReader", &ButtonReader::createInstance);
-
-ButtonReader* ButtonReader::getInstance() {
-  static ButtonReader* instance = new ButtonReader();
-  return instance;
-}
-
-gx::Ref* ButtonReader::createInstance() {
-  return getInstance();
-}
+GX_DEFINE_READER_SINGLETON(ButtonReader)
 
 int ButtonReader::getResourceType(const std::string& key) {
   return resourceTypeOfText(key);

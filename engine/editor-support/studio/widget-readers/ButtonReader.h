@@ -13,27 +13,12 @@
 namespace studio {
 
 class ButtonReader : public WidgetReader {
- public:
-  ButtonReader() = default;
-  ~ButtonReader() override = default;
-
-  static ButtonReader* getInstance();
-  static gx::Ref* createInstance();
-
-  void setPropsFromJsonDictionary(gx::ui::Widget* widget, const rapidjson::Value& options) override;
-  void setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader, stExpCocoNode* options) override;
-  flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
-      const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
-  void setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* buttonOptions) override;
-  gx::Node* createNodeWithFlatBuffers(const flatbuffers::Table* buttonOptions) override;
-  bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier,
-                                    const flatbuffers::Table* options) const override;
+  GX_READER_SINGLETON(ButtonReader)
+  GX_WIDGET_READER_PROTOCOL_OVERRIDES
+  GX_NODE_READER_PROTOCOL_OVERRIDES
 
   // The XML source's resource kind (see resourceTypeOfText).
   int getResourceType(const std::string& key);
-
- private:
-  static gx::ObjectFactory::TInfo __Type;
 };
 
 }  // namespace studio

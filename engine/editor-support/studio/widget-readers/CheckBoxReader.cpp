@@ -10,7 +10,7 @@ namespace studio {
 
 using gx::ui::CheckBox;
 
-gx::ObjectFactory::TInfo CheckBoxReader::__Type("CheckBoxReader", &CheckBoxReader::createInstance);
+GX_DEFINE_READER_SINGLETON(CheckBoxReader)
 
 namespace {
 
@@ -22,18 +22,8 @@ const ImageSlot<CheckBox> kImages[] = {
     {"backGroundBoxDisabledData", "DisableBackFileData", &CheckBox::loadTextureBackGroundDisabled},
     {"frontCrossDisabledData", "NodeDisableFileData", &CheckBox::loadTextureFrontCrossDisabled},
 };
-constexpr size_t kImageCount = sizeof(kImages) / sizeof(kImages[0]);
 
 }  // namespace
-
-CheckBoxReader* CheckBoxReader::getInstance() {
-  static CheckBoxReader* instance = new CheckBoxReader();
-  return instance;
-}
-
-gx::Ref* CheckBoxReader::createInstance() {
-  return getInstance();
-}
 
 int CheckBoxReader::getResourceType(const std::string& key) {
   return resourceTypeOfText(key);
@@ -68,12 +58,8 @@ flatbuffers::Offset<flatbuffers::Table> CheckBoxReader::createOptionsWithFlatBuf
     if (name == "CheckedState") selectedState = textIsTrue(value);
     if (name == "DisplayState") displayState = textIsTrue(value);
   });
-  ResourceElement elements[kImageCount];
-  readImageElements(objectData, kImages, elements);
-  flatbuffers::Offset<csb::ResourceData> images[kImageCount];
-  for (size_t i = 0; i < kImageCount; ++i) {
-    images[i] = createResourceData(*builder, elements[i], getResourceType(elements[i].type), true);
-  }
+  auto images = createImageResources(objectData, *builder, kImages,
+                                     [this](const std::string& type) { return getResourceType(type); });
   csb::CheckBoxOptionsBuilder options(*builder);
   options.add_widgetOptions(flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o));
   options.add_backGroundBoxData(images[0]);

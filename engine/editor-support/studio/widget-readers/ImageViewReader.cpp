@@ -11,16 +11,7 @@ namespace studio {
 
 using gx::ui::ImageView;
 
-gx::ObjectFactory::TInfo ImageViewReader::__Type("ImageViewReader", &ImageViewReader::createInstance);
-
-ImageViewReader* ImageViewReader::getInstance() {
-  static ImageViewReader* instance = new ImageViewReader();
-  return instance;
-}
-
-gx::Ref* ImageViewReader::createInstance() {
-  return getInstance();
-}
+GX_DEFINE_READER_SINGLETON(ImageViewReader)
 
 int ImageViewReader::getResourceType(const std::string& key) {
   return resourceTypeOfText(key);

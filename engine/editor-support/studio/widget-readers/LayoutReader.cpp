@@ -13,7 +13,7 @@ namespace studio {
 
 using gx::ui::Layout;
 
-gx::ObjectFactory::TInfo LayoutReader::__Type("LayoutReader", &LayoutReader::createInstance);
+GX_DEFINE_READER_SINGLETON(LayoutReader)
 
 namespace {
 
@@ -84,15 +84,6 @@ struct BinaryColors {
 };
 
 }  // namespace
-
-LayoutReader* LayoutReader::getInstance() {
-  static LayoutReader* instance = new LayoutReader();
-  return instance;
-}
-
-gx::Ref* LayoutReader::createInstance() {
-  return getInstance();
-}
 
 int LayoutReader::getResourceType(const std::string& key) {
   return resourceTypeOfText(key);

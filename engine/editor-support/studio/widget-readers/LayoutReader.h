@@ -19,21 +19,9 @@ class Layout;
 namespace studio {
 
 class LayoutReader : public WidgetReader {
- public:
-  LayoutReader() = default;
-  ~LayoutReader() override = default;
-
-  static LayoutReader* getInstance();
-  static gx::Ref* createInstance();
-
-  void setPropsFromJsonDictionary(gx::ui::Widget* widget, const rapidjson::Value& options) override;
-  void setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader, stExpCocoNode* options) override;
-  flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
-      const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
-  void setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* layoutOptions) override;
-  gx::Node* createNodeWithFlatBuffers(const flatbuffers::Table* layoutOptions) override;
-  bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier,
-                                    const flatbuffers::Table* options) const override;
+  GX_READER_SINGLETON(LayoutReader)
+  GX_WIDGET_READER_PROTOCOL_OVERRIDES
+  GX_NODE_READER_PROTOCOL_OVERRIDES
 
   // The XML source's resource kind (see resourceTypeOfText).
   int getResourceType(const std::string& key);
@@ -67,9 +55,6 @@ class LayoutReader : public WidgetReader {
   // image, then, after the common options, the size.
   void setBackgroundWithFlatBuffers(gx::ui::Layout* layout, const csb::PanelOptions* options);
   void setSizeWithFlatBuffers(gx::ui::Layout* layout, const csb::PanelOptions* options);
-
- private:
-  static gx::ObjectFactory::TInfo __Type;
 };
 
 }  // namespace studio

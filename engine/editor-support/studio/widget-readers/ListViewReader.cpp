@@ -10,7 +10,7 @@ namespace studio {
 
 using gx::ui::ListView;
 
-gx::ObjectFactory::TInfo ListViewReader::__Type("ListViewReader", &ListViewReader::createInstance);
+GX_DEFINE_READER_SINGLETON(ListViewReader)
 
 namespace {
 
@@ -39,15 +39,6 @@ void setGravityFromText(ListView* list, const GravityText (&table)[N], const std
 }
 
 }  // namespace
-
-ListViewReader* ListViewReader::getInstance() {
-  static ListViewReader* instance = new ListViewReader();
-  return instance;
-}
-
-gx::Ref* ListViewReader::createInstance() {
-  return getInstance();
-}
 
 int ListViewReader::getResourceType(const std::string& key) {
   return resourceTypeOfText(key);

@@ -11,16 +11,7 @@ namespace studio {
 
 using gx::ui::LoadingBar;
 
-gx::ObjectFactory::TInfo LoadingBarReader::__Type("LoadingBarReader", &LoadingBarReader::createInstance);
-
-LoadingBarReader* LoadingBarReader::getInstance() {
-  static LoadingBarReader* instance = new LoadingBarReader();
-  return instance;
-}
-
-gx::Ref* LoadingBarReader::createInstance() {
-  return getInstance();
-}
+GX_DEFINE_READER_SINGLETON(LoadingBarReader)
 
 int LoadingBarReader::getResourceType(const std::string& key) {
   return resourceTypeOfText(key);

@@ -7,16 +7,7 @@ namespace studio {
 
 using gx::ui::PageView;
 
-gx::ObjectFactory::TInfo PageViewReader::__Type("PageViewReader", &PageViewReader::createInstance);
-
-PageViewReader* PageViewReader::getInstance() {
-  static PageViewReader* instance = new PageViewReader();
-  return instance;
-}
-
-gx::Ref* PageViewReader::createInstance() {
-  return getInstance();
-}
+GX_DEFINE_READER_SINGLETON(PageViewReader)
 
 int PageViewReader::getResourceType(const std::string& key) {
   return resourceTypeOfText(key);
@@ -34,13 +25,9 @@ void PageViewReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* load
 
 flatbuffers::Offset<flatbuffers::Table> PageViewReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
-  if (objectData == nullptr || builder == nullptr) return 0;
-  PanelElement panel = readPanelElement(objectData, *builder, nullptr, nullptr);
-  auto options = csb::CreatePageViewOptions(
-      *builder, panel.widgetOptions, panel.backGroundImageData, panel.clipEnabled, &panel.bgColor,
-      &panel.bgStartColor, &panel.bgEndColor, panel.colorType, panel.bgColorOpacity, &panel.colorVector,
-      &panel.capInsets, &panel.scale9Size, panel.backGroundScale9Enabled);
-  return flatbuffers::Offset<flatbuffers::Table>(options.o);
+  // PageViewOptions holds PanelOptions' fields, field for field: a layout's table is a page
+  // view's, to the byte.
+  return LayoutReader::createOptionsWithFlatBuffers(objectData, builder);
 }
 
 void PageViewReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* pageViewOptions) {

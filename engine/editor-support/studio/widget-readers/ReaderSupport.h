@@ -3,6 +3,7 @@
 // tables that may be absent.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include <flatbuffers/flatbuffers.h>
@@ -106,15 +107,23 @@ bool loadBinaryImage(WidgetReader& reader, W* widget, CocoLoader* loader, stExpC
   return false;
 }
 
-// The resource elements of the slots, in slot order (the last element of a name wins).
-template <typename W, size_t N>
-void readImageElements(const tinyxml2::XMLElement* element, const ImageSlot<W> (&slots)[N],
-                       ResourceElement (&elements)[N]) {
+// The ResourceData tables of the slots' elements of an XML element, in slot order (the last
+// element of a name wins), each typed by `typeOf` from its "Type" text. Frames register
+// their sheet.
+template <typename W, size_t N, typename TypeOf>
+std::array<flatbuffers::Offset<csb::ResourceData>, N> createImageResources(
+    const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder& builder,
+    const ImageSlot<W> (&slots)[N], TypeOf&& typeOf) {
+  ResourceElement elements[N];
   forEachChildElement(element, [&](const std::string& name, const tinyxml2::XMLElement* child) {
     for (size_t i = 0; i < N; ++i) {
       if (name == slots[i].element) elements[i] = readResourceElement(child);
     }
   });
+  std::array<flatbuffers::Offset<csb::ResourceData>, N> images;
+  for (size_t i = 0; i < N; ++i)
+    images[i] = createResourceData(builder, elements[i], typeOf(elements[i].type), true);
+  return images;
 }
 
 // The images of a .csb table, in slot order, through the image-resource procedure.

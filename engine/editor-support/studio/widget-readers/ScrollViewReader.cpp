@@ -10,16 +10,7 @@ namespace studio {
 
 using gx::ui::ScrollView;
 
-gx::ObjectFactory::TInfo ScrollViewReader::__Type("ScrollViewReader", &ScrollViewReader::createInstance);
-
-ScrollViewReader* ScrollViewReader::getInstance() {
-  static ScrollViewReader* instance = new ScrollViewReader();
-  return instance;
-}
-
-gx::Ref* ScrollViewReader::createInstance() {
-  return getInstance();
-}
+GX_DEFINE_READER_SINGLETON(ScrollViewReader)
 
 int ScrollViewReader::getResourceType(const std::string& key) {
   return resourceTypeOfText(key);

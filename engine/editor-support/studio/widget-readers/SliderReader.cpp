@@ -11,7 +11,7 @@ namespace studio {
 
 using gx::ui::Slider;
 
-gx::ObjectFactory::TInfo SliderReader::__Type("SliderReader", &SliderReader::createInstance);
+GX_DEFINE_READER_SINGLETON(SliderReader)
 
 namespace {
 
@@ -23,18 +23,8 @@ const ImageSlot<Slider> kImages[] = {
     {"ballDisabledData", "BallDisabledData", &Slider::loadSlidBallTextureDisabled},
     {"progressBarData", "ProgressBarData", &Slider::loadProgressBarTexture},
 };
-constexpr size_t kImageCount = sizeof(kImages) / sizeof(kImages[0]);
 
 }  // namespace
-
-SliderReader* SliderReader::getInstance() {
-  static SliderReader* instance = new SliderReader();
-  return instance;
-}
-
-gx::Ref* SliderReader::createInstance() {
-  return getInstance();
-}
 
 int SliderReader::getResourceType(const std::string& key) {
   return resourceTypeOfText(key);
@@ -92,12 +82,8 @@ flatbuffers::Offset<flatbuffers::Table> SliderReader::createOptionsWithFlatBuffe
     if (name == "PercentInfo") percent = textToInt(value);
     if (name == "DisplayState") displayState = textIsTrue(value);
   });
-  ResourceElement elements[kImageCount];
-  readImageElements(objectData, kImages, elements);
-  flatbuffers::Offset<csb::ResourceData> images[kImageCount];
-  for (size_t i = 0; i < kImageCount; ++i) {
-    images[i] = createResourceData(*builder, elements[i], getResourceType(elements[i].type), true);
-  }
+  auto images = createImageResources(objectData, *builder, kImages,
+                                     [this](const std::string& type) { return getResourceType(type); });
   csb::SliderOptionsBuilder options(*builder);
   options.add_widgetOptions(flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o));
   options.add_barFileNameData(images[0]);

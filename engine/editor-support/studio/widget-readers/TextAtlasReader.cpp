@@ -11,16 +11,7 @@ namespace studio {
 
 using gx::ui::TextAtlas;
 
-gx::ObjectFactory::TInfo TextAtlasReader::__Type("TextAtlasReader", &TextAtlasReader::createInstance);
-
-TextAtlasReader* TextAtlasReader::getInstance() {
-  static TextAtlasReader* instance = new TextAtlasReader();
-  return instance;
-}
-
-gx::Ref* TextAtlasReader::createInstance() {
-  return getInstance();
-}
+GX_DEFINE_READER_SINGLETON(TextAtlasReader)
 
 void TextAtlasReader::setPropsFromJsonDictionary(gx::ui::Widget* widget, const rapidjson::Value& options) {
   WidgetReader::setPropsFromJsonDictionary(widget, options);

@@ -12,16 +12,7 @@ namespace studio {
 
 using gx::ui::TextBMFont;
 
-gx::ObjectFactory::TInfo TextBMFontReader::__Type("TextBMFontReader", &TextBMFontReader::createInstance);
-
-TextBMFontReader* TextBMFontReader::getInstance() {
-  static TextBMFontReader* instance = new TextBMFontReader();
-  return instance;
-}
-
-gx::Ref* TextBMFontReader::createInstance() {
-  return getInstance();
-}
+GX_DEFINE_READER_SINGLETON(TextBMFontReader)
 
 void TextBMFontReader::setPropsFromJsonDictionary(gx::ui::Widget* widget, const rapidjson::Value& options) {
   WidgetReader::setPropsFromJsonDictionary(widget, options);

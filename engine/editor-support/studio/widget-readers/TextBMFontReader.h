@@ -11,24 +11,9 @@
 namespace studio {
 
 class TextBMFontReader : public WidgetReader {
- public:
-  TextBMFontReader() = default;
-  ~TextBMFontReader() override = default;
-
-  static TextBMFontReader* getInstance();
-  static gx::Ref* createInstance();
-
-  void setPropsFromJsonDictionary(gx::ui::Widget* widget, const rapidjson::Value& options) override;
-  void setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader, stExpCocoNode* options) override;
-  flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
-      const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
-  void setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* textBMFontOptions) override;
-  gx::Node* createNodeWithFlatBuffers(const flatbuffers::Table* textBMFontOptions) override;
-  bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier,
-                                    const flatbuffers::Table* options) const override;
-
- private:
-  static gx::ObjectFactory::TInfo __Type;
+  GX_READER_SINGLETON(TextBMFontReader)
+  GX_WIDGET_READER_PROTOCOL_OVERRIDES
+  GX_NODE_READER_PROTOCOL_OVERRIDES
 };
 
 }  // namespace studio

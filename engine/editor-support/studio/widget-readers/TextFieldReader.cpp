@@ -6,22 +6,22 @@
 #include "editor-support/studio/TextToNumber.h"
 #include "editor-support/studio/widget-readers/ImageResource.h"
 #include "editor-support/studio/widget-readers/ReaderSupport.h"
+#include "editor-support/studio/widget-readers/TextFont.h"
 #include "ui/TextField.h"
 
 namespace studio {
 
 using gx::ui::TextField;
 
-gx::ObjectFactory::TInfo TextFieldReader::__Type("TextFieldReader", &TextFieldReader::createInstance);
+GX_DEFINE_READER_SINGLETON(TextFieldReader)
 
-TextFieldReader* TextFieldReader::getInstance() {
-  static TextFieldReader* instance = new TextFieldReader();
-  return instance;
+namespace {
+
+std::string fontNameAsWritten(const std::string& fontName) {
+  return fontName;
 }
 
-gx::Ref* TextFieldReader::createInstance() {
-  return getInstance();
-}
+}  // namespace
 
 void TextFieldReader::setPropsFromJsonDictionary(gx::ui::Widget* widget, const rapidjson::Value& options) {
   WidgetReader::setPropsFromJsonDictionary(widget, options);
@@ -30,9 +30,7 @@ void TextFieldReader::setPropsFromJsonDictionary(gx::ui::Widget* widget, const r
     if (json->checkObjectExist_json(options, "placeHolder")) {
       field->setPlaceHolder(json->getStringValue_json(options, "placeHolder", "input words here"));
     }
-    field->setString(json->getStringValue_json(options, "text", "Text Tield"));
-    field->setFontSize(json->getIntValue_json(options, "fontSize", 20));
-    field->setFontName(layoutFontPath(json->getStringValue_json(options, "fontName", "")));
+    setTextFontFromJson(field, options, "Text Tield");
     if (json->checkObjectExist_json(options, "touchSizeWidth") &&
         json->checkObjectExist_json(options, "touchSizeHeight")) {
       field->setTouchSize(gx::Size(json->getFloatValue_json(options, "touchSizeWidth"),
@@ -55,14 +53,10 @@ void TextFieldReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loa
   beginSetBasicProperties(widget);
   forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
     if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
+    // The binary form takes the font name as written: a system font or a searched file.
+    if (setTextFontFromBinary(field, key, value, textToInt, fontNameAsWritten)) return;
     if (key == "placeHolder") {
       field->setPlaceHolder(value);
-    } else if (key == "text") {
-      field->setString(value);
-    } else if (key == "fontSize") {
-      field->setFontSize(textToInt(value));
-    } else if (key == "fontName") {
-      field->setFontName(value);
     } else if (key == "touchSizeWidth") {
       field->setTouchSize(gx::Size(textToFloat(value), field->getTouchSize().height));
     } else if (key == "touchSizeHeight") {
@@ -84,18 +78,14 @@ flatbuffers::Offset<flatbuffers::Table> TextFieldReader::createOptionsWithFlatBu
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
   if (objectData == nullptr || builder == nullptr) return 0;
   auto widgetOptions = WidgetReader::createOptionsWithFlatBuffers(objectData, builder);
-  std::string placeHolder = "Text Field", passwordStyleText = "*", text, fontName;
-  int fontSize = 20, maxLength = 10;
+  TextFontElement textFont("");
+  std::string placeHolder = "Text Field", passwordStyleText = "*";
+  int maxLength = 10;
   bool maxLengthEnabled = false, passwordEnabled = false, isCustomSize = false;
   forEachAttribute(objectData, [&](const std::string& name, const char* value) {
+    if (textFont.readAttribute(name, value)) return;
     if (name == "PlaceHolderText") {
       placeHolder = value;
-    } else if (name == "LabelText") {
-      text = value;
-    } else if (name == "FontSize") {
-      fontSize = textToInt(value);
-    } else if (name == "FontName") {
-      fontName = value;
     } else if (name == "MaxLengthEnable") {
       maxLengthEnabled = textIsTrue(value);
     } else if (name == "MaxLengthText") {
@@ -108,19 +98,13 @@ flatbuffers::Offset<flatbuffers::Table> TextFieldReader::createOptionsWithFlatBu
       isCustomSize = textIsTrue(value);
     }
   });
-  ResourceElement font;
-  forEachChildElement(objectData, [&](const std::string& name, const tinyxml2::XMLElement* child) {
-    if (name == "FontResource") font = readResourceElement(child);
-  });
-  auto fontResource = createResourceData(*builder, font, 0, false);
-  auto fontNameText = builder->CreateString(fontName);
-  auto textText = builder->CreateString(text);
+  TextFontElement::Offsets written = textFont.write(objectData, *builder);
   auto placeHolderText = builder->CreateString(placeHolder);
   auto passwordStyle = builder->CreateString(passwordStyleText);
   auto options = csb::CreateTextFieldOptions(
-      *builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o), fontResource, fontNameText,
-      fontSize, textText, placeHolderText, passwordEnabled, passwordStyle, maxLengthEnabled, maxLength, 0, 0,
-      isCustomSize);
+      *builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o), written.fontResource,
+      written.fontName, textFont.fontSize, written.text, placeHolderText, passwordEnabled, passwordStyle,
+      maxLengthEnabled, maxLength, 0, 0, isCustomSize);
   return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 
@@ -129,23 +113,16 @@ void TextFieldReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers:
   if (field == nullptr || textFieldOptions == nullptr) return;
   const auto* options = reinterpret_cast<const csb::TextFieldOptions*>(textFieldOptions);
   field->setPlaceHolder(textOf(options->placeHolder()));
-  field->setString(textOf(options->text()));
-  field->setFontSize(options->fontSize());
-  field->setFontName(textOf(options->fontName()));
+  setTextFontWithFlatBuffers(field, options);
   field->setMaxLengthEnabled(options->maxLengthEnabled());
   if (options->maxLengthEnabled()) field->setMaxLength(options->maxLength());
   field->setPasswordEnabled(options->passwordEnabled());
   if (options->passwordEnabled()) field->setPasswordStyleText(textOf(options->passwordStyleText()).c_str());
-  loadFontResource(field, options->fontResource(),
-                   [field](const std::string& path) { field->setFontName(path); });
-
-  const csb::WidgetOptions* widgetOptions = options->widgetOptions();
-  WidgetReader::setPropsWithFlatBuffers(field, reinterpret_cast<const flatbuffers::Table*>(widgetOptions));
-  field->setUnifySizeEnabled(false);
+  setFontFileAndCommonWithFlatBuffers(*this, field, options);
   field->ignoreContentAdaptWithSize(false);
   if (auto* renderer = dynamic_cast<gx::Label*>(field->getVirtualRenderer()))
     renderer->setLineBreakWithoutSpace(true);
-  setContentSizeFromOptions(field, widgetOptions);
+  setContentSizeFromOptions(field, options->widgetOptions());
 }
 
 gx::Node* TextFieldReader::createNodeWithFlatBuffers(const flatbuffers::Table* textFieldOptions) {

@@ -10,24 +10,9 @@
 namespace studio {
 
 class TextFieldReader : public WidgetReader {
- public:
-  TextFieldReader() = default;
-  ~TextFieldReader() override = default;
-
-  static TextFieldReader* getInstance();
-  static gx::Ref* createInstance();
-
-  void setPropsFromJsonDictionary(gx::ui::Widget* widget, const rapidjson::Value& options) override;
-  void setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader, stExpCocoNode* options) override;
-  flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
-      const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
-  void setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* textFieldOptions) override;
-  gx::Node* createNodeWithFlatBuffers(const flatbuffers::Table* textFieldOptions) override;
-  bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier,
-                                    const flatbuffers::Table* options) const override;
-
- private:
-  static gx::ObjectFactory::TInfo __Type;
+  GX_READER_SINGLETON(TextFieldReader)
+  GX_WIDGET_READER_PROTOCOL_OVERRIDES
+  GX_NODE_READER_PROTOCOL_OVERRIDES
 };
 
 }  // namespace studio

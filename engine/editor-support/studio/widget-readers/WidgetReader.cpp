@@ -77,21 +77,12 @@ const char* const P_Layout_BottomEdge = "BottomEdge";
 
 using gx::ui::Widget;
 
-gx::ObjectFactory::TInfo WidgetReader::__Type("WidgetReader", &WidgetReader::createInstance);
+GX_DEFINE_READER_SINGLETON(WidgetReader)
 
 WidgetReader::WidgetReader()
     : textToInt([](const char* text) { return studio::textToInt(text); }),
       textToBool([](const char* text) { return studio::textIsOne(text); }),
       textToFloat([](const char* text) { return studio::textToFloat(text); }) {}
-
-WidgetReader* WidgetReader::getInstance() {
-  static WidgetReader* instance = new WidgetReader();
-  return instance;
-}
-
-gx::Ref* WidgetReader::createInstance() {
-  return getInstance();
-}
 
 // ---------------------------------------------------------------------------
 // JSON road

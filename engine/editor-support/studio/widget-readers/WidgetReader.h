@@ -104,21 +104,12 @@ class WidgetReader : public gx::Ref, public WidgetReaderProtocol, public NodeRea
   WidgetReader();
   ~WidgetReader() override = default;
 
-  // The process-wide reader, created on first use and never freed.
-  static WidgetReader* getInstance();
-  // The factory's creator: the same instance.
-  static gx::Ref* createInstance();
+  GX_READER_SINGLETON(WidgetReader)
 
-  void setPropsFromJsonDictionary(gx::ui::Widget* widget, const rapidjson::Value& options) override;
+  GX_WIDGET_READER_PROTOCOL_OVERRIDES
   virtual void setColorPropsFromJsonDictionary(gx::ui::Widget* widget, const rapidjson::Value& options);
-  void setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* cocoLoader, stExpCocoNode* cocoNode) override;
 
-  flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
-      const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
-  void setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* widgetOptions) override;
-  gx::Node* createNodeWithFlatBuffers(const flatbuffers::Table* widgetOptions) override;
-  bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier,
-                                    const flatbuffers::Table* options) const override;
+  GX_NODE_READER_PROTOCOL_OVERRIDES
 
   void setLayoutComponentPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* widgetOptions);
 
@@ -166,8 +157,6 @@ class WidgetReader : public gx::Ref, public WidgetReaderProtocol, public NodeRea
 
  private:
   void setLayoutParameterFromBinary(gx::ui::Widget* widget, CocoLoader* cocoLoader, stExpCocoNode* block);
-
-  static gx::ObjectFactory::TInfo __Type;
 };
 
 }  // namespace studio

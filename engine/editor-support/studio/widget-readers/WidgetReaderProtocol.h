@@ -24,3 +24,9 @@ class WidgetReaderProtocol {
 };
 
 }  // namespace studio
+
+// The 1.x protocol's overrides, as every widget reader declares them (beside the node reader
+// protocol's, GX_NODE_READER_PROTOCOL_OVERRIDES).
+#define GX_WIDGET_READER_PROTOCOL_OVERRIDES                                                          \
+  void setPropsFromJsonDictionary(gx::ui::Widget* widget, const rapidjson::Value& options) override; \
+  void setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* cocoLoader, stExpCocoNode* cocoNode) override;
