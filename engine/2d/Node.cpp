@@ -8,13 +8,19 @@
 // when they are inlined here.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#include <unordered_set>
+#include <vector>
 
 #include "2d/ActionManager.h"
 #include "2d/Action.h"
 #include "2d/Camera.h"
+#include "2d/ClippingNode.h"
 #include "2d/Component.h"
+#include "2d/NodeGrid.h"
 #include "2d/PhysicsProtocol.h"
+#include "2d/ProtectedNode.h"
 #include "2d/Scene.h"
+#include "2d/Transition.h"
 #include "2d/WeakNodePtr.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
@@ -370,12 +376,62 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
   addChildHelper(child, localZOrder, INVALID_TAG, name, false);
 }
 
+namespace {
+
+bool isSelfOrAncestor(const Node* node, const Node* of) {
+  for (const Node* ancestor = of; ancestor != nullptr; ancestor = ancestor->getParent()) {
+    if (ancestor == node) return true;
+  }
+  return false;
+}
+
+// Appends what a visit of `node` draws: its children, and what some nodes draw besides them
+// (protected children, a stencil, a grid's target, a transition's scenes; a node is at most
+// one of those kinds).
+void appendDrawnNodes(const Node* node, std::vector<const Node*>& nodes) {
+  const auto& children = node->getChildren();
+  nodes.insert(nodes.end(), children.begin(), children.end());
+  if (const auto* protectedNode = dynamic_cast<const ProtectedNode*>(node)) {
+    const auto& protectedChildren = protectedNode->getProtectedChildren();
+    nodes.insert(nodes.end(), protectedChildren.begin(), protectedChildren.end());
+  } else if (const auto* clipping = dynamic_cast<const ClippingNode*>(node)) {
+    if (clipping->getStencil() != nullptr) nodes.push_back(clipping->getStencil());
+  } else if (const auto* grid = dynamic_cast<const NodeGrid*>(node)) {
+    if (grid->getTarget() != nullptr) nodes.push_back(grid->getTarget());
+  } else if (const auto* transition = dynamic_cast<const TransitionScene*>(node)) {
+    if (transition->getInScene() != nullptr) nodes.push_back(transition->getInScene());
+    if (transition->getOutScene() != nullptr) nodes.push_back(transition->getOutScene());
+  }
+}
+
+// Whether a visit of `child`, once under `parent`, would come back to `parent` or one of its
+// ancestors: only through a transition somewhere below `child`, which draws its scenes.
+bool wouldDrawItsParent(const Node* child, const Node* parent) {
+  if (TransitionScene::getLiveCount() == 0) return false;
+  // Each node once: a stencil or a grid target may be shared, or lead in a circle already.
+  std::unordered_set<const Node*> seen{child};
+  std::vector<const Node*> pending;
+  appendDrawnNodes(child, pending);
+  while (!pending.empty()) {
+    const Node* node = pending.back();
+    pending.pop_back();
+    if (!seen.insert(node).second) continue;
+    if (isSelfOrAncestor(node, parent)) return true;
+    appendDrawnNodes(node, pending);
+  }
+  return false;
+}
+
+}  // namespace
+
 const char* Node::refusalOfChild(const Node* child) const {
+  static const char kCycle[] = "the child is this node, one of its ancestors or draws one";
   if (child == nullptr || child->_parent != nullptr) return "the child is null or already has a parent";
   for (const Node* node = this; node != nullptr; node = node->_parent) {
-    if (node == child || child->drawsNode(node)) return "the child is this node, one of its ancestors or draws one";
+    if (node == child || child->drawsNode(node)) return kCycle;
   }
-  return nullptr;
+  // A transition deeper down would draw this node as well.
+  return wouldDrawItsParent(child, this) ? kCycle : nullptr;
 }
 
 bool Node::canAddChild(const Node* child, const char* caller) const {

@@ -49,9 +49,14 @@ void resetScene(Scene* scene, bool visible) {
 
 GX_DEFINE_TRANSITION_CREATE(TransitionScene)
 
+int TransitionScene::s_liveCount = 0;
+
+TransitionScene::TransitionScene() { ++s_liveCount; }
+
 TransitionScene::~TransitionScene() {
   _inScene.reset();
   _outScene.reset();
+  --s_liveCount;
 }
 
 bool TransitionScene::initWithDuration(float t, Scene* scene) {

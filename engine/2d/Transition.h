@@ -68,12 +68,15 @@ class TransitionScene : public Scene {
   void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
   // The transition draws both its scenes.
   bool drawsNode(const Node* node) const override { return node == _inScene || node == _outScene; }
+  // Transitions alive, process-wide: while there is none, adding a child never searches its
+  // subtree for one.
+  static int getLiveCount() { return s_liveCount; }
 
   // Chooses which scene is drawn over the other; the incoming one here.
   virtual void sceneOrder();
 
  protected:
-  TransitionScene() = default;
+  TransitionScene();
   ~TransitionScene() override;
 
   // A window-sized render texture centred on the window, for a snapshot of a scene; null
@@ -89,6 +92,9 @@ class TransitionScene : public Scene {
   // The director's send-cleanup flag at the hand-over: a transition started by pushScene
   // leaves the outgoing scene uncleaned.
   bool _isSendCleanupToScene = false;
+
+ private:
+  static int s_liveCount;
 };
 
 // The base of the transitions that can turn one of two ways.

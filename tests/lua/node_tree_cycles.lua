@@ -60,6 +60,91 @@ for _, case in ipairs({ { "the outgoing scene", scene }, { "a node of the outgoi
   t.eq(#t.logged(refusedText), 1, "a transition under " .. case[1] .. ": refused")
   t.eq(transition:getParent(), nil, "a transition under " .. case[1] .. ": no parent")
 end
+
+-- Nor can a node that holds the transition anywhere below it: among its children, its
+-- protected children, a clipping node's stencil or a grid's target.
+local function newNode() return cc.Node:create() end
+-- A node holding `middle()`, which the caller fills.
+local function nested(middle)
+  local holder = cc.Node:create()
+  local node = middle()
+  holder:addChild(node)
+  return holder, node
+end
+local holders = {
+  { "a grandchild", function()
+      local holder, middle = nested(newNode)
+      middle:addChild(transition)
+      return holder
+    end },
+  { "a protected child", function()
+      local holder, middle = nested(function() return cc.ProtectedNode:create() end)
+      middle:addProtectedChild(transition)
+      return holder
+    end },
+  { "a stencil", function()
+      local stencil = cc.Node:create()
+      stencil:addChild(transition)
+      return nested(function() return cc.ClippingNode:create(stencil) end)
+    end },
+  { "a grid target", function()
+      return nested(function()
+        local grid = cc.NodeGrid:create()
+        local target = cc.Node:create()
+        target:addChild(transition)
+        grid:setTarget(target)
+        return grid
+      end)
+    end },
+}
+-- Takes the transition back out for the next case; a protected child leaves its parent only
+-- through the protected list.
+local function detachTransition()
+  local parent = transition:getParent()
+  if tolua.type(parent) == "cc.ProtectedNode" then
+    parent:removeProtectedChild(transition)
+  else
+    transition:removeFromParent()
+  end
+end
+for _, holder in ipairs(holders) do
+  for _, under in ipairs({ { "the outgoing scene", scene }, { "a node of the outgoing scene", inner },
+                           { "the incoming scene", incoming } }) do
+    local node = holder[2]()
+    local name = "a transition in " .. holder[1] .. " of a node under " .. under[1]
+    t.clearLog()
+    under[2]:addChild(node)
+    t.eq(#t.logged(refusedText), 1, name .. ": refused")
+    t.eq(node:getParent(), nil, name .. ": no parent")
+    detachTransition()
+  end
+end
+
+-- Through a second transition: it draws a scene that holds the first one, which draws the
+-- scene the node would go under.
+local third = cc.Scene:create()
+local second = cc.TransitionFade:create(1, third)
+local keeper, kept = nested(newNode)
+kept:addChild(transition)
+t.clearLog()
+third:addChild(keeper)
+t.eq(keeper:getParent(), third, "a transition under a scene it does not draw is taken")
+local holder = cc.Node:create()
+holder:addChild(second)
+incoming:addChild(holder)
+t.eq(#t.logged(refusedText), 1, "a transition drawing a scene that holds one drawing this scene: refused")
+t.eq(holder:getParent(), nil, "the holder of the second transition has no parent")
+keeper:removeFromParent()
+transition:removeFromParent()
+
+-- While transitions live, nodes without one go in as before.
+local plain = nested(newNode)
+t.clearLog()
+inner:addChild(plain)
+t.eq(plain:getParent(), inner, "a subtree without a transition is taken")
+t.eq(#t.logged(refusedText), 0, "nothing refused")
+plain:removeFromParent()
+
 t.frames(2)
 t.eq(director:getRunningScene(), scene, "the frames ran and the scene still runs")
 
