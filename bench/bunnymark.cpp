@@ -369,10 +369,18 @@ std::filesystem::path writeLoveGame(int count, bool batched) {
   return folder;
 }
 
+// LÖVE's heap runs with the settings the engine gives its own (host::initialize): LÖVE makes
+// its drawing buffers anew every frame, and under the C library's defaults their megabytes go
+// back to the system and are faulted in again each frame, which would count the heap's
+// settings, not the drawing, against it. (The raw program keeps its buffers instead.)
+const char kEngineHeapSettings[] =
+    "GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=67108864";
+
 double runLove(int count, bool batched) {
   const std::filesystem::path folder = writeLoveGame(count, batched);
   if (folder.empty()) return -1;
-  const double seconds = gxbench::runChild("xvfb-run -a -s '-screen 0 1024x768x24' love '" + folder.string() +
+  const double seconds = gxbench::runChild(std::string(kEngineHeapSettings) +
+                                           " xvfb-run -a -s '-screen 0 1024x768x24' love '" + folder.string() +
                                            "' 2>/dev/null");
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
