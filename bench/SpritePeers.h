@@ -222,11 +222,7 @@ inline RawQuad rawQuadAt(float x, float y, float degrees) {
 }
 
 // Draws quads of the disc texture on a headless surface: one client array uploaded into one
-// buffer a frame, drawn with 16-bit indices in runs of kQuadsPerDraw. The buffer's storage is
-// kept from frame to frame (replaced only to grow) and filled with glBufferSubData, as a
-// careful hand-written program does: storage made anew every frame has the C library hand
-// the driver's megabytes back to the system and fault them in again each frame, a cost of
-// the heap's settings rather than of drawing, which the engine does not pay either.
+// buffer a frame, drawn with 16-bit indices in runs of kQuadsPerDraw.
 class RawQuadDrawer {
  public:
   static constexpr int kQuadsPerDraw = 16384;  // 16-bit indices address 65,536 vertices
@@ -262,12 +258,7 @@ class RawQuadDrawer {
   void draw(const std::vector<RawQuad>& quads) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const auto count = static_cast<GLsizeiptr>(quads.size());
-    const GLsizeiptr bytes = count * static_cast<GLsizeiptr>(sizeof(RawQuad));
-    if (bytes > capacity_) {
-      glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-      capacity_ = bytes;
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, quads.data());
+    glBufferData(GL_ARRAY_BUFFER, count * static_cast<GLsizeiptr>(sizeof(RawQuad)), quads.data(), GL_STREAM_DRAW);
     for (GLsizeiptr first = 0; first < count; first += kQuadsPerDraw) {
       const GLsizeiptr run = std::min<GLsizeiptr>(kQuadsPerDraw, count - first);
       const size_t base = static_cast<size_t>(first) * sizeof(RawQuad);
@@ -348,7 +339,6 @@ void main() {
   GLuint program_ = 0;
   GLuint texture_ = 0;
   GLuint buffers_[2] = {0, 0};  // vertices, indices
-  GLsizeiptr capacity_ = 0;     // bytes of the vertex buffer's storage
 };
 
 }  // namespace gxbench
