@@ -15,6 +15,7 @@
 //
 // LÖVE draws into an X window on a virtual X server and copies its frame to it on present,
 // where the engine and the raw program finish a headless frame: that copy is in its figure.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,8 @@ constexpr int kWidth = 960;
 constexpr int kHeight = 640;
 constexpr int kSpritesPerBatchNode = 12500;
 constexpr const char* kTextureKey = "bunnymark-disc";
+constexpr int kEngineTrimThreshold = 256 * 1024 * 1024;
+constexpr int kEngineMmapThreshold = 64 * 1024 * 1024;
 const int kSizes[] = {1000, 10000, 50000};
 gxbench::RunLength runLength;
 
@@ -255,6 +258,9 @@ double runScript(int count, bool batched) {
 // ---------------------------------------------------------------------------------------------
 
 double runRaw(int count) {
+  // The heap settings every program of the comparison runs with (see kEngineHeapSettings).
+  mallopt(M_TRIM_THRESHOLD, kEngineTrimThreshold);
+  mallopt(M_MMAP_THRESHOLD, kEngineMmapThreshold);
   gxbench::RawQuadDrawer drawer;
   if (!drawer.setUp(kWidth, kHeight)) return -1;
   Bunnies bunnies(count);
@@ -369,10 +375,18 @@ std::filesystem::path writeLoveGame(int count, bool batched) {
   return folder;
 }
 
+// LÖVE's heap runs with the settings the engine gives its own (host::initialize), as does the
+// raw program: both make their drawing buffers anew every frame, and under the C library's
+// defaults those megabytes go back to the system and are faulted in again each frame, which
+// would count the heap's settings, not the drawing, against them.
+const char kEngineHeapSettings[] =
+    "GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=67108864";
+
 double runLove(int count, bool batched) {
   const std::filesystem::path folder = writeLoveGame(count, batched);
   if (folder.empty()) return -1;
-  const double seconds = gxbench::runChild("xvfb-run -a -s '-screen 0 1024x768x24' love '" + folder.string() +
+  const double seconds = gxbench::runChild(std::string(kEngineHeapSettings) +
+                                           " xvfb-run -a -s '-screen 0 1024x768x24' love '" + folder.string() +
                                            "' 2>/dev/null");
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);

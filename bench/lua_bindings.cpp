@@ -166,11 +166,18 @@ BENCHMARK(BM_BindingCallsFromLua)->Unit(benchmark::kMicrosecond);
 class BenchSprite : public gx::Sprite {};
 
 // Each operation is the pair of calls that moves one bunny, from locals of the functions that
-// `functions` (a chunk's text) names setPosition and setRotation.
-void runBunnyMoves(benchmark::State& state, const std::string& functions) {
+// `functions` (a chunk's text) names setPosition and setRotation. By default the sprite is
+// pushed first as the bindings push a sprite they return, declared a gx::Sprite, so that its
+// userdata knows it is a sprite (its own class is no registered one); `asRef` hands it over
+// as a plain Ref instead, which leaves the receiver test to check the object's class.
+void runBunnyMoves(benchmark::State& state, const std::string& functions, bool asRef = false) {
   Fixture fixture;
   auto* sprite = new BenchSprite();
   sprite->autorelease();
+  if (!asRef) {
+    object_to_luaval<gx::Sprite>(fixture.L, "cc.Sprite", sprite);
+    lua_pop(fixture.L, 1);
+  }
   runScriptFrames(state, fixture, sprite, "cc.Sprite", (functions + R"(
     local sprite = subject
     return function(count)
@@ -190,8 +197,7 @@ BENCHMARK(BM_GeneratedCallsFromLua)->Unit(benchmark::kMicrosecond);
 
 // Through the generated wrappers themselves, which the names' compiled routes hand every
 // unusual call to: the classic C API path with the receiver test and conversions.
-void BM_WrapperCallsFromLua(benchmark::State& state) {
-  runBunnyMoves(state, R"(
+const char kWrappers[] = R"(
     local function wrapperOf(route)
       for i = 1, 16 do
         local name, value = debug.getupvalue(route, i)
@@ -201,8 +207,18 @@ void BM_WrapperCallsFromLua(benchmark::State& state) {
       return route
     end
     local setPosition, setRotation = wrapperOf(cc.Node.setPosition), wrapperOf(cc.Node.setRotation)
-  )");
+  )";
+
+void BM_WrapperCallsFromLua(benchmark::State& state) {
+  runBunnyMoves(state, kWrappers);
 }
 BENCHMARK(BM_WrapperCallsFromLua)->Unit(benchmark::kMicrosecond);
+
+// The wrappers on a receiver whose userdata does not know its object's class: the test of
+// the object's class runs on every call.
+void BM_WrapperCallsOnUncheckedClass(benchmark::State& state) {
+  runBunnyMoves(state, kWrappers, true);
+}
+BENCHMARK(BM_WrapperCallsOnUncheckedClass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -131,8 +131,10 @@ void runWorld(benchmark::State& state, bool listeners) {
     scene.world->update(static_cast<float>(kStep), false);
     ++steps;
   }
-  state.counters["allocs/step"] =
-      benchmark::Counter(static_cast<double>(gxbench::allocations() - before) / static_cast<double>(steps));
+  const long allocated = gxbench::allocations() - before;
+  state.counters["allocs/step"] = benchmark::Counter(static_cast<double>(allocated) / static_cast<double>(steps));
+  // A settled world takes its contacts from its pool: any allocation here is a fault to mend.
+  if (allocated != 0) state.SkipWithError("the settled world allocated while it stepped");
   state.counters["preSolves/step"] = benchmark::Counter(static_cast<double>(scene.preSolves) / (steps + kSettleSteps));
 }
 

@@ -167,16 +167,33 @@ PhysicsWorld::~PhysicsWorld() {
 
 PhysicsContact* PhysicsWorld::acquireContact(PhysicsShape* a, PhysicsShape* b) {
   if (a == nullptr || b == nullptr) return nullptr;
-  if (_contactPool.empty()) return PhysicsContact::construct(a, b);
+  if (_contactPool.empty()) growContactPool(a, b);
+  if (_contactPool.empty()) return nullptr;  // out of memory: the simulation decides alone
   PhysicsContact* contact = _contactPool.back();
   _contactPool.pop_back();
   contact->reset(a, b);
+  ++_contactsInUse;
   return contact;
+}
+
+void PhysicsWorld::growContactPool(PhysicsShape* a, PhysicsShape* b) {
+  // The most pairs touching at once creeps up for a long time after a scene has settled, a
+  // few more at each new peak: growing by a part of what is in use leaves room for those
+  // peaks, where growing by one contact would allocate at every one of them.
+  const size_t more = std::max<size_t>(kContactPoolStep, _contactsInUse / 4);
+  // Every contact made may come back to the pool at once: it never reallocates on a release.
+  _contactPool.reserve(_contactsInUse + _contactPool.size() + more);
+  for (size_t i = 0; i < more; ++i) {
+    PhysicsContact* contact = PhysicsContact::construct(a, b);
+    if (contact == nullptr) break;
+    _contactPool.push_back(contact);
+  }
 }
 
 void PhysicsWorld::releaseContact(PhysicsContact* contact) {
   // Pairs touch and separate all the time in a busy scene: their contacts are reused.
   _contactPool.push_back(contact);
+  --_contactsInUse;
 }
 
 bool PhysicsWorld::isLocked() const {

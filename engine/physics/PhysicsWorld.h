@@ -149,6 +149,9 @@ class PhysicsWorld : public PhysicsWorldProtocol, public ScriptHeldObject {
   // A contact for a pair that starts touching, from the pool of separated ones when it can.
   PhysicsContact* acquireContact(PhysicsShape* a, PhysicsShape* b);
   void releaseContact(PhysicsContact* contact);
+  // Adds contacts to the empty pool (made for the pair a, b; each is reset when acquired).
+  void growContactPool(PhysicsShape* a, PhysicsShape* b);
+  static constexpr size_t kContactPoolStep = 16;
   void runDeferred();
   // Takes the retired constraints out of the space and frees them, then the retired bodies.
   void freeRetired();
@@ -182,7 +185,8 @@ class PhysicsWorld : public PhysicsWorldProtocol, public ScriptHeldObject {
   // What deleted joints and bodies left in the space while it stepped; freed when it unlocks.
   std::vector<cpConstraint*> _retiredConstraints;  // owned
   std::vector<cpBody*> _retiredBodies;             // owned
-  std::vector<PhysicsContact*> _contactPool;  // owned; contacts of pairs that separated
+  std::vector<PhysicsContact*> _contactPool;  // owned; contacts no pair holds
+  size_t _contactsInUse = 0;                  // owned too, held by the pairs that touch
   bool _destroying = false;  // separations during teardown free their contacts silently
 };
 

@@ -76,3 +76,17 @@ tolua.setpeer(own, { setPosition = function(self, x, y) moves = moves + 1 return
 own:setPosition(1, 2)
 t.eq(moves, 1, "the script's method")
 t.eq(own:getPositionX(), 0, "the engine's was not called")
+
+-- An object pushed under a class it is not, then cast to a class with routes (a reversed grid
+-- effect is no node): the routes hand it to the wrappers, which refuse it as a receiver, also
+-- once the loop is compiled; a node cast the same way is still moved.
+local notANode = tolua.cast(cc.Waves3D:create(2, { width = 4, height = 3 }, 2, 5):reverse(), "cc.Sprite")
+t.eq(tolua.type(notANode), "cc.Sprite", "the reversal is now a sprite to scripts")
+local castNode = tolua.cast(cc.Node:create(), "cc.Sprite")
+for i = 1, 300 do
+  t.eq(errors.of(setPosition, notANode, i, i), receiver("lua_gx_Node_setPosition"), "setPosition on the reversal")
+  t.eq(errors.of(setRotation, notANode, i), receiver("lua_gx_Node_setRotation"), "setRotation on the reversal")
+  t.eq(errors.of(getRotation, notANode), receiver("lua_gx_Node_getRotation"), "getRotation on the reversal")
+  setPosition(castNode, i, 1)
+end
+t.eq(getPositionX(castNode), 300, "a node cast to a sprite keeps its own class and moves")

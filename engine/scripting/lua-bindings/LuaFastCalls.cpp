@@ -1,5 +1,11 @@
 #include "scripting/lua-bindings/LuaFastCalls.h"
 
+#include <cstddef>
+
+// The routes read a userdata's box through a C declaration of their own (kMakeRoute).
+static_assert(sizeof(ToluaObjectBox) == 4 * sizeof(void*) && offsetof(ToluaObjectBox, kind) == 3 * sizeof(void*),
+              "the fast routes' declaration of ToluaObjectBox");
+
 namespace gx::lua {
 
 namespace {
@@ -14,7 +20,8 @@ const char kMakeRoute[] = R"lua(
 local ffi = require("ffi")
 local type, getmetatable, select = type, getmetatable, select
 local signatures = {"void (*)(void*, float, float)", "void (*)(void*, float)", "float (*)(void*)"}
-local addresses = ffi.typeof("void**")
+-- ToluaObjectBox: a userdata of a fast receiver's class is always one of these.
+local boxes = ffi.typeof("struct { void* object; const void* metatable; const void* mark; const void* kind; } *")
 return function(wrapper, shape, entry, fast)
   local call = ffi.cast(signatures[shape], entry)
   -- Every route hands the arguments on as they came, so the wrapper sees their very count
@@ -24,8 +31,9 @@ return function(wrapper, shape, entry, fast)
       local self, x, y = ...
       if select("#", ...) == 3 and type(self) == "userdata" and fast[getmetatable(self)]
           and type(x) == "number" and type(y) == "number" then
-        local object = ffi.cast(addresses, self)[0]
-        if object ~= nil then
+        local box = ffi.cast(boxes, self)
+        local object = box.object
+        if object ~= nil and box.kind == box.metatable then
           call(object, x, y)
           return self
         end
@@ -37,8 +45,9 @@ return function(wrapper, shape, entry, fast)
       local self, value = ...
       if select("#", ...) == 2 and type(self) == "userdata" and fast[getmetatable(self)]
           and type(value) == "number" then
-        local object = ffi.cast(addresses, self)[0]
-        if object ~= nil then
+        local box = ffi.cast(boxes, self)
+        local object = box.object
+        if object ~= nil and box.kind == box.metatable then
           call(object, value)
           return self
         end
@@ -49,8 +58,9 @@ return function(wrapper, shape, entry, fast)
   return function(...)
     local self = ...
     if select("#", ...) == 1 and type(self) == "userdata" and fast[getmetatable(self)] then
-      local object = ffi.cast(addresses, self)[0]
-      if object ~= nil then return call(object) end
+      local box = ffi.cast(boxes, self)
+      local object = box.object
+      if object ~= nil and box.kind == box.metatable then return call(object) end
     end
     return wrapper(...)
   end

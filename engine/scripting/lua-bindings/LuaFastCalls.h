@@ -4,7 +4,8 @@
 // into the generated wrappers through the classic C API, which the JIT compiler cannot follow.
 // A binding table marks the few members worth it (`fast`); the class's method then becomes a
 // small Lua function that the compiler traces: when the call is the ordinary one (a live
-// object of a class marked `fast_receiver`, numbers at the wrapper's usual count) it calls the
+// object of a class marked `fast_receiver` whose userdata is of the object's kind, see
+// ToluaObjectBox; numbers at the wrapper's usual count) it calls the
 // engine through LuaJIT's FFI; for anything else it hands the call on, unchanged, to the
 // wrapper it replaced, which raises the very errors it always has. The results are the
 // wrapper's: a setter gives back its receiver, a getter the number.
@@ -36,17 +37,17 @@ struct FastCall {
 
 template <class T, void (T::*Method)(float, float)>
 void fastSetTwoNumbers(void* address, float first, float second) {
-  (gx::lua_detail::objectFromUserdata<T>(address)->*Method)(first, second);
+  (gx::lua_detail::objectOfKnownClass<T>(address)->*Method)(first, second);
 }
 
 template <class T, void (T::*Method)(float)>
 void fastSetNumber(void* address, float value) {
-  (gx::lua_detail::objectFromUserdata<T>(address)->*Method)(value);
+  (gx::lua_detail::objectOfKnownClass<T>(address)->*Method)(value);
 }
 
 template <class T, float (T::*Method)() const>
 float fastGetNumber(void* address) {
-  return (gx::lua_detail::objectFromUserdata<T>(address)->*Method)();
+  return (gx::lua_detail::objectOfKnownClass<T>(address)->*Method)();
 }
 
 template <class F>

@@ -955,11 +955,12 @@ bool testUsertype(lua_State* L, int lo, const char* type, const void** metatable
 
 }  // namespace
 
-bool receiverOfStaticType(lua_State* L, int lo, const char* type, void** address) {
+bool receiverOfStaticType(lua_State* L, int lo, const char* type, void** address, bool* ofKind) {
   // The fast path reads the class from the box: no call back into Lua but the box's own.
   ToluaObjectBox* box = toluafix_object_box(L, lo);
   if (box != nullptr && passedBefore(box->metatable, type)) {
     *address = box->object;
+    *ofKind = box->kind == box->metatable;
     return true;
   }
   const void* metatable = nullptr;
@@ -969,6 +970,7 @@ bool receiverOfStaticType(lua_State* L, int lo, const char* type, void** address
     box->metatable = metatable;
   }
   *address = *static_cast<void**>(lua_touserdata(L, lo));
+  *ofKind = box != nullptr && box->kind == metatable;
   return true;
 }
 

@@ -16,6 +16,7 @@
 // most-derived registered Lua class, which `g_luaType` decides.
 #pragma once
 
+#include <cassert>
 #include <string>
 #include <typeinfo>
 #include <type_traits>
@@ -166,18 +167,30 @@ inline int absoluteIndex(lua_State* L, int index) {
   return (index > 0 || index <= LUA_REGISTRYINDEX) ? index : lua_gettop(L) + index + 1;
 }
 
+// The object a userdata carries, taken as a T unchecked: for a userdata whose class is the
+// object's kind (ToluaObjectBox) and derives from T's class.
+template <class T>
+T* objectOfKnownClass(void* address) {
+  if constexpr (std::is_base_of_v<Ref, T>) {
+    // Holds while every table's parent is a base of its class in C++ (the tests run with it).
+    assert(dynamic_cast<T*>(static_cast<Ref*>(address)) == static_cast<T*>(static_cast<Ref*>(address)) &&
+           "a userdata's class is one its object is");
+    return static_cast<T*>(static_cast<Ref*>(address));
+  } else {
+    return static_cast<T*>(address);
+  }
+}
+
 // The object a userdata carries: tolua++ stores the object's Ref address for every Ref, and
 // the object's own address for the rest. A Ref is checked against T: an object may be pushed
 // under the class of the method that made it without deriving from it (the reverse of a grid
 // effect is a time reversal pushed as "cc.GridAction"), and then it is no T (null).
 template <class T>
 T* objectFromUserdata(void* address) {
-  if constexpr (std::is_same_v<Ref, T>) {
-    return static_cast<Ref*>(address);
-  } else if constexpr (std::is_base_of_v<Ref, T>) {
+  if constexpr (std::is_base_of_v<Ref, T> && !std::is_same_v<Ref, T>) {
     return dynamic_cast<T*>(static_cast<Ref*>(address));
   } else {
-    return static_cast<T*>(address);
+    return objectOfKnownClass<T>(address);
   }
 }
 
@@ -192,8 +205,9 @@ Ref* liveRefAt(lua_State* L, int lo);
 // names by string once a pair has passed; a userdata of ours keeps its class metatable in its
 // box (ToluaObjectBox), so such a pair is answered without a call into Lua. Only yeses are
 // remembered: tolua++ never takes a base away from a class, while a class registered later
-// may add one.
-bool receiverOfStaticType(lua_State* L, int lo, const char* type, void** address);
+// may add one. `ofKind` tells whether the userdata's class is the object's kind, so that the
+// object is of every class that `type` names or derives from.
+bool receiverOfStaticType(lua_State* L, int lo, const char* type, void** address, bool* ofKind);
 
 // Raises "invalid 'self' in function '<name>'" (does not return).
 [[noreturn]] void raiseInvalidSelf(lua_State* L, const char* funcName);
@@ -237,9 +251,11 @@ T* luaval_to_receiver(lua_State* L, int lo, const char* type, const char* funcNa
   lo = gx::lua_detail::absoluteIndex(L, lo);
   // A full userdata carries the object's address; a destroyed object's reads as null.
   void* address = nullptr;
-  if (!gx::lua_detail::receiverOfStaticType(L, lo, type, &address) || address == nullptr) {
+  bool ofKind = false;
+  if (!gx::lua_detail::receiverOfStaticType(L, lo, type, &address, &ofKind) || address == nullptr) {
     gx::lua_detail::raiseInvalidSelf(L, funcName);
   }
+  if (ofKind) return gx::lua_detail::objectOfKnownClass<T>(address);
   // Null when the object is pushed under a class it does not derive from (see objectFromUserdata).
   T* object = gx::lua_detail::objectFromUserdata<T>(address);
   if (object == nullptr) gx::lua_detail::raiseInvalidSelf(L, funcName);
@@ -259,7 +275,7 @@ void object_to_luaval(lua_State* L, const char* type, T* ret) {
   }
   if constexpr (std::is_base_of_v<gx::Ref, T>) {
     gx::Ref* object = ret;
-    toluafix_pushusertype_ccobject(L, static_cast<int>(object->_ID), &object->_luaID, object, type);
+    toluafix_pushusertype_ccobject(L, static_cast<int>(object->_ID), &object->_luaID, object, type, &typeid(T));
   } else if constexpr (std::is_base_of_v<gx::ScriptHeldObject, T>) {
     // Its userdata are emptied when the object dies (see gx::ScriptHeldObject).
     toluafix_pushusertype_plain(L, ret, ret, getLuaTypeName(ret, type));
@@ -295,8 +311,8 @@ void ccvector_to_luaval(lua_State* L, const gx::Vector<T>& inValue) {
     if (object == nullptr) continue;
     const char* type = luaTypeNameForTypeInfo(typeid(*object), nullptr);
     if (type == nullptr) continue;
-    if (toluafix_pushusertype_ccobject(L, static_cast<int>(object->_ID), &object->_luaID, object, type) !=
-        0) {
+    if (toluafix_pushusertype_ccobject(L, static_cast<int>(object->_ID), &object->_luaID, object, type,
+                                       &typeid(*object)) != 0) {
       lua_pop(L, 1);
       continue;
     }

@@ -1,6 +1,7 @@
 #include "scripting/lua/tolua_fix.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/Ref.h"
 #include "base/ScriptHeldObject.h"
@@ -96,8 +97,9 @@ bool hasMetatable(lua_State* L, int ud, int mt) {
 
 // Replaces the class metatable of `type` on top of the stack by the userdata of `value`:
 // the boxed one when there is one (re-classed when `type` is more specialised), else a new
-// one; rooted when asked.
-void pushBoxed(lua_State* L, void* value, const char* type, bool addToRoot) {
+// one; rooted when asked. `isKind`: `type` is a class the object is known to be, which makes
+// it the box's kind when the userdata is of that class.
+void pushBoxed(lua_State* L, void* value, const char* type, bool addToRoot, bool isKind) {
   pushBox(L, -1);  // mt box
   lua_pushlightuserdata(L, value);
   lua_rawget(L, -2);  // mt box ud
@@ -105,7 +107,7 @@ void pushBoxed(lua_State* L, void* value, const char* type, bool addToRoot) {
     lua_pop(L, 1);
     const void* metatable = lua_topointer(L, -2);
     *static_cast<ToluaObjectBox*>(lua_newuserdata(L, sizeof(ToluaObjectBox))) =
-        ToluaObjectBox{value, metatable, &kToluaObjectBoxMark};
+        ToluaObjectBox{value, metatable, &kToluaObjectBoxMark, nullptr};
     lua_pushlightuserdata(L, value);
     lua_pushvalue(L, -2);
     lua_rawset(L, -4);  // box[address] = ud
@@ -118,6 +120,10 @@ void pushBoxed(lua_State* L, void* value, const char* type, bool addToRoot) {
     lua_pushvalue(L, -3);
     lua_setmetatable(L, -2);
     if (ToluaObjectBox* box = toluafix_object_box(L, -1)) box->metatable = lua_topointer(L, -3);
+  }
+  if (isKind) {
+    ToluaObjectBox* box = toluafix_object_box(L, -1);
+    if (box != nullptr && box->metatable == lua_topointer(L, -3)) box->kind = box->metatable;
   }
   lua_replace(L, -3);  // ud box
   lua_pop(L, 1);       // ud
@@ -144,7 +150,7 @@ void tolua_pushusertype_internal(lua_State* L, void* value, const char* type, in
     lua_pushnil(L);
     return;
   }
-  if (pushClassMetatable(L, type)) pushBoxed(L, value, type, addToRoot != 0);
+  if (pushClassMetatable(L, type)) pushBoxed(L, value, type, addToRoot != 0, false);
 }
 
 void tolua_pushusertype_and_addtoroot(lua_State* L, void* value, const char* type) {
@@ -175,7 +181,22 @@ void tolua_remove_value_from_root(lua_State* L, void* ptr) {
 // Engine objects
 // ---------------------------------------------------------------------------
 
-int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, gx::Ref* ptr, const char* type) {
+namespace {
+
+// Whether `luaType`, found for `object` with `type` as the fallback, is a class the object is.
+bool isKindOf(const char* luaType, const char* type, const std::type_info* declared) {
+  // The lookup hands back the caller's name only when the run-time class is not registered
+  // (or when the caller passed the registered name itself, which `declared` then confirms).
+  if (luaType != type) return true;
+  if (declared == nullptr) return false;
+  const char* declaredType = luaTypeNameForTypeInfo(*declared, nullptr);
+  return declaredType != nullptr && std::strcmp(declaredType, luaType) == 0;
+}
+
+}  // namespace
+
+int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, gx::Ref* ptr, const char* type,
+                                   const std::type_info* declared) {
   if (ptr == nullptr || p_refid == nullptr) {
     lua_pushnil(L);
     return -1;
@@ -198,7 +219,7 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, gx::Ref*
     lua_rawseti(L, -2, uid);
     lua_pop(L, 1);
   }
-  pushBoxed(L, ptr, luaType, true);
+  pushBoxed(L, ptr, luaType, true, isKindOf(luaType, type, declared));
   return 0;
 }
 

@@ -20,6 +20,8 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include <typeinfo>
+
 namespace gx {
 class Ref;
 class ScriptHeldObject;
@@ -29,10 +31,15 @@ class ScriptHeldObject;
 // comes first, where tolua++ and the converters read it; then the class metatable the
 // userdata was given, so that the bindings' receiver test can read the class without asking
 // Lua for the metatable, and a mark that tells these blocks from other makers' userdata.
+// Last the object's kind: the metatable of the class its own run-time class is registered as,
+// recorded when it was pushed as that class; null while it was only pushed under a class its
+// caller named, which it need not derive from. While the kind is the userdata's class, every
+// class that one derives from is a class of the object, so a receiver needs no run-time cast.
 struct ToluaObjectBox {
   void* object;
   const void* metatable;
   const void* mark;
+  const void* kind;
 };
 extern const char kToluaObjectBoxMark;  // its address is every box's mark
 
@@ -61,7 +68,10 @@ void toluafix_open(lua_State* L);
 // the fallback when its dynamic class is not registered), rooted. On the first push the
 // object's Lua id is set to `uid` and its address and type are recorded. Returns 0; -1 with
 // nil pushed for a null object or Lua-id address, or when no class of that name exists.
-int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, gx::Ref* ptr, const char* type);
+// `declared`, when given, is a class the object is known to be: a `type` that is the one it is
+// registered as counts as the object's kind (see ToluaObjectBox).
+int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, gx::Ref* ptr, const char* type,
+                                   const std::type_info* declared = nullptr);
 
 // Forgets a dead object: drops its registry and root entries and nulls its userdata.
 // 0 removed; -1 Lua id 0, no recorded type or a box entry that is no userdata; -2 no

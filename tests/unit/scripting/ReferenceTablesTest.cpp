@@ -313,9 +313,9 @@ TEST_F(ReferenceTables, BridgeFunctionsKeepOneIdAndLiveUntilTheLastRelease) {
 
 // The receiver test of the generated wrappers, as a global function: spriteValue(x) answers
 // the value of the gxtest.Sprite at x, nodeValue(x) of the gxtest.Node.
-template <const char* Type>
+template <const char* Type, class Self>
 int receiverValue(lua_State* L) {
-  auto* self = luaval_to_receiver<ProbeNode>(L, 1, Type, "receiverValue");
+  auto* self = luaval_to_receiver<Self>(L, 1, Type, "receiverValue");
   lua_pushinteger(L, self->value);
   return 1;
 }
@@ -326,8 +326,8 @@ class Receivers : public LuaStackTest {
  protected:
   void SetUp() override {
     LuaStackTest::SetUp();
-    lua_register(L, "nodeValue", &receiverValue<kNodeType>);
-    lua_register(L, "spriteValue", &receiverValue<kSpriteType>);
+    lua_register(L, "nodeValue", (&receiverValue<kNodeType, ProbeNode>));
+    lua_register(L, "spriteValue", (&receiverValue<kSpriteType, ProbeSprite>));
   }
 };
 
@@ -349,6 +349,36 @@ TEST_F(Receivers, TheClassInTheUserdataAnswersAsTheBindingRuntimeWould) {
   )");
   EXPECT_NE(run("spriteValue(node)").find("invalid 'self' in function 'receiverValue'"), std::string::npos);
   node->release();
+  sprite->release();
+}
+
+TEST_F(Receivers, AnObjectPushedUnderAClassItIsNotKeepsOnlyItsOwnClassesMembers) {
+  // Its run-time class is not registered: it goes to scripts under the class its caller names.
+  auto* odd = new ProbeUnregistered();
+  odd->value = 6;
+  setGlobalObject("odd", odd, "gxtest.Sprite");
+  auto* sprite = new ProbeSprite();
+  sprite->value = 7;
+  setGlobalObject("sprite", sprite, "gxtest.Node");
+  expectRuns(R"(
+    assert(tolua.type(odd) == "gxtest.Sprite" and tolua.type(sprite) == "gxtest.Sprite")
+    for _ = 1, 2 do
+      assert(nodeValue(odd) == 6)
+      assert(not pcall(spriteValue, odd), "a sprite's member on an object that is no sprite")
+      assert(spriteValue(sprite) == 7 and nodeValue(sprite) == 7)
+    end
+  )");
+  EXPECT_NE(run("spriteValue(odd)").find("invalid 'self' in function 'receiverValue'"), std::string::npos);
+  // The box knows the object's own class only when it was pushed as that class.
+  for (const auto& [name, kind] : {std::pair{"odd", ""}, std::pair{"sprite", "gxtest.Sprite"}}) {
+    lua_getglobal(L, name);
+    const ToluaObjectBox* box = toluafix_object_box(L, -1);
+    ASSERT_NE(box, nullptr) << name;
+    luaL_getmetatable(L, kind);
+    EXPECT_EQ(box->kind, *kind ? lua_topointer(L, -1) : nullptr) << name;
+    lua_pop(L, 2);
+  }
+  odd->release();
   sprite->release();
 }
 
@@ -378,13 +408,13 @@ TEST_F(Receivers, OtherUserdataAreTestedByTheirMetatable) {
   sprite->value = 4;
   // A userdata of a box's size that another maker filled: no mark, whatever its second word.
   auto* foreign = static_cast<ToluaObjectBox*>(lua_newuserdata(L, sizeof(ToluaObjectBox)));
-  *foreign = ToluaObjectBox{sprite, nullptr, nullptr};
+  *foreign = ToluaObjectBox{sprite, nullptr, nullptr, nullptr};
   luaL_getmetatable(L, "gxtest.Sprite");
   lua_setmetatable(L, -2);
   lua_setglobal(L, "foreign");
   // A box-sized userdata without a class, and one of the size tolua++ itself makes.
   *static_cast<ToluaObjectBox*>(lua_newuserdata(L, sizeof(ToluaObjectBox))) =
-      ToluaObjectBox{sprite, nullptr, &kToluaObjectBoxMark};
+      ToluaObjectBox{sprite, nullptr, &kToluaObjectBoxMark, nullptr};
   lua_setglobal(L, "classless");
   *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = sprite;
   luaL_getmetatable(L, "gxtest.Sprite");
