@@ -12,16 +12,7 @@
 #include "editor-support/studio/loader/NodeReader.h"
 #include "platform/FileUtils.h"
 
-gx::ObjectFactory::TInfo ArmatureNodeReader::__Type("ArmatureNodeReader", &ArmatureNodeReader::createInstance);
-
-ArmatureNodeReader* ArmatureNodeReader::getInstance() {
-  static ArmatureNodeReader* instance = new ArmatureNodeReader();
-  return instance;
-}
-
-gx::Ref* ArmatureNodeReader::createInstance() {
-  return getInstance();
-}
+GX_DEFINE_READER_SINGLETON(ArmatureNodeReader)
 
 flatbuffers::Offset<flatbuffers::Table> ArmatureNodeReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {

@@ -11,24 +11,12 @@
 #include "editor-support/studio/loader/NodeReaderProtocol.h"
 
 class ArmatureNodeReader : public gx::Ref, public studio::NodeReaderProtocol {
- public:
-  ArmatureNodeReader() = default;
-  ~ArmatureNodeReader() override = default;
+  GX_READER_SINGLETON(ArmatureNodeReader)
 
-  static ArmatureNodeReader* getInstance();
-  static gx::Ref* createInstance();
-
-  flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
-      const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
-  // Loads the data file and sets up the armature and its movement; not the common properties.
-  void setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* armatureOptions) override;
-  gx::Node* createNodeWithFlatBuffers(const flatbuffers::Table* armatureOptions) override;
-  bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier,
-                                    const flatbuffers::Table* options) const override;
+  // setPropsWithFlatBuffers loads the data file and sets up the armature and its movement, not
+  // the common properties.
+  GX_NODE_READER_PROTOCOL_OVERRIDES
 
   // The armature a data file holds: its last path segment ("/" or "\\") without the suffix.
   std::string getArmatureName(const std::string& exportJsonPath);
-
- private:
-  static gx::ObjectFactory::TInfo __Type;
 };

@@ -17,14 +17,9 @@ class ComAudioReader : public gx::Ref, public NodeReaderProtocol {
 
   static ComAudioReader* getInstance();
 
-  flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
-      const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
-  // The common properties only.
-  void setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* comAudioOptions) override;
-  // Null: the loader builds audio nodes.
-  gx::Node* createNodeWithFlatBuffers(const flatbuffers::Table* comAudioOptions) override;
-  bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier,
-                                    const flatbuffers::Table* options) const override;
+  // setPropsWithFlatBuffers applies the common properties only; createNodeWithFlatBuffers gives
+  // null, as the loader builds audio nodes itself.
+  GX_NODE_READER_PROTOCOL_OVERRIDES
 
   // A new component with the options' file, loop flag and name; the volume is not applied.
   ComAudio* createComAudioWithFlatBuffers(const flatbuffers::Table* comAudioOptions);

@@ -9,16 +9,7 @@
 
 namespace studio {
 
-gx::ObjectFactory::TInfo GameMapReader::__Type("GameMapReader", &GameMapReader::createInstance);
-
-GameMapReader* GameMapReader::getInstance() {
-  static GameMapReader* instance = new GameMapReader();
-  return instance;
-}
-
-gx::Ref* GameMapReader::createInstance() {
-  return getInstance();
-}
+GX_DEFINE_READER_SINGLETON(GameMapReader)
 
 flatbuffers::Offset<flatbuffers::Table> GameMapReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {

@@ -18,28 +18,15 @@ class TMXMapInfo;
 namespace studio {
 
 class GameMapReader : public gx::Ref, public NodeReaderProtocol {
- public:
-  GameMapReader() = default;
-  ~GameMapReader() override = default;
+  GX_READER_SINGLETON(GameMapReader)
 
-  static GameMapReader* getInstance();
-  static gx::Ref* createInstance();
-
-  flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
-      const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
-  // The common properties only.
-  void setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* gameMapOptions) override;
-  gx::Node* createNodeWithFlatBuffers(const flatbuffers::Table* gameMapOptions) override;
-  bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier,
-                                    const flatbuffers::Table* options) const override;
+  // setPropsWithFlatBuffers applies the common properties only.
+  GX_NODE_READER_PROTOCOL_OVERRIDES
 
   // Whether every visible layer of the map uses, on some tile, a tile number that one of its
   // tilesets starts at or below; when not, `layerName` is the first layer that fails (empty
   // when the map has no layers at all).
   static bool checkGids(const gx::TMXMapInfo& mapInfo, std::string& layerName);
-
- private:
-  static gx::ObjectFactory::TInfo __Type;
 };
 
 }  // namespace studio

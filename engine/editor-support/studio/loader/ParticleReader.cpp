@@ -10,16 +10,7 @@
 
 namespace studio {
 
-gx::ObjectFactory::TInfo ParticleReader::__Type("ParticleReader", &ParticleReader::createInstance);
-
-ParticleReader* ParticleReader::getInstance() {
-  static ParticleReader* instance = new ParticleReader();
-  return instance;
-}
-
-gx::Ref* ParticleReader::createInstance() {
-  return getInstance();
-}
+GX_DEFINE_READER_SINGLETON(ParticleReader)
 
 flatbuffers::Offset<flatbuffers::Table> ParticleReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {

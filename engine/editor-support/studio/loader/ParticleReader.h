@@ -11,23 +11,10 @@
 namespace studio {
 
 class ParticleReader : public gx::Ref, public NodeReaderProtocol {
- public:
-  ParticleReader() = default;
-  ~ParticleReader() override = default;
+  GX_READER_SINGLETON(ParticleReader)
 
-  static ParticleReader* getInstance();
-  static gx::Ref* createInstance();
-
-  flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
-      const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
-  // The common properties only.
-  void setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Table* particleOptions) override;
-  gx::Node* createNodeWithFlatBuffers(const flatbuffers::Table* particleOptions) override;
-  bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier,
-                                    const flatbuffers::Table* options) const override;
-
- private:
-  static gx::ObjectFactory::TInfo __Type;
+  // setPropsWithFlatBuffers applies the common properties only.
+  GX_NODE_READER_PROTOCOL_OVERRIDES
 };
 
 }  // namespace studio

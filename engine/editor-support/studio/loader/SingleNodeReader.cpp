@@ -6,16 +6,7 @@
 
 namespace studio {
 
-gx::ObjectFactory::TInfo SingleNodeReader::__Type("SingleNodeReader", &SingleNodeReader::createInstance);
-
-SingleNodeReader* SingleNodeReader::getInstance() {
-  static SingleNodeReader* instance = new SingleNodeReader();
-  return instance;
-}
-
-gx::Ref* SingleNodeReader::createInstance() {
-  return getInstance();
-}
+GX_DEFINE_READER_SINGLETON(SingleNodeReader)
 
 flatbuffers::Offset<flatbuffers::Table> SingleNodeReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {

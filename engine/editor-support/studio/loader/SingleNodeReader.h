@@ -9,17 +9,9 @@
 namespace studio {
 
 class SingleNodeReader : public gx::Ref, public NodeReaderProtocol {
- public:
-  SingleNodeReader() = default;
-  ~SingleNodeReader() override = default;
-
-  static SingleNodeReader* getInstance();
-  static gx::Ref* createInstance();
+  GX_READER_SINGLETON(SingleNodeReader)
 
   GX_NODE_READER_PROTOCOL_OVERRIDES
-
- private:
-  static gx::ObjectFactory::TInfo __Type;
 };
 
 }  // namespace studio
