@@ -45,8 +45,28 @@ struct _ttfConfig;
 }  // namespace gx
 
 // Engine class type-info name ("N2gx6SpriteE") -> Lua class name ("cc.Sprite"). Filled by
-// every class registration; LuaStack::init empties it before the registrations run.
-extern std::unordered_map<std::string, std::string> g_luaType;
+// every class registration; LuaStack::init empties it before the registrations run. Every
+// change bumps a generation, so lookups may remember their answers per type until the next one.
+class LuaTypeMap {
+ public:
+  using Map = std::unordered_map<std::string, std::string>;
+  std::string& operator[](const std::string& typeName) {
+    ++_generation;
+    return _map[typeName];
+  }
+  void clear() {
+    ++_generation;
+    _map.clear();
+  }
+  Map::const_iterator find(const std::string& typeName) const { return _map.find(typeName); }
+  Map::const_iterator end() const { return _map.end(); }
+  unsigned long generation() const { return _generation; }
+
+ private:
+  Map _map;
+  unsigned long _generation = 0;
+};
+extern LuaTypeMap g_luaType;
 // Short class name ("Sprite") -> Lua class name; read by the deprecated cast.
 extern std::unordered_map<std::string, std::string> g_typeCast;
 

@@ -410,6 +410,20 @@ TEST_F(Conversions, TaggedValuesBecomeLuaTables) {
   EXPECT_TRUE(check("return #value == 2 and value[2] == 'y'"));
 }
 
+// Lookups remember their answers per type; a registration made after a type was asked for,
+// or one that re-maps it, must still be seen by the next lookup.
+TEST_F(Conversions, ClassNamesFollowRegistrationsMadeAfterALookup) {
+  struct LateClass {
+    virtual ~LateClass() = default;
+  };
+  const std::type_info& type = typeid(LateClass);
+  EXPECT_STREQ(luaTypeNameForTypeInfo(type, "fallback"), "fallback");
+  g_luaType[type.name()] = "late.First";
+  EXPECT_STREQ(luaTypeNameForTypeInfo(type, "fallback"), "late.First");
+  g_luaType[type.name()] = "late.Second";
+  EXPECT_STREQ(luaTypeNameForTypeInfo(type, nullptr), "late.Second");
+}
+
 TEST_F(Conversions, ObjectsConvertByClassAndDeadObjectsReadAsNull) {
   auto* sprite = new ProbeSprite();
   auto* label = new ProbeLabel();
