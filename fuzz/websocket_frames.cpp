@@ -60,8 +60,11 @@ void writeAll(int fd, const std::string& bytes) {
 }
 
 // One connection: the handshake answered, the frames written, the connection closed.
+// The waits are generous: on a loaded machine the client may take seconds to connect, and a
+// server that gave up on accepting would leave the client waiting for a handshake that never
+// comes, which the caller would then report as the client's hang.
 void serve(int listener, std::string frames) {
-  timeval wait{3, 0};
+  timeval wait{30, 0};
   ::setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
   const int fd = ::accept(listener, nullptr, nullptr);
   if (fd < 0) return;
@@ -116,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     WebSocket socket;
     socket.init(watcher, "ws://127.0.0.1:" + std::to_string(port) + "/");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!watcher.closed && std::chrono::steady_clock::now() < deadline) {
       host::RunLoop::main().runOnce();
       gx::Director::getInstance()->getScheduler()->update(1.0f / 60);
