@@ -70,8 +70,8 @@ bool readCapInsetsAttribute(const std::string& name, const char* value, csb::Cap
   return true;
 }
 
-bool readCapInsetsKey(std::string_view key, const char* value, const std::function<float(const char*)>& toFloat,
-                      gx::Rect& insets) {
+bool readCapInsetsKey(std::string_view key, const char* value,
+                      const std::function<float(const char*)>& toFloat, gx::Rect& insets) {
   float* field = nullptr;
   if (key == "capInsetsX") {
     field = &insets.origin.x;

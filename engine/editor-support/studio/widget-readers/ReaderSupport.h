@@ -154,8 +154,8 @@ bool readCapInsetsAttribute(const std::string& name, const char* value, csb::Cap
 // The 1.x forms' cap-inset keys ("capInsetsX", "capInsetsY", "capInsetsWidth",
 // "capInsetsHeight"), the value text read by `toFloat`; false for any other key, whose
 // value is left unread.
-bool readCapInsetsKey(std::string_view key, const char* value, const std::function<float(const char*)>& toFloat,
-                      gx::Rect& insets);
+bool readCapInsetsKey(std::string_view key, const char* value,
+                      const std::function<float(const char*)>& toFloat, gx::Rect& insets);
 // A number of an XML attribute (atof), narrowed to float; 0 for an absent attribute.
 float attributeFloat(const tinyxml2::XMLElement* element, const char* name);
 // A channel of a colour read from a file: the integer's low 8 bits.
