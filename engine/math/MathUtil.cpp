@@ -47,9 +47,11 @@ double MathUtil::parseDecimal(const char* text) {
   constexpr size_t bufferSize = 256;
   constexpr size_t fractionDigits = 7;
 
+  // Copy only the text, not a padded buffer: readers call this once per value.
   char buffer[bufferSize];
-  std::strncpy(buffer, text, bufferSize - 1);
-  buffer[bufferSize - 1] = '\0';
+  const size_t length = strnlen(text, bufferSize - 1);
+  std::memcpy(buffer, text, length);
+  buffer[length] = '\0';
 
   if (char* point = std::strchr(buffer, '.')) {
     size_t end = static_cast<size_t>(point - buffer) + fractionDigits + 1;

@@ -1,6 +1,7 @@
 #include "editor-support/studio/WidgetPropertiesReader0300.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "2d/SpriteFrameCache.h"
 #include "editor-support/studio/ActionManagerEx.h"
@@ -124,7 +125,7 @@ Widget* WidgetPropertiesReader0300::createWidgetFromBinary(CocoLoader* cocoLoade
   stExpCocoNode* members = cocoNode->GetChildArray(cocoLoader);
   for (int i = 0; i < cocoNode->GetChildNum(); ++i) {
     stExpCocoNode* member = &members[i];
-    const std::string key = nameOf(cocoLoader, member);
+    const std::string_view key = nameOf(cocoLoader, member);
     if (key == "textures") {
       stExpCocoNode* textures = member->GetChildArray(cocoLoader);
       for (int j = 0; j < member->GetChildNum(); ++j) {
@@ -164,7 +165,7 @@ Widget* WidgetPropertiesReader0300::widgetFromBinary(CocoLoader* cocoLoader, stE
   stExpCocoNode* options = nullptr;
   stExpCocoNode* members = cocoNode->GetChildArray(cocoLoader);
   for (int i = 0; i < cocoNode->GetChildNum(); ++i) {
-    const std::string key = nameOf(cocoLoader, &members[i]);
+    const std::string_view key = nameOf(cocoLoader, &members[i]);
     if (key == "classname") {
       const char* value = members[i].GetValue(cocoLoader);
       if (value != nullptr && *value != '\0') {

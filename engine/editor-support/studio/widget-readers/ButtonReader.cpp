@@ -65,9 +65,9 @@ void ButtonReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader
   gx::Size scale9Size;
   int red = 255, green = 255, blue = 255;
   beginSetBasicProperties(widget);
-  forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
+  forEachBinaryOption(loader, options, [&](std::string_view key, const char* value, stExpCocoNode* node) {
     if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
-    if (readCapInsetsKey(key, textToFloat(value), capInsets)) return;
+    if (readCapInsetsKey(key, value, textToFloat, capInsets)) return;
     if (key == "scale9Enable") {
       button->setScale9Enabled(textToBool(value));
     } else if (key == "normalData" || key == "pressedData" || key == "disabledData") {

@@ -41,7 +41,7 @@ void CheckBoxReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* load
   auto* checkBox = dynamic_cast<CheckBox*>(widget);
   if (checkBox == nullptr) return;
   beginSetBasicProperties(widget);
-  forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
+  forEachBinaryOption(loader, options, [&](std::string_view key, const char* value, stExpCocoNode* node) {
     if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
     loadBinaryImage(*this, checkBox, loader, node, key, kImages);
   });

@@ -47,9 +47,9 @@ void ImageViewReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loa
   if (imageView == nullptr) return;
   gx::Rect capInsets;
   beginSetBasicProperties(widget);
-  forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
+  forEachBinaryOption(loader, options, [&](std::string_view key, const char* value, stExpCocoNode* node) {
     if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
-    if (readCapInsetsKey(key, textToFloat(value), capInsets)) return;
+    if (readCapInsetsKey(key, value, textToFloat, capInsets)) return;
     if (key == "scale9Enable") {
       imageView->setScale9Enabled(textToBool(value));
     } else if (key == "fileNameData") {

@@ -62,12 +62,12 @@ struct BinaryColors {
     return gx::Color3B(channelOf(channels[0]), channelOf(channels[1]), channelOf(channels[2]));
   }
   // The channel a key names ("bgColorR" … "bgEndColorB"), or null.
-  int* channel(const std::string& key) {
-    static const char* const kPrefixes[3] = {"bgColor", "bgStartColor", "bgEndColor"};
+  int* channel(std::string_view key) {
+    static constexpr std::string_view kPrefixes[3] = {"bgColor", "bgStartColor", "bgEndColor"};
     int* colors[3] = {background, start, end};
     for (int i = 0; i < 3; ++i) {
-      std::string prefix = kPrefixes[i];
-      if (key.size() != prefix.size() + 1 || key.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string_view prefix = kPrefixes[i];
+      if (key.size() != prefix.size() + 1 || key.substr(0, prefix.size()) != prefix) continue;
       switch (key.back()) {
         case 'R':
           return &colors[i][0];
@@ -139,9 +139,9 @@ void LayoutReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader
   gx::Vec2 vector;
   gx::Rect capInsets;
   int layoutType = 0;
-  forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
+  forEachBinaryOption(loader, options, [&](std::string_view key, const char* value, stExpCocoNode* node) {
     if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
-    if (readCapInsetsKey(key, textToFloat(value), capInsets)) return;
+    if (readCapInsetsKey(key, value, textToFloat, capInsets)) return;
     if (int* channel = colors.channel(key)) {
       *channel = textToInt(value);
     } else if (key == "adaptScreen") {

@@ -59,7 +59,7 @@ void ListViewReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* load
   ScrollViewReader::setPropsFromBinary(widget, loader, options);
   auto* list = dynamic_cast<ListView*>(widget);
   if (list == nullptr) return;
-  forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode*) {
+  forEachBinaryOption(loader, options, [&](std::string_view key, const char* value, stExpCocoNode*) {
     if (key == "direction") {
       list->setDirection(static_cast<ListView::Direction>(textToInt(value)));
     } else if (key == "gravity") {

@@ -47,9 +47,9 @@ void LoadingBarReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* lo
   beginSetBasicProperties(widget);
   // A bar whose options carry no percent keeps its own, as a whole number.
   int percent = saturatedInt(bar->getPercent());
-  forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
+  forEachBinaryOption(loader, options, [&](std::string_view key, const char* value, stExpCocoNode* node) {
     if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
-    if (readCapInsetsKey(key, textToFloat(value), capInsets)) return;
+    if (readCapInsetsKey(key, value, textToFloat, capInsets)) return;
     if (key == "scale9Enable") {
       bar->setScale9Enabled(textToBool(value));
     } else if (key == "textureData") {

@@ -70,18 +70,21 @@ bool readCapInsetsAttribute(const std::string& name, const char* value, csb::Cap
   return true;
 }
 
-bool readCapInsetsKey(const std::string& key, float value, gx::Rect& insets) {
+bool readCapInsetsKey(std::string_view key, const char* value,
+                      const std::function<float(const char*)>& toFloat, gx::Rect& insets) {
+  float* field = nullptr;
   if (key == "capInsetsX") {
-    insets.origin.x = value;
+    field = &insets.origin.x;
   } else if (key == "capInsetsY") {
-    insets.origin.y = value;
+    field = &insets.origin.y;
   } else if (key == "capInsetsWidth") {
-    insets.size.width = value;
+    field = &insets.size.width;
   } else if (key == "capInsetsHeight") {
-    insets.size.height = value;
+    field = &insets.size.height;
   } else {
     return false;
   }
+  *field = toFloat(value);
   return true;
 }
 

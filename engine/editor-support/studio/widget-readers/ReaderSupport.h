@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include <flatbuffers/flatbuffers.h>
 #include <rapidjson/document.h>
@@ -54,7 +56,7 @@ void forEachBinaryOption(CocoLoader* loader, stExpCocoNode* options, Visit&& vis
   for (int i = 0; i < options->GetChildNum(); ++i) {
     const char* name = children[i].GetName(loader);
     const char* value = children[i].GetValue(loader);
-    visit(std::string(name != nullptr ? name : ""), value != nullptr ? value : "", &children[i]);
+    visit(std::string_view(name != nullptr ? name : ""), value != nullptr ? value : "", &children[i]);
   }
 }
 
@@ -97,7 +99,7 @@ void loadJsonImage(WidgetReader& reader, W* widget, const rapidjson::Value& opti
 // The image of a binary options child, when its key is one of the slots'; false otherwise.
 template <typename W, size_t N>
 bool loadBinaryImage(WidgetReader& reader, W* widget, CocoLoader* loader, stExpCocoNode* node,
-                     const std::string& key, const ImageSlot<W> (&slots)[N]) {
+                     std::string_view key, const ImageSlot<W> (&slots)[N]) {
   for (const ImageSlot<W>& slot : slots) {
     if (key != slot.key) continue;
     WidgetResource resource = binaryResource(reader, loader, node);
@@ -150,8 +152,10 @@ void setContentSizeFromOptions(gx::ui::Widget* widget, const csb::WidgetOptions*
 // "Scale9Height"); false for any other attribute.
 bool readCapInsetsAttribute(const std::string& name, const char* value, csb::CapInsets& insets);
 // The 1.x forms' cap-inset keys ("capInsetsX", "capInsetsY", "capInsetsWidth",
-// "capInsetsHeight"); false for any other key.
-bool readCapInsetsKey(const std::string& key, float value, gx::Rect& insets);
+// "capInsetsHeight"), the value text read by `toFloat`; false for any other key, whose
+// value is left unread.
+bool readCapInsetsKey(std::string_view key, const char* value,
+                      const std::function<float(const char*)>& toFloat, gx::Rect& insets);
 // A number of an XML attribute (atof), narrowed to float; 0 for an absent attribute.
 float attributeFloat(const tinyxml2::XMLElement* element, const char* name);
 // A channel of a colour read from a file: the integer's low 8 bits.

@@ -34,7 +34,7 @@ void ScrollViewReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* lo
   auto* scrollView = dynamic_cast<ScrollView*>(widget);
   if (scrollView == nullptr) return;
   gx::Size innerSize;
-  forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode*) {
+  forEachBinaryOption(loader, options, [&](std::string_view key, const char* value, stExpCocoNode*) {
     if (key == "innerWidth") {
       innerSize.width = textToFloat(value);
     } else if (key == "innerHeight") {

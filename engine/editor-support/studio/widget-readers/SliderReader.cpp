@@ -55,7 +55,7 @@ void SliderReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader
   beginSetBasicProperties(widget);
   int percent = slider->getPercent();
   float length = 0;
-  forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
+  forEachBinaryOption(loader, options, [&](std::string_view key, const char* value, stExpCocoNode* node) {
     if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
     if (key == "scale9Enable") {
       slider->setScale9Enabled(textToBool(value));

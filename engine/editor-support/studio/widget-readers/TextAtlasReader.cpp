@@ -38,7 +38,7 @@ void TextAtlasReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loa
   // The binary form gives the cell size no default; a missing one is 0, as in the XML source.
   float itemWidth = 0, itemHeight = 0;
   beginSetBasicProperties(widget);
-  forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
+  forEachBinaryOption(loader, options, [&](std::string_view key, const char* value, stExpCocoNode* node) {
     if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
     if (key == "stringValue") {
       stringValue = value;

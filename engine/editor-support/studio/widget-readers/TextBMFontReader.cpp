@@ -33,7 +33,7 @@ void TextBMFontReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* lo
   auto* label = dynamic_cast<TextBMFont*>(widget);
   if (label == nullptr) return;
   beginSetBasicProperties(widget);
-  forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
+  forEachBinaryOption(loader, options, [&](std::string_view key, const char* value, stExpCocoNode* node) {
     if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
     if (key == "fileNameData") {
       WidgetResource font = binaryResource(*this, loader, node);

@@ -51,7 +51,7 @@ void TextFieldReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loa
   auto* field = dynamic_cast<TextField*>(widget);
   if (field == nullptr) return;
   beginSetBasicProperties(widget);
-  forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
+  forEachBinaryOption(loader, options, [&](std::string_view key, const char* value, stExpCocoNode* node) {
     if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
     // The binary form takes the font name as written: a system font or a searched file.
     if (setTextFontFromBinary(field, key, value, textToInt, fontNameAsWritten)) return;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <flatbuffers/flatbuffers.h>
@@ -35,7 +36,7 @@ void setTextFontFromJson(W* widget, const rapidjson::Value& options, const char*
 // One child of a binary options node, applied as it comes when it is "text", "fontSize" or
 // "fontName"; false for any other key. The font name is `fontPath` of the value.
 template <typename W>
-bool setTextFontFromBinary(W* widget, const std::string& key, const char* value,
+bool setTextFontFromBinary(W* widget, std::string_view key, const char* value,
                            const std::function<int(const char*)>& toInt,
                            std::string (*fontPath)(const std::string& fontName)) {
   if (key == "text") {

@@ -55,7 +55,7 @@ void TextReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader, 
   auto* label = dynamic_cast<Text*>(widget);
   if (label == nullptr) return;
   beginSetBasicProperties(widget);
-  forEachBinaryOption(loader, options, [&](const std::string& key, const char* value, stExpCocoNode* node) {
+  forEachBinaryOption(loader, options, [&](std::string_view key, const char* value, stExpCocoNode* node) {
     if (setBasicPropFromBinary(widget, loader, node) || setColorPropFromBinary(widget, key, value)) return;
     if (setTextFontFromBinary(label, key, value, textToInt, layoutFontPath)) return;
     if (key == "touchScaleEnable") {

@@ -1,6 +1,8 @@
 #include "editor-support/studio/widget-readers/WidgetReader.h"
 
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "CSParseBinary_generated.h"
 #include "base/Director.h"
@@ -14,66 +16,6 @@
 #include "ui/Widget.h"
 
 namespace studio {
-
-const char* const P_IgnoreSize = "ignoreSize";
-const char* const P_SizeType = "sizeType";
-const char* const P_PositionType = "positionType";
-const char* const P_SizePercentX = "sizePercentX";
-const char* const P_SizePercentY = "sizePercentY";
-const char* const P_PositionPercentX = "positionPercentX";
-const char* const P_PositionPercentY = "positionPercentY";
-const char* const P_AdaptScreen = "adaptScreen";
-const char* const P_Width = "width";
-const char* const P_Height = "height";
-const char* const P_Tag = "tag";
-const char* const P_ActionTag = "actiontag";
-const char* const P_TouchAble = "touchAble";
-const char* const P_Name = "name";
-const char* const P_X = "x";
-const char* const P_Y = "y";
-const char* const P_ScaleX = "scaleX";
-const char* const P_ScaleY = "scaleY";
-const char* const P_Rotation = "rotation";
-const char* const P_Visbile = "visible";
-const char* const P_ZOrder = "ZOrder";
-const char* const P_LayoutParameter = "layoutParameter";
-const char* const P_Type = "type";
-const char* const P_Gravity = "gravity";
-const char* const P_RelativeName = "relativeName";
-const char* const P_RelativeToName = "relativeToName";
-const char* const P_Align = "align";
-const char* const P_MarginLeft = "marginLeft";
-const char* const P_MarginRight = "marginRight";
-const char* const P_MarginTop = "marginTop";
-const char* const P_MarginDown = "marginDown";
-const char* const P_Opacity = "opacity";
-const char* const P_ColorR = "colorR";
-const char* const P_ColorG = "colorG";
-const char* const P_ColorB = "colorB";
-const char* const P_FlipX = "flipX";
-const char* const P_FlipY = "flipY";
-const char* const P_AnchorPointX = "anchorPointX";
-const char* const P_AnchorPointY = "anchorPointY";
-const char* const P_ResourceType = "resourceType";
-const char* const P_Path = "path";
-
-const char* const P_Layout_PositionPercentXEnabled = "PositionPercentXEnable";
-const char* const P_Layout_PositionPercentYEnabled = "PositionPercentYEnable";
-const char* const P_Layout_PercentWidthEnable = "PercentWidthEnable";
-const char* const P_Layout_PercentHeightEnable = "PercentHeightEnable";
-const char* const P_Layout_StretchWidthEnable = "StretchWidthEnable";
-const char* const P_Layout_StretchHeightEnable = "StretchHeightEnable";
-const char* const P_Layout_HorizontalEdge = "HorizontalEdge";
-const char* const P_Layout_VerticalEdge = "VerticalEdge";
-const char* const P_Layout_LeftMargin = "LeftMargin";
-const char* const P_Layout_RightMargin = "RightMargin";
-const char* const P_Layout_TopMargin = "TopMargin";
-const char* const P_Layout_BottomMargin = "BottomMargin";
-const char* const P_Layout_BothEdge = "BothEdge";
-const char* const P_Layout_LeftEdge = "LeftEdge";
-const char* const P_Layout_RightEdge = "RightEdge";
-const char* const P_Layout_TopEdge = "TopEdge";
-const char* const P_Layout_BottomEdge = "BottomEdge";
 
 using gx::ui::Widget;
 
@@ -223,7 +165,7 @@ bool WidgetReader::setBasicPropFromBinary(Widget* widget, CocoLoader* cocoLoader
   const char* key = child->GetName(cocoLoader);
   const char* value = child->GetValue(cocoLoader);
   if (key == nullptr) return false;
-  const std::string name(key);
+  const std::string_view name(key);
   if (name == P_IgnoreSize) widget->ignoreContentAdaptWithSize(textToBool(value));
   else if (name == P_SizeType) widget->setSizeType(static_cast<Widget::SizeType>(textToInt(value)));
   else if (name == P_PositionType) widget->setPositionType(static_cast<Widget::PositionType>(textToInt(value)));
@@ -249,7 +191,7 @@ bool WidgetReader::setBasicPropFromBinary(Widget* widget, CocoLoader* cocoLoader
   return true;
 }
 
-bool WidgetReader::setColorPropFromBinary(Widget* widget, const std::string& key, const char* value) {
+bool WidgetReader::setColorPropFromBinary(Widget* widget, std::string_view key, const char* value) {
   if (key == P_Opacity) _opacity = textToInt(value);
   else if (key == P_ColorR) _color.r = static_cast<uint8_t>(textToInt(value));
   else if (key == P_ColorG) _color.g = static_cast<uint8_t>(textToInt(value));
@@ -263,31 +205,45 @@ bool WidgetReader::setColorPropFromBinary(Widget* widget, const std::string& key
 }
 
 void WidgetReader::setLayoutParameterFromBinary(Widget* widget, CocoLoader* cocoLoader, stExpCocoNode* block) {
-  auto* linear = gx::ui::LinearLayoutParameter::create();
-  auto* relative = gx::ui::RelativeLayoutParameter::create();
-  gx::ui::Margin margin;
+  // The keys may come in any order, the type last: collect them, then build the one kind of
+  // parameter the type names.
   int type = -1;
+  std::optional<int> gravity;
+  std::optional<int> align;
+  const char* relativeName = nullptr;
+  const char* relativeToName = nullptr;
+  gx::ui::Margin margin;
   stExpCocoNode* children = block->GetChildArray(cocoLoader);
   for (int i = 0; i < block->GetChildNum(); ++i) {
     const char* keyText = children[i].GetName(cocoLoader);
     const char* value = children[i].GetValue(cocoLoader);
-    const std::string key(keyText != nullptr ? keyText : "");
+    const std::string_view key(keyText != nullptr ? keyText : "");
     if (key == P_Type) type = textToInt(value);
-    else if (key == P_Gravity)
-      linear->setGravity(static_cast<gx::ui::LinearLayoutParameter::LinearGravity>(textToInt(value)));
-    else if (key == P_RelativeName) relative->setRelativeName(value != nullptr ? value : "");
-    else if (key == P_RelativeToName) relative->setRelativeToWidgetName(value != nullptr ? value : "");
-    else if (key == P_Align)
-      relative->setAlign(static_cast<gx::ui::RelativeLayoutParameter::RelativeAlign>(textToInt(value)));
+    else if (key == P_Gravity) gravity = textToInt(value);
+    else if (key == P_RelativeName) relativeName = value != nullptr ? value : "";
+    else if (key == P_RelativeToName) relativeToName = value != nullptr ? value : "";
+    else if (key == P_Align) align = textToInt(value);
     else if (key == P_MarginLeft) margin.left = textToFloat(value);
     else if (key == P_MarginTop) margin.top = textToFloat(value);
     else if (key == P_MarginRight) margin.right = textToFloat(value);
     else if (key == P_MarginDown) margin.bottom = textToFloat(value);
   }
-  linear->setMargin(margin);
-  relative->setMargin(margin);
-  if (type == 2) widget->setLayoutParameter(relative);
-  else if (type == 1) widget->setLayoutParameter(linear);
+  gx::ui::LayoutParameter* parameter = nullptr;
+  if (type == 1) {
+    auto* linear = gx::ui::LinearLayoutParameter::create();
+    if (gravity) linear->setGravity(static_cast<gx::ui::LinearLayoutParameter::LinearGravity>(*gravity));
+    parameter = linear;
+  } else if (type == 2) {
+    auto* relative = gx::ui::RelativeLayoutParameter::create();
+    if (relativeName != nullptr) relative->setRelativeName(relativeName);
+    if (relativeToName != nullptr) relative->setRelativeToWidgetName(relativeToName);
+    if (align) relative->setAlign(static_cast<gx::ui::RelativeLayoutParameter::RelativeAlign>(*align));
+    parameter = relative;
+  } else {
+    return;
+  }
+  parameter->setMargin(margin);
+  widget->setLayoutParameter(parameter);
 }
 
 // ---------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/ObjectFactory.h"
 #include "base/Ref.h"
@@ -38,66 +39,66 @@ class Widget;
 namespace studio {
 
 // Keys of the common properties, in the JSON and the binary form alike.
-extern const char* const P_IgnoreSize;
-extern const char* const P_SizeType;
-extern const char* const P_PositionType;
-extern const char* const P_SizePercentX;
-extern const char* const P_SizePercentY;
-extern const char* const P_PositionPercentX;
-extern const char* const P_PositionPercentY;
-extern const char* const P_AdaptScreen;
-extern const char* const P_Width;
-extern const char* const P_Height;
-extern const char* const P_Tag;
-extern const char* const P_ActionTag;
-extern const char* const P_TouchAble;
-extern const char* const P_Name;
-extern const char* const P_X;
-extern const char* const P_Y;
-extern const char* const P_ScaleX;
-extern const char* const P_ScaleY;
-extern const char* const P_Rotation;
-extern const char* const P_Visbile;
-extern const char* const P_ZOrder;
-extern const char* const P_LayoutParameter;
-extern const char* const P_Type;
-extern const char* const P_Gravity;
-extern const char* const P_RelativeName;
-extern const char* const P_RelativeToName;
-extern const char* const P_Align;
-extern const char* const P_MarginLeft;
-extern const char* const P_MarginRight;
-extern const char* const P_MarginTop;
-extern const char* const P_MarginDown;
-extern const char* const P_Opacity;
-extern const char* const P_ColorR;
-extern const char* const P_ColorG;
-extern const char* const P_ColorB;
-extern const char* const P_FlipX;
-extern const char* const P_FlipY;
-extern const char* const P_AnchorPointX;
-extern const char* const P_AnchorPointY;
-extern const char* const P_ResourceType;
-extern const char* const P_Path;
+inline constexpr char P_IgnoreSize[] = "ignoreSize";
+inline constexpr char P_SizeType[] = "sizeType";
+inline constexpr char P_PositionType[] = "positionType";
+inline constexpr char P_SizePercentX[] = "sizePercentX";
+inline constexpr char P_SizePercentY[] = "sizePercentY";
+inline constexpr char P_PositionPercentX[] = "positionPercentX";
+inline constexpr char P_PositionPercentY[] = "positionPercentY";
+inline constexpr char P_AdaptScreen[] = "adaptScreen";
+inline constexpr char P_Width[] = "width";
+inline constexpr char P_Height[] = "height";
+inline constexpr char P_Tag[] = "tag";
+inline constexpr char P_ActionTag[] = "actiontag";
+inline constexpr char P_TouchAble[] = "touchAble";
+inline constexpr char P_Name[] = "name";
+inline constexpr char P_X[] = "x";
+inline constexpr char P_Y[] = "y";
+inline constexpr char P_ScaleX[] = "scaleX";
+inline constexpr char P_ScaleY[] = "scaleY";
+inline constexpr char P_Rotation[] = "rotation";
+inline constexpr char P_Visbile[] = "visible";
+inline constexpr char P_ZOrder[] = "ZOrder";
+inline constexpr char P_LayoutParameter[] = "layoutParameter";
+inline constexpr char P_Type[] = "type";
+inline constexpr char P_Gravity[] = "gravity";
+inline constexpr char P_RelativeName[] = "relativeName";
+inline constexpr char P_RelativeToName[] = "relativeToName";
+inline constexpr char P_Align[] = "align";
+inline constexpr char P_MarginLeft[] = "marginLeft";
+inline constexpr char P_MarginRight[] = "marginRight";
+inline constexpr char P_MarginTop[] = "marginTop";
+inline constexpr char P_MarginDown[] = "marginDown";
+inline constexpr char P_Opacity[] = "opacity";
+inline constexpr char P_ColorR[] = "colorR";
+inline constexpr char P_ColorG[] = "colorG";
+inline constexpr char P_ColorB[] = "colorB";
+inline constexpr char P_FlipX[] = "flipX";
+inline constexpr char P_FlipY[] = "flipY";
+inline constexpr char P_AnchorPointX[] = "anchorPointX";
+inline constexpr char P_AnchorPointY[] = "anchorPointY";
+inline constexpr char P_ResourceType[] = "resourceType";
+inline constexpr char P_Path[] = "path";
 
 // Attribute names and edge values of the layout component in the editor's XML source.
-extern const char* const P_Layout_PositionPercentXEnabled;
-extern const char* const P_Layout_PositionPercentYEnabled;
-extern const char* const P_Layout_PercentWidthEnable;
-extern const char* const P_Layout_PercentHeightEnable;
-extern const char* const P_Layout_StretchWidthEnable;
-extern const char* const P_Layout_StretchHeightEnable;
-extern const char* const P_Layout_HorizontalEdge;
-extern const char* const P_Layout_VerticalEdge;
-extern const char* const P_Layout_LeftMargin;
-extern const char* const P_Layout_RightMargin;
-extern const char* const P_Layout_TopMargin;
-extern const char* const P_Layout_BottomMargin;
-extern const char* const P_Layout_BothEdge;
-extern const char* const P_Layout_LeftEdge;
-extern const char* const P_Layout_RightEdge;
-extern const char* const P_Layout_TopEdge;
-extern const char* const P_Layout_BottomEdge;
+inline constexpr char P_Layout_PositionPercentXEnabled[] = "PositionPercentXEnable";
+inline constexpr char P_Layout_PositionPercentYEnabled[] = "PositionPercentYEnable";
+inline constexpr char P_Layout_PercentWidthEnable[] = "PercentWidthEnable";
+inline constexpr char P_Layout_PercentHeightEnable[] = "PercentHeightEnable";
+inline constexpr char P_Layout_StretchWidthEnable[] = "StretchWidthEnable";
+inline constexpr char P_Layout_StretchHeightEnable[] = "StretchHeightEnable";
+inline constexpr char P_Layout_HorizontalEdge[] = "HorizontalEdge";
+inline constexpr char P_Layout_VerticalEdge[] = "VerticalEdge";
+inline constexpr char P_Layout_LeftMargin[] = "LeftMargin";
+inline constexpr char P_Layout_RightMargin[] = "RightMargin";
+inline constexpr char P_Layout_TopMargin[] = "TopMargin";
+inline constexpr char P_Layout_BottomMargin[] = "BottomMargin";
+inline constexpr char P_Layout_BothEdge[] = "BothEdge";
+inline constexpr char P_Layout_LeftEdge[] = "LeftEdge";
+inline constexpr char P_Layout_RightEdge[] = "RightEdge";
+inline constexpr char P_Layout_TopEdge[] = "TopEdge";
+inline constexpr char P_Layout_BottomEdge[] = "BottomEdge";
 
 class WidgetReader : public gx::Ref, public WidgetReaderProtocol, public NodeReaderProtocol {
  public:
@@ -135,7 +136,7 @@ class WidgetReader : public gx::Ref, public WidgetReaderProtocol, public NodeRea
   // One child of a binary options node, offered to the common keys (the layout-parameter
   // block included) and then to the colour block; true when the key was one of them.
   bool setBasicPropFromBinary(gx::ui::Widget* widget, CocoLoader* cocoLoader, stExpCocoNode* child);
-  bool setColorPropFromBinary(gx::ui::Widget* widget, const std::string& key, const char* value);
+  bool setColorPropFromBinary(gx::ui::Widget* widget, std::string_view key, const char* value);
 
   // The binary road's text converters; a specific reader may replace them.
   std::function<int(const char*)> textToInt;
