@@ -37,16 +37,6 @@ void transformVertices(V3F_C4B_T2F* vertices, ssize_t count, const Mat4& transfo
 // How far ahead of the command being processed its successors are fetched into the cache.
 constexpr size_t kCommandsAhead = 8;
 
-// Points attributes 0 to 2 at the vertices of `quads` in client memory (no array buffer bound):
-// a run of world quads is drawn with the static quad indices from its first quad.
-void setQuadPointers(const V3F_C4B_T2F_Quad* quads) {
-  constexpr GLsizei stride = sizeof(V3F_C4B_T2F);
-  const V3F_C4B_T2F& first = quads->tl;
-  glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, &first.vertices);
-  glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, &first.colors);
-  glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride, &first.texCoords);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -504,7 +494,8 @@ void Renderer::bindWorldRun() {
   // in place needs no copy of the frame's quads, and any other copies only the run it draws.
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-  setQuadPointers(&_worldQuads[static_cast<size_t>(_worldRunStart)]);
+  // The static quad indices address the run from its first quad.
+  setV3F_C4B_T2FPointers(&_worldQuads[static_cast<size_t>(_worldRunStart)].tl);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadBuffers.vbo[1]);
 }
 

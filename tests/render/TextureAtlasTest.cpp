@@ -180,3 +180,45 @@ TEST(TextureAtlas, DrawsThroughABatchCommand) {
     EXPECT_EQ(fixture.renderer->getDrawnBatches(), 0);
   }
 }
+
+// Quads that change from frame to frame are drawn as changed; an atlas drawn again without a
+// change shows the same quads (its vertex buffer catches up with what was drawn).
+TEST(TextureAtlas, ChangedAndUnchangedFramesDrawTheCurrentQuads) {
+  for (bool vao : {true, false}) {
+    RendererFixture fixture(64, 16, vao);
+    ASSERT_TRUE(fixture.ok());
+    gx::TextureAtlas* atlas = gx::TextureAtlas::createWithTexture(nullptr, 2);
+    const gxtest::Pixel cyan{0, 255, 255, 255};
+    const gxtest::Pixel black{0, 0, 0, 255};
+    auto place = [&](float x) {
+      gx::V3F_C4B_T2F_Quad quad = gxtest::makeQuad(x, 0, 10, 10, {0, 255, 255, 255});
+      atlas->updateQuad(&quad, 0);
+    };
+    auto draw = [&] {
+      gx::BatchCommand command;
+      command.init(0,
+                   gx::GLProgramCache::getInstance()->getGLProgram(gx::GLProgram::SHADER_NAME_POSITION_COLOR),
+                   gx::BlendFunc::DISABLE, atlas, gx::Mat4::IDENTITY, 0);
+      fixture.renderer->clear();
+      fixture.renderer->addCommand(&command);
+      fixture.renderFrame();
+    };
+    struct Step {
+      const char* what;
+      float moveTo;  // negative: no change
+      int litX;
+      int darkX;
+    };
+    const Step steps[] = {
+        {"first frame", 0, 5, 25},     {"moved", 20, 25, 5},  {"unchanged", -1, 25, 5},
+        {"unchanged again", -1, 25, 5}, {"moved back", 0, 5, 25}, {"moved on", 40, 45, 5},
+    };
+    for (const Step& step : steps) {
+      if (step.moveTo >= 0) place(step.moveTo);
+      draw();
+      EXPECT_TRUE(fixture.harness.pixelAt(step.litX, 5).near(cyan, 0)) << step.what << ", vao " << vao;
+      EXPECT_TRUE(fixture.harness.pixelAt(step.darkX, 5).near(black, 0)) << step.what << ", vao " << vao;
+      EXPECT_FALSE(atlas->isDirty()) << step.what;
+    }
+  }
+}
