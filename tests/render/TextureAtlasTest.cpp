@@ -32,6 +32,16 @@ gx::TextureAtlas* atlasWithMarks(int count, ssize_t capacity) {
   return atlas;
 }
 
+// A cleared frame of the atlas's quads, unmoved, in one colour.
+void drawFrame(RendererFixture& fixture, gx::TextureAtlas* atlas) {
+  gx::BatchCommand command;
+  command.init(0, gx::GLProgramCache::getInstance()->getGLProgram(gx::GLProgram::SHADER_NAME_POSITION_COLOR),
+               gx::BlendFunc::DISABLE, atlas, gx::Mat4::IDENTITY, 0);
+  fixture.renderer->clear();
+  fixture.renderer->addCommand(&command);
+  fixture.renderFrame();
+}
+
 }  // namespace
 
 TEST(TextureAtlas, InsertAndRemoveKeepTheOrder) {
@@ -76,23 +86,14 @@ TEST(TextureAtlas, MovingTheTailMarksTheAtlasForUpload) {
     gx::V3F_C4B_T2F_Quad quad = gxtest::makeQuad(static_cast<float>(20 * i), 0, 10, 10, cyan);
     atlas->updateQuad(&quad, i);
   }
-  auto draw = [&] {
-    gx::BatchCommand command;
-    command.init(0,
-                 gx::GLProgramCache::getInstance()->getGLProgram(gx::GLProgram::SHADER_NAME_POSITION_COLOR),
-                 gx::BlendFunc::DISABLE, atlas, gx::Mat4::IDENTITY, 0);
-    fixture.renderer->clear();
-    fixture.renderer->addCommand(&command);
-    fixture.renderFrame();
-  };
-  draw();
+  drawFrame(fixture, atlas);
   ASSERT_FALSE(atlas->isDirty());
   EXPECT_TRUE(fixture.harness.pixelAt(5, 5).near({0, 255, 255, 255}, 0));
 
   // The quads at 20 and 40 move down over the one at 0, which is gone from the drawing.
   atlas->moveQuadsFromIndex(1, 0);
   EXPECT_TRUE(atlas->isDirty());
-  draw();
+  drawFrame(fixture, atlas);
   EXPECT_TRUE(fixture.harness.pixelAt(5, 5).near({0, 0, 0, 255}, 0));
   EXPECT_TRUE(fixture.harness.pixelAt(25, 5).near({0, 255, 255, 255}, 0));
   EXPECT_TRUE(fixture.harness.pixelAt(45, 5).near({0, 255, 255, 255}, 0));
@@ -194,15 +195,6 @@ TEST(TextureAtlas, ChangedAndUnchangedFramesDrawTheCurrentQuads) {
       gx::V3F_C4B_T2F_Quad quad = gxtest::makeQuad(x, 0, 10, 10, {0, 255, 255, 255});
       atlas->updateQuad(&quad, 0);
     };
-    auto draw = [&] {
-      gx::BatchCommand command;
-      command.init(0,
-                   gx::GLProgramCache::getInstance()->getGLProgram(gx::GLProgram::SHADER_NAME_POSITION_COLOR),
-                   gx::BlendFunc::DISABLE, atlas, gx::Mat4::IDENTITY, 0);
-      fixture.renderer->clear();
-      fixture.renderer->addCommand(&command);
-      fixture.renderFrame();
-    };
     struct Step {
       const char* what;
       float moveTo;  // negative: no change
@@ -215,7 +207,7 @@ TEST(TextureAtlas, ChangedAndUnchangedFramesDrawTheCurrentQuads) {
     };
     for (const Step& step : steps) {
       if (step.moveTo >= 0) place(step.moveTo);
-      draw();
+      drawFrame(fixture, atlas);
       EXPECT_TRUE(fixture.harness.pixelAt(step.litX, 5).near(cyan, 0)) << step.what << ", vao " << vao;
       EXPECT_TRUE(fixture.harness.pixelAt(step.darkX, 5).near(black, 0)) << step.what << ", vao " << vao;
       EXPECT_FALSE(atlas->isDirty()) << step.what;
