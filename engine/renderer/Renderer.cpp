@@ -37,19 +37,6 @@ void transformVertices(V3F_C4B_T2F* vertices, ssize_t count, const Mat4& transfo
 // How far ahead of the command being processed its successors are fetched into the cache.
 constexpr size_t kCommandsAhead = 8;
 
-// Points attributes 0 to 2 at V3F_C4B_T2F records that start `firstByte` into the bound array
-// buffer: a run of world quads is drawn with the static quad indices from its first quad.
-void setQuadPointersAt(size_t firstByte) {
-  constexpr GLsizei stride = sizeof(V3F_C4B_T2F);
-  auto at = [firstByte](size_t member) { return reinterpret_cast<const GLvoid*>(firstByte + member); };
-  glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
-                        at(offsetof(V3F_C4B_T2F, vertices)));
-  glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                        at(offsetof(V3F_C4B_T2F, colors)));
-  glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
-                        at(offsetof(V3F_C4B_T2F, texCoords)));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -162,11 +149,9 @@ Renderer::~Renderer() {
   if (_glViewAssigned) {
     glDeleteBuffers(2, _triangleBuffers.vbo);
     glDeleteBuffers(2, _quadBuffers.vbo);
-    glDeleteBuffers(1, _worldBuffers.vbo);  // its index buffer is the quads'
     if (_usesVAO) {
       glDeleteVertexArraysOES(1, &_triangleBuffers.vao);
       glDeleteVertexArraysOES(1, &_quadBuffers.vao);
-      glDeleteVertexArraysOES(1, &_worldBuffers.vao);
       GL::bindVAO(0);
     }
   }
@@ -215,30 +200,11 @@ void Renderer::setupVBOAndVAO() {
   constexpr GLsizeiptr indexBytes = sizeof(GLushort) * INDEX_VBO_SIZE;
   setupVAO(_triangleBuffers, _triangleVerts.data(), _triangleIndices.data(), indexBytes);
   setupVAO(_quadBuffers, _quadVerts.data(), _quadIndices.data(), indexBytes);
-
-  // The world quads: attributes and index buffer in a VAO of their own; the storage comes
-  // with the first upload, and each run points the attributes at its first quad.
-  glGenVertexArraysOES(1, &_worldBuffers.vao);
-  GL::bindVAO(_worldBuffers.vao);
-  glGenBuffers(1, _worldBuffers.vbo);
-  _worldBuffers.vbo[1] = _quadBuffers.vbo[1];
-  glBindBuffer(GL_ARRAY_BUFFER, _worldBuffers.vbo[0]);
-  for (GLuint attribute : {GLProgram::VERTEX_ATTRIB_POSITION, GLProgram::VERTEX_ATTRIB_COLOR,
-                           GLProgram::VERTEX_ATTRIB_TEX_COORD}) {
-    glEnableVertexAttribArray(attribute);
-  }
-  setQuadPointersAt(0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _worldBuffers.vbo[1]);
-  GL::bindVAO(0);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void Renderer::setupVBO() {
   glGenBuffers(2, _triangleBuffers.vbo);
   glGenBuffers(2, _quadBuffers.vbo);
-  glGenBuffers(1, _worldBuffers.vbo);
-  _worldBuffers.vbo[1] = _quadBuffers.vbo[1];
   mapBuffers();
 }
 
@@ -448,7 +414,7 @@ void Renderer::processQuadCommand(QuadCommand* command) {
 }
 
 // World quads join the pending batch as quad commands would: when they follow the pending run
-// of world quads they are drawn from the upload in place; otherwise the batch continues in the
+// of world quads they are drawn from the world quads in place; otherwise the batch continues in the
 // batch array and they are copied there, already in world space. The queued entries after them
 // that continue them (the next quads written, of the same shared material) join with them: one
 // step for a whole run of sprites rather than one per sprite, and the same batches and draws.
@@ -523,28 +489,14 @@ ssize_t Renderer::addWorldQuad(const V3F_C4B_T2F_Quad& worldQuad) {
   return addWorldQuad();
 }
 
-void Renderer::uploadWorldQuads() {
-  if (_worldQuadsUploaded) return;
-  _worldQuadsUploaded = true;
-  glBindBuffer(GL_ARRAY_BUFFER, _worldBuffers.vbo[0]);
-  const auto bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _worldQuadCount;
-  if (bytes > _worldBufferBytes) {
-    // New storage only when the frame has more quads than ever; otherwise the quads are
-    // written over the old ones, which the last frame's draws have finished with.
-    _worldBufferBytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad) * _worldQuads.size());
-    glBufferData(GL_ARRAY_BUFFER, _worldBufferBytes, nullptr, GL_DYNAMIC_DRAW);
-  }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _worldQuads.data());
-}
-
 void Renderer::bindWorldRun() {
-  uploadWorldQuads();
-  if (_usesVAO) GL::bindVAO(_worldBuffers.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, _worldBuffers.vbo[0]);
-  if (!_usesVAO) GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-  setQuadPointersAt(sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(_worldRunStart));
-  if (_usesVAO) glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _worldBuffers.vbo[1]);
+  // Drawn from the world quads where the visit wrote them: a driver that reads client arrays
+  // in place needs no copy of the frame's quads, and any other copies only the run it draws.
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+  // The static quad indices address the run from its first quad.
+  setV3F_C4B_T2FPointers(&_worldQuads[static_cast<size_t>(_worldRunStart)].tl);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadBuffers.vbo[1]);
 }
 
 void Renderer::processTrianglesCommand(TrianglesCommand* command) {
@@ -655,12 +607,11 @@ void Renderer::addMaterialRun(MaterialRuns& runs, uint32_t materialID, const Com
 void Renderer::finishBatchDraw(const MaterialRuns& runs) {
   if (runs.pending > 0) drawElements(runs.pending, runs.start);
 
-  if (_usesVAO) {
-    GL::bindVAO(0);
-  } else {
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  }
+  // Nothing stays bound to the default array state: a run of world quads binds the quad
+  // indices there, and a later draw from client indices would read them instead.
+  if (_usesVAO) GL::bindVAO(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void Renderer::drawBatchedQuads() {
@@ -733,7 +684,6 @@ void Renderer::clean() {
   _numberQuads = 0;
   _worldRunStart = -1;
   _worldQuadCount = 0;
-  _worldQuadsUploaded = false;
   _worldRun.queue = -1;
   _lastMaterialID = 0;
   _lastBatchedMeshCommand = nullptr;

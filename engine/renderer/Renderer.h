@@ -132,9 +132,9 @@ class Renderer {
   bool checkVisibility(const V3F_C4B_T2F_Quad& worldQuad);
 
   // Quads that nodes write in world space while the scene is visited (plain sprites do, for
-  // their quad commands' initWorldQuad). The visit fills them in its order and the first
-  // batch that draws them uploads them all at once; a run of them that the queue draws in
-  // that same order is drawn straight from the upload, with no copy. Returns the quad's
+  // their quad commands' initWorldQuad). The visit fills them in its order; a run of them that
+  // the queue draws in that same order is drawn from where they lie, as client vertex arrays,
+  // with no copy into a buffer of the renderer's. Returns the quad's
   // index. Emptied with the queues after every render.
   ssize_t addWorldQuad(const V3F_C4B_T2F_Quad& worldQuad);
   // The same in two steps, so a node writes its quad in place: the slot of the next world quad
@@ -195,7 +195,6 @@ class Renderer {
   // follow it in the world quads can join the same batch.
   void copyWorldRun();
   void growWorldQuads();
-  void uploadWorldQuads();
   void bindWorldRun();
   void processTrianglesCommand(TrianglesCommand* command);
   void processMeshCommand(MeshCommand* command);
@@ -238,7 +237,7 @@ class Renderer {
   BatchBuffers _quadBuffers;
   int _numberQuads = 0;
   // The pending quad batch is _numberQuads world quads from this index (drawn from the
-  // world buffer), or, at -1, _numberQuads quads in _quadVerts.
+  // world quads), or, at -1, _numberQuads quads in _quadVerts.
   ssize_t _worldRunStart = -1;
 
   // The run that extendWorldRun may lengthen: its queue (-1: none), its entry in that queue's 2D
@@ -254,9 +253,6 @@ class Renderer {
 
   std::vector<V3F_C4B_T2F_Quad> _worldQuads;  // grows to the largest frame's count, kept
   ssize_t _worldQuadCount = 0;                // in use this frame
-  bool _worldQuadsUploaded = false;           // since the last clean
-  BatchBuffers _worldBuffers;                 // own VAO and vertex buffer; the quad indices
-  GLsizeiptr _worldBufferBytes = 0;           // storage of the world vertex buffer
 
   bool _glViewAssigned = false;
   bool _usesVAO = false;  // whether initGLView built VAOs

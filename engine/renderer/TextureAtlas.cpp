@@ -240,42 +240,60 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
   if (numberOfQuads == 0) return;
   if (!checkRange("drawNumberOfQuads", start, numberOfQuads, _capacity)) return;
   GL::bindTexture2D(getTextureName());
-  const auto uploadBytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _totalQuads;
   const auto* firstIndex =
       reinterpret_cast<const GLvoid*>(static_cast<uintptr_t>(start) * 6 * sizeof(GLushort));
   const auto indexCount = static_cast<GLsizei>(numberOfQuads * 6);
 
-  if (_usesVAO) {
-    if (_dirty) {
-      // Written over the used part in one copy. Orphaning the storage first would have the
-      // driver allocate and clear the whole capacity every frame, and a mapping adds a second
-      // copy; the last frame's draw from it is over by the time the next frame uploads.
-      glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-      glBufferSubData(GL_ARRAY_BUFFER, 0, uploadBytes, _quads.data());
-      glBindBuffer(GL_ARRAY_BUFFER, 0);
-      _dirty = false;
-    }
-    GL::bindVAO(_VAOname);
-    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
-    GL::bindVAO(0);
+  if (_dirty) {
+    // Quads changed since the last draw (a moving batch changes every frame) are drawn from
+    // where they lie: uploading them first would copy them once more. The buffer catches up
+    // when a draw finds them unchanged.
+    _dirty = false;
+    _bufferBehind = true;
+    drawFromQuads(indexCount, firstIndex);
   } else {
-    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-    if (_dirty) {
-      glBufferSubData(GL_ARRAY_BUFFER, 0, uploadBytes, _quads.data());
-      _dirty = false;
-    }
-    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-    setV3F_C4B_T2FPointers();
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (_bufferBehind) upload();
+    drawFromBuffer(indexCount, firstIndex);
   }
 
   if (Renderer* renderer = RenderContext::get().getRenderer()) {
     renderer->addDrawnBatches(1);
     renderer->addDrawnVertices(indexCount);
   }
+}
+
+void TextureAtlas::upload() {
+  GL::bindVAO(0);
+  glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _totalQuads,
+                  _quads.data());
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  _bufferBehind = false;
+}
+
+void TextureAtlas::drawFromQuads(GLsizei indexCount, const GLvoid* firstIndex) {
+  GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  setV3F_C4B_T2FPointers(&_quads[0].tl);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+  glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void TextureAtlas::drawFromBuffer(GLsizei indexCount, const GLvoid* firstIndex) {
+  if (_usesVAO) {
+    GL::bindVAO(_VAOname);
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
+    GL::bindVAO(0);
+    return;
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+  GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+  setV3F_C4B_T2FPointers();
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+  glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 std::string TextureAtlas::getDescription() const {

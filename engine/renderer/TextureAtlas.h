@@ -85,6 +85,11 @@ class TextureAtlas : public Ref {
   void setupVBO();
   void mapBuffers();
   void releaseBuffers();
+  // Copies the quads in use into the vertex buffer.
+  void upload();
+  // Draws with the vertices read from _quads in client memory, or from the vertex buffer.
+  void drawFromQuads(GLsizei indexCount, const GLvoid* firstIndex);
+  void drawFromBuffer(GLsizei indexCount, const GLvoid* firstIndex);
   // Logs and answers false when [first, first + count) is not inside [0, limit).
   bool checkRange(const char* operation, ssize_t first, ssize_t count, ssize_t limit) const;
   // Logs why updateQuad refused a quad.
@@ -93,7 +98,8 @@ class TextureAtlas : public Ref {
   std::vector<GLushort> _indices;  // 6 per slot
   GLuint _VAOname = 0;
   GLuint _buffersVBO[2] = {0, 0};  // quads, indices
-  bool _dirty = false;             // quads must be uploaded before the next draw
+  bool _dirty = false;             // quads changed since the last draw
+  bool _bufferBehind = false;      // the vertex buffer lacks changes that were drawn from the quads
   bool _usesVAO = false;           // whether the GL objects include a VAO
   ssize_t _totalQuads = 0;
   ssize_t _capacity = 0;

@@ -45,15 +45,16 @@ static_assert(sizeof(V2F_C4B_T2F) == 20, "the 2D vertex layout is read by GL wit
 static_assert(sizeof(V3F_C4B_T2F_Quad) == 96, "quads are copied as four packed vertices");
 
 // Points attributes 0 (position), 1 (colour, normalised) and 2 (texture coordinates) at
-// V3F_C4B_T2F records in the bound array buffer.
-inline void setV3F_C4B_T2FPointers() {
+// V3F_C4B_T2F records: those from the start of the bound array buffer, or, with no array
+// buffer bound, those in client memory from `first`.
+inline void setV3F_C4B_T2FPointers(const V3F_C4B_T2F* first = nullptr) {
   constexpr GLsizei stride = sizeof(V3F_C4B_T2F);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
-  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                        reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
+  // As integers: with no records given, the members' offsets are the buffer offsets.
+  const auto base = reinterpret_cast<uintptr_t>(first);
+  auto at = [base](size_t member) { return reinterpret_cast<const GLvoid*>(base + member); };
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(V3F_C4B_T2F, vertices)));
+  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(V3F_C4B_T2F, colors)));
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(V3F_C4B_T2F, texCoords)));
 }
 
 // The index list of `quadCount` quads laid out as V3F_C4B_T2F_Quad (tl, bl, tr, br): six

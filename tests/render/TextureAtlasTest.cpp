@@ -32,6 +32,16 @@ gx::TextureAtlas* atlasWithMarks(int count, ssize_t capacity) {
   return atlas;
 }
 
+// A cleared frame of the atlas's quads, unmoved, in one colour.
+void drawFrame(RendererFixture& fixture, gx::TextureAtlas* atlas) {
+  gx::BatchCommand command;
+  command.init(0, gx::GLProgramCache::getInstance()->getGLProgram(gx::GLProgram::SHADER_NAME_POSITION_COLOR),
+               gx::BlendFunc::DISABLE, atlas, gx::Mat4::IDENTITY, 0);
+  fixture.renderer->clear();
+  fixture.renderer->addCommand(&command);
+  fixture.renderFrame();
+}
+
 }  // namespace
 
 TEST(TextureAtlas, InsertAndRemoveKeepTheOrder) {
@@ -76,23 +86,14 @@ TEST(TextureAtlas, MovingTheTailMarksTheAtlasForUpload) {
     gx::V3F_C4B_T2F_Quad quad = gxtest::makeQuad(static_cast<float>(20 * i), 0, 10, 10, cyan);
     atlas->updateQuad(&quad, i);
   }
-  auto draw = [&] {
-    gx::BatchCommand command;
-    command.init(0,
-                 gx::GLProgramCache::getInstance()->getGLProgram(gx::GLProgram::SHADER_NAME_POSITION_COLOR),
-                 gx::BlendFunc::DISABLE, atlas, gx::Mat4::IDENTITY, 0);
-    fixture.renderer->clear();
-    fixture.renderer->addCommand(&command);
-    fixture.renderFrame();
-  };
-  draw();
+  drawFrame(fixture, atlas);
   ASSERT_FALSE(atlas->isDirty());
   EXPECT_TRUE(fixture.harness.pixelAt(5, 5).near({0, 255, 255, 255}, 0));
 
   // The quads at 20 and 40 move down over the one at 0, which is gone from the drawing.
   atlas->moveQuadsFromIndex(1, 0);
   EXPECT_TRUE(atlas->isDirty());
-  draw();
+  drawFrame(fixture, atlas);
   EXPECT_TRUE(fixture.harness.pixelAt(5, 5).near({0, 0, 0, 255}, 0));
   EXPECT_TRUE(fixture.harness.pixelAt(25, 5).near({0, 255, 255, 255}, 0));
   EXPECT_TRUE(fixture.harness.pixelAt(45, 5).near({0, 255, 255, 255}, 0));
@@ -178,5 +179,38 @@ TEST(TextureAtlas, DrawsThroughABatchCommand) {
     fixture.renderer->clearDrawStats();
     atlas->drawNumberOfQuads(0);
     EXPECT_EQ(fixture.renderer->getDrawnBatches(), 0);
+  }
+}
+
+// Quads that change from frame to frame are drawn as changed; an atlas drawn again without a
+// change shows the same quads (its vertex buffer catches up with what was drawn).
+TEST(TextureAtlas, ChangedAndUnchangedFramesDrawTheCurrentQuads) {
+  for (bool vao : {true, false}) {
+    RendererFixture fixture(64, 16, vao);
+    ASSERT_TRUE(fixture.ok());
+    gx::TextureAtlas* atlas = gx::TextureAtlas::createWithTexture(nullptr, 2);
+    const gxtest::Pixel cyan{0, 255, 255, 255};
+    const gxtest::Pixel black{0, 0, 0, 255};
+    auto place = [&](float x) {
+      gx::V3F_C4B_T2F_Quad quad = gxtest::makeQuad(x, 0, 10, 10, {0, 255, 255, 255});
+      atlas->updateQuad(&quad, 0);
+    };
+    struct Step {
+      const char* what;
+      float moveTo;  // negative: no change
+      int litX;
+      int darkX;
+    };
+    const Step steps[] = {
+        {"first frame", 0, 5, 25},     {"moved", 20, 25, 5},  {"unchanged", -1, 25, 5},
+        {"unchanged again", -1, 25, 5}, {"moved back", 0, 5, 25}, {"moved on", 40, 45, 5},
+    };
+    for (const Step& step : steps) {
+      if (step.moveTo >= 0) place(step.moveTo);
+      drawFrame(fixture, atlas);
+      EXPECT_TRUE(fixture.harness.pixelAt(step.litX, 5).near(cyan, 0)) << step.what << ", vao " << vao;
+      EXPECT_TRUE(fixture.harness.pixelAt(step.darkX, 5).near(black, 0)) << step.what << ", vao " << vao;
+      EXPECT_FALSE(atlas->isDirty()) << step.what;
+    }
   }
 }

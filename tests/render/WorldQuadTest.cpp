@@ -1,5 +1,5 @@
-// Quads that nodes write in world space while they are visited: drawn straight from one
-// upload when the queue meets them in the order they were written, and otherwise batched
+// Quads that nodes write in world space while they are visited: drawn straight from where
+// they were written when the queue meets them in that order, and otherwise batched
 // exactly as quads in node space would be; the visibility test from a quad's corners.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "renderer/CustomCommand.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/QuadCommand.h"
 
 using gxtest::Pixel;
@@ -233,6 +234,37 @@ TEST(WorldQuads, ARunTakesOnlyTheQuadThatContinuesIt) {
     fixture.renderer->popGroup();
     fixture.renderFrame();
   }
+}
+
+// A run drawn from the world quads leaves no buffer bound to the default vertex state: a draw
+// after it with client vertices and client indices (as custom commands do) reads its own.
+TEST_P(WorldQuads, ADrawFromClientArraysAfterARunReadsItsOwn) {
+  RendererFixture fixture(64, 32, GetParam());
+  ASSERT_TRUE(fixture.ok());
+  gx::GLProgramState* shared = RendererFixture::state(gx::GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+  const std::vector<gx::V3F_C4B_T2F_Quad> quads = {gxtest::makeQuad(0, 0, 10, 10, gx::Color4B::WHITE)};
+  std::vector<gx::QuadCommand> commands;
+  queue(fixture, quads, {0}, &commands, shared);
+  const gx::V3F_C4B_T2F_Quad own = gxtest::makeQuad(30, 0, 10, 10, gx::Color4B::WHITE);
+  gx::CustomCommand after;
+  after.init(0);
+  after.func = [&own, shared] {
+    shared->apply(gx::Mat4::IDENTITY);
+    gx::GL::enableVertexAttribs(gx::GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    constexpr GLsizei stride = sizeof(gx::V3F_C4B_T2F);
+    glVertexAttribPointer(gx::GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, &own.tl.vertices);
+    glVertexAttribPointer(gx::GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, &own.tl.colors);
+    glVertexAttribPointer(gx::GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
+                          &own.tl.texCoords);
+    const GLushort indices[6] = {0, 1, 2, 3, 2, 1};
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, indices);
+  };
+  fixture.renderer->addCommand(&after);
+  fixture.renderer->clear();
+  fixture.renderFrame();
+  EXPECT_TRUE(fixture.harness.pixelAt(5, 5).near(kWhite, 0)) << "the world quad";
+  EXPECT_TRUE(fixture.harness.pixelAt(35, 5).near(kWhite, 0)) << "the custom draw";
+  EXPECT_EQ(countWhite(fixture.harness), 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutVAO, WorldQuads, ::testing::Bool());
