@@ -492,6 +492,8 @@ ssize_t Renderer::addWorldQuad(const V3F_C4B_T2F_Quad& worldQuad) {
 void Renderer::bindWorldRun() {
   // Drawn from the world quads where the visit wrote them: a driver that reads client arrays
   // in place needs no copy of the frame's quads, and any other copies only the run it draws.
+  // Client arrays belong to the default vertex state: no other array object may take them.
+  GL::bindVAO(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
   // The static quad indices address the run from its first quad.

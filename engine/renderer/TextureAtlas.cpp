@@ -272,6 +272,7 @@ void TextureAtlas::upload() {
 }
 
 void TextureAtlas::drawFromQuads(GLsizei indexCount, const GLvoid* firstIndex) {
+  GL::bindVAO(0);  // client arrays belong to the default vertex state
   GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   setV3F_C4B_T2FPointers(&_quads[0].tl);
