@@ -112,6 +112,7 @@ void TextureAtlas::mapBuffers() {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _capacity, _quads.data(),
                GL_DYNAMIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+  _bufferBehind = false;  // the buffer now holds every quad
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _capacity * 6,
                _indices.data(), GL_STATIC_DRAW);
