@@ -4,7 +4,9 @@
 // surface drives the frames (the sprite sheets need its texture cache).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "2d/SpriteFrame.h"
@@ -98,6 +100,44 @@ TEST_F(ArmatureLoadingTest, AFileLoadsOnceUntilItIsRemovedAndRemovalTakesWhatItB
 
   manager()->addArmatureFileInfo(path);
   EXPECT_NE(manager()->getArmatureData("Hero"), nullptr) << "after removal the file is read again";
+}
+
+// A director reset drops the sprite-frame cache but not the armature registry: a file loaded
+// before it is not read again, so its sheets must come back or its armatures find no frames.
+TEST_F(ArmatureLoadingTest, AFileAddedAgainAfterTheFrameCacheWasDroppedGetsItsSheetsBack) {
+  const std::string path = armaturePath("hero.json");
+  const std::vector<std::pair<const char*, std::function<void()>>> roads = {
+      {"sync", [&] { manager()->addArmatureFileInfo(path); }},
+      {"async", [&] { loadAsync(path); }},
+  };
+  // Counts below leave out the autorelease pool's reference to new frames.
+  auto drainPool = [] { gx::PoolManager::getInstance()->getCurrentPool()->clear(); };
+  manager()->addArmatureFileInfo(path);
+  drainPool();
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.first);
+    gx::SpriteFrame* old = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("hero/body.png");
+    ASSERT_NE(old, nullptr);
+    old->retain();
+    gx::SpriteFrameCache::destroyInstance();
+    ASSERT_EQ(gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("hero/body.png"), nullptr);
+
+    road.second();
+    drainPool();
+    gx::SpriteFrame* now = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("hero/body.png");
+    ASSERT_NE(now, nullptr) << "the file's sheet is read again";
+    EXPECT_NE(manager()->getArmatureData("Hero"), nullptr);
+    EXPECT_EQ(manager()->getRelativeData(path)->plistFiles.size(), 1u) << "and recorded once";
+    EXPECT_EQ(old->getReferenceCount(), 1u) << "the frames held for the dropped cache are let go";
+    old->release();
+    // The new frames are the ones held now: they outlive the cache's own reference.
+    now->retain();
+    gx::SpriteFrameCache::getInstance()->removeSpriteFrames();
+    EXPECT_EQ(now->getReferenceCount(), 2u);
+    now->release();
+    manager()->addArmatureFileInfo(path);  // the cache's list was cleared: the sheet comes back
+    drainPool();
+  }
 }
 
 TEST_F(ArmatureLoadingTest, ThePlistGivenByTheCallerTurnsTheFilesOwnListOff) {

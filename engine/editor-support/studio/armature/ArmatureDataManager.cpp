@@ -1,5 +1,6 @@
 #include "editor-support/studio/armature/ArmatureDataManager.h"
 
+#include "2d/SpriteFrameCache.h"
 #include "editor-support/studio/armature/DataReaderHelper.h"
 #include "editor-support/studio/armature/SpriteFrameCacheHelper.h"
 
@@ -168,6 +169,7 @@ void ArmatureDataManager::setAutoLoadSpriteFile(bool autoLoad) {
 }
 
 void ArmatureDataManager::addArmatureFileInfo(const std::string& configFilePath) {
+  restoreSpriteSheets(configFilePath);
   addRelativeData(configFilePath);
   setAutoLoadSpriteFile(true);
   DataReaderHelper::getInstance()->addDataFromFile(configFilePath);
@@ -175,6 +177,7 @@ void ArmatureDataManager::addArmatureFileInfo(const std::string& configFilePath)
 
 void ArmatureDataManager::addArmatureFileInfo(const std::string& imagePath, const std::string& plistPath,
                                               const std::string& configFilePath) {
+  restoreSpriteSheets(configFilePath);
   addRelativeData(configFilePath);
   setAutoLoadSpriteFile(false);
   DataReaderHelper::getInstance()->addDataFromFile(configFilePath);
@@ -183,6 +186,7 @@ void ArmatureDataManager::addArmatureFileInfo(const std::string& imagePath, cons
 
 void ArmatureDataManager::addArmatureFileInfoAsync(const std::string& configFilePath, gx::Ref* target,
                                                    gx::SEL_SCHEDULE selector) {
+  restoreSpriteSheets(configFilePath);
   addRelativeData(configFilePath);
   setAutoLoadSpriteFile(true);
   DataReaderHelper::getInstance()->addDataFromFileAsync("", "", configFilePath, target, selector);
@@ -191,6 +195,7 @@ void ArmatureDataManager::addArmatureFileInfoAsync(const std::string& configFile
 void ArmatureDataManager::addArmatureFileInfoAsync(const std::string& imagePath, const std::string& plistPath,
                                                    const std::string& configFilePath, gx::Ref* target,
                                                    gx::SEL_SCHEDULE selector) {
+  restoreSpriteSheets(configFilePath);
   addRelativeData(configFilePath);
   setAutoLoadSpriteFile(false);
   DataReaderHelper::getInstance()->addDataFromFileAsync(imagePath, plistPath, configFilePath, target, selector);
@@ -202,8 +207,24 @@ void ArmatureDataManager::addSpriteFrameFromFile(const std::string& plistPath, c
   {
     RegistryLock lock(DataReaderHelper::addDataMutex());
     relativeData(configFilePath).plistFiles.push_back(plistPath);
+    _sheetImages[plistPath] = imagePath;
   }
   SpriteFrameCacheHelper::getInstance()->addSpriteFrameFromFile(plistPath, imagePath);
+}
+
+void ArmatureDataManager::restoreSpriteSheets(const std::string& configFilePath) {
+  std::vector<std::pair<std::string, std::string>> sheets;  // list and image
+  {
+    RegistryLock lock(DataReaderHelper::addDataMutex());
+    auto found = _relativeDatas.find(configFilePath);
+    if (found == _relativeDatas.end()) return;
+    for (const std::string& plist : found->second.plistFiles) sheets.emplace_back(plist, _sheetImages[plist]);
+  }
+  gx::SpriteFrameCache* cache = gx::SpriteFrameCache::getInstance();
+  SpriteFrameCacheHelper* helper = SpriteFrameCacheHelper::getInstance();
+  for (const auto& [plist, image] : sheets) {
+    if (!cache->isPlistLoaded(plist)) helper->addSpriteFrameFromFile(plist, image);
+  }
 }
 
 void ArmatureDataManager::removeArmatureFileInfo(const std::string& configFilePath) {

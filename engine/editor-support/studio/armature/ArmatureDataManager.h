@@ -92,6 +92,10 @@ class ArmatureDataManager : public gx::Ref {
 
  private:
   void addRelativeData(const std::string& configFilePath);
+  // Adds again the sheets a file brought in whose frames the sprite-frame cache dropped since
+  // (a director reset drops the cache): a file already loaded is not read again, and its armatures
+  // would otherwise find no frames.
+  void restoreSpriteSheets(const std::string& configFilePath);
   RelativeData& relativeData(const std::string& configFilePath);
   void setAutoLoadSpriteFile(bool autoLoad);
 
@@ -100,6 +104,7 @@ class ArmatureDataManager : public gx::Ref {
   gx::Map<std::string, TextureData*> _textureDatas;
   bool _autoLoadSpriteFile = false;  // whether the sheets listed inside armature files are loaded
   std::unordered_map<std::string, RelativeData> _relativeDatas;  // by config file path
+  std::unordered_map<std::string, std::string> _sheetImages;     // image of each sheet added, by list path
 };
 
 }  // namespace studio

@@ -28,7 +28,11 @@ SpriteFrameCacheHelper::~SpriteFrameCacheHelper() {
 }
 
 void SpriteFrameCacheHelper::addSpriteFrameFromFile(const std::string& plistPath, const std::string& imagePath) {
-  gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(plistPath, imagePath);
+  gx::SpriteFrameCache* cache = gx::SpriteFrameCache::getInstance();
+  // A sheet the cache let go of since (a director reset drops the cache) is read into new frames: the
+  // ones held for it are the old ones, so the new ones are held instead.
+  if (!cache->isPlistLoaded(plistPath)) releaseSpriteFrames(plistPath);
+  cache->addSpriteFramesWithFile(plistPath, imagePath);
   retainSpriteFrames(plistPath);
 }
 
