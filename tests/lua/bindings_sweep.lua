@@ -104,7 +104,8 @@ local places = {
   { "cc.Component", 218, "cc.Ref" }, { "cc.EventListenerTouchOneByOne", 220, "cc.EventListener" },
   { "cc.FileUtils", 234, "" }, { "cc.GLProgramCache", 245, "cc.Ref" },
 }
-for _, place in ipairs(places) do
+-- A class's place and parent; a parent of the same binding module comes earlier in it.
+local function checkPlace(place)
   local name, order, parent = place[1], place[2], place[3]
   local class = byName[name]
   t.check(class ~= nil, name .. " is generated")
@@ -112,11 +113,47 @@ for _, place in ipairs(places) do
   t.eq(class.parent, parent, name .. "'s parent")
   if parent ~= "" then
     t.eq(getmetatable(registry[name]), registry[parent], name .. " inherits from " .. parent)
-    t.check(byName[parent].order < order, name .. " is registered after its parent")
+    if byName[parent].binding == class.binding then
+      t.check(byName[parent].order < order, name .. " is registered after its parent")
+    end
   else
     t.check(getmetatable(registry[name]) ~= registry["cc.Ref"], name .. " has no parent")
   end
 end
+for _, place in ipairs(places) do checkPlace(place) end
+-- Places and parents in the other binding modules: the input widgets of "ccui", the layout
+-- reader of "ccs", and every class of the physics module.
+local physicsClasses = {
+  { "PhysicsBody", "cc.Ref" }, { "PhysicsWorld", "" }, { "PhysicsJoint", "" },
+  { "PhysicsJointLimit", "cc.PhysicsJoint" }, { "PhysicsJointFixed", "cc.PhysicsJoint" },
+  { "EventListenerPhysicsContact", "cc.EventListenerCustom" },
+  { "EventListenerPhysicsContactWithGroup", "cc.EventListenerPhysicsContact" }, { "PhysicsShape", "cc.Ref" },
+  { "PhysicsShapePolygon", "cc.PhysicsShape" }, { "PhysicsShapeBox", "cc.PhysicsShapePolygon" },
+  { "PhysicsJointMotor", "cc.PhysicsJoint" }, { "PhysicsJointRatchet", "cc.PhysicsJoint" },
+  { "PhysicsJointDistance", "cc.PhysicsJoint" }, { "PhysicsShapeCircle", "cc.PhysicsShape" },
+  { "PhysicsShapeEdgePolygon", "cc.PhysicsShape" }, { "PhysicsJointPin", "cc.PhysicsJoint" },
+  { "PhysicsContactPreSolve", "" }, { "PhysicsDebugDraw", "" }, { "PhysicsShapeEdgeChain", "cc.PhysicsShape" },
+  { "PhysicsShapeEdgeSegment", "cc.PhysicsShape" }, { "PhysicsJointGear", "cc.PhysicsJoint" },
+  { "PhysicsContact", "cc.EventCustom" }, { "EventListenerPhysicsContactWithBodies", "cc.EventListenerPhysicsContact" },
+  { "PhysicsJointRotarySpring", "cc.PhysicsJoint" }, { "PhysicsContactPostSolve", "" },
+  { "PhysicsJointGroove", "cc.PhysicsJoint" }, { "PhysicsShapeEdgeBox", "cc.PhysicsShapeEdgePolygon" },
+  { "PhysicsJointRotaryLimit", "cc.PhysicsJoint" }, { "PhysicsJointSpring", "cc.PhysicsJoint" },
+  { "EventListenerPhysicsContactWithShapes", "cc.EventListenerPhysicsContact" },
+}
+local otherPlaces = {
+  { "ccui.TextBMFont", 6, "ccui.Widget" }, { "ccui.TextField", 8, "ccui.Widget" }, { "ccui.Slider", 13, "ccui.Widget" },
+  { "ccui.EditBox", 25, "ccui.Widget" }, { "ccs.GUIReader", 37, "cc.Ref" },
+}
+for order, class in ipairs(physicsClasses) do otherPlaces[#otherPlaces + 1] = { "cc." .. class[1], order, class[2] } end
+for _, place in ipairs(otherPlaces) do checkPlace(place) end
+-- The skeleton renderer's functions in their registration order.
+local rendererOrder = {}
+for _, entry in ipairs(byName["sp.SkeletonRenderer"].methods) do rendererOrder[#rendererOrder + 1] = entry.name end
+t.eq(table.concat(rendererOrder, " "), "setTimeScale isOpacityModifyRGB setDebugSlotsEnabled getDebugSlotsEnabled "
+  .. "setBonesToSetupPose setSlotsToSetupPose getBlendFunc setSkin setToSetupPose setOpacityModifyRGB "
+  .. "setDebugBonesEnabled getSkeleton getDebugBonesEnabled setBlendFunc getTimeScale createWithFile",
+  "sp.SkeletonRenderer's registration order")
+
 -- Each binding module registers its classes in their order.
 for i = 2, #manifest do
   if manifest[i - 1].binding == manifest[i].binding then
@@ -217,3 +254,51 @@ for _, library in ipairs(manifest.libraries) do
     t.check(tbl and isEngineFunction(rawget(tbl, name)), library.name .. "." .. name .. " is set")
   end
 end
+
+-- Every class the binding runtime keeps in the registry, whoever registered it: the tables
+-- list it (as a class, or as a library for a class registered by hand) and every function of
+-- its own. The test module's classes (tests/lua/tables) are listed by its own manifest.
+local testManifest = dofile("generated/lua-bindings/bindings_manifest.lua")
+local listedClasses = {}
+for _, list in ipairs({ manifest, testManifest }) do
+  for _, class in ipairs(list) do
+    local names = {}
+    for _, entry in ipairs(class.methods) do names[entry.name] = true end
+    listedClasses[class.module .. "." .. class.class] = names
+  end
+end
+for name, functions in pairs(libraries) do listedClasses[name] = listedClasses[name] or functions end
+
+-- The class names and functions that no table lists, sorted; a type without functions of its
+-- own (a name tolua only records, like the detector a bone hands out) is no class to scripts.
+local function unlistedInRegistry()
+  local found = {}
+  for name, classTable in pairs(registry) do
+    -- tolua records each class table under its name and the name under the table.
+    if type(name) == "string" and type(classTable) == "table" and rawequal(registry[classTable], name) then
+      local listed = listedClasses[name:gsub("^const ", "")]
+      for functionName, value in pairs(classTable) do
+        if type(functionName) == "string" and not functionName:find("^[_.]") and isEngineFunction(value)
+            and not (listed and listed[functionName]) then
+          found[#found + 1] = name .. "." .. functionName
+        end
+      end
+    end
+  end
+  table.sort(found)
+  return found
+end
+t.eq(table.concat(unlistedInRegistry(), " "), "", "classes and functions of the registry that no table lists")
+t.check(listedClasses["cc.CCBProxy"] and listedClasses["cc.CCBProxy"].readCCBFromFile, "the proxy has its table")
+
+-- The sweep finds what is registered by hand beside the tables: a function set into a class
+-- the tables describe, and a class of its own, made the way tolua makes one.
+local nodeClass = registry["cc.Node"]
+rawset(nodeClass, "plantedByHand", os.clock)
+local planted = setmetatable({ create = os.time }, {})
+registry["cc.PlantedByHand"], registry[planted] = planted, "cc.PlantedByHand"
+t.eq(table.concat(unlistedInRegistry(), " "), "cc.Node.plantedByHand cc.PlantedByHand.create",
+  "a planted function and a planted class are found")
+rawset(nodeClass, "plantedByHand", nil)
+registry["cc.PlantedByHand"], registry[planted] = nil, nil
+t.eq(table.concat(unlistedInRegistry(), " "), "", "and nothing once they are gone")

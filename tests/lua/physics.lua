@@ -33,6 +33,11 @@ scene:addChild(box)
 t.eq(box:getPhysicsBody(), body, "the node carries its body")
 t.eq(body:getCPBody(), body, "getCPBody returns its receiver")
 t.eq(body:getWorld(), world, "the body is in the scene's world")
+t.eq(body:getNode(), box, "the body's node")
+local sprite = cc.Sprite:create()
+sprite:setPhysicsBody(cc.PhysicsBody:createCircle(5))
+t.eq(tolua.type(sprite:getPhysicsBody():getNode()), "cc.Sprite", "a node arrives as its own class")
+t.eq(cc.PhysicsBody:create():getNode(), nil, "a body on no node")
 
 for _ = 1, 10 do world:step(1 / 60) end
 t.check(body:getPosition().y < 100, "the body falls")
@@ -136,6 +141,9 @@ do
   local points = box:getPoints()
   t.eq(#points, 4, "a box has 4 points")
   t.check(points[1].x == -10 and points[1].y == -5, "from (-10, -5)")
+  t.check(tolua.iskindof(box, "cc.PhysicsShapePolygon"), "a box is a polygon")
+  t.eq(box:getPointsCount(), 4, "a polygon's point count")
+  t.eq(box:getPoint(2).x, 10, "and its points")
   local chainPoints = {}
   for i = 1, 5 do chainPoints[i] = { x = i * 10, y = (i % 2) * 10 } end
   t.eq(#cc.PhysicsShapeEdgeChain:create(chainPoints):getPoints(), 5, "an edge chain of 5 points")
@@ -226,4 +234,99 @@ do
   t.eq(data.POINT_MAX, 4, "POINT_MAX")
   t.near(math.sqrt(data.normal.x ^ 2 + data.normal.y ^ 2), 1, 1e-4, "a unit normal")
   t.eq(pre, nil, "no pre-contact data at the begin")
+end
+
+-- A script function the engine calls while a binding runs leaves that binding's results whole:
+-- the world's step in which a contact function of any kind, on any kind of listener, ran
+-- returns the world; so do the queries whose functions step a world into a contact, and a
+-- node's update whose script function does.
+local function results(...) return select("#", ...), (...) end
+local dispatcher = cc.Director:getInstance():getEventDispatcher()
+
+-- A ball dropped onto a floor, with `listener` (made from the floor's and the ball's bodies)
+-- calling `fn` for contact event `kind`; the ball is thrown up again after a while, so that
+-- the pair also separates.
+local function ballDrop(makeListener, kind, fn)
+  local s, w = P.world()
+  local floor = P.reported(s, cc.PhysicsBody:createEdgeBox({ width = 480, height = 320 }), 240, 160):getPhysicsBody()
+  local ball = P.reported(s, cc.PhysicsBody:createCircle(10), 240, 30):getPhysicsBody()
+  local listener = makeListener(floor, ball)
+  listener:registerScriptHandler(fn, kind)
+  dispatcher:addEventListenerWithFixedPriority(listener, 1)
+  return w, ball, listener
+end
+
+do
+  local listenerKinds = {
+    { "cc.EventListenerPhysicsContact", function() return cc.EventListenerPhysicsContact:create() end },
+    { "cc.EventListenerPhysicsContactWithBodies",
+      function(a, b) return cc.EventListenerPhysicsContactWithBodies:create(a, b) end },
+    { "cc.EventListenerPhysicsContactWithShapes",
+      function(a, b) return cc.EventListenerPhysicsContactWithShapes:create(a:getFirstShape(), b:getFirstShape()) end },
+    { "cc.EventListenerPhysicsContactWithGroup", function() return cc.EventListenerPhysicsContactWithGroup:create(0) end },
+  }
+  local eventKinds = { [53] = "begin", [54] = "pre-solve", [55] = "post-solve", [56] = "separate" }
+  for _, listenerKind in ipairs(listenerKinds) do
+    for kind, kindName in pairs(eventKinds) do
+      local what = listenerKind[1] .. " " .. kindName
+      local ran = 0
+      local w, ball, listener = ballDrop(listenerKind[2], kind, function() ran = ran + 1 return true end)
+      local checked = false
+      for step = 1, 240 do
+        if step == 120 then ball:setVelocity({ x = 0, y = 400 }) end
+        local before = ran
+        local count, first = results(w:step(1 / 60))
+        if ran > before and not checked then
+          t.eq(count, 1, what .. ": one result from the step that ran the function")
+          t.eq(first, w, what .. ": the step returns the world")
+          checked = true
+        end
+      end
+      t.check(checked, what .. ": the function ran")
+      dispatcher:removeEventListener(listener)
+    end
+  end
+end
+
+-- The queries' functions step another world, whose begin function runs inside them.
+do
+  local s, w = P.world()
+  local node = P.reported(s, cc.PhysicsBody:createCircle(10), 100, 100)
+  node:getPhysicsBody():setDynamic(false)
+  w:step(1 / 60)
+  local queries = {
+    { "queryPoint", function(f) return w:queryPoint(f, { x = 100, y = 100 }) end },
+    { "queryRect", function(f) return w:queryRect(f, { x = 80, y = 80, width = 40, height = 40 }) end },
+    { "rayCast", function(f) return w:rayCast(f, { x = 0, y = 100 }, { x = 200, y = 100 }) end },
+  }
+  for _, query in ipairs(queries) do
+    local began = 0
+    local other, _, listener = ballDrop(function() return cc.EventListenerPhysicsContact:create() end, 53,
+      function() began = began + 1 return true end)
+    local count, first = results(query[2](function()
+      for _ = 1, 120 do other:step(1 / 60) end
+      return false
+    end))
+    t.check(began >= 1, query[1] .. ": a contact function ran inside the query's function")
+    t.eq(count, 1, query[1] .. ": one result")
+    t.eq(first, w, query[1] .. " returns its world")
+    dispatcher:removeEventListener(listener)
+  end
+end
+
+-- A node's update calls its script update function, which steps a world into a contact.
+do
+  local began = 0
+  local other, _, listener = ballDrop(function() return cc.EventListenerPhysicsContact:create() end, 53,
+    function() began = began + 1 return true end)
+  local node = cc.Node:create()
+  node:scheduleUpdateWithPriorityLua(function()
+    for _ = 1, 120 do other:step(1 / 60) end
+  end, 0)
+  local count, first = results(node:update(1 / 60))
+  node:unscheduleUpdate()
+  t.check(began >= 1, "a contact function ran inside the node's update function")
+  t.eq(count, 1, "one result from the node's update")
+  t.eq(first, node, "update returns the node")
+  dispatcher:removeEventListener(listener)
 end

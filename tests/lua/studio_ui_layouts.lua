@@ -1,11 +1,72 @@
--- 1.x UI layouts from scripts: widget classes defined by a script (ccs.CustomGUIReader), and
--- the UI action classes of module "ccs": frames, actions and the registry, with their messages.
+-- 1.x UI layouts from scripts: the layout reader (ccs.GUIReader), widget classes defined by a
+-- script (ccs.CustomGUIReader), and the UI action classes of module "ccs": frames, actions and
+-- the registry, with their messages.
 local t = require "gxtest"
+local errors = require "bindings_errors"
 cc.FileUtils:getInstance():addSearchPath(t.data("studio"), true)
 
 -- The layouts' "Plain" widgets: a script class with no property function.
 local plainReader = ccs.CustomGUIReader:create("Plain", function() return ccui.Layout:create() end, nil)
 t.eq(tolua.type(plainReader), "ccs.CustomGUIReader", "create gives the reader")
+
+-- ---------------------------------------------------------------------------------------------
+-- The layout reader
+-- ---------------------------------------------------------------------------------------------
+local reader = ccs.GUIReader:getInstance()
+t.eq(tolua.type(reader), "ccs.GUIReader", "the reader")
+t.eq(ccs.GUIReader:getInstance(), reader, "one reader")
+t.check(tolua.iskindof(reader, "cc.Ref"), "a cc.Ref")
+t.eq(reader:getVersionInteger("1.2.0.0"), 1200, "a version as a number")
+t.eq(reader:getVersionInteger("2.1.0.3"), 2103)
+t.eq(reader:getVersionInteger("1.2"), 0, "a text shorter than 7 characters")
+
+-- A layout file by its own kind: the binary form ends in ".csb".
+local function layout(file)
+  if file:match("%.csb$") then return reader:widgetFromBinaryFile(file) end
+  return reader:widgetFromJsonFile(file)
+end
+
+-- Every widget of a tree with what the file sets, children in order.
+local function describe(widget, depth)
+  depth = depth or ""
+  local size, anchor = widget:getContentSize(), widget:getAnchorPoint()
+  local lines = { string.format("%s%s %q tag %d action %d at %g,%g size %gx%g scale %g,%g rot %g z %d %s op %d anchor %g,%g",
+    depth, tolua.type(widget), widget:getName(), widget:getTag(), widget:getActionTag(), widget:getPositionX(),
+    widget:getPositionY(), size.width, size.height, widget:getScaleX(), widget:getScaleY(), widget:getRotation(),
+    widget:getLocalZOrder(), tostring(widget:isVisible()), widget:getOpacity(), anchor.x, anchor.y) }
+  for _, child in ipairs(widget:getChildren()) do lines[#lines + 1] = describe(child, depth .. "  ") end
+  return table.concat(lines, "\n")
+end
+local fromJson = reader:widgetFromJsonFile("ui/tree.json")
+t.eq(tolua.type(fromJson), "ccui.Layout", "the root arrives as its own class")
+t.eq(reader:getFilePath(), "ui/", "the folder of the file read")
+local fromBinary = reader:widgetFromBinaryFile("ui/tree.csb")
+t.check(fromBinary ~= nil, "the binary form loads")
+t.eq(#fromJson:getChildren(), 3, "three children")
+t.eq(describe(fromBinary), describe(fromJson), "the same widget tree from JSON and from binary")
+t.eq(fromJson:getChildByName("a"):getRotation(), 45, "what the file says")
+t.eq(reader:widgetFromJsonFile("ui/absent.json"), nil, "nothing built: nil")
+t.eq(reader:widgetFromBinaryFile("ui/absent.csb"), nil)
+t.eq(reader:setFilePath("elsewhere/"), reader, "setFilePath returns the reader")
+t.eq(reader:getFilePath(), "elsewhere/")
+errors.expect({
+  { function() reader:getVersionInteger() end,
+    "ccs.GUIReader:getVersionInteger has wrong number of arguments: 0, was expecting 1 \n" },
+  { function() reader:widgetFromJsonFile({}) end, "invalid arguments in function 'lua_gx_studio_GUIReader_widgetFromJsonFile'" },
+  { function() ccs.GUIReader.getInstance() end, "ccs.GUIReader:getInstance has wrong number of arguments: -1, was expecting 0\n " },
+}, "the reader's messages")
+
+-- The layout's actions are filed under its file name, for either form, and play through the
+-- action manager.
+local manager = ccs.ActionManagerEx:getInstance()
+local binaryMenu = reader:widgetFromBinaryFile("ui/menu.csb")
+t.addChild(t.scene(), binaryMenu)
+local moved = binaryMenu:getChildByName("target")
+t.eq(moved:getPositionX(), 0, "the widget before the action")
+t.eq(tolua.type(manager:playActionByName("menu.csb", "move")), "ccs.ActionObject", "the binary layout's action")
+t.frames(75)
+t.eq(moved:getPositionX(), 100, "played on the layout's widget")
+manager:releaseActions()
 
 -- A script-defined class: built by the create function, its "customProperty" handed over as
 -- compact JSON after the generic properties.
@@ -16,7 +77,7 @@ ccs.CustomGUIReader:create("MyCustom", function()
 end, function(className, widget, json)
   calls[#calls + 1] = {className = className, widget = widget, json = json}
 end)
-local root = t.uiLayout("ui/custom.json")
+local root = layout("ui/custom.json")
 t.check(root ~= nil, "the layout loads")
 local mine = root:getChildByName("mine")
 t.check(mine ~= nil, "the custom widget is in the tree")
@@ -33,7 +94,7 @@ t.eq(mine:getTag(), 11, "the generic properties come from the widget's own reade
 local secondCalls = 0
 ccs.CustomGUIReader:create("MyCustom", function() return ccui.Button:create() end,
   function() secondCalls = secondCalls + 1 end)
-root = t.uiLayout("ui/custom.csb")
+root = layout("ui/custom.csb")
 t.check(root ~= nil, "the binary layout loads")
 t.eq(tolua.type(root:getChildByName("mine")), "ccui.Widget", "the first creator")
 t.eq(created, 2)
@@ -93,9 +154,8 @@ t.raises(function() object:play(5) end, "ccs.ActionObject:play has wrong number 
 object:setName("n")
 t.eq(object:getName(), "n")
 
-local manager = ccs.ActionManagerEx:getInstance()
 t.eq(ccs.ActionManagerEx:getInstance(), manager, "one manager")
-local menu = t.uiLayout("ui/menu.json")
+local menu = layout("ui/menu.json")
 t.addChild(t.scene(), menu)
 t.eq(manager:playActionByName("menu.json", "absent"), nil, "a missing action gives nil")
 t.raises(function() manager:playActionByName("menu.json", "move", 3) end,
@@ -117,3 +177,9 @@ manager:releaseActions()
 t.eq(manager:getActionByName("menu.json", "move"), nil, "released")
 ccs.ActionManagerEx:destroyInstance()
 t.check(ccs.ActionManagerEx:getInstance() ~= nil, "a new manager after destroyInstance")
+
+-- Freeing the reader: a value kept from before no longer reaches it; the next is a new one.
+ccs.GUIReader:destroyInstance()
+t.check(not pcall(function() return reader:getFilePath() end), "the freed reader is not reached")
+local fresh = ccs.GUIReader:getInstance()
+t.eq(fresh:getFilePath(), "", "a new reader")

@@ -271,7 +271,10 @@ int LuaStack::executeGlobalFunction(const char* functionName) {
 }
 
 void LuaStack::clean() {
-  lua_settop(_state, 0);
+  // Emptied whole, a binding's arguments would go with it: a world's step that ran a contact
+  // function would return nothing instead of its world.
+  lua_Debug running;
+  if (lua_getstack(_state, 0, &running) == 0) lua_settop(_state, 0);
 }
 
 // ---------------------------------------------------------------------------

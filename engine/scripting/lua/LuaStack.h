@@ -66,7 +66,10 @@ class LuaStack : public Ref {
   virtual int executeScriptFile(const char* filename);
   virtual int executeGlobalFunction(const char* functionName);
 
-  // Empties the Lua stack.
+  // Empties the Lua stack when no function is running on it. Called from inside a running
+  // function (an engine call made by a binding, which then called a script), it leaves the
+  // stack as it is: the values below belong to that binding, and the calls into the script
+  // have already taken off what they pushed.
   virtual void clean();
 
   virtual void pushInt(int intValue);

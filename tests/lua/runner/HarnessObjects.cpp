@@ -12,12 +12,10 @@
 #include "base/NotificationCenter.h"
 #include "base/ScriptSupport.h"
 #include "base/Touch.h"
-#include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/timeline/ActionTimelineCache.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/tolua_fix.h"
-#include "ui/Widget.h"
 
 namespace gxtest {
 
@@ -49,19 +47,6 @@ int newForeignNode(lua_State* L) {
 int timelineCache(lua_State* L) {
   object_to_luaval<studio::timeline::ActionTimelineCache>(L, "ccs.ActionTimelineCache",
                                                           studio::timeline::ActionTimelineCache::getInstance());
-  return 1;
-}
-
-// uiLayout(fileName): a 1.x UI layout read by the layout reader, as scripts will get it from
-// ccs.GUIReader, whose class comes with the layout reader's script face.
-int uiLayout(lua_State* L) {
-  const char* name = luaL_checkstring(L, 1);
-  const std::string fileName(name);
-  studio::GUIReader* reader = studio::GUIReader::getInstance();
-  gx::ui::Widget* root = fileName.size() > 4 && fileName.compare(fileName.size() - 4, 4, ".csb") == 0
-                             ? reader->widgetFromBinaryFile(name)
-                             : reader->widgetFromJsonFile(name);
-  object_to_luaval<gx::ui::Widget>(L, "ccui.Widget", root);
   return 1;
 }
 
@@ -222,7 +207,6 @@ void addHarnessObjectFunctions(lua_State* L) {
       {"newForeignNode", newForeignNode},
       {"newLayer", newLayer},
       {"timelineCache", timelineCache},
-      {"uiLayout", uiLayout},
       {"addChild", addChild},
       {"removeFromParent", removeFromParent},
       {"enableTouch", enableTouch},

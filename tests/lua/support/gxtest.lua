@@ -106,7 +106,6 @@ t.newNode = native.newNode
 t.newForeignNode = native.newForeignNode      -- a node of a class no binding registers
 t.newLayer = native.newLayer
 t.timelineCache = native.timelineCache        -- the shared ccs.ActionTimelineCache
-t.uiLayout = native.uiLayout                  -- uiLayout(file) -> the root widget of a 1.x UI layout, or nil
 t.addChild = native.addChild                  -- addChild(parent, child [, tag])
 t.removeFromParent = native.removeFromParent  -- removeFromParent(node, ...) -> ...
 t.enableTouch = native.enableTouch            -- enableTouch(layer, allAtOnce)

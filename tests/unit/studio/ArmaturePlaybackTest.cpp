@@ -15,9 +15,11 @@
 #include "editor-support/studio/armature/ArmatureAnimation.h"
 #include "editor-support/studio/armature/ArmatureDataManager.h"
 #include "editor-support/studio/armature/Bone.h"
+#include "editor-support/studio/armature/ColliderDetector.h"
 #include "editor-support/studio/armature/DisplayManager.h"
 #include "editor-support/studio/armature/Skin.h"
 #include "support/SceneHarness.h"
+#include "support/TestData.h"
 
 namespace {
 
@@ -453,6 +455,71 @@ TEST_F(ArmaturePlaybackTest, DisplayIndexPastTheListKeepsTheShownDisplay) {
   bone->changeDisplayWithIndex(7, false);
   EXPECT_EQ(bone->getDisplayRenderNode(), shown);
   EXPECT_EQ(bone->getDisplayManager()->getCurrentDisplayIndex(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bone colliders
+// ---------------------------------------------------------------------------------------------
+
+// The hero file's body texture carries the contour (1, 1), (2, 2), (3, 3); its "attack" moves
+// the root and the body along. A display finds its texture by its name without extension,
+// which the file's texture names keep: the file's record is filed under that name too.
+TEST_F(ArmaturePlaybackTest, ColliderBodiesFollowTheirBoneOnlyWhileTheirDisplayIsCurrent) {
+  ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+  manager->addArmatureFileInfo(gxtest::dataPath("studio/armature/hero.json"));
+  ASSERT_NE(manager->getTextureData("hero/body.png"), nullptr);
+  manager->addTextureData("hero/body", manager->getTextureData("hero/body.png"));
+  Armature* hero = make("Hero");
+  hero->setPosition(100, 50);
+  hero->setScale(2);
+  Bone* body = hero->getBone("body");
+  ASSERT_NE(body, nullptr);
+  hero->getAnimation()->play("attack");
+  run(hero, 1);
+  studio::ColliderDetector* detector = body->getColliderDetector();
+  ASSERT_NE(detector, nullptr) << "the display's texture has a contour";
+  ASSERT_EQ(detector->getColliderBodyList().size(), 1);
+  studio::ColliderBody* collider = detector->getColliderBodyList().at(0);
+  const std::vector<gx::Vec2> start = collider->getCalculatedVertexList();
+  ASSERT_EQ(start.size(), 3);
+  // Each vertex through one affine transform: the contour's evenly spaced points stay so.
+  EXPECT_NEAR(start[2].x - start[0].x, 2 * (start[1].x - start[0].x), 1e-3);
+  EXPECT_NEAR(start[2].y - start[0].y, 2 * (start[1].y - start[0].y), 1e-3);
+  EXPECT_GT(std::abs(start[1].x - start[0].x) + std::abs(start[1].y - start[0].y), 1) << "not all at one point";
+
+  run(hero, 30);
+  const std::vector<gx::Vec2> attacked = collider->getCalculatedVertexList();
+  EXPECT_GT(attacked[0].x - start[0].x, 50) << "the attack carries the root, and the body with it";
+
+  // The bone's own offset moves the vertices by twice as much in the armature's parent.
+  body->setPosition(5, 7);
+  body->setTransformDirty(true);
+  run(hero, 1);
+  const std::vector<gx::Vec2> moved = collider->getCalculatedVertexList();
+  for (size_t i = 0; i < moved.size(); ++i) {
+    EXPECT_NEAR(moved[i].x - attacked[i].x, 10, 1e-3) << "vertex " << i << " follows the bone";
+    EXPECT_NEAR(moved[i].y - attacked[i].y, 14, 1e-3) << "vertex " << i;
+  }
+
+  // Another display is current: the detector is inactive and keeps its vertices.
+  body->changeDisplayWithIndex(1, true);
+  EXPECT_NE(body->getColliderDetector(), detector);
+  body->setPosition(20, 7);
+  body->setTransformDirty(true);
+  run(hero, 1);
+  EXPECT_EQ(collider->getCalculatedVertexList(), moved) << "an inactive detector ignores the bone";
+  detector->updateTransform(gx::Mat4::IDENTITY);
+  EXPECT_EQ(collider->getCalculatedVertexList(), moved) << "and any transform it is handed";
+
+  // Current again, it follows the bone's next move.
+  body->changeDisplayWithIndex(0, true);
+  EXPECT_EQ(body->getColliderDetector(), detector);
+  body->setPosition(25, 7);
+  body->setTransformDirty(true);
+  run(hero, 1);
+  const std::vector<gx::Vec2> back = collider->getCalculatedVertexList();
+  EXPECT_NEAR(back[0].x - moved[0].x, 40, 1e-3);
+  EXPECT_NEAR(back[0].y - moved[0].y, 0, 1e-3);
 }
 
 }  // namespace

@@ -385,6 +385,33 @@ TEST_F(WidgetReadersTest, TheRoadsKeepTheirOwnDefaults) {
   slider->setPercent(33);
   EXPECT_EQ(fromBinary(studio::SliderReader::getInstance(), "slider_bare", slider)->getPercent(), 33);
 
+  // Slider length in JSON: 290 when a nine-sliced bar leaves it out, the bar's height kept;
+  // without nine-slicing the bar's own size, whatever the length.
+  struct LengthCase {
+    const char* options;
+    gx::Size size;
+  };
+  const LengthCase lengths[] = {
+      {R"({"scale9Enable": true, "width": 50, "height": 30, "barFileNameData": {"path": "studio/red.png"}})",
+       gx::Size(290, 30)},
+      {R"({"scale9Enable": true, "width": 50, "height": 30, "length": 120, "barFileNameData": {"path": "studio/red.png"}})",
+       gx::Size(120, 30)},
+      {R"({"scale9Enable": false, "width": 50, "height": 30, "length": 120, "barFileNameData": {"path": "studio/red.png"}})",
+       gx::Size(20, 20)},
+  };
+  for (const LengthCase& entry : lengths) {
+    EXPECT_EQ(fromJsonText(studio::SliderReader::getInstance(), entry.options, Slider::create())->getContentSize(),
+              entry.size)
+        << entry.options;
+  }
+
+  // Bitmap-font text: "Text Label" from JSON without "text", "Fnt Text Label" from an XML element
+  // without "LabelText".
+  EXPECT_EQ(fromJsonText(studio::TextBMFontReader::getInstance(), "{}", TextBMFont::create())->getString(),
+            "Text Label");
+  EXPECT_EQ(fromXml<TextBMFont>(studio::TextBMFontReader::getInstance(), "<ObjectData/>")->getString(),
+            "Fnt Text Label");
+
   // Scroll view: an inner container of 200 x 200 in JSON, 0 x 0 (raised to the view) in binary,
   // 200 x 300 from an XML element without "InnerNodeSize".
   EXPECT_EQ(fromJson(studio::ScrollViewReader::getInstance(), "scrollview_bare", ScrollView::create())

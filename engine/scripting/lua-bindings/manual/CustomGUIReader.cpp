@@ -1,6 +1,7 @@
 #include "scripting/lua-bindings/manual/CustomGUIReader.h"
 
 #include <typeinfo>
+#include <vector>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -13,8 +14,22 @@
 
 namespace studio {
 
+namespace {
+
+// Every reader made lives until the program ends: the factory keeps only the first creator of
+// a class name and the layout reader may be destroyed and made anew, so neither is what keeps
+// a reader. Never destroyed, like the readers it holds.
+std::vector<gx::RefPtr<CustomGUIReader>>& madeReaders() {
+  static auto* readers = new std::vector<gx::RefPtr<CustomGUIReader>>();
+  return *readers;
+}
+
+}  // namespace
+
 CustomGUIReader* CustomGUIReader::create(const std::string& classType, int createFunc, int setPropsFunc) {
   auto* reader = new CustomGUIReader();
+  madeReaders().emplace_back(reader);
+  reader->release();  // the list holds the one reference
   reader->init(classType, createFunc, setPropsFunc);
   return reader;
 }

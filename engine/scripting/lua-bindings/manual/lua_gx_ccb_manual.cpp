@@ -1,7 +1,6 @@
 #include "scripting/lua-bindings/manual/lua_gx_ccb_manual.h"
 
 #include <string>
-#include <typeinfo>
 
 #include "2d/ActionInstant.h"
 #include "editor-support/ccb/CCBAnimationManager.h"
@@ -38,26 +37,30 @@ T* objectOrNil(lua_State* L, int index, const char* type, const char* function) 
   return object;
 }
 
-// ---- cc.CCBProxy ----
+}  // namespace
+
+namespace gx::lua_ccb {
+
+// ---- cc.CCBProxy, named by the rows of its table ----
 
 int proxyCreate(lua_State* L) {
-  gx::lua::requireWordedCount(L, kProxyCount, "cc.CCBProxy:create", 0, 0);
+  lua::requireWordedCount(L, kProxyCount, "cc.CCBProxy:create", 0, 0);
   object_to_luaval<CCBProxy>(L, kProxyType, CCBProxy::create());
   return 1;
 }
 
 int proxyCreateCCBReader(lua_State* L) {
-  gx::lua::requireWordedCount(L, kProxyCountTwoBlanks, "cc.CCBProxy:createCCBReader", 0, 0);
-  auto* proxy = gx::lua_manual::self<CCBProxy>(L, kProxyType, "cc.CCBProxy:createCCBReader");
+  lua::requireWordedCount(L, kProxyCountTwoBlanks, "cc.CCBProxy:createCCBReader", 0, 0);
+  auto* proxy = lua_manual::self<CCBProxy>(L, kProxyType, "cc.CCBProxy:createCCBReader");
   object_to_luaval<ccb::CCBReader>(L, kReaderType, proxy->createCCBReader());
   return 1;
 }
 
 int proxyReadCCBFromFile(lua_State* L) {
   const int argc =
-      gx::lua::requireWordedCount(L, kProxyCountTwoBlanks, "cc.CCBProxy:readCCBFromFile", {2, 3}, 2);
+      lua::requireWordedCount(L, kProxyCountTwoBlanks, "cc.CCBProxy:readCCBFromFile", {2, 3}, 2);
   const char* function = "cc.CCBProxy:readCCBFromFile";
-  auto* proxy = gx::lua_manual::self<CCBProxy>(L, kProxyType, function);
+  auto* proxy = lua_manual::self<CCBProxy>(L, kProxyType, function);
   const char* fileName = lua_isstring(L, 2) ? lua_tostring(L, 2) : nullptr;
   auto* reader = objectOrNil<ccb::CCBReader>(L, 3, kReaderType, function);
   const bool setOwner = argc == 3 ? lua_toboolean(L, 4) != 0 : true;
@@ -66,9 +69,9 @@ int proxyReadCCBFromFile(lua_State* L) {
 }
 
 int proxyGetNodeTypeName(lua_State* L) {
-  gx::lua::requireWordedCount(L, kLeadingBlankCount, "cc.CCBProxy:getNodeTypeName", 1, 1);
+  lua::requireWordedCount(L, kLeadingBlankCount, "cc.CCBProxy:getNodeTypeName", 1, 1);
   const char* function = "cc.CCBProxy:getNodeTypeName";
-  auto* proxy = gx::lua_manual::self<CCBProxy>(L, kProxyType, function);
+  auto* proxy = lua_manual::self<CCBProxy>(L, kProxyType, function);
   const char* name = proxy->getNodeTypeName(objectOrNil<gx::Node>(L, 2, "cc.Node", function));
   if (name == nullptr) {
     lua_pushnil(L);
@@ -79,9 +82,9 @@ int proxyGetNodeTypeName(lua_State* L) {
 }
 
 int proxySetCallback(lua_State* L) {
-  const int argc = gx::lua::requireWordedCount(L, kLeadingBlankCount, "cc.CCBProxy:setCallback", {2, 3}, 2);
+  const int argc = lua::requireWordedCount(L, kLeadingBlankCount, "cc.CCBProxy:setCallback", {2, 3}, 2);
   const char* function = "cc.CCBProxy:setCallback";
-  auto* proxy = gx::lua_manual::self<CCBProxy>(L, kProxyType, function);
+  auto* proxy = lua_manual::self<CCBProxy>(L, kProxyType, function);
   gx::Node* node = objectOrNil<gx::Node>(L, 2, "cc.Node", function);
   if (!lua_isfunction(L, 3)) luaL_error(L, "invalid 'function' argument #2 in function '%s'", function);
   const int mask = argc == 3 ? gx::saturatingCast<int>(lua_tonumber(L, 4)) : 1;
@@ -90,10 +93,6 @@ int proxySetCallback(lua_State* L) {
   proxy->setCallback(node, handler, mask);
   return 0;
 }
-
-}  // namespace
-
-namespace gx::lua_ccb {
 
 int load(lua_State* L) {
   const int argc = lua::requireWordedCount(L, kPlainCount, "cc.CCBReader:load", {1, 2, 3}, 1);
@@ -131,27 +130,9 @@ int setCallFuncForLuaCallbackNamed(lua_State* L) {
 
 }  // namespace gx::lua_ccb
 
-int register_gx_extension_CCBProxy(lua_State* L) {
-  tolua_module(L, "cc", 0);
-  tolua_beginmodule(L, "cc");
-  tolua_usertype(L, kProxyType);
-  tolua_cclass(L, "CCBProxy", kProxyType, "cc.Layer", nullptr);
-  tolua_beginmodule(L, "CCBProxy");
-  tolua_function(L, "create", proxyCreate);
-  tolua_function(L, "createCCBReader", proxyCreateCCBReader);
-  tolua_function(L, "readCCBFromFile", proxyReadCCBFromFile);
-  tolua_function(L, "getNodeTypeName", proxyGetNodeTypeName);
-  tolua_function(L, "setCallback", proxySetCallback);
-  tolua_endmodule(L);
-  tolua_endmodule(L);
-  g_luaType[typeid(CCBProxy).name()] = kProxyType;
-  return 1;
-}
-
 int register_all_gx_ccb_manual(lua_State* L) {
   if (L == nullptr) return 0;
-  register_gx_extension_CCBProxy(L);
-  // "load" and "setCallFuncForLuaCallbackNamed" are rows of the generated class tables.
+  // "cc.CCBProxy", "load" and "setCallFuncForLuaCallbackNamed" are rows of the class tables.
   return 0;
 }
 
