@@ -6,6 +6,9 @@
 // never sees garbage. Refuses (logged) files of more than
 // two channels and files whose decoded size passes the limit. One thread at a time per
 // decoder.
+//
+// Beside it, the direct WAVE path of the effects engine: the samples of a WAVE file that an
+// OpenAL buffer takes as they are, read through libsndfile too.
 #pragma once
 
 #include <cstddef>
@@ -60,5 +63,21 @@ class AudioDecoder {
   int64_t frames_ = 0;
   Refusal refusal_ = Refusal::None;  // why the last open failed
 };
+
+// The samples of a WAVE file that an OpenAL buffer takes as they are: PCM of 8 or 16 bits,
+// little-endian, one or two channels.
+struct WaveSamples {
+  int channels = 0;
+  int bitsPerSample = 0;
+  int sampleRate = 0;                      // Hz
+  size_t size = 0;                         // bytes of whole frames
+  std::unique_ptr<unsigned char[]> bytes;  // as the file holds them
+};
+
+// Reads a WAVE file's samples; false (logged) for any other layout or format, a data chunk
+// that reaches past the end of the file, or more samples than the decoder's limit.
+bool readWaveFile(const std::string& path, WaveSamples& wave);
+// The same over bytes in memory.
+bool readWaveMemory(const unsigned char* bytes, size_t size, WaveSamples& wave, const std::string& name = "memory");
 
 }  // namespace host

@@ -13,8 +13,8 @@
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "base/Scheduler.h"
+#include "host/AudioDecoder.h"
 #include "host/AudioSession.h"
-#include "host/WaveReader.h"
 #include "platform/FileUtils.h"
 #include "support/TestData.h"
 
@@ -142,10 +142,9 @@ Samples samplesOf(const unsigned char* pcm16, size_t bytes, int channels, int ra
 }
 
 Samples readWaveSamples(const std::string& path) {
-  host::WaveReader::Format format;
-  std::vector<unsigned char> pcm;
-  if (!host::WaveReader::load(path, format, pcm) || format.bitsPerSample != 16) return {};
-  return samplesOf(pcm.data(), pcm.size(), format.channels, static_cast<int>(format.sampleRate));
+  host::WaveSamples wave;
+  if (!host::readWaveFile(path, wave) || wave.bitsPerSample != 16) return {};
+  return samplesOf(wave.bytes.get(), wave.size, wave.channels, wave.sampleRate);
 }
 
 float peak(const Samples& samples, int channel, size_t first, size_t last) {
