@@ -1,5 +1,6 @@
-// The converting decoder (libsndfile over bytes in memory): whatever the input claims, the
-// decoder refuses it or decodes it into a buffer of fixed size, a bounded number of frames.
+// The converting decoder over bytes in memory (libsndfile, or FFmpeg for AAC, as the bytes
+// choose): whatever the input claims, the decoder refuses it or decodes it into a buffer of
+// fixed size, a bounded number of frames.
 #include <vector>
 
 #include "FuzzSupport.h"

@@ -1,15 +1,16 @@
-// The WAVE reader of the effects engine's direct path: a header it accepts must describe
-// samples that lie inside the input, which the copy below reads to the last byte.
-#include <vector>
+// The direct WAVE path of the effects engine (libsndfile over bytes in memory): samples it
+// accepts must be whole frames of a layout an OpenAL buffer takes, read from inside the input.
+#include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "host/WaveReader.h"
+#include "host/AudioDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gxfuzz::quietLog();
-  host::WaveReader::Format format;
-  if (!host::WaveReader::parse(data, size, format)) return 0;
-  const std::vector<unsigned char> samples(data + format.dataOffset,
-                                           data + format.dataOffset + format.dataSize);
-  return samples.size() % static_cast<size_t>(format.channels * format.bitsPerSample / 8) == 0 ? 0 : -1;
+  host::WaveSamples wave;
+  if (!host::readWaveMemory(data, size, wave)) return 0;
+  const bool layout = (wave.channels == 1 || wave.channels == 2) && (wave.bitsPerSample == 8 || wave.bitsPerSample == 16);
+  const size_t frameBytes = static_cast<size_t>(wave.channels * wave.bitsPerSample / 8);
+  if (!layout || wave.size % frameBytes != 0 || wave.size > size) std::abort();
+  return 0;
 }

@@ -18,6 +18,7 @@ extern "C" {
 
 #include "host/AudioDevice.h"
 #include "host/Clock.h"
+#include "host/FfmpegSupport.h"
 #include "host/Log.h"
 #include "host/RunLoop.h"
 
@@ -44,32 +45,10 @@ constexpr int kAudioBuffers = 4;
 constexpr double kAudioBufferSeconds = 0.1;
 constexpr double kAudioPendingSeconds = 0.5;
 
-struct PacketDeleter {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameDeleter {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct CodecDeleter {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-
-std::string errorText(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
 // The decoder of stream `index`, opened; null (logged) when it cannot be.
-std::unique_ptr<AVCodecContext, CodecDeleter> openCodec(AVFormatContext* format, int index, const std::string& url) {
-  const AVCodecParameters* parameters = format->streams[index]->codecpar;
-  const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-  std::unique_ptr<AVCodecContext, CodecDeleter> context(codec ? avcodec_alloc_context3(codec) : nullptr);
-  if (!context || avcodec_parameters_to_context(context.get(), parameters) < 0 ||
-      avcodec_open2(context.get(), codec, nullptr) < 0) {
-    log("MoviePlayer: %s: stream %d cannot be decoded", url.c_str(), index);
-    return nullptr;
-  }
+CodecPtr openCodec(AVFormatContext* format, int index, const std::string& url) {
+  CodecPtr context = openStreamDecoder(format->streams[index]->codecpar);
+  if (!context) log("MoviePlayer: %s: stream %d cannot be decoded", url.c_str(), index);
   return context;
 }
 
@@ -340,7 +319,7 @@ class MovieDecoder {
     const int opened = avformat_open_input(&format_, url_.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0) {
-      log("MoviePlayer: %s cannot be opened (%s)", url_.c_str(), errorText(opened).c_str());
+      log("MoviePlayer: %s cannot be opened (%s)", url_.c_str(), ffmpegErrorText(opened).c_str());
       return false;
     }
     if (avformat_find_stream_info(format_, nullptr) < 0) {
@@ -381,8 +360,8 @@ class MovieDecoder {
   }
 
   void decodeLoop() {
-    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
     if (!packet || !frame) {
       fail("out of memory");
       return;
@@ -420,7 +399,7 @@ class MovieDecoder {
         continue;
       }
       if (read < 0) {
-        fail("cannot be read (" + errorText(read) + ")");
+        fail("cannot be read (" + ffmpegErrorText(read) + ")");
         return;
       }
       const bool ok = decodePacket(packet.get(), frame.get());
@@ -604,8 +583,8 @@ class MovieDecoder {
   AVFormatContext* format_ = nullptr;
   int videoIndex_ = -1;
   int audioIndex_ = -1;
-  std::unique_ptr<AVCodecContext, CodecDeleter> video_;
-  std::unique_ptr<AVCodecContext, CodecDeleter> audioCodec_;
+  CodecPtr video_;
+  CodecPtr audioCodec_;
   MovieAudio audio_;
   SwsContext* sws_ = nullptr;
   std::vector<uint8_t> scratch_;  // the picture being converted

@@ -21,7 +21,7 @@ PACKAGES=(
   libflatbuffers-dev flatbuffers-compiler uthash-dev libxxhash-dev libutfcpp-dev libplist-dev
   # audio
   libopenal-dev libsndfile1-dev
-  # video: FFmpeg's libraries decode movies; the ffmpeg program makes the movie fixtures
+  # video and AAC sound: FFmpeg's libraries decode them; the ffmpeg program makes their fixtures
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   # what makes the sound fixtures: sox with its MP3 format, and sndfile-convert
   sox libsox-fmt-mp3 sndfile-programs

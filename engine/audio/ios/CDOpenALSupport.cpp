@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <vector>
 
 #include "audio/ios/CDSoundEngine.h"
@@ -10,7 +9,6 @@
 #include "host/Bundle.h"
 #include "host/NotificationCenter.h"
 #include "host/RunLoop.h"
-#include "host/WaveReader.h"
 
 namespace SimpleAudio {
 namespace ios {
@@ -40,16 +38,12 @@ CDAudioData CDGetOpenALAudioData(const std::string& path, ALsizei* outSize, ALen
 
 CDAudioData CDloadWaveAudioData(const std::string& path, ALsizei* outSize, ALenum* outFormat,
                                 ALsizei* outRate) {
-  std::vector<unsigned char> file;
-  host::WaveReader::Format format;
-  if (!host::readWholeFile(path, host::WaveReader::kMaxFileBytes, file)) return nullptr;
-  if (!host::WaveReader::parse(file.data(), file.size(), format, path)) return nullptr;
-  CDAudioData data(new unsigned char[format.dataSize]());
-  std::memcpy(data.get(), file.data() + format.dataOffset, format.dataSize);
-  *outSize = static_cast<ALsizei>(format.dataSize);
-  *outFormat = AL_FORMAT_MONO8 + (format.channels > 1 ? 2 : 0) + (format.bitsPerSample == 16 ? 1 : 0);
-  *outRate = static_cast<ALsizei>(format.sampleRate);
-  return data;
+  host::WaveSamples wave;
+  if (!host::readWaveFile(path, wave)) return nullptr;
+  *outSize = static_cast<ALsizei>(wave.size);
+  *outFormat = AL_FORMAT_MONO8 + (wave.channels > 1 ? 2 : 0) + (wave.bitsPerSample == 16 ? 1 : 0);
+  *outRate = wave.sampleRate;
+  return std::move(wave.bytes);
 }
 
 CDAudioData CDloadCafAudioData(const std::string& path, ALsizei* outSize, ALenum* outFormat,

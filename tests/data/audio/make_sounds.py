@@ -141,7 +141,8 @@ def main():
         subprocess.run(['sox', reference] + options + [path('sine_1k_mono16.' + extension)], check=True)
     subprocess.run(['sndfile-convert', '-pcm16', reference, path('sine_1k_mono16.caf')], check=True,
                    stdout=subprocess.DEVNULL)
-    # No decoder here reads AAC: the file only has to fail cleanly (an MP4 header and junk).
+    # An MPEG-4 header with nothing behind it: refused cleanly. (The AAC files that play are
+    # made by make_aac.py as the tests are built.)
     with open(path('sine_1k_mono16.m4a'), 'wb') as out:
         out.write(struct.pack('>I', 24) + b'ftypM4A ' + struct.pack('>I', 0) + b'M4A mp42' + bytes(64))
 

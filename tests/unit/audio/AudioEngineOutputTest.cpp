@@ -121,6 +121,26 @@ TEST_F(AudioEngineOutput, HalfTheVolumeHalvesTheLevel) {
   EXPECT_NEAR(half / full, 0.5f, 0.025f);
 }
 
+// AAC in both containers, decoded whole into the cache and then streamed (a threshold below
+// their 8,820 bytes), one sound after another.
+TEST_F(AudioEngineOutput, AacIsHeardWholeAndStreamedAtItsPitchAndLength) {
+  for (int64_t threshold : {AudioCache::kStreamingThreshold, int64_t{4096}}) {
+    AudioEngine::uncacheAll();
+    AudioCache::setStreamingThresholdForTesting(threshold);
+    for (const char* name : {"tone.m4a", "tone_aac.caf"}) playOut(AudioEngine::play2d(gxtest::aacFixture(name)));
+  }
+  const gxtest::Samples samples = gxtest::readWaveSamples((AudioEngine::end(), output));
+  const auto sounds = gxtest::soundingStretches(samples, kLoud, kGap);
+  ASSERT_EQ(sounds.size(), 4u);
+  for (const auto& sound : sounds) {
+    EXPECT_NEAR(static_cast<double>(sound.second - sound.first), 4410.0, 100.0) << sound.first;
+    gxtest::Samples tone = samples;
+    tone.values.assign(samples.values.begin() + static_cast<std::ptrdiff_t>(sound.first * 2),
+                       samples.values.begin() + static_cast<std::ptrdiff_t>(sound.second * 2));
+    EXPECT_NEAR(gxtest::zeroCrossingFrequency(tone, 0), 1000.0, 10.0) << sound.first;
+  }
+}
+
 TEST_F(AudioEngineOutput, AStreamLosesNoFrameAtItsBlockBoundaries) {
   AudioCache::setStreamingThresholdForTesting(16384);
   const int id = AudioEngine::play2d(kTriangle);

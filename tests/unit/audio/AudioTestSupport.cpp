@@ -1,5 +1,6 @@
 #include "AudioTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -12,8 +13,8 @@
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "base/Scheduler.h"
+#include "host/AudioDecoder.h"
 #include "host/AudioSession.h"
-#include "host/WaveReader.h"
 #include "platform/FileUtils.h"
 #include "support/TestData.h"
 
@@ -123,6 +124,10 @@ std::string audioFixture(const std::string& name) {
   return dataPath("audio/" + name);
 }
 
+std::string aacFixture(const std::string& name) {
+  return std::string(GX_TEST_BINARY_DIR) + "/data/audio/" + name;
+}
+
 Samples samplesOf(const unsigned char* pcm16, size_t bytes, int channels, int rate) {
   Samples samples;
   samples.channels = channels;
@@ -137,10 +142,9 @@ Samples samplesOf(const unsigned char* pcm16, size_t bytes, int channels, int ra
 }
 
 Samples readWaveSamples(const std::string& path) {
-  host::WaveReader::Format format;
-  std::vector<unsigned char> pcm;
-  if (!host::WaveReader::load(path, format, pcm) || format.bitsPerSample != 16) return {};
-  return samplesOf(pcm.data(), pcm.size(), format.channels, static_cast<int>(format.sampleRate));
+  host::WaveSamples wave;
+  if (!host::readWaveFile(path, wave) || wave.bitsPerSample != 16) return {};
+  return samplesOf(wave.bytes.get(), wave.size, wave.channels, wave.sampleRate);
 }
 
 float peak(const Samples& samples, int channel, size_t first, size_t last) {
@@ -155,6 +159,14 @@ double energy(const Samples& samples, int channel, size_t first, size_t last) {
   for (size_t i = first; i < endOf(samples, last); ++i)
     sum += samples.at(i, channel) * samples.at(i, channel);
   return sum;
+}
+
+double correlation(const Samples& a, const Samples& b, int channel, size_t first, size_t last) {
+  last = std::min({last, a.frames(), b.frames()});
+  double product = 0.0;
+  for (size_t i = first; i < last; ++i) product += a.at(i, channel) * b.at(i, channel);
+  const double scale = std::sqrt(energy(a, channel, first, last) * energy(b, channel, first, last));
+  return scale > 0.0 ? product / scale : 0.0;
 }
 
 double zeroCrossingFrequency(const Samples& samples, int channel) {

@@ -58,6 +58,8 @@ class DecodeLatch {
 
 // Full path of a fixture in tests/data/audio.
 std::string audioFixture(const std::string& name);
+// Full path of an AAC fixture, made by ffmpeg as the tests are built (make_aac.py there).
+std::string aacFixture(const std::string& name);
 
 // Interleaved 16-bit samples, as floats in -1..1.
 struct Samples {
@@ -79,6 +81,9 @@ Samples samplesOf(const unsigned char* pcm16, size_t bytes, int channels, int ra
 // Measures over one channel from frame `first` to `last` (exclusive; 0 = to the end).
 float peak(const Samples& samples, int channel, size_t first = 0, size_t last = 0);
 double energy(const Samples& samples, int channel, size_t first = 0, size_t last = 0);
+// The normalised correlation of one channel of two sounds from frame `first` to `last`
+// (exclusive): 1 for the same wave in phase, about 0 for unrelated ones.
+double correlation(const Samples& a, const Samples& b, int channel, size_t first, size_t last);
 // The frequency from the zero crossings of the loud part of the channel (Hz).
 double zeroCrossingFrequency(const Samples& samples, int channel);
 // Runs of frames louder than `threshold` on any channel, with at most `gapFrames` of quiet

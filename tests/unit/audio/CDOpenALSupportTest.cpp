@@ -122,8 +122,18 @@ TEST(CDOpenALSupport, DamagedFilesAreRefusedWithoutReadingPastThem) {
   for (const char* fixture : {"truncated.wav", "lying_data_size.wav", "lying_fmt_size.wav"}) {
     EXPECT_EQ(decode(CDGetOpenALAudioData, gxtest::audioFixture(fixture)).data, nullptr) << fixture;
   }
-  // No AAC decoder here: the file fails as any unreadable file does.
-  EXPECT_EQ(decode(CDGetOpenALAudioData, gxtest::audioFixture("sine_1k_mono16.m4a")).data, nullptr);
+  // AAC: an MPEG-4 header with nothing behind it; files cut in half, with the sample table lost
+  // and with one that names packets past the end; packets of noise behind an intact header.
+  const std::string damaged[] = {
+      gxtest::audioFixture("sine_1k_mono16.m4a"), gxtest::aacFixture("truncated.m4a"),
+      gxtest::aacFixture("truncated_faststart.m4a"), gxtest::aacFixture("truncated_aac.caf"),
+      gxtest::aacFixture("corrupt.m4a"),
+  };
+  for (const std::string& path : damaged) {
+    const Decoded decoded = decode(CDGetOpenALAudioData, path);
+    EXPECT_EQ(decoded.data, nullptr) << path;
+    EXPECT_EQ(decoded.size, -1) << path << ": outputs stay untouched";
+  }
   EXPECT_EQ(decode(CDGetOpenALAudioData, gxtest::audioFixture("no_such_file.ogg")).data, nullptr);
 }
 
@@ -152,6 +162,18 @@ TEST(CDOpenALSupport, EveryFormatDecodesToTheReferenceSine) {
     const gxtest::Samples samples = samplesOf(decoded);
     EXPECT_NEAR(gxtest::zeroCrossingFrequency(samples, 0), 1000.0, 10.0) << fixture;
     EXPECT_NEAR(gxtest::peak(samples, 0), 0.5f, 0.05f) << fixture;
+  }
+  // AAC, in both containers: exactly the original's frames (the encoder's delay dropped, its
+  // padding cut) and in phase with it, so that a kept delay of 1024 frames would show.
+  for (const char* fixture : {"tone.m4a", "tone_aac.caf"}) {
+    const Decoded decoded = decode(CDGetOpenALAudioData, gxtest::aacFixture(fixture));
+    ASSERT_NE(decoded.data, nullptr) << fixture;
+    EXPECT_EQ(decoded.format, AL_FORMAT_MONO16) << fixture;
+    EXPECT_EQ(decoded.rate, 44100) << fixture;
+    EXPECT_EQ(decoded.size, wave.size) << fixture;
+    const gxtest::Samples samples = samplesOf(decoded);
+    EXPECT_NEAR(gxtest::zeroCrossingFrequency(samples, 0), 1000.0, 10.0) << fixture;
+    EXPECT_GT(gxtest::correlation(samples, reference, 0, 500, 4000), 0.95) << fixture;
   }
 }
 

@@ -68,6 +68,27 @@ TEST_F(SimpleAudioOutput, AnEffectIsHeardAtItsPitchAndLevel) {
   }
 }
 
+// AAC in both containers, as a preloaded effect (decoded whole into a buffer) and as the
+// music track (streamed by its player), one sound after another.
+TEST_F(SimpleAudioOutput, AacIsHeardAsEffectAndMusicAtItsPitchAndLength) {
+  for (const char* name : {"tone.m4a", "tone_aac.caf"}) {
+    const std::string path = gxtest::aacFixture(name);
+    audio->preloadEffect(path.c_str());
+    audio->playEffect(path.c_str());
+    gxtest::sleepMilliseconds(250);
+    audio->playBackgroundMusic(path.c_str(), false);
+    gxtest::sleepMilliseconds(250);
+  }
+  const gxtest::Samples samples = heard();
+  const auto sounds = gxtest::soundingStretches(samples, kLoud, kGap);
+  ASSERT_EQ(sounds.size(), 4u);
+  for (const auto& sound : sounds) {
+    const gxtest::Samples tone = stretch(samples, sound);
+    EXPECT_NEAR(static_cast<double>(tone.frames()), 4410.0, 100.0) << sound.first;
+    EXPECT_NEAR(gxtest::zeroCrossingFrequency(tone, 0), 1000.0, 10.0) << sound.first;
+  }
+}
+
 TEST_F(SimpleAudioOutput, HalfTheEffectsVolumeHalvesThePeak) {
   audio->playEffect("sine_1k_mono16.wav");
   gxtest::sleepMilliseconds(250);
