@@ -55,8 +55,11 @@ constexpr int kEngineMmapThreshold = 64 * 1024 * 1024;
 const int kSizes[] = {1000, 10000, 50000};
 gxbench::RunLength runLength;
 
-enum Way { LUA, LUA_BATCHED, CPP, CPP_BATCHED, RAW, LOVE, LOVE_BATCHED, WAY_COUNT };
-const char* const kWayNames[WAY_COUNT] = {"lua", "lua-batched", "cpp", "cpp-batched", "raw", "love", "love-batched"};
+// "lua" calls the engine through cached locals (`setPosition(sprite, x, y)`), "lua-methods" as
+// a user writes it (`sprite:setPosition(x, y)`).
+enum Way { LUA, LUA_METHODS, LUA_BATCHED, CPP, CPP_BATCHED, RAW, LOVE, LOVE_BATCHED, WAY_COUNT };
+const char* const kWayNames[WAY_COUNT] = {"lua", "lua-methods", "lua-batched", "cpp",
+                                          "cpp-batched", "raw", "love", "love-batched"};
 
 // ---------------------------------------------------------------------------------------------
 // The motion, in C++ and in Lua: the same numbers in the same order
@@ -210,11 +213,14 @@ double runNative(int count, bool batched) {
   return seconds;
 }
 
-std::string gxScript(int count, bool batched) {
+// The engine's line of the motion: through cached locals, or in method syntax.
+const char kCachedApply[] = "local sprite = sprites[i]; setPosition(sprite, x, y); setRotation(sprite, angle)";
+const char kMethodApply[] = "local sprite = sprites[i]; sprite:setPosition(x, y); sprite:setRotation(angle)";
+
+std::string gxScript(int count, bool batched, const char* apply) {
   return "local BATCHED = " + std::string(batched ? "true" : "false") + "\n" +
          "local setPosition, setRotation = cc.Node.setPosition, cc.Node.setRotation\n" +
-         "local sprites = {}\n" +
-         luaMotion(count, "local sprite = sprites[i]; setPosition(sprite, x, y); setRotation(sprite, angle)") +
+         "local sprites = {}\n" + luaMotion(count, apply) +
          R"(
 local director = cc.Director:getInstance()
 local texture = director:getTextureCache():getTextureForKey(")" +
@@ -237,7 +243,7 @@ director:runWithScene(scene)
 )";
 }
 
-double runScript(int count, bool batched) {
+double runScript(int count, bool batched, const char* apply = kCachedApply) {
   double seconds = -1;
   {
     gxbench::DirectorSession session;
@@ -245,7 +251,7 @@ double runScript(int count, bool batched) {
     gx::LuaStack::setStartupModules(gx::luaBindingModules());
     gx::LuaEngine* engine = gx::LuaEngine::getInstance();
     gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-    if (engine->executeString(gxScript(count, batched).c_str()) == 0) {
+    if (engine->executeString(gxScript(count, batched, apply).c_str()) == 0) {
       seconds = gxbench::medianFrameSeconds(runLength, [&session] { session.frame(); });
     }
   }
@@ -401,6 +407,8 @@ double runOne(Way way, int count) {
   switch (way) {
     case LUA:
       return runScript(count, false);
+    case LUA_METHODS:
+      return runScript(count, false, kMethodApply);
     case LUA_BATCHED:
       return runScript(count, true);
     case CPP:
@@ -427,6 +435,8 @@ struct Ratio {
 };
 const Ratio kRatios[] = {
     {LUA, LOVE, "lua/love"},
+    {LUA_METHODS, LOVE, "lua-m/love"},
+    {LUA_METHODS, LUA, "lua-m/lua"},
     {LUA_BATCHED, LOVE_BATCHED, "lua-b/love-b"},
     {LUA, CPP, "lua/cpp"},
     {LUA_BATCHED, CPP_BATCHED, "lua-b/cpp-b"},
@@ -445,13 +455,14 @@ int compare(int rounds) {
                                      std::vector<std::string>(kWayNames, kWayNames + ways), &seconds)) {
     return 1;
   }
-  std::printf("Main thread's CPU per frame, median of %d interleaved rounds (load average %.1f before, %.1f after)\n",
+  std::printf("Main thread's CPU per frame, median of %d interleaved rounds (load average %.1f before, %.1f after);\n"
+              "ratios: the median of the rounds' ratios [lowest-highest]\n",
               rounds, loadBefore, gxbench::loadAverage());
   std::printf("%8s |", "sprites");
   for (int way = 0; way < ways; ++way) std::printf(" %13s", (std::string(kWayNames[way]) + " ms").c_str());
   std::printf(" |");
   for (const Ratio& ratio : kRatios) {
-    if (ratio.under < ways) std::printf(" %12s", ratio.label);
+    if (ratio.under < ways) std::printf(" %22s", ratio.label);
   }
   std::printf("\n");
   for (size_t size = 0; size < sizes.size(); ++size) {
@@ -460,7 +471,9 @@ int compare(int rounds) {
     std::printf(" |");
     for (const Ratio& ratio : kRatios) {
       if (ratio.under < ways) {
-        std::printf(" %11.2fx", gxbench::medianRatio(seconds[size][ratio.over], seconds[size][ratio.under]));
+        const std::vector<double> ratios = gxbench::roundRatios(seconds[size][ratio.over], seconds[size][ratio.under]);
+        std::printf(" %7.2fx [%5.2f-%5.2f]", median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()));
       }
     }
     std::printf("\n");
