@@ -1,9 +1,10 @@
-// Counts every heap allocation of a benchmark program, so a benchmark can report how many its
-// steady state makes (the frame's hot paths must make none). Include it in exactly one source
-// of the program: it replaces the global allocation functions.
+// Counts the heap allocations of a benchmark program, so a benchmark can report how many its
+// steady state makes (the frame's hot paths must make none). Each thread counts its own, and
+// allocations() is the calling thread's: the driver's and the engine's worker threads go on
+// with their own work meanwhile and are not what the measured code asked for. Include it in
+// exactly one source of the program: it replaces the global allocation functions.
 #pragma once
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -14,14 +15,15 @@
 #endif
 
 namespace gxbench {
-inline std::atomic<long> allocationCount{0};
+inline thread_local long threadAllocations = 0;
+// The allocations the calling thread has made so far.
 inline long allocations() {
-  return allocationCount.load(std::memory_order_relaxed);
+  return threadAllocations;
 }
 }  // namespace gxbench
 
 void* operator new(std::size_t size) {
-  gxbench::allocationCount.fetch_add(1, std::memory_order_relaxed);
+  ++gxbench::threadAllocations;
   if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
   throw std::bad_alloc();
 }
@@ -29,7 +31,7 @@ void* operator new[](std::size_t size) {
   return operator new(size);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  gxbench::allocationCount.fetch_add(1, std::memory_order_relaxed);
+  ++gxbench::threadAllocations;
   return std::malloc(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {

@@ -1,8 +1,16 @@
 // What the peer comparisons share (the sprite limit and the script-driven bunny scene): runs
 // of one way each in a child process, timed by the drawing thread's CPU per frame and
 // compared in interleaved rounds; the sprite's soft-disc pixels; and the raw GLES2 program
-// that draws N quads of that texture the way any program must, with a heap left as the C
-// library sets it up (a user's program has none of the engine's settings).
+// that draws N quads of that texture the way any program must.
+//
+// The heap each peer runs with is the comparison's to set, not this file's. The engine's own
+// runs always have the engine's settings (host::initialize: trim threshold 256 MB, mmap
+// threshold 64 MB), since glibc would otherwise hand the driver's per-frame buffers back to
+// the system and fault them in again every frame. In the sprite limit the raw program keeps
+// the C library's defaults, as a user's program would. In the bunny scene the raw program
+// (mallopt) and LÖVE (GLIBC_TUNABLES) run with the engine's settings: both make megabytes of
+// drawing buffers anew every frame, and under the defaults that figure would weigh the heap's
+// settings instead of the drawing.
 #pragma once
 
 #include <time.h>
@@ -142,11 +150,16 @@ inline bool runInterleavedRounds(const char* bench, int rounds, const std::vecto
   return true;
 }
 
-// The median over the rounds of one way's time over another's in the same round.
-inline double medianRatio(const std::vector<double>& over, const std::vector<double>& under) {
+// One way's time over another's in the same round, for each round.
+inline std::vector<double> roundRatios(const std::vector<double>& over, const std::vector<double>& under) {
   std::vector<double> ratios;
   for (size_t round = 0; round < over.size() && round < under.size(); ++round) ratios.push_back(over[round] / under[round]);
-  return median(ratios);
+  return ratios;
+}
+
+// The median over the rounds of one way's time over another's in the same round.
+inline double medianRatio(const std::vector<double>& over, const std::vector<double>& under) {
+  return median(roundRatios(over, under));
 }
 
 // A comparison program's command line: `--run WAY N [FRAMES]` runs one way (`runOne`, which

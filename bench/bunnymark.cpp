@@ -10,8 +10,8 @@
 // and the hand-over to the driver (the driver's rasteriser threads are not counted). Run
 // without arguments it is the comparison: interleaved rounds, every way of every size once a
 // round in a child process of its own, then the medians and the medians of each round's
-// ratios. `--run WAY N [FRAMES]` is one run; FRAMES fixes the frames after the warm-up, for
-// instruction counts under callgrind (`--instr-atstart=no`).
+// ratios (`--ways` and `--sizes` narrow it). `--run WAY N [FRAMES]` is one run; FRAMES fixes
+// the frames after the warm-up, for instruction counts under callgrind (`--instr-atstart=no`).
 //
 // LÖVE draws into an X window on a virtual X server and copies its frame to it on present,
 // where the engine and the raw program finish a headless frame: that copy is in its figure.
@@ -55,8 +55,11 @@ constexpr int kEngineMmapThreshold = 64 * 1024 * 1024;
 const int kSizes[] = {1000, 10000, 50000};
 gxbench::RunLength runLength;
 
-enum Way { LUA, LUA_BATCHED, CPP, CPP_BATCHED, RAW, LOVE, LOVE_BATCHED, WAY_COUNT };
-const char* const kWayNames[WAY_COUNT] = {"lua", "lua-batched", "cpp", "cpp-batched", "raw", "love", "love-batched"};
+// "lua" calls the engine through cached locals (`setPosition(sprite, x, y)`), "lua-methods" as
+// a user writes it (`sprite:setPosition(x, y)`).
+enum Way { LUA, LUA_METHODS, LUA_BATCHED, CPP, CPP_BATCHED, RAW, LOVE, LOVE_BATCHED, WAY_COUNT };
+const char* const kWayNames[WAY_COUNT] = {"lua", "lua-methods", "lua-batched", "cpp",
+                                          "cpp-batched", "raw", "love", "love-batched"};
 
 // ---------------------------------------------------------------------------------------------
 // The motion, in C++ and in Lua: the same numbers in the same order
@@ -210,11 +213,14 @@ double runNative(int count, bool batched) {
   return seconds;
 }
 
-std::string gxScript(int count, bool batched) {
+// The engine's line of the motion: through cached locals, or in method syntax.
+const char kCachedApply[] = "local sprite = sprites[i]; setPosition(sprite, x, y); setRotation(sprite, angle)";
+const char kMethodApply[] = "local sprite = sprites[i]; sprite:setPosition(x, y); sprite:setRotation(angle)";
+
+std::string gxScript(int count, bool batched, const char* apply) {
   return "local BATCHED = " + std::string(batched ? "true" : "false") + "\n" +
          "local setPosition, setRotation = cc.Node.setPosition, cc.Node.setRotation\n" +
-         "local sprites = {}\n" +
-         luaMotion(count, "local sprite = sprites[i]; setPosition(sprite, x, y); setRotation(sprite, angle)") +
+         "local sprites = {}\n" + luaMotion(count, apply) +
          R"(
 local director = cc.Director:getInstance()
 local texture = director:getTextureCache():getTextureForKey(")" +
@@ -237,7 +243,7 @@ director:runWithScene(scene)
 )";
 }
 
-double runScript(int count, bool batched) {
+double runScript(int count, bool batched, const char* apply = kCachedApply) {
   double seconds = -1;
   {
     gxbench::DirectorSession session;
@@ -245,7 +251,7 @@ double runScript(int count, bool batched) {
     gx::LuaStack::setStartupModules(gx::luaBindingModules());
     gx::LuaEngine* engine = gx::LuaEngine::getInstance();
     gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-    if (engine->executeString(gxScript(count, batched).c_str()) == 0) {
+    if (engine->executeString(gxScript(count, batched, apply).c_str()) == 0) {
       seconds = gxbench::medianFrameSeconds(runLength, [&session] { session.frame(); });
     }
   }
@@ -401,6 +407,8 @@ double runOne(Way way, int count) {
   switch (way) {
     case LUA:
       return runScript(count, false);
+    case LUA_METHODS:
+      return runScript(count, false, kMethodApply);
     case LUA_BATCHED:
       return runScript(count, true);
     case CPP:
@@ -427,6 +435,8 @@ struct Ratio {
 };
 const Ratio kRatios[] = {
     {LUA, LOVE, "lua/love"},
+    {LUA_METHODS, LOVE, "lua-m/love"},
+    {LUA_METHODS, LUA, "lua-m/lua"},
     {LUA_BATCHED, LOVE_BATCHED, "lua-b/love-b"},
     {LUA, CPP, "lua/cpp"},
     {LUA_BATCHED, CPP_BATCHED, "lua-b/cpp-b"},
@@ -434,34 +444,54 @@ const Ratio kRatios[] = {
     {CPP_BATCHED, RAW, "cpp-b/raw"},
 };
 
+// What the comparison runs: every way of every size unless `--ways` and `--sizes` narrow it.
+std::vector<Way> chosenWays;
+std::vector<int> chosenSizes;
+
+// The position of `way` among the chosen ways, or -1.
+int chosenIndex(Way way) {
+  const auto found = std::find(chosenWays.begin(), chosenWays.end(), way);
+  return found == chosenWays.end() ? -1 : static_cast<int>(found - chosenWays.begin());
+}
+
 int compare(int rounds) {
   const bool withLove = gxbench::onPath("love") && gxbench::onPath("xvfb-run");
   if (!withLove) std::fprintf(stderr, "bunnymark: love or xvfb-run is not installed; LÖVE is left out\n");
-  const int ways = withLove ? WAY_COUNT : LOVE;
-  const std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
+  if (chosenWays.empty()) {
+    for (int way = 0; way < WAY_COUNT; ++way) chosenWays.push_back(static_cast<Way>(way));
+  }
+  if (!withLove) {
+    chosenWays.erase(std::remove_if(chosenWays.begin(), chosenWays.end(),
+                                    [](Way way) { return way == LOVE || way == LOVE_BATCHED; }),
+                     chosenWays.end());
+  }
+  if (chosenSizes.empty()) chosenSizes.assign(std::begin(kSizes), std::end(kSizes));
+  std::vector<std::string> names;
+  for (Way way : chosenWays) names.emplace_back(kWayNames[way]);
   gxbench::RoundSeconds seconds;
   const double loadBefore = gxbench::loadAverage();
-  if (!gxbench::runInterleavedRounds("bunnymark", rounds, sizes,
-                                     std::vector<std::string>(kWayNames, kWayNames + ways), &seconds)) {
-    return 1;
-  }
-  std::printf("Main thread's CPU per frame, median of %d interleaved rounds (load average %.1f before, %.1f after)\n",
+  if (!gxbench::runInterleavedRounds("bunnymark", rounds, chosenSizes, names, &seconds)) return 1;
+  std::printf("Main thread's CPU per frame, median of %d interleaved rounds (load average %.1f before, %.1f after);\n"
+              "ratios: the median of the rounds' ratios [lowest-highest]\n",
               rounds, loadBefore, gxbench::loadAverage());
   std::printf("%8s |", "sprites");
-  for (int way = 0; way < ways; ++way) std::printf(" %13s", (std::string(kWayNames[way]) + " ms").c_str());
+  for (const std::string& name : names) std::printf(" %13s", (name + " ms").c_str());
   std::printf(" |");
+  auto shown = [](const Ratio& ratio) { return chosenIndex(ratio.over) >= 0 && chosenIndex(ratio.under) >= 0; };
   for (const Ratio& ratio : kRatios) {
-    if (ratio.under < ways) std::printf(" %12s", ratio.label);
+    if (shown(ratio)) std::printf(" %22s", ratio.label);
   }
   std::printf("\n");
-  for (size_t size = 0; size < sizes.size(); ++size) {
-    std::printf("%8d |", sizes[size]);
-    for (int way = 0; way < ways; ++way) std::printf(" %13.3f", median(seconds[size][way]) * 1e3);
+  for (size_t size = 0; size < chosenSizes.size(); ++size) {
+    std::printf("%8d |", chosenSizes[size]);
+    for (size_t way = 0; way < names.size(); ++way) std::printf(" %13.3f", median(seconds[size][way]) * 1e3);
     std::printf(" |");
     for (const Ratio& ratio : kRatios) {
-      if (ratio.under < ways) {
-        std::printf(" %11.2fx", gxbench::medianRatio(seconds[size][ratio.over], seconds[size][ratio.under]));
-      }
+      if (!shown(ratio)) continue;
+      const std::vector<double> ratios = gxbench::roundRatios(seconds[size][chosenIndex(ratio.over)],
+                                                              seconds[size][chosenIndex(ratio.under)]);
+      std::printf(" %7.2fx [%5.2f-%5.2f]", median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                  *std::max_element(ratios.begin(), ratios.end()));
     }
     std::printf("\n");
   }
@@ -477,6 +507,28 @@ double runNamed(const char* name, int count) {
 
 }  // namespace
 
+// `--ways a,b,...` and `--sizes n,m,...` (before the other options) narrow the comparison.
 int main(int argc, char** argv) {
-  return gxbench::peerMain(argc, argv, &runLength, runNamed, compare);
+  std::vector<char*> rest = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if ((option == "--ways" || option == "--sizes") && i + 1 < argc) {
+      std::string list = argv[++i];
+      for (size_t start = 0; start <= list.size();) {
+        const size_t end = std::min(list.find(',', start), list.size());
+        const std::string item = list.substr(start, end - start);
+        if (option == "--sizes") {
+          chosenSizes.push_back(std::atoi(item.c_str()));
+        } else {
+          for (int way = 0; way < WAY_COUNT; ++way) {
+            if (item == kWayNames[way]) chosenWays.push_back(static_cast<Way>(way));
+          }
+        }
+        start = end + 1;
+      }
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  return gxbench::peerMain(static_cast<int>(rest.size()), rest.data(), &runLength, runNamed, compare);
 }

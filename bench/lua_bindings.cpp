@@ -4,12 +4,17 @@
 // a Lua loop (receiver check, a vector argument, the receiver returned), and the generated
 // wrappers that samples/bunnies calls per sprite (cc.Node's setPosition(x, y) and
 // setRotation(r) on a cc.Sprite: a receiver of a derived class), through the names scripts call
-// and through the wrappers behind them. "allocs/frame"
+// and through the wrappers behind them. Then what a game pays (the Fleet benchmarks): 10,000
+// distinct sprites pushed as the bindings push them, called as games write it
+// (`s:setPosition(x, y)`) beside the cached forms, with LuaJIT's compiler on and off, the usual
+// getters and a field a script stores on the object; "per_op" is the main thread's CPU time of
+// one operation (a setPosition + setRotation pair counts as one). "allocs/frame"
 // counts the C++ heap allocations of a frame, which must stay 0; Lua's own tables are made
 // by Lua's allocator.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "bench/AllocationCounter.h"
 
@@ -73,7 +78,7 @@ struct Fixture {
     for (BenchNode*& node : nodes) node = new BenchNode();
   }
   ~Fixture() {
-    stack->release();  // closes the state first: the nodes outlive their userdata
+    if (stack != nullptr) stack->release();  // closes the state first: the nodes outlive their userdata
     for (BenchNode* node : nodes) node->release();
     gx::PoolManager::getInstance()->getCurrentPool()->clear();
   }
@@ -220,5 +225,131 @@ void BM_WrapperCallsOnUncheckedClass(benchmark::State& state) {
   runBunnyMoves(state, kWrappers, true);
 }
 BENCHMARK(BM_WrapperCallsOnUncheckedClass)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------------------------
+// A fleet of sprites: what a game pays per call
+// ---------------------------------------------------------------------------------------------
+
+constexpr int kFleetSize = 10'000;
+
+// 10,000 sprites pushed as a binding that returns a sprite pushes them, in the global
+// `sprites`.
+struct Fleet {
+  Fleet() {
+    lua_State* L = fixture.L;
+    lua_createtable(L, kFleetSize, 0);
+    for (int i = 0; i < kFleetSize; ++i) {
+      auto* sprite = new BenchSprite();
+      sprites.push_back(sprite);
+      object_to_luaval<gx::Sprite>(L, "cc.Sprite", sprite);
+      lua_rawseti(L, -2, i + 1);
+    }
+    lua_setglobal(L, "sprites");
+  }
+  ~Fleet() {
+    fixture.stack->release();
+    fixture.stack = nullptr;
+    for (BenchSprite* sprite : sprites) sprite->release();
+  }
+  Fixture fixture;
+  std::vector<BenchSprite*> sprites;
+};
+
+// Times `body` (a loop body over `s`, the i-th sprite, with the chunk's `prelude` run first),
+// one pass over the fleet a frame, with the compiler on (range(0) == 1) or off.
+void runFleet(benchmark::State& state, const std::string& prelude, const std::string& body) {
+  Fleet fleet;
+  lua_State* L = fleet.fixture.L;
+  const bool jit = state.range(0) != 0;
+  const std::string chunk = std::string(jit ? "jit.on()\n" : "jit.off()\n") + prelude + R"(
+    local sprites, sink = sprites, 0
+    return function(count)
+      for i = 1, count do
+        local s = sprites[i]
+        )" + body + R"(
+      end
+      return sink
+    end
+  )";
+  if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+    state.SkipWithError(lua_tostring(L, -1));
+    return;
+  }
+  lua_setglobal(L, "frame");
+  long allocations = 0;
+  for (auto _ : state) {
+    const long before = gxbench::allocations();
+    lua_getglobal(L, "frame");
+    lua_pushinteger(L, kFleetSize);
+    if (lua_pcall(L, 1, 0, 0) != 0) {
+      state.SkipWithError(lua_tostring(L, -1));
+      return;
+    }
+    allocations += gxbench::allocations() - before;
+  }
+  reportAllocations(state, allocations);
+  state.counters["ops/frame"] = kFleetSize;
+  state.counters["per_op"] = benchmark::Counter(kFleetSize, benchmark::Counter::kIsIterationInvariantRate |
+                                                                benchmark::Counter::kInvert);
+}
+
+const char kCachedNodeCalls[] = "local setPosition, setRotation = cc.Node.setPosition, cc.Node.setRotation\n";
+
+void BM_FleetMethodSyntax(benchmark::State& state) {
+  runFleet(state, "", "s:setPosition(i, 2 * i); s:setRotation(i)");
+}
+void BM_FleetCachedCalls(benchmark::State& state) {
+  runFleet(state, kCachedNodeCalls, "setPosition(s, i, 2 * i); setRotation(s, i)");
+}
+void BM_FleetCachedWrappers(benchmark::State& state) {
+  runFleet(state, kWrappers, "setPosition(s, i, 2 * i); setRotation(s, i)");
+}
+// What no engine call can beat: the same numbers stored into a table per sprite.
+void BM_FleetPlainLuaTables(benchmark::State& state) {
+  runFleet(state, R"(
+    local records = {}
+    for i = 1, #sprites do records[i] = {x = 0, y = 0, r = 0} end
+    local function store(record, x, y, r) record.x, record.y, record.r = x, y, r end
+  )", "store(records[i], i, 2 * i, i)");
+}
+void BM_FleetGetPosition(benchmark::State& state) {
+  runFleet(state, "", "local x, y = s:getPosition(); sink = sink + x");
+}
+// A getter whose result is a table made for the call.
+void BM_FleetGetAnchorPointTable(benchmark::State& state) {
+  runFleet(state, "", "local p = s:getAnchorPoint(); sink = sink + p.x");
+}
+void BM_FleetGetPositionX(benchmark::State& state) {
+  runFleet(state, "", "sink = sink + s:getPositionX()");
+}
+void BM_FleetIsVisible(benchmark::State& state) {
+  runFleet(state, "", "if s:isVisible() then sink = sink + 1 end");
+}
+// Each sprite with a field `vx` a script stored on it.
+const char kFields[] = "for i = 1, #sprites do sprites[i].vx = i end\n";
+
+void BM_FleetFieldRead(benchmark::State& state) {
+  runFleet(state, kFields, "sink = sink + s.vx");
+}
+void BM_FleetFieldWrite(benchmark::State& state) {
+  runFleet(state, kFields, "s.vx = i");
+}
+// Method syntax on sprites that carry fields: the calls look past each object's own table.
+void BM_FleetMethodSyntaxWithFields(benchmark::State& state) {
+  runFleet(state, kFields, "s:setPosition(i, 2 * i); s:setRotation(i)");
+}
+// Arg: 1 with LuaJIT's compiler on, 0 with it off.
+#define GX_FLEET_BENCHMARK(name) BENCHMARK(name)->ArgName("jit")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)
+GX_FLEET_BENCHMARK(BM_FleetMethodSyntax);
+GX_FLEET_BENCHMARK(BM_FleetCachedCalls);
+GX_FLEET_BENCHMARK(BM_FleetCachedWrappers);
+GX_FLEET_BENCHMARK(BM_FleetPlainLuaTables);
+GX_FLEET_BENCHMARK(BM_FleetGetPosition);
+GX_FLEET_BENCHMARK(BM_FleetGetAnchorPointTable);
+GX_FLEET_BENCHMARK(BM_FleetGetPositionX);
+GX_FLEET_BENCHMARK(BM_FleetIsVisible);
+GX_FLEET_BENCHMARK(BM_FleetFieldRead);
+GX_FLEET_BENCHMARK(BM_FleetFieldWrite);
+GX_FLEET_BENCHMARK(BM_FleetMethodSyntaxWithFields);
 
 }  // namespace

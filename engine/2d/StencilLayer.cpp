@@ -1,5 +1,7 @@
 #include "2d/StencilLayer.h"
 
+#include <string>
+
 #include "base/Console.h"
 #include "base/Director.h"
 #include "renderer/GLProgram.h"
@@ -86,7 +88,9 @@ void StencilLayer::drawFullScreenQuad() {
   director->pushMatrix(MATRIX_STACK_TYPE::PROJECTION_STACK);
   director->loadIdentityMatrix(MATRIX_STACK_TYPE::PROJECTION_STACK);
 
-  GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR);
+  // The cache's key made once: a key built per call would allocate on every clipped frame.
+  static const std::string kProgramKey = GLProgram::SHADER_NAME_POSITION_U_COLOR;
+  GLProgram* program = GLProgramCache::getInstance()->getGLProgram(kProgramKey);
   if (program != nullptr) {
     static const Vec2 vertices[] = {Vec2(-1.0f, -1.0f), Vec2(1.0f, -1.0f), Vec2(1.0f, 1.0f),
                                     Vec2(-1.0f, 1.0f)};
@@ -129,9 +133,8 @@ void StencilLayer::end() {
   --s_currentLevel;
 }
 
-void queueStencilClippedVisit(Renderer* renderer, Director* director, const Mat4& modelView, float globalZOrder,
-                              const StencilVisitCommands& commands, const std::function<void()>& visitStencil,
-                              const std::function<void()>& visitContent) {
+void beginStencilClippedVisit(Renderer* renderer, Director* director, const Mat4& modelView, float globalZOrder,
+                              const StencilVisitCommands& commands) {
   director->pushMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
   director->loadMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK, modelView);
 
@@ -141,10 +144,15 @@ void queueStencilClippedVisit(Renderer* renderer, Director* director, const Mat4
 
   commands.before.init(globalZOrder);
   renderer->addCommand(&commands.before);
-  visitStencil();
+}
+
+void queueStencilClippedContent(Renderer* renderer, float globalZOrder, const StencilVisitCommands& commands) {
   commands.afterStencil.init(globalZOrder);
   renderer->addCommand(&commands.afterStencil);
-  visitContent();
+}
+
+void endStencilClippedVisit(Renderer* renderer, Director* director, float globalZOrder,
+                            const StencilVisitCommands& commands) {
   commands.after.init(globalZOrder);
   renderer->addCommand(&commands.after);
 

@@ -10,8 +10,6 @@
 // is clipped by the enclosing levels only, said once in the log.
 #pragma once
 
-#include <functional>
-
 #include "host/GLES.h"
 
 namespace gx {
@@ -66,11 +64,26 @@ struct StencilVisitCommands {
   CustomCommand& after;
 };
 
+// The steps of queueStencilClippedVisit around the node's own visits.
+void beginStencilClippedVisit(Renderer* renderer, Director* director, const Mat4& modelView, float globalZOrder,
+                              const StencilVisitCommands& commands);
+void queueStencilClippedContent(Renderer* renderer, float globalZOrder, const StencilVisitCommands& commands);
+void endStencilClippedVisit(Renderer* renderer, Director* director, float globalZOrder,
+                            const StencilVisitCommands& commands);
+
 // Queues a stencil-clipped visit at `globalZOrder` under the node's model-view matrix, all of
 // it in a render queue of its own so that nothing else sorts in between; `visitStencil` and
-// `visitContent` queue the stencil shape's and the content's commands.
+// `visitContent` queue the stencil shape's and the content's commands. They are called in
+// place (no std::function), so a visit every frame allocates nothing.
+template <class VisitStencil, class VisitContent>
 void queueStencilClippedVisit(Renderer* renderer, Director* director, const Mat4& modelView, float globalZOrder,
-                              const StencilVisitCommands& commands, const std::function<void()>& visitStencil,
-                              const std::function<void()>& visitContent);
+                              const StencilVisitCommands& commands, VisitStencil&& visitStencil,
+                              VisitContent&& visitContent) {
+  beginStencilClippedVisit(renderer, director, modelView, globalZOrder, commands);
+  visitStencil();
+  queueStencilClippedContent(renderer, globalZOrder, commands);
+  visitContent();
+  endStencilClippedVisit(renderer, director, globalZOrder, commands);
+}
 
 }  // namespace gx

@@ -1,11 +1,5 @@
 #include "scripting/lua-bindings/LuaFastCalls.h"
 
-#include <cstddef>
-
-// The routes read a userdata's box through a C declaration of their own (kMakeRoute).
-static_assert(sizeof(ToluaObjectBox) == 4 * sizeof(void*) && offsetof(ToluaObjectBox, kind) == 3 * sizeof(void*),
-              "the fast routes' declaration of ToluaObjectBox");
-
 namespace gx::lua {
 
 namespace {
@@ -15,55 +9,85 @@ namespace {
 constexpr const char* kRouteMaker = "gx.fastRouteMaker";
 constexpr const char* kFastReceivers = "gx.fastReceivers";
 
-// (wrapper, shape, entry, fastReceivers) -> the route.
+// (wrapper, shape, entry, fastReceivers, metatable, name) -> what the metatable holds under the
+// name from now on. The route hands the userdata itself to the engine entry, which the FFI
+// passes as the address of its block (a ToluaObjectBox: every userdata of a fast receiver's
+// class is one): nothing is made per call, and the entry answers whether the object was live
+// and of its userdata's kind.
+//
+// Interpreted, a route costs more than the wrapper it stands for (the FFI is slow without the
+// compiler), so while the compiler is off (from the start, or after jit.off()) the class
+// metatables hold the wrappers themselves, and a route a script kept hands its calls straight
+// to its wrapper; jit.on() puts the routes back. Only names that still hold the route or the
+// wrapper are swapped, never a function a script put there.
 const char kMakeRoute[] = R"lua(
 local ffi = require("ffi")
-local type, getmetatable, select = type, getmetatable, select
-local signatures = {"void (*)(void*, float, float)", "void (*)(void*, float)", "float (*)(void*)"}
--- ToluaObjectBox: a userdata of a fast receiver's class is always one of these.
-local boxes = ffi.typeof("struct { void* object; const void* metatable; const void* mark; const void* kind; } *")
-return function(wrapper, shape, entry, fast)
+local type, getmetatable, select, rawget, rawset = type, getmetatable, select, rawget, rawset
+local signatures = {"bool (*)(void*, float, float)", "bool (*)(void*, float)", "double (*)(void*)"}
+local interpreted = not (jit and jit.status())
+local routes = {}  -- every route made: { metatable, name, route, wrapper }
+
+local function place()
+  for i = 1, #routes do
+    local metatable, name, route, wrapper = unpack(routes[i])
+    local current = rawget(metatable, name)
+    if current == route or current == wrapper then rawset(metatable, name, interpreted and wrapper or route) end
+  end
+end
+if jit then
+  local on, off = jit.on, jit.off
+  jit.on = function(...)
+    on(...)
+    if select("#", ...) == 0 then interpreted = false place() end
+  end
+  jit.off = function(...)
+    off(...)
+    if select("#", ...) == 0 then interpreted = true place() end
+  end
+end
+
+local function route(wrapper, shape, entry, fast)
   local call = ffi.cast(signatures[shape], entry)
   -- Every route hands the arguments on as they came, so the wrapper sees their very count
   -- (the receiver included: a member called with a dot and nothing counts -1).
   if shape == 1 then
     return function(...)
+      if interpreted then return wrapper(...) end
       local self, x, y = ...
-      if select("#", ...) == 3 and type(self) == "userdata" and fast[getmetatable(self)]
-          and type(x) == "number" and type(y) == "number" then
-        local box = ffi.cast(boxes, self)
-        local object = box.object
-        if object ~= nil and box.kind == box.metatable then
-          call(object, x, y)
-          return self
-        end
+      if type(x) == "number" and type(y) == "number" and select("#", ...) == 3 and type(self) == "userdata"
+          and fast[getmetatable(self)] and call(self, x, y) then
+        return self
       end
       return wrapper(...)
     end
   elseif shape == 2 then
     return function(...)
+      if interpreted then return wrapper(...) end
       local self, value = ...
-      if select("#", ...) == 2 and type(self) == "userdata" and fast[getmetatable(self)]
-          and type(value) == "number" then
-        local box = ffi.cast(boxes, self)
-        local object = box.object
-        if object ~= nil and box.kind == box.metatable then
-          call(object, value)
-          return self
-        end
+      if type(value) == "number" and select("#", ...) == 2 and type(self) == "userdata"
+          and fast[getmetatable(self)] and call(self, value) then
+        return self
       end
       return wrapper(...)
     end
   end
+  -- A getter's entry answers NaN for an object it cannot read; the wrapper then answers (a
+  -- NaN the object holds comes back from the wrapper as well).
   return function(...)
+    if interpreted then return wrapper(...) end
     local self = ...
     if select("#", ...) == 1 and type(self) == "userdata" and fast[getmetatable(self)] then
-      local box = ffi.cast(boxes, self)
-      local object = box.object
-      if object ~= nil and box.kind == box.metatable then return call(object) end
+      local value = call(self)
+      if value == value then return value end
     end
     return wrapper(...)
   end
+end
+
+return function(wrapper, shape, entry, fast, metatable, name)
+  local made = route(wrapper, shape, entry, fast)
+  routes[#routes + 1] = { metatable, name, made, wrapper }
+  return interpreted and wrapper or made
 end
 )lua";
 
@@ -113,7 +137,9 @@ void routeFastCalls(lua_State* L, const char* luaType, const FastCall* calls) {
       lua_pushinteger(L, static_cast<lua_Integer>(call->shape));
       lua_pushlightuserdata(L, call->entry);
       lua_pushvalue(L, receivers);
-      if (lua_pcall(L, 4, 1, 0) == 0 && lua_isfunction(L, -1)) {
+      lua_pushvalue(L, methods);
+      lua_pushstring(L, call->name);
+      if (lua_pcall(L, 6, 1, 0) == 0 && lua_isfunction(L, -1)) {
         lua_pushstring(L, call->name);
         lua_insert(L, -2);
         lua_rawset(L, methods);

@@ -14,6 +14,8 @@
 // receivers: an FFI call must not re-enter the Lua state.
 #pragma once
 
+#include <limits>
+
 #include <lua.hpp>
 
 #include "scripting/lua/LuaBasicConversions.h"
@@ -35,19 +37,31 @@ struct FastCall {
   void* entry;
 };
 
+// The engine entries of the shapes. `box` is the block of the receiver's userdata; a call the
+// entry cannot make (a destroyed object, or one whose userdata is not of its kind) is left to
+// the wrapper: the setters then answer false, the getter NaN.
+inline bool fastReceiverLive(const ToluaObjectBox* box) {
+  return box->object != nullptr && box->kind == box->metatable;
+}
+
 template <class T, void (T::*Method)(float, float)>
-void fastSetTwoNumbers(void* address, float first, float second) {
-  (gx::lua_detail::objectOfKnownClass<T>(address)->*Method)(first, second);
+bool fastSetTwoNumbers(ToluaObjectBox* box, float first, float second) {
+  if (!fastReceiverLive(box)) return false;
+  (gx::lua_detail::objectOfKnownClass<T>(box->object)->*Method)(first, second);
+  return true;
 }
 
 template <class T, void (T::*Method)(float)>
-void fastSetNumber(void* address, float value) {
-  (gx::lua_detail::objectOfKnownClass<T>(address)->*Method)(value);
+bool fastSetNumber(ToluaObjectBox* box, float value) {
+  if (!fastReceiverLive(box)) return false;
+  (gx::lua_detail::objectOfKnownClass<T>(box->object)->*Method)(value);
+  return true;
 }
 
 template <class T, float (T::*Method)() const>
-float fastGetNumber(void* address) {
-  return (gx::lua_detail::objectOfKnownClass<T>(address)->*Method)();
+double fastGetNumber(ToluaObjectBox* box) {
+  if (!fastReceiverLive(box)) return std::numeric_limits<double>::quiet_NaN();
+  return (gx::lua_detail::objectOfKnownClass<T>(box->object)->*Method)();
 }
 
 template <class F>
@@ -56,7 +70,9 @@ void* fastEntry(F* function) {
 }
 
 // Replaces each of `calls` (ending in a null name) in the class metatable of `luaType` by its
-// route over the function registered there now. Without LuaJIT's FFI nothing changes.
+// route over the function registered there now; while LuaJIT's compiler is off the wrapper
+// stays, and the routes take its place when jit.on() turns the compiler on (and the other way
+// round for jit.off()). Without LuaJIT's FFI nothing changes.
 void routeFastCalls(lua_State* L, const char* luaType, const FastCall* calls);
 
 // Lets objects whose class is exactly `luaType` take the fast paths.

@@ -281,6 +281,236 @@ void visitModule(lua_State* L, int module, int visited, int depth) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Instance events
+// ---------------------------------------------------------------------------
+//
+// `object:method()` and `object.field` go through the __index of the object's class
+// metatable. tolua++'s is a C function, which LuaJIT's compiler cannot follow: every loop
+// that calls a method that way stays interpreted. Each class metatable gets instead a pair of
+// small Lua functions over its own levels (the class metatable and its bases), which the
+// compiler traces into a few guarded table reads:
+// - reading: the object's peer table first (a field a script stored, tolua.setpeer), then each
+//   level's own value, in order; a key no level holds goes to tolua++'s own handler when a
+//   level has properties (".get"), and is nil otherwise (as tolua++ answers for a number
+//   too when no level reads numbers through ".geti");
+// - writing: into the peer table when the object has one and no level has properties
+//   (".set"), else tolua++'s own handler (which makes the peer table);
+// - class tables and other tables keep the handlers above.
+// tolua++ looks at a level's ".get" before the next level's values; reading every level's
+// values first gives the same answer unless a base holds a value under the name of a
+// subclass's property, so such a class, and one that reads numbers through ".geti", keeps
+// tolua++'s order for everything but the peer table. The levels and their properties are
+// those of the last registration (every one installs the functions anew).
+// The functions find an object's peer table without the C API in a table of their own
+// (object -> peer, weak both ways, so it keeps neither alive): every path that sets a
+// userdata's peer table (tolua.setpeer, tolua++'s handlers, an object's death) records it
+// there through toluafix_sync_peer.
+
+constexpr const char* kPeers = "toluafix_peers";
+constexpr const char* kEventMaker = "toluafix_instance_events";
+// Deeper class chains than this read through tolua++'s handler alone.
+constexpr int kMaxLevels = 24;
+
+// How a class's reads and writes after the peer table go.
+enum class Walk {
+  Values = 1,                // every level's values in order, then nil
+  ValuesThenProperties = 2,  // the same, then tolua++'s handler
+  Tolua = 3,                 // tolua++'s handler alone
+};
+
+// (peers, slowIndex, slowNewIndex, tableIndex, tableNewIndex) -> function(walk, setters,
+// levels...) that returns the pair of events over those levels.
+const char kEventMakerSource[] = R"lua(
+local peers, slowIndex, slowNewIndex, tableIndex, tableNewIndex = ...
+local concat, loadstring = table.concat, loadstring
+local makers = {}
+-- The source of the maker for `depth` levels: each level's read unrolled, so that a trace is
+-- a straight line of guarded reads.
+local function source(walk, setters, depth)
+  local names, reads = {}, {}
+  for i = 1, depth do
+    names[i] = "L" .. i
+    reads[i] = ("v = rawget(L%d, k) if v ~= nil then return v end\n"):format(i)
+  end
+  local afterPeer
+  if walk == 3 then
+    afterPeer = "do return slowIndex(u, k) end\n"
+  else
+    afterPeer = concat(reads) .. (walk == 2 and "return slowIndex(u, k)\n" or "return nil\n")
+  end
+  local store = setters and "" or "if type(k) == 'string' then\n"
+      .. "local peer = peers[u]\n"
+      .. "if peer ~= nil then peer[k] = v return end\n"
+      .. "end\n"
+  return "local peers, slowIndex, slowNewIndex, tableIndex, tableNewIndex, rawget, type = ...\n"
+      .. "return function(" .. concat(names, ", ") .. ")\n"
+      .. "return function(u, k)\n"
+      .. "if type(u) ~= 'userdata' then return tableIndex(u, k) end\n"
+      .. "local v\n"
+      .. "local peer = peers[u]\n"
+      .. "if peer ~= nil then v = peer[k] if v ~= nil then return v end end\n"
+      .. afterPeer
+      .. "end, function(u, k, v)\n"
+      .. "if type(u) ~= 'userdata' then return tableNewIndex(u, k, v) end\n"
+      .. store
+      .. "return slowNewIndex(u, k, v)\n"
+      .. "end\n"
+      .. "end\n"
+end
+return function(walk, setters, ...)
+  local depth = walk == 3 and 0 or select("#", ...)
+  local key = walk .. (setters and "s" or "") .. depth
+  local maker = makers[key]
+  if maker == nil then
+    maker = loadstring(source(walk, setters, depth), "=class events")(peers, slowIndex, slowNewIndex,
+        tableIndex, tableNewIndex, rawget, type)
+    makers[key] = maker
+  end
+  return maker(...)
+end
+)lua";
+
+// Pushes the table of peer tables, made on first use.
+void pushPeers(lua_State* L) {
+  lua_pushstring(L, kPeers);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  toluafix_new_weak_table(L, "kv");
+  lua_pushstring(L, kPeers);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// tolua++'s read of an object's key, then the peer table it may have made recorded.
+int slowInstanceIndex(lua_State* L) {
+  const int results = s_stockIndex(L);
+  toluafix_sync_peer(L, 1);
+  return results;
+}
+
+int slowInstanceNewIndex(lua_State* L) {
+  const int results = s_stockNewIndex(L);
+  toluafix_sync_peer(L, 1);
+  return results;
+}
+
+// Pushes the state's event maker, made on first use; nil when it cannot be made.
+void pushEventMaker(lua_State* L) {
+  lua_pushstring(L, kEventMaker);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (!lua_isnil(L, -1)) return;
+  lua_pop(L, 1);
+  pushPeers(L);
+  const int peers = lua_gettop(L);
+  if (luaL_loadbuffer(L, kEventMakerSource, sizeof(kEventMakerSource) - 1, "=class events") != 0) {
+    lua_settop(L, peers - 1);
+    lua_pushnil(L);
+    return;
+  }
+  lua_pushvalue(L, peers);
+  lua_pushcfunction(L, slowInstanceIndex);
+  lua_pushcfunction(L, slowInstanceNewIndex);
+  lua_pushcfunction(L, indexEvent);
+  lua_pushcfunction(L, newIndexEvent);
+  if (lua_pcall(L, 5, 1, 0) != 0) {
+    lua_pop(L, 1);
+    lua_pushnil(L);
+  }
+  lua_remove(L, peers);
+  lua_pushstring(L, kEventMaker);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Whether the table at `level` holds a non-nil value under `name`.
+bool levelHas(lua_State* L, int level, const char* name) {
+  lua_pushstring(L, name);
+  lua_rawget(L, level);
+  const bool has = !lua_isnil(L, -1);
+  lua_pop(L, 1);
+  return has;
+}
+
+// Whether a level after the first `level` (of `depth`, on the stack from `first`) holds a value
+// under a name of `level`'s ".get" table.
+bool propertyShadowed(lua_State* L, int first, int depth, int level) {
+  lua_pushstring(L, ".get");
+  lua_rawget(L, level);
+  bool shadowed = false;
+  if (lua_istable(L, -1)) {
+    const int getters = lua_gettop(L);
+    lua_pushnil(L);
+    while (!shadowed && lua_next(L, getters) != 0) {
+      lua_pop(L, 1);
+      for (int deeper = level + 1; deeper < first + depth && !shadowed; ++deeper) {
+        lua_pushvalue(L, -1);
+        lua_rawget(L, deeper);
+        shadowed = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+      }
+    }
+    if (shadowed) lua_pop(L, 1);  // the key lua_next left
+  }
+  lua_pop(L, 1);
+  return shadowed;
+}
+
+// Gives the class metatable at `mt` the Lua events over its levels as they are now.
+void installInstanceEvents(lua_State* L, int maker, int mt) {
+  const int top = lua_gettop(L);
+  lua_pushvalue(L, maker);
+  lua_pushnil(L);  // the walk, known below
+  lua_pushnil(L);  // whether a level has setters
+  const int first = lua_gettop(L) + 1;
+  int depth = 0;
+  lua_pushvalue(L, mt);
+  do {
+    ++depth;
+  } while (depth <= kMaxLevels && lua_checkstack(L, 4) && lua_getmetatable(L, -1));
+  bool getters = false;
+  bool setters = false;
+  bool tolua = depth > kMaxLevels;
+  for (int level = first; level < first + depth && !tolua; ++level) {
+    getters = getters || levelHas(L, level, ".get");
+    setters = setters || levelHas(L, level, ".set");
+    tolua = levelHas(L, level, ".geti") || propertyShadowed(L, first, depth, level);
+  }
+  const Walk walk = tolua ? Walk::Tolua : getters ? Walk::ValuesThenProperties : Walk::Values;
+  lua_pushinteger(L, static_cast<lua_Integer>(walk));
+  lua_replace(L, first - 2);
+  lua_pushboolean(L, setters || tolua);
+  lua_replace(L, first - 1);
+  if (lua_pcall(L, depth + 2, 2, 0) == 0 && lua_isfunction(L, -2) && lua_isfunction(L, -1)) {
+    lua_pushstring(L, "__newindex");
+    lua_insert(L, -2);
+    lua_rawset(L, mt);
+    lua_pushstring(L, "__index");
+    lua_insert(L, -2);
+    lua_rawset(L, mt);
+  }
+  lua_settop(L, top);
+}
+
+// Installs the instance events in every class metatable patched so far.
+void installAllInstanceEvents(lua_State* L) {
+  const int top = lua_gettop(L);
+  pushEventMaker(L);
+  const int maker = lua_gettop(L);
+  lua_pushstring(L, kPatchedMetatables);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  const int patched = lua_gettop(L);
+  if (lua_isfunction(L, maker) && lua_istable(L, patched)) {
+    lua_pushnil(L);
+    while (lua_next(L, patched) != 0) {
+      lua_pop(L, 1);
+      if (lua_istable(L, -1)) installInstanceEvents(L, maker, lua_gettop(L));
+    }
+  }
+  lua_settop(L, top);
+}
+
 }  // namespace
 
 void toluafix_make_class_tables(lua_State* L) {
@@ -300,7 +530,22 @@ void toluafix_make_class_tables(lua_State* L) {
   lua_pushboolean(L, 1);
   lua_rawset(L, visited);
   visitModule(L, visited + 1, visited, 1);
+  installAllInstanceEvents(L);
   lua_settop(L, top);
+}
+
+void toluafix_sync_peer(lua_State* L, int ud) {
+  if (lua_type(L, ud) != LUA_TUSERDATA) return;
+  if (ud < 0 && ud > LUA_REGISTRYINDEX) ud = lua_gettop(L) + ud + 1;
+  pushPeers(L);
+  lua_pushvalue(L, ud);
+  lua_getfenv(L, ud);
+  if (!lua_istable(L, -1) || lua_rawequal(L, -1, TOLUA_NOPEER)) {
+    lua_pop(L, 1);
+    lua_pushnil(L);
+  }
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -330,9 +575,33 @@ int tolua_bnd_iskindof(lua_State* L) {
   return 1;
 }
 
+namespace {
+
+// tolua.setpeer as tolua++ has it (the upvalue), then the peer table recorded for the events.
+int setPeer(lua_State* L) {
+  const int arguments = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  for (int i = 1; i <= arguments; ++i) lua_pushvalue(L, i);
+  lua_call(L, arguments, 0);
+  for (int i = 1; i <= arguments; ++i) toluafix_sync_peer(L, i);
+  return 0;
+}
+
+}  // namespace
+
 void toluafix_open_class_functions(lua_State* L) {
   lua_getglobal(L, "tolua");
   if (lua_istable(L, -1)) {
+    lua_pushstring(L, "setpeer");
+    lua_rawget(L, -2);
+    if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != setPeer) {
+      lua_pushcclosure(L, setPeer, 1);
+      lua_pushstring(L, "setpeer");
+      lua_insert(L, -2);
+      lua_rawset(L, -3);
+    } else {
+      lua_pop(L, 1);
+    }
     lua_pushstring(L, "getcfunction");
     lua_pushcfunction(L, tolua_bnd_getcfunction);
     lua_rawset(L, -3);

@@ -14,7 +14,9 @@
 //   it;
 // - tolua.getcfunction(classOrObject, name) returns the saved native value, and
 //   tolua.iskindof(object, typeName) tells whether an object's class is or derives from one.
-// Instances keep tolua++'s own behaviour.
+// Instances answer as tolua++ answers (peer table, then the class and its bases, properties),
+// through small Lua functions in each class metatable instead of tolua++'s C handler, so that
+// LuaJIT compiles `object:method()` and `object.field` (see the instance events in the source).
 #pragma once
 
 #include <lua.hpp>

@@ -266,6 +266,7 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
   // Drop any peer table a script attached, and let the userdata read as a null object.
   lua_pushvalue(L, TOLUA_NOPEER);
   lua_setfenv(L, -2);
+  toluafix_sync_peer(L, -1);
   *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
   lua_pushlightuserdata(L, ptr);
   lua_pushnil(L);
@@ -329,6 +330,7 @@ void emptyPlainUserdata(lua_State* L) {
   }
   lua_pushvalue(L, TOLUA_NOPEER);
   lua_setfenv(L, -2);
+  toluafix_sync_peer(L, -1);
   *slot = nullptr;
 }
 

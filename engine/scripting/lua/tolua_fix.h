@@ -111,6 +111,11 @@ int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_E
 // afterwards (LuaStack does).
 void toluafix_make_class_tables(lua_State* L);
 
+// Records the peer table of the userdata at `ud` (none when its environment is the registry)
+// where the class metatables' instance events look it up; every path that sets a userdata's
+// environment calls it afterwards. Other values are left alone.
+void toluafix_sync_peer(lua_State* L, int ud);
+
 // The binding runtime's push of a user type, with an optional root: the same address gives
 // the same userdata (re-classed to a more specialised class when asked), a new one gets the
 // class metatable and no peer table. Pushes nil when the value is null or the class is not
