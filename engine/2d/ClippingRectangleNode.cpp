@@ -56,32 +56,24 @@ void ClippingRectangleNode::onBeforeVisitScissor() {
   GLView* view = _director->getOpenGLView();
   if (view == nullptr) return;
 
-  _savedScissorEnabled = glIsEnabled(GL_SCISSOR_TEST);
-  glGetIntegerv(GL_SCISSOR_BOX, _savedScissorBox);
-
-  glEnable(GL_SCISSOR_TEST);
-  const Rect region = getClippingRegionInWorld();
-  view->setScissorInPoints(region.origin.x, region.origin.y, region.size.width, region.size.height);
-
-  if (_savedScissorEnabled) {
+  _savedScissor = GL::scissorState();
+  GL::ScissorState clip{true, view->scissorBoxOfRect(getClippingRegionInWorld())};
+  if (_savedScissor.enabled) {
     // Inside an enclosing scissor: clip to both rectangles (in pixels, as GL has them).
-    GLint box[4];
-    glGetIntegerv(GL_SCISSOR_BOX, box);
-    const GLint x0 = std::max(box[0], _savedScissorBox[0]);
-    const GLint y0 = std::max(box[1], _savedScissorBox[1]);
-    const GLint x1 = std::min(box[0] + box[2], _savedScissorBox[0] + _savedScissorBox[2]);
-    const GLint y1 = std::min(box[1] + box[3], _savedScissorBox[1] + _savedScissorBox[3]);
-    glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+    const auto& outer = _savedScissor.box;
+    auto& box = clip.box;
+    const GLint x0 = std::max(box[0], outer[0]);
+    const GLint y0 = std::max(box[1], outer[1]);
+    const GLint x1 = std::min(box[0] + box[2], outer[0] + outer[2]);
+    const GLint y1 = std::min(box[1] + box[3], outer[1] + outer[3]);
+    box = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
   }
+  GL::setScissorState(clip);
 }
 
 void ClippingRectangleNode::onAfterVisitScissor() {
   if (!_clippingEnabled || _director->getOpenGLView() == nullptr) return;
-  if (_savedScissorEnabled) {
-    glScissor(_savedScissorBox[0], _savedScissorBox[1], _savedScissorBox[2], _savedScissorBox[3]);
-  } else {
-    glDisable(GL_SCISSOR_TEST);
-  }
+  GL::setScissorState(_savedScissor);
 }
 
 }  // namespace gx

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "2d/Node.h"
-#include "host/GLES.h"
 #include "math/Geometry.h"
 #include "renderer/CustomCommand.h"
+#include "renderer/GLStateCache.h"
 
 namespace gx {
 
@@ -40,9 +40,7 @@ class ClippingRectangleNode : public Node {
   Rect _clippingRegion;          // in the node's own coordinates
   bool _clippingEnabled = true;  // off: the two commands change nothing
 
-  // Scissor state found by the before command, put back by the after command.
-  GLboolean _savedScissorEnabled = GL_FALSE;
-  GLint _savedScissorBox[4] = {0, 0, 0, 0};
+  GL::ScissorState _savedScissor;  // found by the before command, put back by the after command
 
   CustomCommand _beforeVisitCmdScissor;
   CustomCommand _afterVisitCmdScissor;

@@ -15,6 +15,7 @@
 #include "base/Touch.h"
 #include "platform/Device.h"
 #include "platform/GLView.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 
 namespace gx::extension {
@@ -457,23 +458,25 @@ void ScrollView::onBeforeDraw() {
   const Rect frame = getViewRect();
   GLView* view = Director::getInstance()->getOpenGLView();
   if (view == nullptr) return;
-  if (view->isScissorEnabled()) {
+  // The enclosing scissor comes from the GL state cache, which every clipping node sets it
+  // through: nothing is read back from GL.
+  const GL::ScissorState enclosing = GL::scissorState();
+  Rect clip = frame;
+  if (enclosing.enabled) {
     _scissorRestored = true;
-    _parentScissorRect = view->getScissorRect();
+    _parentScissorRect = view->rectOfScissorBox(enclosing.box);
     if (frame.intersectsRect(_parentScissorRect)) {
       const float x = std::max(frame.getMinX(), _parentScissorRect.getMinX());
       const float y = std::max(frame.getMinY(), _parentScissorRect.getMinY());
       const float xx = std::min(frame.getMaxX(), _parentScissorRect.getMaxX());
       const float yy = std::min(frame.getMaxY(), _parentScissorRect.getMaxY());
-      view->setScissorInPoints(x, y, xx - x, yy - y);
+      clip = Rect(x, y, xx - x, yy - y);
     } else {
       // Outside the enclosing box nothing of the view shows: an empty box, not the parent's.
-      view->setScissorInPoints(frame.getMinX(), frame.getMinY(), 0, 0);
+      clip = Rect(frame.getMinX(), frame.getMinY(), 0, 0);
     }
-  } else {
-    glEnable(GL_SCISSOR_TEST);
-    view->setScissorInPoints(frame.origin.x, frame.origin.y, frame.size.width, frame.size.height);
   }
+  GL::setScissorState({true, view->scissorBoxOfRect(clip)});
 }
 
 void ScrollView::afterDraw() {
@@ -486,12 +489,9 @@ void ScrollView::onAfterDraw() {
   if (!_clippingToBounds) return;
   GLView* view = Director::getInstance()->getOpenGLView();
   if (_scissorRestored) {
-    if (view != nullptr) {
-      view->setScissorInPoints(_parentScissorRect.origin.x, _parentScissorRect.origin.y,
-                               _parentScissorRect.size.width, _parentScissorRect.size.height);
-    }
+    if (view != nullptr) GL::setScissorState({true, view->scissorBoxOfRect(_parentScissorRect)});
   } else {
-    glDisable(GL_SCISSOR_TEST);
+    GL::setScissorState({false, {}});
   }
 }
 

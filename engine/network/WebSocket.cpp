@@ -1,6 +1,7 @@
 #include "network/WebSocket.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -108,10 +109,31 @@ WsAddress parseWebSocketUrl(const std::string& url) {
   const size_t slash = rest.find('/');
   const std::string authority = rest.substr(0, slash);
   if (slash != std::string::npos) address.path = rest.substr(slash);
-  const size_t colon = authority.find(':');
-  address.host = authority.substr(0, colon);
   address.port = address.useTls ? 443 : 80;
-  if (colon != std::string::npos) address.port = static_cast<unsigned int>(std::atoi(authority.c_str() + colon + 1));
+  // Port 0 stands for a port that cannot be read: the connection then fails as to any bad
+  // address, instead of going to whatever port a lenient reading would make of it.
+  constexpr unsigned int kUnreadable = 0;
+  // An IPv6 literal comes in brackets, since its own colons would read as a port's.
+  size_t portColon = std::string::npos;
+  if (authority.compare(0, 1, "[") == 0) {
+    const size_t close = authority.find(']');
+    if (close == std::string::npos || (close + 1 < authority.size() && authority[close + 1] != ':')) {
+      address.port = kUnreadable;
+      return address;
+    }
+    address.host = authority.substr(1, close - 1);
+    if (close + 1 < authority.size()) portColon = close + 1;
+  } else {
+    portColon = authority.find(':');
+    address.host = authority.substr(0, portColon);
+  }
+  // Nothing after the colon keeps the scheme's port.
+  if (portColon == std::string::npos || portColon + 1 == authority.size()) return address;
+  const char* first = authority.data() + portColon + 1;
+  const char* last = authority.data() + authority.size();
+  unsigned int port = 0;
+  const std::from_chars_result read = std::from_chars(first, last, port);
+  address.port = read.ec == std::errc() && read.ptr == last && port <= 65535 ? port : kUnreadable;
   return address;
 }
 

@@ -38,9 +38,10 @@ namespace network {
 class WsThreadHelper;
 struct WsMessage;
 
-// What a "ws://" or "wss://" URL names. The host ends at the first ':' or '/'; the port
-// follows a ':' before the path (atoi's reading; 80 for ws and 443 for wss when there is
-// none); the path is everything from the first '/' on, query included, "/" when there is none.
+// What a "ws://" or "wss://" URL names. The host ends at the first ':' or '/', or is an IPv6
+// literal in brackets (given without them); the port follows a ':' before the path (80 for ws
+// and 443 for wss when there is none, 0 when it is not a decimal number up to 65535); the path
+// is everything from the first '/' on, query included, "/" when there is none.
 struct WsAddress {
   std::string host;
   unsigned int port = 80;

@@ -160,9 +160,8 @@ void GLView::setViewPortInPoints(float x, float y, float w, float h) {
 }
 
 void GLView::setScissorInPoints(float x, float y, float w, float h) {
-  glScissor(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
-            static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y), static_cast<GLsizei>(w * _scaleX),
-            static_cast<GLsizei>(h * _scaleY));
+  const std::array<int, 4> box = scissorBoxOfRect(Rect(x, y, w, h));
+  glScissor(box[0], box[1], box[2], box[3]);
 }
 
 bool GLView::isScissorEnabled() {
@@ -170,12 +169,22 @@ bool GLView::isScissorEnabled() {
 }
 
 Rect GLView::getScissorRect() const {
-  GLfloat params[4] = {0, 0, 0, 0};
-  glGetFloatv(GL_SCISSOR_BOX, params);
-  const float x = (params[0] - _viewPortRect.origin.x) / _scaleX;
-  const float y = (params[1] - _viewPortRect.origin.y) / _scaleY;
-  const float w = params[2] / _scaleX;
-  const float h = params[3] / _scaleY;
+  GLint box[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  return rectOfScissorBox({box[0], box[1], box[2], box[3]});
+}
+
+std::array<int, 4> GLView::scissorBoxOfRect(const Rect& points) const {
+  return {static_cast<int>(points.origin.x * _scaleX + _viewPortRect.origin.x),
+          static_cast<int>(points.origin.y * _scaleY + _viewPortRect.origin.y),
+          static_cast<int>(points.size.width * _scaleX), static_cast<int>(points.size.height * _scaleY)};
+}
+
+Rect GLView::rectOfScissorBox(const std::array<int, 4>& box) const {
+  const float x = (static_cast<float>(box[0]) - _viewPortRect.origin.x) / _scaleX;
+  const float y = (static_cast<float>(box[1]) - _viewPortRect.origin.y) / _scaleY;
+  const float w = static_cast<float>(box[2]) / _scaleX;
+  const float h = static_cast<float>(box[3]) / _scaleY;
   return Rect(x, y, w, h);
 }
 

@@ -6,6 +6,7 @@
 // event dispatcher. The platform half supplies presenting, ending and text input.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -83,6 +84,10 @@ class GLView : public Ref {
   virtual void setScissorInPoints(float x, float y, float w, float h);
   virtual bool isScissorEnabled();
   virtual Rect getScissorRect() const;
+  // The conversions of the two above, for callers that keep the box themselves: a rectangle in
+  // points as a scissor box in framebuffer pixels (x, y, width, height), and back.
+  std::array<int, 4> scissorBoxOfRect(const Rect& points) const;
+  Rect rectOfScissorBox(const std::array<int, 4>& box) const;
   virtual void setViewName(const std::string& viewname) { _viewName = viewname; }
   const std::string& getViewName() const { return _viewName; }
 

@@ -19,6 +19,8 @@ struct CachedState {
   GLuint boundTextures[MAX_ACTIVE_TEXTURE];
   uint32_t attributeFlags = 0;
   GLuint vao = 0;
+  bool scissorKnown = false;
+  ScissorState scissor;
 
   CachedState() {
     for (GLuint& texture : boundTextures) texture = kUnknown;
@@ -42,6 +44,9 @@ const Functions kRealGL = {
     glBindVertexArrayOES,
     glEnableVertexAttribArray,
     glDisableVertexAttribArray,
+    glScissor,
+    glIsEnabled,
+    glGetIntegerv,
 };
 
 }  // namespace
@@ -142,6 +147,29 @@ void enableVertexAttribs(uint32_t flags) {
     }
   }
   cached.attributeFlags = flags;
+}
+
+ScissorState scissorState() {
+  CachedState& cached = state();
+  if (!cached.scissorKnown) {
+    cached.scissor.enabled = functions().isEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    functions().getIntegerv(GL_SCISSOR_BOX, cached.scissor.box.data());
+    cached.scissorKnown = true;
+  }
+  return cached.scissor;
+}
+
+void setScissorState(const ScissorState& wanted) {
+  const ScissorState current = scissorState();
+  ScissorState& cached = state().scissor;
+  if (wanted.enabled && wanted.box != current.box) {
+    functions().scissor(wanted.box[0], wanted.box[1], wanted.box[2], wanted.box[3]);
+    cached.box = wanted.box;
+  }
+  if (wanted.enabled != current.enabled) {
+    (wanted.enabled ? functions().enable : functions().disable)(GL_SCISSOR_TEST);
+    cached.enabled = wanted.enabled;
+  }
 }
 
 }  // namespace GL

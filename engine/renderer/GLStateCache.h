@@ -1,6 +1,6 @@
-// The GL state cache: the program, blend function, texture per unit, vertex array object
-// and enabled attribute arrays that the engine changes most often, remembered so that a call
-// that would change nothing never reaches GL. Every engine component changes these through
+// The GL state cache: the program, blend function, texture per unit, vertex array object,
+// enabled attribute arrays and scissor test that the engine changes most often, remembered so
+// that a call that would change nothing never reaches GL, and state is never read back from it. Every engine component changes these through
 // the functions below, never directly; code that calls GL itself for them keeps the cache
 // right or calls invalidateStateCache.
 //
@@ -8,6 +8,7 @@
 // a test can count what actually gets through.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "host/GLES.h"
@@ -44,6 +45,9 @@ struct Functions {
   void(GL_APIENTRY* bindVertexArray)(GLuint vao);
   void(GL_APIENTRY* enableVertexAttribArray)(GLuint index);
   void(GL_APIENTRY* disableVertexAttribArray)(GLuint index);
+  void(GL_APIENTRY* scissor)(GLint x, GLint y, GLsizei width, GLsizei height);
+  GLboolean(GL_APIENTRY* isEnabled)(GLenum capability);
+  void(GL_APIENTRY* getIntegerv)(GLenum name, GLint* values);
 };
 
 // The table in use; starts as the real GL.
@@ -74,6 +78,18 @@ void deleteTexture(GLuint textureId);
 void bindVAO(GLuint vaoId);
 // Unbinds any VAO, then enables exactly the attribute arrays of `flags` (0 to 15).
 void enableVertexAttribs(uint32_t flags);
+
+// The scissor test: whether it is on, and its box in framebuffer pixels (x, y, width, height).
+// Clipping nodes save it before their children and give it back after them.
+struct ScissorState {
+  bool enabled = false;
+  std::array<GLint, 4> box{};
+};
+// What was last set through the cache; GL is asked only the first time after invalidation.
+ScissorState scissorState();
+// Sets the test, and the box when the test is on, calling GL only for what differs. Turning
+// the test off leaves the box as it is.
+void setScissorState(const ScissorState& wanted);
 
 }  // namespace GL
 }  // namespace gx

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <utf8.h>
+
 #include "2d/Node.h"
 #include "ui/LayoutComponent.h"
 #include "ui/Widget.h"
@@ -20,16 +22,6 @@ Widget* seekWidget(Widget* root, const Matches& matches) {
     if (Widget* found = seekWidget(dynamic_cast<Widget*>(child), matches)) return found;
   }
   return nullptr;
-}
-
-// The length in bytes of the UTF-8 character that `lead` begins; 0 for a byte that begins
-// none (a continuation byte, or 11111xxx).
-size_t utf8SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 0;
 }
 
 }  // namespace
@@ -61,7 +53,10 @@ std::string Helper::getSubStringOfUTF8String(const std::string& str, std::string
   size_t index = 0;
   size_t offset = 0;
   while (offset < size) {
-    const size_t sequence = utf8SequenceLength(static_cast<unsigned char>(str[offset]));
+    // The length the lead byte claims, 0 for a byte that begins no character (a continuation
+    // byte, or 11111xxx). The bytes after it are not looked at: cutting a text must not refuse
+    // a character that merely has a broken tail.
+    const auto sequence = static_cast<size_t>(utf8::internal::sequence_length(str.data() + offset));
     if (sequence == 0) return std::string();
     if (index == start) begin = offset;
     if (withinEnd(index)) end = offset;

@@ -292,22 +292,15 @@ void Layout::scissorClippingVisit(Renderer* renderer, const Mat4& parentTransfor
 
 void Layout::onBeforeVisitScissor() {
   // What was in force before comes back afterwards, so an enclosing scissor keeps clipping
-  // the siblings drawn after this layout.
-  _savedScissorEnabled = glIsEnabled(GL_SCISSOR_TEST);
-  glGetIntegerv(GL_SCISSOR_BOX, _savedScissorBox);
+  // the siblings drawn after this layout. The state cache knows it: nothing is read from GL.
+  _savedScissor = GL::scissorState();
   GLView* view = _director->getOpenGLView();
   if (view == nullptr) return;
-  const Rect& clip = getClippingRect();
-  glEnable(GL_SCISSOR_TEST);
-  view->setScissorInPoints(clip.origin.x, clip.origin.y, clip.size.width, clip.size.height);
+  GL::setScissorState({true, view->scissorBoxOfRect(getClippingRect())});
 }
 
 void Layout::onAfterVisitScissor() {
-  if (_savedScissorEnabled) {
-    glScissor(_savedScissorBox[0], _savedScissorBox[1], _savedScissorBox[2], _savedScissorBox[3]);
-  } else {
-    glDisable(GL_SCISSOR_TEST);
-  }
+  GL::setScissorState(_savedScissor);
 }
 
 Layout* Layout::findClippingParent() {

@@ -13,6 +13,7 @@
 #include "base/RefPtr.h"
 #include "host/GLES.h"
 #include "renderer/CustomCommand.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/GroupCommand.h"
 #include "ui/Widget.h"
 
@@ -198,9 +199,7 @@ class Layout : public Widget, public LayoutProtocol {
   Rect _clippingParentRect;  // the parent's rectangle it was made inside
 
   StencilLayer _stencilLayer{"Layout"};  // this layout's stencil level, while its commands run
-  // Scissor state saved by the before-scissor command.
-  GLboolean _savedScissorEnabled = GL_FALSE;
-  GLint _savedScissorBox[4] = {0, 0, 0, 0};
+  GL::ScissorState _savedScissor;  // saved by the before-scissor command
 
   GroupCommand _groupCommand;
   CustomCommand _beforeVisitCmdStencil;

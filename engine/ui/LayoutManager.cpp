@@ -1,6 +1,8 @@
 #include "ui/LayoutManager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <new>
 
 #include "ui/Layout.h"
@@ -121,8 +123,9 @@ void RelativeLayoutManager::getAllWidgets(LayoutProtocol* layout) {
   for (size_t i = 0; i < _relativeIndex.size(); ++i) {
     const std::string& name = _parameters[i]->getRelativeToWidgetName();
     if (name.empty()) continue;
-    const auto found = std::lower_bound(_names.begin(), _names.end(), name,
-                                        [](const auto& entry, const std::string& key) { return *entry.first < key; });
+    const auto found =
+        std::lower_bound(_names.begin(), _names.end(), name,
+                         [](const auto& entry, const std::string& key) { return *entry.first < key; });
     if (found != _names.end() && *found->first == name) _relativeIndex[i] = static_cast<long>(found->second);
   }
 }
@@ -135,163 +138,103 @@ Widget* RelativeLayoutManager::getRelativeWidget(size_t index) {
   return _widgetChildren.at(relative);
 }
 
+namespace {
+
+// Where a widget goes, one row per alignment. On each axis the widget's `part` (0 its low
+// edge, 0.5 its middle, 1 its high edge) sits on a line of the parent or of the sibling it is
+// placed against; then the margins marked 1 push it away from the edges it is aligned with.
+enum Line : uint8_t { kZero, kParentMiddle, kParentEnd, kSiblingStart, kSiblingMiddle, kSiblingEnd };
+struct AxisRule {
+  Line line;
+  float part;
+};
+struct Placement {
+  AxisRule x, y;
+  float left, right, top, bottom;  // the margins that apply
+};
+constexpr Placement kPlacements[] = {
+    {{kZero, 0}, {kParentEnd, 1}, 1, 0, 1, 0},                   // none (as top left)
+    {{kZero, 0}, {kParentEnd, 1}, 1, 0, 1, 0},                   // parent top left
+    {{kParentMiddle, 0.5f}, {kParentEnd, 1}, 0, 0, 1, 0},        // parent top, centred
+    {{kParentEnd, 1}, {kParentEnd, 1}, 0, 1, 1, 0},              // parent top right
+    {{kZero, 0}, {kParentMiddle, 0.5f}, 1, 0, 0, 0},             // parent left, centred
+    {{kParentMiddle, 0.5f}, {kParentMiddle, 0.5f}, 0, 0, 0, 0},  // centre of the parent
+    {{kParentEnd, 1}, {kParentMiddle, 0.5f}, 0, 1, 0, 0},        // parent right, centred
+    {{kZero, 0}, {kZero, 0}, 1, 0, 0, 1},                        // parent bottom left
+    {{kParentMiddle, 0.5f}, {kZero, 0}, 0, 0, 0, 1},             // parent bottom, centred
+    {{kParentEnd, 1}, {kZero, 0}, 0, 1, 0, 1},                   // parent bottom right
+    {{kSiblingStart, 0}, {kSiblingEnd, 0}, 1, 0, 0, 1},          // above, left edges
+    {{kSiblingMiddle, 0.5f}, {kSiblingEnd, 0}, 0, 0, 0, 1},      // above, centred
+    {{kSiblingEnd, 1}, {kSiblingEnd, 0}, 0, 1, 0, 1},            // above, right edges
+    {{kSiblingStart, 1}, {kSiblingEnd, 1}, 0, 1, 1, 0},          // left of, top edges
+    {{kSiblingStart, 1}, {kSiblingMiddle, 0.5f}, 0, 1, 0, 0},    // left of, centred
+    {{kSiblingStart, 1}, {kSiblingStart, 0}, 0, 1, 0, 1},        // left of, bottom edges
+    {{kSiblingEnd, 0}, {kSiblingEnd, 1}, 1, 0, 1, 0},            // right of, top edges
+    {{kSiblingEnd, 0}, {kSiblingMiddle, 0.5f}, 1, 0, 0, 0},      // right of, centred
+    {{kSiblingEnd, 0}, {kSiblingStart, 0}, 1, 0, 0, 1},          // right of, bottom edges
+    {{kSiblingStart, 0}, {kSiblingStart, 1}, 1, 0, 1, 0},        // below, left edges
+    {{kSiblingMiddle, 0.5f}, {kSiblingStart, 1}, 0, 0, 1, 0},    // below, centred
+    {{kSiblingEnd, 1}, {kSiblingStart, 1}, 0, 1, 1, 0},          // below, right edges
+};
+
+// The placement of an alignment; null for a value outside the enumeration (a script's).
+const Placement* placementOf(Align align) {
+  const auto index = static_cast<size_t>(align);
+  return index < std::size(kPlacements) ? &kPlacements[index] : nullptr;
+}
+
+// One axis: the parent's extent, the sibling's low and high edges and its extent.
+struct Extent {
+  float parent, siblingStart, siblingEnd, siblingSize;
+};
+
+float place(const AxisRule& rule, const Extent& extent, float anchor, float size) {
+  const float lines[] = {0.0f,
+                         extent.parent * 0.5f,
+                         extent.parent,
+                         extent.siblingStart,
+                         extent.siblingStart + extent.siblingSize * 0.5f,
+                         extent.siblingEnd};
+  return lines[rule.line] + (anchor - rule.part) * size;
+}
+
+}  // namespace
+
 bool RelativeLayoutManager::caculateFinalPositionWithRelativeWidget(LayoutProtocol* layout, size_t index) {
   _finalPositionX = 0.0f;
   _finalPositionY = 0.0f;
   Widget* relative = getRelativeWidget(index);
-  const Align align = _parameters[index]->getAlign();
-  const int alignment = static_cast<int>(align);
+  const Placement* placement = placementOf(_parameters[index]->getAlign());
+  if (placement == nullptr) return true;  // stays at (0, 0)
   // Placing against a sibling waits for the sibling's own place (asked first: in a long
   // chain most widgets wait in most sweeps).
-  if (alignment >= 10 && alignment <= 21) {
+  if (placement->x.line >= kSiblingStart) {
     if (relative == nullptr) return true;  // stays at (0, 0), counts as placed
     if (_relativeWidgetLP != nullptr && !_relativeWidgetLP->_put) return false;
   }
 
   const Vec2 anchor = _widget->getAnchorPoint();
   const Size size = _widget->getContentSize();
-  const float ax = anchor.x;
-  const float ay = anchor.y;
-  const float w = size.width;
-  const float h = size.height;
   const Size layoutSize = layout->getLayoutContentSize();
-  const float W = layoutSize.width;
-  const float H = layoutSize.height;
-  const float left = relative != nullptr ? relative->getLeftBoundary() : 0.0f;
-  const float right = relative != nullptr ? relative->getRightBoundary() : 0.0f;
-  const float top = relative != nullptr ? relative->getTopBoundary() : 0.0f;
-  const float bottom = relative != nullptr ? relative->getBottomBoundary() : 0.0f;
-  const Size rsize = relative != nullptr ? relative->getContentSize() : Size::ZERO;
-
-  // One row per alignment: (x, y).
-  switch (align) {
-    case Align::NONE:
-    case Align::PARENT_TOP_LEFT:
-      _finalPositionX = ax * w;
-      _finalPositionY = H - (1.0f - ay) * h;
-      break;
-    case Align::PARENT_TOP_CENTER_HORIZONTAL:
-      _finalPositionX = W * 0.5f - (0.5f - ax) * w;
-      _finalPositionY = H - (1.0f - ay) * h;
-      break;
-    case Align::PARENT_TOP_RIGHT:
-      _finalPositionX = W - (1.0f - ax) * w;
-      _finalPositionY = H - (1.0f - ay) * h;
-      break;
-    case Align::PARENT_LEFT_CENTER_VERTICAL:
-      _finalPositionX = ax * w;
-      _finalPositionY = H * 0.5f - (0.5f - ay) * h;
-      break;
-    case Align::CENTER_IN_PARENT:
-      _finalPositionX = W * 0.5f - (0.5f - ax) * w;
-      _finalPositionY = H * 0.5f - (0.5f - ay) * h;
-      break;
-    case Align::PARENT_RIGHT_CENTER_VERTICAL:
-      _finalPositionX = W - (1.0f - ax) * w;
-      _finalPositionY = H * 0.5f - (0.5f - ay) * h;
-      break;
-    case Align::PARENT_LEFT_BOTTOM:
-      _finalPositionX = ax * w;
-      _finalPositionY = ay * h;
-      break;
-    case Align::PARENT_BOTTOM_CENTER_HORIZONTAL:
-      _finalPositionX = W * 0.5f - (0.5f - ax) * w;
-      _finalPositionY = ay * h;
-      break;
-    case Align::PARENT_RIGHT_BOTTOM:
-      _finalPositionX = W - (1.0f - ax) * w;
-      _finalPositionY = ay * h;
-      break;
-    case Align::LOCATION_ABOVE_LEFTALIGN:
-      _finalPositionX = left + ax * w;
-      _finalPositionY = top + ay * h;
-      break;
-    case Align::LOCATION_ABOVE_CENTER:
-      _finalPositionX = left + rsize.width * 0.5f - w * 0.5f + ax * w;
-      _finalPositionY = top + ay * h;
-      break;
-    case Align::LOCATION_ABOVE_RIGHTALIGN:
-      _finalPositionX = right - (1.0f - ax) * w;
-      _finalPositionY = top + ay * h;
-      break;
-    case Align::LOCATION_LEFT_OF_TOPALIGN:
-      _finalPositionX = left - (1.0f - ax) * w;
-      _finalPositionY = top - (1.0f - ay) * h;
-      break;
-    case Align::LOCATION_LEFT_OF_CENTER:
-      _finalPositionX = left - (1.0f - ax) * w;
-      _finalPositionY = bottom + rsize.height * 0.5f - h * 0.5f + ay * h;
-      break;
-    case Align::LOCATION_LEFT_OF_BOTTOMALIGN:
-      _finalPositionX = left - (1.0f - ax) * w;
-      _finalPositionY = bottom + ay * h;
-      break;
-    case Align::LOCATION_RIGHT_OF_TOPALIGN:
-      _finalPositionX = right + ax * w;
-      _finalPositionY = top - (1.0f - ay) * h;
-      break;
-    case Align::LOCATION_RIGHT_OF_CENTER:
-      _finalPositionX = right + ax * w;
-      _finalPositionY = bottom + rsize.height * 0.5f - h * 0.5f + ay * h;
-      break;
-    case Align::LOCATION_RIGHT_OF_BOTTOMALIGN:
-      _finalPositionX = right + ax * w;
-      _finalPositionY = bottom + ay * h;
-      break;
-    case Align::LOCATION_BELOW_LEFTALIGN:
-      _finalPositionX = left + ax * w;
-      _finalPositionY = bottom - (1.0f - ay) * h;
-      break;
-    case Align::LOCATION_BELOW_CENTER:
-      _finalPositionX = left + rsize.width * 0.5f - w * 0.5f + ax * w;
-      _finalPositionY = bottom - (1.0f - ay) * h;
-      break;
-    case Align::LOCATION_BELOW_RIGHTALIGN:
-      _finalPositionX = right - (1.0f - ax) * w;
-      _finalPositionY = bottom - (1.0f - ay) * h;
-      break;
-    default:
-      break;
+  Extent x{layoutSize.width, 0.0f, 0.0f, 0.0f};
+  Extent y{layoutSize.height, 0.0f, 0.0f, 0.0f};
+  if (relative != nullptr) {
+    const Size siblingSize = relative->getContentSize();
+    x = {layoutSize.width, relative->getLeftBoundary(), relative->getRightBoundary(), siblingSize.width};
+    y = {layoutSize.height, relative->getBottomBoundary(), relative->getTopBoundary(), siblingSize.height};
   }
+  _finalPositionX = place(placement->x, x, anchor.x, size.width);
+  _finalPositionY = place(placement->y, y, anchor.y, size.height);
   return true;
 }
 
 void RelativeLayoutManager::caculateFinalPositionWithRelativeAlign() {
   auto* parameter = static_cast<RelativeLayoutParameter*>(_widget->getLayoutParameter());
+  const Placement* placement = placementOf(parameter->getAlign());
+  if (placement == nullptr) return;
   const Margin& m = parameter->getMargin();
-  // Which margins move the widget, by alignment: x sign of left, of right; y sign of top, of bottom.
-  struct MarginUse {
-    float left, right, top, bottom;
-  };
-  static const MarginUse kUse[22] = {
-      {1, 0, 1, 0},  // 0 none (as top left)
-      {1, 0, 1, 0},  // 1 parent top left
-      {0, 0, 1, 0},  // 2 parent top, centred
-      {0, 1, 1, 0},  // 3 parent top right
-      {1, 0, 0, 0},  // 4 parent left, centred
-      {0, 0, 0, 0},  // 5 centre
-      {0, 1, 0, 0},  // 6 parent right, centred
-      {1, 0, 0, 1},  // 7 parent bottom left
-      {0, 0, 0, 1},  // 8 parent bottom, centred
-      {0, 1, 0, 1},  // 9 parent bottom right
-      {1, 0, 0, 1},  // 10 above, left edges
-      {0, 0, 0, 1},  // 11 above, centred
-      {0, 1, 0, 1},  // 12 above, right edges
-      {0, 1, 1, 0},  // 13 left of, top edges
-      {0, 1, 0, 0},  // 14 left of, centred
-      {0, 1, 0, 1},  // 15 left of, bottom edges
-      {1, 0, 1, 0},  // 16 right of, top edges
-      {1, 0, 0, 0},  // 17 right of, centred
-      {1, 0, 0, 1},  // 18 right of, bottom edges
-      {1, 0, 1, 0},  // 19 below, left edges
-      {0, 0, 1, 0},  // 20 below, centred
-      {0, 1, 1, 0},  // 21 below, right edges
-  };
-  const int alignment = static_cast<int>(parameter->getAlign());
-  if (alignment < 0 || alignment > 21) return;
-  const MarginUse& use = kUse[alignment];
-  _finalPositionX += use.left * m.left - use.right * m.right;
-  _finalPositionY += use.bottom * m.bottom - use.top * m.top;
+  _finalPositionX += placement->left * m.left - placement->right * m.right;
+  _finalPositionY += placement->bottom * m.bottom - placement->top * m.top;
 }
 
 void RelativeLayoutManager::doLayout(LayoutProtocol* layout) {

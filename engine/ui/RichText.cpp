@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <utf8.h>
+
 #include "2d/FontAtlas.h"
 #include "2d/FontAtlasCache.h"
 #include "2d/Label.h"
@@ -60,7 +62,8 @@ int charactersThatFit(int count, float leftSpace, float width) {
 // The width a one-line label of each suffix of a text would have, computed from the font's
 // advances and kernings the way the label lays its letters out, so that cutting a long text
 // into lines makes no label (and, for a system font, no texture) just to measure it. Texts
-// with a line feed, or that are not UTF-8, are not measured so (the caller makes labels).
+// with a line feed or a zero byte (where a label's text ends), or that are not UTF-8, are not
+// measured so (the caller makes labels).
 class SuffixWidths {
  public:
   SuffixWidths() = default;
@@ -71,12 +74,22 @@ class SuffixWidths {
   }
 
   bool init(const std::string& text, const TextFont& font) {
-    if (text.find('\n') != std::string::npos || !StringUtils::UTF8ToUTF16(text, _units)) return false;
+    if (text.find_first_of(std::string("\n\0", 2)) != std::string::npos ||
+        !StringUtils::UTF8ToUTF16(text, _units)) {
+      return false;
+    }
     _text = text;
-    for (size_t byte = 0; byte < text.size(); ++byte) {
-      if ((static_cast<unsigned char>(text[byte]) & 0xC0) != 0x80) _characterByte.push_back(byte);
+    // Well-formed from here on: each character's first byte, first UTF-16 unit and code point.
+    size_t unit = 0;
+    for (auto byte = text.begin(); byte != text.end();) {
+      _characterByte.push_back(static_cast<size_t>(byte - text.begin()));
+      _unitOfCharacter.push_back(unit);
+      const char32_t codePoint = utf8::unchecked::next(byte);
+      _codePoints.push_back(codePoint);
+      unit += codePoint > 0xFFFF ? 2 : 1;  // beyond U+FFFF: a surrogate pair
     }
     _characterByte.push_back(text.size());
+    _unitOfCharacter.push_back(unit);
     _scale = Director::getInstance()->getContentScaleFactor();
     return font.trueType ? initTrueType(font.name, font.size) : initSystem(font.name, font.size);
   }
@@ -126,10 +139,7 @@ class SuffixWidths {
       letter.width = definition.width * _scale;
       if (letter.valid) pen += letter.kerning + letter.advance;
       letter.end = pen;
-      // A surrogate pair is one character in two units.
-      if (unit == 0 || _units[unit] < 0xDC00 || _units[unit] > 0xDFFF) _unitOfCharacter.push_back(unit);
     }
-    _unitOfCharacter.push_back(_units.size());
     for (size_t unit = _units.size(); unit-- > 0;) {
       Letter& letter = _letters[unit];
       const Letter* next = unit + 1 < _units.size() ? &_letters[unit + 1] : nullptr;
@@ -149,12 +159,7 @@ class SuffixWidths {
     if (!_font) _font = host::Font::system(size);
     if (!_font) return false;
     uint32_t previous = 0;
-    for (size_t unit = 0; unit < _units.size(); ++unit) {
-      char32_t codePoint = _units[unit];
-      if (codePoint >= 0xD800 && codePoint <= 0xDBFF && unit + 1 < _units.size()) {
-        codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (_units[unit + 1] - 0xDC00);
-        unit += 1;
-      }
+    for (const char32_t codePoint : _codePoints) {
       const uint32_t glyph = _font->glyphFor(codePoint);
       _blank.push_back(codePoint == U' ');
       _advances.push_back(_font->advance(glyph));
@@ -198,12 +203,14 @@ class SuffixWidths {
 
   std::string _text;
   std::u16string _units;
-  std::vector<size_t> _characterByte;  // where each character starts (one past the end last)
+  // Per character: where its bytes and its units start (one past the end last), its code point.
+  std::vector<size_t> _characterByte;
+  std::vector<size_t> _unitOfCharacter;
+  std::vector<char32_t> _codePoints;
   float _scale = 1.0f;
-  // TrueType: the atlas (one reference held), the letters, where each character's units start.
+  // TrueType: the atlas (one reference held), the letters.
   FontAtlas* _atlas = nullptr;
   std::vector<Letter> _letters;
-  std::vector<size_t> _unitOfCharacter;
   // System font: per character, its advance, the kerning before it and whether it is a blank.
   std::unique_ptr<host::Font> _font;
   std::vector<float> _advances;

@@ -149,6 +149,20 @@ TEST(WebSocketUrl, HostPortPathAndTls) {
       // A colon in the path is no port.
       {"ws://example/a:b", "example", 80, "/a:b", false},
       {"ws://127.0.0.1:9/", "127.0.0.1", 9, "/", false},
+      // IPv6 literals in brackets: their colons are no port.
+      {"ws://[::1]:9000/", "::1", 9000, "/", false},
+      {"wss://[2001:db8::7]/chat", "2001:db8::7", 443, "/chat", true},
+      {"ws://[::1]", "::1", 80, "/", false},
+      {"ws://[::1/x", "", 0, "/x", false},
+      {"ws://[::1]9000/", "", 0, "/", false},
+      // The port is a whole decimal number of the port range, or unreadable (0).
+      {"ws://example:65535/", "example", 65535, "/", false},
+      {"ws://example:65536/", "example", 0, "/", false},
+      {"ws://example:99999999999999999999/", "example", 0, "/", false},
+      {"ws://example:80x/", "example", 0, "/", false},
+      {"ws://example:-1/", "example", 0, "/", false},
+      {"ws://example:+80/", "example", 0, "/", false},
+      {"ws://example:/", "example", 80, "/", false},
   };
   for (const Case& c : cases) {
     const gx::network::WsAddress address = gx::network::parseWebSocketUrl(c.url);

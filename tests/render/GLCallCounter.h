@@ -16,6 +16,9 @@ struct GLCallCounts {
   int bindVertexArray = 0;
   int enableVertexAttribArray = 0;
   int disableVertexAttribArray = 0;
+  int scissor = 0;
+  int isEnabled = 0;
+  int getIntegerv = 0;
 };
 
 class GLCallCounter {
@@ -58,6 +61,18 @@ class GLCallCounter {
     table.disableVertexAttribArray = [](GLuint index) {
       ++counts().disableVertexAttribArray;
       gx::GL::defaultFunctions().disableVertexAttribArray(index);
+    };
+    table.scissor = [](GLint x, GLint y, GLsizei width, GLsizei height) {
+      ++counts().scissor;
+      gx::GL::defaultFunctions().scissor(x, y, width, height);
+    };
+    table.isEnabled = [](GLenum capability) {
+      ++counts().isEnabled;
+      return gx::GL::defaultFunctions().isEnabled(capability);
+    };
+    table.getIntegerv = [](GLenum name, GLint* values) {
+      ++counts().getIntegerv;
+      gx::GL::defaultFunctions().getIntegerv(name, values);
     };
   }
   ~GLCallCounter() { gx::GL::functions() = gx::GL::defaultFunctions(); }

@@ -1,6 +1,9 @@
 // The state cache lets a GL call through only when it changes something.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "GLCallCounter.h"
 #include "RendererFixture.h"
 #include "renderer/QuadCommand.h"
@@ -109,6 +112,38 @@ TEST(GLStateCache, InvalidatingTheCacheLetsTheNextCallsThrough) {
   EXPECT_EQ(counter.get().bindTexture, 1);
   EXPECT_EQ(counter.get().blendFunc, 1);
   EXPECT_EQ(counter.get().activeTexture, 1);  // the active unit is not trusted either
+}
+
+// The scissor state is read from GL once after the cache forgot it (here GL has a state the
+// cache never saw); from then on the cache answers, and only changes reach GL.
+TEST(GLStateCache, TheScissorStateIsReadOnceAndOnlyChangesReachGL) {
+  RendererFixture fixture;
+  ASSERT_TRUE(fixture.ok());
+  gx::GL::invalidateStateCache();
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(1, 2, 3, 4);
+
+  GLCallCounter counter;
+  for (int i = 0; i < 3; ++i) {
+    const gx::GL::ScissorState found = gx::GL::scissorState();
+    EXPECT_TRUE(found.enabled);
+    EXPECT_EQ(found.box, (std::array<GLint, 4>{1, 2, 3, 4}));
+  }
+  gx::GL::setScissorState({true, {1, 2, 3, 4}});   // as it is: nothing
+  gx::GL::setScissorState({true, {5, 6, 7, 8}});   // a new box
+  gx::GL::setScissorState({false, {9, 9, 9, 9}});  // off: the box stays
+  gx::GL::setScissorState({true, {5, 6, 7, 8}});   // on again, same box
+  EXPECT_EQ(counter.get().isEnabled, 1);
+  EXPECT_EQ(counter.get().getIntegerv, 1);
+  EXPECT_EQ(counter.get().scissor, 1);
+  EXPECT_EQ(counter.get().disable, 1);
+  EXPECT_EQ(counter.get().enable, 1);
+
+  GLint box[4] = {};
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{5, 6, 7, 8}));
+  EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_TRUE);
+  gx::GL::setScissorState({false, {}});
 }
 
 // Commands that are never batched (material 0) each apply their material, yet the program,

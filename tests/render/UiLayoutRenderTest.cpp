@@ -7,6 +7,7 @@
 #include <string>
 
 #include "2d/ClippingNode.h"
+#include "2d/ClippingRectangleNode.h"
 #include "2d/DrawNode.h"
 #include "2d/Layer.h"
 #include "2d/Scene.h"
@@ -163,6 +164,27 @@ TEST_F(UiLayoutRenderTest, AnInnerScissorLayoutLeavesTheOuterClippingItsLaterChi
   EXPECT_TRUE(harness.pixelAt(150, 150).near(kBlack, 0));
   const Rect& innerRect = inner->getClippingRect();
   EXPECT_TRUE(innerRect.equals(Rect(50, 50, 50, 50))) << "the inner rectangle inside its clipping parent";
+}
+
+// A scissor layout and a clipping rectangle node set the scissor through one state cache, so
+// whichever encloses the other gets its rectangle back for the children drawn after the inner
+// one: the green flood drawn last fills the outer rectangle and nothing else.
+TEST_F(UiLayoutRenderTest, AScissorLayoutAndAClippingRectangleNodeEncloseEachOther) {
+  for (const bool layoutOutside : {true, false}) {
+    const Rect layoutRect = layoutOutside ? Rect(0, 0, 100, 100) : Rect(50, 50, 100, 100);
+    Layout* layout = clipping(Layout::ClippingType::SCISSOR, layoutRect);
+    gx::ClippingRectangleNode* node = gx::ClippingRectangleNode::create(Rect(0, 0, 100, 100));
+    if (!layoutOutside) node->setPosition(Vec2(50, 50));
+    gx::Node* outer = layoutOutside ? static_cast<gx::Node*>(layout) : node;
+    gx::Node* inner = layoutOutside ? static_cast<gx::Node*>(node) : layout;
+    inner->addChild(flood(Color4B(255, 0, 0, 255)));
+    outer->addChild(inner, 1);
+    outer->addChild(flood(Color4B(0, 255, 0, 255)), 2);
+    harness.scene()->addChild(outer);
+    harness.drawFrame();
+    EXPECT_EQ(countAll(kGreen), 100 * 100) << (layoutOutside ? "layout outside" : "node outside");
+    outer->removeFromParent();
+  }
 }
 
 TEST_F(UiLayoutRenderTest, ScissorRectanglesFollowMovesAndAnchors) {

@@ -323,3 +323,15 @@ TEST_F(UiRichTextTest, WhatIsLeftIsMeasuredAsALabelWouldMeasureIt) {
     EXPECT_EQ(lines(rich), expected) << c.font << " " << c.size;
   }
 }
+
+// A zero byte ends a label's text: such a text is cut with labels, not by the measured suffix
+// widths, whose characters past the zero byte have no letters to be measured by.
+TEST_F(UiRichTextTest, ATextWithAZeroByteIsCutAsLabelsCutIt) {
+  const char words[] = "Wave To: Yes\0 and more words after the zero byte, enough for a few lines";
+  const std::string text(words, sizeof(words) - 1);
+  RichText* rich = wrapping(60, 1000);
+  rich->pushBackElement(RichElementText::create(0, kWhite, 255, text, kMono, 17));
+  const std::vector<std::string> expected = cutWithLabels(text, kMono, 17, 60);
+  EXPECT_GT(expected.size(), 1u);
+  EXPECT_EQ(lines(rich), expected);
+}

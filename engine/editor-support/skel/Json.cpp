@@ -1,9 +1,11 @@
 #include "editor-support/skel/Json.h"
 
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <vector>
+
+#include <rapidjson/reader.h>
 
 #include "editor-support/skel/Extension.h"
 
@@ -13,12 +15,10 @@ namespace {
 
 thread_local const char* lastError = nullptr;
 
-Json* newNode() { return spCalloc<Json>(1); }
-
-const char* skipSpace(const char* in) {
-  while (in != nullptr && *in != '\0' && static_cast<unsigned char>(*in) <= 32) ++in;
-  return in;
-}
+// Numbers come as their text so that they are read as floats directly, not rounded twice
+// through a double; the first complete value ends the document.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag |
+                                 rapidjson::kParseNumbersAsStringsFlag;
 
 int saturatedInt(float value) {
   if (std::isnan(value)) return 0;
@@ -27,196 +27,121 @@ int saturatedInt(float value) {
   return static_cast<int>(value);
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Up to four hexadecimal digits; `*digits` gets how many were read.
-unsigned readHex4(const char* in, int* digits) {
-  unsigned value = 0;
-  int count = 0;
-  for (; count < 4; ++count) {
-    const int digit = hexValue(in[count]);
-    if (digit < 0) break;
-    value = value * 16 + static_cast<unsigned>(digit);
+// A copy the runtime's allocator owns. A zero character would end the text early for every
+// reader of it, so zero characters (escaped as u0000) are left out.
+char* copyText(const char* text, rapidjson::SizeType length) {
+  char* out = spMalloc<char>(static_cast<size_t>(length) + 1);
+  char* write = out;
+  for (rapidjson::SizeType i = 0; i < length; ++i) {
+    if (text[i] != '\0') *write++ = text[i];
   }
-  *digits = count;
-  return value;
+  *write = '\0';
+  return out;
 }
 
-int encodeUtf8(unsigned codePoint, char* out) {
-  static const unsigned char firstByteMark[7] = {0x00, 0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
-  int length = codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
-  for (int i = length - 1; i > 0; --i) {
-    out[i] = static_cast<char>((codePoint | 0x80) & 0xBF);
-    codePoint >>= 6;
-  }
-  out[0] = static_cast<char>(codePoint | firstByteMark[length]);
-  return length;
-}
-
-// One parse: the text and where it failed.
-class Parser {
+// Builds the node tree from the reader's events. Each value becomes a node, appended to the
+// array or object that is open; an object member's node takes the name read before it.
+class TreeBuilder {
  public:
-  const char* error = nullptr;
-
-  const char* parseValue(Json* item, const char* value, int depth) {
-    if (value == nullptr) return nullptr;
-    switch (*value) {
-      case 'n':
-        if (std::strncmp(value + 1, "ull", 3) == 0) {
-          item->type = Json_NULL;
-          return value + 4;
-        }
-        break;
-      case 'f':
-        if (std::strncmp(value + 1, "alse", 4) == 0) {
-          item->type = Json_False;
-          return value + 5;
-        }
-        break;
-      case 't':
-        if (std::strncmp(value + 1, "rue", 3) == 0) {
-          item->type = Json_True;
-          item->valueInt = 1;
-          return value + 4;
-        }
-        break;
-      case '"':
-        return parseString(item, value);
-      case '[':
-        return parseArray(item, value, depth + 1);
-      case '{':
-        return parseObject(item, value, depth + 1);
-      case '-':
-      case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-        return parseNumber(item, value);
-      default:
-        break;
-    }
-    return fail(value);
+  TreeBuilder() { _open.reserve(16); }
+  TreeBuilder(const TreeBuilder&) = delete;
+  TreeBuilder& operator=(const TreeBuilder&) = delete;
+  ~TreeBuilder() {
+    spFree(_name);
+    Json_dispose(_root);
   }
+
+  // The tree, which the builder no longer owns.
+  Json* release() {
+    Json* root = _root;
+    _root = nullptr;
+    return root;
+  }
+  bool tooDeep() const { return _tooDeep; }
+
+  bool Null() { return add(Json_NULL) != nullptr; }
+  bool Bool(bool value) {
+    Json* node = add(value ? Json_True : Json_False);
+    if (node != nullptr) node->valueInt = value ? 1 : 0;
+    return node != nullptr;
+  }
+  bool RawNumber(const char* text, rapidjson::SizeType, bool) {
+    Json* node = add(Json_Number);
+    if (node == nullptr) return false;
+    node->valueFloat = std::strtof(text, nullptr);  // zero-terminated by the reader
+    node->valueInt = saturatedInt(node->valueFloat);
+    return true;
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    Json* node = add(Json_String);
+    if (node != nullptr) node->valueString = copyText(text, length);
+    return node != nullptr;
+  }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    spFree(_name);
+    _name = copyText(text, length);
+    return true;
+  }
+  bool StartObject() { return open(Json_Object); }
+  bool EndObject(rapidjson::SizeType) { return close(); }
+  bool StartArray() { return open(Json_Array); }
+  bool EndArray(rapidjson::SizeType) { return close(); }
+
+  // Numbers always arrive as text (kParseNumbersAsStringsFlag).
+  bool Int(int) { return false; }
+  bool Uint(unsigned) { return false; }
+  bool Int64(int64_t) { return false; }
+  bool Uint64(uint64_t) { return false; }
+  bool Double(double) { return false; }
 
  private:
-  const char* fail(const char* at) {
-    error = at;
-    return nullptr;
-  }
+  struct Open {
+    Json* container;
+    Json* last;  // its last child so far
+  };
 
-  const char* parseNumber(Json* item, const char* num) {
-    char* end = nullptr;
-    const float value = std::strtof(num, &end);
-    if (end == num) return fail(num);
-    item->valueFloat = value;
-    item->valueInt = saturatedInt(value);
-    item->type = Json_Number;
-    return end;
-  }
-
-  const char* parseString(Json* item, const char* str) {
-    if (*str != '"') return fail(str);
-    const char* ptr = str + 1;
-    // Every escape yields at most as many bytes as it takes in the text.
-    size_t length = 0;
-    while (ptr[length] != '\0' && ptr[length] != '"') {
-      if (ptr[length] == '\\' && ptr[length + 1] != '\0') ++length;
-      ++length;
+  Json* add(int type) {
+    Json* node = spCalloc<Json>(1);
+    node->type = type;
+    if (_open.empty()) {
+      _root = node;
+      return node;
     }
-    char* out = spMalloc<char>(length + 1);
-    char* write = out;
-    while (*ptr != '"' && *ptr != '\0') {
-      if (*ptr != '\\') {
-        *write++ = *ptr++;
-        continue;
-      }
-      ++ptr;
-      if (*ptr == '\0') break;
-      switch (*ptr) {
-        case 'b': *write++ = '\b'; break;
-        case 'f': *write++ = '\f'; break;
-        case 'n': *write++ = '\n'; break;
-        case 'r': *write++ = '\r'; break;
-        case 't': *write++ = '\t'; break;
-        case 'u': ptr = unicodeEscape(ptr, &write); break;
-        default: *write++ = *ptr; break;
-      }
-      ++ptr;
+    Open& parent = _open.back();
+    (parent.last != nullptr ? parent.last->next : parent.container->child) = node;
+    parent.last = node;
+    ++parent.container->size;
+    node->name = _name;
+    _name = nullptr;
+    return node;
+  }
+
+  bool open(int type) {
+    if (_open.size() >= static_cast<size_t>(Json_maxDepth)) {
+      _tooDeep = true;
+      return false;
     }
-    *write = '\0';
-    if (*ptr == '"') ++ptr;
-    item->valueString = out;
-    item->type = Json_String;
-    return ptr;
+    _open.push_back({add(type), nullptr});
+    return true;
   }
 
-  // `ptr` is at the 'u'; returns the position of the escape's last character.
-  static const char* unicodeEscape(const char* ptr, char** write) {
-    int digits = 0;
-    unsigned codePoint = readHex4(ptr + 1, &digits);
-    ptr += digits;
-    if (digits < 4 || (codePoint >= 0xDC00 && codePoint <= 0xDFFF) || codePoint == 0) return ptr;
-    if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
-      // A high surrogate forms one code point with the low surrogate escaped after it.
-      if (ptr[1] != '\\' || ptr[2] != 'u') return ptr;
-      int lowDigits = 0;
-      const unsigned low = readHex4(ptr + 3, &lowDigits);
-      if (lowDigits < 4 || low < 0xDC00 || low > 0xDFFF) return ptr;
-      codePoint = 0x10000 + (((codePoint & 0x3FF) << 10) | (low & 0x3FF));
-      ptr += 6;
-    }
-    *write += encodeUtf8(codePoint, *write);
-    return ptr;
+  bool close() {
+    _open.pop_back();
+    return true;
   }
 
-  // Array elements are values, object members are named values; both are separated by
-  // commas up to their closing bracket.
-  const char* parseArray(Json* item, const char* value, int depth) {
-    return parseList(item, value, depth, Json_Array, ']');
-  }
-
-  const char* parseObject(Json* item, const char* value, int depth) {
-    return parseList(item, value, depth, Json_Object, '}');
-  }
-
-  const char* parseElement(Json* child, const char* value, int depth, bool member) {
-    value = skipSpace(value);
-    if (member) {
-      value = skipSpace(parseString(child, value));
-      if (value == nullptr) return nullptr;
-      child->name = child->valueString;
-      child->valueString = nullptr;
-      if (*value != ':') return fail(value);
-      value = skipSpace(value + 1);
-    }
-    return skipSpace(parseValue(child, value, depth));
-  }
-
-  const char* parseList(Json* item, const char* value, int depth, int type, char closer) {
-    if (depth > Json_maxDepth) return fail(value);
-    const bool members = type == Json_Object;
-    item->type = type;
-    value = skipSpace(value + 1);
-    if (*value == closer) return value + 1;
-    Json* child = newNode();
-    item->child = child;
-    value = parseElement(child, value, depth, members);
-    if (value == nullptr) return nullptr;
-    item->size = 1;
-    while (*value == ',') {
-      Json* next = newNode();
-      child->next = next;
-      child = next;
-      value = parseElement(child, value + 1, depth, members);
-      if (value == nullptr) return nullptr;
-      ++item->size;
-    }
-    if (*value == closer) return value + 1;
-    return fail(value);
-  }
+  Json* _root = nullptr;
+  char* _name = nullptr;  // the member name read last, until its value takes it
+  std::vector<Open> _open;
+  bool _tooDeep = false;
 };
+
+// Any control character or space before the document is skipped, not only JSON's four kinds
+// of white space: a stray byte ahead of the text does not make a skeleton file unreadable.
+const char* skipLeadingSpace(const char* in) {
+  while (*in != '\0' && static_cast<unsigned char>(*in) <= 32) ++in;
+  return in;
+}
 
 }  // namespace
 
@@ -224,18 +149,23 @@ Json* Json_create(const char* text, const char** error) {
   lastError = nullptr;
   if (error != nullptr) *error = nullptr;
   if (text == nullptr) return nullptr;
-  Parser parser;
-  Json* root = newNode();
-  if (parser.parseValue(root, skipSpace(text), 0) == nullptr) {
-    Json_dispose(root);
-    lastError = parser.error;
-    if (error != nullptr) *error = parser.error;
-    return nullptr;
-  }
-  return root;
+  const char* start = skipLeadingSpace(text);
+  rapidjson::StringStream stream(start);
+  rapidjson::Reader reader;
+  TreeBuilder builder;
+  const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, builder);
+  if (!result.IsError()) return builder.release();
+  size_t offset = result.Offset();
+  // A document nested too deep stops just past the bracket that opens one level too many.
+  if (builder.tooDeep() && offset > 0) --offset;
+  lastError = start + offset;
+  if (error != nullptr) *error = lastError;
+  return nullptr;
 }
 
-const char* Json_getError() { return lastError; }
+const char* Json_getError() {
+  return lastError;
+}
 
 void Json_dispose(Json* json) {
   // Siblings by iteration, children by recursion: bounded by the parse's depth limit.

@@ -1,6 +1,7 @@
-// The skeleton runtime's own JSON parser: a tree of nodes whose members are looked up without
-// regard to letter case. Each parse keeps its state to itself; nesting deeper than
-// `Json_maxDepth` fails the parse, so a hostile document cannot exhaust the stack.
+// The skeleton runtime's JSON tree: one node per value, with object members looked up without
+// regard to letter case (skeleton files spell some member names in more than one way).
+// RapidJSON reads the text; its events build the tree. Nesting deeper than `Json_maxDepth`
+// fails the parse, so a hostile document cannot exhaust the stack.
 #pragma once
 
 namespace skel {
@@ -23,7 +24,7 @@ struct Json {
   Json* child;
   int type;
   int size;  // children of an array or object
-  const char* valueString;  // owned, for strings
+  const char* valueString;  // owned, for strings; zero characters in the text are dropped
   int valueInt;             // truncated toward zero, saturated at the int range
   float valueFloat;
   const char* name;  // owned member name, or null

@@ -318,7 +318,7 @@ TEST(SkelReader, TheMalformedFixturesLoadNothingOrLoseTheirAnimation) {
       {"skinned_bone_past_bones", "Skinned mesh bone index out of range in attachment: red", false},
       {"triangle_past_vertices", "Triangle index out of range in attachment: red", false},
       {"deep_nesting", "Invalid skeleton JSON: ", false},
-      {"bad_escapes", "", true},  // broken escapes and surrogates read as far as they make sense
+      {"bad_escapes", "Invalid skeleton JSON: ", false},
   };
   for (const auto& c : cases) {
     std::string error;

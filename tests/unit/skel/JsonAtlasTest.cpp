@@ -69,19 +69,32 @@ TEST(SkelJson, EscapesBecomeTheirCharacters) {
       {R"("\u00e9")", "\xC3\xA9"},
       {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
       {R"("a\tb\nc\"\\\/")", "a\tb\nc\"\\/"},
-      {R"("\q")", "q"},
-      {R"("x\udc00y")", "xy"},          // a lone low surrogate gives nothing
-      {R"("x\ud83dy")", "xy"},          // so does an unpaired high one
-      {R"("x\ud83d\u0041")", "xA"},     // and the escape after it is read on its own
-      {R"("x\u0000y")", "xy"},          // code point 0 gives nothing
-      {R"("\u00")", ""},                // a short escape ends with the text
-      {"\"unterminated", "unterminated"},
+      {R"("x\u0000y")", "xy"},  // code point 0 gives nothing: it would end the text
   };
   for (const Case& c : cases) {
     JsonPtr root(Json_create(c.text));
     ASSERT_NE(root, nullptr) << c.text;
     ASSERT_EQ(root->type, Json_String) << c.text;
     EXPECT_EQ(std::string(root->valueString), c.value) << c.text;
+  }
+}
+
+TEST(SkelJson, BrokenEscapesAndUnterminatedStringsFailAtTheString) {
+  struct Case {
+    const char* text;
+    const char* errorAt;
+  };
+  const Case cases[] = {
+      {R"(["\q"])", R"(\q"])"},
+      {R"(["x\ud83dy"])", R"(\ud83dy"])"},  // a high surrogate without its low one
+      {R"(["\u00"])", R"(\u00"])"},
+      {"[\"unterminated", ""},
+  };
+  for (const Case& c : cases) {
+    const char* error = nullptr;
+    EXPECT_EQ(JsonPtr(Json_create(c.text, &error)), nullptr) << c.text;
+    ASSERT_NE(error, nullptr) << c.text;
+    EXPECT_STREQ(error, c.errorAt) << c.text;
   }
 }
 
@@ -97,6 +110,12 @@ TEST(SkelJson, ValuesThatStartWrongFailWhereTheyStart) {
   const char* error = nullptr;
   EXPECT_EQ(Json_create(text, &error), nullptr);
   EXPECT_STREQ(error, "+2]");
+}
+
+TEST(SkelJson, TextAfterTheFirstValueIsNotRead) {
+  JsonPtr root(Json_create("\x01 {\"a\": [1, 2]} ]]} not json"));
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(Json_getItem(root.get(), "a")->size, 2);
 }
 
 TEST(SkelJson, NestingIsBoundedSoADeepDocumentFailsInsteadOfExhaustingTheStack) {

@@ -213,7 +213,8 @@ TEST_F(LabelLayoutTest, ALineHeightOfZeroOrBelowDoesNotBreakTheLayout) {
     label->setDimensions(0, 50);
     label->setLineHeight(lineHeight);
     label->getContentSize();
-    EXPECT_GE(label->getLimitShowCount(), 1) << lineHeight;
+    // Nothing is cut: the three letters and the two line breaks between them.
+    EXPECT_EQ(label->getLimitShowCount(), 5) << lineHeight;
   }
 }
 
