@@ -5,9 +5,13 @@
 // write one file, so nobody opens a device of their own.
 //
 // Which output the device uses is OpenAL's own configuration (ALSOFT_CONF, ALSOFT_DRIVERS):
-// tests run it with the null or the wave output.
+// tests run it with the null output. Tests that listen to what was played open OpenAL Soft's
+// loopback device instead (ALC_SOFT_loopback): it mixes nothing on its own time, only the
+// number of frames a caller asks `renderSamples` for, so what a test hears never depends on
+// how fast the machine is.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <AL/alc.h>
@@ -19,6 +23,13 @@ class AudioDevice {
   // A handle on the shared device, opening it when nobody holds one. Null (and logged) when
   // no device or context can be made. Any thread.
   static std::shared_ptr<AudioDevice> acquire();
+
+  // Devices opened from now on are loopback devices mixing 16-bit interleaved stereo at
+  // `sampleRate`; 0 goes back to OpenAL's configured output. Before the device opens.
+  static void useLoopback(int sampleRate);
+  // Loopback devices only: mixes the next `frames` frames into `pcm` (2 values a frame), on
+  // the calling thread. False on any other device.
+  bool renderSamples(int16_t* pcm, int frames) const;
 
   ~AudioDevice();
   AudioDevice(const AudioDevice&) = delete;
@@ -38,10 +49,12 @@ class AudioDevice {
   static void clearThreadContext();
 
  private:
-  AudioDevice(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {}
+  AudioDevice(ALCdevice* device, ALCcontext* context, bool loopback)
+      : device_(device), context_(context), loopback_(loopback) {}
 
   ALCdevice* device_;    // owned: closed by the destructor
   ALCcontext* context_;  // owned: destroyed by the destructor
+  bool loopback_;        // mixes only what renderSamples asks for
 };
 
 }  // namespace host

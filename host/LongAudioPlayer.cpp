@@ -276,7 +276,7 @@ void LongAudioPlayer::decodeLoop() {
       stream_->wantPlaying = false;
       stream_->playing = false;
       stream_->position = 0;
-      RunLoop::main().post([link = link_] {
+      RunLoop::main().postToFrame([link = link_] {
         if (link->player != nullptr) link->player->finished(true);
       });
     } else if (stream_->seekTo < 0) {

@@ -3,7 +3,7 @@
 // context (AudioDevice). It plays, pauses, stops (keeping its position, as the platform's
 // player does), seeks, loops a set number of times (-1 for ever) and has a volume. The end
 // of playback and interruptions of the audio session reach the delegate on the main thread:
-// the decode thread hands its notice to the main run loop, and nothing of the player is
+// the decode thread hands its notice to the main thread's next frame, and nothing of the player is
 // touched after it is gone.
 //
 // Everything but the decode thread's own work runs on the main thread.

@@ -34,7 +34,7 @@ void MotionManager::stopAccelerometerUpdates() {
 }
 
 void MotionManager::injectReading(const AccelerometerData& reading) {
-  RunLoop::main().post([reading] {
+  RunLoop::main().postToFrame([reading] {
     // Main thread: managers are made and destroyed here too, so the list is stable while we
     // walk a copy of it; a handler may stop or destroy another manager.
     std::vector<MotionManager*> live;

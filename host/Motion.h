@@ -1,6 +1,7 @@
 // The motion source that stands in for the platform's motion manager: accelerometer readings
 // that code (tests, or the shell's window keys) injects. A started manager hands each reading
-// to its handler on the main run loop, as the platform does on the queue that started it.
+// to its handler on the main thread's next frame (the run loop's frame queue), as the platform
+// does on the queue that started it.
 #pragma once
 
 #include <functional>
@@ -34,7 +35,7 @@ class MotionManager {
   void setAccelerometerUpdateInterval(double seconds) { updateInterval_ = seconds; }
   double accelerometerUpdateInterval() const { return updateInterval_; }
 
-  // Hands a reading to every active manager, on the main run loop (posted; thread-safe).
+  // Hands a reading to every active manager, in the main thread's next frame (thread-safe).
   static void injectReading(const AccelerometerData& reading);
 
  private:

@@ -623,7 +623,7 @@ class MovieDecoder {
 MoviePlayer::MoviePlayer(const std::string& url, MovieSourceType sourceType) : url_(url), sourceType_(sourceType) {
   std::weak_ptr<bool> alive = alive_;
   decoder_ = std::make_unique<MovieDecoder>(url, sourceType, [this, alive] {
-    RunLoop::main().post([this, alive] {
+    RunLoop::main().postToFrame([this, alive] {
       if (!alive.expired()) serviceWorker(clock().nowMicros());
     });
   });
@@ -640,7 +640,7 @@ void MoviePlayer::setDecoderCatchUp(bool on) {
 void MoviePlayer::post(const Observer& observer, MoviePlaybackState state) {
   if (!observer) return;
   std::weak_ptr<bool> alive = alive_;
-  RunLoop::main().post([alive, state, &observer] {
+  RunLoop::main().postToFrame([alive, state, &observer] {
     if (alive.expired() || !observer) return;
     // The observer may drop this player: it runs from a copy.
     const Observer call = observer;

@@ -6,8 +6,8 @@
 // streaming buffers of the shared OpenAL context. The main thread shows the picture whose time
 // has come by the host clock (`update`, called by the view once per frame) and uploads it once.
 //
-// Playback-state and playback-finished notifications reach their observers on a later turn of
-// the main run loop, carrying the state the player was in when they were posted. A source that
+// Playback-state and playback-finished notifications reach their observers in a later frame
+// (the main run loop's frame queue, as the worker's wake-ups do), carrying the state the player was in when they were posted. A source that
 // cannot be opened or decoded, or breaks off, is logged and ends stopped, never finished.
 // Everything but the worker's own work runs on the main thread.
 #pragma once

@@ -42,20 +42,42 @@ void RunLoop::postToFrame(Task task) {
   frameTasks_.push_back(std::move(task));
 }
 
-void RunLoop::runFrameTasks() {
+void RunLoop::runFrameTasks(float frameDelta) {
   // A task that runs a frame of its own (a nested scheduler update) must not run the tasks
   // after it ahead of those before it.
   if (runningFrameTasks_) return;
+  runningFrameTasks_ = true;
   {
     std::lock_guard<std::mutex> lock(frameMutex_);
-    if (frameTasks_.empty()) return;
     frameTasksRunning_.swap(frameTasks_);
   }
-  runningFrameTasks_ = true;
   // Outside the lock: a task may hand over more, which waits for the next frame.
   for (Task& task : frameTasksRunning_) task();
   frameTasksRunning_.clear();
+  runFramePolls(frameDelta);
   runningFrameTasks_ = false;
+}
+
+void RunLoop::runFramePolls(float frameDelta) {
+  if (framePolls_.empty()) return;
+  const TimerId last = nextId_ - 1;  // polls added from here on wait for the next frame
+  for (auto poll = framePolls_.begin(); poll != framePolls_.end() && poll->first <= last;) {
+    const TimerId id = poll->first;
+    // A copy: the poll may remove itself, or its owner, while it runs.
+    FramePoll call = poll->second;
+    call(frameDelta);
+    poll = framePolls_.upper_bound(id);
+  }
+}
+
+RunLoop::TimerId RunLoop::addFramePoll(FramePoll poll) {
+  const TimerId id = nextId_++;
+  framePolls_.emplace(id, std::move(poll));
+  return id;
+}
+
+void RunLoop::removeFramePoll(TimerId id) {
+  framePolls_.erase(id);
 }
 
 RunLoop::TimerId RunLoop::addTimer(int64_t dueMicros, Task fire) {

@@ -401,7 +401,9 @@ void Scheduler::update(float dt) {
   _currentTarget = nullptr;
 
   stepScriptTimers(dt);
-  runQueuedFunctions();
+  // What other threads handed to the frame, then the owners' frame polls, which get the delta
+  // this update stepped, scaled as the timers saw it.
+  host::RunLoop::main().runFrameTasks(dt);
 }
 
 void Scheduler::stepTimers(float dt) {
@@ -452,10 +454,6 @@ void Scheduler::stepScriptTimers(float dt) {
       entry->release();
     }
   }
-}
-
-void Scheduler::runQueuedFunctions() {
-  host::RunLoop::main().runFrameTasks();
 }
 
 }  // namespace gx

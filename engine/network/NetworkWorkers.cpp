@@ -9,7 +9,7 @@ namespace gx {
 namespace network {
 
 void performInMainThread(std::function<void()> function) {
-  host::RunLoop::main().post(std::move(function));
+  host::RunLoop::main().postToFrame(std::move(function));
 }
 
 void WorkerPool::submit(Job job) {

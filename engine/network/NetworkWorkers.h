@@ -2,7 +2,7 @@
 // most `maxWorkers` threads; every thread is tracked, so none outlives the engine: `shutdown`
 // (also run at exit) raises the cancel flag that the jobs' transfers watch through their
 // progress callbacks, and joins the threads. Results go to the main thread through
-// `performInMainThread`, the engine's one main-thread queue.
+// `performInMainThread`, the engine's one frame queue.
 #pragma once
 
 #include <atomic>
@@ -17,7 +17,8 @@
 namespace gx {
 namespace network {
 
-// Queues `function` to run on the main thread at its next turn. Any thread.
+// Hands `function` to the main thread's next frame, through the frame queue every thread of
+// the engine uses, so answers come in the order they were handed over. Any thread.
 void performInMainThread(std::function<void()> function);
 
 class WorkerPool {

@@ -11,9 +11,8 @@
 #include <libwebsockets.h>
 
 #include "base/ConsoleLog.h"
-#include "base/Director.h"
-#include "base/Scheduler.h"
 #include "host/HttpTransfer.h"
+#include "host/RunLoop.h"
 
 namespace gx {
 namespace network {
@@ -482,11 +481,7 @@ void WebSocket::onWritable(lws* connection) {
 // =============================================================================================
 
 WsThreadHelper::WsThreadHelper() {
-  _scheduler = Director::getInstance()->getScheduler();
-  if (_scheduler != nullptr) {
-    _scheduler->retain();
-    _scheduler->scheduleUpdate(this, 0, false);
-  }
+  _framePoll = host::RunLoop::main().addFramePoll([this](float dt) { update(dt); });
 }
 
 WsThreadHelper::~WsThreadHelper() {
@@ -552,10 +547,9 @@ void WsThreadHelper::update(float) {
 }
 
 void WsThreadHelper::unscheduleUpdate() {
-  if (_scheduler == nullptr) return;
-  _scheduler->unscheduleAllForTarget(this);
-  _scheduler->release();
-  _scheduler = nullptr;
+  if (_framePoll == 0) return;
+  host::RunLoop::main().removeFramePoll(_framePoll);
+  _framePoll = 0;
 }
 
 }  // namespace network

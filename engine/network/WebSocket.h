@@ -30,9 +30,6 @@ struct lws_context;
 struct lws_protocols;
 
 namespace gx {
-
-class Scheduler;
-
 namespace network {
 
 class WsThreadHelper;
@@ -87,7 +84,7 @@ class WebSocket {
   WebSocket& operator=(const WebSocket&) = delete;
 
   // Parses the URL, builds the protocol table ("default-protocol" when `protocols` is null or
-  // empty), schedules the main-thread pump and starts the network thread, which connects.
+  // empty), starts the main-thread pump and the network thread, which connects.
   // Returns before any connecting is done; always true.
   bool init(const Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols = nullptr);
 
@@ -187,10 +184,10 @@ struct WsMessage {
 // The two lists between the threads, the network thread itself and the main-thread pump.
 class WsThreadHelper : public Ref {
  public:
-  // Schedules `update` on the director's scheduler at priority 0 (the scheduler is retained
-  // until the helper goes, so a scheduler swapped out meanwhile is still the one unscheduled).
+  // Starts the pump: `update` is polled by every frame (the main run loop's frame polls), so
+  // a script that swaps or clears the director's scheduler does not stop it.
   WsThreadHelper();
-  // Unschedules the pump, joins the thread when it still runs and frees both lists.
+  // Stops the pump, joins the thread when it still runs and frees both lists.
   ~WsThreadHelper() override;
 
   bool createThread(WebSocket& socket);
@@ -223,7 +220,7 @@ class WsThreadHelper : public Ref {
   std::thread _thread;
   WebSocket* _socket = nullptr;
   bool _quitRequested = false;  // network thread only
-  Scheduler* _scheduler = nullptr;  // retained while the pump may be scheduled on it
+  uint64_t _framePoll = 0;      // the pump's frame poll; 0 once stopped (main thread)
 };
 
 }  // namespace network

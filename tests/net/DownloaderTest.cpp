@@ -50,15 +50,15 @@ template <typename Done>
 void runMainThreadUntil(Done done, int seconds = 30) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done() && std::chrono::steady_clock::now() < deadline) {
-    host::RunLoop::main().runOnce();
+    host::RunLoop::main().runFrameTasks();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
-// Drains what workers posted after they went idle.
+// Runs what workers handed to the frame before they went idle.
 void settle() {
   gx::network::downloadWorkers().waitIdle(30000);
-  for (int i = 0; i < 5; ++i) host::RunLoop::main().runOnce();
+  for (int i = 0; i < 5; ++i) host::RunLoop::main().runFrameTasks();
 }
 
 class DownloaderTest : public ::testing::Test {

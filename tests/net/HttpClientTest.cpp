@@ -33,12 +33,14 @@ struct Answer {
   std::string error;
 };
 
-// Turns the main thread's loop until `done` or 20 s passed.
+// Turns the main thread's loop and runs what workers handed to its frame until `done` or 20 s
+// passed.
 template <typename Done>
 void runMainThreadUntil(Done done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!done() && std::chrono::steady_clock::now() < deadline) {
     host::RunLoop::main().runOnce();
+    host::RunLoop::main().runFrameTasks();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
@@ -110,7 +112,7 @@ class HttpClientTest : public ::testing::Test {
   void TearDown() override {
     HttpClient::destroyInstance();
     host::setStandardAnchorsFile("");
-    host::RunLoop::main().runOnce();
+    host::RunLoop::main().runFrameTasks();
   }
 };
 

@@ -155,7 +155,7 @@ TEST(HttpCookie, TheClientStoresAServerCookieAndSendsItToThatHostOnly) {
     client->sendImmediate(request);
     request->release();
     for (int turn = 0; turn < 2000 && !done; ++turn) {
-      host::RunLoop::main().runOnce();
+      host::RunLoop::main().runFrameTasks();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return body;

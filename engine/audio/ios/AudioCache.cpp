@@ -1,8 +1,8 @@
 #include "audio/ios/AudioCache.h"
 
-#include <cstdio>
 #include <utility>
 
+#include "base/ConsoleLog.h"
 #include "host/AudioDecoder.h"
 
 namespace gx::experimental {
@@ -84,7 +84,7 @@ void AudioCache::readDataTask() {
 bool AudioCache::decode() {
   host::AudioDecoder decoder;
   if (!decoder.open(_fileFullPath)) {
-    printf("%s: %s\n", kReadSignature, refusalMessage(decoder.refusal()));
+    log("%s: %s", kReadSignature, refusalMessage(decoder.refusal()));
     return false;
   }
   _channels = decoder.channels();
@@ -141,7 +141,7 @@ bool AudioCache::decodeStatic(host::AudioDecoder& decoder) {
   alGenBuffers(1, &_alBufferId);
   ALenum error = alGetError();
   if (error != AL_NO_ERROR) {
-    printf("%s: attaching audio to buffer fail: %x\n", kReadSignature, error);
+    log("%s: attaching audio to buffer fail: %x", kReadSignature, error);
     return false;
   }
   // OpenAL copies the samples: the decoded block is not kept.
@@ -149,7 +149,7 @@ bool AudioCache::decodeStatic(host::AudioDecoder& decoder) {
   error = alGetError();
   std::vector<int16_t>().swap(_pcmData);
   if (error != AL_NO_ERROR) {
-    printf("%s: attaching audio to buffer fail: %x\n", kReadSignature, error);
+    log("%s: attaching audio to buffer fail: %x", kReadSignature, error);
     alDeleteBuffers(1, &_alBufferId);
     return false;
   }

@@ -1,13 +1,11 @@
 #include "audio/ios/AudioEngineImpl.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "audio/AudioEngine.h"
 #include "audio/ios/AudioCache.h"
 #include "audio/ios/AudioPlayer.h"
-#include "base/Director.h"
-#include "base/Scheduler.h"
+#include "base/ConsoleLog.h"
 #include "host/AudioDevice.h"
 #include "host/RunLoop.h"
 #include "platform/FileUtils.h"
@@ -109,10 +107,7 @@ AudioEngineImpl::~AudioEngineImpl() {
   }
   for (auto& entry : _audioCaches) entry.second->cancel();
   _audioCaches.clear();
-  {
-    std::lock_guard<std::mutex> lock(_threadMutex);
-    _toRemoveCaches.clear();
-  }
+  _toRemoveCaches.clear();
   // The workers end before the device may close: a cancelled decode still lets its buffer go.
   if (_threadPool) _threadPool->destroy();
   _threadPool.reset();
@@ -126,7 +121,7 @@ bool AudioEngineImpl::init() {
   alGenSources(kMaxSources, _alSources.data());
   const ALenum error = alGetError();
   if (error != AL_NO_ERROR) {
-    printf("%s:generating sources fail! error = %x\n", "bool gx::experimental::AudioEngineImpl::init()", error);
+    log("%s:generating sources fail! error = %x", "bool gx::experimental::AudioEngineImpl::init()", error);
     return false;
   }
   _sourcesGenerated = true;
@@ -192,7 +187,6 @@ std::function<void()> AudioEngineImpl::startCallback(const std::shared_ptr<Audio
 
 void AudioEngineImpl::_play2d(const std::shared_ptr<AudioCache>& cache, int audioID) {
   if (!cache->isReady()) {
-    std::lock_guard<std::mutex> lock(_threadMutex);
     _toRemoveCaches.push_back(cache);
     _toRemoveAudioIDs.push_back(audioID);
     return;
@@ -203,33 +197,38 @@ void AudioEngineImpl::_play2d(const std::shared_ptr<AudioCache>& cache, int audi
   if (started->play2d(cache)) {
     AudioEngine::_audioIDInfoMap[audioID].state = AudioEngine::AudioState::PLAYING;
   } else {
-    std::lock_guard<std::mutex> lock(_threadMutex);
     _toRemoveAudioIDs.push_back(audioID);
   }
 }
 
+// The update is polled by the frame, on the frame's clock, not put on a scheduler: a script
+// may swap or clear the director's scheduler while instances play, and their ends must still
+// be noticed.
 void AudioEngineImpl::scheduleUpdate() {
   if (!_lazyInitLoop) return;
   _lazyInitLoop = false;
-  Director::getInstance()->getScheduler()->schedule(GX_SCHEDULE_SELECTOR(AudioEngineImpl::update), this,
-                                                   kUpdateInterval, false);
+  _sinceUpdate = 0;
+  _updatePoll = host::RunLoop::main().addFramePoll([this](float frameDelta) {
+    _sinceUpdate += frameDelta;
+    if (_sinceUpdate < kUpdateInterval) return;
+    const float elapsed = _sinceUpdate;
+    _sinceUpdate = 0;
+    update(elapsed);
+  });
 }
 
 void AudioEngineImpl::unscheduleUpdate() {
   if (_lazyInitLoop) return;
   _lazyInitLoop = true;
-  if (Director* director = Director::getInstanceIfCreated())
-    director->getScheduler()->unschedule(GX_SCHEDULE_SELECTOR(AudioEngineImpl::update), this);
+  host::RunLoop::main().removeFramePoll(_updatePoll);
+  _updatePoll = 0;
 }
 
 void AudioEngineImpl::update(float) {
   std::vector<int> ended;
   std::vector<std::shared_ptr<AudioCache>> failedCaches;
-  if (_threadMutex.try_lock()) {
-    ended.swap(_toRemoveAudioIDs);
-    failedCaches.swap(_toRemoveCaches);
-    _threadMutex.unlock();
-  }
+  ended.swap(_toRemoveAudioIDs);
+  failedCaches.swap(_toRemoveCaches);
   // A failed decode is dropped, so a later play2d of the path reads it again.
   for (const std::shared_ptr<AudioCache>& failed : failedCaches) {
     for (auto it = _audioCaches.begin(); it != _audioCaches.end(); ++it) {
@@ -305,7 +304,7 @@ void AudioEngineImpl::setVolume(int audioID, float volume) {
   alSourcef(target->_alSource, AL_GAIN, volume);
   const ALenum error = alGetError();
   if (error != AL_NO_ERROR)
-    printf("%s: audio id = %d, error = %x\n", "void gx::experimental::AudioEngineImpl::setVolume(int, float)",
+    log("%s: audio id = %d, error = %x", "void gx::experimental::AudioEngineImpl::setVolume(int, float)",
            audioID, error);
 }
 
@@ -325,7 +324,7 @@ void AudioEngineImpl::setLoop(int audioID, bool loop) {
   alSourcei(target->_alSource, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   const ALenum error = alGetError();
   if (error != AL_NO_ERROR)
-    printf("%s: audio id = %d, error = %x\n", "void gx::experimental::AudioEngineImpl::setLoop(int, bool)",
+    log("%s: audio id = %d, error = %x", "void gx::experimental::AudioEngineImpl::setLoop(int, bool)",
            audioID, error);
 }
 
@@ -336,7 +335,7 @@ bool AudioEngineImpl::pause(int audioID) {
   alSourcePause(target->_alSource);
   const ALenum error = alGetError();
   if (error == AL_NO_ERROR) return true;
-  printf("%s: audio id = %d, error = %x\n", "bool gx::experimental::AudioEngineImpl::pause(int)", audioID, error);
+  log("%s: audio id = %d, error = %x", "bool gx::experimental::AudioEngineImpl::pause(int)", audioID, error);
   return false;
 }
 
@@ -347,7 +346,7 @@ bool AudioEngineImpl::resume(int audioID) {
   alSourcePlay(target->_alSource);
   const ALenum error = alGetError();
   if (error == AL_NO_ERROR) return true;
-  printf("%s: audio id = %d, error = %x\n", "bool gx::experimental::AudioEngineImpl::resume(int)", audioID, error);
+  log("%s: audio id = %d, error = %x", "bool gx::experimental::AudioEngineImpl::resume(int)", audioID, error);
   return false;
 }
 
@@ -361,7 +360,7 @@ bool AudioEngineImpl::stop(int audioID) {
     alSourceStop(source);
     const ALenum error = alGetError();
     if (error != AL_NO_ERROR) {
-      printf("%s: audio id = %d, error = %x\n", "bool gx::experimental::AudioEngineImpl::stop(int)", audioID, error);
+      log("%s: audio id = %d, error = %x", "bool gx::experimental::AudioEngineImpl::stop(int)", audioID, error);
       stopped = false;
     }
   }
@@ -396,7 +395,7 @@ float AudioEngineImpl::getCurrentTime(int audioID) {
   alGetSourcef(target->_alSource, AL_SEC_OFFSET, &seconds);
   const ALenum error = alGetError();
   if (error != AL_NO_ERROR)
-    printf("%s, audio id:%d,error code:%x", "float gx::experimental::AudioEngineImpl::getCurrentTime(int)", audioID,
+    log("%s, audio id:%d,error code:%x", "float gx::experimental::AudioEngineImpl::getCurrentTime(int)", audioID,
            error);
   return seconds;
 }
@@ -409,14 +408,14 @@ bool AudioEngineImpl::setCurrentTime(int audioID, float time) {
   const AudioCache& cache = *target->_audioCache;
   if (cache._bytesOfRead != cache._dataSize &&
       static_cast<double>(time) * cache._sampleRate * cache._bytesPerFrame > static_cast<double>(cache._bytesOfRead)) {
-    printf("%s: audio id = %d\n", kSignature, audioID);
+    log("%s: audio id = %d", kSignature, audioID);
     return false;
   }
   alGetError();
   alSourcef(target->_alSource, AL_SEC_OFFSET, time);
   const ALenum error = alGetError();
   if (error != AL_NO_ERROR) {
-    printf("%s: audio id = %d, error = %x\n", kSignature, audioID, error);
+    log("%s: audio id = %d, error = %x", kSignature, audioID, error);
     return false;
   }
   return true;

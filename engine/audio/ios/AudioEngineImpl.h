@@ -3,7 +3,7 @@
 // workers that decode. Starting an instance never waits for a decode: the file is read on a
 // worker and the instance starts when its cache is ready. A start that the worker reaches is
 // handed to the main thread through the frame queue, so the player and instance tables are
-// only ever touched there. A periodic update (20 Hz while instances live) ends the instances
+// only ever touched there. A periodic update (20 Hz of frame time while instances live, polled by the frame) ends the instances
 // whose sources stopped by themselves and runs their finish callbacks.
 #pragma once
 
@@ -110,10 +110,13 @@ class AudioEngineImpl : public Ref {
   std::unordered_map<ALuint, bool> _alSourceUsed;  // true while an instance holds the source
   std::unordered_map<std::string, std::shared_ptr<AudioCache>> _audioCaches;  // by path as given
   std::unordered_map<int, std::unique_ptr<AudioPlayer>> _audioPlayers;        // by id
-  std::mutex _threadMutex;  // guards the two pending lists
+  // Filled by the starts (main thread, from the frame queue), emptied by the next update. No
+  // lock: nothing else touches them.
   std::vector<std::shared_ptr<AudioCache>> _toRemoveCaches;  // caches whose decode failed
   std::vector<int> _toRemoveAudioIDs;                        // instances that could not start
-  bool _lazyInitLoop = true;  // true while update is not scheduled
+  bool _lazyInitLoop = true;  // true while update is not polled
+  uint64_t _updatePoll = 0;   // the update's frame poll while instances live
+  float _sinceUpdate = 0;     // frame time since the last update
   int _currentAudioID = 0;    // the id the next play2d hands out
   // Outlived by nothing the main thread's queue holds: a start posted for a destroyed engine
   // finds it expired.

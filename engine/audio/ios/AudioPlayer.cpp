@@ -1,10 +1,10 @@
 #include "audio/ios/AudioPlayer.h"
 
 #include <chrono>
-#include <cstdio>
 #include <vector>
 
 #include "audio/ios/AudioCache.h"
+#include "base/ConsoleLog.h"
 #include "host/AudioDecoder.h"
 
 namespace gx::experimental {
@@ -40,7 +40,7 @@ bool AudioPlayer::play2d(const std::shared_ptr<AudioCache>& cache) {
     alGenBuffers(static_cast<ALsizei>(_bufferIds.size()), _bufferIds.data());
     const ALenum error = alGetError();
     if (error != AL_NO_ERROR) {
-      printf("%s:alGenBuffers error code:%x", kSignature, error);
+      log("%s:alGenBuffers error code:%x", kSignature, error);
       _streamingSource = false;
       return false;
     }
@@ -68,7 +68,7 @@ bool AudioPlayer::play2d(const std::shared_ptr<AudioCache>& cache) {
   _ready = true;
   const ALenum error = alGetError();
   if (error != AL_NO_ERROR) {
-    printf("%s:alSourcePlay error code:%x\n", kSignature, error);
+    log("%s:alSourcePlay error code:%x", kSignature, error);
     return false;
   }
   return true;
@@ -79,7 +79,7 @@ void AudioPlayer::rotateBufferThread(int64_t offsetFrame) {
   const AudioCache& cache = *_audioCache;
   host::AudioDecoder decoder;
   if (!decoder.open(cache._fileFullPath) || decoder.channels() != cache._channels) {
-    printf("%s: ExtAudioFileOpenURL FAILED, Error = %ld\n", kSignature, -1l);
+    log("%s: ExtAudioFileOpenURL FAILED, Error = %ld", kSignature, -1l);
     std::lock_guard<std::mutex> lock(_sleepMutex);
     _exitThread = true;
     return;
@@ -95,6 +95,12 @@ void AudioPlayer::rotateBufferThread(int64_t offsetFrame) {
       ALint processed = 0;
       alGetSourcei(_alSource, AL_BUFFERS_PROCESSED, &processed);
       while (processed-- > 0) {
+        if (_fileEnded) {
+          // Past the file's end: a played buffer only leaves the queue.
+          ALuint buffer = 0;
+          alSourceUnqueueBuffers(_alSource, 1, &buffer);
+          continue;
+        }
         if (_timeDirty) {
           _timeDirty = false;
           decoder.seek(static_cast<int64_t>(static_cast<double>(_currentTime) * cache._sampleRate));
@@ -105,9 +111,13 @@ void AudioPlayer::rotateBufferThread(int64_t offsetFrame) {
         int64_t frames = decoder.readFrames(block.data(), cache._queBufferFrames);
         if (frames <= 0) {
           if (!_streamLoop) {
-            // What is queued plays out; the source then stops by itself.
-            _exitThread = true;
-            break;
+            // What is queued plays out; the source then stops by itself. Until it does, the
+            // buffers it played leave its queue as before, so the queue holds only what is
+            // still to be heard.
+            _fileEnded = true;
+            ALuint buffer = 0;
+            alSourceUnqueueBuffers(_alSource, 1, &buffer);
+            continue;
           }
           decoder.seek(0);
           frames = decoder.readFrames(block.data(), cache._queBufferFrames);
@@ -118,13 +128,15 @@ void AudioPlayer::rotateBufferThread(int64_t offsetFrame) {
                      cache._sampleRate);
         alSourceQueueBuffers(_alSource, 1, &buffer);
       }
+    } else if (_fileEnded && state == AL_STOPPED) {
+      break;  // played out
     }
     if (!_exitThread) _sleepCondition.wait_for(lock, std::chrono::milliseconds(kStreamWaitMilliseconds));
   }
 }
 
 bool AudioPlayer::streamEnded() {
-  return _exitThread;
+  return _exitThread || _fileEnded;
 }
 
 bool AudioPlayer::setLoop(bool loop) {

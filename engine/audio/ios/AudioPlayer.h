@@ -33,7 +33,7 @@ class AudioPlayer {
 
   // Starts the source on a ready cache; false (written) when OpenAL refuses.
   bool play2d(const std::shared_ptr<AudioCache>& cache);
-  // A stream's loop flag and position; false once its thread has ended. `setTime` refuses
+  // A stream's loop flag and position; false once its file ended (without loop) or its thread. `setTime` refuses
   // times outside [0, duration).
   bool setLoop(bool loop);
   bool setTime(float time);
@@ -56,7 +56,8 @@ class AudioPlayer {
   std::thread _rotateBufferThread;
   std::mutex _sleepMutex;  // guards the fields below it and carries the wake-ups
   std::condition_variable _sleepCondition;
-  bool _exitThread = false;  // ends the streaming thread (it sets it itself at the file's end)
+  bool _exitThread = false;  // ends the streaming thread (it sets it itself when it cannot read)
+  bool _fileEnded = false;   // a stream without loop read its last frame; the queue plays out
   bool _streamLoop = false;
   bool _timeDirty = false;    // `_currentTime` waits to be applied by the next refill
   float _currentTime = 0.0f;  // seconds

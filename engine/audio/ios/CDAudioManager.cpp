@@ -90,7 +90,7 @@ CDAudioManager* CDAudioManager::sharedManagerCreating(bool onMainThread) {
     if (onMainThread) {
       host::NotificationCenter::defaultCenter().post(kCDN_AudioManagerInitialised);
     } else {
-      host::RunLoop::main().post(
+      host::RunLoop::main().postToFrame(
           [] { host::NotificationCenter::defaultCenter().post(kCDN_AudioManagerInitialised); });
     }
   }
@@ -347,10 +347,7 @@ void CDAudioManager::audioSessionResumed() {
   // thread: the frame goes on meanwhile.
   if (!audioSessionSetActive(true)) {
     activationRetriesLeft_ = kActivationRetries;
-    if (retryScheduler_ == nullptr) {
-      retryScheduler_ = gx::Director::getInstance()->getScheduler();
-      retryScheduler_->retain();
-    }
+    followCurrentScheduler();
     retryScheduler_->schedule(GX_SCHEDULE_SELECTOR(CDAudioManager::retrySessionActivation), this,
                               kActivationRetryInterval, kActivationRetries - 1, kActivationRetryInterval,
                               false);
@@ -359,6 +356,20 @@ void CDAudioManager::audioSessionResumed() {
     alcMakeContextCurrent(soundEngine_->openALContext());
     alGetError();
   }
+}
+
+// The retries run on the director's scheduler of the moment they begin: a script may have
+// replaced the one an earlier interruption used, which then runs no more frames. Retries still
+// pending there are taken off it.
+void CDAudioManager::followCurrentScheduler() {
+  gx::Scheduler* current = gx::Director::getInstance()->getScheduler();
+  if (current == retryScheduler_) return;
+  current->retain();
+  if (retryScheduler_ != nullptr) {
+    retryScheduler_->unschedule(GX_SCHEDULE_SELECTOR(CDAudioManager::retrySessionActivation), this);
+    retryScheduler_->release();
+  }
+  retryScheduler_ = current;
 }
 
 void CDAudioManager::retrySessionActivation(float /*dt*/) {

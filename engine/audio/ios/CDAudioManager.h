@@ -175,6 +175,8 @@ class CDAudioManager : public gx::Ref,
   explicit CDAudioManager(int mode);
   ~CDAudioManager() override;
   void retrySessionActivation(float dt);
+  // Moves the retries to the director's current scheduler when it changed.
+  void followCurrentScheduler();
 
   CDSoundEngine* soundEngine_ = nullptr;                 // owned (retained)
   CDLongAudioSource* backgroundMusic_ = nullptr;         // channel 0, owned through the channels

@@ -93,7 +93,7 @@ bool CDSoundEngine::loadBuffer(int soundId, const std::string& filePath) {
 void CDSoundEngine::loadBuffersAsynchronously(std::vector<CDBufferLoadRequest> loadRequests) {
   setAsynchLoadProgress(0.0f);
   // The thread touches the engine's buffer table (under its lock) and the progress, nothing
-  // else; the engine joins it before it goes. The notice goes to the main thread.
+  // else; the engine joins it before it goes. The notice goes to the main thread's next frame.
   loaders_.emplace_back([this, requests = std::move(loadRequests)] {
     setAsynchLoadProgress(0.0f);
     float progress = 0.0f;
@@ -103,7 +103,7 @@ void CDSoundEngine::loadBuffersAsynchronously(std::vector<CDBufferLoadRequest> l
       setAsynchLoadProgress(progress);
     }
     setAsynchLoadProgress(1.0f);
-    host::RunLoop::main().post(
+    host::RunLoop::main().postToFrame(
         [] { host::NotificationCenter::defaultCenter().post(kCDN_AsynchLoadComplete); });
   });
 }

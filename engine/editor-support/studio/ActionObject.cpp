@@ -89,6 +89,7 @@ void ActionObject::removeActionNode(ActionNode* node) {
 
 void ActionObject::play() {
   stop();
+  followCurrentScheduler();
   updateToFrameByTime(0.0f);
   for (ActionNode* node : _actionNodeList) node->playAction();
   _bPlaying = true;
@@ -96,6 +97,17 @@ void ActionObject::play() {
     _pScheduler->schedule(static_cast<gx::SEL_SCHEDULE>(&ActionObject::simulationActionUpdate), this, 0.0f,
                           false);
   }
+}
+
+// Each run checks on the director's scheduler of the moment it starts: a script may have
+// replaced the one this object was made under, which then runs no more frames. `stop` has
+// taken the check off the old one.
+void ActionObject::followCurrentScheduler() {
+  gx::Scheduler* current = gx::Director::getInstance()->getScheduler();
+  if (current == _pScheduler) return;
+  if (current != nullptr) current->retain();
+  if (_pScheduler != nullptr) _pScheduler->release();
+  _pScheduler = current;
 }
 
 void ActionObject::play(gx::CallFunc* func) {

@@ -55,6 +55,9 @@ class ActionObject : public gx::Ref {
   void simulationActionUpdate(float dt);
 
  private:
+  // Takes the director's current scheduler for the completion check (at each play).
+  void followCurrentScheduler();
+
   // Reads one track record through `init`, gives it the unit time and files it.
   template <class Init>
   void addTrack(Init init, float& longestSpan);

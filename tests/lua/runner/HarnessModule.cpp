@@ -26,8 +26,8 @@ LuaHarness& harness() {
   return *LuaHarness::current();
 }
 
-// frames(n): runs n frames of the director on the fixed clock, delivering what was posted
-// to the main run loop (accelerometer readings) before each.
+// frames(n): runs n frames of the director on the fixed clock, each after a turn of the main
+// run loop, as the shell runs them.
 int frames(lua_State* L) {
   const int count = static_cast<int>(luaL_optinteger(L, 1, 1));
   for (int i = 0; i < count; ++i) {
@@ -149,11 +149,11 @@ int keyboardShown(lua_State* L) {
 }
 
 // accelerate(x, y, z, timestamp): an accelerometer reading from the motion source, delivered
-// on the main run loop.
+// where the next frame delivers it (the frame queue), before the call returns.
 int accelerate(lua_State* L) {
   host::MotionManager::injectReading(
       {luaL_checknumber(L, 1), luaL_checknumber(L, 2), luaL_checknumber(L, 3), luaL_optnumber(L, 4, 0)});
-  host::RunLoop::main().runOnce();
+  host::RunLoop::main().runFrameTasks();
   return 0;
 }
 

@@ -75,7 +75,8 @@ lua_State* LuaHarness::state() const {
 
 void LuaHarness::stepFrames(int count) {
   for (int i = 0; i < count; ++i) {
-    // What workers handed to the main thread arrives between frames, as in the shell.
+    // A turn of the main run loop between frames, as in the shell; what workers handed to the
+    // main thread arrives inside the frame.
     host::RunLoop::main().runOnce();
     scene_->drawFrame();
   }

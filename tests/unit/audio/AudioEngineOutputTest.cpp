@@ -1,11 +1,13 @@
-// What the id-based engine plays, as OpenAL's wave output writes it: a static sound's level,
+// What the id-based engine plays, mixed by OpenAL's loopback device: a static sound's level,
 // a stream that loses no frame at its block boundaries, a looping and a non-looping stream,
 // a position set on a static sound and on a stream. Streams are files of a fraction of a
-// second under a lowered streaming threshold, since the output renders in real time. The
-// checks read the shape of the samples (steps, turns, levels), never when they came.
+// second under a lowered streaming threshold. Each case asks for a stated length of sound
+// and runs frames of the scheduler between its chunks, so what it hears is the same on a fast
+// and on a loaded machine; the checks read the shape of the samples (steps, turns, levels).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "AudioTestSupport.h"
 #include "audio/AudioEngine.h"
 #include "audio/ios/AudioCache.h"
+#include "base/Director.h"
+#include "base/Scheduler.h"
 #include "platform/FileUtils.h"
 #include "support/TestData.h"
 
@@ -42,33 +46,36 @@ constexpr double kCentreGain = 0.596;
 class AudioEngineOutput : public ::testing::Test {
  protected:
   void SetUp() override {
-    output = gxtest::useWaveAudioOutput(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    gxtest::useLoopbackAudioOutput();
+    listener = std::make_unique<gxtest::Listener>();
+    ASSERT_TRUE(listener->ok()) << "no loopback device";
     gx::FileUtils::getInstance()->addSearchPath(gxtest::dataPath("audio"));
   }
   void TearDown() override {
     AudioEngine::end();
+    listener.reset();
     AudioCache::setStreamingThresholdForTesting(AudioCache::kStreamingThreshold);
     gx::FileUtils::destroyInstance();
   }
 
-  // Ends the engine, which closes the device and completes the file, and reads the left side
-  // as 16-bit steps.
-  std::vector<int> heard() {
-    AudioEngine::end();
-    const gxtest::Samples samples = gxtest::readWaveSamples(output);
-    EXPECT_EQ(samples.channels, 2);
-    EXPECT_EQ(samples.rate, 44100);
+  // The left side of what was heard so far, as 16-bit steps.
+  std::vector<int> heard() const {
+    const gxtest::Samples& samples = listener->heard();
     std::vector<int> left(samples.frames());
     for (size_t i = 0; i < left.size(); ++i) left[i] = static_cast<int>(std::lround(samples.at(i, 0) * 32768.0f));
     return left;
   }
   static bool ended(int id) { return AudioEngine::getState(id) == State::ERROR; }
   static bool playing(int id) { return AudioEngine::getState(id) == State::PLAYING; }
-  // Lets the instance play to its end (its finish has run), then the output write a little
-  // silence after it.
-  static void playOut(int id) {
-    ASSERT_TRUE(gxtest::framesUntil([&] { return ended(id); }));
-    gxtest::sleepMilliseconds(150);
+  // One frame of the engine's scheduler: its update and what threads handed to the frame.
+  static void frame() { gx::Director::getInstance()->getScheduler()->update(0.05f); }
+  // Starts: the decode runs on a worker, the start comes through a frame.
+  static void startPlaying(int id) { ASSERT_TRUE(gxtest::framesUntil([&] { return playing(id); })); }
+  // Plays the instance to its end (its finish has run), then 0.15 s of silence after it.
+  void playOut(int id) {
+    startPlaying(id);
+    ASSERT_TRUE(listener->listenUntil([&] { return ended(id); }, frame));
+    listener->listen(0.15);
   }
   // The frames between the first and the last non-zero sample.
   static std::vector<int> sounding(const std::vector<int>& left) {
@@ -105,7 +112,7 @@ class AudioEngineOutput : public ::testing::Test {
     EXPECT_EQ(bad, 0u);
   }
 
-  std::string output;
+  std::unique_ptr<gxtest::Listener> listener;
 };
 
 TEST_F(AudioEngineOutput, HalfTheVolumeHalvesTheLevel) {
@@ -113,7 +120,7 @@ TEST_F(AudioEngineOutput, HalfTheVolumeHalvesTheLevel) {
   playOut(loud);
   const int quiet = AudioEngine::play2d("sine_1k_mono16.wav", false, 0.5f);
   playOut(quiet);
-  const gxtest::Samples samples = gxtest::readWaveSamples((AudioEngine::end(), output));
+  const gxtest::Samples& samples = listener->heard();
   const auto sounds = gxtest::soundingStretches(samples, kLoud / 4, kGap);
   ASSERT_EQ(sounds.size(), 2u);
   const float full = gxtest::peak(samples, 0, sounds[0].first, sounds[0].second);
@@ -158,11 +165,11 @@ TEST_F(AudioEngineOutput, AStreamLosesNoFrameAtItsBlockBoundaries) {
 TEST_F(AudioEngineOutput, ALoopingStreamStartsAgainFromItsFirstFrame) {
   AudioCache::setStreamingThresholdForTesting(16384);
   const int id = AudioEngine::play2d(kTriangle, true);
-  ASSERT_TRUE(gxtest::framesUntil([&] { return playing(id); }));
-  // More than two rounds of the triangle (0.68 s each), with room for a late output thread.
-  gxtest::sleepMilliseconds(2200);
+  startPlaying(id);
+  // More than two rounds of the triangle (0.68 s each).
+  listener->listen(1.6);
   AudioEngine::stop(id);
-  gxtest::sleepMilliseconds(100);
+  listener->listen(0.1);
   const std::vector<int> wave = sounding(heard());
   ASSERT_GT(wave.size(), static_cast<size_t>(2 * kTriangleFrames));
   // Turns at the top of each round and at the bottom where it starts again, exactly a half
@@ -178,8 +185,8 @@ TEST_F(AudioEngineOutput, ANonLoopingStreamPlaysOnceThenIsSilent) {
   AudioCache::setStreamingThresholdForTesting(16384);
   const int id = AudioEngine::play2d(kTriangle);
   playOut(id);
-  gxtest::sleepMilliseconds(300);
-  const gxtest::Samples samples = gxtest::readWaveSamples((AudioEngine::end(), output));
+  listener->listen(0.3);
+  const gxtest::Samples& samples = listener->heard();
   const auto sounds = gxtest::soundingStretches(samples, kLoud, kGap);
   // One triangle (loud except around its zero crossings, which the gap bridges), then silence.
   ASSERT_GE(sounds.size(), 1u);
@@ -191,7 +198,7 @@ TEST_F(AudioEngineOutput, ANonLoopingStreamPlaysOnceThenIsSilent) {
 // triangle (the output may have reached the source before or after the move).
 TEST_F(AudioEngineOutput, SetCurrentTimeOnAStaticSoundMovesTheOutput) {
   const int id = AudioEngine::play2d(kTriangle);
-  ASSERT_TRUE(gxtest::framesUntil([&] { return playing(id); }));
+  startPlaying(id);
   ASSERT_TRUE(AudioEngine::setCurrentTime(id, 0.5f));
   playOut(id);
   const std::vector<int> wave = sounding(heard());
@@ -213,11 +220,11 @@ TEST_F(AudioEngineOutput, AStreamGoesOnFromTheTimeSetAtItsNextRefill) {
   AudioCache::setStreamingThresholdForTesting(16384);
   // Looping: the stream's thread is still reading whenever the time is set.
   const int id = AudioEngine::play2d(kTriangle, true);
-  ASSERT_TRUE(gxtest::framesUntil([&] { return playing(id); }));
+  startPlaying(id);
   ASSERT_TRUE(AudioEngine::setCurrentTime(id, 0.5f));
-  gxtest::sleepMilliseconds(700);
+  listener->listen(0.7);
   AudioEngine::stop(id);
-  gxtest::sleepMilliseconds(100);
+  listener->listen(0.1);
   const std::vector<int> wave = sounding(heard());
   constexpr size_t kEdge = 128;
   ASSERT_GT(wave.size(), 2 * kEdge);

@@ -8,12 +8,16 @@
 #include <fstream>
 #include <thread>
 
+#include <AL/al.h>
+#include <AL/alc.h>
+
 #include "audio/SimpleAudioEngine.h"
 #include "audio/ios/AudioCache.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "base/Scheduler.h"
 #include "host/AudioDecoder.h"
+#include "host/AudioDevice.h"
 #include "host/AudioSession.h"
 #include "platform/FileUtils.h"
 #include "support/TestData.h"
@@ -38,6 +42,55 @@ void writeConfig(const std::string& name, const std::string& text) {
   unsetenv("ALSOFT_DRIVERS");
 }
 
+constexpr int kLoopbackRate = 44100;
+constexpr int kChunkFrames = 441;  // 10 ms: less than any stream keeps queued
+
+struct SourceState {
+  ALint type = AL_UNDETERMINED;
+  ALint state = AL_INITIAL;
+  ALint queued = 0;
+  ALint processed = 0;
+};
+
+// Whether some source of the current context is in a state `matches` takes.
+bool anySource(const std::function<bool(const SourceState&)>& matches) {
+  // No current context (an interruption took it): nothing to look at.
+  if (alcGetCurrentContext() == nullptr) return false;
+  // Source names are small numbers; every source the engines made lies below this.
+  for (ALuint name = 1; name < 2048; ++name) {
+    if (!alIsSource(name)) continue;
+    SourceState source;
+    alGetSourcei(name, AL_SOURCE_TYPE, &source.type);
+    alGetSourcei(name, AL_SOURCE_STATE, &source.state);
+    alGetSourcei(name, AL_BUFFERS_QUEUED, &source.queued);
+    alGetSourcei(name, AL_BUFFERS_PROCESSED, &source.processed);
+    if (matches(source)) return true;
+  }
+  return false;
+}
+
+// Waits until `condition` holds: an event of another thread, bounded by 10 s for a stuck one.
+bool waitUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+bool playing(const SourceState& source) {
+  return source.state == AL_PLAYING;
+}
+
+// A stream's thread is behind while a buffer it played waits to be taken back, or what it
+// queued waits to be started.
+bool behind(const SourceState& source) {
+  if (source.type != AL_STREAMING) return false;
+  return (source.state == AL_PLAYING && source.processed > 0) ||
+         (source.state == AL_INITIAL && source.queued > 0);
+}
+
 size_t endOf(const Samples& samples, size_t last) {
   return last == 0 || last > samples.frames() ? samples.frames() : last;
 }
@@ -52,6 +105,60 @@ std::string useWaveAudioOutput(const std::string& testName) {
   const std::string output = scratchDir("audio-out-" + testName) + "/out.wav";
   writeConfig(testName, std::string("drivers = wave\n") + kCommonConfig + "[wave]\nfile = " + output + "\n");
   return output;
+}
+
+void useLoopbackAudioOutput() {
+  writeConfig("loopback", kCommonConfig);
+  host::AudioDevice::useLoopback(kLoopbackRate);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Listener
+// ---------------------------------------------------------------------------------------------
+
+Listener::Listener() : device_(host::AudioDevice::acquire()) {
+  heard_.channels = 2;
+  heard_.rate = kLoopbackRate;
+}
+
+Listener::~Listener() {
+  device_.reset();
+  host::AudioDevice::useLoopback(0);
+}
+
+void Listener::listen(double seconds) {
+  int64_t frames = std::llround(seconds * kLoopbackRate);
+  while (frames > 0) {
+    const int chunk = static_cast<int>(std::min<int64_t>(frames, kChunkFrames));
+    renderChunk(chunk);
+    frames -= chunk;
+  }
+}
+
+bool Listener::listenUntil(const std::function<bool()>& done, const std::function<void()>& between,
+                           double maxSeconds) {
+  const int64_t chunks = std::llround(maxSeconds * kLoopbackRate / kChunkFrames);
+  for (int64_t i = 0; i < chunks && !done(); ++i) {
+    renderChunk(kChunkFrames);
+    between();
+  }
+  return done();
+}
+
+bool Listener::waitUntilPlaying() {
+  return waitUntil([] { return anySource(playing); });
+}
+
+bool Listener::waitUntilSilent() {
+  return waitUntil([] { return !anySource(playing); });
+}
+
+void Listener::renderChunk(int frames) {
+  if (!device_) return;
+  waitUntil([] { return !anySource(behind); });
+  std::vector<int16_t> pcm(static_cast<size_t>(frames) * 2);
+  device_->renderSamples(pcm.data(), frames);
+  for (int16_t value : pcm) heard_.values.push_back(static_cast<float>(value) / 32768.0f);
 }
 
 void startSimpleAudio() {

@@ -1,14 +1,19 @@
 // What the audio tests share: OpenAL Soft configured for the test's process (the null
-// output for logic, the wave output when a test listens to what was played), and the
-// measures of the samples the wave output wrote.
+// output for logic, the loopback device when a test listens to what was played), and the
+// measures of the samples it heard.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace host {
+class AudioDevice;
+}
 
 namespace gxtest {
 
@@ -16,6 +21,8 @@ namespace gxtest {
 void useNullAudioOutput();
 // Returns the path of the .wav file OpenAL will write; it is complete once the device closed.
 std::string useWaveAudioOutput(const std::string& testName);
+// OpenAL's loopback device at 44.1 kHz stereo: nothing is mixed until a Listener asks.
+void useLoopbackAudioOutput();
 
 // The simple audio front over a fresh session, finding the fixtures by their names; and its
 // end, with the engine state a next case must not see.
@@ -71,6 +78,40 @@ struct Samples {
   float at(size_t frame, int channel) const {
     return values[frame * static_cast<size_t>(channels) + static_cast<size_t>(channel)];
   }
+};
+
+// What the shared device plays, mixed on demand by the loopback device, a stated number of
+// frames at a time: what a test hears depends on the frames it asks for, never on how fast
+// the machine runs. Before each chunk it waits until the streaming threads have taken back
+// the buffers the chunks before played and queued new ones, and have started what they
+// queued, so no stream runs dry for a slow machine (waits on the sources' state, bounded by
+// 10 s of real time for a stuck thread). Holds the device open while it lives.
+class Listener {
+ public:
+  Listener();
+  ~Listener();
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+  bool ok() const { return device_ != nullptr; }
+  // Mixes `seconds` more of sound.
+  void listen(double seconds);
+  // Mixes in chunks of 10 ms, calling `between` after each, until `done` answers true; false
+  // after `maxSeconds` of sound.
+  bool listenUntil(const std::function<bool()>& done, const std::function<void()>& between,
+                   double maxSeconds = 10);
+  // Waits until some source plays / no source plays any more (a start or a stop that a
+  // stream's thread carries out); false after 10 s.
+  bool waitUntilPlaying();
+  bool waitUntilSilent();
+  // Everything mixed so far: 16-bit stereo at 44.1 kHz.
+  const Samples& heard() const { return heard_; }
+
+ private:
+  void renderChunk(int frames);
+
+  std::shared_ptr<host::AudioDevice> device_;
+  Samples heard_;
 };
 
 // The PCM of a 16-bit WAVE file (the wave output's or a fixture); empty when unreadable.

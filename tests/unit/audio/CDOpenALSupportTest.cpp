@@ -221,8 +221,10 @@ TEST(CDOpenALSupport, AnAsynchronousLoadReportsEachStepThenTheNotification) {
       {2, gxtest::audioFixture("truncated.wav")},  // fails: its slot is marked failed, the load goes on
       {3, gxtest::audioFixture("sine_stereo16.wav")},
   });
-  for (int turn = 0; turn < 500 && completions == 0; ++turn)
+  for (int turn = 0; turn < 500 && completions == 0; ++turn) {
     host::RunLoop::main().runOnce(host::clock().nowMicros() + 10'000);
+    host::RunLoop::main().runFrameTasks();
+  }
 
   EXPECT_EQ(completions, 1);
   EXPECT_EQ(stepsAtCompletion, (std::vector<float>{0.0f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.0f}));

@@ -40,7 +40,7 @@ TEST(MovieSound, TheClipPlaysItsTwoSecondsOfTone) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!finished && std::chrono::steady_clock::now() < deadline) {
       player.update(host::clock().nowMicros(), 160, 120, 1);
-      host::RunLoop::main().runOnce();
+      host::RunLoop::main().runFrameTasks();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(finished);

@@ -29,11 +29,14 @@ namespace fs = std::filesystem;
 using SimpleAudio::SimpleAudioEngine;
 using namespace SimpleAudio::ios;
 
-// Runs the main run loop until `done` or about two seconds have passed.
+// Runs the main run loop and what threads handed to its frame until `done` or about two
+// seconds have passed.
 template <class Done>
 bool runMainLoopUntil(Done done) {
-  for (int turn = 0; turn < 200 && !done(); ++turn)
+  for (int turn = 0; turn < 200 && !done(); ++turn) {
     host::RunLoop::main().runOnce(host::clock().nowMicros() + 10'000);
+    host::RunLoop::main().runFrameTasks();
+  }
   return done();
 }
 
@@ -275,6 +278,17 @@ TEST_F(SimpleAudioTest, AnEndedInterruptionRestoresTheContextAndRetriesTheSessio
   for (int frame = 0; frame < 20; ++frame) scheduler->update(0.25f);
   EXPECT_EQ(session.activationAttempts(), attemptsBefore + 4) << "three failures, then success, then no more";
   EXPECT_TRUE(audioManager->audioSessionActive());
+
+  // A script swapped the scheduler: the next interruption's retries run on the new one.
+  auto* next = new gx::Scheduler();
+  gx::Director::getInstance()->setScheduler(next);
+  next->release();
+  session.beginInterruption();
+  session.failNextActivations(1);
+  session.endInterruption();
+  for (int frame = 0; frame < 20; ++frame) next->update(0.25f);
+  EXPECT_EQ(session.activationAttempts(), attemptsBefore + 6) << "one failure, then success";
+  EXPECT_TRUE(audioManager->audioSessionActive());
 }
 
 TEST_F(SimpleAudioTest, ABadContextDuringAnInterruptionBringsTheContextBack) {
@@ -310,7 +324,7 @@ TEST(SimpleAudioManager, InitialisingAsynchronouslyTwiceMakesOneManager) {
   CDAudioManager* manager = CDAudioManager::sharedManager();
   EXPECT_EQ(manager->mode(), kAMM_FxPlusMusic);
   EXPECT_TRUE(runMainLoopUntil([&] { return notices > 0; }));
-  host::RunLoop::main().runOnce();
+  host::RunLoop::main().runFrameTasks();
   EXPECT_EQ(notices, 1);
   EXPECT_EQ(CDAudioManager::sharedManagerState(), 2);
   EXPECT_EQ(CDAudioManager::sharedManager(), manager);

@@ -1,9 +1,8 @@
-// What the simple audio engine actually plays, as OpenAL's wave output writes it: the pitch
+// What the simple audio engine actually plays, mixed by OpenAL's loopback device: the pitch
 // and level of an effect, the effects volume, panning, a looping music track and its stop,
-// and effects after an interruption. The output renders in real time, so each case plays
-// short clips, waits for them, and ends the engine (which closes the file) before reading.
-#include <chrono>
-#include <thread>
+// and effects after an interruption. Each case asks for a stated length of sound, so what it
+// hears is the same on a fast and on a loaded machine.
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -27,19 +26,17 @@ constexpr float kCentreGain = 0.596f;
 class SimpleAudioOutput : public ::testing::Test {
  protected:
   void SetUp() override {
-    output = gxtest::useWaveAudioOutput(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    gxtest::useLoopbackAudioOutput();
+    listener = std::make_unique<gxtest::Listener>();
+    ASSERT_TRUE(listener->ok()) << "no loopback device";
     gxtest::startSimpleAudio();
     audio = SimpleAudioEngine::getInstance();
   }
-  void TearDown() override { gxtest::endSimpleAudio(); }
-  // Ends the engine, which closes the device and completes the file, and reads it.
-  gxtest::Samples heard() {
-    SimpleAudioEngine::end();
-    gxtest::Samples samples = gxtest::readWaveSamples(output);
-    EXPECT_EQ(samples.channels, 2);
-    EXPECT_EQ(samples.rate, 44100);
-    return samples;
+  void TearDown() override {
+    gxtest::endSimpleAudio();
+    listener.reset();
   }
+  const gxtest::Samples& heard() const { return listener->heard(); }
   static gxtest::Samples stretch(const gxtest::Samples& all, std::pair<size_t, size_t> range) {
     gxtest::Samples part;
     part.channels = all.channels;
@@ -49,14 +46,14 @@ class SimpleAudioOutput : public ::testing::Test {
     return part;
   }
 
-  std::string output;
+  std::unique_ptr<gxtest::Listener> listener;
   SimpleAudioEngine* audio = nullptr;
 };
 
 TEST_F(SimpleAudioOutput, AnEffectIsHeardAtItsPitchAndLevel) {
   ASSERT_NE(audio->playEffect("sine_1k_mono16.wav"), 267312043u);
-  gxtest::sleepMilliseconds(300);
-  const gxtest::Samples samples = heard();
+  listener->listen(0.3);
+  const gxtest::Samples& samples = heard();
   const auto sounds = gxtest::soundingStretches(samples, kLoud, kGap);
   ASSERT_EQ(sounds.size(), 1u);
   const gxtest::Samples effect = stretch(samples, sounds[0]);
@@ -91,11 +88,11 @@ TEST_F(SimpleAudioOutput, AacIsHeardAsEffectAndMusicAtItsPitchAndLength) {
 
 TEST_F(SimpleAudioOutput, HalfTheEffectsVolumeHalvesThePeak) {
   audio->playEffect("sine_1k_mono16.wav");
-  gxtest::sleepMilliseconds(250);
+  listener->listen(0.25);
   audio->setEffectsVolume(0.5f);
   audio->playEffect("sine_1k_mono16.wav");
-  gxtest::sleepMilliseconds(250);
-  const gxtest::Samples samples = heard();
+  listener->listen(0.25);
+  const gxtest::Samples& samples = heard();
   const auto sounds = gxtest::soundingStretches(samples, kLoud, kGap);
   ASSERT_EQ(sounds.size(), 2u);
   const float full = gxtest::peak(stretch(samples, sounds[0]), 0);
@@ -105,10 +102,10 @@ TEST_F(SimpleAudioOutput, HalfTheEffectsVolumeHalvesThePeak) {
 
 TEST_F(SimpleAudioOutput, PanPutsTheEffectOnItsSide) {
   audio->playEffect("sine_1k_mono16.wav", false, 1.0f, -1.0f, 1.0f);
-  gxtest::sleepMilliseconds(250);
+  listener->listen(0.25);
   audio->playEffect("sine_1k_mono16.wav", false, 1.0f, 1.0f, 1.0f);
-  gxtest::sleepMilliseconds(250);
-  const gxtest::Samples samples = heard();
+  listener->listen(0.25);
+  const gxtest::Samples& samples = heard();
   const auto sounds = gxtest::soundingStretches(samples, kLoud, kGap);
   ASSERT_EQ(sounds.size(), 2u);
   const gxtest::Samples left = stretch(samples, sounds[0]);
@@ -119,16 +116,19 @@ TEST_F(SimpleAudioOutput, PanPutsTheEffectOnItsSide) {
 
 TEST_F(SimpleAudioOutput, ALoopingTrackGoesOnUntilItsStop) {
   audio->playBackgroundMusic("music_loop.wav", true);
-  gxtest::sleepMilliseconds(350);
+  // The music's thread starts its source: from there on, 0.35 s of sound.
+  ASSERT_TRUE(listener->waitUntilPlaying());
+  listener->listen(0.35);
   audio->stopBackgroundMusic();
-  // Long enough that a loaded machine's output thread still writes silence after the stop.
-  gxtest::sleepMilliseconds(500);
-  const gxtest::Samples samples = heard();
+  ASSERT_TRUE(listener->waitUntilSilent());
+  listener->listen(0.5);
+  const gxtest::Samples& samples = heard();
   const auto sounds = gxtest::soundingStretches(samples, kLoud, kGap);
   ASSERT_FALSE(sounds.empty());
-  // The 0.15 s track heard at least twice over, without a gap, at its pitch.
+  // The 0.15 s track heard more than twice over (all of the 0.35 s but the fade of its first
+  // frames), without a gap, at its pitch.
   EXPECT_EQ(sounds.size(), 1u);
-  EXPECT_GE(sounds[0].second - sounds[0].first, static_cast<size_t>(2 * 0.15 * 44100));
+  EXPECT_NEAR(static_cast<double>(sounds[0].second - sounds[0].first), 0.35 * 44100, 0.01 * 44100);
   EXPECT_NEAR(gxtest::zeroCrossingFrequency(stretch(samples, sounds[0]), 0), 1000.0, 10.0);
   // Silence after the stop: the last sound ends well before the file does.
   EXPECT_LT(sounds.back().second + static_cast<size_t>(0.05 * 44100), samples.frames());
@@ -136,13 +136,13 @@ TEST_F(SimpleAudioOutput, ALoopingTrackGoesOnUntilItsStop) {
 
 TEST_F(SimpleAudioOutput, EffectsAreHeardAgainAfterAnInterruption) {
   audio->playEffect("sine_1k_mono16.wav");
-  gxtest::sleepMilliseconds(250);
+  listener->listen(0.25);
   host::AudioSession::shared().beginInterruption();
-  gxtest::sleepMilliseconds(50);
+  listener->listen(0.05);
   host::AudioSession::shared().endInterruption();
   ASSERT_NE(audio->playEffect("sine_1k_mono16.wav"), 267313068u);
-  gxtest::sleepMilliseconds(250);
-  const gxtest::Samples samples = heard();
+  listener->listen(0.25);
+  const gxtest::Samples& samples = heard();
   EXPECT_EQ(gxtest::soundingStretches(samples, kLoud, kGap).size(), 2u);
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/AutoreleasePool.h"
+#include "host/RunLoop.h"
 #include "support/RecordingScriptEngine.h"
 
 namespace {
@@ -529,6 +530,44 @@ TEST(SchedulerQueue, FunctionsQueuedOnAReleasedSchedulerRunInTheNextOnesUpdate) 
   EXPECT_EQ(log, (Log{"queued", "nested update", "last"}));
   second->update(0.1f);
   EXPECT_EQ(log.back(), "next frame");
+  second->release();
+}
+
+// An owner's frame poll runs once per frame, after the functions handed to that frame, with
+// the frame's (scaled) delta, on whichever scheduler runs the frame; it can remove itself, and
+// one added while polls run starts with the next frame.
+TEST(SchedulerQueue, FramePollsRunAfterTheFramesFunctionsOnWhicheverSchedulerRuns) {
+  host::RunLoop& loop = host::RunLoop::main();
+  Log log;
+  host::RunLoop::TimerId late = 0;
+  host::RunLoop::TimerId once = 0;
+  const host::RunLoop::TimerId steady = loop.addFramePoll([&](float dt) {
+    log.push_back("steady " + std::to_string(dt));
+    if (late == 0) late = loop.addFramePoll([&](float) { log.push_back("late"); });
+  });
+  once = loop.addFramePoll([&](float) {
+    log.push_back("once");
+    loop.removeFramePoll(once);
+  });
+
+  auto* first = new Scheduler();
+  first->performFunctionInMainThread([&] { log.push_back("function"); });
+  first->update(0.5f);
+  EXPECT_EQ(log, (Log{"function", "steady 0.500000", "once"}));
+
+  // The script's swap: another scheduler, at half speed, runs the next frame.
+  auto* second = new Scheduler();
+  second->setTimeScale(0.5f);
+  first->release();
+  log.clear();
+  second->update(0.5f);
+  EXPECT_EQ(log, (Log{"steady 0.250000", "late"}));
+
+  loop.removeFramePoll(steady);
+  loop.removeFramePoll(late);
+  log.clear();
+  second->update(0.5f);
+  EXPECT_TRUE(log.empty());
   second->release();
 }
 

@@ -38,7 +38,10 @@ class RecordingDelegate : public host::ApplicationDelegate {
 };
 
 void drainMainLoop() {
-  for (int turn = 0; turn < 10; ++turn) host::RunLoop::main().runOnce();
+  for (int turn = 0; turn < 10; ++turn) {
+    host::RunLoop::main().runOnce();
+    host::RunLoop::main().runFrameTasks();
+  }
 }
 
 TEST(ShellHost, LifeCycleCallsArriveInThePlatformsOrder) {
@@ -107,7 +110,7 @@ TEST(ShellHost, MotionReadingsReachStartedManagersOnTheMainLoop) {
   stopped.stopAccelerometerUpdates();
   std::thread sensor([] { host::MotionManager::injectReading({0.5, -0.25, -1, 12.0}); });
   sensor.join();
-  EXPECT_TRUE(seen.empty()) << "delivered on the main loop, not the sensor's thread";
+  EXPECT_TRUE(seen.empty()) << "delivered in a frame of the main thread, not on the sensor's thread";
   drainMainLoop();
   EXPECT_EQ(seen, (std::vector<double>{0.5}));
   {

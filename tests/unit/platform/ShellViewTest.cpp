@@ -46,8 +46,12 @@ class RecordingIME : public gx::IMEDelegate {
   std::vector<std::pair<std::string, gx::IMEKeyboardNotificationInfo>> notes;
 };
 
+// Turns of the main loop, each with what threads handed to the frame (motion readings).
 void drainMainLoop() {
-  for (int turn = 0; turn < 5; ++turn) host::RunLoop::main().runOnce();
+  for (int turn = 0; turn < 5; ++turn) {
+    host::RunLoop::main().runOnce();
+    host::RunLoop::main().runFrameTasks();
+  }
 }
 
 TEST(ShellView, ContextAttributesChooseTheSurfaceFormats) {

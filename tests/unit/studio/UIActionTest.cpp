@@ -12,6 +12,8 @@
 #include "2d/ActionInstant.h"
 #include "2d/ActionTransform.h"
 #include "2d/Scene.h"
+#include "base/Director.h"
+#include "base/Scheduler.h"
 #include "editor-support/studio/ActionFrame.h"
 #include "editor-support/studio/ActionManagerEx.h"
 #include "editor-support/studio/ActionObject.h"
@@ -238,6 +240,19 @@ TEST_F(UIActionTest, TheCompletionFunctionRunsOncePerRun) {
   move->play();  // keeps the stored function
   frames(62);
   EXPECT_EQ(still, 2);
+}
+
+// A script may swap the director's scheduler after the layout's actions were made: a run
+// started afterwards checks its completion on the scheduler that runs the frames.
+TEST_F(UIActionTest, ARunStartedAfterASchedulerSwapStillCompletes) {
+  ASSERT_NE(load("ui/menu.json"), nullptr);
+  auto* next = new gx::Scheduler();
+  gx::Director::getInstance()->setScheduler(next);
+  next->release();
+  int still = 0;
+  ActionManagerEx::getInstance()->playActionByName("menu.json", "still", gx::CallFunc::create([&] { ++still; }));
+  frames(2);
+  EXPECT_EQ(still, 1);
 }
 
 TEST_F(UIActionTest, ACompletionFunctionMayDropItsOwnAction) {

@@ -4,10 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/Director.h"
-#include "base/Scheduler.h"
 #include "editor-support/studio/armature/ArmatureData.h"
 #include "editor-support/studio/armature/ArmatureDataManager.h"
+#include "host/RunLoop.h"
 #include "platform/FileUtils.h"
 
 namespace studio {
@@ -43,11 +42,6 @@ std::string textPart(const std::string& content) {
   return zero == std::string::npos ? content : content.substr(0, zero);
 }
 
-gx::Scheduler* currentScheduler() {
-  gx::Director* director = gx::Director::getInstanceIfCreated();
-  return director != nullptr ? director->getScheduler() : nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -72,12 +66,7 @@ std::recursive_mutex& DataReaderHelper::addDataMutex() {
 }
 
 DataReaderHelper::~DataReaderHelper() {
-  if (_scheduled) {
-    if (gx::Scheduler* scheduler = currentScheduler()) {
-      scheduler->unschedule(GX_SCHEDULE_SELECTOR(DataReaderHelper::addDataAsyncCallBack), this);
-    }
-    _scheduled = false;
-  }
+  stopDelivery();
   if (_loaderThread) {
     {
       std::lock_guard<std::mutex> lock(_wakeMutex);
@@ -170,12 +159,7 @@ void DataReaderHelper::addDataFromFileAsync(const std::string& imagePath, const 
 
   if (!_requestQueue) startLoaderThread();
 
-  if (_pendingCount == 0) {
-    if (gx::Scheduler* scheduler = gx::Director::getInstance()->getScheduler()) {
-      scheduler->schedule(GX_SCHEDULE_SELECTOR(DataReaderHelper::addDataAsyncCallBack), this, 0, false);
-      _scheduled = true;
-    }
-  }
+  if (_pendingCount == 0) startDelivery();
   ++_pendingCount;
   ++_totalCount;
 
@@ -298,12 +282,22 @@ void DataReaderHelper::addDataAsyncCallBack(float /*dt*/) {
   disposeResult(dataInfo);
   if (_pendingCount == 0) {
     _totalCount = 0;
-    if (gx::Scheduler* scheduler = currentScheduler()) {
-      scheduler->unschedule(GX_SCHEDULE_SELECTOR(DataReaderHelper::addDataAsyncCallBack), this);
-    }
-    _scheduled = false;
+    stopDelivery();
   }
   release();
+}
+
+// The delivery is polled by the frame, not put on a scheduler: a script may swap or clear the
+// director's scheduler while files are pending, and their answers must still come.
+void DataReaderHelper::startDelivery() {
+  if (_deliveryPoll != 0) return;
+  _deliveryPoll = host::RunLoop::main().addFramePoll([this](float dt) { addDataAsyncCallBack(dt); });
+}
+
+void DataReaderHelper::stopDelivery() {
+  if (_deliveryPoll == 0) return;
+  host::RunLoop::main().removeFramePoll(_deliveryPoll);
+  _deliveryPoll = 0;
 }
 
 bool DataReaderHelper::hasFinishedFile() {

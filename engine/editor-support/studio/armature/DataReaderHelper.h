@@ -9,13 +9,14 @@
 // sleeps on a condition variable and checks the request queue and the quit flag under the
 // wake mutex before it waits, so no wake-up is lost. Hand-overs to the manager run under the
 // add-data lock, which the manager's own operations take too. The counts, the list of loaded
-// files and the scheduling belong to the main thread.
+// files and the delivery's frame poll belong to the main thread.
 //
 // The decoders read outside data: any file, however truncated or hostile, adds nothing or only
 // what came before the problem, and never fails otherwise. They report nothing.
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -91,7 +92,7 @@ class DataReaderHelper : public gx::Ref {
   // `target` with the progress when the file is delivered (both may be null).
   void addDataFromFileAsync(const std::string& imagePath, const std::string& plistPath,
                             const std::string& filePath, gx::Ref* target, gx::SEL_SCHEDULE selector);
-  // The per-frame delivery, scheduled while requests are pending.
+  // The per-frame delivery, polled by every frame while requests are pending.
   void addDataAsyncCallBack(float dt);
   // Forgets that the path was loaded, so it can be loaded again.
   void removeConfigFile(const std::string& configFile);
@@ -161,8 +162,8 @@ class DataReaderHelper : public gx::Ref {
   unsigned long getPendingCount() const { return _pendingCount; }
   // Whether a decoded file waits for its delivery (main thread).
   bool hasFinishedFile();
-  // Whether the per-frame delivery is on the director's scheduler (main thread).
-  bool isDeliveryScheduled() const { return _scheduled; }
+  // Whether the per-frame delivery is polled by the frame (main thread).
+  bool isDeliveryScheduled() const { return _deliveryPoll != 0; }
 
  protected:
   DataReaderHelper() = default;
@@ -170,6 +171,8 @@ class DataReaderHelper : public gx::Ref {
  private:
   void loadData();
   void startLoaderThread();
+  void startDelivery();
+  void stopDelivery();
   // Releases what a result holds (its displaced records, its target) and frees it.
   static void disposeResult(_DataInfo* dataInfo);
 
@@ -185,7 +188,7 @@ class DataReaderHelper : public gx::Ref {
   unsigned long _pendingCount = 0;  // requests not yet delivered
   unsigned long _totalCount = 0;    // requests since the pending count last fell to 0
   bool _quitRequested = false;
-  bool _scheduled = false;  // the delivery is on the director's scheduler
+  uint64_t _deliveryPoll = 0;  // the delivery's frame poll while requests are pending, else 0
   std::unique_ptr<std::deque<_AsyncStruct*>> _requestQueue;  // owned entries; made with the thread
   std::unique_ptr<std::deque<_DataInfo*>> _resultQueue;      // owned entries; made with the thread
 };
