@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/AutoreleasePool.h"
 #include "host/Bundle.h"
@@ -90,6 +91,36 @@ inline std::string scratchFile(const std::string& name, const uint8_t* data, siz
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   return path;
+}
+
+// Writes `content` to `path`, making the folders on the way.
+inline void writeTextFile(const std::string& path, const std::string& content) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+// The scratch folder's path, ending in '/'.
+inline std::string scratchFolder() {
+  const std::string probe = scratchFile(".probe", nullptr, 0);
+  return probe.substr(0, probe.size() - std::string(".probe").size());
+}
+
+// An input that stands for several texts, separated by lines "====": the first `count` texts
+// (missing ones empty; the last takes the rest of the input).
+inline std::vector<std::string> splitInput(const uint8_t* data, size_t size, size_t count) {
+  static const std::string kSeparator = "\n====\n";
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (parts.size() + 1 < count) {
+    const size_t at = text.find(kSeparator, start);
+    if (at == std::string::npos) break;
+    parts.push_back(text.substr(start, at - start));
+    start = at + kSeparator.size();
+  }
+  parts.push_back(text.substr(start));
+  parts.resize(count);
+  return parts;
 }
 
 // The bytes as an anonymous in-memory file, for readers that open a path; the path

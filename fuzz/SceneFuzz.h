@@ -1,7 +1,8 @@
-// What the two scene targets share: a director over a headless view (render components make
-// sprites, maps and layouts), trigger condition and action classes that read their data items,
-// a small set of resource files the input's components may name, and one input read through
-// the scene reader, its triggers' events dispatched, and everything dropped.
+// What the two scene targets share: the stage (FuzzStage.h; render components make sprites,
+// maps and layouts), trigger condition and action classes that read their data items, a small
+// set of resource files the input's components may name, and one input read through the scene
+// reader, shown on the stage (drawn, its components updated, touched), its triggers' events
+// dispatched, and everything dropped.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzStage.h"
 #include "FuzzSupport.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
@@ -17,7 +19,6 @@
 #include "editor-support/studio/SceneReader.h"
 #include "editor-support/studio/components/TriggerObj.h"
 #include "platform/FileUtils.h"
-#include "platform/ios/GLViewImpl.h"
 #include "2d/SpriteFrameCache.h"
 
 namespace gxfuzz {
@@ -62,12 +63,9 @@ inline void writeResourceSet() {
 
 inline void setUpScenes() {
   static const bool done = [] {
-    quietLog();
-    emptyBundle();
     // Music components start the audio engine: OpenAL's null output.
     setenv("ALSOFT_DRIVERS", "null", 1);
-    gx::GLViewImpl* view = gx::GLViewImpl::createWithRect("scene", gx::Rect(0, 0, 64, 64));
-    gx::Director::getInstance()->setOpenGLView(view);
+    stage();
     writeResourceSet();
     return true;
   }();
@@ -84,7 +82,9 @@ inline void readScene(const std::string& name, const uint8_t* data, size_t size)
   studio::SceneReader* reader = studio::SceneReader::getInstance();
   for (auto attach : {studio::SceneReader::EMPTY_NODE, studio::SceneReader::RENDER_NODE}) {
     gx::Node* root = reader->createNodeWithSceneFile(path, attach);
-    if (root != nullptr) reader->getNodeByTag(1);
+    if (root == nullptr) continue;
+    reader->getNodeByTag(1);
+    showOnStage(root, 10, true);
   }
   for (const char* event : {"0", "1", "2", "3"}) {
     gx::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(event);

@@ -1,5 +1,5 @@
-// What the node-file fuzz targets share: the director over a headless GL view, so that
-// sprites and labels are made for real, and a scratch folder, the only search path, holding
+// What the node-file fuzz targets share: the stage (FuzzStage.h), so that sprites and labels
+// are made for real and the trees drawn, and a scratch folder, the only search path, holding
 // an image "red.png" and a sheet "cells.plist" (one frame, "green_cell.png") with its image
 // "cells.png". Every other name is missing unless the target writes it there.
 #pragma once
@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "FuzzStage.h"
 #include "FuzzSupport.h"
-#include "base/Director.h"
+#include "editor-support/studio/timeline/ActionTimeline.h"
 #include "host/ImageWriter.h"
 #include "platform/FileUtils.h"
-#include "platform/ios/GLViewImpl.h"
 
 namespace gxfuzz {
 
 // Sets everything up and returns the scratch folder; call it once per process.
-inline std::string setUpStudioFolder(const char* viewName) {
+inline std::string setUpStudioFolder() {
   static const char kSheet[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
 <key>frames</key><dict>
@@ -26,10 +26,7 @@ inline std::string setUpStudioFolder(const char* viewName) {
 <key>metadata</key><dict><key>format</key><integer>2</integer><key>textureFileName</key><string>cells.png</string></dict>
 </dict></plist>
 )";
-  quietLog();
-  emptyBundle();
-  gx::GLViewImpl* view = gx::GLViewImpl::createWithRect(viewName, gx::Rect(0, 0, 64, 64));
-  gx::Director::getInstance()->setOpenGLView(view);
+  stage();
   const std::string sheetPath =
       scratchFile("cells.plist", reinterpret_cast<const uint8_t*>(kSheet), sizeof(kSheet) - 1);
   const std::string folder = sheetPath.substr(0, sheetPath.size() - std::string("cells.plist").size());
@@ -38,6 +35,19 @@ inline std::string setUpStudioFolder(const char* viewName) {
   host::writePngFile(folder + "cells.png", pixels.data(), 4, 4, true);
   gx::FileUtils::getInstance()->setSearchPaths({folder});
   return folder;
+}
+
+// Shows a tree read from a node file on the stage, its timeline (when the file has one)
+// playing from the first frame in a loop, and touches it.
+inline void playNodeFile(gx::Node* node, studio::timeline::ActionTimeline* timeline) {
+  if (node == nullptr) return;
+  node->retain();
+  if (timeline != nullptr) {
+    node->runAction(timeline);
+    timeline->gotoFrameAndPlay(0, true);
+  }
+  showOnStage(node, 20, true);
+  node->release();
 }
 
 }  // namespace gxfuzz

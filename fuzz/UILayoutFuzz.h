@@ -1,6 +1,7 @@
-// What the two UI layout targets share: a director over a headless view (the actions of a
-// layout schedule on it), a plain widget class "Plain" read by the base widget reader, and
-// one input read through the layout reader, its actions played for a frame.
+// What the two UI layout targets share: the stage (FuzzStage.h; the actions of a layout
+// schedule on its director), a plain widget class "Plain" read by the base widget reader, and
+// one input read through the layout reader, its actions played while the layout is shown on
+// the stage, drawn and touched, as a game shows a screen it loaded.
 #pragma once
 
 #include <cstddef>
@@ -8,33 +9,24 @@
 #include <string>
 
 #include "2d/SpriteFrameCache.h"
+#include "FuzzStage.h"
 #include "FuzzSupport.h"
-#include "base/Director.h"
-#include "base/Scheduler.h"
 #include "editor-support/studio/ActionManagerEx.h"
 #include "editor-support/studio/GUIReader.h"
 #include "platform/FileUtils.h"
-#include "platform/ios/GLViewImpl.h"
 #include "ui/Widget.h"
 
 namespace gxfuzz {
 
 inline void setUpUILayouts() {
-  static const bool done = [] {
-    quietLog();
-    emptyBundle();
-    gx::GLViewImpl* view = gx::GLViewImpl::createWithRect("ui_layout", gx::Rect(0, 0, 64, 64));
-    gx::Director::getInstance()->setOpenGLView(view);
-    return true;
-  }();
-  (void)done;
+  stage();
   // The layout reader is destroyed after each input, and its custom classes with it.
   studio::GUIReader::getInstance()->registerCustomClass(
       "Plain", [] { return static_cast<gx::Ref*>(gx::ui::Widget::create()); }, nullptr, nullptr);
 }
 
 // Reads the input saved under `name` (".json" or ".csb"), plays the actions the fuzzer's
-// dictionary names for a frame, and drops everything.
+// dictionary names while the layout is on the stage, and drops everything.
 inline void readUILayout(const std::string& name, const uint8_t* data, size_t size) {
   setUpUILayouts();
   const std::string path = scratchFile(name, data, size);
@@ -46,7 +38,7 @@ inline void readUILayout(const std::string& name, const uint8_t* data, size_t si
     root->retain();
     studio::ActionManagerEx* actions = studio::ActionManagerEx::getInstance();
     for (const char* action : {"a", "move"}) actions->playActionByName(name.c_str(), action);
-    gx::Director::getInstance()->getScheduler()->update(1.0f / 60);
+    showOnStage(root, 10, true);
     root->release();
   }
   studio::ActionManagerEx::destroyInstance();

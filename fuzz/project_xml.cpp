@@ -12,7 +12,7 @@
 #include "platform/FileUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = gxfuzz::setUpStudioFolder("project_xml");
+  static const std::string folder = gxfuzz::setUpStudioFolder();
   gxfuzz::scratchFile("input.csd", data, size);
   gxfuzz::scratchFile("inner.csd", data, size);
   gx::Node* node = gx::CSLoader::getInstance()->createNodeWithFlatBuffersForSimulator("input.csd");

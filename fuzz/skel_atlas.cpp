@@ -1,12 +1,15 @@
-// Atlas texts of the skeleton runtime, and the attachment loader over every region they give.
-// Page images are looked up in a bundle that cannot exist, so pages come without textures.
+// Atlas texts of the skeleton runtime, and the attachment loader over every region they give;
+// then a fixed skeleton made into a node over the atlas (its pages looked up in a folder that
+// holds "parts.png") and drawn on the stage.
+#include <string>
+
 #include "FuzzSupport.h"
+#include "SkelFuzz.h"
 #include "editor-support/skel/Atlas.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace skel;
-  gxfuzz::quietLog();
-  gxfuzz::emptyBundle();
+  static const std::string folder = gxfuzz::skelFolder();
   if (size > (1u << 20)) return -1;
   spAtlas* atlas = spAtlas_create(reinterpret_cast<const char*>(data), static_cast<int>(size), "nowhere", nullptr);
   if (atlas == nullptr) return 0;
@@ -19,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   spAttachmentLoader_dispose(loader);
   spAtlas_dispose(atlas);
+  gxfuzz::showSkeleton("fixed.json", gxfuzz::scratchFile("input.atlas", data, size));
   gxfuzz::endFrame();
   return 0;
 }

@@ -1,11 +1,12 @@
 // Skeleton JSON documents read over a fixed atlas, then posed: every animation applied at a
-// few times, world transforms computed and every slot's world vertices taken, as a node
-// would. Page images are looked up in a bundle that cannot exist, so pages have no textures.
+// few times, world transforms computed and every slot's world vertices taken; then the file
+// made into a skeleton node over the atlas's real page and played on the stage, drawn.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "SkelFuzz.h"
 #include "editor-support/skel/AnimationState.h"
 #include "editor-support/skel/Atlas.h"
 #include "editor-support/skel/SkeletonJson.h"
@@ -14,15 +15,6 @@ namespace {
 
 using namespace skel;
 
-// The regions of the test fixtures' page.
-const char kAtlas[] =
-    "parts.png\nsize: 128,32\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n"
-    "red\n rotate: false\n xy: 0, 0\n size: 16, 16\n orig: 16, 16\n offset: 0, 0\n index: -1\n"
-    "green\n rotate: false\n xy: 16, 0\n size: 16, 16\n orig: 16, 16\n offset: 0, 0\n index: -1\n"
-    "blue\n rotate: true\n xy: 32, 0\n size: 16, 16\n orig: 16, 16\n offset: 0, 0\n index: -1\n"
-    "white\n rotate: false\n xy: 48, 0\n size: 16, 16\n orig: 16, 16\n offset: 0, 0\n index: -1\n"
-    "glow\n rotate: false\n xy: 64, 0\n size: 16, 16\n orig: 16, 16\n offset: 0, 0\n index: -1\n"
-    "yellow\n rotate: false\n xy: 80, 0\n size: 16, 16\n orig: 16, 16\n offset: 0, 0\n index: -1\n";
 
 void worldVertices(const spSkeleton* skeleton, std::vector<float>& out) {
   for (int i = 0; i < skeleton->slotsCount; ++i) {
@@ -75,9 +67,9 @@ void play(spSkeletonData* data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  gxfuzz::quietLog();
-  gxfuzz::emptyBundle();
-  static spAtlas* const atlas = spAtlas_create(kAtlas, static_cast<int>(sizeof(kAtlas) - 1), "nowhere", nullptr);
+  static const std::string folder = gxfuzz::skelFolder();
+  static spAtlas* const atlas =
+      spAtlas_create(gxfuzz::kSkelAtlas, static_cast<int>(sizeof(gxfuzz::kSkelAtlas) - 1), "nowhere", nullptr);
   const std::string text(reinterpret_cast<const char*>(data), size);  // zero-terminated
   spSkeletonJson* json = spSkeletonJson_create(atlas);
   spSkeletonData* skeletonData = spSkeletonJson_readSkeletonData(json, text.c_str());
@@ -85,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (skeletonData != nullptr) {
     play(skeletonData);
     spSkeletonData_dispose(skeletonData);
+    gxfuzz::showSkeleton(gxfuzz::scratchFile("input.json", data, size), "parts.atlas");
   }
   gxfuzz::endFrame();
   return 0;

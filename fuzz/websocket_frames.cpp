@@ -17,6 +17,7 @@
 #include <openssl/sha.h>
 
 #include "FuzzSupport.h"
+#include "LoopbackServer.h"
 #include "base/Director.h"
 #include "base/Scheduler.h"
 #include "host/RunLoop.h"
@@ -25,22 +26,8 @@
 namespace {
 
 using gx::network::WebSocket;
-
-// A listening socket on 127.0.0.1 with a port of the system's choosing; -1 on failure.
-int listenOnLoopback(int* port) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    if (listener >= 0) ::close(listener);
-    return -1;
-  }
-  *port = ntohs(address.sin_port);
-  return listener;
-}
+using gxfuzz::listenOnLoopback;
+using gxfuzz::writeAll;
 
 std::string acceptKey(const std::string& key) {
   const std::string text = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
@@ -49,14 +36,6 @@ std::string acceptKey(const std::string& key) {
   unsigned char encoded[64];
   const int length = EVP_EncodeBlock(encoded, digest, SHA_DIGEST_LENGTH);
   return std::string(reinterpret_cast<char*>(encoded), static_cast<size_t>(length));
-}
-
-void writeAll(int fd, const std::string& bytes) {
-  for (size_t sent = 0; sent < bytes.size();) {
-    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    sent += static_cast<size_t>(n);
-  }
 }
 
 // One connection: the handshake answered, the frames written, the connection closed.
@@ -68,14 +47,8 @@ void serve(int listener, std::string frames) {
   ::setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
   const int fd = ::accept(listener, nullptr, nullptr);
   if (fd < 0) return;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
-  std::string request;
+  const std::string request = gxfuzz::readRequest(fd, 30);
   char buffer[4096];
-  while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-    const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
-    if (n <= 0) break;
-    request.append(buffer, static_cast<size_t>(n));
-  }
   const std::string field = "Sec-WebSocket-Key: ";
   const size_t at = request.find(field);
   if (at != std::string::npos) {

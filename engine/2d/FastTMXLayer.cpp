@@ -513,6 +513,8 @@ void TMXLayer::updatePrimitives() {
 // ---------------------------------------------------------------------------
 
 void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+  // A layer a script made with "new" and never initialised has no tile set: nothing to draw.
+  if (_tileSet == nullptr) return;
   if (_quadsStale) updateTotalQuads();
   if (flags != 0 || _indicesStale) {
     const Size& window = _director->getWinSize();

@@ -70,6 +70,9 @@ bool ScrollView::init() { return initWithViewSize(Size(kDefaultViewSide, kDefaul
 
 bool ScrollView::initWithViewSize(Size size, Node* container) {
   if (!Layer::init()) return false;
+  // A scroll view that a script made with "new" is initialised already: this init replaces
+  // the container of the first.
+  if (_container != nullptr && _container != container) _container->removeFromParentAndCleanup(true);
   _container = container;
   if (_container == nullptr) {
     _container = Layer::create();
@@ -85,7 +88,7 @@ bool ScrollView::initWithViewSize(Size size, Node* container) {
   _direction = Direction::BOTH;
   _container->setPosition(Vec2::ZERO);
   _touchLength = 0.0f;
-  addChild(_container);
+  if (_container->getParent() != this) addChild(_container);
   _minScale = _maxScale = 1.0f;
   return true;
 }

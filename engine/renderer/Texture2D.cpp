@@ -1,6 +1,7 @@
 #include "renderer/Texture2D.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "base/Configuration.h"
 #include "base/Director.h"
 #include "base/FontDefinition.h"
+#include "math/NumberCasts.h"
 #include "platform/Device.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -405,7 +407,16 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
   // The platform draws in pixels and without the shadow (labels draw that themselves).
   const float scale = Director::getInstance()->getContentScaleFactor();
   FontDefinition definition = textDefinition;
-  definition._fontSize = static_cast<int32_t>(static_cast<float>(definition._fontSize) * scale);
+  // A glyph larger than the largest texture side cannot be drawn into one; such sizes (and
+  // whatever the content scale makes of them) are refused before the size becomes pixels.
+  // Before the GL view is up the largest side is not known yet (0): int's range holds then.
+  const int largestSide = Configuration::getInstance()->getMaxTextureSize();
+  const double pixelSize = static_cast<double>(definition._fontSize) * scale;
+  if (!isSizeWithin(std::fabs(pixelSize), largestSide > 0 ? largestSide : INT32_MAX)) {
+    log("Texture2D: no text of font size %g", pixelSize);
+    return false;
+  }
+  definition._fontSize = saturatingCast<int32_t>(pixelSize);
   definition._dimensions = Size(definition._dimensions.width * scale, definition._dimensions.height * scale);
   definition._stroke._strokeSize *= scale;
   definition._shadow._shadowEnabled = false;
@@ -444,7 +455,7 @@ bool Texture2D::initWithString(const char* text, const std::string& fontName, fl
                                const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
   FontDefinition definition;
   definition._fontName = fontName;
-  definition._fontSize = static_cast<int32_t>(fontSize);
+  definition._fontSize = saturatingCast<int32_t>(fontSize);
   definition._dimensions = dimensions;
   definition._alignment = hAlignment;
   definition._vertAlignment = vAlignment;

@@ -78,3 +78,28 @@ scene:addChild(label)
 label:setSystemFontSize(-1 / 0)
 t.frames(1)
 label:removeFromParent()
+
+-- System-font sizes that no texture can hold, also once the content scale multiplies them:
+-- refused when the text is drawn, and the frame goes on. A size that fits still draws.
+director:setContentScaleFactor(2)
+local huge = {
+  { "a label of font size 3e9", function() return cc.Label:createWithSystemFont("a", "DejaVu Sans", 3e9) end },
+  { "a label of font size 100000, wider than any texture", function()
+      return cc.Label:createWithSystemFont("a", "DejaVu Sans", 100000) end },
+  { "a text field of font size 2^32", function() return ccui.TextField:create("p", "DejaVu Sans", 2 ^ 32) end },
+}
+for _, case in ipairs(huge) do
+  t.clearLog()
+  local node = case[2]()
+  t.check(node ~= nil, case[1] .. " is made")
+  scene:addChild(node)
+  t.frames(1)
+  t.check(#t.logged("Texture2D: no text of font size") > 0, case[1] .. ": its texture is refused")
+  node:removeFromParent()
+end
+local fits = cc.Label:createWithSystemFont("a", "DejaVu Sans", 12)
+scene:addChild(fits)
+t.frames(1)
+t.check(fits:getContentSize().width > 0, "a label of size 12 draws at content scale 2")
+fits:removeFromParent()
+director:setContentScaleFactor(scale)

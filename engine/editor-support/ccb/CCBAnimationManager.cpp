@@ -9,6 +9,7 @@
 #include "2d/Sprite.h"
 #include "2d/SpriteFrame.h"
 #include "base/ConsoleLog.h"
+#include "base/Director.h"
 #include "editor-support/ccb/CCBActions.h"
 #include "editor-support/ccb/CCBReader.h"
 #include "editor-support/ccb/CCBSelectorResolver.h"
@@ -435,8 +436,28 @@ void CCBAnimationManager::sequenceCompleted() {
   const int chainedId = completed->getChainedSequenceId();
   _runningSequence = nullptr;
   _lastCompletedSequenceName = name;
-  if (chainedId != -1) runAnimationsForSequenceIdTweenDuration(chainedId, 0);
+  if (chainedId != -1) startChainedSequence(chainedId);
   if (_delegate != nullptr) _delegate->animationSequenceCompleted(name.c_str());
+}
+
+void CCBAnimationManager::startChainedSequence(int sequenceId) {
+  const unsigned int frame = gx::Director::getInstance()->getTotalFrames();
+  if (frame != _chainStartFrame || _rootNode == nullptr) {
+    _chainStartFrame = frame;
+    runAnimationsForSequenceIdTweenDuration(sequenceId, 0);
+    return;
+  }
+  // Actions started by a step run in the same update, so a completion step that takes no time
+  // would complete again at once. The held start waits on the root node for a delay that no
+  // step of this frame can end (an action's first step counts no time); starting another
+  // sequence stops it with the root node's other actions.
+  constexpr float kNextFrame = 1e-6f;
+  _rootNode->runAction(gx::Sequence::createWithTwoActions(
+      gx::DelayTime::create(kNextFrame), gx::CallFunc::create([alive = _alive, sequenceId] {
+        if (*alive == nullptr) return;
+        (*alive)->_chainStartFrame = gx::Director::getInstance()->getTotalFrames();
+        (*alive)->runAnimationsForSequenceIdTweenDuration(sequenceId, 0);
+      })));
 }
 
 }  // namespace ccb

@@ -10,6 +10,7 @@
 // manager keeps no timer: all timing is the actions', so a paused node pauses its part.
 #pragma once
 
+#include <climits>
 #include <map>
 #include <memory>
 #include <string>
@@ -122,6 +123,11 @@ class CCBAnimationManager : public gx::Ref {
   void sequenceCompleted();
 
  private:
+  // Starts a chained sequence at once, unless a chain already started one within this frame:
+  // then it waits for the next frame, so that a chain whose steps take no time cannot restart
+  // for ever inside one update.
+  void startChainedSequence(int sequenceId);
+
   const gx::Value* baseValue(gx::Node* node, const std::string& propertyName) const;
   // The position type, or the scale type, kept as the third element of the base value.
   int baseValueType(gx::Node* node, const std::string& propertyName) const;
@@ -151,6 +157,8 @@ class CCBAnimationManager : public gx::Ref {
   gx::Map<std::string, gx::CallFunc*> _keyframeCallFuncs;
   std::string _documentControllerName;
   std::string _lastCompletedSequenceName;
+  // The director's frame in which a chained sequence last started at once.
+  unsigned int _chainStartFrame = UINT_MAX;
 };
 
 }  // namespace ccb

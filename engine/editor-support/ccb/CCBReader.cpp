@@ -1,6 +1,8 @@
 #include "editor-support/ccb/CCBReader.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "2d/SpriteFrameCache.h"
@@ -183,8 +185,16 @@ int CCBReader::readInt(bool isSigned) {
   }
   if (failed()) return 0;
   if (!isSigned) return static_cast<int>(static_cast<uint32_t>(value - 1));
-  const uint64_t half = value / 2;
-  return (value & 1) ? static_cast<int>(static_cast<uint32_t>(half)) : -static_cast<int>(static_cast<uint32_t>(half));
+  // Odd codes are the values from 0 up, even ones those from -1 down; the sign is applied in 64
+  // bits, so that -2^31 decodes without negating INT_MIN. A value beyond int is no number this
+  // format writes: the file is refused.
+  const int64_t half = static_cast<int64_t>(value / 2);
+  const int64_t decoded = (value & 1) ? half : -half;
+  if (decoded < INT32_MIN || decoded > INT32_MAX) {
+    fail("a signed integer lies outside the range of int");
+    return 0;
+  }
+  return static_cast<int>(decoded);
 }
 
 float CCBReader::readFloat() {
@@ -312,7 +322,14 @@ bool CCBReader::readSequences() {
   for (int i = 0; i < count; ++i) {
     auto* sequence = new CCBSequence();
     sequence->autorelease();
-    sequence->setDuration(readFloat());
+    const float duration = readFloat();
+    // A duration that is no finite number cannot be waited for: the completion step it times
+    // would fire at once, for ever, when the sequence is chained to itself.
+    if (!failed() && !std::isfinite(duration)) {
+      fail("a sequence's duration is not a finite number");
+      return false;
+    }
+    sequence->setDuration(duration);
     sequence->setName(readCachedString().c_str());
     sequence->setSequenceId(readInt(false));
     sequence->setChainedSequenceId(readInt(true));

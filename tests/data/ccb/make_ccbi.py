@@ -608,6 +608,17 @@ def bad_documents():
         save(name + '.ccbi', bytes(w.out))
 
 
+def number_documents():
+    # Signed integers at and beyond int's ends (the auto-play id), and sequences chained to
+    # themselves: one whose duration is no number, one that takes no time.
+    save('int_min_autoplay.ccbi', Document(autoplay=-(1 << 31)))
+    save('int_beyond_autoplay.ccbi', Document(autoplay=1 << 31))
+    save('int_below_autoplay.ccbi', Document(autoplay=-(1 << 31) - 1))
+    save('nan_chain.ccbi', Document(sequences=[dict(duration=float('nan'), name='loop', id=0, chained=0)], autoplay=0))
+    save('inf_chain.ccbi', Document(sequences=[dict(duration=float('inf'), name='loop', id=0, chained=0)], autoplay=0))
+    save('zero_chain.ccbi', Document(sequences=[dict(duration=0, name='loop', id=0, chained=0)], autoplay=0))
+
+
 def nesting_documents():
     # The reader's nesting limits: 128 node records below the root read, 129 do not; a chain of
     # 16 documents (one file and 15 sub-documents inside each other) reads, 17 do not.
@@ -652,6 +663,7 @@ def main():
     script_documents()
     timeline_documents()
     bad_documents()
+    number_documents()
     nesting_documents()
     bench_document()
 

@@ -15,7 +15,7 @@ real sheet) and fx.plist (a particle system, which the JSON road skips).
 Also written: bench/bench_60x20.json / .csb (60 bones, 20 movements, the benchmark's),
 rules_v<version>.json / .csb (one track at versions 0.1, 0.3, 1.0, 1.1) and
 malformed/ files (non-numeric attributes, huge durations, zero-sized textures, binary objects
-with too few members, wrong kinds where objects are expected).
+with too few members, wrong kinds where objects are expected, colour channels beyond 0..255).
 """
 
 import math
@@ -344,7 +344,23 @@ MALFORMED_XML = {
     "zero_textures.xml": '<s version="1.0"><TextureAtlas><SubTexture name="zero" pX="3" pY="4" width="0" height="0"/>'
                          '</TextureAtlas></s>',
     "truncated.xml": '<s version="1.0"><armatures><armature name="Cut"><b name="b"',
+    # Colour channels beyond 0..255, played by an armature with a sprite display.
+    "colour_beyond.xml": '<s version="1.0"><armatures><armature name="Colour"><b name="b"><d name="hero/root.png"/></b>'
+                         '</armature></armatures><animations><animation name="Colour"><mov name="m" dr="2">'
+                         '<b name="b"><f dr="1"><colorTransform a="300" r="-5" gM="2147483647" bM="-2147483648"/>'
+                         '</f><f dr="1"><colorTransform a="100" r="100" g="100" b="100"/></f></b></mov></animation>'
+                         '</animations></s>',
 }
+
+
+def colour_beyond_document():
+    # The channels of key frames beyond 0..255 both ways, and far beyond int.
+    frames = [{"color": {"a": 300, "r": -5, "g": 2147483647, "b": -2147483648}, "fi": 0},
+              {"color": {"a": 1e12, "r": 255, "g": 255, "b": 255}, "fi": 1}]
+    return {"armature_data": [{"strVersion": "1.1", "version": 1.1, "name": "Colour", "bone_data": [
+        {"name": "b", "parent": "", "display_data": [{"name": "hero/root.png", "displayType": 0}]}]}],
+        "animation_data": [{"name": "Colour", "mov_data": [
+            {"name": "m", "dr": 2, "mov_bone_data": [{"name": "b", "frame_data": frames}]}]}]}
 
 MALFORMED_JSON = {
     "wrong_kinds.json": {"content_scale": "big", "armature_data": [7, "x", None, {"name": 5, "version": "1",
@@ -436,6 +452,8 @@ def main():
         write(os.path.join("malformed", name), text)
     for name, doc in MALFORMED_JSON.items():
         write(os.path.join("malformed", name), json.dumps(doc))
+    write(os.path.join("malformed", "colour_beyond.json"), json.dumps(colour_beyond_document()))
+    write(os.path.join("malformed", "colour_beyond.csb"), cocobin.encode(colour_beyond_document()))
     for name, data in malformed_binary().items():
         write(os.path.join("malformed", name), data)
 

@@ -3,6 +3,7 @@
 // a document that embeds itself, counts beyond the data, nesting past the limits).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "2d/Sprite.h"
@@ -54,6 +55,21 @@ TEST_F(CCBReaderTest, SignedAndUnsignedIntegersDecodeTheirGammaCodes) {
     reader->setData(bytes({c.byte, c.byte}));
     EXPECT_EQ(reader->readInt(false), c.asUnsigned) << int(c.byte);
     EXPECT_EQ(reader->readInt(true), c.asSigned) << int(c.byte);
+  }
+}
+
+// The auto-play id is a signed integer: -2^31 is an int and decodes as one; a value past either
+// end of int is no number the format writes, and the file is refused.
+TEST_F(CCBReaderTest, SignedIntegersDecodeToIntsEndsAndRefuseTheFileBeyond) {
+  {
+    CCBReader* reader = newReader();
+    ASSERT_NE(load("int_min_autoplay", nullptr, reader), nullptr);
+    EXPECT_EQ(reader->getAnimationManager()->getAutoPlaySequenceId(), INT32_MIN);
+  }
+  for (const char* name : {"int_beyond_autoplay", "int_below_autoplay"}) {
+    gxtest::LogCapture log;
+    EXPECT_EQ(load(name), nullptr) << name;
+    EXPECT_TRUE(log.contains("a signed integer lies outside the range of int")) << name;
   }
 }
 

@@ -2,6 +2,7 @@
 // base values, the callback channel, chaining and the delegate, and the timeline actions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,42 @@ TEST_F(CCBTimelineTest, AChainedSequenceStartsAtOnceAndTheDelegateHearsTheComple
   EXPECT_EQ(manager_->getSequenceId("C"), 2);  // the first of two with that name
   EXPECT_EQ(manager_->getSequenceDuration("C"), 0.5f);
   manager_->setDelegate(nullptr);
+}
+
+// A chain whose steps take no time must not hold the frame: it restarts at most once within an
+// update and still loops from frame to frame. Zero is read from a file; NaN and infinity can
+// only be set by code, since the reader refuses them.
+TEST_F(CCBTest, SelfChainedSequencesThatTakeNoTimeRestartOncePerFrame) {
+  const float kDurations[] = {0.0f, -1.0f, std::nanf(""), -INFINITY};
+  for (float duration : kDurations) {
+    CCBReader* reader = newReader();
+    Node* root = load("zero_chain", nullptr, reader);
+    ASSERT_NE(root, nullptr);
+    CCBAnimationManager* manager = reader->getAnimationManager();
+    manager->getSequence(0)->setDuration(duration);
+    Delegate delegate(manager);
+    manager->setDelegate(&delegate);
+    manager->runAnimationsForSequenceIdTweenDuration(0, 0);
+    for (int frame = 1; frame <= 10; ++frame) {
+      engine_.drawFrame();
+      EXPECT_LE(delegate.completed.size(), static_cast<size_t>(2 * frame)) << duration << " at frame " << frame;
+    }
+    // Zero and NaN complete at their first step and go on looping; negative durations never
+    // complete, and only the bound above is theirs.
+    if (duration == 0.0f || std::isnan(duration)) {
+      EXPECT_GE(delegate.completed.size(), 5u) << duration << ": the chain goes on looping";
+    }
+    manager->setDelegate(nullptr);
+    root->removeFromParent();
+  }
+}
+
+TEST_F(CCBTest, SequenceDurationsThatAreNoFiniteNumberRefuseTheFile) {
+  for (const char* name : {"nan_chain", "inf_chain"}) {
+    gxtest::LogCapture log;
+    EXPECT_EQ(load(name), nullptr) << name;
+    EXPECT_TRUE(log.contains("a sequence's duration is not a finite number")) << name;
+  }
 }
 
 TEST_F(CCBTimelineTest, PropertiesAnimatedElsewhereReturnToTheirBaseValues) {

@@ -16,6 +16,7 @@
 #include "editor-support/studio/armature/ArmatureDataManager.h"
 #include "editor-support/studio/armature/Bone.h"
 #include "editor-support/studio/armature/ColliderDetector.h"
+#include "editor-support/studio/armature/DataReaderHelper.h"
 #include "editor-support/studio/armature/DisplayManager.h"
 #include "editor-support/studio/armature/Skin.h"
 #include "support/SceneHarness.h"
@@ -390,6 +391,24 @@ TEST_F(ArmaturePlaybackTest, SelfNestingAndCyclicArmaturesBuildToABoundedDepth) 
   bone->addDisplay(outer, 5);
   EXPECT_EQ(bone->getDisplayManager()->getDecorativeDisplayList().size(), before);
   outer->update(kTick);
+}
+
+// Key frames whose channels lie beyond 0..255 (and beyond int) in each of the three forms play
+// without overflow: the display's colour is mixed from channels held to their range.
+TEST_F(ArmaturePlaybackTest, FileColoursBeyondTheChannelRangePlayWithoutOverflow) {
+  for (const char* file : {"colour_beyond.xml", "colour_beyond.json", "colour_beyond.csb"}) {
+    SCOPED_TRACE(file);
+    ArmatureDataManager::destroyInstance();
+    studio::DataReaderHelper::getInstance()->addDataFromFile(gxtest::dataPath(std::string("studio/armature/malformed/") + file));
+    Armature* armature = make("Colour");
+    Bone* bone = armature->getBone("b");
+    ASSERT_NE(bone, nullptr);
+    bone->addDisplay(studio::Skin::create(), 0);
+    armature->getAnimation()->play("m");
+    run(armature, 1);
+    ASSERT_NE(bone->getDisplayRenderNode(), nullptr);
+    run(armature, 60);
+  }
 }
 
 TEST_F(ArmaturePlaybackTest, KeyFramesOutOfOrderPlayWithoutHanging) {

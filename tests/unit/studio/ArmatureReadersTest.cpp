@@ -146,7 +146,7 @@ TEST_F(ArmatureReadersTest, XmlColourTransformsCombinePercentAndOffset) {
   EXPECT_EQ(mixed->a, 50);
   EXPECT_EQ(mixed->r, 254) << "(int) (100 × 2.55 + 0)";
   EXPECT_EQ(mixed->g, 49);
-  EXPECT_EQ(mixed->b, INT_MAX) << "a product beyond int saturates";
+  EXPECT_EQ(mixed->b, 255) << "a product beyond the channel is held to it";
   EXPECT_FALSE(t->getFrameData(2)->hasColor);
 }
 
@@ -429,6 +429,25 @@ TEST_F(ArmatureReadersTest, TheSameArmatureDecodesToEqualRecordsFromEveryForm) {
 // Malformed files
 // ---------------------------------------------------------------------------
 
+TEST_F(ArmatureReadersTest, ColourChannelsAreHeldToTheirRangeInEveryForm) {
+  for (const char* file : {"colour_beyond.xml", "colour_beyond.json", "colour_beyond.csb"}) {
+    ArmatureDataManager::destroyInstance();
+    load(std::string("malformed/") + file);
+    ASSERT_NE(manager()->getAnimationData("Colour"), nullptr) << file;
+    MovementBoneData* t = manager()->getAnimationData("Colour")->getMovement("m")->getMovementBoneData("b");
+    ASSERT_NE(t, nullptr) << file;
+    const FrameData* first = t->getFrameData(0);
+    EXPECT_TRUE(first->hasColor) << file;
+    EXPECT_EQ(first->a, 255) << file;
+    EXPECT_EQ(first->r, 0) << file;
+    EXPECT_EQ(first->g, 255) << file;
+    EXPECT_EQ(first->b, 0) << file;
+    const FrameData* second = t->getFrameData(1);
+    EXPECT_GE(second->a, 0) << file;
+    EXPECT_LE(second->a, 255) << file;
+  }
+}
+
 TEST_F(ArmatureReadersTest, MalformedFilesAddOnlyWhatTheyCanRead) {
   struct Case {
     const char* file;
@@ -477,9 +496,8 @@ TEST_F(ArmatureReadersTest, MalformedFilesAddOnlyWhatTheyCanRead) {
   MovementBoneData* t = manager()->getAnimationData("Bad")->getMovement("m")->getMovementBoneData("b");
   ASSERT_NE(t, nullptr);
   EXPECT_FLOAT_EQ(t->delay, 0);
-  EXPECT_EQ(t->getFrameData(0)->a, INT_MAX);
-  EXPECT_EQ(t->getFrameData(0)->r, INT_MIN)
-      << "products saturate both ways";
+  EXPECT_EQ(t->getFrameData(0)->a, 255);
+  EXPECT_EQ(t->getFrameData(0)->r, 0) << "products are held to the channel's range both ways";
 
   ArmatureDataManager::destroyInstance();
   load("malformed/few_members.csb");

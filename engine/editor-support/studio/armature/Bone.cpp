@@ -1,5 +1,6 @@
 #include "editor-support/studio/armature/Bone.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/RefPtr.h"
@@ -144,7 +145,10 @@ void Bone::updateDisplayedOpacity(uint8_t parentOpacity) {
 void Bone::updateColor() {
   gx::Node* display = _displayManager != nullptr ? _displayManager->getDisplayRenderNode() : nullptr;
   if (display == nullptr) return;
-  const auto mix = [](int displayed, int keyFrame) { return static_cast<uint8_t>(displayed * keyFrame / 255); };
+  // Key-frame channels lie within 0..255, but an eased tween (back, elastic) overshoots them.
+  const auto mix = [](int displayed, int keyFrame) {
+    return static_cast<uint8_t>(displayed * std::clamp(keyFrame, 0, 255) / 255);
+  };
   display->setColor(gx::Color3B(mix(_displayedColor.r, _tweenData->r), mix(_displayedColor.g, _tweenData->g),
                                 mix(_displayedColor.b, _tweenData->b)));
   display->setOpacity(mix(_displayedOpacity, _tweenData->a));

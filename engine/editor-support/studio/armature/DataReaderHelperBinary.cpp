@@ -51,10 +51,10 @@ void readColour(BaseData* node, CocoLoader* loader, stExpCocoNode& colour) {
   node->hasColor = true;
   if (colour.GetType(loader) != kTypeObject || colour.GetChildNum() != 4) return;
   Members channels(loader, &colour);
-  node->a = textToInt(channels.at(0)->GetValue(loader));
-  node->r = textToInt(channels.at(1)->GetValue(loader));
-  node->g = textToInt(channels.at(2)->GetValue(loader));
-  node->b = textToInt(channels.at(3)->GetValue(loader));
+  node->a = colourChannel(textToInt(channels.at(0)->GetValue(loader)));
+  node->r = colourChannel(textToInt(channels.at(1)->GetValue(loader)));
+  node->g = colourChannel(textToInt(channels.at(2)->GetValue(loader)));
+  node->b = colourChannel(textToInt(channels.at(3)->GetValue(loader)));
 }
 
 

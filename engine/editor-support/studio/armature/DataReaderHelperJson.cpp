@@ -113,10 +113,10 @@ void DataReaderHelper::decodeNode(BaseData* node, const rapidjson::Value& value,
     colour = &json().getSubDictionary_json(value, "color");
   }
   if (colour != nullptr) {
-    node->a = json().getIntValue_json(*colour, "a", 255);
-    node->r = json().getIntValue_json(*colour, "r", 255);
-    node->g = json().getIntValue_json(*colour, "g", 255);
-    node->b = json().getIntValue_json(*colour, "b", 255);
+    node->a = colourChannel(json().getIntValue_json(*colour, "a", 255));
+    node->r = colourChannel(json().getIntValue_json(*colour, "r", 255));
+    node->g = colourChannel(json().getIntValue_json(*colour, "g", 255));
+    node->b = colourChannel(json().getIntValue_json(*colour, "b", 255));
     node->hasColor = true;
   }
 }

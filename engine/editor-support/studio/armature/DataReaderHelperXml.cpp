@@ -62,13 +62,13 @@ gx::BlendFunc blendOfCode(int code) {
   return {1, 771};
 }
 
-// Percent channel x plus offset xM in 1/255: the product saturates instead of overflowing.
-int colourChannel(const XMLElement* transform, const char* percent, const char* offset) {
+// Percent channel x plus offset xM in 1/255, within the channel's range.
+int colourTransformChannel(const XMLElement* transform, const char* percent, const char* offset) {
   int base = 100;
   int multiplier = 0;
   transform->QueryIntAttribute(percent, &base);
   transform->QueryIntAttribute(offset, &multiplier);
-  return truncateToInt(multiplier * 2.55 + base);
+  return colourChannel(multiplier * 2.55 + base);
 }
 
 void setName(const XMLElement* element, std::string& name) {
@@ -277,10 +277,10 @@ FrameData* DataReaderHelper::decodeFrame(XMLElement* frameXML, XMLElement* paren
   }
 
   if (XMLElement* colour = frameXML->FirstChildElement("colorTransform")) {
-    frameData->a = colourChannel(colour, "a", "aM");
-    frameData->r = colourChannel(colour, "r", "rM");
-    frameData->g = colourChannel(colour, "g", "gM");
-    frameData->b = colourChannel(colour, "b", "bM");
+    frameData->a = colourTransformChannel(colour, "a", "aM");
+    frameData->r = colourTransformChannel(colour, "r", "rM");
+    frameData->g = colourTransformChannel(colour, "g", "gM");
+    frameData->b = colourTransformChannel(colour, "b", "bM");
     frameData->hasColor = true;
   }
   readEasing(frameXML, frameData->tweenEasing);

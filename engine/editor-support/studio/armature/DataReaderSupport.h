@@ -32,6 +32,13 @@ inline int truncateToInt(double value) {
   return static_cast<int>(value);
 }
 
+// A colour channel as a file gives it, kept within the channel's range 0..255 (NaN gives 0):
+// the bone multiplies channels as ints, so a value outside it would overflow there.
+inline int colourChannel(double value) {
+  if (!(value > 0)) return 0;
+  return value >= 255 ? 255 : static_cast<int>(value);
+}
+
 // A sum of frame counts that stops at int's limits instead of wrapping.
 inline int saturatingAdd(int left, int right) {
   const long long sum = static_cast<long long>(left) + right;

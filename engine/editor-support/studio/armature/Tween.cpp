@@ -9,6 +9,7 @@
 #include "editor-support/studio/armature/Bone.h"
 #include "editor-support/studio/armature/DisplayManager.h"
 #include "editor-support/studio/armature/TransformHelp.h"
+#include "math/NumberCasts.h"
 
 namespace studio {
 
@@ -199,11 +200,13 @@ FrameData* Tween::tweenNodeTo(float percent, FrameData* node) {
   return node;
 }
 
+// A curve's percent may be far outside 0..1 (or NaN) with a file's easing parameters: the
+// channel is converted with saturation, and the bone holds it to its range.
 void Tween::tweenColorTo(float percent, FrameData* node) {
-  node->a = static_cast<int>(_from->a + percent * _between->a);
-  node->r = static_cast<int>(_from->r + percent * _between->r);
-  node->g = static_cast<int>(_from->g + percent * _between->g);
-  node->b = static_cast<int>(_from->b + percent * _between->b);
+  node->a = gx::saturatingCast<int>(_from->a + static_cast<double>(percent) * _between->a);
+  node->r = gx::saturatingCast<int>(_from->r + static_cast<double>(percent) * _between->r);
+  node->g = gx::saturatingCast<int>(_from->g + static_cast<double>(percent) * _between->g);
+  node->b = gx::saturatingCast<int>(_from->b + static_cast<double>(percent) * _between->b);
   _bone->updateColor();
 }
 

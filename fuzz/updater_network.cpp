@@ -1,0 +1,170 @@
+// The updaters' network half: what a hot-update server sends, as the two updaters download and
+// use it. The input holds three bodies separated by lines "====": the version file, the
+// remote manifest, and what every other URL answers (assets and the package, a zip when
+// compressed). A server of the target's own on 127.0.0.1 answers each request by its path.
+// The manifest updater runs a whole update from a bundled manifest that points at the server
+// (version check, manifest, diff, downloads, unzip, commit), and the single-package updater
+// reads the version text, downloads the package and unzips it. Each must end with its final
+// event within the time limit.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FuzzStage.h"
+#include "FuzzSupport.h"
+#include "LoopbackServer.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/Scheduler.h"
+#include "host/RunLoop.h"
+#include "network/AssetsManager.h"
+#include "network/AssetsManagerEx.h"
+#include "network/EventAssetsManagerEx.h"
+#include "platform/FileUtils.h"
+
+namespace {
+
+using gx::extension::AssetsManager;
+using gx::extension::AssetsManagerEx;
+using gx::extension::EventAssetsManagerEx;
+
+// One server for the process, so that URLs (and what the updaters remember under them) stay
+// the same from input to input; each input replaces the bodies it answers with.
+class Server {
+ public:
+  Server() {
+    listener_ = gxfuzz::listenOnLoopback(&port_);
+    if (listener_ < 0) std::abort();  // no loopback: nothing to fuzz
+    std::thread([this] { run(); }).detach();
+  }
+  void answer(std::vector<std::string> bodies) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bodies_ = std::move(bodies);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  std::string bodyFor(const std::string& request) {
+    const size_t end = request.find(" HTTP/");
+    const std::string path = request.substr(0, end == std::string::npos ? request.find('\r') : end);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (path.find("version.manifest") != std::string::npos || path.find("version.txt") != std::string::npos) {
+      return bodies_[0];
+    }
+    if (path.find("project.manifest") != std::string::npos) return bodies_[1];
+    return bodies_[2];
+  }
+
+  void run() {
+    for (;;) {
+      const int fd = ::accept(listener_, nullptr, nullptr);
+      if (fd < 0) continue;
+      const std::string request = gxfuzz::readRequest(fd, 10);
+      const bool head = request.compare(0, 5, "HEAD ") == 0;
+      const std::string body = bodyFor(request);
+      gxfuzz::writeAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                               "\r\nConnection: close\r\n\r\n" + (head ? std::string() : body));
+      ::shutdown(fd, SHUT_RDWR);
+      ::close(fd);
+    }
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::vector<std::string> bodies_ = std::vector<std::string>(3);
+};
+
+template <class Done>
+void pumpUntil(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) std::abort();  // an updater that never ends
+    host::RunLoop::main().runOnce();
+    gx::Director::getInstance()->getScheduler()->update(1.0f / 60);
+  }
+}
+
+std::string bundledManifest(const Server& server) {
+  return R"({"packageUrl": ")" + server.url("/files") + R"(", "remoteManifestUrl": ")" +
+         server.url("/files/project.manifest") + R"(", "remoteVersionUrl": ")" + server.url("/files/version.manifest") +
+         R"(", "version": "1.0", "engineVersion": "gx 1", "assets": {"a.txt": {"md5": "00"}}, "searchPaths": ["res"]})";
+}
+
+void updateWithManifests(const Server& server, const std::string& folder) {
+  const std::string bundled = folder + "bundled.manifest";
+  gxfuzz::writeTextFile(bundled, bundledManifest(server));
+  auto* updater = new AssetsManagerEx(bundled, folder + "storage/");
+  bool ended = false;
+  auto* listener = gx::extension::EventListenerAssetsManagerEx::create(updater, [&ended](EventAssetsManagerEx* event) {
+    switch (event->getEventCode()) {
+      case EventAssetsManagerEx::EventCode::ERROR_NO_LOCAL_MANIFEST:
+      case EventAssetsManagerEx::EventCode::MANIFEST_DOWNLOAD_FAILED:
+      case EventAssetsManagerEx::EventCode::MANIFEST_PARSE_FAILED:
+      case EventAssetsManagerEx::EventCode::VERSION_CURRENT:
+      case EventAssetsManagerEx::EventCode::ALL_ASSETS_UPDATED:
+      case EventAssetsManagerEx::EventCode::UPDATE_INCOMPLETE:
+        ended = true;
+        break;
+      default:
+        break;
+    }
+  });
+  gx::EventDispatcher* dispatcher = gx::Director::getInstance()->getEventDispatcher();
+  dispatcher->addEventListenerWithFixedPriority(listener, 1);
+  updater->update();
+  pumpUntil([&ended] { return ended; });
+  dispatcher->removeEventListener(listener);
+  updater->release();
+}
+
+class PackageDelegate : public gx::extension::AssetsManagerDelegateProtocol {
+ public:
+  void onError(AssetsManager::ErrorCode) override { ended = true; }
+  void onSuccess() override { ended = true; }
+  bool ended = false;
+};
+
+void updateWithPackage(const Server& server, const std::string& folder) {
+  PackageDelegate delegate;
+  auto* updater = new AssetsManager(server.url("/files/package.zip").c_str(), server.url("/files/version.txt").c_str(),
+                                    (folder + "package/").c_str());
+  updater->setDelegate(&delegate);
+  updater->deleteVersion();
+  updater->update();
+  // A refused start (the same version, an unreachable version file) reports through the
+  // delegate too.
+  pumpUntil([&delegate] { return delegate.ended; });
+  updater->setDelegate(nullptr);
+  updater->release();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The stage's view turns the director's event dispatcher on: the updater's events need it.
+  static gx::Scene* const stage = gxfuzz::stage();
+  (void)stage;
+  if (size > (1u << 18)) return -1;
+  static Server server;
+  server.answer(gxfuzz::splitInput(data, size, 3));
+  const std::string folder = gxfuzz::scratchFolder() + "updates/";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder + "package/");
+  updateWithManifests(server, folder);
+  updateWithPackage(server, folder);
+  std::filesystem::remove_all(folder);
+  gx::FileUtils::getInstance()->setSearchPaths({});
+  gxfuzz::endFrame();
+  return 0;
+}
