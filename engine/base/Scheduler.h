@@ -233,7 +233,6 @@ class Scheduler : public Ref {
   void stepTimers(float dt);
   void purgeMarkedUpdates();
   void stepScriptTimers(float dt);
-  void runQueuedFunctions();
 
   float _timeScale = 1.0f;  // multiplies every delta unless exactly 1
 
