@@ -3,9 +3,27 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "host/Log.h"
 
 namespace host {
+namespace {
+
+// Why libsndfile could not open a path, in words that fit the file: for bytes it cannot place
+// its own text may claim that the file does not exist.
+std::string openFailure(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return "no such file";
+  if (!S_ISREG(status.st_mode)) return "not a regular file";
+  if (status.st_size == 0) return "the file is empty";
+  const std::string reason = sf_strerror(nullptr);
+  if (reason.find("does not exist") != std::string::npos) return "not a sound format the decoder reads";
+  return reason;
+}
+
+}  // namespace
+
 AudioDecoder::~AudioDecoder() {
   close();
 }
@@ -21,7 +39,7 @@ bool AudioDecoder::open(const std::string& path) {
   close();
   file_ = sf_open(path.c_str(), SFM_READ, &info_);
   if (file_ == nullptr) {
-    host::log("audio: cannot decode %s: %s", path.c_str(), sf_strerror(nullptr));
+    host::log("audio: cannot decode %s: %s", path.c_str(), openFailure(path).c_str());
     refusal_ = Refusal::Unreadable;
     return false;
   }

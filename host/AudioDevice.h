@@ -5,7 +5,10 @@
 // write one file, so nobody opens a device of their own.
 //
 // Which output the device uses is OpenAL's own configuration (ALSOFT_CONF, ALSOFT_DRIVERS):
-// tests run it with the null or the wave output.
+// tests run it with the null or the wave output. When the configured output has no device
+// (a machine without sound hardware or server), the process falls back, once and for good, to
+// a silent output: OpenAL renders on a thread of ours at the real pace into nothing, so
+// sounds start, play for their length and end as they would, and nobody hears them.
 #pragma once
 
 #include <memory>
@@ -37,11 +40,18 @@ class AudioDevice {
   bool makeCurrentOnThisThread() const;
   static void clearThreadContext();
 
+  // True while the process plays through the silent output.
+  static bool isSilent();
+
  private:
-  AudioDevice(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {}
+  class SilentOutput;
+
+  AudioDevice(ALCdevice* device, ALCcontext* context);
+  static std::shared_ptr<AudioDevice> openSilent();
 
   ALCdevice* device_;    // owned: closed by the destructor
   ALCcontext* context_;  // owned: destroyed by the destructor
+  std::unique_ptr<SilentOutput> silent_;  // the render thread of the silent output, when used
 };
 
 }  // namespace host
