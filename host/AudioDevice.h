@@ -8,7 +8,10 @@
 // tests run it with the null output. Tests that listen to what was played open OpenAL Soft's
 // loopback device instead (ALC_SOFT_loopback): it mixes nothing on its own time, only the
 // number of frames a caller asks `renderSamples` for, so what a test hears never depends on
-// how fast the machine is.
+// how fast the machine is. When the configured output has no device (a machine without sound
+// hardware or server), the process falls back, once and for good, to a silent output: a
+// loopback device that a thread of ours renders at the real pace into nothing, so sounds
+// start, play for their length and end as they would, and nobody hears them.
 #pragma once
 
 #include <cstdint>
@@ -48,13 +51,23 @@ class AudioDevice {
   bool makeCurrentOnThisThread() const;
   static void clearThreadContext();
 
+  // True while the process plays through the silent output.
+  static bool isSilent();
+
  private:
+  class SilentOutput;
+
   AudioDevice(ALCdevice* device, ALCcontext* context, bool loopback)
       : device_(device), context_(context), loopback_(loopback) {}
+  // The device asked for: a test's loopback device, the configured output, or the silent
+  // output when that has none. Under the device lock.
+  static std::shared_ptr<AudioDevice> open();
+  static std::shared_ptr<AudioDevice> openSilent();
 
   ALCdevice* device_;    // owned: closed by the destructor
   ALCcontext* context_;  // owned: destroyed by the destructor
-  bool loopback_;        // mixes only what renderSamples asks for
+  bool loopback_;        // a test's loopback device: mixes only what renderSamples asks for
+  std::unique_ptr<SilentOutput> silent_;  // the render thread of the silent output, when used
 };
 
 }  // namespace host

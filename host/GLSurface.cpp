@@ -56,6 +56,66 @@ std::mutex sharedContextsLock;
 std::vector<SharedContext> sharedContexts;
 GLSurface* currentSurface = nullptr;
 
+// The windows of our surfaces, and those of them another client destroyed. X reports a
+// destroyed window by an event, and a request that still named it (a frame drawn in between)
+// by an error, whose default handler would end the process: such errors mark the window gone
+// instead.
+struct WindowRegistry {
+  std::mutex mutex;
+  std::vector<unsigned long> ours;  // guarded by mutex
+  std::vector<unsigned long> gone;  // guarded by mutex
+};
+
+WindowRegistry& windowRegistry() {
+  static auto* registry = new WindowRegistry();
+  return *registry;
+}
+
+bool listed(const std::vector<unsigned long>& windows, unsigned long window) {
+  return std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
+void markWindowGone(unsigned long window) {
+  WindowRegistry& registry = windowRegistry();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  if (!listed(registry.gone, window)) registry.gone.push_back(window);
+}
+
+bool isWindowGone(unsigned long window) {
+  WindowRegistry& registry = windowRegistry();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  return listed(registry.gone, window);
+}
+
+void forgetWindow(unsigned long window) {
+  WindowRegistry& registry = windowRegistry();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  registry.ours.erase(std::remove(registry.ours.begin(), registry.ours.end(), window), registry.ours.end());
+  registry.gone.erase(std::remove(registry.gone.begin(), registry.gone.end(), window), registry.gone.end());
+}
+
+XErrorHandler previousErrorHandler = nullptr;
+
+int onXError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+    WindowRegistry& registry = windowRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    if (listed(registry.ours, error->resourceid)) {
+      if (!listed(registry.gone, error->resourceid)) registry.gone.push_back(error->resourceid);
+      return 0;
+    }
+  }
+  return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+}
+
+void registerWindow(unsigned long window) {
+  static std::once_flag once;
+  std::call_once(once, [] { previousErrorHandler = XSetErrorHandler(onXError); });
+  WindowRegistry& registry = windowRegistry();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  registry.ours.push_back(window);
+}
+
 bool displayHasExtension(EGLDisplay display, const char* name) {
   const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
   if (extensions == nullptr) return false;
@@ -286,6 +346,7 @@ bool GLSurface::initWindow(const std::string& title) {
       XCreateWindow(xDisplay, root, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_), 0,
                     visual->depth, InputOutput, visual->visual, CWColormap | CWEventMask, &windowAttributes);
   XFree(visual);
+  registerWindow(window_);
   XStoreName(xDisplay, window_, title.c_str());
   Atom deleteAtom = XInternAtom(xDisplay, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(xDisplay, window_, &deleteAtom, 1);
@@ -461,8 +522,9 @@ GLSurface::~GLSurface() {
   inputMethod_.reset();  // its context belongs to the window
   if (xDisplay_) {
     Display* xDisplay = static_cast<Display*>(xDisplay_);
-    if (window_) XDestroyWindow(xDisplay, window_);
+    if (window_ && !windowGone_ && !isWindowGone(window_)) XDestroyWindow(xDisplay, window_);
     XCloseDisplay(xDisplay);
+    forgetWindow(window_);
   }
 }
 
@@ -499,6 +561,8 @@ bool GLSurface::present() {
     glFinish();
     return true;
   }
+  // Nothing is shown in a window that is gone.
+  if (windowGone_ || isWindowGone(window_)) return false;
   return eglSwapBuffers(display_, surface_) == EGL_TRUE;
 }
 
@@ -575,12 +639,26 @@ std::vector<WindowEvent> GLSurface::pollEvents() {
         if (static_cast<unsigned long>(event.xclient.data.l[0]) != deleteAtom_) continue;
         out.kind = WindowEvent::Kind::Close;
         break;
+      case DestroyNotify:
+        // Another client destroyed the window: the run ends as a close ends it.
+        if (event.xdestroywindow.window != window_ || windowGone_) continue;
+        markWindowGone(window_);
+        windowGone_ = true;
+        out.kind = WindowEvent::Kind::Close;
+        break;
       default:
         continue;
     }
     events.push_back(out);
   }
   takePending();
+  // A request that named the window after it went told us before its event did.
+  if (!windowGone_ && isWindowGone(window_)) {
+    windowGone_ = true;
+    WindowEvent closed;
+    closed.kind = WindowEvent::Kind::Close;
+    events.push_back(closed);
+  }
   return events;
 }
 

@@ -101,6 +101,7 @@ class GLSurface {
   void* xDisplay_ = nullptr;  // X11 Display*, owned, windows only
   unsigned long window_ = 0;  // X11 Window, windows only
   unsigned long deleteAtom_ = 0;
+  bool windowGone_ = false;   // another client destroyed the window: never drawn into again
   struct InputMethod;
   std::unique_ptr<InputMethod> inputMethod_;  // the X input method and its context, windows only
   int width_ = 0;

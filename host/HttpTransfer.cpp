@@ -144,9 +144,45 @@ size_t onBody(char* data, size_t size, size_t count, void* userData) {
   return length;
 }
 
+bool raised(const std::atomic<bool>* flag) {
+  return flag != nullptr && flag->load();
+}
+
+bool stopRequested(const HttpTransferRequest& request) {
+  return raised(request.cancel) || raised(request.abort);
+}
+
 int onProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const std::atomic<bool>* cancel = static_cast<const std::atomic<bool>*>(userData);
-  return cancel != nullptr && cancel->load() ? 1 : 0;
+  return stopRequested(*static_cast<const HttpTransferRequest*>(userData)) ? 1 : 0;
+}
+
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// How long a transfer waits for its socket before it looks at its stop flags again.
+constexpr int kStopCheckMillis = 20;
+
+// Runs the transfer to its end, or until a stop flag rises. The easy interface would look at
+// the flags only when libcurl calls back, which a silent peer delays by up to a second.
+CURLcode performUntilStopped(CURL* handle, const HttpTransferRequest& request) {
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!multi || curl_multi_add_handle(multi.get(), handle) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  CURLcode code = CURLE_ABORTED_BY_CALLBACK;
+  for (int running = 1; running > 0;) {
+    if (stopRequested(request)) break;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      code = CURLE_RECV_ERROR;
+      break;
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+      if (message->msg == CURLMSG_DONE) code = message->data.result;
+    }
+    if (running > 0) curl_multi_poll(multi.get(), nullptr, 0, kStopCheckMillis, nullptr);
+  }
+  curl_multi_remove_handle(multi.get(), handle);
+  return code;
 }
 
 bool startsWithHttps(const std::string& url) {
@@ -296,11 +332,12 @@ HttpTransferResult performHttpTransfer(const HttpTransferRequest& original) {
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collector);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.cancel));
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<HttpTransferRequest*>(&request));
+  if (request.timeoutMillis > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.timeoutMillis);
   setMethodAndBody(curl, request);
 
   host::log("Starting to load %s", request.url.c_str());
-  CURLcode code = curl_easy_perform(curl);
+  CURLcode code = performUntilStopped(curl, request);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.statusCode);
   char* effectiveUrl = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effectiveUrl) == CURLE_OK && effectiveUrl) {
@@ -310,6 +347,8 @@ HttpTransferResult performHttpTransfer(const HttpTransferRequest& original) {
     result.failed = true;
     if (!collector.limitError.empty()) {
       result.error = collector.limitError;
+    } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+      result.error = raised(request.abort) ? "the request was aborted" : "the transfer was cancelled";
     } else {
       result.error = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
     }

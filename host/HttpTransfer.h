@@ -60,6 +60,8 @@ struct HttpTransferRequest {
   size_t maxBodyBytes = 64u << 20;     // a longer body fails the transfer
   size_t maxHeaderBytes = 1u << 20;    // likewise for the header text of one response
   const std::atomic<bool>* cancel = nullptr;  // when it turns true the transfer stops (failed)
+  const std::atomic<bool>* abort = nullptr;   // likewise: the caller's own stop of this transfer
+  long timeoutMillis = 0;  // the whole transfer's limit, however steadily data comes; 0: none
 };
 
 struct HttpTransferResult {
@@ -76,7 +78,9 @@ struct HttpTransferResult {
 };
 
 // Performs the request on the calling thread. An answer outside 200 to 299 ends the transfer
-// once its header fields are in: it is not a failure, and its body is not read.
+// once its header fields are in: it is not a failure, and its body is not read. `cancel` and
+// `abort` are looked at every few tens of milliseconds, whether data comes or not, so a
+// stopped transfer lets go of its connection and its buffers at once.
 HttpTransferResult performHttpTransfer(const HttpTransferRequest& request);
 
 }  // namespace host

@@ -2,6 +2,7 @@
 // the effects engine's direct WAVE path.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include <sndfile.h>
 
@@ -30,11 +31,20 @@ struct SndfileCloser {
 };
 using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
+// Why libsndfile could not open an input, in words that fit it: bytes it cannot place are no
+// sound at all to the game (its own text reads like a fault of the file's format).
+std::string openFailure(const AudioInput& input) {
+  if (input.size() == 0) return "the file is empty";
+  const std::string reason = sf_strerror(nullptr);
+  if (reason.find("not recognised") != std::string::npos) return "not a sound format the decoder reads";
+  return reason;
+}
+
 // Opens the input for reading; null (logged) when libsndfile cannot read it.
 SndfileHandle openInput(AudioInput& input, SF_INFO& info) {
   info = SF_INFO{};
   SndfileHandle file(sf_open_virtual(&kInputIo, SFM_READ, &info, &input));
-  if (!file) host::log("audio: cannot decode %s: %s", input.name().c_str(), sf_strerror(nullptr));
+  if (!file) host::log("audio: cannot decode %s: %s", input.name().c_str(), openFailure(input).c_str());
   return file;
 }
 

@@ -8,6 +8,7 @@
 #include "base/Director.h"
 #include "base/ScriptSupport.h"
 #include "base/ZipUtils.h"
+#include "network/AssetsManagerEx.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "scripting/lua-bindings/LuaBindingModules.h"
@@ -63,6 +64,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
   // The single-precision 1/30 widened, as the frame pump expects it: frame interval 2.
   director->setAnimationInterval(static_cast<double>(1.0f / 30));
   director->setDisplayStats(false);
+
+  // A hot update killed while it moved its files is finished before any script can read them.
+  gx::extension::AssetsManagerEx::completePendingUpdates();
 
   gx::LuaStack::setStartupModules(scriptModules());
   gx::LuaEngine* engine = gx::LuaEngine::getInstance();

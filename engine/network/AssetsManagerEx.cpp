@@ -1,10 +1,13 @@
 #include "network/AssetsManagerEx.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <new>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +38,9 @@ constexpr const char* kRemoteManifestFilename = "project.manifest.remote";
 constexpr const char* kStagingFolder = "gx-update-staging/";
 constexpr const char* kUnpackFolder = "gx-update-unpack/";
 constexpr const char* kJournalFilename = "gx-update.journal";
+// The record of commits under way, in the writable folder: one storage folder per line. The
+// shell completes them before the game's first script can read a half-moved storage folder.
+constexpr const char* kPendingFilename = "gx-update.pending";
 constexpr int kConnectTimeoutSeconds = 8;
 constexpr auto kSaveInterval = std::chrono::seconds(1);
 
@@ -55,6 +61,53 @@ void releaseManifest(Manifest* manifest) {
 std::string folderOf(const std::string& relative) {
   const size_t slash = relative.find_last_of('/');
   return slash == std::string::npos ? "" : relative.substr(0, slash + 1);
+}
+
+// The files of the storage folder that atomic writes replace: a write cut short leaves its
+// temporary file beside them.
+const std::vector<std::string>& atomicallyWrittenNames() {
+  static const std::vector<std::string> names = {kJournalFilename, kVersionFilename, kManifestFilename,
+                                                 kTempManifestFilename, kRemoteManifestFilename};
+  return names;
+}
+
+std::string pendingRecordPath() {
+  return FileUtils::getInstance()->getWritablePath() + kPendingFilename;
+}
+
+std::vector<std::string> pendingStorages() {
+  std::vector<std::string> storages;
+  std::ifstream in(pendingRecordPath());
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] == '/') storages.push_back(line);
+  }
+  return storages;
+}
+
+void writePendingStorages(const std::vector<std::string>& storages) {
+  const std::string path = pendingRecordPath();
+  if (storages.empty()) {
+    std::remove(path.c_str());
+    return;
+  }
+  std::string text;
+  for (const std::string& storage : storages) text += storage + '\n';
+  files::writeFileAtomically(path, text);
+}
+
+void markPending(const std::string& storage) {
+  std::vector<std::string> storages = pendingStorages();
+  if (std::find(storages.begin(), storages.end(), storage) != storages.end()) return;
+  storages.push_back(storage);
+  writePendingStorages(storages);
+}
+
+void unmarkPending(const std::string& storage) {
+  std::vector<std::string> storages = pendingStorages();
+  auto found = std::find(storages.begin(), storages.end(), storage);
+  if (found == storages.end()) return;
+  storages.erase(found);
+  writePendingStorages(storages);
 }
 
 }  // namespace
@@ -640,15 +693,21 @@ void AssetsManagerEx::finishUpdate() {
 }
 
 void AssetsManagerEx::commitUpdate() {
+  files::removeAtomicWriteLeftovers(_storagePath, atomicallyWrittenNames());
   // The journal: every staged file, the removed assets, and the manifest last.
   std::ostringstream journal;
   std::vector<std::string> staged = files::listFiles(_stagingPath);
   std::unordered_map<std::string, bool> stagedSet;
+  std::set<std::string> stagedFolders = {_stagingPath};
   for (const std::string& file : staged) {
     if (file.size() > 5 && file.compare(file.size() - 5, 5, ".temp") == 0) continue;  // a partial left behind
     journal << "move " << file << '\n';
     stagedSet[file] = true;
+    // On disk before the journal names it: after a power cut the moves must find whole files.
+    files::syncFile(_stagingPath + file);
+    stagedFolders.insert(_stagingPath + folderOf(file));
   }
+  for (const std::string& folder : stagedFolders) files::syncFolder(folder);
   for (const auto& [key, entry] : _localManifest->genDiff(_tempManifest)) {
     if (entry.type == Manifest::DiffKind::ASSET_REMOVED && !stagedSet.count(entry.asset.path)) {
       journal << "remove " << entry.asset.path << '\n';
@@ -656,6 +715,7 @@ void AssetsManagerEx::commitUpdate() {
   }
   journal << "manifest\n";
   saveTemporaryManifest(true);
+  markPending(_storagePath);
   if (files::writeFileAtomically(_journalPath, journal.str())) {
     if (!completeJournal()) return;  // stopped by the test hook: the next updater finishes
   }
@@ -674,8 +734,28 @@ void AssetsManagerEx::commitUpdate() {
 }
 
 bool AssetsManagerEx::completeJournal() {
-  std::ifstream in(_journalPath);
+  if (!replayJournal(_storagePath)) return false;
+  unmarkPending(_storagePath);
+  return true;
+}
+
+void AssetsManagerEx::completePendingUpdates() {
+  files::removeAtomicWriteLeftovers(FileUtils::getInstance()->getWritablePath(), {kPendingFilename});
+  const std::vector<std::string> storages = pendingStorages();
+  for (const std::string& storage : storages) {
+    if (!replayJournal(storage)) return;  // stopped by the test hook: the record stays
+  }
+  if (!storages.empty()) writePendingStorages({});
+}
+
+bool AssetsManagerEx::replayJournal(const std::string& storage) {
+  files::removeAtomicWriteLeftovers(storage, atomicallyWrittenNames());
+  const std::string journalPath = storage + kJournalFilename;
+  const std::string stagingPath = storage + kStagingFolder;
+  const std::string tempManifestPath = storage + kTempManifestFilename;
+  std::ifstream in(journalPath);
   if (!in) return true;
+  FileUtils* fileUtils = FileUtils::getInstance();
   std::string line;
   bool first = true;
   auto& hook = commitStepHookForTesting();
@@ -684,19 +764,19 @@ bool AssetsManagerEx::completeJournal() {
     first = false;
     if (line.compare(0, 5, "move ") == 0) {
       const std::string relative = line.substr(5);
-      if (files::isContainedPath(relative) && _fileUtils->isFileExist(_stagingPath + relative)) {
-        files::moveInto(_stagingPath + relative, _storagePath, relative);
+      if (files::isContainedPath(relative) && fileUtils->isFileExist(stagingPath + relative)) {
+        files::moveInto(stagingPath + relative, storage, relative);
       }
     } else if (line.compare(0, 7, "remove ") == 0) {
       const std::string relative = line.substr(7);
-      if (files::isContainedPath(relative)) std::remove((_storagePath + relative).c_str());
+      if (files::isContainedPath(relative)) std::remove((storage + relative).c_str());
     } else if (line == "manifest") {
-      if (_fileUtils->isFileExist(_tempManifestPath)) files::renameDurably(_tempManifestPath, _cacheManifestPath);
+      if (fileUtils->isFileExist(tempManifestPath)) files::renameDurably(tempManifestPath, storage + kManifestFilename);
     }
   }
-  std::remove(_journalPath.c_str());
-  files::removeWorkingFolder(_stagingPath);
-  std::remove(_remoteManifestPath.c_str());
+  std::remove(journalPath.c_str());
+  files::removeWorkingFolder(stagingPath);
+  std::remove((storage + kRemoteManifestFilename).c_str());
   return true;
 }
 

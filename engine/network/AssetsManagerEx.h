@@ -57,6 +57,11 @@ class AssetsManagerEx : public Ref {
   // commit there, as a kill would.
   static std::function<bool()>& commitStepHookForTesting();
 
+  // Completes every commit that a kill cut short, in whatever storage folder it ran, and
+  // removes what atomic writes cut short left there. The shell calls it before the game's
+  // first script, so no game code reads a storage folder that is half old and half new.
+  static void completePendingUpdates();
+
   static AssetsManagerEx* create(const std::string& manifestUrl, const std::string& storagePath);
   AssetsManagerEx(const std::string& manifestUrl, const std::string& storagePath);
   ~AssetsManagerEx() override;
@@ -103,6 +108,9 @@ class AssetsManagerEx : public Ref {
   void commitUpdate();
   // Applies the journal on disk, if any (also what construction does first).
   bool completeJournal();
+  // Applies the journal of a storage folder (ending in "/"), if any; false when the test hook
+  // stopped it.
+  static bool replayJournal(const std::string& storage);
   void saveTemporaryManifest(bool force);
   Downloader::DownloadUnit stagedUnit(const std::string& key, const Manifest::Asset& asset) const;
   void setTemporaryManifest(Manifest* manifest);

@@ -133,6 +133,8 @@ void HttpClient::perform(HttpRequest* request, HttpResponse* response, const Set
   transfer.trust.certificateFile = current.certificateFile;
   transfer.maxBodyBytes = current.maxResponseBytes;
   transfer.cancel = &cancel;
+  transfer.abort = &request->cancelFlag();
+  transfer.timeoutMillis = static_cast<long>(request->getTimeoutMilliseconds());
   if (!current.cookieFile.empty()) {
     std::lock_guard<std::mutex> lock(_mutex);
     const CookiesInfo* cookie = _cookie ? _cookie->getMatchCookie(transfer.url) : nullptr;

@@ -4,6 +4,8 @@
 // the request from `sendImmediate` until its delivery, and the response keeps its request.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +52,15 @@ class HttpRequest : public Ref {
   // kept. A line without ':' is sent with the whole line as name and as value.
   void setHeaders(const std::vector<std::string>& headers) { _headers = headers; }
   const std::vector<std::string>& getHeaders() const { return _headers; }
+  // The whole exchange's limit in milliseconds, however steadily the answer trickles in; 0
+  // leaves only the client's idle limit.
+  void setTimeoutMilliseconds(uint32_t milliseconds) { _timeoutMilliseconds = milliseconds; }
+  uint32_t getTimeoutMilliseconds() const { return _timeoutMilliseconds; }
+  // Ends the exchange: one not started never connects, a running one stops at once and drops
+  // what it received. The response still comes, failed. Any thread.
+  void cancel() { _cancelled = true; }
+  bool isCancelled() const { return _cancelled.load(); }
+  const std::atomic<bool>& cancelFlag() const { return _cancelled; }
 
  private:
   RequestMethod _method = RequestMethod::UNKNOWN;
@@ -61,6 +72,8 @@ class HttpRequest : public Ref {
   ccHttpRequestCallback _callback;
   void* _userData = nullptr;           // the caller's; not read by the client
   std::vector<std::string> _headers;
+  uint32_t _timeoutMilliseconds = 0;
+  std::atomic<bool> _cancelled{false};  // raised by the caller, read by the client's worker
 };
 
 class HttpResponse : public Ref {

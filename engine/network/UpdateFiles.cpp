@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -59,13 +60,21 @@ bool writeAll(int fd, const char* bytes, size_t size) {
   return true;
 }
 
+void tellTests(const char* what, const std::string& path) {
+  if (const auto& observer = fileEventsForTesting()) observer(std::string(what) + " " + path);
+}
+
+bool syncPath(const std::string& path, int flags) {
+  tellTests("sync", path);
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && synced;
+}
+
 void syncFolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  syncFolder(slash == std::string::npos ? "." : path.substr(0, slash + 1));
 }
 
 // The current entry's name and checks, before anything is written.
@@ -201,7 +210,38 @@ bool unpackArchive(const std::string& zipPath, const std::string& destination, s
   return index == entries.size() || fail(error, "unreadable archive");
 }
 
+std::function<void(const std::string&)>& fileEventsForTesting() {
+  static std::function<void(const std::string&)> observer;
+  return observer;
+}
+
+bool syncFile(const std::string& path) {
+  return syncPath(path, O_RDONLY);
+}
+
+bool syncFolder(const std::string& folder) {
+  return syncPath(folder, O_RDONLY | O_DIRECTORY);
+}
+
+void removeAtomicWriteLeftovers(const std::string& folder, const std::vector<std::string>& names) {
+  struct Closer {
+    void operator()(DIR* listing) const { ::closedir(listing); }
+  };
+  std::unique_ptr<DIR, Closer> listing(::opendir(folder.c_str()));
+  if (!listing) return;
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::string name = entry->d_name;
+    for (const std::string& written : names) {
+      const std::string prefix = written + ".tmp";
+      if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) leftovers.push_back(name);
+    }
+  }
+  for (const std::string& name : leftovers) ::unlink((folder + name).c_str());
+}
+
 bool writeFileAtomically(const std::string& path, const std::string& bytes) {
+  tellTests("write", path);
   if (!host::writeFileAtomically(path, bytes.data(), bytes.size())) return false;
   syncFolderOf(path);  // the rename itself survives a power cut too
   return true;

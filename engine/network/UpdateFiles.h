@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,16 @@ bool unpackArchive(const std::string& zipPath, const std::string& destination, s
 bool writeFileAtomically(const std::string& path, const std::string& bytes);
 // Renames, then syncs the folder of `to`.
 bool renameDurably(const std::string& from, const std::string& to);
+// Flushes a file's bytes to disk; false when it cannot be opened or flushed.
+bool syncFile(const std::string& path);
+// Flushes a folder's entries (the names made, renamed or removed in it).
+bool syncFolder(const std::string& folder);
+// Removes the files directly in `folder` (ending in "/") that an atomic write of one of
+// `names` left behind when it was cut short (the name, ".tmp" and six characters).
+void removeAtomicWriteLeftovers(const std::string& folder, const std::vector<std::string>& names);
+// Tests: told, in order, of every flush and atomic write made through the functions above
+// ("sync <path>", "write <path>"). Set while no update runs.
+std::function<void(const std::string&)>& fileEventsForTesting();
 
 // The md5 of a file as 32 small hexadecimal digits; "" when it cannot be read.
 std::string md5OfFile(const std::string& path);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -46,6 +47,39 @@ int onLibraryCallback(lws* connection, lws_callback_reasons reason, void*, void*
   lws_context* context = connection != nullptr ? lws_get_context(connection) : nullptr;
   auto* socket = context != nullptr ? static_cast<WebSocket*>(lws_context_user(context)) : nullptr;
   return socket != nullptr ? socket->onSocketCallback(connection, reason, in, length) : 0;
+}
+
+// The ranges of RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF. False at
+// the first byte that no valid text can hold where it stands.
+template <class Check>
+bool feedUtf8(Check& check, const char* bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (check.continuations > 0) {
+      if (byte < check.low || byte > check.high) return false;
+      --check.continuations;
+      check.low = 0x80;
+      check.high = 0xBF;
+      continue;
+    }
+    if (byte < 0x80) continue;
+    static const struct {
+      unsigned char first, last;  // the lead bytes of the row
+      int continuations;
+      unsigned char low, high;    // the range of the byte after the lead
+    } kLeads[] = {
+        {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
+        {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
+        {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
+    };
+    const auto* lead = std::find_if(std::begin(kLeads), std::end(kLeads),
+                                    [byte](const auto& row) { return byte >= row.first && byte <= row.last; });
+    if (lead == std::end(kLeads)) return false;
+    check.continuations = lead->continuations;
+    check.low = lead->low;
+    check.high = lead->high;
+  }
+  return true;
 }
 
 std::unique_ptr<WebSocket::Data> copyOf(const char* bytes, size_t length, bool binary) {
@@ -416,6 +450,15 @@ int WebSocket::onReceiveChecked(lws* connection, const char* bytes, size_t lengt
   _receivedLength = static_cast<ssize_t>(_receivedBytes.size());
   _pendingFrameLength = static_cast<ssize_t>(remaining);
   if (remaining != 0) return 0;
+  if (!textFrameIsValid(connection)) {
+    // Closed the orderly way, so the peer is told why: the library sends the close frame and
+    // ends the connection once the peer answers it.
+    gx::log("websocket: a text message from %s is not valid UTF-8: connection closed (1007)", _host.c_str());
+    lws_close_reason(connection, LWS_CLOSE_STATUS_INVALID_PAYLOAD, nullptr, 0);
+    postError();
+    _receivedBytes.clear();
+    return -1;
+  }
   auto message = std::make_unique<WsMessage>(WsMessage::TO_MAIN_MESSAGE);
   message->payload = copyOf(_receivedBytes.data(), _receivedBytes.size(), lws_frame_is_binary(connection) != 0);
   // A large frame's buffer is not kept for the small ones that follow.
@@ -431,6 +474,14 @@ int WebSocket::onReceiveChecked(lws* connection, const char* bytes, size_t lengt
     return failConnection();
   }
   return 0;
+}
+
+// The gathered frame, when it belongs to a text message, continues that message's UTF-8; the
+// message's last frame must end on a whole character, so the next message starts afresh.
+bool WebSocket::textFrameIsValid(lws* connection) {
+  if (lws_frame_is_binary(connection) != 0) return true;
+  if (!feedUtf8(_textCheck, _receivedBytes.data(), _receivedBytes.size())) return false;
+  return lws_is_final_fragment(connection) == 0 || _textCheck.continuations == 0;
 }
 
 int WebSocket::failConnection() {

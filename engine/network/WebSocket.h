@@ -137,6 +137,7 @@ class WebSocket {
   bool connect();
   void onEstablished(lws* connection);
   int onReceiveChecked(lws* connection, const char* bytes, size_t length);
+  bool textFrameIsValid(lws* connection);
   int failConnection();
   void onWritable(lws* connection);
   void postError();
@@ -152,6 +153,12 @@ class WebSocket {
   ssize_t _pendingFrameLength = 0;
   ssize_t _receivedLength = 0;
   std::vector<char> _receivedBytes;
+  // Where the text message being received stands in its UTF-8 (network thread): a character
+  // may be split between two frames of one message.
+  struct TextCheck {
+    int continuations = 0;  // bytes still owed by the character begun
+    unsigned char low = 0x80, high = 0xBF;  // the range the next continuation byte must fall in
+  } _textCheck;
   WsThreadHelper* _helper = nullptr;  // retained; made by init
   lws* _connection = nullptr;          // network thread
   lws_context* _context = nullptr;     // network thread writes it; guarded by _contextMutex

@@ -7,7 +7,7 @@ local socket = require "socket"
 
 local here = debug.getinfo(1, "S").source:sub(2):match("(.*/)")
 local logPath = os.tmpname()
-local peer = io.popen("python3 '" .. here .. "../net/peers/ws_peer.py' --no-stdin --max-seconds 60 --log '"
+local peer = io.popen("python3 '" .. here .. "../net/peers/ws_peer.py' --no-stdin --max-seconds 300 --log '"
   .. logPath .. "'", "r")
 local port = tonumber((peer:read("*l") or ""):match("^PORT (%d+)$"))
 t.check(port ~= nil, "the peer started")
@@ -144,6 +144,36 @@ do
   t.eq(#seen.closed, 0, "no script function runs while the socket goes")
   t.eq(t.registryCount("toluafix_refid_function_mapping"), functions, "no function id left")
   t.check(waitFor(function() return lastLine("END") == "END /echo?collected" end), "the connection ended")
+end
+
+-- Sockets whose functions refer to the socket, as scripts write them: once closed and their
+-- close function ran, they let their functions go and the collector takes them. Open, echo
+-- and close cycles leave no socket and no function behind (every cycle that kept its socket
+-- would count, so a hundred show a leak as surely as a thousand).
+do
+  t.collect()
+  local functions = t.registryCount("toluafix_refid_function_mapping")
+  local live = setmetatable({}, { __mode = "k" })
+  local cycles, together = 100, 1
+  local closed = 0
+  for round = 1, cycles / together do
+    for _ = 1, together do
+      local ws = cc.WebSocket:create(base .. "/echo")
+      live[ws] = true
+      ws:registerScriptHandler(function() ws:sendString("ping") end, 0)
+      ws:registerScriptHandler(function(message) if message == "ping" then ws:close() end end, 1)
+      ws:registerScriptHandler(function() closed = closed + (ws:getReadyState() == 3 and 1 or 0) end, 2)
+    end
+    if not waitFor(function() return closed == round * together end, 30) then break end
+  end
+  t.eq(closed, cycles, "every cycle closed")
+  -- The first collection runs the sockets' collectors, the second clears them from `live`.
+  t.collect()
+  t.collect()
+  local left = 0
+  for _ in pairs(live) do left = left + 1 end
+  t.eq(left, 0, "no closed socket is left")
+  t.eq(t.registryCount("toluafix_refid_function_mapping"), functions, "no function id left")
 end
 end
 

@@ -5,12 +5,26 @@ local t = require "gxtest"
 local socket = require "socket"
 
 local here = debug.getinfo(1, "S").source:sub(2):match("(.*/)")
-local peer = io.popen("python3 '" .. here .. "../net/peers/http_peer.py' --no-stdin --max-seconds 60", "r")
+local peerLogPath = os.tmpname()
+local peer = io.popen("python3 '" .. here .. "../net/peers/http_peer.py' --no-stdin --max-seconds 120 --log '"
+                      .. peerLogPath .. "'", "r")
 local port = tonumber((peer:read("*l") or ""):match("^PORT (%d+)$"))
 t.check(port ~= nil, "the peer started")
 local base = "http://127.0.0.1:" .. tostring(port)
 
 local waitFor = t.waitFor
+
+-- The peer's lines that begin with `prefix` ("GET /endless", "GONE /endless").
+local function peerLines(prefix)
+  local found = 0
+  local file = io.open(peerLogPath, "r")
+  if not file then return 0 end
+  for line in file:lines() do
+    if line:sub(1, #prefix) == prefix then found = found + 1 end
+  end
+  file:close()
+  return found
+end
 
 -- One exchange; returns the object (retained: the caller releases it) and the calls seen.
 local function exchange(method, path, body, setup)
@@ -180,6 +194,40 @@ do
   xhr:release()
 end
 
+-- "abort" on an exchange that ended and whose object went with it does nothing.
+do
+  local done = false
+  local xhr = cc.XMLHttpRequest:new()
+  xhr:registerScriptHandler(function() done = true end)
+  xhr:open("GET", base .. "/status/200")
+  xhr:send()
+  t.check(waitFor(function() return done end), "answered")
+  t.collect()
+  local ok, err = pcall(function() xhr:abort() end)
+  t.check(ok, "abort after the end: " .. tostring(err))
+end
+
+-- "timeout" (milliseconds) ends an answer that trickles in for ever; failures reach the
+-- script as a failed exchange (status 0, ready state 1) and their reason reaches the log.
+do
+  local cases = {
+    { path = "/endless?chunk=1&every=50", timeout = 300, reason = "timed out" },
+    { path = "/garbage", reason = "failed: " },
+    { path = "/endless", reason = "response body exceeds the limit of 67108864 bytes" },
+  }
+  for _, case in ipairs(cases) do
+    t.clearLog()
+    local xhr, calls = exchange("GET", case.path, nil, function(x) x.timeout = case.timeout or 0 end)
+    t.eq(xhr.status, 0, case.path .. ": status")
+    t.eq(xhr.readyState, 1, case.path .. ": ready state")
+    t.eq(xhr.responseText, "", case.path .. ": no body")
+    local lines = t.logged("XMLHttpRequest: GET " .. base .. case.path .. " failed: ")
+    t.eq(#lines, 1, case.path .. ": one line logged")
+    t.check(lines[1] and lines[1]:find(case.reason, 1, true), case.path .. ": the reason: " .. tostring(lines[1]))
+    xhr:release()
+  end
+end
+
 -- A script object whose native object is gone raises an error naming the function.
 do
   local xhr = cc.XMLHttpRequest:new()
@@ -202,4 +250,5 @@ if quit:connect("127.0.0.1", port) then
 end
 quit:close()
 peer:close()
+os.remove(peerLogPath)
 if not ok then error(failure, 0) end

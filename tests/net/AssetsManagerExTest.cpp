@@ -5,7 +5,9 @@
 // and hostile archives and manifests that must change nothing outside the storage folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include "network/AssetsManagerEx.h"
 #include "network/Manifest.h"
 #include "network/NetworkWorkers.h"
+#include "network/UpdateFiles.h"
 #include "platform/FileUtils.h"
 #include "support/HotUpdateFixture.h"
 
@@ -96,6 +99,22 @@ std::string versionOf(const std::string& path) {
   std::string version = manifest->getVersion();
   manifest->release();
   return version;
+}
+
+// This test program again, running only the disabled child case `name` with `setting` (one
+// NAME=value) added to the environment; -1 when it cannot start.
+pid_t spawnChild(const std::string& name, const std::string& setting) {
+  std::vector<std::string> environment{setting};
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string filter = "--gtest_filter=AssetsManagerExChild.DISABLED_" + name;
+  std::string disabled = "--gtest_also_run_disabled_tests";
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+  pid_t child = -1;
+  return posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? child : -1;
 }
 
 class AssetsManagerExTest : public ::testing::Test {
@@ -263,18 +282,8 @@ TEST_F(AssetsManagerExTest, InterruptedUpdatesResumeWhereTheyStood) {
   // A child process continues the file slowly and is killed in the middle.
   fixture->peer().setFileOptions("current/data/added.bin", "throttle=10000:100");
   fixture->peer().clearLog();
-  const std::string setting = "GX_HOTUPDATE_CHILD=" + fixture->bundleManifest() + "|" + storage;
-  std::vector<std::string> environment{setting};
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string filter = "--gtest_filter=AssetsManagerExChild.DISABLED_UpdateUntilKilled";
-  std::string disabled = "--gtest_also_run_disabled_tests";
-  std::string self = fs::read_symlink("/proc/self/exe").string();
-  char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
-  pid_t child = -1;
-  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  const pid_t child = spawnChild("UpdateUntilKilled", "GX_HOTUPDATE_CHILD=" + fixture->bundleManifest() + "|" + storage);
+  ASSERT_GT(child, 0);
   const std::string partial = storage + "gx-update-staging/data/added.bin.temp";
   const bool growing = gxtest::pumpUntil(
       [&] {
@@ -382,6 +391,150 @@ TEST_F(AssetsManagerExTest, ACommitCutShortIsCompletedByTheNextUpdater) {
   expected["project.manifest"] = gxtest::md5OfFile(storage + "project.manifest");
   EXPECT_EQ(gxtest::HotUpdateFixture::tree(storage), expected);
   EXPECT_EQ(next.manager->getLocalManifest()->getVersion(), "2.0");
+}
+
+// Every staged file and its folder reach the disk before the journal that names them: after a
+// power cut the moves never put an empty or partial file in place.
+TEST_F(AssetsManagerExTest, StagedFilesAndFoldersAreSyncedBeforeTheJournal) {
+  const std::string& storage = fixture->storage();
+  const std::string staging = storage + "gx-update-staging/";
+  fixture->serve("v2");
+  std::vector<std::string> fileEvents;
+  gx::extension::update_files::fileEventsForTesting() = [&](const std::string& event) { fileEvents.push_back(event); };
+  std::vector<std::string> moved;
+  AssetsManagerEx::commitStepHookForTesting() = [&] {
+    if (moved.empty()) {
+      std::ifstream journal(storage + "gx-update.journal");
+      for (std::string line; std::getline(journal, line);) {
+        if (line.rfind("move ", 0) == 0) moved.push_back(line.substr(5));
+      }
+    }
+    return true;
+  };
+  {
+    Watched watched(fixture->bundleManifest(), storage);
+    watched.manager->update();
+    ASSERT_TRUE(watched.finish());
+    ASSERT_TRUE(watched.has(Code::ALL_ASSETS_UPDATED));
+  }
+  gx::extension::update_files::fileEventsForTesting() = nullptr;
+  ASSERT_GE(moved.size(), 3u);
+  const auto at = [&](const std::string& event) {
+    return std::find(fileEvents.begin(), fileEvents.end(), event) - fileEvents.begin();
+  };
+  const auto journal = at("write " + storage + "gx-update.journal");
+  ASSERT_LT(journal, static_cast<std::ptrdiff_t>(fileEvents.size()));
+  for (const std::string& file : moved) {
+    EXPECT_LT(at("sync " + staging + file), journal) << file;
+    const std::string folder = staging + file.substr(0, file.find_last_of('/') + 1);
+    EXPECT_LT(at("sync " + folder), journal) << folder;
+  }
+  EXPECT_LT(at("sync " + staging), journal);
+}
+
+// What an atomic write cut short by a kill leaves beside the updater's files goes at the next
+// start of an updater; files that only look alike stay.
+TEST_F(AssetsManagerExTest, LeftoversOfCutShortWritesAreRemoved) {
+  const std::string& storage = fixture->storage();
+  const struct {
+    const char* name;
+    bool removed;
+  } cases[] = {
+      {"gx-update.journal.tmpAb3dE9", true},
+      {"project.manifest.tmpQ1w2E3", true},
+      {"project.manifest.temp.tmpZz9Yy8", true},
+      {"version.manifest.tmp000000", true},
+      {"gx-update.journal.tmp", false},
+      {"notes.txt.tmpAb3dE9", false},
+  };
+  for (const auto& c : cases) std::ofstream(storage + c.name) << "left";
+  Watched watched(fixture->bundleManifest(), storage);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(storage + c.name), !c.removed) << c.name;
+}
+
+// The child of the commit kill test: updates, and kills itself with SIGKILL before the given
+// step of the commit.
+TEST(AssetsManagerExChild, DISABLED_CommitUntilKilled) {
+  const char* setting = std::getenv("GX_HOTUPDATE_COMMIT_CHILD");
+  if (setting == nullptr) GTEST_SKIP();
+  std::vector<std::string> parts;
+  std::stringstream text(setting);
+  for (std::string part; std::getline(text, part, '|');) parts.push_back(part);
+  ASSERT_EQ(parts.size(), 4u);
+  gx::FileUtils::getInstance()->setWritablePath(parts[2]);
+  const int killAt = std::stoi(parts[3]);
+  int steps = 0;
+  AssetsManagerEx::commitStepHookForTesting() = [&] {
+    if (++steps == killAt) std::raise(SIGKILL);
+    return true;
+  };
+  auto* manager = new AssetsManagerEx(parts[0], parts[1]);
+  manager->update();
+  gxtest::pumpUntil([&] { return manager->getState() == State::VERSION_IS_CURRENT; }, 60);
+  EXPECT_EQ(manager->getState(), State::VERSION_IS_CURRENT);
+  manager->release();
+}
+
+// A kill at any step of a commit: the next start of the game completes the commit before the
+// game's first script runs, so a game that reads its downloaded files before it makes an
+// updater reads the new version whole.
+TEST_F(AssetsManagerExTest, AKilledCommitIsCompletedBeforeTheGameReads) {
+  const std::string& storage = fixture->storage();
+  const std::string base = fs::path(storage).parent_path().parent_path().parent_path().string();
+  const std::string game = base + "/reads_first";
+  fs::create_directories(game + "/src");
+  std::ofstream(game + "/src/main.lua")
+      << "local storage = '" << storage << "'\n"
+      << "local function read(relative)\n"
+      << "  local file = io.open(storage .. relative, 'rb')\n"
+      << "  if not file then return 'missing' end\n"
+      << "  local text = file:read('*a')\n"
+      << "  file:close()\n"
+      << "  return (text:gsub('\\n', ''))\n"
+      << "end\n"
+      << "release_print('GAME journal ' .. (io.open(storage .. 'gx-update.journal') and 'present' or 'gone'))\n"
+      << "release_print('GAME changed ' .. read('data/changed.txt'))\n"
+      << "release_print('GAME three ' .. read('deep/er/three.txt'))\n";
+  const std::string xdg = base + "/xdg";
+  const std::string writable = xdg + "/gx/reads_first/Documents/";
+  int killed = 0;
+  for (int killAt = 1; killAt < 20; ++killAt) {
+    SCOPED_TRACE("killed before commit step " + std::to_string(killAt + 1));
+    fs::remove_all(storage);
+    fs::create_directories(storage);
+    fs::remove_all(xdg);
+    fs::create_directories(writable);
+    installV2();
+    fixture->serve("v3good");
+
+    const pid_t child = spawnChild("CommitUntilKilled", "GX_HOTUPDATE_COMMIT_CHILD=" + fixture->bundleManifest() + "|" +
+                                                            storage + "|" + writable + "|" + std::to_string(killAt));
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFSIGNALED(status)) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      break;  // the commit has fewer steps: every one was a kill point
+    }
+    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+    ASSERT_TRUE(fs::exists(storage + "gx-update.journal"));
+    ++killed;
+
+    const std::string command = "env XDG_DATA_HOME='" + xdg + "' ASAN_OPTIONS=detect_leaks=0 " GX_APP_PATH " '" +
+                                game + "' --frames 2 2>&1";
+    FILE* app = popen(command.c_str(), "r");
+    ASSERT_NE(app, nullptr);
+    std::string output;
+    char block[4096];
+    for (size_t read; (read = std::fread(block, 1, sizeof block, app)) > 0;) output.append(block, read);
+    EXPECT_EQ(pclose(app), 0) << output;
+    EXPECT_NE(output.find("GAME journal gone"), std::string::npos) << output;
+    EXPECT_NE(output.find("GAME changed changed, version 3"), std::string::npos) << output;
+    EXPECT_EQ(output.find("GAME three missing"), std::string::npos) << output;
+    EXPECT_EQ(versionOf(storage + "project.manifest"), "3.0");
+    EXPECT_FALSE(fs::exists(writable + "gx-update.pending"));
+  }
+  EXPECT_GE(killed, 3);
 }
 
 TEST_F(AssetsManagerExTest, HostileArchivesAndManifestsChangeNothingOutside) {

@@ -379,4 +379,56 @@ TEST_F(HttpClientTest, AtMostSixteenRunAtOnceAndShutdownCutsTransfersShort) {
   EXPECT_EQ(failed, 20);
 }
 
+// A cancelled exchange stops at once, before or during its transfer: the peer sees the hang-up,
+// the response comes failed, and the worker takes the next request.
+TEST_F(HttpClientTest, CancelEndsTheTransferAndFreesItsWorker) {
+  gxtest::HttpPeer peer;
+  ASSERT_TRUE(peer.running());
+  std::vector<Answer> answers(17);
+  std::vector<HttpRequest*> requests;
+  for (int i = 0; i < 17; ++i) {
+    HttpRequest* request = makeRequest(Method::GET, peer.url("/endless?chunk=1&every=50"), &answers[i]);
+    HttpClient::getInstance()->sendImmediate(request);
+    requests.push_back(request);
+  }
+  auto logged = [&](const std::string& prefix) {
+    int found = 0;
+    for (const std::string& line : peer.requestLog()) found += line.rfind(prefix, 0) == 0;
+    return found;
+  };
+  runMainThreadUntil([&] { return logged("GET /endless") == 16; });
+  ASSERT_EQ(logged("GET /endless"), 16);  // the seventeenth waits for a worker
+  for (HttpRequest* request : requests) request->cancel();
+  runMainThreadUntil([&] {
+    return logged("GONE /endless") == 16 &&
+           std::all_of(answers.begin(), answers.end(), [](const Answer& a) { return a.delivered; });
+  });
+  EXPECT_EQ(logged("GONE /endless"), 16);
+  EXPECT_EQ(logged("GET /endless"), 16) << "the waiting one never connected";
+  for (const Answer& answer : answers) {
+    EXPECT_TRUE(answer.delivered);
+    EXPECT_EQ(answer.code, -1);
+    EXPECT_EQ(answer.error, "the request was aborted");
+    EXPECT_EQ(answer.body, "");
+  }
+  for (HttpRequest* request : requests) request->release();
+  EXPECT_EQ(exchange(Method::GET, peer.url("/status/200")).code, 200);
+}
+
+// The request's own limit ends an answer that trickles in under the idle limit for ever.
+TEST_F(HttpClientTest, TheRequestTimeoutEndsATricklingAnswer) {
+  gxtest::HttpPeer peer;
+  ASSERT_TRUE(peer.running());
+  Answer answer;
+  HttpRequest* request = makeRequest(Method::GET, peer.url("/endless?chunk=1&every=50"), &answer);
+  request->setTimeoutMilliseconds(300);
+  HttpClient::getInstance()->sendImmediate(request);
+  request->release();
+  runMainThreadUntil([&] { return answer.delivered; });
+  ASSERT_TRUE(answer.delivered);
+  EXPECT_FALSE(answer.succeeded);
+  EXPECT_EQ(answer.code, -1);
+  EXPECT_NE(answer.error.find("timed out"), std::string::npos) << answer.error;
+}
+
 }  // namespace

@@ -419,4 +419,43 @@ TEST_F(WebSocketTest, HostileFramesEndTheConnectionCleanly) {
   }
 }
 
+// A text message must be UTF-8: one that is not closes the connection with status 1007 and
+// never reaches the delegate; a character split between two frames of a message is whole.
+TEST_F(WebSocketTest, TextThatIsNotUtf8ClosesWith1007) {
+  gxtest::WsPeer peer;
+  struct Case {
+    const char* hex;
+    bool valid;
+  } cases[] = {
+      {"8102fffe", false},        // bytes no UTF-8 text holds
+      {"8102c328", false},        // a lead byte followed by no continuation
+      {"8103eda080", false},      // a surrogate
+      {"8101c3", false},          // a message that ends inside a character
+      {"0101c38001a9", true},     // "é" split between a text frame and its continuation
+      {"8203fffe00", true},       // binary data is not text
+  };
+  for (const Case& c : cases) {
+    recorder = Recorder();
+    const size_t closesBefore = peer.lines("CLOSE").size();
+    WebSocket socket;
+    socket.init(recorder, peer.url(std::string("/raw?hex=") + c.hex));
+    if (c.valid) {
+      EXPECT_TRUE(framesUntil([&] { return recorder.count("message") > 0; }, 10)) << c.hex;
+      framesFor(200);
+      EXPECT_EQ(recorder.count("close"), 0) << c.hex;
+      socket.close();
+      continue;
+    }
+    ASSERT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }, 10)) << c.hex;
+    EXPECT_EQ(recorder.sequence(), "open error close") << c.hex;
+    EXPECT_EQ(recorder.messages().size(), 0u) << c.hex;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (peer.lines("CLOSE").size() == closesBefore && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GT(peer.lines("CLOSE").size(), closesBefore) << c.hex;
+    EXPECT_EQ(peer.lines("CLOSE").back(), "CLOSE code=1007") << c.hex;
+  }
+}
+
 }  // namespace

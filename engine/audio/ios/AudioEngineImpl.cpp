@@ -6,6 +6,7 @@
 #include "audio/ios/AudioCache.h"
 #include "audio/ios/AudioPlayer.h"
 #include "base/ConsoleLog.h"
+#include "host/AudioDecoder.h"
 #include "host/AudioDevice.h"
 #include "host/RunLoop.h"
 #include "platform/FileUtils.h"
@@ -143,6 +144,17 @@ int AudioEngineImpl::play2d(const std::string& filePath, bool loop, float volume
   }
   if (!sourceFound) return AudioEngine::INVALID_AUDIO_ID;
 
+  auto cached = _audioCaches.find(filePath);
+  if (cached == _audioCaches.end()) {
+    // A file the decoder cannot open is refused here, as a missing one is, rather than
+    // handed an id that would only end as if it had played. Opening reads the header only.
+    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(filePath);
+    host::AudioDecoder probe;
+    if (!probe.open(fullPath)) {
+      log("AudioEngine: cannot play %s: the decoder refused it", filePath.c_str());
+      return AudioEngine::INVALID_AUDIO_ID;
+    }
+  }
   std::shared_ptr<AudioCache>& cache = _audioCaches[filePath];
   if (!cache) {
     cache = std::make_shared<AudioCache>();

@@ -18,6 +18,10 @@ Paths (query options in brackets):
                             object of path -> query text read at every request, so a test
                             can change what a fixed URL does
   /stall                    the fields and one byte of ten, then silence for 8 s
+  /endless[?chunk=B&every=MS]  200 without a length, then B bytes (default 65536) every MS ms
+                            (default 0) until the client hangs up, which is logged as
+                            "GONE <path>"
+  /garbage                  a line that is no status line, then the connection closes
   /delay/<ms>/<text>        <text> after <ms> milliseconds
   /redirect/<n>             a chain of n + 1 redirects ending at /status/200
   /loop                     a redirect to itself
@@ -202,6 +206,30 @@ class Handler(BaseHTTPRequestHandler):
         time.sleep(8)
         self.close_connection = True
 
+    def endless(self, parts, query, body):
+        chunk = b"e" * int(query.get("chunk", ["65536"])[0])
+        every = int(query.get("every", ["0"])[0]) / 1000.0
+        self.send_response(200)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        try:
+            while not QUIT.is_set():
+                self.wfile.write(chunk)
+                self.wfile.flush()
+                if every:
+                    time.sleep(every)
+        except (ConnectionError, OSError):
+            if ARGS.log:
+                with LOG_LOCK:
+                    with open(ARGS.log, "a") as log:
+                        log.write("GONE %s\n" % self.path)
+
+    def garbage(self, parts, query, body):
+        self.wfile.write(b"\x01\x02 no status line here\r\n\r\n")
+        self.wfile.flush()
+        self.close_connection = True
+
     def delay(self, parts, query, body):
         time.sleep(int(parts[0]) / 1000.0)
         self.answer(200, parts[1].encode() if len(parts) > 1 else b"")
@@ -230,7 +258,8 @@ class Handler(BaseHTTPRequestHandler):
 
 ROUTES = {
     "status": Handler.status, "bare": Handler.bare, "echo": Handler.echo, "json": Handler.json_body,
-    "files": Handler.files, "stall": Handler.stall, "delay": Handler.delay,
+    "files": Handler.files, "stall": Handler.stall, "endless": Handler.endless,
+    "garbage": Handler.garbage, "delay": Handler.delay,
     "redirect": Handler.redirect, "loop": Handler.loop, "to": Handler.to,
     "setcookie": Handler.setcookie, "cookie": Handler.cookie, "quit": Handler.quit,
 }

@@ -17,6 +17,7 @@ The answer names the first offered protocol (Sec-WebSocket-Protocol), as a serve
 it would. Every handshake and every frame the client sends is appended to --log:
   HANDSHAKE <path> protocols=<the offered list, or ->
   FRAME opcode=<n> fin=<0|1> mask=<0|1> length=<n>
+  CLOSE code=<n>                    (a close frame's status, 0 when it carries none)
   END <path>                        (the connection ended)
 TLS with --cert and --key (the HTTP peer's --make-certs makes them).
 """
@@ -121,6 +122,7 @@ class Handler(socketserver.BaseRequestHandler):
         while True:
             fin, code, payload = self.read_frame()
             if code == 8:
+                log("CLOSE code=%d" % (struct.unpack(">H", payload[:2])[0] if len(payload) >= 2 else 0))
                 self.request.sendall(frame(8, payload[:2]))
                 return
             if code == 9:

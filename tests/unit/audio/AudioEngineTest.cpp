@@ -18,6 +18,7 @@
 #include "host/Clock.h"
 #include "platform/FileUtils.h"
 #include "support/LogCapture.h"
+#include "support/LogCapture.h"
 #include "support/TestData.h"
 
 namespace {
@@ -181,22 +182,28 @@ TEST_F(AudioEngineTest, TwoStartsOfANewFileShareOneRead) {
   EXPECT_EQ(decodes.arrived(), 1);
 }
 
-// Files the decoder cannot play get an id, then end at the next update with their finish
-// callbacks; their caches go, so a later start reads them again.
-TEST_F(AudioEngineTest, AFileThatFailsToDecodeEndsWithItsCallback) {
-  for (const char* name : {"sine_6ch.wav", "sine_1k_mono16.m4a", "lying_fmt_size.wav"}) {
-    SCOPED_TRACE(name);
-    const int id = AudioEngine::play2d(name);
-    ASSERT_GE(id, 0);
-    std::vector<std::pair<int, std::string>> calls;
-    AudioEngine::setFinishCallback(id, [&](int ended, const std::string& path) { calls.emplace_back(ended, path); });
-    ASSERT_TRUE(gxtest::framesUntil([&] { return !calls.empty(); }));
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].first, id);
-    EXPECT_EQ(calls[0].second, name);
-    EXPECT_TRUE(gone(id));
+// Files the decoder cannot open are refused as a missing one is: no id, no source, no cache,
+// and the decoder's reason in the log (a text named like a sound is not called missing).
+TEST_F(AudioEngineTest, AFileTheDecoderRefusesGetsNoId) {
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"sine_6ch.wav", "more than two channels"},
+      {"not_sound.mp3", "not a sound format the decoder reads"},
+      {"lying_fmt_size.wav", "Short 'fmt ' chunk"},
+      {"absent.wav", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gxtest::LogCapture log;
+    EXPECT_EQ(AudioEngine::play2d(c.name), AudioEngine::INVALID_AUDIO_ID);
     EXPECT_EQ(impl().sourcesInUse(), 0);
     EXPECT_EQ(impl().cacheCount(), 0u);
+    if (c.reason == nullptr) continue;
+    EXPECT_TRUE(log.contains(c.reason));
+    EXPECT_TRUE(log.contains(std::string("AudioEngine: cannot play ") + c.name));
+    EXPECT_FALSE(log.contains("does not exist"));
   }
 }
 

@@ -105,6 +105,12 @@ class WindowClient {
     send(event, NoEventMask);
   }
 
+  // Another client destroys the window outright, without asking gx-app.
+  void destroy() {
+    XDestroyWindow(display_, window_);
+    XFlush(display_);
+  }
+
  private:
   struct ImageDeleter {
     void operator()(XImage* image) const { XDestroyImage(image); }
@@ -182,6 +188,20 @@ class WindowedApp {
   pid_t pid_ = -1;  // the child we started
 };
 
+// Waits for gx-app's window with this title and has the client use it; false when it never
+// shows in time.
+bool waitForWindow(WindowClient& client, const std::string& title) {
+  const auto deadline = Clock::now() + kPatience;
+  while (Clock::now() < deadline) {
+    if (Window window = client.find(title)) {
+      client.use(window);
+      return true;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return false;
+}
+
 // Looks at the window until `shows` holds for its frame; false when it never does in time.
 bool waitUntil(WindowClient& client, const std::function<bool(const PixelSource&)>& shows) {
   const auto deadline = Clock::now() + kPatience;
@@ -229,14 +249,7 @@ TEST(HelloWindow, IsPlayedWithTheMouseAndTheKeyboard) {
   WindowedApp app(std::string(GX_SOURCE_DIR) + "/samples/hello");
   ASSERT_TRUE(app.started());
 
-  Window window = 0;
-  const auto deadline = Clock::now() + kPatience;
-  while (window == 0 && Clock::now() < deadline) {
-    window = client.find("gx \xE2\x80\x94 hello");
-    if (window == 0) std::this_thread::sleep_for(kPollInterval);
-  }
-  ASSERT_NE(window, 0u) << "no window";
-  client.use(window);
+  ASSERT_TRUE(waitForWindow(client, "gx \xE2\x80\x94 hello")) << "no window";
   ASSERT_TRUE(waitUntil(client, showsTitle)) << "the title";
 
   client.click(240, 150);  // Play
@@ -257,6 +270,21 @@ TEST(HelloWindow, IsPlayedWithTheMouseAndTheKeyboard) {
   EXPECT_EQ(app.waitForExit(), 0) << "closing the window ends gx-app";
 }
 
+// A window that another X client destroys ends the run as a close does, with status 0, and
+// nothing is drawn into it any more (an X error about it would end gx-app with status 1).
+TEST(HelloWindow, AWindowDestroyedByAnotherClientEndsTheRun) {
+  if (std::getenv("GX_WINDOW_TESTS") == nullptr)
+    GTEST_SKIP() << "needs the virtual X server of its ctest entry";
+  WindowClient client;
+  ASSERT_TRUE(client.connected());
+  WindowedApp app(std::string(GX_SOURCE_DIR) + "/samples/hello");
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(waitForWindow(client, "gx \xE2\x80\x94 hello")) << "no window";
+  ASSERT_TRUE(waitUntil(client, showsTitle)) << "the title";
+  client.destroy();
+  EXPECT_EQ(app.waitForExit(), 0) << "a destroyed window ends gx-app";
+}
+
 // The arrow keys of the window move a widget's focus: a column of three bands whose focused
 // band is white (tests/data/ui/focus_game).
 TEST(HelloWindow, ArrowKeysMoveTheWidgetFocus) {
@@ -266,14 +294,7 @@ TEST(HelloWindow, ArrowKeysMoveTheWidgetFocus) {
   ASSERT_TRUE(client.connected());
   WindowedApp app(std::string(GX_SOURCE_DIR) + "/tests/data/ui/focus_game");
   ASSERT_TRUE(app.started());
-  Window window = 0;
-  const auto deadline = Clock::now() + kPatience;
-  while (window == 0 && Clock::now() < deadline) {
-    window = client.find("gx \xE2\x80\x94 focus_game");
-    if (window == 0) std::this_thread::sleep_for(kPollInterval);
-  }
-  ASSERT_NE(window, 0u) << "no window";
-  client.use(window);
+  ASSERT_TRUE(waitForWindow(client, "gx \xE2\x80\x94 focus_game")) << "no window";
   // The bands from the top: 320..220, 220..120, 120..20.
   const auto focusedBand = [](int band) {
     return [band](const PixelSource& frame) {

@@ -73,6 +73,9 @@ void LuaWebSocket::onMessage(network::WebSocket* socket, const network::WebSocke
 void LuaWebSocket::onClose(network::WebSocket* socket) {
   if (dynamic_cast<LuaWebSocket*>(socket) != this) return;
   lua_manual::sendCommonEvent(handlerOf(this, HandlerType::WEB_SOCKET_CLOSED));
+  // A closed socket calls nothing more. Its functions usually refer to the socket itself, and
+  // while the registry holds them the collector could never take it: let them go.
+  ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(this);
 }
 
 // Errors are not passed to scripts: the ready state shows them.

@@ -6,6 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "base/ConsoleLog.h"
 #include "base/ScriptSupport.h"
 #include "network/HttpClient.h"
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
@@ -112,6 +113,8 @@ void LuaMinXmlHttpRequest::_sendRequest() {
   if (httpRequest == nullptr) return;
   httpRequest->setResponseCallback(
       [this](network::HttpClient*, network::HttpResponse* response) { handleResponse(response); });
+  httpRequest->setTimeoutMilliseconds(timeout);
+  _inFlight = httpRequest;
   network::HttpClient::getInstance()->sendImmediate(httpRequest);
   // The client holds the request from here and frees it with its response; the next
   // exchange gets a request of its own.
@@ -146,14 +149,19 @@ void LuaMinXmlHttpRequest::send(const std::string* newBody) {
 void LuaMinXmlHttpRequest::abort() {
   isAborted = true;
   readyState = UNSENT;
+  if (_inFlight != nullptr) _inFlight->cancel();
+  _inFlight.reset();
 }
 
 void LuaMinXmlHttpRequest::handleResponse(network::HttpResponse* response) {
-  if (isAborted) {
+  if (isAborted || response->getHttpRequest() != _inFlight.get()) {
     release();
     return;
   }
+  _inFlight.reset();
   if (!response->isSucceed()) {
+    // Scripts see only the state the failure leaves; the reason goes to the log.
+    log("XMLHttpRequest: %s %s failed: %s", method.c_str(), url.c_str(), response->getErrorBuffer());
     if (response->getResponseCode() == 0) {
       errorFlag = true;
       status = 0;
@@ -326,6 +334,9 @@ int lua_gx_XMLHttpRequest_send(lua_State* L) {
 }
 
 int lua_gx_XMLHttpRequest_abort(lua_State* L) {
+  // Scripts abort whatever is outstanding when a scene ends; an object whose exchange ended
+  // (and which was freed with it) has nothing left to abort.
+  if (lua_type(L, 1) == LUA_TUSERDATA && tolua_tousertype(L, 1, nullptr) == nullptr) return 0;
   LuaMinXmlHttpRequest* self = selfOf(L, "lua_gx_XMLHttpRequest_abort");
   // Only a call without arguments aborts; any other does nothing.
   return lua::bind<void>(

@@ -39,6 +39,8 @@ class LuaMinXmlHttpRequest : public Ref {
 
   void open(const std::string& method, const std::string& url);
   void send(const std::string* body);
+  // Ends the exchange in flight at once (its connection, its buffers and its place among the
+  // client's workers go), and its answer is never handled.
   void abort();
   // Called with the client's response on the main thread.
   void handleResponse(network::HttpResponse* response);
@@ -53,7 +55,7 @@ class LuaMinXmlHttpRequest : public Ref {
   int32_t status = 0;
   std::string statusText;
   int32_t responseType = 0;
-  uint32_t timeout = 0;
+  uint32_t timeout = 0;  // milliseconds the whole exchange may take; 0: no limit of its own
   bool withCredentials = true;
   bool errorFlag = false;
   bool isAborted = false;
@@ -62,6 +64,9 @@ class LuaMinXmlHttpRequest : public Ref {
 
  private:
   RefPtr<network::HttpRequest> _httpRequest;  // owned until "send" hands it to the client
+  // The exchange whose answer this object waits for: an answer to any other (one aborted, or
+  // sent before the latest "send") is dropped.
+  RefPtr<network::HttpRequest> _inFlight;
 };
 
 int register_xml_http_request(lua_State* L);
