@@ -20,15 +20,18 @@
 # network folder with the other hot updater; the editor's node files (studio) build widgets
 # and their layout; the CCB reader's loaders make sprites, labels, particles, nine-slice
 # sprites and controls, and its timelines play sounds.
+# The web view's browser module sits just above host/, whose interface it implements.
 # The script host sits below the bindings, which give it its module list; the shell sits
 # below the iOS-shaped entry, which gives the shell its native functions.
 
-set(GX_LAYERS host math base platform base_files network audio renderer 2d physics ui skel extensions
+set(GX_LAYERS host webview math base platform base_files network audio renderer 2d physics ui skel extensions
   hot_update studio ccb director
   lua lua_bindings engine shell ios)
 set(GX_SEALED_LAYERS host math)
 
 set(GX_LAYER_host host/)
+# The web view's browser engine: a module of its own over host/'s interface, never in libgx.
+set(GX_LAYER_webview host/WebViewGtk.cpp)
 set(GX_LAYER_math engine/math/)
 set(GX_LAYER_base engine/base/)
 set(GX_LAYER_platform engine/platform/ engine/platform/ios/)

@@ -508,6 +508,7 @@ bool GLSurface::initContext() {
 }
 
 GLSurface::~GLSurface() {
+  overlayPainter_.reset();
   if (currentSurface == this) currentSurface = nullptr;
   if (display_) {
     // Another surface that is current keeps drawing: only this one's binding is undone.
@@ -557,6 +558,7 @@ GLSurface* GLSurface::current() {
 }
 
 bool GLSurface::present() {
+  if (!overlays_.empty()) drawOverlays();
   if (!window_) {
     glFinish();
     return true;

@@ -43,6 +43,23 @@ struct WindowEvent {
   size_t caret = 0;      // Preedit: byte offset of the caret in `text`
 };
 
+// A picture laid over the frame as it is presented, above everything drawn into it: premultiplied
+// RGBA with rows top-down, stretched over a rectangle of surface pixels (origin top-left).
+struct OverlayPicture {
+  const uint8_t* pixels = nullptr;
+  int width = 0, height = 0;
+  uint64_t revision = 0;  // moves when the pixels change, so unchanged pictures upload once
+  float x = 0, y = 0, frameWidth = 0, frameHeight = 0;
+};
+
+// Something that lays a picture over a surface's frames (a web page drawn offscreen).
+class SurfaceOverlay {
+ public:
+  virtual ~SurfaceOverlay() = default;
+  // Fills `picture`; false when there is nothing to show this frame.
+  virtual bool overlayPicture(OverlayPicture& picture) = 0;
+};
+
 class GLSurface {
  public:
   // Creates a WxH surface and makes its context current on the calling thread.
@@ -62,6 +79,13 @@ class GLSurface {
   static GLSurface* current();
   // Shows the back buffer (a swap for windows; a finish for pbuffers).
   bool present();
+  // Overlays, drawn in the order added by `present` with a GL context of their own, so the
+  // engine's GL state is never touched. Not owned; one must be removed before it dies.
+  void addOverlay(SurfaceOverlay* overlay);
+  void removeOverlay(SurfaceOverlay* overlay);
+  // Overlay pictures uploaded so far.
+  uint64_t overlayUploads() const;
+
   // Reads the current framebuffer's WxH RGBA pixels, rows bottom-up as GL gives them.
   std::vector<uint8_t> readPixels(int x, int y, int width, int height) const;
   // Reads the whole surface, rows top-down (as an image file stores them).
@@ -94,6 +118,12 @@ class GLSurface {
   void requestClipboard(unsigned long time);
   bool readClipboard(std::string& text);
 
+  struct OverlayPainter;
+  struct OverlayPainterDeleter {  // defined beside the painter (SurfaceOverlay.cpp)
+    void operator()(OverlayPainter* painter) const;
+  };
+  void drawOverlays();
+
   void* display_ = nullptr;   // EGLDisplay
   void* config_ = nullptr;    // EGLConfig
   void* context_ = nullptr;   // EGLContext
@@ -107,6 +137,8 @@ class GLSurface {
   int width_ = 0;
   int height_ = 0;
   SurfaceAttributes attributes_;
+  std::vector<SurfaceOverlay*> overlays_;        // not owned
+  std::unique_ptr<OverlayPainter, OverlayPainterDeleter> overlayPainter_;  // made on the first overlay drawn
 };
 
 }  // namespace host

@@ -1,12 +1,24 @@
-// The web view, standing where the platform's web view stands over the GL view. No browser
-// engine sits behind it: it keeps what it was asked (loads, frame, visibility, the history,
-// the scripts evaluated) and reports navigation, the end of a load and a failure to its
-// delegate when its driver says so. Tests drive it; a browser backend could later.
+// The web view, standing where the platform's web view stands over the GL view: a real browser
+// engine shows the page, runs its JavaScript and navigates. The engine behind it lives in a
+// module of its own (WebViewBackend.h), loaded the first time a game makes a web view, so a
+// game that never shows a page maps none of the browser's libraries.
+//
+// Headless, the page renders offscreen and its latest picture is laid over the GL frame at the
+// view's frame; in a window, the page is a native child window of the game's window at that
+// frame. Everything here runs on the main thread: the browser's reports are turned into
+// delegate calls on the frame queue (host::RunLoop::main().postToFrame), so they reach the game
+// where the frame runs other threads' results, never in the middle of a call of the game's.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "host/GLSurface.h"
+#include "host/WebViewBackend.h"
 
 namespace host {
 
@@ -37,78 +49,87 @@ class WebViewDelegate {
   virtual void didFailLoadWithError(WebView& /*view*/, const WebError& /*error*/) {}
 };
 
-class WebView {
+class WebView : private WebViewBackend::Events, private SurfaceOverlay {
  public:
-  // One load as it was asked.
-  struct Load {
-    enum class Kind { Request, HTMLString, Data };
-    Kind kind;
-    std::string content;  // the URL, the HTML or the bytes
-    std::string mimeType;
-    std::string textEncodingName;
-    std::string baseURL;
-  };
+  // A script's result: false with an empty value when it threw or did not run.
+  using ScriptResult = std::function<void(bool ok, const std::string& value)>;
+
+  // A web view over `superview` (the GL view's surface; null: drawn nowhere), made when the
+  // browser engine starts: null, with the reason logged, when its module or its libraries are
+  // missing or it cannot reach a display.
+  static std::unique_ptr<WebView> create(GLSurface* superview);
+  ~WebView() override;
+  WebView(const WebView&) = delete;
+  WebView& operator=(const WebView&) = delete;
+
+  // Where the module is looked for before the usual places (tests; empty: the usual places).
+  static void setModulePath(const std::string& path);
+  // Whether the browser's module has been loaded into this process.
+  static bool moduleLoaded();
 
   void setDelegate(WebViewDelegate* delegate) { delegate_ = delegate; }  // not owned
   WebViewDelegate* delegate() const { return delegate_; }
 
-  // --- what it was asked ---
+  // --- the view ---
   void setFrame(const WebViewFrame& frame);
   const WebViewFrame& frame() const { return frame_; }
+  // How many times the frame was set.
   int frameChanges() const { return frameChanges_; }
-  void setHidden(bool hidden) { hidden_ = hidden; }
+  void setHidden(bool hidden);
   bool isHidden() const { return hidden_; }
-  // The view it is a subview of (not owned); null when it is in none.
-  void setSuperview(const void* superview) { superview_ = superview; }
-  const void* superview() const { return superview_; }
-  void setScalesPageToFit(bool scales) { scalesPageToFit_ = scales; }
+  GLSurface* superview() const { return superview_; }
+  void setScalesPageToFit(bool scales);
   bool scalesPageToFit() const { return scalesPageToFit_; }
 
+  // --- loads ---
   void loadRequest(const std::string& url);
+  // `baseURL` is a URL or an absolute path (a file URL then).
   void loadHTMLString(const std::string& html, const std::string& baseURL);
   void loadData(const std::string& bytes, const std::string& mimeType, const std::string& textEncodingName,
                 const std::string& baseURL);
-  const std::vector<Load>& loads() const { return loads_; }
-
-  // Without a script engine the result is empty.
-  std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
-  const std::vector<std::string>& scripts() const { return scripts_; }
-
-  void stopLoading() { ++stops_; }
-  void reload() { ++reloads_; }
-  int stops() const { return stops_; }
-  int reloads() const { return reloads_; }
-
-  // --- history ---
-  bool canGoBack() const { return !back_.empty(); }
-  bool canGoForward() const { return !forward_.empty(); }
+  void stopLoading();
+  void reload();
+  bool canGoBack() const;
+  bool canGoForward() const;
   void goBack();
   void goForward();
   // The URL of the page shown; empty before the first navigation.
-  const std::string& currentURL() const { return current_; }
+  std::string currentURL() const;
 
-  // --- the driver ---
-  // A page asks to go to `url`: the delegate decides; when it goes, the URL becomes the
-  // current page and joins the history. Returns whether it went.
-  bool navigate(const std::string& url);
-  // The current load ended well, or failed.
-  void finishLoad();
-  void failLoad(const WebError& error);
+  // Runs `script` in the page; the result (as a string: empty for undefined and null) reaches
+  // `done` through the frame queue.
+  void evaluateJavaScript(const std::string& script, ScriptResult done = nullptr);
+
+  // Pictures of the page taken so far (headless only).
+  uint64_t pictures() const { return backend_->picture().revision; }
+  // The native window of the page (windowed only; 0 otherwise).
+  unsigned long nativeWindow() const { return backend_->nativeWindow(); }
 
  private:
+  WebView(std::unique_ptr<WebViewBackend> backend, GLSurface* superview);
+
+  // --- WebViewBackend::Events ---
+  void decidePolicy(uint64_t decision, const std::string& url) override;
+  void loadFinished() override;
+  void loadFailed(const std::string& failingURL, int code) override;
+  void scriptFinished(uint64_t request, bool ok, const std::string& value) override;
+
+  // --- SurfaceOverlay ---
+  bool overlayPicture(OverlayPicture& picture) override;
+
+  // Runs `task` on the next frame, unless this view is gone by then.
+  void postToFrame(std::function<void()> task);
+
+  std::unique_ptr<WebViewBackend> backend_;  // the page, in the browser's module
+  GLSurface* superview_;                     // not owned; outlives the view (the GL view's)
   WebViewDelegate* delegate_ = nullptr;
   WebViewFrame frame_;
   int frameChanges_ = 0;
   bool hidden_ = false;
-  const void* superview_ = nullptr;
   bool scalesPageToFit_ = false;
-  std::vector<Load> loads_;
-  std::vector<std::string> scripts_;
-  int stops_ = 0;
-  int reloads_ = 0;
-  std::vector<std::string> back_;     // pages before the current one, oldest first
-  std::vector<std::string> forward_;  // pages gone back from, nearest last
-  std::string current_;
+  uint64_t nextScript_ = 1;
+  std::map<uint64_t, ScriptResult> scripts_;                    // waiting for their results
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // posted work checks it
 };
 
 }  // namespace host

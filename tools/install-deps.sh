@@ -39,6 +39,9 @@ PACKAGES=(
   xvfb xauth
   # the windowed text-input tests press keys through the X test extension
   libxtst-dev
+  # the web view's browser engine (a module loaded on a game's first web view) and the
+  # sandbox its page processes run in
+  libwebkit2gtk-4.1-dev bubblewrap xdg-dbus-proxy
 )
 
 # The fuzz build only: the test build and CI use GCC.

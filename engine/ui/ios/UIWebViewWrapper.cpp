@@ -1,18 +1,23 @@
 #include "ui/ios/UIWebViewWrapper.h"
 
 #include <cctype>
+#include <cstdio>
+#include <filesystem>
 
 #include "base/Director.h"
 #include "host/Bundle.h"
 #include "platform/GLView.h"
+#include "platform/ios/CCEAGLView.h"
 
 namespace gx::ui {
 
 namespace {
 
-const void* eaglView() {
+// The surface of the GL view the page goes over; null when the director has no view.
+host::GLSurface* eaglSurface() {
   GLView* view = Director::getInstance()->getOpenGLView();
-  return view != nullptr ? view->getEAGLView() : nullptr;
+  auto* eaglView = view != nullptr ? static_cast<CCEAGLView*>(view->getEAGLView()) : nullptr;
+  return eaglView != nullptr ? &eaglView->renderer().context() : nullptr;
 }
 
 // The scheme of a URL ("http" of "http://host/"), empty when it has none: a letter, then
@@ -27,8 +32,24 @@ std::string schemeOf(const std::string& url) {
   return {};
 }
 
+// A file URL for a path: relative paths from the working folder, and every byte a URL path
+// cannot hold as it is percent-encoded, so "#", "?", "%" and spaces stay part of the name.
 std::string fileURL(const std::string& path) {
-  return "file://" + path;
+  std::error_code error;
+  std::string absolute = path;
+  if (path.empty() || path[0] != '/') absolute = std::filesystem::absolute(path, error).string();
+  std::string url = "file://";
+  for (const char c : absolute) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      url += c;
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+      url += escaped;
+    }
+  }
+  return url;
 }
 
 }  // namespace
@@ -40,18 +61,22 @@ std::unique_ptr<UIWebViewWrapper> UIWebViewWrapper::webViewWrapper() {
 UIWebViewWrapper::~UIWebViewWrapper() {
   if (_uiWebView) {
     _uiWebView->setDelegate(nullptr);
-    _uiWebView->setSuperview(nullptr);
-    _uiWebView.reset();
+    _uiWebView.reset();  // leaves the GL view with it
   }
   _jsScheme.clear();
 }
 
+// The page is made over the GL view and stays there. When the browser engine cannot start
+// (the host logs why, once: a game may set the frame every frame), there is no web view and
+// every call does what it does without one.
 void UIWebViewWrapper::setupWebView() {
-  if (!_uiWebView) {
-    _uiWebView = std::make_unique<host::WebView>();
+  if (_uiWebView || _setupFailed) return;
+  _uiWebView = host::WebView::create(eaglSurface());
+  if (_uiWebView) {
     _uiWebView->setDelegate(this);
+  } else {
+    _setupFailed = true;
   }
-  if (_uiWebView->superview() == nullptr) _uiWebView->setSuperview(eaglView());
 }
 
 void UIWebViewWrapper::setVisible(bool visible) {
@@ -59,7 +84,8 @@ void UIWebViewWrapper::setVisible(bool visible) {
 }
 
 void UIWebViewWrapper::setFrameWithX(float x, float y, float width, float height) {
-  if (!_uiWebView) setupWebView();
+  setupWebView();
+  if (!_uiWebView) return;
   const host::WebViewFrame frame{x, y, width, height};
   if (_uiWebView->frame() != frame) _uiWebView->setFrame(frame);
 }
@@ -89,13 +115,13 @@ void UIWebViewWrapper::loadHTMLString(const std::string& string, const std::stri
 }
 
 void UIWebViewWrapper::loadUrl(const std::string& urlString) {
-  if (!_uiWebView) setupWebView();
-  _uiWebView->loadRequest(urlString);
+  setupWebView();
+  if (_uiWebView) _uiWebView->loadRequest(urlString);
 }
 
 void UIWebViewWrapper::loadFile(const std::string& filePath) {
-  if (!_uiWebView) setupWebView();
-  _uiWebView->loadRequest(fileURL(filePath));
+  setupWebView();
+  if (_uiWebView) _uiWebView->loadRequest(fileURL(filePath));
 }
 
 void UIWebViewWrapper::stopLoading() {
@@ -122,9 +148,9 @@ void UIWebViewWrapper::goForward() {
   if (_uiWebView) _uiWebView->goForward();
 }
 
-void UIWebViewWrapper::evaluateJS(const std::string& js) {
-  if (!_uiWebView) setupWebView();
-  _uiWebView->stringByEvaluatingJavaScriptFromString(js);
+void UIWebViewWrapper::evaluateJS(const std::string& js, const ScriptResult& result) {
+  setupWebView();
+  if (_uiWebView) _uiWebView->evaluateJavaScript(js, result);
 }
 
 void UIWebViewWrapper::setScalesPageToFit(bool scalesPageToFit) {

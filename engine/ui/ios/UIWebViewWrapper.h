@@ -1,7 +1,8 @@
 // The native half of a web view for the widget layer: it owns a host web view placed over the
 // GL view, loads URLs, files, HTML strings and raw data into it, evaluates JavaScript, and
 // reports navigation to four callbacks, one of which serves a channel from pages to the game
-// through a URL scheme of the game's choosing. No widget creates one yet; it stands ready.
+// through a URL scheme of the game's choosing. The callbacks come on the main thread, from the
+// frame queue. No widget or script class creates one: it is reachable from C++ alone.
 // Main thread only.
 #pragma once
 
@@ -17,6 +18,7 @@ class UIWebViewWrapper : public host::WebViewDelegate {
  public:
   using ShouldStartLoading = std::function<bool(const std::string& url)>;
   using UrlCallback = std::function<void(const std::string& url)>;
+  using ScriptResult = host::WebView::ScriptResult;
 
   static std::unique_ptr<UIWebViewWrapper> webViewWrapper();
   UIWebViewWrapper() = default;
@@ -30,7 +32,8 @@ class UIWebViewWrapper : public host::WebViewDelegate {
   UrlCallback didFailLoading;
   UrlCallback onJsCallback;
 
-  // Makes the web view when there is none and puts it over the GL view.
+  // Makes the web view when there is none and puts it over the GL view; none is made when the
+  // browser engine cannot start (the host logs why).
   void setupWebView();
   void setVisible(bool visible);
   // Points of the GL view; the web view is made when needed, and its frame set only when it
@@ -52,7 +55,8 @@ class UIWebViewWrapper : public host::WebViewDelegate {
   bool canGoForward() const;
   void goBack();
   void goForward();
-  void evaluateJS(const std::string& js);
+  // The result, when asked for, reaches `result` on a later frame.
+  void evaluateJS(const std::string& js, const ScriptResult& result = nullptr);
   void setScalesPageToFit(bool scalesPageToFit);
 
   // The base URL a load is relative to: an absolute path or a URL with a scheme as it is,
@@ -69,6 +73,7 @@ class UIWebViewWrapper : public host::WebViewDelegate {
  private:
   std::unique_ptr<host::WebView> _uiWebView;  // null until first needed
   std::string _jsScheme;                      // empty: no scheme set
+  bool _setupFailed = false;                  // the browser engine did not start for this wrapper
 };
 
 }  // namespace gx::ui
