@@ -187,6 +187,9 @@ std::shared_ptr<AudioDevice> AudioDevice::acquire() {
   return created;
 }
 
+AudioDevice::AudioDevice(ALCdevice* device, ALCcontext* context, bool loopback)
+    : device_(device), context_(context), loopback_(loopback) {}
+
 AudioDevice::~AudioDevice() {
   // Held under the lock so that a new handle never opens a second device beside this one
   // while it closes.

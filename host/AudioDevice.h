@@ -57,8 +57,7 @@ class AudioDevice {
  private:
   class SilentOutput;
 
-  AudioDevice(ALCdevice* device, ALCcontext* context, bool loopback)
-      : device_(device), context_(context), loopback_(loopback) {}
+  AudioDevice(ALCdevice* device, ALCcontext* context, bool loopback);
   // The device asked for: a test's loopback device, the configured output, or the silent
   // output when that has none. Under the device lock.
   static std::shared_ptr<AudioDevice> open();
