@@ -8,7 +8,21 @@
 
 namespace host {
 
-// ======================================================================================}
+// =============================================================================================
+// The bytes of a sound
+// =============================================================================================
+
+std::unique_ptr<AudioInput> AudioInput::openFile(const std::string& path) {
+  std::unique_ptr<AudioInput> input(new AudioInput());
+  input->name_ = path;
+  input->file_.reset(std::fopen(path.c_str(), "rb"));
+  if (!input->file_ || fseeko(input->file_.get(), 0, SEEK_END) != 0 || (input->size_ = ftello(input->file_.get())) < 0 ||
+      fseeko(input->file_.get(), 0, SEEK_SET) != 0) {
+    host::log("audio: cannot open %s", path.c_str());
+    return nullptr;
+  }
+  return input;
+}
 
 std::unique_ptr<AudioInput> AudioInput::fromMemory(const unsigned char* bytes, size_t size, std::string name) {
   std::unique_ptr<AudioInput> input(new AudioInput());
