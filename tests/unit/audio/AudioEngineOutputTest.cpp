@@ -136,7 +136,7 @@ TEST_F(AudioEngineOutput, AacIsHeardWholeAndStreamedAtItsPitchAndLength) {
     AudioCache::setStreamingThresholdForTesting(threshold);
     for (const char* name : {"tone.m4a", "tone_aac.caf"}) playOut(AudioEngine::play2d(gxtest::aacFixture(name)));
   }
-  const gxtest::Samples samples = gxtest::readWaveSamples((AudioEngine::end(), output));
+  const gxtest::Samples& samples = listener->heard();
   const auto sounds = gxtest::soundingStretches(samples, kLoud, kGap);
   ASSERT_EQ(sounds.size(), 4u);
   for (const auto& sound : sounds) {
