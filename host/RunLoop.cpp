@@ -24,8 +24,11 @@ bool isMainThread() {
 }
 
 RunLoop& RunLoop::main() {
-  static RunLoop loop;
-  return loop;
+  // Never destroyed: objects that static destructors end at exit (the application and the
+  // script host it owns, and the sockets and players they hold) still take their polls and
+  // timers off it.
+  static RunLoop* const loop = new RunLoop();
+  return *loop;
 }
 
 void RunLoop::post(Task task) {
