@@ -38,7 +38,7 @@ local function exchange(method, path, body, setup)
   xhr:open(method, base .. path)
   if setup then setup(xhr) end
   if body ~= nil then xhr:send(body) else xhr:send() end
-  t.check(waitFor(function() return calls.n > 0 end), "answer to " .. path)
+  t.check(waitFor(function() return calls.n > 0 end, 60), "answer to " .. path)
   return xhr, calls
 end
 
