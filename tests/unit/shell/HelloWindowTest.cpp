@@ -241,16 +241,21 @@ std::function<bool(const PixelSource&)> sproutAt(int x, int y) {
   return [x, y](const PixelSource& frame) { return frame(x, y - 7).near({236, 112, 44, 255}, 8); };
 }
 
+// Starts Gem Garden in a window and waits for its title: what both hello cases begin with.
+::testing::AssertionResult showsHelloTitle(WindowClient& client, WindowedApp& app) {
+  if (!client.connected()) return ::testing::AssertionFailure() << "no X connection";
+  if (!app.started()) return ::testing::AssertionFailure() << "gx-app did not start";
+  if (!waitForWindow(client, "gx \xE2\x80\x94 hello")) return ::testing::AssertionFailure() << "no window";
+  if (!waitUntil(client, showsTitle)) return ::testing::AssertionFailure() << "no title";
+  return ::testing::AssertionSuccess();
+}
+
 TEST(HelloWindow, IsPlayedWithTheMouseAndTheKeyboard) {
   if (std::getenv("GX_WINDOW_TESTS") == nullptr)
     GTEST_SKIP() << "needs the virtual X server of its ctest entry";
   WindowClient client;
-  ASSERT_TRUE(client.connected());
   WindowedApp app(std::string(GX_SOURCE_DIR) + "/samples/hello");
-  ASSERT_TRUE(app.started());
-
-  ASSERT_TRUE(waitForWindow(client, "gx \xE2\x80\x94 hello")) << "no window";
-  ASSERT_TRUE(waitUntil(client, showsTitle)) << "the title";
+  ASSERT_TRUE(showsHelloTitle(client, app));
 
   client.click(240, 150);  // Play
   ASSERT_TRUE(waitUntil(client, showsGarden)) << "the garden";
@@ -276,11 +281,8 @@ TEST(HelloWindow, AWindowDestroyedByAnotherClientEndsTheRun) {
   if (std::getenv("GX_WINDOW_TESTS") == nullptr)
     GTEST_SKIP() << "needs the virtual X server of its ctest entry";
   WindowClient client;
-  ASSERT_TRUE(client.connected());
   WindowedApp app(std::string(GX_SOURCE_DIR) + "/samples/hello");
-  ASSERT_TRUE(app.started());
-  ASSERT_TRUE(waitForWindow(client, "gx \xE2\x80\x94 hello")) << "no window";
-  ASSERT_TRUE(waitUntil(client, showsTitle)) << "the title";
+  ASSERT_TRUE(showsHelloTitle(client, app));
   client.destroy();
   EXPECT_EQ(app.waitForExit(), 0) << "a destroyed window ends gx-app";
 }
