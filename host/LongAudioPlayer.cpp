@@ -39,6 +39,7 @@ struct LongAudioPlayer::Stream {
   int loops = 0;
   int64_t position = 0;   // the frame being heard
   uint64_t commands = 0;  // counts the main thread's requests
+  uint64_t carriedOut = 0;  // the last request the decode thread carried out
 };
 
 std::unique_ptr<LongAudioPlayer> LongAudioPlayer::create(const std::string& path) {
@@ -81,26 +82,35 @@ bool LongAudioPlayer::prepareToPlay() {
   return true;
 }
 
+void LongAudioPlayer::waitCarriedOut(uint64_t command) {
+  if (!thread_.joinable()) return;  // nothing to carry out yet: the thread starts from the state
+  wake_.notify_all();
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [&] { return stream_->carriedOut >= command; });
+}
+
 bool LongAudioPlayer::play() {
+  uint64_t command = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stream_->wantPlaying = true;
     stream_->playing = true;
-    ++stream_->commands;
+    command = ++stream_->commands;
   }
   startThread();
-  wake_.notify_all();
+  waitCarriedOut(command);
   return true;
 }
 
 void LongAudioPlayer::pause() {
+  uint64_t command = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stream_->wantPlaying = false;
     stream_->playing = false;
-    ++stream_->commands;
+    command = ++stream_->commands;
   }
-  wake_.notify_all();
+  waitCarriedOut(command);
 }
 
 void LongAudioPlayer::stop() {
@@ -119,13 +129,14 @@ double LongAudioPlayer::currentTime() const {
 
 void LongAudioPlayer::setCurrentTime(double seconds) {
   const double clamped = seconds < 0 ? 0 : seconds > duration_ ? duration_ : seconds;
+  uint64_t command = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stream_->seekTo = static_cast<int64_t>(clamped * sampleRate_);
     stream_->position = stream_->seekTo;
-    ++stream_->commands;
+    command = ++stream_->commands;
   }
-  wake_.notify_all();
+  waitCarriedOut(command);
 }
 
 double LongAudioPlayer::duration() const {
@@ -221,10 +232,11 @@ void LongAudioPlayer::decodeLoop() {
 
   lock.lock();
   while (!stream_->quit) {
+    const auto asked = [&] { return stream_->quit || stream_->commands != stream_->carriedOut; };
     if (stream_->wantPlaying) {
-      wake_.wait_for(lock, kServiceInterval);
+      wake_.wait_for(lock, kServiceInterval, asked);
     } else {
-      wake_.wait(lock, [&] { return stream_->quit || stream_->wantPlaying || stream_->seekTo >= 0; });
+      wake_.wait(lock, asked);
     }
     if (stream_->quit) break;
     const bool wantPlaying = stream_->wantPlaying;
@@ -282,6 +294,8 @@ void LongAudioPlayer::decodeLoop() {
     } else if (stream_->seekTo < 0) {
       stream_->position = position;
     }
+    stream_->carriedOut = commands;
+    done_.notify_all();
   }
   lock.unlock();
 

@@ -6,6 +6,10 @@
 // the decode thread hands its notice to the main thread's next frame, and nothing of the player is
 // touched after it is gone.
 //
+// Play, pause, stop and seeks have taken effect on the source when they return (the decode
+// thread carries them out while the caller waits for its word), as the platform player's do:
+// what is heard from then on is what was asked, however late the thread would have woken.
+//
 // Everything but the decode thread's own work runs on the main thread.
 #pragma once
 
@@ -76,6 +80,8 @@ class LongAudioPlayer {
   LongAudioPlayer(std::string path, std::shared_ptr<AudioDevice> device,
                   std::unique_ptr<AudioDecoder> decoder);
   void startThread();
+  // Main thread: returns once the decode thread carried out request `command`.
+  void waitCarriedOut(uint64_t command);
   void decodeLoop();
   void finished(bool successfully);  // main thread, from the decode thread's notice
   void interruptionBegan();
@@ -93,6 +99,7 @@ class LongAudioPlayer {
   // Shared with the decode thread, under mutex_.
   mutable std::mutex mutex_;
   std::condition_variable wake_;  // a command for the decode thread
+  std::condition_variable done_;  // the decode thread carried out a command
   std::unique_ptr<Stream> stream_;
   std::thread thread_;  // the decode thread, started by the first prepare or play
 };

@@ -45,6 +45,11 @@ void RunLoop::postToFrame(Task task) {
   frameTasks_.push_back(std::move(task));
 }
 
+size_t RunLoop::waitingFrameTasks() {
+  std::lock_guard<std::mutex> lock(frameMutex_);
+  return frameTasks_.size();
+}
+
 void RunLoop::runFrameTasks(float frameDelta) {
   // A task that runs a frame of its own (a nested scheduler update) must not run the tasks
   // after it ahead of those before it.

@@ -76,6 +76,9 @@ class RunLoop {
   // call; a call from inside one of them does nothing.
   // `frameDelta` is what the frame's scheduler stepped, handed to the polls.
   void runFrameTasks(float frameDelta = 0);
+  // How many tasks wait for the next frame. Thread-safe. For a test that must know a thread's
+  // hand-off came before what it does next.
+  size_t waitingFrameTasks();
 
   // Main thread. Calls `poll` once per frame, right after the frame's tasks, until removed:
   // for an owner whose worker fills a queue of the owner's own, which hands it over at the

@@ -5,6 +5,7 @@
 local t = require "gxtest"
 local console_client = require "console_client"
 local socket = require "socket"
+local native = require "gxtest.native"
 
 local director = cc.Director:getInstance()
 local console = director:getConsole()
@@ -19,6 +20,17 @@ local function frameUntil(condition)
   return t.waitFor(condition, 20)
 end
 
+-- Waits, running no frame, until a thread handed a task to the next frame; false after 20
+-- seconds (a bound for a stuck thread).
+local function handedOver()
+  local deadline = socket.gettime() + 20
+  while native.waitingFrameTasks() == 0 do
+    if socket.gettime() > deadline then return false end
+    socket.sleep(0.001)
+  end
+  return true
+end
+
 local client = console_client.connect(console)
 
 local runs = {}
@@ -30,8 +42,8 @@ end)
 local commands = 200
 for i = 1, commands do
   assert(client:send("count " .. i .. "\n"))
-  -- Give the console thread the time to hand the command over before the swap.
-  socket.sleep(0.002)
+  -- The console thread has handed the command over when the swap comes.
+  t.check(handedOver(), "command " .. i .. " was handed to the frame")
   swap()
   t.check(frameUntil(function() return runs[i] ~= nil end), "command " .. i .. " ran after a swap")
 end

@@ -311,7 +311,12 @@ TEST_F(DownloaderTest, AnOwnerThatLetsGoMidBatchGetsNoCallbackAndTheWorkerFreesT
   std::weak_ptr<Downloader> watch = downloader;
   downloader->batchDownloadAsync(
       {{"u", {peer.url("/files/slow.bin?throttle=2000:100"), folder + "/slow.bin", "u", true}}}, "batch");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The worker is in the transfer once the peer has the request.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (peer.requestLog().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(peer.requestLog().empty());
   downloader->errorCallback = nullptr;
   downloader->progressCallback = nullptr;
   downloader->successCallback = nullptr;

@@ -369,7 +369,12 @@ TEST_F(HttpClientTest, AtMostSixteenRunAtOnceAndShutdownCutsTransfersShort) {
     HttpClient::getInstance()->sendImmediate(request);
     request->release();
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Sixteen reach the peer; a seventeenth must not follow while they stall.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (peer.requestLog().size() < 16 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(peer.requestLog().size(), 16u);  // four wait for a worker
   const auto start = std::chrono::steady_clock::now();
   HttpClient::destroyInstance();

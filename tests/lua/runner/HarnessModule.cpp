@@ -184,6 +184,12 @@ int collect(lua_State* L) {
   return 0;
 }
 
+// waitingFrameTasks() -> the tasks other threads handed to the next frame, not run yet.
+int waitingFrameTasks(lua_State* L) {
+  lua_pushinteger(L, static_cast<lua_Integer>(host::RunLoop::main().waitingFrameTasks()));
+  return 1;
+}
+
 // registryCount(key) -> the entries of the registry table under key (0 when none).
 int registryCount(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, luaL_checkstring(L, 1));
@@ -240,7 +246,8 @@ int openNative(lua_State* L) {
       {"scene", scene},           {"fail", fail},       {"pass", pass},
       {"drawCalls", drawCalls},   {"emptied", emptied}, {"typeText", typeText},
       {"backspace", backspace},   {"preedit", preedit}, {"commit", commit},
-      {"paste", paste},           {"keyboardShown", keyboardShown}, {nullptr, nullptr},
+      {"paste", paste},           {"keyboardShown", keyboardShown},
+      {"waitingFrameTasks", waitingFrameTasks}, {nullptr, nullptr},
   };
   lua_newtable(L);
   luaL_register(L, nullptr, functions);

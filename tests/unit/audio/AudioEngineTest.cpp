@@ -3,7 +3,8 @@
 // stop during a decode, the 32 sources, one read per file, failed decodes and their finish
 // callbacks, the growth of the worker pool, the update's schedule, and finish callbacks that
 // play and stop other instances. The decode latch holds the workers where a test must know
-// what is being read; everything else waits on frames, never on time.
+// what is being read; everything else waits on frames, never on time, and a case that needs
+// sound to pass mixes a stated length of it on the loopback device.
 #include "audio/AudioEngine.h"
 
 #include <memory>
@@ -15,9 +16,10 @@
 #include "AudioTestSupport.h"
 #include "audio/ios/AudioCache.h"
 #include "audio/ios/AudioEngineImpl.h"
+#include "base/Director.h"
+#include "base/Scheduler.h"
 #include "host/Clock.h"
 #include "platform/FileUtils.h"
-#include "support/LogCapture.h"
 #include "support/LogCapture.h"
 #include "support/TestData.h"
 
@@ -333,13 +335,21 @@ TEST_F(AudioEngineTest, AFinishCallbackMayEndTheEngine) {
   EXPECT_EQ(AudioEngine::play2d(kShort), 0);
 }
 
+// Over the loopback device: 0.3 s of sound is mixed while the frames run, three times the
+// length of the files, and a third sound that plays on ends within it.
 TEST_F(AudioEngineTest, APausedOrLoopingSoundNeverEndsByItself) {
+  gxtest::useLoopbackAudioOutput();
+  gxtest::Listener listener;
+  ASSERT_TRUE(listener.ok());
   const int paused = AudioEngine::play2d(kShort);
   const int looping = AudioEngine::play2d(kOther, true);
-  ASSERT_TRUE(gxtest::framesUntil([&] { return playing(paused) && playing(looping); }));
+  const int ending = AudioEngine::play2d(kShort);
+  ASSERT_TRUE(gxtest::framesUntil([&] { return playing(paused) && playing(looping) && playing(ending); }));
   AudioEngine::pause(paused);
-  gxtest::sleepMilliseconds(250);
-  for (int i = 0; i < 5; ++i) gxtest::framesUntil([] { return true; });
+  gx::Scheduler* scheduler = gx::Director::getInstance()->getScheduler();
+  listener.listen(0.3, [&] { scheduler->update(0.01f); });
+  for (int i = 0; i < 5; ++i) scheduler->update(0.05f);
+  EXPECT_TRUE(gone(ending));
   EXPECT_EQ(AudioEngine::getState(paused), State::PAUSED);
   EXPECT_TRUE(playing(looping));
 }

@@ -79,10 +79,6 @@ bool waitUntil(const std::function<bool()>& condition) {
   return true;
 }
 
-bool playing(const SourceState& source) {
-  return source.state == AL_PLAYING;
-}
-
 // A stream's thread is behind while a buffer it played waits to be taken back, or what it
 // queued waits to be started.
 bool behind(const SourceState& source) {
@@ -135,6 +131,10 @@ void Listener::listen(double seconds) {
   }
 }
 
+void Listener::listen(double seconds, const std::function<void()>& between) {
+  listenUntil([] { return false; }, between, seconds);
+}
+
 bool Listener::listenUntil(const std::function<bool()>& done, const std::function<void()>& between,
                            double maxSeconds) {
   const int64_t chunks = std::llround(maxSeconds * kLoopbackRate / kChunkFrames);
@@ -145,13 +145,6 @@ bool Listener::listenUntil(const std::function<bool()>& done, const std::functio
   return done();
 }
 
-bool Listener::waitUntilPlaying() {
-  return waitUntil([] { return anySource(playing); });
-}
-
-bool Listener::waitUntilSilent() {
-  return waitUntil([] { return !anySource(playing); });
-}
 
 void Listener::renderChunk(int frames) {
   if (!device_) return;
@@ -174,17 +167,13 @@ void endSimpleAudio() {
   host::AudioSession::shared().reset();
 }
 
-void sleepMilliseconds(int milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
 bool framesUntil(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   gx::Scheduler* scheduler = gx::Director::getInstance()->getScheduler();
   while (std::chrono::steady_clock::now() < deadline) {
     scheduler->update(0.05f);
     if (done()) return true;
-    sleepMilliseconds(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
 }

@@ -28,7 +28,6 @@ void useLoopbackAudioOutput();
 // end, with the engine state a next case must not see.
 void startSimpleAudio();
 void endSimpleAudio();
-void sleepMilliseconds(int milliseconds);
 
 // Runs frames of the director's scheduler (0.05 s each: the id-based engine's update and the
 // main thread's queue) until `done` answers true; false when 10 s of real time pass first (a
@@ -94,16 +93,14 @@ class Listener {
   Listener& operator=(const Listener&) = delete;
 
   bool ok() const { return device_ != nullptr; }
-  // Mixes `seconds` more of sound.
+  // Mixes `seconds` more of sound; with `between`, in chunks of 10 ms, calling it after each
+  // (the frames that go with the sound).
   void listen(double seconds);
+  void listen(double seconds, const std::function<void()>& between);
   // Mixes in chunks of 10 ms, calling `between` after each, until `done` answers true; false
   // after `maxSeconds` of sound.
   bool listenUntil(const std::function<bool()>& done, const std::function<void()>& between,
                    double maxSeconds = 10);
-  // Waits until some source plays / no source plays any more (a start or a stop that a
-  // stream's thread carries out); false after 10 s.
-  bool waitUntilPlaying();
-  bool waitUntilSilent();
   // Everything mixed so far: 16-bit stereo at 44.1 kHz.
   const Samples& heard() const { return heard_; }
 

@@ -1,11 +1,10 @@
-// The movie player's sound, as OpenAL's wave output writes it: the fixture clip, played in
-// real time, gives about its two seconds of sound, and the sound is its 440 Hz tone.
+// The movie player's sound, mixed by OpenAL's loopback device while a stepped clock moves the
+// pictures in step with it: the fixture clip gives about its two seconds of sound, and the
+// sound is its 440 Hz tone.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 #include "AudioTestSupport.h"
 #include "host/Clock.h"
@@ -30,24 +29,33 @@ double energyAt(const gxtest::Samples& samples, size_t first, size_t last, doubl
 }  // namespace
 
 TEST(MovieSound, TheClipPlaysItsTwoSecondsOfTone) {
-  const std::string output = gxtest::useWaveAudioOutput("MovieSound");
+  gxtest::useLoopbackAudioOutput();
+  gxtest::Listener listener;
+  ASSERT_TRUE(listener.ok());
+  // Every 10 ms of sound mixed moves the clock by 10 ms; the pictures wait for their decoder,
+  // so the worker that feeds the sound is never starved by a slow machine.
+  host::FixedStepClock clock(10'000);
+  host::setClock(&clock);
+  host::MoviePlayer::setDecoderCatchUp(true);
   bool finished = false;
   {
     host::MoviePlayer player(gxtest::dataPath("ui/video/clip.mp4"), host::MovieSourceType::File);
     player.setPlaybackDidFinish([&](host::MoviePlaybackState) { finished = true; });
     player.setFrame({0, 0, 160, 120});
     player.play();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!finished && std::chrono::steady_clock::now() < deadline) {
-      player.update(host::clock().nowMicros(), 160, 120, 1);
+    const auto frame = [&] {
+      clock.advance();
+      player.update(clock.nowMicros(), 160, 120, 1);
       host::RunLoop::main().runFrameTasks();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(finished);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the queued sound plays out
-  }  // the last handle on the device goes: the wave file is complete
-  const gxtest::Samples samples = gxtest::readWaveSamples(output);
-  ASSERT_GT(samples.rate, 0);
+    };
+    EXPECT_TRUE(listener.listenUntil([&] { return finished; }, frame));
+    // The sound queued behind the last picture plays out.
+    listener.listen(1.0, frame);
+  }
+  host::MoviePlayer::setDecoderCatchUp(false);
+  host::setClock(nullptr);
+  ASSERT_TRUE(finished);
+  const gxtest::Samples& samples = listener.heard();
   size_t first = samples.frames(), last = 0;
   for (size_t i = 0; i < samples.frames(); ++i) {
     if (std::fabs(samples.at(i, 0)) > 0.02f) {

@@ -29,11 +29,11 @@ namespace fs = std::filesystem;
 using SimpleAudio::SimpleAudioEngine;
 using namespace SimpleAudio::ios;
 
-// Runs the main run loop and what threads handed to its frame until `done` or about two
-// seconds have passed.
+// Runs the main run loop and what threads handed to its frame until `done`; false after about
+// ten seconds (a bound for a stuck thread, never a measure).
 template <class Done>
 bool runMainLoopUntil(Done done) {
-  for (int turn = 0; turn < 200 && !done(); ++turn) {
+  for (int turn = 0; turn < 1000 && !done(); ++turn) {
     host::RunLoop::main().runOnce(host::clock().nowMicros() + 10'000);
     host::RunLoop::main().runFrameTasks();
   }
@@ -43,11 +43,12 @@ bool runMainLoopUntil(Done done) {
 class SimpleAudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gxtest::useNullAudioOutput();
+    useOutput();
     gxtest::startSimpleAudio();
     audio = SimpleAudioEngine::getInstance();
   }
   void TearDown() override { gxtest::endSimpleAudio(); }
+  virtual void useOutput() { gxtest::useNullAudioOutput(); }
 
   static std::string full(const char* name) {
     return gx::FileUtils::getInstance()->fullPathForFilename(name);
@@ -59,6 +60,26 @@ class SimpleAudioTest : public ::testing::Test {
   static CDLongAudioSource* music() { return manager()->backgroundMusic(); }
 
   SimpleAudioEngine* audio = nullptr;
+};
+
+// The same over the loopback device, for cases where the music's position must move: it moves
+// with the sound the test asks to be mixed, not with the time that passes.
+class SimpleAudioHeardTest : public SimpleAudioTest {
+ protected:
+  void useOutput() override {
+    gxtest::useLoopbackAudioOutput();
+    listener = std::make_unique<gxtest::Listener>();
+  }
+  void TearDown() override {
+    SimpleAudioTest::TearDown();
+    listener.reset();
+  }
+  // Mixes sound until the music track has played past its first 20 ms.
+  bool listenPastTheStart(host::LongAudioPlayer* player) {
+    return listener->listenUntil([player] { return player->currentTime() > 0.02; }, [] {});
+  }
+
+  std::unique_ptr<gxtest::Listener> listener;
 };
 
 // --- effects -----------------------------------------------------------------------------------
@@ -176,29 +197,29 @@ TEST_F(SimpleAudioTest, MusicWaitsWhileAnotherProgramsAudioPlays) {
   EXPECT_EQ(host::AudioSession::shared().category(), host::kAudioSessionCategoryAmbient);
 }
 
-TEST_F(SimpleAudioTest, PlayingOrPreloadingTheLoadedTrackRestartsIt) {
+TEST_F(SimpleAudioHeardTest, PlayingOrPreloadingTheLoadedTrackRestartsIt) {
   audio->playBackgroundMusic("music_loop.wav", true);
   host::LongAudioPlayer* player = music()->audioSourcePlayer();
   ASSERT_NE(player, nullptr);
-  for (int wait = 0; wait < 100 && player->currentTime() <= 0.02; ++wait) gxtest::sleepMilliseconds(5);
-  ASSERT_GT(player->currentTime(), 0.02);
+  ASSERT_TRUE(listenPastTheStart(player));
 
   audio->playBackgroundMusic("music_loop.wav", true);
   EXPECT_EQ(music()->audioSourcePlayer(), player);
   EXPECT_LT(player->currentTime(), 0.02);
   EXPECT_TRUE(audio->isBackgroundMusicPlaying());
 
-  for (int wait = 0; wait < 100 && player->currentTime() <= 0.02; ++wait) gxtest::sleepMilliseconds(5);
+  ASSERT_TRUE(listenPastTheStart(player));
   audio->preloadBackgroundMusic("music_loop.wav");
   EXPECT_EQ(music()->audioSourcePlayer(), player);
   EXPECT_LT(player->currentTime(), 0.02);
   EXPECT_TRUE(audio->isBackgroundMusicPlaying()) << "pause, then rewind, which plays";
 }
 
-TEST_F(SimpleAudioTest, RewindPlaysAStoppedTrackFromTheStartAndResumeDoesNot) {
+TEST_F(SimpleAudioHeardTest, RewindPlaysAStoppedTrackFromTheStartAndResumeDoesNot) {
   audio->playBackgroundMusic("music_loop.wav", true);
   host::LongAudioPlayer* player = music()->audioSourcePlayer();
-  for (int wait = 0; wait < 100 && player->currentTime() <= 0.02; ++wait) gxtest::sleepMilliseconds(5);
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(listenPastTheStart(player));
   audio->stopBackgroundMusic();
   const double stoppedAt = player->currentTime();
   EXPECT_GT(stoppedAt, 0.0) << "a stop keeps the position";
@@ -246,14 +267,16 @@ class FinishListener : public gx::Ref {
   std::thread::id mainThread = std::this_thread::get_id();
 };
 
-TEST_F(SimpleAudioTest, TheEndOfTheTrackReachesTheListenerOnTheMainThread) {
-  FinishListener listener;
+TEST_F(SimpleAudioHeardTest, TheEndOfTheTrackReachesTheListenerOnTheMainThread) {
+  FinishListener finish;
   manager()->setBackgroundMusicCompletionListener(
-      &listener, static_cast<void (gx::Ref::*)()>(&FinishListener::finished));
+      &finish, static_cast<void (gx::Ref::*)()>(&FinishListener::finished));
   audio->playBackgroundMusic("music_loop.wav", false);
-  EXPECT_TRUE(runMainLoopUntil([&] { return listener.calls > 0; }));
-  EXPECT_EQ(listener.calls, 1);
-  EXPECT_TRUE(listener.onMainThread);
+  // The 0.15 s track ends within the sound mixed; its notice comes through the frame.
+  EXPECT_TRUE(listener->listenUntil([&] { return finish.calls > 0; },
+                                    [] { host::RunLoop::main().runFrameTasks(); }));
+  EXPECT_EQ(finish.calls, 1);
+  EXPECT_TRUE(finish.onMainThread);
   EXPECT_FALSE(audio->isBackgroundMusicPlaying());
   EXPECT_DOUBLE_EQ(music()->audioSourcePlayer()->currentTime(), 0.0);
   manager()->setBackgroundMusicCompletionListener(nullptr, nullptr);

@@ -65,19 +65,20 @@ TEST_F(SimpleAudioOutput, AnEffectIsHeardAtItsPitchAndLevel) {
   }
 }
 
-// AAC in both containers as preloaded effects (decoded whole into a buffer), one after the
-// other. (AAC music is heard by the scripts' AAC test; the music player's output does not reach
-// the loopback listener yet.)
+// AAC in both containers, as a preloaded effect (decoded whole into a buffer) and as the
+// music track (streamed by its player), one sound after another.
 TEST_F(SimpleAudioOutput, AacIsHeardAsEffectAndMusicAtItsPitchAndLength) {
   for (const char* name : {"tone.m4a", "tone_aac.caf"}) {
     const std::string path = gxtest::aacFixture(name);
     audio->preloadEffect(path.c_str());
     audio->playEffect(path.c_str());
     listener->listen(0.25);
+    audio->playBackgroundMusic(path.c_str(), false);
+    listener->listen(0.25);
   }
   const gxtest::Samples& samples = heard();
   const auto sounds = gxtest::soundingStretches(samples, kLoud, kGap);
-  ASSERT_EQ(sounds.size(), 2u);
+  ASSERT_EQ(sounds.size(), 4u);
   for (const auto& sound : sounds) {
     const gxtest::Samples tone = stretch(samples, sound);
     EXPECT_NEAR(static_cast<double>(tone.frames()), 4410.0, 100.0) << sound.first;
@@ -114,12 +115,11 @@ TEST_F(SimpleAudioOutput, PanPutsTheEffectOnItsSide) {
 }
 
 TEST_F(SimpleAudioOutput, ALoopingTrackGoesOnUntilItsStop) {
+  // The music's thread has started its source when the play returns, and stopped it when the
+  // stop returns: 0.35 s of sound between them.
   audio->playBackgroundMusic("music_loop.wav", true);
-  // The music's thread starts its source: from there on, 0.35 s of sound.
-  ASSERT_TRUE(listener->waitUntilPlaying());
   listener->listen(0.35);
   audio->stopBackgroundMusic();
-  ASSERT_TRUE(listener->waitUntilSilent());
   listener->listen(0.5);
   const gxtest::Samples& samples = heard();
   const auto sounds = gxtest::soundingStretches(samples, kLoud, kGap);

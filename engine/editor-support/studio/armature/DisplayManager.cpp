@@ -17,14 +17,6 @@ namespace {
 
 constexpr float kSkinDataVersion = 0.3f;  // from this version a sprite display has its own skin transform
 
-template <class T>
-void retainInto(T*& field, T* value) {
-  if (field == value) return;
-  if (value != nullptr) value->retain();
-  if (field != nullptr) field->release();
-  field = value;
-}
-
 // Whether `armature` is the bone's own armature or one that armature is nested in.
 bool isArmatureOrAncestor(Bone* bone, Armature* armature) {
   for (Armature* outer = bone != nullptr ? bone->getArmature() : nullptr; outer != nullptr;) {
@@ -56,22 +48,18 @@ DecorativeDisplay* DecorativeDisplay::create() {
   return gx::create<DecorativeDisplay>([](DecorativeDisplay* display) { return display->init(); });
 }
 
-DecorativeDisplay::~DecorativeDisplay() {
-  if (_display != nullptr) _display->release();
-  if (_displayData != nullptr) _displayData->release();
-  if (_colliderDetector != nullptr) _colliderDetector->release();
-}
+DecorativeDisplay::~DecorativeDisplay() = default;
 
 void DecorativeDisplay::setDisplay(gx::Node* display) {
-  retainInto(_display, display);
+  _display = display;
 }
 
 void DecorativeDisplay::setDisplayData(DisplayData* data) {
-  retainInto(_displayData, data);
+  _displayData = data;
 }
 
 void DecorativeDisplay::setColliderDetector(ColliderDetector* detector) {
-  retainInto(_colliderDetector, detector);
+  _colliderDetector = detector;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -86,8 +74,7 @@ DisplayManager::~DisplayManager() {
   _decoDisplayList.clear();
   if (_displayRenderNode != nullptr) {
     detachDisplay(_displayRenderNode);
-    _displayRenderNode->release();
-    _displayRenderNode = nullptr;
+    _displayRenderNode.reset();
   }
 }
 
@@ -213,9 +200,8 @@ void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay)
   }
   gx::Node* displayNode = decoDisplay != nullptr ? decoDisplay->getDisplay() : nullptr;
   if (_displayRenderNode != nullptr) {
-    if (dynamic_cast<Armature*>(_displayRenderNode) != nullptr && _bone != nullptr) _bone->setChildArmature(nullptr);
+    if (dynamic_cast<Armature*>(_displayRenderNode.get()) != nullptr && _bone != nullptr) _bone->setChildArmature(nullptr);
     detachDisplay(_displayRenderNode);
-    _displayRenderNode->release();
   }
   _displayRenderNode = displayNode;
   if (displayNode == nullptr) {
@@ -232,7 +218,6 @@ void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay)
     displayNode->setColor(_bone->getDisplayedColor());
     displayNode->setOpacity(_bone->getDisplayedOpacity());
   }
-  displayNode->retain();
   displayNode->setVisible(_visible);
   _displayType = decoDisplay->getDisplayData() != nullptr ? decoDisplay->getDisplayData()->displayType : DISPLAY_NONE;
 }

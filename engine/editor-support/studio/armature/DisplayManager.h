@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 #include "base/Vector.h"
 #include "editor-support/studio/armature/ArmatureData.h"
 #include "math/Geometry.h"
@@ -40,9 +41,9 @@ class DecorativeDisplay : public gx::Ref {
   virtual ColliderDetector* getColliderDetector() const { return _colliderDetector; }
 
  private:
-  gx::Node* _display = nullptr;                    // retained
-  DisplayData* _displayData = nullptr;             // retained
-  ColliderDetector* _colliderDetector = nullptr;   // retained
+  gx::RefPtr<gx::Node> _display;
+  gx::RefPtr<DisplayData> _displayData;
+  gx::RefPtr<ColliderDetector> _colliderDetector;
 };
 
 class DisplayManager : public gx::Ref {
@@ -94,7 +95,7 @@ class DisplayManager : public gx::Ref {
   void showAddedDisplay(int index);
 
   gx::Vector<DecorativeDisplay*> _decoDisplayList;
-  gx::Node* _displayRenderNode = nullptr;          // retained while current
+  gx::RefPtr<gx::Node> _displayRenderNode;  // while current
   int _displayType = DISPLAY_NONE;
   DecorativeDisplay* _currentDecoDisplay = nullptr;  // weak: the list holds it
   int _currentDisplayIndex = -1;
