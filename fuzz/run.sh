@@ -30,7 +30,9 @@ run_target() {
   [ -f "$here/$target.dict" ] && dict=(-dict="$here/$target.dict")
   # libFuzzer stops at a corpus folder that does not exist: a target may have no regressions yet.
   for folder in "$here/corpus/$target" "$here/regressions/$target"; do [ -d "$folder" ] && seeds+=("$folder"); done
-  ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/ubsan.supp" \
+  # The leaks of the system libraries that the test runs suppress (tests/lsan.supp) are theirs here too.
+  ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" \
+    LSAN_OPTIONS="suppressions=$here/../tests/lsan.supp:print_suppressions=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/ubsan.supp" \
     "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$artifacts" "${dict[@]}" \
     "$corpus" "${seeds[@]}" >"$build/fuzz-logs/$target.log" 2>&1

@@ -10,6 +10,7 @@
 #include "base/Event.h"
 #include "base/Touch.h"
 #include "host/GLES.h"
+#include "math/NumberCasts.h"
 
 namespace gx {
 
@@ -175,9 +176,11 @@ Rect GLView::getScissorRect() const {
 }
 
 std::array<int, 4> GLView::scissorBoxOfRect(const Rect& points) const {
-  return {static_cast<int>(points.origin.x * _scaleX + _viewPortRect.origin.x),
-          static_cast<int>(points.origin.y * _scaleY + _viewPortRect.origin.y),
-          static_cast<int>(points.size.width * _scaleX), static_cast<int>(points.size.height * _scaleY)};
+  // A clipping node's rectangle comes from its content size and transform, which a file or a
+  // script may make as large as a float goes: the box saturates at the ends of GL's integers.
+  return {saturatingCast<int>(points.origin.x * _scaleX + _viewPortRect.origin.x),
+          saturatingCast<int>(points.origin.y * _scaleY + _viewPortRect.origin.y),
+          saturatingCast<int>(points.size.width * _scaleX), saturatingCast<int>(points.size.height * _scaleY)};
 }
 
 Rect GLView::rectOfScissorBox(const std::array<int, 4>& box) const {

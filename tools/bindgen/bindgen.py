@@ -530,8 +530,10 @@ def lambda_for(method, cls, form, defaults):
         body = f"self->{form.calls}({', '.join(values)})"
     elif method.kind == "static":
         body = f"{cls.cpp}::{form.calls}({', '.join(values)})"
-    else:
+    elif values:
         body = f"new {cls.cpp}({', '.join(values)})"
+    else:
+        body = f"gx::lua::constructed<{cls.cpp}>()"
     if not form.call and method.returns in ENGINE_RESULT:
         body = ENGINE_RESULT[method.returns].format(body)
     result = f" -> {method.result_cpp}" if method.result_cpp and method.kind != "constructor" else " -> decltype(auto)"

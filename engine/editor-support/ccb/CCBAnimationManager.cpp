@@ -92,11 +92,20 @@ void CCBAnimationManager::moveAnimationsFromNode(Node* fromNode, Node* toNode) {
 }
 
 void CCBAnimationManager::addDocumentOutletNode(Node* node) {
-  if (node != nullptr) _documentOutletNodes.pushBack(node);
+  if (node != nullptr) _documentOutletNodes.emplace_back(node == _rootNode ? nullptr : node);
 }
 
 void CCBAnimationManager::addDocumentCallbackNode(Node* node) {
-  if (node != nullptr) _documentCallbackNodes.pushBack(node);
+  if (node != nullptr) _documentCallbackNodes.emplace_back(node == _rootNode ? nullptr : node);
+}
+
+gx::Vector<Node*> CCBAnimationManager::documentNodes(const std::vector<gx::RefPtr<Node>>& nodes) const {
+  gx::Vector<Node*> result;
+  for (const auto& node : nodes) {
+    Node* given = node.get() != nullptr ? node.get() : _rootNode;
+    if (given != nullptr) result.pushBack(given);
+  }
+  return result;
 }
 
 void CCBAnimationManager::setCallFunc(gx::CallFunc* callFunc, const std::string& key) {

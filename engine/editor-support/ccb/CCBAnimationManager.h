@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "2d/ActionInstant.h"
 #include "2d/ActionInterval.h"
@@ -90,9 +91,9 @@ class CCBAnimationManager : public gx::Ref {
     _documentCallbackControlEvents.emplace_back(static_cast<int>(events));
   }
   gx::ValueVector& getDocumentOutletNames() { return _documentOutletNames; }
-  gx::Vector<gx::Node*>& getDocumentOutletNodes() { return _documentOutletNodes; }
+  gx::Vector<gx::Node*> getDocumentOutletNodes() const { return documentNodes(_documentOutletNodes); }
   gx::ValueVector& getDocumentCallbackNames() { return _documentCallbackNames; }
-  gx::Vector<gx::Node*>& getDocumentCallbackNodes() { return _documentCallbackNodes; }
+  gx::Vector<gx::Node*> getDocumentCallbackNodes() const { return documentNodes(_documentCallbackNodes); }
   gx::ValueVector& getDocumentCallbackControlEvents() { return _documentCallbackControlEvents; }
   gx::ValueVector& getKeyframeCallbacks() { return _keyframeCallbacks; }
 
@@ -123,6 +124,8 @@ class CCBAnimationManager : public gx::Ref {
   void sequenceCompleted();
 
  private:
+  // A held document list as scripts see it: null entries stand for the root.
+  gx::Vector<gx::Node*> documentNodes(const std::vector<gx::RefPtr<gx::Node>>& nodes) const;
   // Starts a chained sequence at once, unless a chain already started one within this frame:
   // then it waits for the next frame, so that a chain whose steps take no time cannot restart
   // for ever inside one update.
@@ -149,9 +152,12 @@ class CCBAnimationManager : public gx::Ref {
   // it, so a step that outlives the manager does nothing.
   std::shared_ptr<CCBAnimationManager*> _alive;
   gx::ValueVector _documentOutletNames;
-  gx::Vector<gx::Node*> _documentOutletNodes;
+  // In the order of their names. The root is held as a null entry and given back as the root:
+  // the root holds this manager as its user object, so holding the root here too would make a
+  // cycle that frees neither (a root that is its own document's outlet or callback node).
+  std::vector<gx::RefPtr<gx::Node>> _documentOutletNodes;
   gx::ValueVector _documentCallbackNames;
-  gx::Vector<gx::Node*> _documentCallbackNodes;
+  std::vector<gx::RefPtr<gx::Node>> _documentCallbackNodes;
   gx::ValueVector _documentCallbackControlEvents;
   gx::ValueVector _keyframeCallbacks;
   gx::Map<std::string, gx::CallFunc*> _keyframeCallFuncs;

@@ -421,12 +421,21 @@ struct MethodForm<Function> {
   R operator()(typename Carrier<A>::type... values) const { return Function(Carrier<A>::pass(values)...); }
 };
 
-// A constructor's object that must run its empty init before scripts may call it (a node
-// whose inherited methods expect the atlas that init makes): constructed, then initialised.
+// Whether T has a public init that takes nothing and answers whether it worked.
+template <class T, class = void>
+struct HasEmptyInit : std::false_type {};
 template <class T>
-T* newInitialised() {
+struct HasEmptyInit<T, std::void_t<decltype(std::declval<T&>().init())>>
+    : std::is_same<decltype(std::declval<T&>().init()), bool> {};
+
+// The object of a "new" that takes no arguments. A counted object whose class has an empty
+// init runs it, as "create" does: a constructor alone leaves the parts init makes (a widget's
+// renderers, a scroll view's container, a layer's atlas) missing, and the object's methods and
+// its first visit would call through them.
+template <class T>
+T* constructed() {
   T* object = new T();
-  object->init();
+  if constexpr (std::is_base_of_v<Ref, T> && HasEmptyInit<T>::value) object->init();
   return object;
 }
 

@@ -496,6 +496,10 @@ def script_documents():
         Node('CCNode', [], assign=(1, 'plain')),
         Node('CCBFile', [(CCB_FILE, 'ccbFile', 'script_sub')]),
     ])
+    # A root that is its own document's outlet and callback node (a button document).
+    save('script_self.ccbi', Document(Node('CCMenuItemImage', [
+        (SPRITEFRAME, 'normalSpriteFrame', ('', 'red.png')), (BLOCK, 'block', ('onTap', 1))],
+        assign=(1, 'button'), controller='ButtonController'), js=True))
     save('script_main.ccbi', Document(root, js=True, sequences=[dict(
         duration=2, name='cues', id=0,
         callbacks=[(0.0, 'first', 1), (0.0, 'second', 2), (1.5, 'third', 1)])]))

@@ -241,6 +241,30 @@ TEST_F(CCBReaderTest, BadInputsGiveNullWithTheirMessage) {
   }
 }
 
+// A root that is its own document's outlet and callback node: the lists give it to the script,
+// and the manager the root holds as its user object holds no reference back, so the pair is
+// freed once the game lets go of the root.
+TEST_F(CCBReaderTest, ARootInItsOwnDocumentListsIsNotHeldByItsManager) {
+  CCBReader* reader = newReader();
+  Node* root = reader->readNodeGraphFromFile("script_self");
+  ASSERT_NE(root, nullptr);
+  ccb::CCBAnimationManager* manager = reader->getAnimationManager();
+  ASSERT_EQ(manager->getDocumentOutletNodes().size(), 1);
+  EXPECT_EQ(manager->getDocumentOutletNodes().at(0), root);
+  ASSERT_EQ(manager->getDocumentCallbackNodes().size(), 1);
+  EXPECT_EQ(manager->getDocumentCallbackNodes().at(0), root);
+  EXPECT_EQ(root->getUserObject(), manager);
+  root->retain();
+  manager->retain();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();  // the reader and the pool let go
+  EXPECT_EQ(root->getReferenceCount(), 1);
+  EXPECT_EQ(manager->getReferenceCount(), 2);  // this test's and the root's
+  EXPECT_EQ(manager->getDocumentOutletNodes().at(0), root);
+  root->release();
+  EXPECT_EQ(manager->getReferenceCount(), 1);
+  manager->release();
+}
+
 // Files nested as deep as the reader allows read whole; one level more ends the read.
 TEST_F(CCBReaderTest, NestingIsBoundedForNodeRecordsAndSubDocuments) {
   const struct {

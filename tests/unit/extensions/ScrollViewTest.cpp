@@ -4,11 +4,15 @@
 // pinch centre away from the origin.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
 #include <cmath>
 
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
+#include "base/Director.h"
 #include "extensions/ScrollView.h"
+#include "platform/GLView.h"
 #include "support/SceneHarness.h"
 #include "support/TouchInjector.h"
 
@@ -219,4 +223,18 @@ TEST_F(ScrollViewTest, NodesOfTheContainerAreVisibleWhereTheyMeetTheView) {
   EXPECT_EQ(inside->getParent(), view->getContainer()) << "children go to the container";
   EXPECT_TRUE(view->isNodeVisible(inside));
   EXPECT_FALSE(view->isNodeVisible(outside));
+}
+
+// A view as wide as a float goes (a file's or a script's size) clips to a scissor box that
+// saturates at the ends of GL's integers instead of converting out of range.
+TEST_F(ScrollViewTest, AClipBeyondTheIntegersSaturatesTheScissorBox) {
+  ScrollView* view = placedView(Size(300, 300));
+  view->setViewSize(Size(3e33f, 1e9f));
+  view->setPosition(Vec2(-3e33f, 10));
+  harness.drawFrame();
+  const std::array<int, 4> box =
+      gx::Director::getInstance()->getOpenGLView()->scissorBoxOfRect(gx::Rect(-3e33f, 10, 3e33f, 1e12f));
+  EXPECT_EQ(box[0], INT_MIN);
+  EXPECT_EQ(box[2], INT_MAX);
+  EXPECT_EQ(box[3], INT_MAX);
 }

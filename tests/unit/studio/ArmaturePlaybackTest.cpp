@@ -4,6 +4,7 @@
 // player. Each armature is stepped by hand with update(dt), as the scheduler would.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "editor-support/studio/armature/DataReaderHelper.h"
 #include "editor-support/studio/armature/DisplayManager.h"
 #include "editor-support/studio/armature/Skin.h"
+#include "editor-support/studio/armature/Tween.h"
 #include "support/SceneHarness.h"
 #include "support/TestData.h"
 
@@ -542,3 +544,23 @@ TEST_F(ArmaturePlaybackTest, ColliderBodiesFollowTheirBoneOnlyWhileTheirDisplayI
 }
 
 }  // namespace
+
+// A track as long as the readers allow (INT_MAX frames) is a float of 2^31 once stored: its
+// length in frames saturates at INT_MAX, and the bone's tween plays it.
+TEST_F(ArmaturePlaybackTest, ATrackOfIntMaxFramesKeepsItsLengthWithinInt) {
+  registerArmature("Long", {{"b", ""}}, {{"m", 10, 0, true, {ramp("b", 10)}}});
+  Armature* armature = make("Long");
+  auto* track = studio::MovementBoneData::create();
+  track->name = "b";
+  for (int index : {0, 10}) {
+    auto* frame = FrameData::create();
+    frame->frameIndex = index;
+    track->addFrameData(frame);
+  }
+  track->duration = 2147483647.0f;
+  studio::Tween* tween = armature->getBone("b")->getTween();
+  tween->play(track, 0, 0, 1, 0);
+  EXPECT_EQ(tween->getRawDuration(), INT_MAX);
+  tween->update(kTick);
+  EXPECT_TRUE(std::isfinite(armature->getBone("b")->getTweenData()->x));
+}

@@ -1,7 +1,9 @@
 #include "editor-support/studio/armature/Bone.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "base/RefPtr.h"
 #include "editor-support/studio/armature/Armature.h"
@@ -155,9 +157,10 @@ void Bone::updateColor() {
 }
 
 void Bone::updateZOrder() {
-  int zOrder = _tweenData->zOrder;
+  // Both orders are a file's ints: their sum is taken wide and kept within int.
+  int64_t zOrder = _tweenData->zOrder;
   if (_dataVersion >= kRestPoseVersion) zOrder += _boneData->zOrder;
-  setLocalZOrder(zOrder);
+  setLocalZOrder(static_cast<int>(std::clamp<int64_t>(zOrder, INT_MIN, INT_MAX)));
 }
 
 void Bone::setLocalZOrder(int zOrder) {

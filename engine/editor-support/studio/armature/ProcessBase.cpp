@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "math/NumberCasts.h"
+
 namespace studio {
 
 void ProcessBase::play(int durationTo, int /*durationTween*/, int /*loop*/, int tweenEasing) {
@@ -54,7 +56,7 @@ void ProcessBase::gotoFrame(int frameIndex) {
 }
 
 int ProcessBase::getCurrentFrameIndex() {
-  _curFrameIndex = static_cast<int>((_rawDuration - 1) * _currentPercent);
+  _curFrameIndex = gx::saturatingCast<int>((static_cast<double>(_rawDuration) - 1) * _currentPercent);
   return _curFrameIndex;
 }
 

@@ -56,7 +56,8 @@ void Tween::play(MovementBoneData* movementBoneData, int durationTo, int duratio
     stop();
     return;
   }
-  _rawDuration = static_cast<int>(_movementBoneData->duration);
+  // A float holds a track's frame count only to 24 bits: a count near INT_MAX rounds beyond it.
+  _rawDuration = gx::saturatingCast<int>(_movementBoneData->duration);
   FrameData* first = _movementBoneData->getFrameData(0);
   _tweenData->displayIndex = first->displayIndex;
 
@@ -78,7 +79,7 @@ void Tween::play(MovementBoneData* movementBoneData, int durationTo, int duratio
     }
     _frameTweenEasing = 0;
   } else if (_movementBoneData->frameDatas.size() > 1) {
-    _durationTween = static_cast<int>(durationTween * _movementBoneData->scale);
+    _durationTween = gx::saturatingCast<int>(static_cast<double>(durationTween) * _movementBoneData->scale);
     if (loop != 0 && _movementBoneData->delay != 0) {
       // Blend from the current pose to where the shifted track starts.
       setBetween(_tweenData, tweenNodeTo(updateFrameData(1 - _movementBoneData->delay), _between));
