@@ -47,7 +47,7 @@ set(GX_LAYER_studio engine/editor-support/studio/ engine/editor-support/studio/l
   engine/editor-support/studio/timeline/ engine/editor-support/studio/armature/
   engine/editor-support/studio/components/)
 set(GX_LAYER_ccb engine/editor-support/ccb/)
-set(GX_LAYER_director engine/base/Director.cpp engine/base/Console.cpp)
+set(GX_LAYER_director engine/base/Director.cpp engine/base/Console.cpp engine/base/ConsoleDirectorCommands.cpp)
 set(GX_LAYER_lua engine/scripting/lua/)
 set(GX_LAYER_lua_bindings engine/scripting/lua-bindings/ engine/scripting/lua-bindings/manual/)
 set(GX_LAYER_engine engine/gx.h)
