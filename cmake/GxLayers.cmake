@@ -8,12 +8,10 @@
 # That is how one folder serves two layers where the engine's layout keeps files together
 # that sit at different heights:
 # - base/ is the core every layer uses (references, values, events, the scheduler, the
-#   director's and the console's interfaces); the deprecated collections and the user
-#   defaults read their files through the platform's file utilities, so their sources sit
-#   above the platform;
-# - the director, the console and the capture utilities drive the whole engine (the scene,
-#   the renderer, the caches, the view): their sources form the top engine layer, above 2d
-#   and the areas built on it.
+#   director's and the console's interfaces);
+# - the director and the console drive the whole engine (the scene, the renderer, the
+#   caches, the view): their sources form the top engine layer, above 2d and the areas built
+#   on it.
 # HTTP and the simple audio engine need only the core and the platform; physics, the widgets
 # and the skeletons are nodes, so they sit on 2d; the extension controls build on the widgets'
 # nine-slice sprite; the single-package updater is a node, above 2d, though it sits in the
@@ -24,7 +22,7 @@
 # The script host sits below the bindings, which give it its module list; the shell sits
 # below the iOS-shaped entry, which gives the shell its native functions.
 
-set(GX_LAYERS host webview math base platform base_files network audio renderer 2d physics ui skel extensions
+set(GX_LAYERS host webview math base platform network audio renderer 2d physics ui skel extensions
   hot_update studio ccb director
   lua lua_bindings engine shell ios)
 set(GX_SEALED_LAYERS host math)
@@ -35,7 +33,6 @@ set(GX_LAYER_webview host/WebViewGtk.cpp)
 set(GX_LAYER_math engine/math/)
 set(GX_LAYER_base engine/base/)
 set(GX_LAYER_platform engine/platform/ engine/platform/ios/)
-set(GX_LAYER_base_files engine/base/Array.cpp engine/base/String.cpp engine/base/UserDefault.cpp)
 set(GX_LAYER_network engine/network/)
 set(GX_LAYER_audio engine/audio/ engine/audio/ios/)
 set(GX_LAYER_renderer engine/renderer/)
@@ -50,7 +47,7 @@ set(GX_LAYER_studio engine/editor-support/studio/ engine/editor-support/studio/l
   engine/editor-support/studio/timeline/ engine/editor-support/studio/armature/
   engine/editor-support/studio/components/)
 set(GX_LAYER_ccb engine/editor-support/ccb/)
-set(GX_LAYER_director engine/base/Director.cpp engine/base/Console.cpp engine/base/Utils.cpp)
+set(GX_LAYER_director engine/base/Director.cpp engine/base/Console.cpp engine/base/ConsoleDirectorCommands.cpp)
 set(GX_LAYER_lua engine/scripting/lua/)
 set(GX_LAYER_lua_bindings engine/scripting/lua-bindings/ engine/scripting/lua-bindings/manual/)
 set(GX_LAYER_engine engine/gx.h)

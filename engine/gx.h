@@ -105,6 +105,7 @@
 #include "2d/Node.h"
 #include "2d/ProtectedNode.h"
 #include "2d/Scene.h"
+#include "2d/SceneUtils.h"
 #include "base/Director.h"
 #include "math/TransformUtils.h"
 #include "platform/GLView.h"

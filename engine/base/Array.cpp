@@ -10,7 +10,6 @@
 #include "base/Console.h"
 #include "base/String.h"
 #include "base/Value.h"
-#include "platform/FileUtils.h"
 
 namespace gx {
 
@@ -262,28 +261,6 @@ __Array* __Array::createWithObject(Ref* object) {
 
 __Array* __Array::createWithArray(__Array* other) {
   return other != nullptr ? other->clone() : nullptr;
-}
-
-__Array* __Array::createWithContentsOfFile(const std::string& filename) {
-  __Array* array = createWithContentsOfFileThreadSafe(filename);
-  if (array) array->autorelease();
-  return array;
-}
-
-__Array* __Array::createWithContentsOfFileThreadSafe(const std::string& filename) {
-  ValueVector values = FileUtils::getInstance()->getValueVectorFromFile(filename);
-  auto* array = new (std::nothrow) __Array();
-  if (!array || !array->initWithCapacity(static_cast<ssize_t>(values.size()))) {
-    delete array;
-    return nullptr;
-  }
-  for (const Value& value : values) {
-    auto* text = new (std::nothrow) __String(value.asString());
-    if (!text) continue;
-    array->addObject(text);
-    text->release();
-  }
-  return array;
 }
 
 __Array::~__Array() {

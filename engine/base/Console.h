@@ -110,6 +110,10 @@ class Console : public Ref {
 
  private:
   using ConnectionId = host::TcpLineServer::ConnectionId;
+  // What follows every answer, and the console's cue for the next line.
+  static constexpr const char* kPrompt = "> ";
+  // Splits at every space; two spaces in a row give an empty piece.
+  static std::vector<std::string> splitAtSpaces(const std::string& text);
   struct Session;
   struct Outbox;
 

@@ -6,7 +6,6 @@
 #include "base/Array.h"
 #include "base/StringUtils.h"
 #include "base/Utils.h"
-#include "platform/FileUtils.h"
 
 namespace gx {
 
@@ -50,10 +49,6 @@ __String* __String::createWithData(const unsigned char* bytes, size_t length) {
   // The text ends at the first zero byte, as zero-terminated text would.
   const char* text = reinterpret_cast<const char*>(bytes);
   return create(std::string(text, strnlen(text, length)));
-}
-
-__String* __String::createWithContentsOfFile(const std::string& filename) {
-  return create(FileUtils::getInstance()->getStringFromFile(filename));
 }
 
 bool __String::initWithFormatAndValist(const char* format, va_list args) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -17,7 +19,6 @@
 #include "host/AtomicFile.h"
 #include "host/Bundle.h"
 #include "host/DefaultsStore.h"
-#include "platform/FileUtils.h"
 
 namespace gx {
 
@@ -37,6 +38,18 @@ host::DefaultsStore& store() {
 // The legacy XML file
 // ---------------------------------------------------------------------------
 
+// The legacy file's text, up to its first zero byte (as text read elsewhere ends); empty when
+// it cannot be read. It lies at a full path in the writable folder, so no search path is
+// involved and the platform's file utilities are not needed.
+std::string readLegacyText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::string();
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t end = text.find('\0');
+  if (end != std::string::npos) text.resize(end);
+  return text;
+}
+
 // A parsed legacy file and the key's element in it (null when the key has none).
 struct LegacyEntry {
   std::unique_ptr<tinyxml2::XMLDocument> document;
@@ -49,7 +62,7 @@ LegacyEntry findLegacyEntry(const char* key) {
   LegacyEntry entry;
   if (key == nullptr || !UserDefault::isXMLFileExist()) return entry;
   const std::string& path = UserDefault::getXMLFilePath();
-  std::string text = FileUtils::getInstance()->getStringFromFile(path);
+  std::string text = readLegacyText(path);
   if (text.empty()) {
     gx::log("can not read xml file");
     return entry;

@@ -11,7 +11,7 @@
 #include "2d/Layer.h"
 #include "2d/Scene.h"
 #include "base/Director.h"
-#include "base/Utils.h"
+#include "2d/SceneUtils.h"
 #include "host/ImageWriter.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"

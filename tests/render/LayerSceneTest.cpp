@@ -18,7 +18,7 @@
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "base/Director.h"
-#include "base/Utils.h"
+#include "2d/SceneUtils.h"
 #include "host/ImageWriter.h"
 #include "platform/Image.h"
 #include "renderer/Texture2D.h"

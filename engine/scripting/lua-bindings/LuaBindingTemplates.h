@@ -249,7 +249,7 @@ GX_LUA_VALUE_FAMILY(PointList, luaval_to_pointlist, pointlist_to_luaval);
 
 // The contact data of a physics contact, pushed as a table ("points", "normal", "POINT_MAX") or
 // nil when the contact holds none; the physics tables include its family
-// (scripting/lua/LuaPhysicsConversions.h).
+// (scripting/lua-bindings/LuaPhysicsConversions.h).
 struct ContactDataResult {
   const PhysicsContactData* data = nullptr;
 };

@@ -5,7 +5,7 @@
 #include "physics/PhysicsContact.h"
 #include "physics/PhysicsShape.h"
 #include "scripting/lua-bindings/LuaBindingTemplates.h"
-#include "scripting/lua/LuaPhysicsConversions.h"
+#include "scripting/lua-bindings/LuaPhysicsConversions.h"
 
 namespace gx::lua {
 

@@ -7,7 +7,7 @@
 
 #include "2d/Node.h"
 #include "base/AutoreleasePool.h"
-#include "base/Utils.h"
+#include "2d/SceneUtils.h"
 
 namespace {
 

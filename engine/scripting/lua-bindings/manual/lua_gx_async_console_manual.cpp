@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/Console.h"
-#include "base/Utils.h"
+#include "2d/SceneUtils.h"
 #include "host/RunLoop.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

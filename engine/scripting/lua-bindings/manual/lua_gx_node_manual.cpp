@@ -7,7 +7,7 @@
 #include "2d/Node.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
-#include "base/Utils.h"
+#include "2d/SceneUtils.h"
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
 #include "scripting/lua/LuaStack.h"
 

@@ -14,7 +14,7 @@
 #include "physics/PhysicsShape.h"
 #include "physics/PhysicsWorld.h"
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
-#include "scripting/lua/LuaPhysicsConversions.h"
+#include "scripting/lua-bindings/LuaPhysicsConversions.h"
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "math/NumberCasts.h"

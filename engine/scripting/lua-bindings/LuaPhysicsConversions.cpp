@@ -1,4 +1,4 @@
-#include "scripting/lua/LuaPhysicsConversions.h"
+#include "scripting/lua-bindings/LuaPhysicsConversions.h"
 
 #include <algorithm>
 
