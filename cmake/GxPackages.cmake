@@ -26,6 +26,7 @@ set(GX_PKGCONFIG_MODULES
   png=libpng
   rapidjson=RapidJSON
   sndfile=sndfile
+  ssl=libssl
   swresample=libswresample
   swscale=libswscale
   tiff=libtiff-4

@@ -508,6 +508,11 @@ bool GLSurface::initContext() {
 }
 
 GLSurface::~GLSurface() {
+  // Told first, while the window still exists: an observer may take its own windows out of it.
+  std::vector<SurfaceObserver*> observers;
+  observers.swap(observers_);
+  for (SurfaceObserver* observer : observers) observer->surfaceEnded(*this);
+  overlays_.clear();
   overlayPainter_.reset();
   if (currentSurface == this) currentSurface = nullptr;
   if (display_) {

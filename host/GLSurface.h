@@ -60,6 +60,17 @@ class SurfaceOverlay {
   virtual bool overlayPicture(OverlayPicture& picture) = 0;
 };
 
+class GLSurface;
+
+// Something that keeps a pointer to a surface and must let it go when the surface ends (a
+// web view over the GL view, which may outlive it).
+class SurfaceObserver {
+ public:
+  virtual ~SurfaceObserver() = default;
+  // The surface is ending: called from its destructor, before its window goes.
+  virtual void surfaceEnded(GLSurface& surface) = 0;
+};
+
 class GLSurface {
  public:
   // Creates a WxH surface and makes its context current on the calling thread.
@@ -85,6 +96,9 @@ class GLSurface {
   void removeOverlay(SurfaceOverlay* overlay);
   // Overlay pictures uploaded so far.
   uint64_t overlayUploads() const;
+  // Observers told of the surface's end. Not owned; one that dies first removes itself.
+  void addObserver(SurfaceObserver* observer);
+  void removeObserver(SurfaceObserver* observer);
 
   // Reads the current framebuffer's WxH RGBA pixels, rows bottom-up as GL gives them.
   std::vector<uint8_t> readPixels(int x, int y, int width, int height) const;
@@ -138,6 +152,7 @@ class GLSurface {
   int height_ = 0;
   SurfaceAttributes attributes_;
   std::vector<SurfaceOverlay*> overlays_;        // not owned
+  std::vector<SurfaceObserver*> observers_;      // not owned
   std::unique_ptr<OverlayPainter, OverlayPainterDeleter> overlayPainter_;  // made on the first overlay drawn
 };
 

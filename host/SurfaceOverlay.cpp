@@ -137,6 +137,14 @@ void GLSurface::removeOverlay(SurfaceOverlay* overlay) {
   overlays_.erase(std::remove(overlays_.begin(), overlays_.end(), overlay), overlays_.end());
 }
 
+void GLSurface::addObserver(SurfaceObserver* observer) {
+  if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) observers_.push_back(observer);
+}
+
+void GLSurface::removeObserver(SurfaceObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
 uint64_t GLSurface::overlayUploads() const {
   return overlayPainter_ ? overlayPainter_->uploads : 0;
 }

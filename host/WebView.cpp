@@ -119,7 +119,10 @@ std::unique_ptr<WebView> WebView::create(GLSurface* superview) {
     return nullptr;
   }
   view->backend_.reset(backend);
-  if (superview != nullptr && !options.window) superview->addOverlay(view.get());
+  if (superview != nullptr) {
+    superview->addObserver(view.get());
+    if (!options.window) superview->addOverlay(view.get());
+  }
   return view;
 }
 
@@ -127,7 +130,15 @@ WebView::WebView(std::unique_ptr<WebViewBackend> backend, GLSurface* superview)
     : backend_(std::move(backend)), superview_(superview) {}
 
 WebView::~WebView() {
-  if (superview_ != nullptr) superview_->removeOverlay(this);
+  if (superview_ == nullptr) return;
+  superview_->removeOverlay(this);
+  superview_->removeObserver(this);
+}
+
+void WebView::surfaceEnded(GLSurface& surface) {
+  if (&surface != superview_) return;
+  backend_->parentEnded();
+  superview_ = nullptr;
 }
 
 // --- the view --------------------------------------------------------------------------------

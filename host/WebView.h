@@ -49,7 +49,7 @@ class WebViewDelegate {
   virtual void didFailLoadWithError(WebView& /*view*/, const WebError& /*error*/) {}
 };
 
-class WebView : private WebViewBackend::Events, private SurfaceOverlay {
+class WebView : private WebViewBackend::Events, private SurfaceOverlay, private SurfaceObserver {
  public:
   // A script's result: false with an empty value when it threw or did not run.
   using ScriptResult = std::function<void(bool ok, const std::string& value)>;
@@ -117,11 +117,14 @@ class WebView : private WebViewBackend::Events, private SurfaceOverlay {
   // --- SurfaceOverlay ---
   bool overlayPicture(OverlayPicture& picture) override;
 
+  // --- SurfaceObserver: the GL view may go first; the page then shows nowhere ---
+  void surfaceEnded(GLSurface& surface) override;
+
   // Runs `task` on the next frame, unless this view is gone by then.
   void postToFrame(std::function<void()> task);
 
   std::unique_ptr<WebViewBackend> backend_;  // the page, in the browser's module
-  GLSurface* superview_;                     // not owned; outlives the view (the GL view's)
+  GLSurface* superview_;                     // not owned (the GL view's); null once it ended
   WebViewDelegate* delegate_ = nullptr;
   WebViewFrame frame_;
   int frameChanges_ = 0;

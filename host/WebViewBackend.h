@@ -66,6 +66,9 @@ class WebViewBackend {
   virtual void evaluate(uint64_t request, const std::string& script) = 0;
   virtual const WebViewPicture& picture() const = 0;
   virtual unsigned long nativeWindow() const = 0;
+  // The game's window is about to go: the page's window leaves it (hidden) and is never placed
+  // in it again.
+  virtual void parentEnded() = 0;
 };
 
 using WebViewBackendCreate = WebViewBackend* (*)(const WebViewBackendOptions& options,

@@ -145,6 +145,9 @@ class GtkWebViewBackend final : public WebViewBackend {
       webkit_policy_decision_ignore(decision);
       g_object_unref(decision);
     }
+    // Out of the game's window first, and synchronously: the game may destroy its window right
+    // after, and requests of ours still queued would then name a window that went with it.
+    parentEnded();
     if (window_ != nullptr) gtk_widget_destroy(window_);  // the page goes with it
     g_object_unref(cancellable_);
   }
@@ -174,12 +177,25 @@ class GtkWebViewBackend final : public WebViewBackend {
   void setHidden(bool hidden) override {
     hidden_ = hidden;
     if (!options_.window) return;
-    if (hidden) {
+    if (hidden || options_.parentWindow == 0) {
       gtk_widget_hide(window_);
     } else {
       gtk_widget_show_all(window_);
       placeWindow();
     }
+  }
+
+  void parentEnded() override {
+    if (!options_.window || window_ == nullptr || options_.parentWindow == 0) return;
+    gtk_widget_hide(window_);
+    if (GdkWindow* window = gtk_widget_get_window(window_)) {
+      Display* xDisplay = gdk_x11_display_get_xdisplay(gdk_window_get_display(window));
+      XReparentWindow(xDisplay, gdk_x11_window_get_xid(window), DefaultRootWindow(xDisplay), 0, 0);
+      // Done by the server before the game's own connection destroys its window, which would
+      // otherwise take the page's window with it.
+      XSync(xDisplay, False);
+    }
+    options_.parentWindow = 0;
   }
 
   void setZoom(double zoom) override { webkit_web_view_set_zoom_level(view_, zoom); }
@@ -257,7 +273,7 @@ class GtkWebViewBackend final : public WebViewBackend {
   // The page's window inside the game's, at the frame in pixels.
   void placeWindow() {
     GdkWindow* window = gtk_widget_get_window(window_);
-    if (window == nullptr) return;
+    if (window == nullptr || options_.parentWindow == 0) return;
     Display* xDisplay = gdk_x11_display_get_xdisplay(gdk_window_get_display(window));
     const auto x = static_cast<int>(x_ * options_.scale);
     const auto y = static_cast<int>(y_ * options_.scale);

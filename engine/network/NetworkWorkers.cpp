@@ -15,7 +15,10 @@ void performInMainThread(std::function<void()> function) {
 void WorkerPool::submit(Job job) {
   std::lock_guard<std::mutex> lock(_mutex);
   _jobs.push_back(std::move(job));
-  if (_idleWorkers == 0 && _workers.size() < _maxWorkers) {
+  // An idle worker that was woken counts as idle until it takes its job, so a burst of jobs
+  // must be matched against the idle workers, not merely find one: otherwise a job waits
+  // behind a long transfer while the pool is below its size.
+  if (_jobs.size() > _idleWorkers && _workers.size() < _maxWorkers) {
     _workers.emplace_back(&WorkerPool::workerLoop, this);
   } else {
     _wake.notify_one();

@@ -1,15 +1,19 @@
 #include "network/WebSocket.h"
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <new>
 #include <utility>
 
 #include <libwebsockets.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include "base/ConsoleLog.h"
 #include "host/HttpTransfer.h"
@@ -27,6 +31,8 @@ constexpr size_t kMessageOverhead = 64;
 // The library needs a handful of descriptors: the connection and its cancel pipe.
 constexpr unsigned int kDescriptorsPerContext = 16;
 constexpr const char* kDefaultProtocol = "default-protocol";
+// How often a TLS socket waiting for its turn looks whether it was closed meanwhile.
+constexpr int kTlsTurnCheckMillis = 10;
 
 std::atomic<size_t> g_maxMessageBytes{16u << 20};
 
@@ -40,6 +46,45 @@ void emitLibraryLog(int, const char* line) {
 void quietLibraryLog() {
   static std::once_flag once;
   std::call_once(once, [] { lws_set_log_level(LLL_ERR, emitLibraryLog); });
+}
+
+// The library's TLS set-up writes process-wide state without a lock, and every TLS context it
+// makes gives it new indices into OpenSSL's per-object data, through which it later finds the
+// connection whose certificate it checks and the TLS context it made, to free it: a handshake
+// under way while another socket made its context failed, and with two TLS sockets alive the
+// older one's TLS context leaked (anchors and all). So TLS sockets take turns from making their
+// context until their handshake ended, and bring a client TLS context of ours, which the
+// library neither looks up through those indices nor frees.
+std::timed_mutex& tlsTurnMutex() {
+  static std::timed_mutex mutex;
+  return mutex;
+}
+
+// The client TLS context for one set of anchors and one host, shared by the sockets that use
+// both (reading the anchor store costs tens of milliseconds): the peer's certificate must chain
+// to the anchors and name the host. Each call gives a reference of its own (SSL_CTX_free).
+SSL_CTX* clientTlsContext(const std::string& anchors, const std::string& host) {
+  static std::mutex mutex;
+  static auto* made = new std::map<std::pair<std::string, std::string>, SSL_CTX*>();
+  std::lock_guard<std::mutex> lock(mutex);
+  SSL_CTX*& shared = (*made)[{anchors, host}];
+  if (shared == nullptr) {
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    if (context == nullptr) return nullptr;
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    X509_VERIFY_PARAM* check = SSL_CTX_get0_param(context);
+    const bool hostSet = X509_VERIFY_PARAM_set1_ip_asc(check, host.c_str()) == 1 ||
+                         X509_VERIFY_PARAM_set1_host(check, host.c_str(), host.size()) == 1;
+    const bool anchorsRead = anchors.empty() ? SSL_CTX_set_default_verify_paths(context) == 1
+                                             : SSL_CTX_load_verify_locations(context, anchors.c_str(), nullptr) == 1;
+    if (!hostSet || !anchorsRead) {
+      SSL_CTX_free(context);
+      return nullptr;
+    }
+    shared = context;
+  }
+  SSL_CTX_up_ref(shared);
+  return shared;
 }
 
 // Every protocol entry's callback: the socket is the context's user pointer.
@@ -302,12 +347,17 @@ void WebSocket::onSubThreadStarted() {
   info.uid = -1;
   info.user = this;
   info.fd_limit_per_thread = kDescriptorsPerContext;
-  info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+  // Only a TLS socket needs the library's TLS set-up: it builds a client TLS context and reads
+  // the whole anchor store, which costs tens of milliseconds per socket, for nothing on ws://.
+  info.options = _useTls ? LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT : 0;
   // The standard anchors (a test puts its own CA in their place); never self-signed
   // certificates or a skipped host check.
-  const std::string anchors = _useTls ? host::standardAnchorsFile() : std::string();
-  if (!anchors.empty()) info.client_ssl_ca_filepath = anchors.c_str();
-  lws_context* context = lws_create_context(&info);
+  if (_useTls) {
+    _tlsContext = clientTlsContext(host::standardAnchorsFile(), _host);
+    info.provided_client_ssl_ctx = _tlsContext;
+  }
+  if (_useTls && !waitForTlsTurn()) return;
+  lws_context* context = !_useTls || _tlsContext != nullptr ? lws_create_context(&info) : nullptr;
   {
     std::lock_guard<std::mutex> lock(_contextMutex);
     _context = context;
@@ -319,6 +369,21 @@ void WebSocket::onSubThreadStarted() {
     return;
   }
   if (!connect() && becomeClosing()) postError();
+}
+
+// False when the socket was closed while it waited (its loop then ends the thread).
+bool WebSocket::waitForTlsTurn() {
+  std::unique_lock<std::timed_mutex> turn(tlsTurnMutex(), std::defer_lock);
+  while (!turn.try_lock_for(std::chrono::milliseconds(kTlsTurnCheckMillis))) {
+    const ReadyState state = _readyState.load();
+    if (state == ReadyState::CLOSING || state == ReadyState::CLOSED) return false;
+  }
+  _tlsTurn = std::move(turn);
+  return true;
+}
+
+void WebSocket::endTlsTurn() {
+  if (_tlsTurn.owns_lock()) _tlsTurn.unlock();
 }
 
 bool WebSocket::connect() {
@@ -358,6 +423,9 @@ void WebSocket::destroyContext() {
     std::swap(context, _context);
   }
   if (context != nullptr) lws_context_destroy(context);
+  endTlsTurn();
+  if (_tlsContext != nullptr) SSL_CTX_free(_tlsContext);  // after the context that used it
+  _tlsContext = nullptr;
   _connection = nullptr;
   // A failure before any context existed has no protocol to be destroyed: its close comes here.
   if (_readyState.load() == ReadyState::CLOSING) postCloseOnce();
@@ -387,9 +455,11 @@ void WebSocket::postCloseOnce() {
 int WebSocket::onSocketCallback(lws* connection, int reason, void* in, size_t length) {
   switch (reason) {
     case LWS_CALLBACK_CLIENT_ESTABLISHED:
+      endTlsTurn();
       onEstablished(connection);
       break;
     case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+      endTlsTurn();
       gx::log("websocket: connection to %s failed: %s", _host.c_str(),
               in != nullptr ? std::string(static_cast<const char*>(in), length).c_str() : "");
       _connection = nullptr;
@@ -401,6 +471,7 @@ int WebSocket::onSocketCallback(lws* connection, int reason, void* in, size_t le
       if (_readyState.load() == ReadyState::CLOSING) postCloseOnce();
       break;
     case LWS_CALLBACK_CLIENT_CLOSED: {
+      endTlsTurn();
       _connection = nullptr;
       _helper->quitSubThread();
       ReadyState state = _readyState.load();

@@ -28,6 +28,7 @@
 struct lws;
 struct lws_context;
 struct lws_protocols;
+struct ssl_ctx_st;
 
 namespace gx {
 namespace network {
@@ -144,6 +145,8 @@ class WebSocket {
   void postCloseOnce();
   bool becomeClosing();
   void destroyContext();
+  bool waitForTlsTurn();
+  void endTlsTurn();
 
   std::atomic<ReadyState> _readyState{ReadyState::CONNECTING};  // written by both threads
   std::string _host;
@@ -163,6 +166,8 @@ class WebSocket {
   lws* _connection = nullptr;          // network thread
   lws_context* _context = nullptr;     // network thread writes it; guarded by _contextMutex
   std::mutex _contextMutex;            // lets the main thread wake the network thread safely
+  ssl_ctx_st* _tlsContext = nullptr;   // network thread: the client TLS context (a reference), wss only
+  std::unique_lock<std::timed_mutex> _tlsTurn;  // network thread: held from context to handshake
   Delegate* _delegate = nullptr;
   int _useTls = 0;
   std::vector<std::string> _protocolNames;       // the names the table points at

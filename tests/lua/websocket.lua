@@ -147,14 +147,14 @@ do
 end
 
 -- Sockets whose functions refer to the socket, as scripts write them: once closed and their
--- close function ran, they let their functions go and the collector takes them. Open, echo
--- and close cycles leave no socket and no function behind (every cycle that kept its socket
--- would count, so a hundred show a leak as surely as a thousand).
+-- close function ran, they let their functions go and the collector takes them. A thousand
+-- open, echo and close cycles, twenty sockets at a time, leave no socket and no function
+-- behind (and nothing of the sockets' threads for the leak check at the end).
 do
   t.collect()
   local functions = t.registryCount("toluafix_refid_function_mapping")
   local live = setmetatable({}, { __mode = "k" })
-  local cycles, together = 100, 1
+  local cycles, together = 1000, 20
   local closed = 0
   for round = 1, cycles / together do
     for _ = 1, together do

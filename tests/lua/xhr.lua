@@ -194,6 +194,28 @@ do
   xhr:release()
 end
 
+-- "abort" ends the transfer itself: the peer sees the client hang up, and sixteen aborted
+-- endless answers leave every worker free for the next request.
+do
+  local trickling = base .. "/endless?chunk=1&every=50"
+  local aborted = {}
+  for i = 1, 16 do
+    local xhr = cc.XMLHttpRequest:new()
+    xhr:retain()
+    xhr:registerScriptHandler(function() t.check(false, "an aborted exchange called its function") end)
+    xhr:open("GET", trickling)
+    xhr:send()
+    aborted[i] = xhr
+  end
+  t.check(waitFor(function() return peerLines("GET /endless") == 16 end), "sixteen transfers run")
+  for _, xhr in ipairs(aborted) do xhr:abort() end
+  t.check(waitFor(function() return peerLines("GONE /endless") == 16 end, 5), "every transfer ended")
+  local xhr, calls = exchange("GET", "/status/200")
+  t.eq(xhr.status, 200, "a later request is answered")
+  xhr:release()
+  for _, old in ipairs(aborted) do old:release() end
+end
+
 -- "abort" on an exchange that ended and whose object went with it does nothing.
 do
   local done = false

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "host/RunLoop.h"
 #include "network/WebSocket.h"
 #include "support/HttpPeer.h"
+#include "support/LogCapture.h"
 #include "support/WsPeer.h"
 
 namespace {
@@ -359,12 +361,58 @@ TEST_F(WebSocketTest, WssOpensWithTheTestCaAndIsRefusedWithTheSystemAnchors) {
     EXPECT_EQ(recorder.messages()[0].bytes, "secure");
     socket.close();
   }
+  {
+    // Trusted anchors, but the certificate names 127.0.0.1 only.
+    recorder = Recorder();
+    gxtest::LogCapture log;
+    WebSocket socket;
+    socket.init(recorder, "wss://localhost:" + std::to_string(peer.port()) + "/echo");
+    ASSERT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }));
+    EXPECT_EQ(recorder.sequence(), "error close");
+    EXPECT_TRUE(log.contains("mismatch")) << "refused for the name it gives";
+  }
   recorder = Recorder();
   host::setStandardAnchorsFile("");
   WebSocket socket;
   socket.init(recorder, peer.url("/echo"));
   ASSERT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }));
   EXPECT_EQ(recorder.sequence(), "error close");
+}
+
+// Twenty sockets on their own threads open, echo and close at the same moment, over TCP and
+// over TLS: the library's TLS state is made and let go by all of them together, and the leak
+// check at the test's end finds nothing of it left.
+TEST_F(WebSocketTest, TwentySocketsAtOnceOpenEchoAndCloseCleanly) {
+  constexpr int kSockets = 20;
+  for (const bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "wss" : "ws");
+    gxtest::WsPeer peer(tls);
+    ASSERT_TRUE(peer.running());
+    host::setStandardAnchorsFile(tls ? gxtest::HttpPeer::certificateFolder() + "/ca-a.pem" : "");
+    std::vector<Recorder> recorders(kSockets);
+    std::vector<std::unique_ptr<WebSocket>> sockets;
+    for (Recorder& each : recorders) {
+      sockets.push_back(std::make_unique<WebSocket>());
+      sockets.back()->init(each, peer.url("/echo"));
+    }
+    const auto all = [&](const char* what) {
+      return framesUntil([&] {
+        for (const Recorder& each : recorders) {
+          if (each.count(what) == 0) return false;
+        }
+        return true;
+      }, 60);
+    };
+    ASSERT_TRUE(all("open")) << recorders[0].sequence();
+    for (int i = 0; i < kSockets; ++i) sockets[i]->send("echo " + std::to_string(i));
+    ASSERT_TRUE(all("message"));
+    for (int i = 0; i < kSockets; ++i) {
+      EXPECT_EQ(recorders[i].messages()[0].bytes, "echo " + std::to_string(i));
+      sockets[i]->close();
+      EXPECT_EQ(recorders[i].sequence(), "open message close");
+    }
+    sockets.clear();
+  }
 }
 
 TEST_F(WebSocketTest, AFrameAboveTheLimitEndsTheConnection) {

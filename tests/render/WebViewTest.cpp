@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -375,4 +377,70 @@ TEST_F(WebViewPage, InAWindowThePageIsAChildWindowAtTheFrame) {
   wrapper->setVisible(true);
   EXPECT_TRUE(placed(60, 70, IsViewable)) << "shown again";
   XCloseDisplay(display);
+}
+
+// In a window, a click in the page gives it the keyboard, as the native view takes it on the
+// device, and keys typed through the X server reach the page's focused text input.
+TEST_F(WebViewPage, InAWindowTypedKeysReachThePage) {
+  makeHarness(true);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  int event = 0, error = 0, major = 0, minor = 0;
+  ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "no XTest on the X server";
+  wrapper->setFrameWithX(20, 30, 200, 100);
+  ASSERT_NE(wrapper->uiWebView(), nullptr);
+  wrapper->loadHTMLString(
+      "<body style='margin:0'><input id='field' style='width:100%;height:90px;font-size:40px'></body>", "");
+  ASSERT_TRUE(finishedLoads(1));
+  const Window page = wrapper->uiWebView()->nativeWindow();
+  ASSERT_TRUE(runUntil([&] {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, page, &attributes) && attributes.map_state == IsViewable;
+  })) << "the page's window is shown";
+
+  int rootX = 0, rootY = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, page, DefaultRootWindow(display), 100, 45, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+  XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+  XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+  XFlush(display);
+  ASSERT_TRUE(runUntil([&] { return evaluate("document.activeElement.id") == "field"; })) << "the click focused the input";
+  for (const KeySym symbol : {XK_g, XK_x, XK_2}) {
+    const KeyCode code = XKeysymToKeycode(display, symbol);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+  }
+  XFlush(display);
+  EXPECT_TRUE(runUntil([&] { return evaluate("document.getElementById('field').value") == "gx2"; }))
+      << evaluate("document.getElementById('field').value");
+  XCloseDisplay(display);
+}
+
+// The GL view may end before the web view: the page is then shown nowhere (in a window, its
+// window leaves the game's before that goes), the wrapper's calls still work, and nothing
+// reaches the surface that went (AddressSanitizer would see it).
+TEST_F(WebViewPage, TheGLViewMayEndBeforeTheWebView) {
+  for (const bool window : {false, true}) {
+    SCOPED_TRACE(window ? "window" : "headless");
+    makeHarness(window);
+    wrapper->setFrameWithX(10, 10, 50, 50);
+    ASSERT_NE(wrapper->uiWebView(), nullptr);
+    const size_t loads = finished.size() + 1;
+    wrapper->loadHTMLString("<body style='background:#ff0000'></body>", "");
+    ASSERT_TRUE(finishedLoads(loads));
+    ASSERT_NE(wrapper->uiWebView()->superview(), nullptr);
+
+    harness.reset();
+    EXPECT_EQ(wrapper->uiWebView()->superview(), nullptr) << "the view let go of the surface";
+    wrapper->setFrameWithX(20, 20, 60, 60);
+    wrapper->setVisible(false);
+    wrapper->setVisible(true);
+    wrapper->loadHTMLString("<body>again</body>", "");
+    for (int turn = 0; turn < 50; ++turn) {
+      host::RunLoop::main().runOnce();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    wrapper.reset();
+  }
 }

@@ -175,6 +175,9 @@ class Handler(socketserver.BaseRequestHandler):
 class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
+    # Tests open twenty sockets at once; the default backlog of 5 would drop their connections
+    # and make them wait for the retransmission.
+    request_queue_size = 128
 
     def handle_error(self, request, client_address):
         pass
