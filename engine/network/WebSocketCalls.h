@@ -1,0 +1,34 @@
+// libwebsockets, opened when the first web socket is made (host/LoadedLibrary.h), so that a
+// game without one maps none of it before its first frame. Every libwebsockets function the
+// web socket calls is listed below: include this header after <libwebsockets.h>, and a new
+// call gets its line here (the link fails on a name that has none). When the library cannot
+// be opened, the calls do nothing and return null or zero: the socket finds no context and
+// fails as it does when the library refuses one.
+#pragma once
+
+#include <libwebsockets.h>
+
+#include "host/LoadedLibrary.h"
+
+namespace gx {
+namespace network {
+GX_LOADED_LIBRARY(webSocketLibrary, "web sockets (libwebsockets)", GX_SONAME_WEBSOCKETS)
+}  // namespace network
+}  // namespace gx
+
+#define GX_LWS(name) GX_LOADED_CALL(::gx::network::webSocketLibrary(), name)
+#define lws_callback_on_writable GX_LWS(lws_callback_on_writable)
+#define lws_cancel_service GX_LWS(lws_cancel_service)
+#define lws_client_connect_via_info GX_LWS(lws_client_connect_via_info)
+#define lws_close_reason GX_LWS(lws_close_reason)
+#define lws_context_destroy GX_LWS(lws_context_destroy)
+#define lws_context_user GX_LWS(lws_context_user)
+#define lws_create_context GX_LWS(lws_create_context)
+#define lws_frame_is_binary GX_LWS(lws_frame_is_binary)
+#define lws_get_context GX_LWS(lws_get_context)
+#define lws_is_final_fragment GX_LWS(lws_is_final_fragment)
+#define lws_remaining_packet_payload GX_LWS(lws_remaining_packet_payload)
+#define lws_send_pipe_choked GX_LWS(lws_send_pipe_choked)
+#define lws_service GX_LWS(lws_service)
+#define lws_set_log_level GX_LWS(lws_set_log_level)
+#define lws_write GX_LWS(lws_write)
