@@ -1,12 +1,14 @@
 # Engine areas: one object library per layer of the engine (cmake/GxLayers.cmake), gathered
 # by the static library `gx`, which every executable links.
 #
-#   gx_add_area(<area> [LEAF] [DEPS <package>...] [PUBLIC_DEPS <package>...])
+#   gx_add_area(<area> [LEAF] [DEPS <package>...] [PUBLIC_DEPS <package>...] [LOADED <package>...])
 #
 # makes `gx_<area>` from the .cpp and .c files that the layer map places in the layer of the
 # same name (a folder's files alone, not its subfolders', less those placed elsewhere). DEPS are the packages the area's
 # sources use (cmake/GxPackages.cmake) and the areas whose public packages it needs too;
-# PUBLIC_DEPS those its headers show, which every user of `gx` then compiles against. A LEAF area compiles with its own include root only: the
+# PUBLIC_DEPS those its headers show, which every user of `gx` then compiles against; LOADED
+# those whose headers it compiles against but whose library it opens on first use
+# (host/LoadedLibrary.h), so that linking `gx` maps none of it. A LEAF area compiles with its own include root only: the
 # compiler itself refuses an include of the engine there.
 
 # The include roots: engine/ for the engine's folders, and a root of the build folder that
@@ -23,7 +25,7 @@ target_include_directories(gx_engine_includes INTERFACE "${CMAKE_SOURCE_DIR}/eng
 target_link_libraries(gx_engine_includes INTERFACE gx_host_includes)
 
 function(gx_add_area area)
-  cmake_parse_arguments(PARSE_ARGV 1 AREA "LEAF" "" "DEPS;PUBLIC_DEPS")
+  cmake_parse_arguments(PARSE_ARGV 1 AREA "LEAF" "" "DEPS;PUBLIC_DEPS;LOADED")
   if(NOT area IN_LIST GX_LAYERS)
     message(FATAL_ERROR "gx_add_area: ${area} is no layer of cmake/GxLayers.cmake")
   endif()
@@ -47,6 +49,10 @@ function(gx_add_area area)
       endif()
       target_link_libraries(gx_${area} ${scope} ${dependency})
     endforeach()
+  endforeach()
+  foreach(name ${AREA_LOADED})
+    gx_loaded_package_target(${name} dependency)
+    target_link_libraries(gx_${area} PRIVATE ${dependency})
   endforeach()
   gx_warnings(gx_${area})
   # Linked directly, the area's objects go into the archive; users of `gx` see the area as

@@ -332,6 +332,7 @@ class AacSource : public AudioSource {
 }  // namespace
 
 std::unique_ptr<AudioSource> openAacSource(std::unique_ptr<AudioInput> input, AacContainer container) {
+  if (!ffmpegLibrary().open()) return nullptr;  // the loader logged why
   auto source = std::make_unique<AacSource>(std::move(input));
   if (!source->open(container)) return nullptr;
   return source;

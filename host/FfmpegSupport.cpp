@@ -1,9 +1,5 @@
 #include "host/FfmpegSupport.h"
 
-extern "C" {
-#include <libavutil/error.h>
-}
-
 namespace host {
 
 std::string ffmpegErrorText(int code) {

@@ -13,6 +13,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include "host/CryptoCalls.h"
+#include "host/CurlCalls.h"
 #include "host/Log.h"
 
 namespace host {
@@ -40,10 +42,10 @@ std::string derFileToPem(const std::string& path) {
   std::string der((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (der.size() > (1u << 20)) return {};
   const unsigned char* cursor = reinterpret_cast<const unsigned char*>(der.data());
-  std::unique_ptr<X509, decltype(&X509_free)> certificate(
-      d2i_X509(nullptr, &cursor, static_cast<long>(der.size())), X509_free);
+  std::unique_ptr<X509, void (*)(X509*)> certificate(d2i_X509(nullptr, &cursor, static_cast<long>(der.size())),
+                                                      [](X509* x509) { X509_free(x509); });
   if (!certificate) return {};
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
+  std::unique_ptr<BIO, void (*)(BIO*)> bio(BIO_new(BIO_s_mem()), [](BIO* memory) { BIO_free(memory); });
   if (!bio || PEM_write_bio_X509(bio.get(), certificate.get()) != 1) return {};
   char* text = nullptr;
   long length = BIO_get_mem_data(bio.get(), &text);
@@ -228,9 +230,12 @@ HttpTransferRequest withMergedHeaders(const HttpTransferRequest& request) {
 
 }  // namespace
 
-void initialiseTransfers() {
+bool initialiseTransfers() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    if (curlLibrary().open()) curl_global_init(CURL_GLOBAL_DEFAULT);
+  });
+  return curlLibrary().open();
 }
 
 void setStandardAnchorsFile(const std::string& path) {

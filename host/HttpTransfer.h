@@ -32,9 +32,10 @@ void setStandardAnchorsFile(const std::string& path);
 // the one `setStandardAnchorsFile` installed, else the system's (OpenSSL's default file).
 std::string standardAnchorsFile();
 
-// libcurl's process-wide set-up (and OpenSSL's under it), once; any thread. Whatever must shut
-// down before OpenSSL at exit (threads that used it) is made after calling this.
-void initialiseTransfers();
+// Opens libcurl and makes its process-wide set-up (and OpenSSL's under it), once; any thread.
+// False (logged once) when libcurl cannot be opened. Whatever must shut down before OpenSSL at
+// exit (threads that used it) is made after calling this.
+bool initialiseTransfers();
 
 // The idle limit of every transfer: a connection not made within it, or a transfer that
 // receives less than one byte per second for this long, fails.

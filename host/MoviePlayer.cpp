@@ -309,6 +309,7 @@ class MovieDecoder {
   }
 
   bool open() {
+    if (!ffmpegLibrary().open()) return false;  // the loader logged why
     format_ = avformat_alloc_context();
     if (format_ == nullptr) return false;
     format_->interrupt_callback = {&MovieDecoder::interrupted, this};

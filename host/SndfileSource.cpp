@@ -9,6 +9,7 @@
 #include "host/AudioDecoder.h"
 #include "host/AudioSource.h"
 #include "host/Log.h"
+#include "host/SndfileCalls.h"
 
 namespace host {
 namespace {
@@ -43,6 +44,7 @@ std::string openFailure(const AudioInput& input) {
 // Opens the input for reading; null (logged) when libsndfile cannot read it.
 SndfileHandle openInput(AudioInput& input, SF_INFO& info) {
   info = SF_INFO{};
+  if (!sndfileLibrary().open()) return nullptr;  // the loader logged why
   SndfileHandle file(sf_open_virtual(&kInputIo, SFM_READ, &info, &input));
   if (!file) host::log("audio: cannot decode %s: %s", input.name().c_str(), openFailure(input).c_str());
   return file;

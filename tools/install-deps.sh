@@ -47,7 +47,8 @@ PACKAGES=(
 # The fuzz build only: the test build and CI use GCC.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev llvm-14)
 if [ "${1:-}" = "--fuzz" ]; then PACKAGES+=("${FUZZ_PACKAGES[@]}"); fi
-# The benchmarks only: a Lua-scripted 2D engine run on the same bunny scene (under xvfb).
+# The benchmarks only: a Lua-scripted 2D engine run on the same bunny scene and started empty
+# beside gx-app (under xvfb).
 BENCH_PACKAGES=(love)
 if [ "${1:-}" = "--bench" ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 

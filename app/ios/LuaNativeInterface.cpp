@@ -6,6 +6,7 @@
 #include <openssl/hmac.h>
 
 #include "host/Bundle.h"
+#include "host/CryptoCalls.h"
 #include "host/Services.h"
 #include "ios/ServiceLuaModules.h"
 

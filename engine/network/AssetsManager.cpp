@@ -9,6 +9,7 @@
 #include <curl/curl.h>
 
 #include "base/UserDefault.h"
+#include "host/CurlCalls.h"
 #include "host/HttpTransfer.h"
 #include "network/NetworkWorkers.h"
 #include "network/UpdateFiles.h"

@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include "host/CurlCalls.h"
 #include "host/HttpTransfer.h"
 #include "network/NetworkWorkers.h"
 

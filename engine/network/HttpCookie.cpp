@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 
 #include "host/AtomicFile.h"
+#include "host/CurlCalls.h"
 
 namespace gx {
 namespace network {
@@ -24,7 +25,7 @@ struct UrlParts {
 };
 
 bool splitUrl(const std::string& url, UrlParts* parts) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
+  std::unique_ptr<CURLU, void (*)(CURLU*)> handle(curl_url(), [](CURLU* url) { curl_url_cleanup(url); });
   if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
   struct Part {
     CURLUPart part;

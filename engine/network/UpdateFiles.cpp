@@ -17,6 +17,7 @@
 #include <unzip.h>
 
 #include "host/AtomicFile.h"
+#include "host/CryptoCalls.h"
 #include "platform/FileUtils.h"
 
 namespace gx {
@@ -257,7 +258,8 @@ std::string md5OfFile(const std::string& path) {
   FdCloser in;
   in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in.fd < 0) return "";
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(),
+                                                             [](EVP_MD_CTX* done) { EVP_MD_CTX_free(done); });
   if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) return "";
   std::vector<char> block(65536);
   for (;;) {

@@ -18,6 +18,7 @@
 #include "base/ConsoleLog.h"
 #include "host/HttpTransfer.h"
 #include "host/RunLoop.h"
+#include "network/WebSocketCalls.h"
 
 namespace gx {
 namespace network {

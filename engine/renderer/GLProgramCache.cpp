@@ -81,19 +81,26 @@ GLProgramCache::~GLProgramCache() {
 }
 
 void GLProgramCache::loadDefaultGLPrograms() {
-  for (int type = 0; type < TYPE_MAX; ++type) {
-    auto* program = new (std::nothrow) GLProgram();
-    if (!program) continue;
-    loadDefaultGLProgram(program, type);
-    addGLProgram(program, *kBuiltInPrograms[type].key);
-    program->release();  // the cache's reference is the only one
-  }
+  for (int type = 0; type < TYPE_MAX; ++type) addGLProgram(nullptr, *kBuiltInPrograms[type].key);
+  _builtInsToMake.set();
+}
+
+GLProgram* GLProgramCache::makeBuiltIn(int type) {
+  _builtInsToMake.reset(static_cast<size_t>(type));
+  auto* program = new (std::nothrow) GLProgram();
+  if (!program) return nullptr;
+  loadDefaultGLProgram(program, type);
+  addGLProgram(program, *kBuiltInPrograms[type].key);
+  program->release();  // the cache's reference is the only one
+  return program;
 }
 
 void GLProgramCache::reloadDefaultGLPrograms() {
+  // Those not made yet will be made in the current context when asked for.
   for (int type = 0; type < TYPE_MAX; ++type) {
-    GLProgram* program = getGLProgram(*kBuiltInPrograms[type].key);
-    if (!program) continue;
+    auto found = _programs.find(*kBuiltInPrograms[type].key);
+    if (found == _programs.end()) continue;
+    GLProgram* program = found->second;
     program->reset();
     loadDefaultGLProgram(program, type);
   }
@@ -119,10 +126,19 @@ void GLProgramCache::loadDefaultGLProgram(GLProgram* program, int type) {
 
 GLProgram* GLProgramCache::getGLProgram(const std::string& key) const {
   auto found = _programs.find(key);
-  return found != _programs.end() ? found->second : nullptr;
+  if (found != _programs.end()) return found->second;
+  if (_builtInsToMake.none()) return nullptr;
+  for (int type = 0; type < TYPE_MAX; ++type) {
+    if (_builtInsToMake.test(static_cast<size_t>(type)) && key == *kBuiltInPrograms[type].key)
+      return const_cast<GLProgramCache*>(this)->makeBuiltIn(type);  // made once, as if made before
+  }
+  return nullptr;
 }
 
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key) {
+  for (int type = 0; type < TYPE_MAX && _builtInsToMake.any(); ++type) {
+    if (key == *kBuiltInPrograms[type].key) _builtInsToMake.reset(static_cast<size_t>(type));
+  }
   auto found = _programs.find(key);
   if (found != _programs.end()) {
     if (found->second == program) return;

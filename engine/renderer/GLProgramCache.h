@@ -3,8 +3,13 @@
 // through the shared program states (GLProgramState::getOrCreateWithGLProgramName). After the
 // GL context was recreated, reloadDefaultGLPrograms rebuilds the built-ins in place, so every
 // holder of a built-in program keeps a valid object.
+//
+// A built-in program is compiled the first time its key is asked for, not when the cache is
+// made: a game draws with a handful of them, and compiling all 22 (with a cold shader cache,
+// on a software rasteriser) would be most of what it waits for before its first frame.
 #pragma once
 
+#include <bitset>
 #include <string>
 #include <unordered_map>
 
@@ -51,11 +56,12 @@ class GLProgramCache : public Ref {
   GLProgramCache() = default;
   ~GLProgramCache() override;
 
+  // Drops the built-in programs stored so far; each is made anew when its key is next asked.
   void loadDefaultGLPrograms();
   // Rebuilds every built-in program in its existing object.
   void reloadDefaultGLPrograms();
 
-  // The program stored under `key`, or null.
+  // The program stored under `key` (a built-in one made now if it was not yet), or null.
   GLProgram* getGLProgram(const std::string& key) const;
   // Stores `program` (retained) under `key`, releasing what was there; null only removes.
   void addGLProgram(GLProgram* program, const std::string& key);
@@ -67,7 +73,13 @@ class GLProgramCache : public Ref {
   void loadDefaultGLProgram(GLProgram* program, int type);
 
  private:
+  // Makes the built-in program of `type` and stores it; null when it cannot be made.
+  GLProgram* makeBuiltIn(int type);
+
   std::unordered_map<std::string, GLProgram*> _programs;  // one reference per stored program
+  // Built-in programs to make when their key is first asked for; a key given a program of a
+  // caller's own (or removed) is no longer one of them.
+  std::bitset<TYPE_MAX> _builtInsToMake;
 
   static GLProgramCache* s_sharedCache;
 };

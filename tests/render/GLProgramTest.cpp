@@ -127,6 +127,29 @@ TEST(GLProgramCache, AddingTheStoredProgramAgainKeepsItsCount) {
   EXPECT_EQ(cache->getGLProgram("AnotherName"), nullptr);
 }
 
+// Built-in programs are made when first asked for: a key the caller fills or clears before
+// then keeps what the caller put there, and loading the defaults again gives new objects.
+TEST(GLProgramCache, BuiltInKeysTakenBeforeFirstUseStayTheCallers) {
+  RendererFixture fixture;
+  ASSERT_TRUE(fixture.ok());
+  gx::GLProgramCache* cache = gx::GLProgramCache::getInstance();
+  gx::GLProgram* own = cache->getGLProgram(gx::GLProgram::SHADER_NAME_POSITION_COLOR);
+  cache->addGLProgram(own, gx::GLProgram::SHADER_NAME_POSITION_TEXTURE);
+  cache->addGLProgram(nullptr, gx::GLProgram::SHADER_NAME_LABEL_NORMAL);
+  EXPECT_EQ(cache->getGLProgram(gx::GLProgram::SHADER_NAME_POSITION_TEXTURE), own);
+  EXPECT_EQ(cache->getGLProgram(gx::GLProgram::SHADER_NAME_LABEL_NORMAL), nullptr);
+
+  own->retain();
+  cache->loadDefaultGLPrograms();
+  gx::GLProgram* fresh = cache->getGLProgram(gx::GLProgram::SHADER_NAME_POSITION_COLOR);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, own);
+  EXPECT_TRUE(linked(fresh->getProgram()));
+  EXPECT_NE(cache->getGLProgram(gx::GLProgram::SHADER_NAME_LABEL_NORMAL), nullptr);
+  EXPECT_EQ(own->getReferenceCount(), 1u);  // the cache let go of it under both keys
+  own->release();
+}
+
 TEST(GLProgram, UniformValueCacheSendsOnlyChanges) {
   RendererFixture fixture;
   ASSERT_TRUE(fixture.ok());

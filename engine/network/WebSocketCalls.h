@@ -1,0 +1,51 @@
+// libwebsockets, opened when the first web socket is made (host/LoadedLibrary.h), so that a
+// game without one maps none of it before its first frame. Every libwebsockets function the
+// web socket calls is listed below: include this header after <libwebsockets.h>, and a new
+// call gets its line here (the link fails on a name that has none). When the library cannot
+// be opened, the calls do nothing and return null or zero: the socket finds no context and
+// fails as it does when the library refuses one.
+#pragma once
+
+#include <libwebsockets.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+#include "host/LoadedLibrary.h"
+
+namespace gx {
+namespace network {
+GX_LOADED_LIBRARY(webSocketLibrary, "web sockets (libwebsockets)", GX_SONAME_WEBSOCKETS)
+// The client TLS contexts the web socket makes itself (libssl, which libwebsockets maps too,
+// and libcrypto for the host-name check), opened with the first secure socket.
+GX_LOADED_LIBRARY(tlsLibrary, "secure web sockets (libssl)", GX_SONAME_SSL, GX_SONAME_CRYPTO)
+}  // namespace network
+}  // namespace gx
+
+#define GX_LWS(name) GX_LOADED_CALL(::gx::network::webSocketLibrary(), name)
+#define lws_callback_on_writable GX_LWS(lws_callback_on_writable)
+#define lws_cancel_service GX_LWS(lws_cancel_service)
+#define lws_client_connect_via_info GX_LWS(lws_client_connect_via_info)
+#define lws_close_reason GX_LWS(lws_close_reason)
+#define lws_context_destroy GX_LWS(lws_context_destroy)
+#define lws_context_user GX_LWS(lws_context_user)
+#define lws_create_context GX_LWS(lws_create_context)
+#define lws_frame_is_binary GX_LWS(lws_frame_is_binary)
+#define lws_get_context GX_LWS(lws_get_context)
+#define lws_is_final_fragment GX_LWS(lws_is_final_fragment)
+#define lws_remaining_packet_payload GX_LWS(lws_remaining_packet_payload)
+#define lws_send_pipe_choked GX_LWS(lws_send_pipe_choked)
+#define lws_service GX_LWS(lws_service)
+#define lws_set_log_level GX_LWS(lws_set_log_level)
+#define lws_write GX_LWS(lws_write)
+
+#define GX_TLS(name) GX_LOADED_CALL(::gx::network::tlsLibrary(), name)
+#define SSL_CTX_free GX_TLS(SSL_CTX_free)
+#define SSL_CTX_get0_param GX_TLS(SSL_CTX_get0_param)
+#define SSL_CTX_load_verify_locations GX_TLS(SSL_CTX_load_verify_locations)
+#define SSL_CTX_new GX_TLS(SSL_CTX_new)
+#define SSL_CTX_set_default_verify_paths GX_TLS(SSL_CTX_set_default_verify_paths)
+#define SSL_CTX_set_verify GX_TLS(SSL_CTX_set_verify)
+#define SSL_CTX_up_ref GX_TLS(SSL_CTX_up_ref)
+#define TLS_client_method GX_TLS(TLS_client_method)
+#define X509_VERIFY_PARAM_set1_host GX_TLS(X509_VERIFY_PARAM_set1_host)
+#define X509_VERIFY_PARAM_set1_ip_asc GX_TLS(X509_VERIFY_PARAM_set1_ip_asc)
