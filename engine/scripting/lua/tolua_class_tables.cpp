@@ -2,7 +2,13 @@
 
 #include <string_view>
 
-#include "scripting/lua/tolua_fix.h"
+void toluafix_new_weak_table(lua_State* L, const char* mode) {
+  lua_newtable(L);
+  lua_createtable(L, 0, 1);
+  lua_pushstring(L, mode);
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+}
 
 namespace {
 

@@ -20,6 +20,24 @@
 #pragma once
 
 #include <lua.hpp>
+#include <tolua++.h>
+
+// Pushes a new table whose metatable's "__mode" is `mode` ("k": weak keys, "v": weak values).
+void toluafix_new_weak_table(lua_State* L, const char* mode);
+
+// Turns every class that tolua_cclass put into a module since the last call into a class
+// table of its own: a table marked ".isclass" whose metatable is the class metatable, so
+// that reads through it reach the class and its bases and assignments to it keep the
+// replaced native function in ".backup" (reachable through tolua.getcfunction). The class
+// metatable stays registered under the class's Lua name, so hand-written entries written
+// into it reach instances and class tables alike. Every module registration runs it
+// afterwards (LuaStack does).
+void toluafix_make_class_tables(lua_State* L);
+
+// Records the peer table of the userdata at `ud` (none when its environment is the registry)
+// where the class metatables' instance events look it up; every path that sets a userdata's
+// environment calls it afterwards. Other values are left alone.
+void toluafix_sync_peer(lua_State* L, int ud);
 
 // Adds "getcfunction" and "iskindof" to the "tolua" table (tolua++ must be open).
 void toluafix_open_class_functions(lua_State* L);

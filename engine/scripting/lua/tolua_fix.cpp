@@ -5,7 +5,7 @@
 
 #include "base/Ref.h"
 #include "base/ScriptHeldObject.h"
-#include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaTypeNames.h"
 #include "scripting/lua/tolua_class_tables.h"
 
 const char kToluaObjectBoxMark = 0;
@@ -278,14 +278,6 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
 // ---------------------------------------------------------------------------
 // Plain objects
 // ---------------------------------------------------------------------------
-
-void toluafix_new_weak_table(lua_State* L, const char* mode) {
-  lua_newtable(L);
-  lua_createtable(L, 0, 1);
-  lua_pushstring(L, mode);
-  lua_setfield(L, -2, "__mode");
-  lua_setmetatable(L, -2);
-}
 
 namespace {
 

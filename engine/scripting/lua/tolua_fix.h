@@ -22,6 +22,8 @@
 
 #include <typeinfo>
 
+#include "scripting/lua/tolua_class_tables.h"
+
 namespace gx {
 class Ref;
 class ScriptHeldObject;
@@ -78,8 +80,6 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, gx::Ref*
 // recorded object; -3 no userdata in the box. The Lua stack is left as found.
 int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
 
-// Pushes a new table whose metatable's "__mode" is `mode` ("k": weak keys, "v": weak values).
-void toluafix_new_weak_table(lua_State* L, const char* mode);
 
 // Pushes an engine object that is not reference counted (see gx::ScriptHeldObject) as a plain,
 // unrooted userdata of `type`, and remembers the userdata under the object's `holder` base so
@@ -101,20 +101,6 @@ void toluafix_get_function_by_refid(lua_State* L, int refid);
 void toluafix_remove_function_by_refid(lua_State* L, int refid);
 // tolua++-style check that `lo` holds a function; fills `err` ("[not function]") otherwise.
 int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
-
-// Turns every class that tolua_cclass put into a module since the last call into a class
-// table of its own: a table marked ".isclass" whose metatable is the class metatable, so
-// that reads through it reach the class and its bases and assignments to it keep the
-// replaced native function in ".backup" (reachable through tolua.getcfunction). The class
-// metatable stays registered under the class's Lua name, so hand-written entries written
-// into it reach instances and class tables alike. Every module registration runs it
-// afterwards (LuaStack does).
-void toluafix_make_class_tables(lua_State* L);
-
-// Records the peer table of the userdata at `ud` (none when its environment is the registry)
-// where the class metatables' instance events look it up; every path that sets a userdata's
-// environment calls it afterwards. Other values are left alone.
-void toluafix_sync_peer(lua_State* L, int ud);
 
 // The binding runtime's push of a user type, with an optional root: the same address gives
 // the same userdata (re-classed to a more specialised class when asked), a new one gets the
