@@ -18,6 +18,8 @@ TEST(GLStateCache, RepeatedProgramTextureAndBlendReachGLOnce) {
   GLuint program = gx::GLProgramCache::getInstance()
                        ->getGLProgram(gx::GLProgram::SHADER_NAME_POSITION_COLOR)
                        ->getProgram();
+  // Building a program on its first request leaves it in use: start from no program.
+  gx::GL::useProgram(0);
   GLCallCounter counter;
 
   gx::GL::useProgram(program);
