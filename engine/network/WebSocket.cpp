@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <charconv>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -56,9 +57,39 @@ void quietLibraryLog() {
 // older one's TLS context leaked (anchors and all). So TLS sockets take turns from making their
 // context until their handshake ended, and bring a client TLS context of ours, which the
 // library neither looks up through those indices nor frees.
-std::timed_mutex& tlsTurnMutex() {
-  static std::timed_mutex mutex;
-  return mutex;
+// The turn is taken on the thread that makes the context and may be given back on another
+// (a socket closed from outside ends there), so it is a flag under a lock rather than a held
+// mutex, which only its locking thread may unlock.
+class TlsTurn {
+ public:
+  // Waits for the turn; false, without it, once `stillWanted` says no (checked at intervals).
+  template <class StillWanted>
+  bool take(StillWanted stillWanted) {
+    std::unique_lock<std::mutex> lock(_mutex);
+    while (_taken) {
+      if (!stillWanted()) return false;
+      _given.wait_for(lock, std::chrono::milliseconds(kTlsTurnCheckMillis));
+    }
+    _taken = true;
+    return true;
+  }
+  void give() {
+    {
+      std::lock_guard<std::mutex> lock(_mutex);
+      _taken = false;
+    }
+    _given.notify_one();
+  }
+
+ private:
+  std::mutex _mutex;
+  std::condition_variable _given;
+  bool _taken = false;
+};
+
+TlsTurn& tlsTurn() {
+  static auto* turn = new TlsTurn();  // never destroyed: socket threads may end after exit
+  return *turn;
 }
 
 // The client TLS context for one set of anchors and one host, shared by the sockets that use
@@ -374,17 +405,16 @@ void WebSocket::onSubThreadStarted() {
 
 // False when the socket was closed while it waited (its loop then ends the thread).
 bool WebSocket::waitForTlsTurn() {
-  std::unique_lock<std::timed_mutex> turn(tlsTurnMutex(), std::defer_lock);
-  while (!turn.try_lock_for(std::chrono::milliseconds(kTlsTurnCheckMillis))) {
+  const bool taken = tlsTurn().take([this] {
     const ReadyState state = _readyState.load();
-    if (state == ReadyState::CLOSING || state == ReadyState::CLOSED) return false;
-  }
-  _tlsTurn = std::move(turn);
-  return true;
+    return state != ReadyState::CLOSING && state != ReadyState::CLOSED;
+  });
+  _holdsTlsTurn.store(taken);
+  return taken;
 }
 
 void WebSocket::endTlsTurn() {
-  if (_tlsTurn.owns_lock()) _tlsTurn.unlock();
+  if (_holdsTlsTurn.exchange(false)) tlsTurn().give();
 }
 
 bool WebSocket::connect() {

@@ -167,7 +167,7 @@ class WebSocket {
   lws_context* _context = nullptr;     // network thread writes it; guarded by _contextMutex
   std::mutex _contextMutex;            // lets the main thread wake the network thread safely
   ssl_ctx_st* _tlsContext = nullptr;   // network thread: the client TLS context (a reference), wss only
-  std::unique_lock<std::timed_mutex> _tlsTurn;  // network thread: held from context to handshake
+  std::atomic<bool> _holdsTlsTurn{false};  // holds the TLS turn, from context to handshake
   Delegate* _delegate = nullptr;
   int _useTls = 0;
   std::vector<std::string> _protocolNames;       // the names the table points at
