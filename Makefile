@@ -34,7 +34,7 @@ run: deps build/release/build.ninja
 	./build/release/gx-app $(GAME) --frames $(FRAMES) --screenshot $(SCREENSHOT)
 
 build/test/build.ninja: | deps
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_SANITIZE=ON
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_SANITIZE=ON -DGX_BUILD_BENCH=OFF
 
 test: deps build/test/build.ninja
 	$(if $(WERROR),cmake -S . -B build/test -DGX_WERROR=$(WERROR))

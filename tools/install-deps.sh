@@ -8,6 +8,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache python3 git
+  # the sanitizer builds link with LLVM's linker
+  lld
   # scripting
   libluajit-5.1-dev luajit libtolua++5.1-dev lua-socket-dev lua-socket lua-cjson-dev
   # networking; libcrypto for the shell's device id
