@@ -266,6 +266,8 @@ void WebSocket::setMaxMessageBytes(size_t bytes) { g_maxMessageBytes = bytes; }
 
 size_t WebSocket::getMaxMessageBytes() { return g_maxMessageBytes; }
 
+size_t WebSocket::getMessagesWaitingForMainThread() const { return _helper ? _helper->uiMessagesWaiting() : 0; }
+
 bool WebSocket::init(const Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols) {
   _delegate = const_cast<Delegate*>(&delegate);
   WsAddress address = parseWebSocketUrl(url);
@@ -674,6 +676,11 @@ bool WsThreadHelper::offerMessageToUIThread(std::unique_ptr<WsMessage> message, 
   _uiBytes += cost;
   _uiMessages.push_back(std::move(message));
   return true;
+}
+
+size_t WsThreadHelper::uiMessagesWaiting() {
+  std::lock_guard<std::mutex> lock(_uiMessagesMutex);
+  return _uiMessages.size();
 }
 
 void WsThreadHelper::sendMessageToSubThread(WsMessage* message) {

@@ -116,6 +116,10 @@ class WebSocket {
   static void setMaxMessageBytes(size_t bytes);
   static size_t getMaxMessageBytes();
 
+  // The notices and messages the network thread has handed over that the main thread has not
+  // yet taken: shows that a burst has arrived without running a frame.
+  size_t getMessagesWaitingForMainThread() const;
+
   // The network thread's side, called by the helper's thread.
   virtual void onSubThreadStarted();
   // One service pass; true when the thread is done.
@@ -212,6 +216,7 @@ class WsThreadHelper : public Ref {
   // Appends a received message unless the messages waiting for the main thread would then
   // hold more than `limit` bytes; false (and the message dropped) when they would.
   bool offerMessageToUIThread(std::unique_ptr<WsMessage> message, size_t limit);
+  size_t uiMessagesWaiting();
 
   // The main-thread pump: hands at most one message to the socket per frame.
   virtual void update(float dt);

@@ -115,6 +115,15 @@ class WebSocketTest : public ::testing::Test {
     return done();
   }
 
+  // Waits, running no frame, until the network thread has handed `count` notices and
+  // messages to the main thread.
+  static bool waitingUntil(const WebSocket& socket, size_t count) {
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (socket.getMessagesWaitingForMainThread() < count && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return socket.getMessagesWaitingForMainThread() == count;
+  }
+
   void framesFor(int milliseconds) {
     const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (Clock::now() < end) {
@@ -247,8 +256,8 @@ TEST_F(WebSocketTest, ABurstReachesTheDelegateOnThreeConsecutiveFrames) {
   gxtest::WsPeer peer;
   WebSocket socket;
   socket.init(recorder, peer.url("/burst"));
-  // All three are waiting before the main thread takes the first.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The open notice and all three messages are waiting before the main thread takes the first.
+  ASSERT_TRUE(waitingUntil(socket, 4));
   ASSERT_TRUE(messagesUntil(3));
   const std::vector<Event> messages = recorder.messages();
   EXPECT_EQ(messages[0].bytes, "one");
@@ -431,10 +440,8 @@ TEST_F(WebSocketTest, MessagesWaitingForTheMainThreadAreBounded) {
   ASSERT_TRUE(open(socket, peer.url("/echo")));
   // Five echoes of 300 bytes arrive while no frame runs: the third would pass 1000 bytes.
   for (int i = 0; i < 5; ++i) socket.send(std::string(300, static_cast<char>('a' + i)));
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (peer.frames().size() < 5 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  // The peer echoes each one as soon as it logged it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Two echoes fit; the third ends the connection, so the error and the close follow them.
+  ASSERT_TRUE(waitingUntil(socket, 4));
   ASSERT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }));
   EXPECT_EQ(recorder.sequence(), "open message message error close");
 }
