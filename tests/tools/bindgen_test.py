@@ -345,7 +345,7 @@ class HandWrittenRows(unittest.TestCase):
                       "      {nullptr, nullptr}};", source)
         self.assertNotIn("lua_gx_Sprite_getPosition", source)
 
-    def test_fast_members_are_routed_after_the_class_registers(self):
+    def test_fast_members_register_their_routes_with_the_class(self):
         table = ('[[class]]\nname = "Sprite"\nparent = "Node"\norder = 3\nfast_receiver = true\nmethods = [\n'
                  '  { name = "setPosition", forms = ["Vec2", "float, float"], expects = 1, fast = "float, float" },\n'
                  '  { name = "getRotation", deduce = true, expects = 0, fast = "returns float" },\n'
@@ -356,16 +356,23 @@ class HandWrittenRows(unittest.TestCase):
             self.assertEqual(run_generator(["table", paths["sprite"], out]), (0, ""))
             with open(out, encoding="utf-8") as f:
                 source = f.read()
-        self.assertIn('  gx::lua::addFastReceiver(L, "cc.Sprite");\n'
-                      '  static const gx::lua::FastCall fast[] = {\n'
-                      '      {"setPosition", gx::lua::FastShape::SetTwoNumbers, gx::lua::fastEntry(&gx::lua::'
-                      'fastSetTwoNumbers<gx::Sprite, static_cast<void (gx::Sprite::*)(float, float)>'
-                      '(&gx::Sprite::setPosition)>)},\n'
-                      '      {"getRotation", gx::lua::FastShape::GetNumber, gx::lua::fastEntry(&gx::lua::'
-                      'fastGetNumber<gx::Sprite, static_cast<float (gx::Sprite::*)() const>(&gx::Sprite::getRotation)>)},\n'
-                      '      {nullptr, gx::lua::FastShape::SetNumber, nullptr}};\n'
-                      '  gx::lua::routeFastCalls(L, "cc.Sprite", fast);\n  return result;', source)
-        self.assertNotIn('"setSkewX", gx::lua::FastShape', source)
+        # The wrappers of the fast members stay (the routes hand them every other call), but
+        # the class registers the routes over them in their place, never the wrappers alone.
+        self.assertIn("int lua_gx_Sprite_setPosition(lua_State* L)", source)
+        self.assertIn('  static const luaL_Reg methods[] = {\n      {"setSkewX", lua_gx_Sprite_setSkewX},\n'
+                      '      {nullptr, nullptr}};', source)
+        self.assertIn('  static const gx::lua::FastCall fast[] = {\n'
+                      '      {"setPosition", lua_gx_Sprite_setPosition, gx::lua::FastShape::SetTwoNumbers, '
+                      'gx::lua::fastEntry(&gx::lua::fastSetTwoNumbers<gx::Sprite, static_cast<void (gx::Sprite::*)'
+                      '(float, float)>(&gx::Sprite::setPosition)>)},\n'
+                      '      {"getRotation", lua_gx_Sprite_getRotation, gx::lua::FastShape::GetNumber, '
+                      'gx::lua::fastEntry(&gx::lua::fastGetNumber<gx::Sprite, static_cast<float (gx::Sprite::*)'
+                      '() const>(&gx::Sprite::getRotation)>)},\n'
+                      '      {nullptr, nullptr, gx::lua::FastShape::SetNumber, nullptr}};\n'
+                      '  return gx::lua::registerClass(L, {"cc.Sprite", "Sprite", "cc.Node", typeid(gx::Sprite).name(), '
+                      'nullptr, true}, methods, manual, fast);\n}', source)
+        self.assertNotIn("routeFastCalls", source)
+        self.assertNotIn("addFastReceiver", source)
 
     def test_a_deduced_entry_takes_its_form_from_the_method_and_checks_its_count(self):
         source, manifest = self.generate()

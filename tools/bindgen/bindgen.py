@@ -571,35 +571,36 @@ def wrapper_source(method, cls):
 
 
 def registration_source(cls):
-    # A hand-written entry takes the place of the generated one of its name.
+    # A hand-written entry takes the place of the generated one of its name, and a member with
+    # a fast route is registered as its route over its wrapper.
     # "new" first, then the members, then the statics, each group in the table's order.
     kind_order = {"constructor": 0, "member": 1, "static": 2}
-    generated = sorted((m for m in cls.methods if m.generated and m.manual is None), key=lambda m: kind_order[m.kind])
+    generated = sorted((m for m in cls.methods if m.generated and m.manual is None and not m.fast),
+                       key=lambda m: kind_order[m.kind])
     manual = [m for m in cls.methods if m.manual is not None]
+    fast = [m for m in cls.methods if m.fast]
     lines = [f"int {cls.register}(lua_State* L) {{", "  static const luaL_Reg methods[] = {"]
     lines += [f'      {{"{m.name}", {m.wrapper}}},' for m in generated]
     lines += ["      {nullptr, nullptr}};"]
     lines += ["  static const luaL_Reg manual[] = {"]
     lines += [f'      {{"{m.name}", {m.manual}}},' for m in manual]
-    register = (f'gx::lua::registerClass(L, {{"{cls.lua_type}", "{cls.name}", "{cls.parent}", '
-                f"typeid({cls.cpp}).name(){', ' + cls.collector if cls.collector else ''}}}, methods, manual)")
-    fast = [m for m in cls.methods if m.fast]
     lines += ["      {nullptr, nullptr}};"]
-    if not fast and not cls.fast_receiver:
-        return "\n".join(lines + [f"  return {register};", "}"])
-    lines += [f"  const int result = {register};"]
-    if cls.fast_receiver:
-        lines += [f'  gx::lua::addFastReceiver(L, "{cls.lua_type}");']
     if fast:
         lines += ["  static const gx::lua::FastCall fast[] = {"]
         for m in fast:
             shape, entry, pointer = FAST_SHAPES[m.fast]
             method = f"static_cast<{pointer.format(cls=cls.cpp)}>(&{cls.cpp}::{m.calls})"
-            lines += [f'      {{"{m.name}", gx::lua::FastShape::{shape}, '
+            lines += [f'      {{"{m.name}", {m.wrapper}, gx::lua::FastShape::{shape}, '
                       f"gx::lua::fastEntry(&gx::lua::{entry}<{cls.cpp}, {method}>)}},"]
-        lines += ["      {nullptr, gx::lua::FastShape::SetNumber, nullptr}};",
-                  f'  gx::lua::routeFastCalls(L, "{cls.lua_type}", fast);']
-    return "\n".join(lines + ["  return result;", "}"])
+        lines += ["      {nullptr, nullptr, gx::lua::FastShape::SetNumber, nullptr}};"]
+    info = [f'"{cls.lua_type}"', f'"{cls.name}"', f'"{cls.parent}"', f"typeid({cls.cpp}).name()"]
+    if cls.collector or cls.fast_receiver:
+        info.append(cls.collector or "nullptr")
+    if cls.fast_receiver:
+        info.append("true")
+    lists = "methods, manual, fast" if fast else "methods, manual"
+    lines += [f"  return gx::lua::registerClass(L, {{{', '.join(info)}}}, {lists});", "}"]
+    return "\n".join(lines)
 
 
 def table_source(path, ctx, classes):

@@ -131,7 +131,7 @@ bool CocoLoader::ReadCocoBinBuff(const char* buffer, size_t length) {
     gx::log("CocoLoader: the compressed body runs past the file");
     return false;
   }
-  if (dataSize == 0 || dataSize > kMaxInflatedSize) {
+  if (dataSize == 0 || dataSize > kMaxInflatedSize || dataSize > compressedSize * kMaxDeflateRatio) {
     gx::log("CocoLoader: a data block of %u bytes is refused", dataSize);
     return false;
   }

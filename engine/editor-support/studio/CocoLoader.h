@@ -44,6 +44,9 @@ class CocoLoader {
  public:
   // The largest data block a compressed file may declare; larger ones do not bind.
   static constexpr uint32_t kMaxInflatedSize = 64u << 20;
+  // Deflate codes a run of 258 bytes in 2 bits at best, so a stream inflates to at most 1032
+  // times its size: a file that declares a larger block is refused before the block is made.
+  static constexpr uint64_t kMaxDeflateRatio = 1032;
   // Objects and arrays may nest this deep below the root; deeper files do not bind.
   static constexpr int kMaxDepth = 128;
   static constexpr size_t kHeaderSize = 88;

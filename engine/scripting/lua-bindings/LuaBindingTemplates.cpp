@@ -6,6 +6,7 @@
 
 #include "2d/ActionCatmullRom.h"
 #include "math/NumberCasts.h"
+#include "scripting/lua-bindings/LuaFastCalls.h"
 
 namespace gx::lua {
 
@@ -225,9 +226,27 @@ void setManualEntries(lua_State* L, const ClassInfo& info, const luaL_Reg* manua
   lua_pop(L, 1);
 }
 
+// Sets each member with a fast route into the class table: the route over its wrapper.
+void setFastEntries(lua_State* L, const ClassInfo& info, const FastCall* fast) {
+  if (fast == nullptr || fast->name == nullptr) return;
+  luaL_getmetatable(L, info.luaType);
+  const int metatable = lua_gettop(L);
+  if (!lua_istable(L, metatable)) {
+    lua_pop(L, 1);
+    return;
+  }
+  for (const FastCall* call = fast; call->name != nullptr; ++call) {
+    lua_pushstring(L, call->name);
+    pushFastCall(L, metatable, *call);
+    lua_rawset(L, metatable);
+  }
+  lua_pop(L, 1);
+}
+
 }  // namespace
 
-int registerClass(lua_State* L, const ClassInfo& info, const luaL_Reg* methods, const luaL_Reg* manual) {
+int registerClass(lua_State* L, const ClassInfo& info, const luaL_Reg* methods, const luaL_Reg* manual,
+                  const FastCall* fast) {
   tolua_usertype(L, info.luaType);
   // Without a collector Lua's garbage collector never deletes an engine object.
   tolua_cclass(L, info.name, info.luaType, info.parent, info.collector);
@@ -237,6 +256,8 @@ int registerClass(lua_State* L, const ClassInfo& info, const luaL_Reg* methods, 
   }
   tolua_endmodule(L);
   setManualEntries(L, info, manual);
+  setFastEntries(L, info, fast);
+  if (info.fastReceiver) addFastReceiver(L, info.luaType);
   g_luaType[info.typeName] = info.luaType;
   g_typeCast[info.name] = info.luaType;
   return 1;

@@ -748,13 +748,19 @@ struct ClassInfo {
   // Deletes an object marked for collection (tolua_register_gc) when Lua collects it; null
   // for the engine's own objects, which Lua never deletes.
   lua_CFunction collector = nullptr;
+  // Objects of exactly this class take the fast routes of the members marked `fast`.
+  bool fastReceiver = false;
 };
 
-// Declares the class in the open module with its generated methods and its hand-written
-// ones (each a list ending in a null name) and records it in the type maps; returns 1.
+struct FastCall;
+
+// Declares the class in the open module with its generated methods, its hand-written ones and
+// its members with a fast route (each a list ending in a null name; `fast` may be null) and
+// records it in the type maps; returns 1.
 // A hand-written function is set as a closure over the entry's name and the class's Lua
 // name (upvalues 1 and 2, see manualEntryName), which its errors and receiver read.
-int registerClass(lua_State* L, const ClassInfo& info, const luaL_Reg* methods, const luaL_Reg* manual);
+int registerClass(lua_State* L, const ClassInfo& info, const luaL_Reg* methods, const luaL_Reg* manual,
+                  const FastCall* fast = nullptr);
 
 // In a hand-written entry of a class: the entry's Lua name and its class's Lua name.
 inline const char* manualEntryName(lua_State* L) {

@@ -117,38 +117,24 @@ void pushRouteMaker(lua_State* L) {
 
 }  // namespace
 
-void routeFastCalls(lua_State* L, const char* luaType, const FastCall* calls) {
-  const int top = lua_gettop(L);
+void pushFastCall(lua_State* L, int metatable, const FastCall& call) {
+  if (metatable < 0 && metatable > LUA_REGISTRYINDEX) metatable = lua_gettop(L) + metatable + 1;
   pushRouteMaker(L);
-  const int maker = lua_gettop(L);
-  luaL_getmetatable(L, luaType);
-  const int methods = lua_gettop(L);
-  if (lua_isfunction(L, maker) && lua_istable(L, methods)) {
-    pushRegistryTable(L, kFastReceivers);
-    const int receivers = lua_gettop(L);
-    for (const FastCall* call = calls; call->name != nullptr; ++call) {
-      lua_pushvalue(L, maker);
-      lua_pushstring(L, call->name);
-      lua_rawget(L, methods);  // the wrapper the route hands the rest to
-      if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 2);
-        continue;
-      }
-      lua_pushinteger(L, static_cast<lua_Integer>(call->shape));
-      lua_pushlightuserdata(L, call->entry);
-      lua_pushvalue(L, receivers);
-      lua_pushvalue(L, methods);
-      lua_pushstring(L, call->name);
-      if (lua_pcall(L, 6, 1, 0) == 0 && lua_isfunction(L, -1)) {
-        lua_pushstring(L, call->name);
-        lua_insert(L, -2);
-        lua_rawset(L, methods);
-      } else {
-        lua_pop(L, 1);
-      }
-    }
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    lua_pushcfunction(L, call.wrapper);
+    return;
   }
-  lua_settop(L, top);
+  lua_pushcfunction(L, call.wrapper);
+  lua_pushinteger(L, static_cast<lua_Integer>(call.shape));
+  lua_pushlightuserdata(L, call.entry);
+  pushRegistryTable(L, kFastReceivers);
+  lua_pushvalue(L, metatable);
+  lua_pushstring(L, call.name);
+  if (lua_pcall(L, 6, 1, 0) != 0 || !lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    lua_pushcfunction(L, call.wrapper);
+  }
 }
 
 void addFastReceiver(lua_State* L, const char* luaType) {

@@ -2,12 +2,12 @@
 //
 // A script that moves tens of thousands of sprites a frame spends most of its time crossing
 // into the generated wrappers through the classic C API, which the JIT compiler cannot follow.
-// A binding table marks the few members worth it (`fast`); the class's method then becomes a
-// small Lua function that the compiler traces: when the call is the ordinary one (a live
-// object of a class marked `fast_receiver` whose userdata is of the object's kind, see
-// ToluaObjectBox; numbers at the wrapper's usual count) it calls the
-// engine through LuaJIT's FFI; for anything else it hands the call on, unchanged, to the
-// wrapper it replaced, which raises the very errors it always has. The results are the
+// A binding table marks the few members worth it (`fast`); the class registers under such a
+// member's name, in place of its generated wrapper, a small Lua function that the compiler
+// traces: when the call is the ordinary one (a live object of a class marked `fast_receiver`
+// whose userdata is of the object's kind, see ToluaObjectBox; numbers at the wrapper's usual
+// count) it calls the engine through LuaJIT's FFI; for anything else it hands the call on,
+// unchanged, to the wrapper, which raises the very errors it always has. The results are the
 // wrapper's: a setter gives back its receiver, a getter the number.
 //
 // Only classes whose overrides of the marked members never call back into Lua may be fast
@@ -29,10 +29,12 @@ enum class FastShape {
   GetNumber = 3,      // getRotation()
 };
 
-// A member of a class with a fast path: its script name, its shape and the engine entry of
-// the shape's C signature, which takes the object's address as its userdata carries it.
+// A member of a class with a fast path: its script name, its generated wrapper (which takes
+// every call the route does not), its shape and the engine entry of the shape's C signature,
+// which takes the object's address as its userdata carries it.
 struct FastCall {
   const char* name;
+  lua_CFunction wrapper;
   FastShape shape;
   void* entry;
 };
@@ -69,13 +71,13 @@ void* fastEntry(F* function) {
   return reinterpret_cast<void*>(function);
 }
 
-// Replaces each of `calls` (ending in a null name) in the class metatable of `luaType` by its
-// route over the function registered there now; while LuaJIT's compiler is off the wrapper
-// stays, and the routes take its place when jit.on() turns the compiler on (and the other way
-// round for jit.off()). Without LuaJIT's FFI nothing changes.
-void routeFastCalls(lua_State* L, const char* luaType, const FastCall* calls);
+// Pushes what the class metatable at `metatable` holds under `call`'s name from its
+// registration on: the route over the wrapper, or the wrapper itself while LuaJIT's compiler
+// is off (jit.on() and jit.off() swap them) or when there is no FFI.
+void pushFastCall(lua_State* L, int metatable, const FastCall& call);
 
-// Lets objects whose class is exactly `luaType` take the fast paths.
+// Lets objects whose class is exactly `luaType` take the fast paths (registerClass calls it for
+// a class marked `fast_receiver`).
 void addFastReceiver(lua_State* L, const char* luaType);
 
 }  // namespace gx::lua

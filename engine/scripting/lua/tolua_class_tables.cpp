@@ -18,6 +18,8 @@ constexpr const char* kIsClass = ".isclass";
 constexpr const char* kPatchedMetatables = "toluafix_class_metatables";
 // How deep below the global table modules and nested classes are searched.
 constexpr int kModuleDepth = 4;
+// Registry key of the function that makes every class forget where it found names.
+constexpr const char* kForgetLookups = "toluafix_forget_lookups";
 
 // tolua++'s own events, kept for everything that is not a class table.
 lua_CFunction s_stockIndex = nullptr;
@@ -107,6 +109,17 @@ void backUpReplacedValue(lua_State* L, int key) {
   lua_settop(L, 3);
 }
 
+// Makes every class forget where it found names (see the instance events below).
+void forgetClassLookups(lua_State* L) {
+  lua_pushstring(L, kForgetLookups);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_isfunction(L, -1)) {
+    lua_call(L, 0, 0);
+  } else {
+    lua_pop(L, 1);
+  }
+}
+
 // (classTable, key, value).
 int classTableNewIndex(lua_State* L) {
   lua_getmetatable(L, 1);  // 4: class metatable
@@ -123,6 +136,7 @@ int classTableNewIndex(lua_State* L) {
   lua_pushvalue(L, 2);
   lua_pushvalue(L, 3);
   lua_rawset(L, -3);
+  forgetClassLookups(L);
   return 0;
 }
 
@@ -325,25 +339,47 @@ enum class Walk {
   Tolua = 3,                 // tolua++'s handler alone
 };
 
-// (peers, slowIndex, slowNewIndex, tableIndex, tableNewIndex) -> function(walk, setters,
-// levels...) that returns the pair of events over those levels.
+// (peers, slowIndex, slowNewIndex, tableIndex, tableNewIndex) -> the maker, function(walk,
+// setters, levels...) that returns the pair of events over those levels, and the function that
+// makes every class forget the levels it found names in.
+//
+// What LuaJIT's compiler needs to make `object:method()` a few loads:
+// - each class's functions come from a prototype of their own (the maker's bytecode loaded
+//   anew when an object of the class is first read through them, so that start-up pays only
+//   for the classes a game uses), so a trace knows them by identity and hoists their upvalues
+//   out of the loop instead of reloading and guarding them on every call, as it must for
+//   closures of a shared prototype;
+// - each class remembers the level where a read found a name (in the interpreter a call then
+//   costs one read of that level instead of one per level on the way; compiled, every level's
+//   read is hoisted out of the loop either way). A value replaced or removed in its level is
+//   seen at once, as the level is read each time; a name that a level nearer the class gains
+//   after the read comes in through an assignment to a class table (a class metatable's
+//   events raise an error on a new name), which makes every class forget what it found; a
+//   registration installs new events. Only a rawset of a new name into a subclass's metatable
+//   goes unseen by objects of the subclass that found the name further up.
 const char kEventMakerSource[] = R"lua(
 local peers, slowIndex, slowNewIndex, tableIndex, tableNewIndex = ...
-local concat, loadstring = table.concat, loadstring
-local makers = {}
+local concat, loadstring, dump, select, next, unpack = table.concat, loadstring, string.dump, select, next, unpack
+local rawget, rawset, type = rawget, rawset, type
+local haveClear, clear = pcall(require, "table.clear")
+if not haveClear then clear = function(t) for k in next, t do t[k] = nil end end end
+local foundTables = setmetatable({}, { __mode = "k" })  -- every class's name -> level table
+local compiled = {}  -- the maker's bytecode per shape
 -- The source of the maker for `depth` levels: each level's read unrolled, so that a trace is
 -- a straight line of guarded reads.
 local function source(walk, setters, depth)
-  local names, reads = {}, {}
+  local names, reads = { "found" }, {}
   for i = 1, depth do
-    names[i] = "L" .. i
-    reads[i] = ("v = rawget(L%d, k) if v ~= nil then return v end\n"):format(i)
+    names[i + 1] = "L" .. i
+    reads[i] = ("v = rawget(L%d, k) if v ~= nil then found[k] = L%d return v end\n"):format(i, i)
   end
   local afterPeer
   if walk == 3 then
-    afterPeer = "do return slowIndex(u, k) end\n"
+    afterPeer = "return slowIndex(u, k)\n"
   else
-    afterPeer = concat(reads) .. (walk == 2 and "return slowIndex(u, k)\n" or "return nil\n")
+    afterPeer = "local level = found[k]\n"
+        .. "if level ~= nil then v = rawget(level, k) if v ~= nil then return v end end\n"
+        .. "return walk(u, k)\n"
   end
   local store = setters and "" or "if type(k) == 'string' then\n"
       .. "local peer = peers[u]\n"
@@ -351,6 +387,10 @@ local function source(walk, setters, depth)
       .. "end\n"
   return "local peers, slowIndex, slowNewIndex, tableIndex, tableNewIndex, rawget, type = ...\n"
       .. "return function(" .. concat(names, ", ") .. ")\n"
+      .. "local function walk(u, k)\n"
+      .. "local v\n"
+      .. concat(reads) .. (walk == 2 and "return slowIndex(u, k)\n" or "return nil\n")
+      .. "end\n"
       .. "return function(u, k)\n"
       .. "if type(u) ~= 'userdata' then return tableIndex(u, k) end\n"
       .. "local v\n"
@@ -364,17 +404,45 @@ local function source(walk, setters, depth)
       .. "end\n"
       .. "end\n"
 end
-return function(walk, setters, ...)
+-- The class's events until an object of the class first reads or writes through them: they
+-- then make the class's own (one prototype load per class a script uses, not per class bound)
+-- and put them in the class metatable (`...`: its levels, the class metatable first).
+local function make(walk, setters, ...)
   local depth = walk == 3 and 0 or select("#", ...)
   local key = walk .. (setters and "s" or "") .. depth
-  local maker = makers[key]
-  if maker == nil then
-    maker = loadstring(source(walk, setters, depth), "=class events")(peers, slowIndex, slowNewIndex,
-        tableIndex, tableNewIndex, rawget, type)
-    makers[key] = maker
+  local levels, metatable = { ... }, (...)
+  local firstIndex, firstNewIndex, ownIndex, ownNewIndex
+  local function own()
+    if ownIndex == nil then
+      local code = compiled[key]
+      if code == nil then
+        code = dump(assert(loadstring(source(walk, setters, depth), "=class events")))
+        compiled[key] = code
+      end
+      local found = {}
+      foundTables[found] = true
+      ownIndex, ownNewIndex = loadstring(code, "=class events")(peers, slowIndex, slowNewIndex, tableIndex,
+          tableNewIndex, rawget, type)(found, unpack(levels, 1, depth))
+      if rawget(metatable, "__index") == firstIndex then rawset(metatable, "__index", ownIndex) end
+      if rawget(metatable, "__newindex") == firstNewIndex then rawset(metatable, "__newindex", ownNewIndex) end
+    end
+    return ownIndex, ownNewIndex
   end
-  return maker(...)
+  firstIndex = function(u, k)
+    if type(u) ~= "userdata" then return tableIndex(u, k) end
+    return (own())(u, k)
+  end
+  firstNewIndex = function(u, k, v)
+    if type(u) ~= "userdata" then return tableNewIndex(u, k, v) end
+    local _, newIndex = own()
+    return newIndex(u, k, v)
+  end
+  return firstIndex, firstNewIndex
 end
+local function forget()
+  for found in next, foundTables do clear(found) end
+end
+return make, forget
 )lua";
 
 // Pushes the table of peer tables, made on first use.
@@ -402,7 +470,8 @@ int slowInstanceNewIndex(lua_State* L) {
   return results;
 }
 
-// Pushes the state's event maker, made on first use; nil when it cannot be made.
+// Pushes the state's event maker, made on first use (with the function that makes classes
+// forget what they found); nil when it cannot be made.
 void pushEventMaker(lua_State* L) {
   lua_pushstring(L, kEventMaker);
   lua_rawget(L, LUA_REGISTRYINDEX);
@@ -420,10 +489,14 @@ void pushEventMaker(lua_State* L) {
   lua_pushcfunction(L, slowInstanceNewIndex);
   lua_pushcfunction(L, indexEvent);
   lua_pushcfunction(L, newIndexEvent);
-  if (lua_pcall(L, 5, 1, 0) != 0) {
+  if (lua_pcall(L, 5, 2, 0) != 0) {
     lua_pop(L, 1);
     lua_pushnil(L);
+    lua_pushnil(L);
   }
+  lua_pushstring(L, kForgetLookups);
+  lua_insert(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
   lua_remove(L, peers);
   lua_pushstring(L, kEventMaker);
   lua_pushvalue(L, -2);

@@ -15,6 +15,7 @@ Files written to binjson/:
     hand.bin        {"name": "x", "n": 1}, laid out by hand
     kinds.bin       every kind of member and array element (see KINDS)
     kinds_z.bin     the same, compressed
+    high_ratio_z.bin    a compressed document of one long run, as dense as deflate gets
     deep_ok.bin     arrays nested 100 deep
     big.bin, big.json   a stored document of about 1 MB and its JSON text (the benchmark's)
     corrupt/*.bin   broken variants; none may bind
@@ -209,6 +210,9 @@ def corrupt(good, compressed):
     variants["stream_past_end"] = compressed[:88] + compressed[88:-10]
     variants["inflated_size_huge"] = header[:64] + struct.pack("<6I", 0xFFFFFFF0, len(stream), objects, attrs, nodes,
                                                                pool) + stream
+    # Within the loader's block limit, but more than deflate can make of so short a stream.
+    variants["inflated_size_beyond_deflate"] = header[:64] + struct.pack(
+        "<6I", 48 << 20, len(stream), objects, attrs, nodes, pool) + stream
     bad = bytearray(block)
     struct.pack_into("<h", bad, nodes, 50)  # root object index past the object count
     variants["object_index_out_of_range"] = header + bytes(bad)
@@ -238,6 +242,8 @@ def main():
     kinds_z = encode(KINDS, compress=True)
     write("kinds.bin", kinds)
     write("kinds_z.bin", kinds_z)
+    # A run of one letter: deflate's best case, near its limit of 1032 to 1.
+    write("high_ratio_z.bin", encode({"run": "a" * (1 << 20)}, compress=True))
     doc = []
     for _ in range(99):
         doc = [doc]

@@ -395,6 +395,39 @@ TEST_F(ArmaturePlaybackTest, SelfNestingAndCyclicArmaturesBuildToABoundedDepth) 
   outer->update(kTick);
 }
 
+// The armatures nested at any depth inside `armature`.
+int nestedArmatures(const Armature* armature) {
+  int count = 0;
+  for (const auto& entry : armature->getBoneDic()) {
+    for (studio::DecorativeDisplay* display : entry.second->getDisplayManager()->getDecorativeDisplayList()) {
+      if (auto* nested = dynamic_cast<Armature*>(display->getDisplay())) count += 1 + nestedArmatures(nested);
+    }
+  }
+  return count;
+}
+
+// Bones that show the next level's armature multiply: eight levels of three bones would nest
+// 3 + 9 + ... + 3^7 = 3279 armatures from a few kilobytes of file. The build stops at the
+// limit, while a character whose hands hold a sword with a gem is built whole.
+TEST_F(ArmaturePlaybackTest, ArmaturesNestedByManyBonesStopAtTheNestingLimit) {
+  for (int level = 0; level < Armature::kMaxNestingDepth; ++level) {
+    const bool last = level + 1 == Armature::kMaxNestingDepth;
+    std::vector<std::string> shown;
+    if (!last) shown.push_back("Level" + std::to_string(level + 1));
+    registerArmature("Level" + std::to_string(level), {{"a", "", shown}, {"b", "", shown}, {"c", "", shown}}, {});
+  }
+  registerArmature("Gem", {{"g", ""}}, {});
+  registerArmature("Sword", {{"blade", "", {"Gem"}}}, {});
+  registerArmature("Hero", {{"left", "", {"Sword"}}, {"right", "", {"Sword"}}}, {});
+
+  Armature* fan = make("Level0");
+  EXPECT_EQ(nestedArmatures(fan), Armature::kMaxNestedArmatures);
+  run(fan, 2);
+  // Each armature built on its own starts a count of its own.
+  EXPECT_EQ(nestedArmatures(make("Hero")), 4);
+  EXPECT_EQ(nestedArmatures(make("Level0")), Armature::kMaxNestedArmatures);
+}
+
 // Key frames whose channels lie beyond 0..255 (and beyond int) in each of the three forms play
 // without overflow: the display's colour is mixed from channels held to their range.
 TEST_F(ArmaturePlaybackTest, FileColoursBeyondTheChannelRangePlayWithoutOverflow) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor-support/studio/CocoLoader.h"
+#include "support/LogCapture.h"
 #include "support/TestData.h"
 
 using studio::CocoLoader;
@@ -132,6 +133,26 @@ TEST(CocoLoaderTest, NestingUpToTheCapBinds) {
     ++depth;
   }
   EXPECT_EQ(depth, 100);
+}
+
+// A compressed block larger than its stream can inflate to is refused before it is made (a few
+// hundred bytes could otherwise have the loader take tens of megabytes), while a stream as
+// dense as deflate gets still binds.
+TEST(CocoLoaderTest, DeclaredBlockBeyondWhatItsStreamCanHoldIsRefusedUnmade) {
+  {
+    std::vector<char> file = readFile(binjson("high_ratio_z.bin"));
+    CocoLoader loader;
+    ASSERT_TRUE(loader.ReadCocoBinBuff(file.data(), file.size()));
+    const stExpCocoNode* run = member(loader, loader.GetRootNode(), "run");
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(std::strlen(run->GetValue(&loader)), 1u << 20);
+  }
+  gxtest::LogCapture log;
+  std::vector<char> file = readFile(binjson("corrupt/inflated_size_beyond_deflate.bin"));
+  CocoLoader loader;
+  EXPECT_FALSE(loader.ReadCocoBinBuff(file.data(), file.size()));
+  EXPECT_TRUE(log.contains("is refused"));
+  EXPECT_FALSE(log.contains("does not inflate"));
 }
 
 TEST(CocoLoaderTest, CorruptFilesDoNotBind) {

@@ -23,17 +23,28 @@ namespace {
 
 const char* const kUnnamedArmature = "new_armature";
 
-// The names of the armatures being built now, outermost first (main thread only).
-std::vector<std::string>& buildingNames() {
-  static std::vector<std::string> names;
-  return names;
+// The armatures being built now (main thread only): their names, outermost first, and how
+// many armatures have been nested so far into the outermost one.
+struct BuildState {
+  std::vector<std::string> names;
+  int nested = 0;
+};
+
+BuildState& buildState() {
+  static BuildState state;
+  return state;
 }
 
-// Marks an armature as being built for the duration of a scope.
+// Marks an armature as being built for the duration of a scope; an outermost build starts a
+// new count of nested armatures.
 class BuildingScope {
  public:
-  explicit BuildingScope(const std::string& name) { buildingNames().push_back(name); }
-  ~BuildingScope() { buildingNames().pop_back(); }
+  explicit BuildingScope(const std::string& name) {
+    BuildState& state = buildState();
+    if (state.names.empty()) state.nested = 0;
+    state.names.push_back(name);
+  }
+  ~BuildingScope() { buildState().names.pop_back(); }
   BuildingScope(const BuildingScope&) = delete;
   BuildingScope& operator=(const BuildingScope&) = delete;
 };
@@ -56,9 +67,17 @@ Armature* Armature::create(const std::string& name, Bone* parentBone) {
   return gx::create<Armature>([&](Armature* armature) { return armature->init(name, parentBone); });
 }
 
-bool Armature::canNest(const std::string& name) {
-  const std::vector<std::string>& names = buildingNames();
-  return static_cast<int>(names.size()) < kMaxNestingDepth && std::find(names.begin(), names.end(), name) == names.end();
+bool Armature::admitNested(const std::string& name) {
+  BuildState& state = buildState();
+  if (static_cast<int>(state.names.size()) >= kMaxNestingDepth ||
+      std::find(state.names.begin(), state.names.end(), name) != state.names.end()) {
+    return false;
+  }
+  // An armature built on its own (no build under way) starts its own count.
+  if (state.names.empty()) return true;
+  if (state.nested >= kMaxNestedArmatures) return false;
+  ++state.nested;
+  return true;
 }
 
 Armature::~Armature() {

@@ -27,13 +27,18 @@ class Armature : public ChildDrawingNode, public gx::BlendProtocol {
  public:
   // How deep armature displays may nest inside one another.
   static constexpr int kMaxNestingDepth = 8;
+  // How many armatures one armature may hold nested at any depth. Bones that show the same
+  // armature at several levels multiply (a few bones on each of eight levels would make
+  // thousands from a file of a few kilobytes); a game's armatures hold a handful.
+  static constexpr int kMaxNestedArmatures = 256;
 
   static Armature* create();
   static Armature* create(const std::string& name);
   static Armature* create(const std::string& name, Bone* parentBone);
-  // Whether an armature display of that name may be built now: not while an armature of that
-  // name is being built (it would contain itself) nor deeper than kMaxNestingDepth.
-  static bool canNest(const std::string& name);
+  // Whether an armature display of that name may be built now, counting it when it may: not
+  // while an armature of that name is being built (it would contain itself), nor deeper than
+  // kMaxNestingDepth, nor beyond kMaxNestedArmatures within the armature being built.
+  static bool admitNested(const std::string& name);
 
   Armature() = default;
   ~Armature() override;

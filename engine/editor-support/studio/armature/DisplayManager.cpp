@@ -382,8 +382,9 @@ void DisplayFactory::addArmatureDisplay(Bone* bone, DecorativeDisplay* decoDispl
 
 void DisplayFactory::createArmatureDisplay(Bone* bone, DecorativeDisplay* decoDisplay) {
   const std::string& name = decoDisplay->getDisplayData()->displayName;
-  if (!Armature::canNest(name)) {
-    gx::log("Armature: the display %s nests armatures too deeply or in a cycle; it is left empty", name.c_str());
+  if (!Armature::admitNested(name)) {
+    gx::log("Armature: the display %s nests armatures too deeply, in a cycle or too many times; it is left empty",
+            name.c_str());
     return;
   }
   decoDisplay->setDisplay(Armature::create(name, bone));
