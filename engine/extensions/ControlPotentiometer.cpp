@@ -22,10 +22,7 @@ ControlPotentiometer* ControlPotentiometer::create(const char* backgroundFile, c
   });
 }
 
-ControlPotentiometer::~ControlPotentiometer() {
-  replaceRetained<Sprite>(_thumbSprite, nullptr);
-  replaceRetained<ProgressTimer>(_progressTimer, nullptr);
-}
+ControlPotentiometer::~ControlPotentiometer() = default;
 
 bool ControlPotentiometer::initWithTrackSprite_ProgressTimer_ThumbSprite(Sprite* trackSprite,
                                                                          ProgressTimer* progressTimer,
@@ -48,9 +45,9 @@ bool ControlPotentiometer::initWithTrackSprite_ProgressTimer_ThumbSprite(Sprite*
   return true;
 }
 
-void ControlPotentiometer::setThumbSprite(Sprite* sprite) { replaceRetained(_thumbSprite, sprite); }
+void ControlPotentiometer::setThumbSprite(Sprite* sprite) { _thumbSprite = sprite; }
 void ControlPotentiometer::setProgressTimer(ProgressTimer* progressTimer) {
-  replaceRetained(_progressTimer, progressTimer);
+  _progressTimer = progressTimer;
 }
 
 // ---------------------------------------------------------------------------

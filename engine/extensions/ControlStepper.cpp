@@ -31,10 +31,6 @@ ControlStepper* ControlStepper::create(Sprite* minusSprite, Sprite* plusSprite) 
 
 ControlStepper::~ControlStepper() {
   unscheduleAllCallbacks();
-  replaceRetained<Sprite>(_minusSprite, nullptr);
-  replaceRetained<Sprite>(_plusSprite, nullptr);
-  replaceRetained<Label>(_minusLabel, nullptr);
-  replaceRetained<Label>(_plusLabel, nullptr);
 }
 
 bool ControlStepper::initWithMinusSpriteAndPlusSprite(Sprite* minusSprite, Sprite* plusSprite) {
@@ -88,10 +84,10 @@ bool ControlStepper::initWithMinusSpriteAndPlusSprite(Sprite* minusSprite, Sprit
   return true;
 }
 
-void ControlStepper::setMinusSprite(Sprite* sprite) { replaceRetained(_minusSprite, sprite); }
-void ControlStepper::setPlusSprite(Sprite* sprite) { replaceRetained(_plusSprite, sprite); }
-void ControlStepper::setMinusLabel(Label* label) { replaceRetained(_minusLabel, label); }
-void ControlStepper::setPlusLabel(Label* label) { replaceRetained(_plusLabel, label); }
+void ControlStepper::setMinusSprite(Sprite* sprite) { _minusSprite = sprite; }
+void ControlStepper::setPlusSprite(Sprite* sprite) { _plusSprite = sprite; }
+void ControlStepper::setMinusLabel(Label* label) { _minusLabel = label; }
+void ControlStepper::setPlusLabel(Label* label) { _plusLabel = label; }
 
 // ---------------------------------------------------------------------------
 // Value and range

@@ -29,15 +29,6 @@ struct RGBA {
   double a;
 };
 
-// Replaces a retained pointer field: the new object is retained first, so setting the object
-// the field holds already is safe.
-template <class T>
-void replaceRetained(T*& field, T* value) {
-  if (value != nullptr) value->retain();
-  if (field != nullptr) field->release();
-  field = value;
-}
-
 // A new T that `init` (called with it) initialised, autoreleased; null when the init fails,
 // the half-made object being destroyed.
 template <class T, class Init>
