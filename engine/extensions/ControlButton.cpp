@@ -26,13 +26,7 @@ const std::string kEmpty;
 
 template <class Make>
 ControlButton* ControlButton::made(Make init) {
-  auto* button = new (std::nothrow) ControlButton();
-  if (button != nullptr && init(button)) {
-    button->autorelease();
-    return button;
-  }
-  delete button;
-  return nullptr;
+  return gx::createFrom(new (std::nothrow) ControlButton(), init);
 }
 
 ControlButton* ControlButton::create() {

@@ -65,7 +65,7 @@ void discard(std::initializer_list<Sprite*> sprites) {
 // ---------------------------------------------------------------------------
 
 ControlHuePicker* ControlHuePicker::create(Node* target, Vec2 pos) {
-  return createInitialised<ControlHuePicker>(
+  return gx::create<ControlHuePicker>(
       [=](ControlHuePicker* picker) { return picker->initWithTargetAndPos(target, pos); });
 }
 
@@ -152,7 +152,7 @@ void ControlHuePicker::onTouchMoved(Touch* touch, Event*) { checkSliderPosition(
 // ---------------------------------------------------------------------------
 
 ControlSaturationBrightnessPicker* ControlSaturationBrightnessPicker::create(Node* target, Vec2 pos) {
-  return createInitialised<ControlSaturationBrightnessPicker>(
+  return gx::create<ControlSaturationBrightnessPicker>(
       [=](ControlSaturationBrightnessPicker* picker) { return picker->initWithTargetAndPos(target, pos); });
 }
 
@@ -258,7 +258,7 @@ void ControlSaturationBrightnessPicker::onTouchMoved(Touch* touch, Event*) {
 // ---------------------------------------------------------------------------
 
 ControlColourPicker* ControlColourPicker::create() {
-  return createInitialised<ControlColourPicker>([](ControlColourPicker* picker) { return picker->init(); });
+  return gx::create<ControlColourPicker>([](ControlColourPicker* picker) { return picker->init(); });
 }
 
 ControlColourPicker::~ControlColourPicker() {

@@ -17,7 +17,7 @@ ControlPotentiometer* ControlPotentiometer::create(const char* backgroundFile, c
   Sprite* progressSprite = ControlUtils::spriteFromFile(progressFile);
   ProgressTimer* progress = progressSprite != nullptr ? ProgressTimer::create(progressSprite) : nullptr;
   Sprite* thumb = ControlUtils::spriteFromFile(thumbFile);
-  return createInitialised<ControlPotentiometer>([=](ControlPotentiometer* dial) {
+  return gx::create<ControlPotentiometer>([=](ControlPotentiometer* dial) {
     return dial->initWithTrackSprite_ProgressTimer_ThumbSprite(track, progress, thumb);
   });
 }

@@ -23,13 +23,14 @@ ControlSlider* ControlSlider::create(const char* bgFile, const char* progressFil
 }
 
 ControlSlider* ControlSlider::create(Sprite* backgroundSprite, Sprite* progressSprite, Sprite* thumbSprite) {
-  return createInitialised<ControlSlider>(
-      [=](ControlSlider* slider) { return slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite); });
+  return gx::create<ControlSlider>([=](ControlSlider* slider) {
+    return slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite);
+  });
 }
 
 ControlSlider* ControlSlider::create(Sprite* backgroundSprite, Sprite* progressSprite, Sprite* thumbSprite,
                                      Sprite* selectedThumbSprite) {
-  return createInitialised<ControlSlider>([=](ControlSlider* slider) {
+  return gx::create<ControlSlider>([=](ControlSlider* slider) {
     return slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite, selectedThumbSprite);
   });
 }

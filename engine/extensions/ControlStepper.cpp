@@ -25,8 +25,9 @@ void tint(Sprite* sprite, const Color3B& colour) {
 }  // namespace
 
 ControlStepper* ControlStepper::create(Sprite* minusSprite, Sprite* plusSprite) {
-  return createInitialised<ControlStepper>(
-      [=](ControlStepper* stepper) { return stepper->initWithMinusSpriteAndPlusSprite(minusSprite, plusSprite); });
+  return gx::create<ControlStepper>([=](ControlStepper* stepper) {
+    return stepper->initWithMinusSpriteAndPlusSprite(minusSprite, plusSprite);
+  });
 }
 
 ControlStepper::~ControlStepper() {

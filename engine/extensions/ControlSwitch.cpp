@@ -18,7 +18,7 @@ namespace gx::extension {
 
 ControlSwitchSprite* ControlSwitchSprite::create(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite,
                                                  Sprite* thumbSprite, Label* onLabel, Label* offLabel) {
-  return createInitialised<ControlSwitchSprite>([=](ControlSwitchSprite* face) {
+  return gx::create<ControlSwitchSprite>([=](ControlSwitchSprite* face) {
     return face->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel);
   });
 }
@@ -109,7 +109,7 @@ ControlSwitch* ControlSwitch::create(Sprite* maskSprite, Sprite* onSprite, Sprit
 
 ControlSwitch* ControlSwitch::create(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite, Sprite* thumbSprite,
                                      Label* onLabel, Label* offLabel) {
-  return createInitialised<ControlSwitch>([=](ControlSwitch* control) {
+  return gx::create<ControlSwitch>([=](ControlSwitch* control) {
     return control->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel);
   });
 }
