@@ -110,9 +110,8 @@ std::function<bool()>& AssetsManagerEx::commitStepHookForTesting() {
 }
 
 AssetsManagerEx* AssetsManagerEx::create(const std::string& manifestUrl, const std::string& storagePath) {
-  auto* manager = new (std::nothrow) AssetsManagerEx(manifestUrl, storagePath);
-  if (manager != nullptr) manager->autorelease();
-  return manager;
+  return gx::createFrom(new (std::nothrow) AssetsManagerEx(manifestUrl, storagePath),
+                        [](auto*) { return true; });
 }
 
 AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::string& storagePath)
