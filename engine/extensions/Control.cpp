@@ -21,13 +21,7 @@ Control::EventType bitEvent(int bit) { return static_cast<Control::EventType>(1 
 }  // namespace
 
 Control* Control::create() {
-  auto* control = new (std::nothrow) Control();
-  if (control != nullptr && control->init()) {
-    control->autorelease();
-    return control;
-  }
-  delete control;
-  return nullptr;
+  return gx::createFrom(new (std::nothrow) Control(), [](Control* made) { return made->init(); });
 }
 
 Control::~Control() = default;

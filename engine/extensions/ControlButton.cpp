@@ -26,13 +26,7 @@ const std::string kEmpty;
 
 template <class Make>
 ControlButton* ControlButton::made(Make init) {
-  auto* button = new (std::nothrow) ControlButton();
-  if (button != nullptr && init(button)) {
-    button->autorelease();
-    return button;
-  }
-  delete button;
-  return nullptr;
+  return gx::createFrom(new (std::nothrow) ControlButton(), init);
 }
 
 ControlButton* ControlButton::create() {
@@ -53,10 +47,7 @@ ControlButton* ControlButton::create(ui::Scale9Sprite* sprite) {
   return made([=](ControlButton* button) { return button->initWithBackgroundSprite(sprite); });
 }
 
-ControlButton::~ControlButton() {
-  replaceRetained<Node>(_titleLabel, nullptr);
-  replaceRetained<ui::Scale9Sprite>(_backgroundSprite, nullptr);
-}
+ControlButton::~ControlButton() = default;
 
 bool ControlButton::init() {
   return initWithLabelAndBackgroundSprite(Label::createWithSystemFont("", "Helvetica", 12), ui::Scale9Sprite::create());
@@ -219,9 +210,9 @@ void ControlButton::setBackgroundSpriteFrameForState(SpriteFrame* spriteFrame, S
 // Other setters
 // ---------------------------------------------------------------------------
 
-void ControlButton::setTitleLabel(Node* label) { replaceRetained(_titleLabel, label); }
+void ControlButton::setTitleLabel(Node* label) { _titleLabel = label; }
 
-void ControlButton::setBackgroundSprite(ui::Scale9Sprite* sprite) { replaceRetained(_backgroundSprite, sprite); }
+void ControlButton::setBackgroundSprite(ui::Scale9Sprite* sprite) { _backgroundSprite = sprite; }
 
 void ControlButton::setPreferredSize(const Size& size) {
   if (size.equals(Size::ZERO)) {
@@ -288,7 +279,7 @@ void ControlButton::needsLayout() {
   setTitleLabel(getTitleLabelForState(_state));
 
   const Vec2 middle(_contentSize.width / 2, _contentSize.height / 2);
-  if (auto* text = dynamic_cast<LabelProtocol*>(_titleLabel); text != nullptr && !_currentTitle.empty()) {
+  if (auto* text = dynamic_cast<LabelProtocol*>(_titleLabel.get()); text != nullptr && !_currentTitle.empty()) {
     text->setString(_currentTitle);
   }
   if (_titleLabel != nullptr) {
@@ -316,7 +307,7 @@ void ControlButton::needsLayout() {
   setContentSize(ControlUtils::RectUnion(titleBox, backgroundBox).size);
 
   const Vec2 newMiddle(_contentSize.width / 2, _contentSize.height / 2);
-  for (Node* part : {static_cast<Node*>(_titleLabel), static_cast<Node*>(_backgroundSprite)}) {
+  for (Node* part : {static_cast<Node*>(_titleLabel.get()), static_cast<Node*>(_backgroundSprite.get())}) {
     if (part == nullptr) continue;
     part->setPosition(newMiddle);
     part->setVisible(true);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "base/Map.h"
+#include "base/RefPtr.h"
 #include "base/Types.h"
 #include "extensions/Control.h"
 #include "ui/Scale9Sprite.h"
@@ -116,8 +117,8 @@ class ControlButton : public Control {
   bool _doesAdjustBackgroundImage = false;
   std::string _currentTitle;
   Color3B _currentTitleColor = Color3B::WHITE;
-  Node* _titleLabel = nullptr;                   // retained: the label shown now
-  ui::Scale9Sprite* _backgroundSprite = nullptr;  // retained: the background shown now
+  RefPtr<Node> _titleLabel;                    // retained: the label shown now
+  RefPtr<ui::Scale9Sprite> _backgroundSprite;  // retained: the background shown now
   Size _preferredSize;
   bool _zoomOnTouchDown = false;
   float _scaleRatio = 0.0f;

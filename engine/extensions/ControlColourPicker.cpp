@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
@@ -64,14 +65,12 @@ void discard(std::initializer_list<Sprite*> sprites) {
 // ---------------------------------------------------------------------------
 
 ControlHuePicker* ControlHuePicker::create(Node* target, Vec2 pos) {
-  return createInitialised<ControlHuePicker>(
+  return gx::create<ControlHuePicker>(
       [=](ControlHuePicker* picker) { return picker->initWithTargetAndPos(target, pos); });
 }
 
 ControlHuePicker::~ControlHuePicker() {
   removeAllChildrenWithCleanup(true);
-  replaceRetained<Sprite>(_background, nullptr);
-  replaceRetained<Sprite>(_slider, nullptr);
 }
 
 bool ControlHuePicker::initWithTargetAndPos(Node* target, Vec2 pos) {
@@ -96,8 +95,8 @@ bool ControlHuePicker::initWithTargetAndPos(Node* target, Vec2 pos) {
   return true;
 }
 
-void ControlHuePicker::setBackground(Sprite* sprite) { replaceRetained(_background, sprite); }
-void ControlHuePicker::setSlider(Sprite* sprite) { replaceRetained(_slider, sprite); }
+void ControlHuePicker::setBackground(Sprite* sprite) { _background = sprite; }
+void ControlHuePicker::setSlider(Sprite* sprite) { _slider = sprite; }
 
 void ControlHuePicker::setHue(float hueValue) {
   _hue = hueValue;
@@ -153,7 +152,7 @@ void ControlHuePicker::onTouchMoved(Touch* touch, Event*) { checkSliderPosition(
 // ---------------------------------------------------------------------------
 
 ControlSaturationBrightnessPicker* ControlSaturationBrightnessPicker::create(Node* target, Vec2 pos) {
-  return createInitialised<ControlSaturationBrightnessPicker>(
+  return gx::create<ControlSaturationBrightnessPicker>(
       [=](ControlSaturationBrightnessPicker* picker) { return picker->initWithTargetAndPos(target, pos); });
 }
 
@@ -259,7 +258,7 @@ void ControlSaturationBrightnessPicker::onTouchMoved(Touch* touch, Event*) {
 // ---------------------------------------------------------------------------
 
 ControlColourPicker* ControlColourPicker::create() {
-  return createInitialised<ControlColourPicker>([](ControlColourPicker* picker) { return picker->init(); });
+  return gx::create<ControlColourPicker>([](ControlColourPicker* picker) { return picker->init(); });
 }
 
 ControlColourPicker::~ControlColourPicker() {
@@ -267,9 +266,6 @@ ControlColourPicker::~ControlColourPicker() {
   const auto changed = EventType::VALUE_CHANGED;
   if (_huePicker != nullptr) _huePicker->removeTargetWithActionForControlEvents(this, nullptr, changed);
   if (_colourPicker != nullptr) _colourPicker->removeTargetWithActionForControlEvents(this, nullptr, changed);
-  replaceRetained<Sprite>(_background, nullptr);
-  replaceRetained<ControlHuePicker>(_huePicker, nullptr);
-  replaceRetained<ControlSaturationBrightnessPicker>(_colourPicker, nullptr);
 }
 
 bool ControlColourPicker::init() {
@@ -294,18 +290,15 @@ bool ControlColourPicker::init() {
   const Vec2 corner = background->getPosition() - Vec2(size.width / 2, size.height / 2);
 
   // The panel keeps the reference each new picker starts with.
-  auto* huePicker = new (std::nothrow) ControlHuePicker();
-  auto* colourPicker = new (std::nothrow) ControlSaturationBrightnessPicker();
+  auto huePicker = RefPtr<ControlHuePicker>::adopt(new (std::nothrow) ControlHuePicker());
+  auto colourPicker =
+      RefPtr<ControlSaturationBrightnessPicker>::adopt(new (std::nothrow) ControlSaturationBrightnessPicker());
   const bool made = huePicker != nullptr && colourPicker != nullptr &&
                     huePicker->initWithTargetAndPos(batch, corner + Vec2(8, 8)) &&
                     colourPicker->initWithTargetAndPos(batch, corner + Vec2(28, 28));
-  if (!made) {
-    if (huePicker != nullptr) huePicker->release();
-    if (colourPicker != nullptr) colourPicker->release();
-    return false;
-  }
-  _huePicker = huePicker;
-  _colourPicker = colourPicker;
+  if (!made) return false;
+  _huePicker = std::move(huePicker);
+  _colourPicker = std::move(colourPicker);
 
   _huePicker->addTargetWithActionForControlEvents(
       this, static_cast<Handler>(&ControlColourPicker::hueSliderValueChanged), EventType::VALUE_CHANGED);
@@ -320,10 +313,10 @@ bool ControlColourPicker::init() {
 }
 
 void ControlColourPicker::setcolourPicker(ControlSaturationBrightnessPicker* picker) {
-  replaceRetained(_colourPicker, picker);
+  _colourPicker = picker;
 }
-void ControlColourPicker::setHuePicker(ControlHuePicker* picker) { replaceRetained(_huePicker, picker); }
-void ControlColourPicker::setBackground(Sprite* sprite) { replaceRetained(_background, sprite); }
+void ControlColourPicker::setHuePicker(ControlHuePicker* picker) { _huePicker = picker; }
+void ControlColourPicker::setBackground(Sprite* sprite) { _background = sprite; }
 
 void ControlColourPicker::setColor(const Color3B& colorValue) {
   Control::setColor(colorValue);

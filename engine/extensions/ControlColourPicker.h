@@ -9,6 +9,7 @@
 // and their sprites' positions share one space.
 #pragma once
 
+#include "base/RefPtr.h"
 #include "extensions/Control.h"
 #include "extensions/ControlUtils.h"
 
@@ -57,8 +58,8 @@ class ControlHuePicker : public Control {
  private:
   float _hue = 0.0f;            // degrees
   float _huePercentage = 0.0f;  // hue / 360
-  Sprite* _background = nullptr;  // retained: the ring, a child of the target
-  Sprite* _slider = nullptr;      // retained: the knob, a child of the target
+  RefPtr<Sprite> _background;   // retained: the ring, a child of the target
+  RefPtr<Sprite> _slider;       // retained: the knob, a child of the target
   Vec2 _startPos;                 // the ring's lower-left corner in the target's space
 };
 
@@ -153,9 +154,9 @@ class ControlColourPicker : public Control {
 
  private:
   HSV _hsv{0.0, 0.0, 0.0};
-  ControlSaturationBrightnessPicker* _colourPicker = nullptr;  // retained; also a child
-  ControlHuePicker* _huePicker = nullptr;                      // retained; also a child
-  Sprite* _background = nullptr;                              // retained; a child of the batch node
+  RefPtr<ControlSaturationBrightnessPicker> _colourPicker;  // retained; also a child
+  RefPtr<ControlHuePicker> _huePicker;                      // retained; also a child
+  RefPtr<Sprite> _background;                               // retained; a child of the batch node
 };
 
 }  // namespace gx::extension

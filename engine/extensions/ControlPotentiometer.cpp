@@ -17,15 +17,12 @@ ControlPotentiometer* ControlPotentiometer::create(const char* backgroundFile, c
   Sprite* progressSprite = ControlUtils::spriteFromFile(progressFile);
   ProgressTimer* progress = progressSprite != nullptr ? ProgressTimer::create(progressSprite) : nullptr;
   Sprite* thumb = ControlUtils::spriteFromFile(thumbFile);
-  return createInitialised<ControlPotentiometer>([=](ControlPotentiometer* dial) {
+  return gx::create<ControlPotentiometer>([=](ControlPotentiometer* dial) {
     return dial->initWithTrackSprite_ProgressTimer_ThumbSprite(track, progress, thumb);
   });
 }
 
-ControlPotentiometer::~ControlPotentiometer() {
-  replaceRetained<Sprite>(_thumbSprite, nullptr);
-  replaceRetained<ProgressTimer>(_progressTimer, nullptr);
-}
+ControlPotentiometer::~ControlPotentiometer() = default;
 
 bool ControlPotentiometer::initWithTrackSprite_ProgressTimer_ThumbSprite(Sprite* trackSprite,
                                                                          ProgressTimer* progressTimer,
@@ -48,9 +45,9 @@ bool ControlPotentiometer::initWithTrackSprite_ProgressTimer_ThumbSprite(Sprite*
   return true;
 }
 
-void ControlPotentiometer::setThumbSprite(Sprite* sprite) { replaceRetained(_thumbSprite, sprite); }
+void ControlPotentiometer::setThumbSprite(Sprite* sprite) { _thumbSprite = sprite; }
 void ControlPotentiometer::setProgressTimer(ProgressTimer* progressTimer) {
-  replaceRetained(_progressTimer, progressTimer);
+  _progressTimer = progressTimer;
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // letting go send nothing.
 #pragma once
 
+#include "base/RefPtr.h"
 #include "extensions/Control.h"
 
 namespace gx {
@@ -70,8 +71,8 @@ class ControlPotentiometer : public Control {
   float _value = 0.0f;
   float _minimumValue = 0.0f;
   float _maximumValue = 0.0f;
-  Sprite* _thumbSprite = nullptr;            // retained; also a child
-  ProgressTimer* _progressTimer = nullptr;   // retained; also a child
+  RefPtr<Sprite> _thumbSprite;               // retained; also a child
+  RefPtr<ProgressTimer> _progressTimer;      // retained; also a child
   Vec2 _previousLocation;                    // the last touch location, in the dial's space
 };
 

@@ -23,23 +23,19 @@ ControlSlider* ControlSlider::create(const char* bgFile, const char* progressFil
 }
 
 ControlSlider* ControlSlider::create(Sprite* backgroundSprite, Sprite* progressSprite, Sprite* thumbSprite) {
-  return createInitialised<ControlSlider>(
-      [=](ControlSlider* slider) { return slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite); });
+  return gx::create<ControlSlider>([=](ControlSlider* slider) {
+    return slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite);
+  });
 }
 
 ControlSlider* ControlSlider::create(Sprite* backgroundSprite, Sprite* progressSprite, Sprite* thumbSprite,
                                      Sprite* selectedThumbSprite) {
-  return createInitialised<ControlSlider>([=](ControlSlider* slider) {
+  return gx::create<ControlSlider>([=](ControlSlider* slider) {
     return slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite, selectedThumbSprite);
   });
 }
 
-ControlSlider::~ControlSlider() {
-  replaceRetained<Sprite>(_thumbSprite, nullptr);
-  replaceRetained<Sprite>(_selectedThumbSprite, nullptr);
-  replaceRetained<Sprite>(_progressSprite, nullptr);
-  replaceRetained<Sprite>(_backgroundSprite, nullptr);
-}
+ControlSlider::~ControlSlider() = default;
 
 bool ControlSlider::initWithSprites(Sprite* backgroundSprite, Sprite* progressSprite, Sprite* thumbSprite) {
   if (thumbSprite == nullptr) {
@@ -92,10 +88,10 @@ bool ControlSlider::initWithSprites(Sprite* backgroundSprite, Sprite* progressSp
   return true;
 }
 
-void ControlSlider::setThumbSprite(Sprite* sprite) { replaceRetained(_thumbSprite, sprite); }
-void ControlSlider::setSelectedThumbSprite(Sprite* sprite) { replaceRetained(_selectedThumbSprite, sprite); }
-void ControlSlider::setProgressSprite(Sprite* sprite) { replaceRetained(_progressSprite, sprite); }
-void ControlSlider::setBackgroundSprite(Sprite* sprite) { replaceRetained(_backgroundSprite, sprite); }
+void ControlSlider::setThumbSprite(Sprite* sprite) { _thumbSprite = sprite; }
+void ControlSlider::setSelectedThumbSprite(Sprite* sprite) { _selectedThumbSprite = sprite; }
+void ControlSlider::setProgressSprite(Sprite* sprite) { _progressSprite = sprite; }
+void ControlSlider::setBackgroundSprite(Sprite* sprite) { _backgroundSprite = sprite; }
 
 // ---------------------------------------------------------------------------
 // Value and range

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/RefPtr.h"
 #include "extensions/Control.h"
 
 namespace gx {
@@ -90,10 +91,10 @@ class ControlSlider : public Control {
   float _maximumValue = 0.0f;
   float _minimumAllowedValue = 0.0f;  // touches give no value below it
   float _maximumAllowedValue = 0.0f;  // touches give no value above it
-  Sprite* _thumbSprite = nullptr;          // retained; also a child
-  Sprite* _selectedThumbSprite = nullptr;  // retained; also a child, shown while dragging
-  Sprite* _progressSprite = nullptr;       // retained; also a child
-  Sprite* _backgroundSprite = nullptr;     // retained; also a child
+  RefPtr<Sprite> _thumbSprite;        // retained; also a child
+  RefPtr<Sprite> _selectedThumbSprite;  // retained; also a child, shown while dragging
+  RefPtr<Sprite> _progressSprite;       // retained; also a child
+  RefPtr<Sprite> _backgroundSprite;     // retained; also a child
 };
 
 }  // namespace gx::extension

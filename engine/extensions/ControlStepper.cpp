@@ -25,16 +25,13 @@ void tint(Sprite* sprite, const Color3B& colour) {
 }  // namespace
 
 ControlStepper* ControlStepper::create(Sprite* minusSprite, Sprite* plusSprite) {
-  return createInitialised<ControlStepper>(
-      [=](ControlStepper* stepper) { return stepper->initWithMinusSpriteAndPlusSprite(minusSprite, plusSprite); });
+  return gx::create<ControlStepper>([=](ControlStepper* stepper) {
+    return stepper->initWithMinusSpriteAndPlusSprite(minusSprite, plusSprite);
+  });
 }
 
 ControlStepper::~ControlStepper() {
   unscheduleAllCallbacks();
-  replaceRetained<Sprite>(_minusSprite, nullptr);
-  replaceRetained<Sprite>(_plusSprite, nullptr);
-  replaceRetained<Label>(_minusLabel, nullptr);
-  replaceRetained<Label>(_plusLabel, nullptr);
 }
 
 bool ControlStepper::initWithMinusSpriteAndPlusSprite(Sprite* minusSprite, Sprite* plusSprite) {
@@ -88,10 +85,10 @@ bool ControlStepper::initWithMinusSpriteAndPlusSprite(Sprite* minusSprite, Sprit
   return true;
 }
 
-void ControlStepper::setMinusSprite(Sprite* sprite) { replaceRetained(_minusSprite, sprite); }
-void ControlStepper::setPlusSprite(Sprite* sprite) { replaceRetained(_plusSprite, sprite); }
-void ControlStepper::setMinusLabel(Label* label) { replaceRetained(_minusLabel, label); }
-void ControlStepper::setPlusLabel(Label* label) { replaceRetained(_plusLabel, label); }
+void ControlStepper::setMinusSprite(Sprite* sprite) { _minusSprite = sprite; }
+void ControlStepper::setPlusSprite(Sprite* sprite) { _plusSprite = sprite; }
+void ControlStepper::setMinusLabel(Label* label) { _minusLabel = label; }
+void ControlStepper::setPlusLabel(Label* label) { _plusLabel = label; }
 
 // ---------------------------------------------------------------------------
 // Value and range

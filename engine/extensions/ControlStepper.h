@@ -5,6 +5,7 @@
 // off, the repeated steps change the value silently.
 #pragma once
 
+#include "base/RefPtr.h"
 #include "extensions/Control.h"
 
 namespace gx {
@@ -86,10 +87,10 @@ class ControlStepper : public Control {
   bool _touchInside = false;  // whether the held touch is inside
   Part _touchedPart = Part::NONE;
   int _autorepeatCount = 0;   // ticks since the auto-repeat started
-  Sprite* _minusSprite = nullptr;  // retained; also a child
-  Sprite* _plusSprite = nullptr;   // retained; also a child
-  Label* _minusLabel = nullptr;    // retained; a child of the minus sprite
-  Label* _plusLabel = nullptr;     // retained; a child of the plus sprite
+  RefPtr<Sprite> _minusSprite;  // retained; also a child
+  RefPtr<Sprite> _plusSprite;   // retained; also a child
+  RefPtr<Label> _minusLabel;    // retained; a child of the minus sprite
+  RefPtr<Label> _plusLabel;     // retained; a child of the plus sprite
 };
 
 }  // namespace gx::extension

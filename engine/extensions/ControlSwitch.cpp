@@ -18,20 +18,12 @@ namespace gx::extension {
 
 ControlSwitchSprite* ControlSwitchSprite::create(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite,
                                                  Sprite* thumbSprite, Label* onLabel, Label* offLabel) {
-  return createInitialised<ControlSwitchSprite>([=](ControlSwitchSprite* face) {
+  return gx::create<ControlSwitchSprite>([=](ControlSwitchSprite* face) {
     return face->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel);
   });
 }
 
-ControlSwitchSprite::~ControlSwitchSprite() {
-  replaceRetained<Sprite>(_onSprite, nullptr);
-  replaceRetained<Sprite>(_offSprite, nullptr);
-  replaceRetained<Sprite>(_thumbSprite, nullptr);
-  replaceRetained<Label>(_onLabel, nullptr);
-  replaceRetained<Label>(_offLabel, nullptr);
-  replaceRetained<Texture2D>(_maskTexture, nullptr);
-  replaceRetained<Sprite>(_clipperStencil, nullptr);
-}
+ControlSwitchSprite::~ControlSwitchSprite() = default;
 
 bool ControlSwitchSprite::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite,
                                              Sprite* thumbSprite, Label* onLabel, Label* offLabel) {
@@ -54,7 +46,7 @@ bool ControlSwitchSprite::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprit
   Sprite* stencil = Sprite::createWithTexture(maskSprite->getTexture());
   ClippingNode* clipper = stencil != nullptr ? ClippingNode::create(stencil) : nullptr;
   if (clipper == nullptr) return false;
-  replaceRetained(_clipperStencil, stencil);
+  _clipperStencil = stencil;
   clipper->setAlphaThreshold(kMaskAlphaThreshold);
   clipper->addChild(onSprite);
   clipper->addChild(offSprite);
@@ -69,12 +61,12 @@ bool ControlSwitchSprite::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprit
   return true;
 }
 
-void ControlSwitchSprite::setMaskTexture(Texture2D* texture) { replaceRetained(_maskTexture, texture); }
-void ControlSwitchSprite::setOnSprite(Sprite* sprite) { replaceRetained(_onSprite, sprite); }
-void ControlSwitchSprite::setOffSprite(Sprite* sprite) { replaceRetained(_offSprite, sprite); }
-void ControlSwitchSprite::setThumbSprite(Sprite* sprite) { replaceRetained(_thumbSprite, sprite); }
-void ControlSwitchSprite::setOnLabel(Label* label) { replaceRetained(_onLabel, label); }
-void ControlSwitchSprite::setOffLabel(Label* label) { replaceRetained(_offLabel, label); }
+void ControlSwitchSprite::setMaskTexture(Texture2D* texture) { _maskTexture = texture; }
+void ControlSwitchSprite::setOnSprite(Sprite* sprite) { _onSprite = sprite; }
+void ControlSwitchSprite::setOffSprite(Sprite* sprite) { _offSprite = sprite; }
+void ControlSwitchSprite::setThumbSprite(Sprite* sprite) { _thumbSprite = sprite; }
+void ControlSwitchSprite::setOnLabel(Label* label) { _onLabel = label; }
+void ControlSwitchSprite::setOffLabel(Label* label) { _offLabel = label; }
 
 void ControlSwitchSprite::updateTweenAction(float value, const std::string&) { setSliderXPosition(value); }
 
@@ -117,12 +109,12 @@ ControlSwitch* ControlSwitch::create(Sprite* maskSprite, Sprite* onSprite, Sprit
 
 ControlSwitch* ControlSwitch::create(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite, Sprite* thumbSprite,
                                      Label* onLabel, Label* offLabel) {
-  return createInitialised<ControlSwitch>([=](ControlSwitch* control) {
+  return gx::create<ControlSwitch>([=](ControlSwitch* control) {
     return control->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel);
   });
 }
 
-ControlSwitch::~ControlSwitch() { replaceRetained<ControlSwitchSprite>(_switchSprite, nullptr); }
+ControlSwitch::~ControlSwitch() = default;
 
 bool ControlSwitch::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite,
                                        Sprite* thumbSprite) {
@@ -136,7 +128,7 @@ bool ControlSwitch::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprite, Spr
       ControlSwitchSprite::create(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel);
   if (face == nullptr) return false;
   _on = true;
-  replaceRetained(_switchSprite, face);
+  _switchSprite = face;
   const Size& size = face->getContentSize();
   face->setPosition(Vec2(size.width / 2, size.height / 2));
   addChild(face);

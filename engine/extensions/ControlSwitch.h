@@ -9,6 +9,7 @@
 
 #include "2d/ActionTween.h"
 #include "2d/Sprite.h"
+#include "base/RefPtr.h"
 #include "extensions/Control.h"
 
 namespace gx {
@@ -70,15 +71,15 @@ class ControlSwitchSprite : public Sprite, public ActionTweenDelegate {
   float _sliderXPosition = 0.0f;  // offset of the sliding parts, between off and on
   float _onPosition = 0.0f;
   float _offPosition = 0.0f;      // thumb width / 2 - on width
-  Texture2D* _maskTexture = nullptr;  // retained
+  RefPtr<Texture2D> _maskTexture;     // retained
   unsigned int _textureLocation = 0;  // stored only
   unsigned int _maskLocation = 0;     // stored only
-  Sprite* _onSprite = nullptr;        // retained; in the clipping node
-  Sprite* _offSprite = nullptr;       // retained; in the clipping node
-  Sprite* _thumbSprite = nullptr;     // retained; in the clipping node, on top
-  Label* _onLabel = nullptr;          // retained, may be null; in the clipping node
-  Label* _offLabel = nullptr;         // retained, may be null; in the clipping node
-  Sprite* _clipperStencil = nullptr;  // retained: the mask as the clipping node's stencil
+  RefPtr<Sprite> _onSprite;           // retained; in the clipping node
+  RefPtr<Sprite> _offSprite;          // retained; in the clipping node
+  RefPtr<Sprite> _thumbSprite;        // retained; in the clipping node, on top
+  RefPtr<Label> _onLabel;             // retained, may be null; in the clipping node
+  RefPtr<Label> _offLabel;            // retained, may be null; in the clipping node
+  RefPtr<Sprite> _clipperStencil;     // retained: the mask as the clipping node's stencil
 };
 
 class ControlSwitch : public Control {
@@ -119,7 +120,7 @@ class ControlSwitch : public Control {
   ~ControlSwitch() override;
 
  private:
-  ControlSwitchSprite* _switchSprite = nullptr;  // retained; also a child
+  RefPtr<ControlSwitchSprite> _switchSprite;  // retained; also a child
   float _initialTouchXPosition = 0.0f;  // touch x minus the slider position at touch down
   bool _moved = false;                  // whether the touch moved since it went down
   bool _on = false;

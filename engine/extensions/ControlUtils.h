@@ -2,8 +2,6 @@
 // rectangles, and the conversions between RGB and HSV colours.
 #pragma once
 
-#include <new>
-
 #include "math/Geometry.h"
 #include "math/Vec2.h"
 
@@ -28,29 +26,6 @@ struct RGBA {
   double b;
   double a;
 };
-
-// Replaces a retained pointer field: the new object is retained first, so setting the object
-// the field holds already is safe.
-template <class T>
-void replaceRetained(T*& field, T* value) {
-  if (value != nullptr) value->retain();
-  if (field != nullptr) field->release();
-  field = value;
-}
-
-// A new T that `init` (called with it) initialised, autoreleased; null when the init fails,
-// the half-made object being destroyed.
-template <class T, class Init>
-T* createInitialised(Init init) {
-  auto* object = new (std::nothrow) T();
-  if (object == nullptr) return nullptr;
-  if (!init(object)) {
-    object->release();  // its only reference
-    return nullptr;
-  }
-  object->autorelease();
-  return object;
-}
 
 class ControlUtils {
  public:

@@ -2,15 +2,16 @@
 
 #include <new>
 
+#include "base/RefPtr.h"
+
 namespace gx::extension {
 
 Invocation::Invocation(Ref* target, ControlHandler action, ControlEventType controlEvent)
     : _action(action), _target(target), _controlEvent(controlEvent) {}
 
 Invocation* Invocation::create(Ref* target, ControlHandler action, ControlEventType controlEvent) {
-  auto* invocation = new (std::nothrow) Invocation(target, action, controlEvent);
-  if (invocation != nullptr) invocation->autorelease();
-  return invocation;
+  return gx::createFrom(new (std::nothrow) Invocation(target, action, controlEvent),
+                        [](auto*) { return true; });
 }
 
 void Invocation::invoke(Ref* sender) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 #include "2d/ActionInstant.h"
 #include "2d/ActionInterval.h"
@@ -33,17 +32,6 @@ bool scrollsY(ScrollView::Direction d) {
   return d == ScrollView::Direction::VERTICAL || d == ScrollView::Direction::BOTH;
 }
 
-template <class Init>
-ScrollView* made(Init init) {
-  auto* view = new (std::nothrow) ScrollView();
-  if (view != nullptr && init(view)) {
-    view->autorelease();
-    return view;
-  }
-  delete view;
-  return nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -51,11 +39,11 @@ ScrollView* made(Init init) {
 // ---------------------------------------------------------------------------
 
 ScrollView* ScrollView::create() {
-  return made([](ScrollView* view) { return view->init(); });
+  return gx::create<ScrollView>([](ScrollView* view) { return view->init(); });
 }
 
 ScrollView* ScrollView::create(Size size, Node* container) {
-  return made([&](ScrollView* view) { return view->initWithViewSize(size, container); });
+  return gx::create<ScrollView>([&](ScrollView* view) { return view->initWithViewSize(size, container); });
 }
 
 // A view made by its constructor alone (scripts' "new") has no container until an init runs:

@@ -1,7 +1,6 @@
 #include "extensions/TableView.h"
 
 #include <algorithm>
-#include <new>
 
 #include "base/Touch.h"
 
@@ -30,13 +29,7 @@ void eraseSorted(std::vector<ssize_t>& sorted, ssize_t value) {
 // ---------------------------------------------------------------------------
 
 TableViewCell* TableViewCell::create() {
-  auto* cell = new (std::nothrow) TableViewCell();
-  if (cell != nullptr && cell->init()) {
-    cell->autorelease();
-    return cell;
-  }
-  delete cell;
-  return nullptr;
+  return gx::create<TableViewCell>([](TableViewCell* made) { return made->init(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -46,12 +39,9 @@ TableViewCell* TableViewCell::create() {
 TableView* TableView::create(TableViewDataSource* dataSource, Size size) { return create(dataSource, size, nullptr); }
 
 TableView* TableView::create(TableViewDataSource* dataSource, Size size, Node* container) {
-  auto* table = new (std::nothrow) TableView();
-  if (table == nullptr || !table->initWithViewSize(size, container)) {
-    delete table;
-    return nullptr;
-  }
-  table->autorelease();
+  auto* table =
+      gx::create<TableView>([&](TableView* made) { return made->initWithViewSize(size, container); });
+  if (table == nullptr) return nullptr;
   table->setDataSource(dataSource);
   table->_updateCellPositions();
   table->_updateContentSize();

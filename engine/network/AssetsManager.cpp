@@ -1,7 +1,9 @@
 #include "network/AssetsManager.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -150,19 +152,17 @@ AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl,
   checkStoragePath();
 }
 
-AssetsManager::~AssetsManager() {
-  if (_shouldDeleteDelegate) delete _delegate;
-}
+AssetsManager::~AssetsManager() = default;
 
 AssetsManager* AssetsManager::create(const char* packageUrl, const char* versionFileUrl, const char* storagePath,
                                      ErrorCallback errorCallback, ProgressCallback progressCallback,
                                      SuccessCallback successCallback) {
-  auto* manager = new (std::nothrow) AssetsManager(packageUrl, versionFileUrl, storagePath);
+  auto* manager = gx::createFrom(new (std::nothrow) AssetsManager(packageUrl, versionFileUrl, storagePath),
+                                 [](auto*) { return true; });
   if (manager == nullptr) return nullptr;
-  manager->setDelegate(new DelegateProtocolImpl(std::move(errorCallback), std::move(progressCallback),
-                                                std::move(successCallback)));
-  manager->_shouldDeleteDelegate = true;
-  manager->autorelease();
+  manager->_ownedDelegate = std::make_unique<DelegateProtocolImpl>(
+      std::move(errorCallback), std::move(progressCallback), std::move(successCallback));
+  manager->_delegate = manager->_ownedDelegate.get();
   return manager;
 }
 
@@ -186,10 +186,8 @@ void AssetsManager::setConnectionTimeout(unsigned int timeout) {
 }
 
 void AssetsManager::setDelegate(AssetsManagerDelegateProtocol* delegate) {
-  if (_shouldDeleteDelegate) {
-    delete _delegate;
-    _shouldDeleteDelegate = false;
-  }
+  // The delegate create made goes when another takes its place.
+  if (delegate != _ownedDelegate.get()) _ownedDelegate.reset();
   _delegate = delegate;
 }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "2d/Node.h"
@@ -97,9 +98,9 @@ class AssetsManager : public Node {
   std::string _versionFileUrl;
   std::string _downloadedVersion;  // read when an update starts
   unsigned int _connectionTimeout = kDefaultConnectionTimeout;
-  AssetsManagerDelegateProtocol* _delegate = nullptr;  // owned only when _shouldDeleteDelegate
+  AssetsManagerDelegateProtocol* _delegate = nullptr;
+  std::unique_ptr<AssetsManagerDelegateProtocol> _ownedDelegate;  // the one create made, while set
   std::atomic<bool> _isDownloading{false};
-  bool _shouldDeleteDelegate = false;
 };
 
 class AssetsManagerDelegateProtocol {

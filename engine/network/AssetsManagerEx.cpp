@@ -50,14 +50,6 @@ int nextSerial() {
   return ++serial;
 }
 
-void retainManifest(Manifest* manifest) {
-  if (manifest != nullptr) manifest->retain();
-}
-
-void releaseManifest(Manifest* manifest) {
-  if (manifest != nullptr) manifest->release();
-}
-
 std::string folderOf(const std::string& relative) {
   const size_t slash = relative.find_last_of('/');
   return slash == std::string::npos ? "" : relative.substr(0, slash + 1);
@@ -118,9 +110,8 @@ std::function<bool()>& AssetsManagerEx::commitStepHookForTesting() {
 }
 
 AssetsManagerEx* AssetsManagerEx::create(const std::string& manifestUrl, const std::string& storagePath) {
-  auto* manager = new (std::nothrow) AssetsManagerEx(manifestUrl, storagePath);
-  if (manager != nullptr) manager->autorelease();
-  return manager;
+  return gx::createFrom(new (std::nothrow) AssetsManagerEx(manifestUrl, storagePath),
+                        [](auto*) { return true; });
 }
 
 AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::string& storagePath)
@@ -159,9 +150,6 @@ AssetsManagerEx::~AssetsManagerEx() {
   _downloader->progressCallback = nullptr;
   _downloader->successCallback = nullptr;
   *_alive = false;
-  releaseManifest(_tempManifest);
-  releaseManifest(_remoteManifest);
-  releaseManifest(_localManifest);
 }
 
 // ---------------------------------------------------------------------------
@@ -170,33 +158,29 @@ AssetsManagerEx::~AssetsManagerEx() {
 
 void AssetsManagerEx::initManifests(const std::string& manifestUrl) {
   _inited = true;
-  _localManifest = new (std::nothrow) Manifest();
+  _localManifest = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest());
   if (_localManifest != nullptr) loadLocalManifest(manifestUrl);
 
-  _tempManifest = new (std::nothrow) Manifest();
+  _tempManifest = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest());
   if (_tempManifest != nullptr) {
     _tempManifest->parse(_tempManifestPath);
     if (!_tempManifest->isLoaded() && _fileUtils->isFileExist(_tempManifestPath)) {
       _fileUtils->removeFile(_tempManifestPath);
     }
   }
-  _remoteManifest = new (std::nothrow) Manifest();
+  _remoteManifest = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest());
   if (_localManifest == nullptr || _tempManifest == nullptr || _remoteManifest == nullptr) {
     _inited = false;
-    releaseManifest(_localManifest);
-    releaseManifest(_tempManifest);
-    releaseManifest(_remoteManifest);
     _localManifest = _tempManifest = _remoteManifest = nullptr;
   }
 }
 
 void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl) {
-  Manifest* cached = nullptr;
+  RefPtr<Manifest> cached;
   if (_fileUtils->isFileExist(_cacheManifestPath)) {
-    cached = new (std::nothrow) Manifest(_cacheManifestPath);
+    cached = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest(_cacheManifestPath));
     if (cached != nullptr && !cached->isLoaded()) {
       _fileUtils->removeFile(_cacheManifestPath);
-      cached->release();
       cached = nullptr;
     }
   }
@@ -204,18 +188,13 @@ void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl) {
   if (_localManifest->isLoaded() && cached != nullptr) {
     // Versions compare part by part, numbers as numbers.
     if (Manifest::compareVersions(_localManifest->getVersion(), cached->getVersion()) <= 0) {
-      _localManifest->release();
-      _localManifest = cached;
-      cached = nullptr;
+      _localManifest = std::move(cached);
     } else {
       // The application brought newer content: what was downloaded before is stale.
       files::removeStorageTree(_storagePath);
       _fileUtils->createDirectory(_storagePath);
-      cached->release();
-      cached = nullptr;
     }
   }
-  if (cached != nullptr) cached->release();
   if (_localManifest->isLoaded()) {
     _localManifest->prependSearchPaths();
   } else {
@@ -232,12 +211,7 @@ void AssetsManagerEx::adjustPath(std::string& path) {
   if (!path.empty() && path.back() != '/') path += '/';
 }
 
-void AssetsManagerEx::setTemporaryManifest(Manifest* manifest) {
-  if (_tempManifest == manifest) return;
-  retainManifest(manifest);
-  releaseManifest(_tempManifest);
-  _tempManifest = manifest;
-}
+void AssetsManagerEx::setTemporaryManifest(Manifest* manifest) { _tempManifest = manifest; }
 
 // ---------------------------------------------------------------------------
 // Events
@@ -722,11 +696,7 @@ void AssetsManagerEx::commitUpdate() {
 
   // The temporary manifest (the remote one, or the resumed one of the same version) is now
   // the local one; the remote one is dropped. Each slot holds a reference of its own.
-  Manifest* updated = _tempManifest;
-  retainManifest(updated);
-  releaseManifest(_localManifest);
-  _localManifest = updated;
-  releaseManifest(_remoteManifest);
+  _localManifest = _tempManifest;
   _remoteManifest = nullptr;
   _localManifest->prependSearchPaths();
   _updateState = UpdateState::VERSION_IS_CURRENT;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 #include "network/Downloader.h"
 #include "network/EventAssetsManagerEx.h"
 #include "network/Manifest.h"
@@ -129,9 +130,9 @@ class AssetsManagerEx : public Ref {
   std::string _unpackPath;          // where an archive is unpacked before it joins staging
   std::string _journalPath;
   std::string _manifestUrl;
-  Manifest* _localManifest = nullptr;   // retained
-  Manifest* _tempManifest = nullptr;    // retained (may be the remote or the local one)
-  Manifest* _remoteManifest = nullptr;  // retained
+  RefPtr<Manifest> _localManifest;
+  RefPtr<Manifest> _tempManifest;  // may be the remote or the local one
+  RefPtr<Manifest> _remoteManifest;
   bool _waitToUpdate = false;
   Downloader::DownloadUnits _downloadUnits;
   Downloader::DownloadUnits _failedUnits;

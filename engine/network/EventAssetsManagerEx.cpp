@@ -25,14 +25,8 @@ EventAssetsManagerEx::EventAssetsManagerEx(const std::string& eventName, AssetsM
 
 EventListenerAssetsManagerEx* EventListenerAssetsManagerEx::create(AssetsManagerEx* manager,
                                                                    const Callback& callback) {
-  auto* listener = new (std::nothrow) EventListenerAssetsManagerEx();
-  if (listener == nullptr) return nullptr;
-  if (!listener->init(manager, callback)) {
-    delete listener;
-    return nullptr;
-  }
-  listener->autorelease();
-  return listener;
+  return gx::createFrom(new (std::nothrow) EventListenerAssetsManagerEx(),
+                        &EventListenerAssetsManagerEx::init, manager, callback);
 }
 
 bool EventListenerAssetsManagerEx::init(const AssetsManagerEx* manager, const Callback& callback) {
@@ -51,14 +45,8 @@ bool EventListenerAssetsManagerEx::checkAvailable() {
 }
 
 EventListenerAssetsManagerEx* EventListenerAssetsManagerEx::clone() {
-  auto* listener = new (std::nothrow) EventListenerAssetsManagerEx();
-  if (listener == nullptr) return nullptr;
-  if (!listener->init(_AssetsManagerEx, _onAssetsManagerExEvent)) {
-    delete listener;
-    return nullptr;
-  }
-  listener->autorelease();
-  return listener;
+  return gx::createFrom(new (std::nothrow) EventListenerAssetsManagerEx(),
+                        &EventListenerAssetsManagerEx::init, _AssetsManagerEx, _onAssetsManagerExEvent);
 }
 
 }  // namespace extension

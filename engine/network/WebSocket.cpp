@@ -256,10 +256,7 @@ WebSocket::WebSocket() = default;
 WebSocket::~WebSocket() {
   close();
   if (_helper != nullptr) LiveSockets::shared().remove(this);
-  if (_helper != nullptr) {
-    _helper->release();
-    _helper = nullptr;
-  }
+  _helper.reset();
 }
 
 void WebSocket::setMaxMessageBytes(size_t bytes) { g_maxMessageBytes = bytes; }
@@ -276,7 +273,7 @@ bool WebSocket::init(const Delegate& delegate, const std::string& url, const std
   _path = std::move(address.path);
   _useTls = address.useTls ? 1 : 0;
   buildProtocolTable(protocols);
-  _helper = new (std::nothrow) WsThreadHelper();
+  _helper = RefPtr<WsThreadHelper>::adopt(new (std::nothrow) WsThreadHelper());
   if (_helper != nullptr) {
     addLiveSocket(this);
     _helper->createThread(*this);

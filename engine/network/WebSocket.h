@@ -24,6 +24,7 @@
 #include <sys/types.h>
 
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 
 struct lws;
 struct lws_context;
@@ -166,7 +167,7 @@ class WebSocket {
     int continuations = 0;  // bytes still owed by the character begun
     unsigned char low = 0x80, high = 0xBF;  // the range the next continuation byte must fall in
   } _textCheck;
-  WsThreadHelper* _helper = nullptr;  // retained; made by init
+  RefPtr<WsThreadHelper> _helper;  // made by init
   lws* _connection = nullptr;          // network thread
   lws_context* _context = nullptr;     // network thread writes it; guarded by _contextMutex
   std::mutex _contextMutex;            // lets the main thread wake the network thread safely

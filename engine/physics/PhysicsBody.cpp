@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include <chipmunk/chipmunk.h>
 
@@ -87,20 +88,20 @@ PhysicsBody::~PhysicsBody() {
     shape->setBody(nullptr);  // back onto the shared static body, out of any space
   }
   _shapes.clear();
-  if (_cpBody != nullptr && steppingWorld != nullptr && cpBodyGetSpace(_cpBody) == nullptr) {
-    steppingWorld->retireBodyWhenUnlocked(_cpBody);
+  if (_cpBody != nullptr && steppingWorld != nullptr && cpBodyGetSpace(_cpBody.get()) == nullptr) {
+    steppingWorld->retireBodyWhenUnlocked(std::move(_cpBody));
   } else if (_cpBody != nullptr) {
-    if (cpSpace* space = cpBodyGetSpace(_cpBody)) cpSpaceRemoveBody(space, _cpBody);
-    cpBodyFree(_cpBody);
+    if (cpSpace* space = cpBodyGetSpace(_cpBody.get())) cpSpaceRemoveBody(space, _cpBody.get());
+    _cpBody.reset();
   }
 }
 
 bool PhysicsBody::init(float mass, float moment, bool massIsDefault, bool momentIsDefault) {
   // Made with the defaults, which the simulation always accepts; the real values follow.
-  _cpBody = cpBodyNew(kDefaultMass, kDefaultMoment);
+  _cpBody.reset(cpBodyNew(kDefaultMass, kDefaultMoment));
   if (_cpBody == nullptr) return false;
-  cpBodySetUserData(_cpBody, this);
-  cpBodySetVelocityUpdateFunc(_cpBody, updateVelocity);
+  cpBodySetUserData(_cpBody.get(), this);
+  cpBodySetVelocityUpdateFunc(_cpBody.get(), updateVelocity);
   _mass = mass;
   _moment = moment;
   _massDefault = massIsDefault;
@@ -122,13 +123,9 @@ PhysicsBody* PhysicsBody::create(float mass, float moment) {
 }
 
 PhysicsBody* PhysicsBody::make(float mass, float moment, bool massIsDefault, bool momentIsDefault) {
-  auto* body = new (std::nothrow) PhysicsBody();
-  if (body != nullptr && body->init(mass, moment, massIsDefault, momentIsDefault)) {
-    body->autorelease();
-    return body;
-  }
-  delete body;
-  return nullptr;
+  return gx::createFrom(new (std::nothrow) PhysicsBody(), [&](PhysicsBody* made) {
+    return made->init(mass, moment, massIsDefault, momentIsDefault);
+  });
 }
 
 PhysicsBody* PhysicsBody::createWith(PhysicsShape* shape, bool dynamic) {
@@ -177,7 +174,7 @@ PhysicsBody* PhysicsBody::createEdgeChain(const Vec2* points, int count, const P
 // ---------------------------------------------------------------------------
 
 cpSpace* PhysicsBody::unlockedSpace() const {
-  cpSpace* space = cpBodyGetSpace(_cpBody);
+  cpSpace* space = cpBodyGetSpace(_cpBody.get());
   return space != nullptr && !cpSpaceIsLocked(space) ? space : nullptr;
 }
 
@@ -188,20 +185,20 @@ double PhysicsBody::simulationMoment() const {
 void PhysicsBody::syncSimulationType() {
   cpBodyType wanted = CP_BODY_TYPE_STATIC;
   if (_dynamic) wanted = _mass == PHYSICS_INFINITY ? CP_BODY_TYPE_KINEMATIC : CP_BODY_TYPE_DYNAMIC;
-  if (cpBodyGetType(_cpBody) != wanted) {
-    cpSpace* space = cpBodyGetSpace(_cpBody);
+  if (cpBodyGetType(_cpBody.get()) != wanted) {
+    cpSpace* space = cpBodyGetSpace(_cpBody.get());
     if (space != nullptr && cpSpaceIsLocked(space)) {
       // The simulation changes types only between steps.
       cpSpaceAddPostStepCallback(space, syncAfterStep, this, nullptr);
       return;
     }
-    cpBodySetType(_cpBody, wanted);  // a dynamic body comes out with no mass: set below
+    cpBodySetType(_cpBody.get(), wanted);  // a dynamic body comes out with no mass: set below
   }
   if (wanted != CP_BODY_TYPE_DYNAMIC) return;
   // The simulation stops the program on a mass it cannot take: such values stay ours only.
-  if (_mass > 0 && std::isfinite(_mass)) cpBodySetMass(_cpBody, _mass);
+  if (_mass > 0 && std::isfinite(_mass)) cpBodySetMass(_cpBody.get(), _mass);
   const double moment = simulationMoment();
-  if (moment > 0) cpBodySetMoment(_cpBody, moment);
+  if (moment > 0) cpBodySetMoment(_cpBody.get(), moment);
 }
 
 void PhysicsBody::addMass(float mass) {
@@ -285,7 +282,7 @@ PhysicsShape* PhysicsBody::addShape(PhysicsShape* shape, bool addMassAndMoment) 
     addMass(shape->getMass());
     addMoment(shape->getMoment());
   }
-  if (_world != nullptr && cpBodyGetSpace(_cpBody) != nullptr) _world->addShape(shape);
+  if (_world != nullptr && cpBodyGetSpace(_cpBody.get()) != nullptr) _world->addShape(shape);
   _shapes.pushBack(shape);
   shape->release();
   return shape;
@@ -370,13 +367,13 @@ void PhysicsBody::applyForce(const Vec2& force) {
 
 void PhysicsBody::applyForce(const Vec2& force, const Vec2& offset) {
   if (!_dynamic || _mass == PHYSICS_INFINITY) return;
-  cpBodyApplyForceAtWorldPoint(_cpBody, PhysicsHelper::point2cpv(force),
-                               cpvadd(cpBodyGetPosition(_cpBody), PhysicsHelper::point2cpv(offset)));
+  cpBodyApplyForceAtWorldPoint(_cpBody.get(), PhysicsHelper::point2cpv(force),
+                               cpvadd(cpBodyGetPosition(_cpBody.get()), PhysicsHelper::point2cpv(offset)));
 }
 
 void PhysicsBody::resetForces() {
-  cpBodySetForce(_cpBody, cpvzero);
-  cpBodySetTorque(_cpBody, 0);
+  cpBodySetForce(_cpBody.get(), cpvzero);
+  cpBodySetTorque(_cpBody.get(), 0);
 }
 
 void PhysicsBody::applyImpulse(const Vec2& impulse) {
@@ -384,42 +381,42 @@ void PhysicsBody::applyImpulse(const Vec2& impulse) {
 }
 
 void PhysicsBody::applyImpulse(const Vec2& impulse, const Vec2& offset) {
-  cpBodyApplyImpulseAtWorldPoint(_cpBody, PhysicsHelper::point2cpv(impulse),
-                                 cpvadd(cpBodyGetPosition(_cpBody), PhysicsHelper::point2cpv(offset)));
+  cpBodyApplyImpulseAtWorldPoint(_cpBody.get(), PhysicsHelper::point2cpv(impulse),
+                                 cpvadd(cpBodyGetPosition(_cpBody.get()), PhysicsHelper::point2cpv(offset)));
 }
 
 void PhysicsBody::applyTorque(float torque) {
-  cpBodySetTorque(_cpBody, torque);  // replaces, and wakes the body
+  cpBodySetTorque(_cpBody.get(), torque);  // replaces, and wakes the body
 }
 
 void PhysicsBody::setVelocity(const Vec2& velocity) {
   if (!_dynamic) return;
-  cpBodySetVelocity(_cpBody, PhysicsHelper::point2cpv(velocity));
+  cpBodySetVelocity(_cpBody.get(), PhysicsHelper::point2cpv(velocity));
 }
 
 Vec2 PhysicsBody::getVelocity() {
-  return PhysicsHelper::cpv2point(cpBodyGetVelocity(_cpBody));
+  return PhysicsHelper::cpv2point(cpBodyGetVelocity(_cpBody.get()));
 }
 
 void PhysicsBody::setAngularVelocity(float velocity) {
   if (!_dynamic) return;
-  cpBodySetAngularVelocity(_cpBody, velocity);
+  cpBodySetAngularVelocity(_cpBody.get(), velocity);
 }
 
 float PhysicsBody::getAngularVelocity() {
-  return static_cast<float>(cpBodyGetAngularVelocity(_cpBody));
+  return static_cast<float>(cpBodyGetAngularVelocity(_cpBody.get()));
 }
 
 Vec2 PhysicsBody::getVelocityAtLocalPoint(const Vec2& point) {
-  return PhysicsHelper::cpv2point(cpBodyGetVelocityAtLocalPoint(_cpBody, PhysicsHelper::point2cpv(point)));
+  return PhysicsHelper::cpv2point(cpBodyGetVelocityAtLocalPoint(_cpBody.get(), PhysicsHelper::point2cpv(point)));
 }
 
 Vec2 PhysicsBody::getVelocityAtWorldPoint(const Vec2& point) {
-  return PhysicsHelper::cpv2point(cpBodyGetVelocityAtWorldPoint(_cpBody, PhysicsHelper::point2cpv(point)));
+  return PhysicsHelper::cpv2point(cpBodyGetVelocityAtWorldPoint(_cpBody.get(), PhysicsHelper::point2cpv(point)));
 }
 
 void PhysicsBody::setVelocityLimit(float limit) {
-  cpBodyActivate(_cpBody);
+  cpBodyActivate(_cpBody.get());
   _velocityLimit = limit;
 }
 
@@ -428,7 +425,7 @@ float PhysicsBody::getVelocityLimit() {
 }
 
 void PhysicsBody::setAngularVelocityLimit(float limit) {
-  cpBodyActivate(_cpBody);
+  cpBodyActivate(_cpBody.get());
   _angularVelocityLimit = limit;
 }
 
@@ -447,29 +444,29 @@ void PhysicsBody::setAngularDamping(float damping) {
 }
 
 bool PhysicsBody::isResting() const {
-  return cpBodyIsSleeping(_cpBody);
+  return cpBodyIsSleeping(_cpBody.get());
 }
 
 void PhysicsBody::setResting(bool rest) const {
-  const bool sleeping = cpBodyIsSleeping(_cpBody);
+  const bool sleeping = cpBodyIsSleeping(_cpBody.get());
   if (rest && !sleeping) {
     // The simulation puts to sleep only a dynamic body in an unlocked space that lets bodies
     // sleep; anywhere else it would stop the program.
     cpSpace* space = unlockedSpace();
-    if (space == nullptr || cpBodyGetType(_cpBody) != CP_BODY_TYPE_DYNAMIC) return;
+    if (space == nullptr || cpBodyGetType(_cpBody.get()) != CP_BODY_TYPE_DYNAMIC) return;
     if (cpSpaceGetSleepTimeThreshold(space) == INFINITY) return;
-    cpBodySleep(_cpBody);
+    cpBodySleep(_cpBody.get());
   } else if (!rest && sleeping) {
-    cpBodyActivate(_cpBody);
+    cpBodyActivate(_cpBody.get());
   }
 }
 
 void PhysicsBody::update(float delta) {
-  if (_node == nullptr || !_dampingOn || !_dynamic || cpBodyIsSleeping(_cpBody)) return;
+  if (_node == nullptr || !_dampingOn || !_dynamic || cpBodyIsSleeping(_cpBody.get())) return;
   const double linear = std::clamp(1.0 - double(delta) * _linearDamping, 0.0, 1.0);
   const double angular = std::clamp(1.0 - double(delta) * _angularDamping, 0.0, 1.0);
-  cpBodySetVelocity(_cpBody, cpvmult(cpBodyGetVelocity(_cpBody), linear));
-  cpBodySetAngularVelocity(_cpBody, cpBodyGetAngularVelocity(_cpBody) * angular);
+  cpBodySetVelocity(_cpBody.get(), cpvmult(cpBodyGetVelocity(_cpBody.get()), linear));
+  cpBodySetAngularVelocity(_cpBody.get(), cpBodyGetAngularVelocity(_cpBody.get()) * angular);
 }
 
 // ---------------------------------------------------------------------------
@@ -510,13 +507,13 @@ void PhysicsBody::setEnable(bool enable) {
 void PhysicsBody::setPosition(const Vec2& position) {
   _positionNotSet = false;
   _recordedPosition = position;
-  cpBodySetPosition(_cpBody, PhysicsHelper::point2cpv(position + _positionOffset));
-  reindexIfStatic(_cpBody);
+  cpBodySetPosition(_cpBody.get(), PhysicsHelper::point2cpv(position + _positionOffset));
+  reindexIfStatic(_cpBody.get());
 }
 
 Vec2 PhysicsBody::getPosition() {
   if (!_positionNotSet) {
-    _latestPosition = PhysicsHelper::cpv2point(cpBodyGetPosition(_cpBody)) - _positionOffset;
+    _latestPosition = PhysicsHelper::cpv2point(cpBodyGetPosition(_cpBody.get())) - _positionOffset;
   } else if (_node != nullptr) {
     Node* parent = _node->getParent();
     _latestPosition = parent != nullptr ? parent->convertToWorldSpace(_node->getPosition()) : _node->getPosition();
@@ -527,12 +524,12 @@ Vec2 PhysicsBody::getPosition() {
 void PhysicsBody::setRotation(float rotation) {
   _recordedRotation = rotation;
   _recordedAngle = -(double(rotation) + _rotationOffset) * M_PI / 180.0;
-  cpBodySetAngle(_cpBody, _recordedAngle);
-  reindexIfStatic(_cpBody);
+  cpBodySetAngle(_cpBody.get(), _recordedAngle);
+  reindexIfStatic(_cpBody.get());
 }
 
 float PhysicsBody::getRotation() {
-  const double angle = cpBodyGetAngle(_cpBody);
+  const double angle = cpBodyGetAngle(_cpBody.get());
   if (angle != _recordedAngle) {
     _recordedAngle = angle;
     _recordedRotation = static_cast<float>(angle * (-180.0 / M_PI) - _rotationOffset);
@@ -559,11 +556,11 @@ void PhysicsBody::setRotationOffset(float rotation) {
 }
 
 Vec2 PhysicsBody::world2Local(const Vec2& point) {
-  return PhysicsHelper::cpv2point(cpBodyWorldToLocal(_cpBody, PhysicsHelper::point2cpv(point)));
+  return PhysicsHelper::cpv2point(cpBodyWorldToLocal(_cpBody.get(), PhysicsHelper::point2cpv(point)));
 }
 
 Vec2 PhysicsBody::local2World(const Vec2& point) {
-  return PhysicsHelper::cpv2point(cpBodyLocalToWorld(_cpBody, PhysicsHelper::point2cpv(point)));
+  return PhysicsHelper::cpv2point(cpBodyLocalToWorld(_cpBody.get(), PhysicsHelper::point2cpv(point)));
 }
 
 // ---------------------------------------------------------------------------

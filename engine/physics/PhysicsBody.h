@@ -17,6 +17,7 @@
 #include "base/Vector.h"
 #include "math/Geometry.h"
 #include "math/Vec2.h"
+#include "physics/ChipmunkPtr.h"
 #include "physics/PhysicsShape.h"
 
 struct cpBody;
@@ -135,7 +136,7 @@ class PhysicsBody : public PhysicsBodyProtocol {
   PhysicsWorld* getWorld() const { return _world; }
   PhysicsWorldProtocol* getWorldProtocol() const override;
   const std::vector<PhysicsJoint*>& getJoints() const { return _joints; }
-  cpBody* getCPBody() const { return _cpBody; }
+  cpBody* getCPBody() const { return _cpBody.get(); }
   void setTag(int tag) { _tag = tag; }
   int getTag() const { return _tag; }
 
@@ -166,7 +167,7 @@ class PhysicsBody : public PhysicsBodyProtocol {
   std::vector<PhysicsJoint*> _joints;   // the joints that end on this body
   Vector<PhysicsShape*> _shapes;        // retained
   PhysicsWorld* _world = nullptr;       // the world the body belongs to
-  cpBody* _cpBody = nullptr;            // owned
+  ChipmunkPtr<cpBody> _cpBody;
   bool _dynamic = true;
   bool _enabled = true;
   bool _rotationEnabled = true;

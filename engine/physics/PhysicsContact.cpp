@@ -121,13 +121,7 @@ Vec2 PhysicsContactPostSolve::getSurfaceVelocity() const {
 
 template <typename T>
 T* EventListenerPhysicsContact::make() {
-  auto* listener = new (std::nothrow) T();
-  if (listener != nullptr && listener->init()) {
-    listener->autorelease();
-    return listener;
-  }
-  delete listener;
-  return nullptr;
+  return gx::createFrom(new (std::nothrow) T(), [](T* made) { return made->init(); });
 }
 
 EventListenerPhysicsContact* EventListenerPhysicsContact::create() {

@@ -76,35 +76,35 @@ bool PhysicsDebugDraw::begin() {
 }
 
 void PhysicsDebugDraw::drawShape(PhysicsShape& shape) {
-  for (cpShape* cpshape : shape.getShapes()) {
+  for (const auto& cpshape : shape.getShapes()) {
     if (shape.getType() == PhysicsShape::Type::CIRCLE) {
-      drawCircle(_drawNode, cpshape);
+      drawCircle(_drawNode, cpshape.get());
     } else if (shape.getType() == PhysicsShape::Type::BOX || shape.getType() == PhysicsShape::Type::POLYGON) {
-      drawPoly(_drawNode, cpshape);
+      drawPoly(_drawNode, cpshape.get());
     } else {
-      drawSegment(_drawNode, cpshape);
+      drawSegment(_drawNode, cpshape.get());
     }
   }
 }
 
 void PhysicsDebugDraw::drawJoint(PhysicsJoint& joint) {
-  for (cpConstraint* constraint : joint.getConstraints()) {
-    cpBody* a = cpConstraintGetBodyA(constraint);
-    cpBody* b = cpConstraintGetBodyB(constraint);
-    if (cpConstraintIsPinJoint(constraint)) {
-      drawLink(_drawNode, toWorld(a, cpPinJointGetAnchorA(constraint)), toWorld(b, cpPinJointGetAnchorB(constraint)));
-    } else if (cpConstraintIsSlideJoint(constraint)) {
-      drawLink(_drawNode, toWorld(a, cpSlideJointGetAnchorA(constraint)), toWorld(b, cpSlideJointGetAnchorB(constraint)));
-    } else if (cpConstraintIsDampedSpring(constraint)) {
-      drawLink(_drawNode, toWorld(a, cpDampedSpringGetAnchorA(constraint)),
-               toWorld(b, cpDampedSpringGetAnchorB(constraint)));
-    } else if (cpConstraintIsPivotJoint(constraint)) {
-      _drawNode->drawDot(toWorld(a, cpPivotJointGetAnchorA(constraint)), 2, kPointColor);
-      _drawNode->drawDot(toWorld(b, cpPivotJointGetAnchorB(constraint)), 2, kPointColor);
-    } else if (cpConstraintIsGrooveJoint(constraint)) {
-      _drawNode->drawSegment(toWorld(a, cpGrooveJointGetGrooveA(constraint)), toWorld(a, cpGrooveJointGetGrooveB(constraint)),
+  for (const auto& constraint : joint.getConstraints()) {
+    cpBody* a = cpConstraintGetBodyA(constraint.get());
+    cpBody* b = cpConstraintGetBodyB(constraint.get());
+    if (cpConstraintIsPinJoint(constraint.get())) {
+      drawLink(_drawNode, toWorld(a, cpPinJointGetAnchorA(constraint.get())), toWorld(b, cpPinJointGetAnchorB(constraint.get())));
+    } else if (cpConstraintIsSlideJoint(constraint.get())) {
+      drawLink(_drawNode, toWorld(a, cpSlideJointGetAnchorA(constraint.get())), toWorld(b, cpSlideJointGetAnchorB(constraint.get())));
+    } else if (cpConstraintIsDampedSpring(constraint.get())) {
+      drawLink(_drawNode, toWorld(a, cpDampedSpringGetAnchorA(constraint.get())),
+               toWorld(b, cpDampedSpringGetAnchorB(constraint.get())));
+    } else if (cpConstraintIsPivotJoint(constraint.get())) {
+      _drawNode->drawDot(toWorld(a, cpPivotJointGetAnchorA(constraint.get())), 2, kPointColor);
+      _drawNode->drawDot(toWorld(b, cpPivotJointGetAnchorB(constraint.get())), 2, kPointColor);
+    } else if (cpConstraintIsGrooveJoint(constraint.get())) {
+      _drawNode->drawSegment(toWorld(a, cpGrooveJointGetGrooveA(constraint.get())), toWorld(a, cpGrooveJointGetGrooveB(constraint.get())),
                              1, kLineColor);
-      _drawNode->drawDot(toWorld(b, cpGrooveJointGetAnchorB(constraint)), 2, kPointColor);
+      _drawNode->drawDot(toWorld(b, cpGrooveJointGetAnchorB(constraint.get())), 2, kPointColor);
     }
   }
 }

@@ -43,7 +43,6 @@ PhysicsJoint::~PhysicsJoint() {
   if (_bodyA != nullptr) _bodyA->removeJoint(this);
   if (_bodyB != nullptr) _bodyB->removeJoint(this);
   _collisionEnable = true;
-  for (cpConstraint* constraint : _cpConstraints) cpConstraintFree(constraint);
 }
 
 bool PhysicsJoint::init(PhysicsBody* a, PhysicsBody* b) {
@@ -67,7 +66,7 @@ T* PhysicsJoint::constructKind(PhysicsBody* a, PhysicsBody* b, Args... args) {
 
 bool PhysicsJoint::keep(cpConstraint* constraint) {
   if (constraint == nullptr) return false;
-  _cpConstraints.push_back(constraint);
+  _cpConstraints.emplace_back(constraint);
   return true;
 }
 
@@ -80,10 +79,10 @@ bool PhysicsJoint::initJoint() {
   if (!_initDirty) return true;
   if (!createConstraints()) return false;
   cpSpace* space = _world->getSpace();
-  for (cpConstraint* constraint : _cpConstraints) {
-    cpConstraintSetMaxForce(constraint, _maxForce);
-    cpConstraintSetErrorBias(constraint, kErrorBias);
-    cpSpaceAddConstraint(space, constraint);
+  for (const auto& constraint : _cpConstraints) {
+    cpConstraintSetMaxForce(constraint.get(), _maxForce);
+    cpConstraintSetErrorBias(constraint.get(), kErrorBias);
+    cpSpaceAddConstraint(space, constraint.get());
   }
   _initDirty = false;
   return true;
@@ -106,7 +105,7 @@ void PhysicsJoint::removeFormWorld() {
 
 void PhysicsJoint::setMaxForce(float force) {
   _maxForce = force;
-  for (cpConstraint* constraint : _cpConstraints) cpConstraintSetMaxForce(constraint, force);
+  for (const auto& constraint : _cpConstraints) cpConstraintSetMaxForce(constraint.get(), force);
 }
 
 // ---------------------------------------------------------------------------

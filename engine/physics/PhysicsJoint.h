@@ -9,6 +9,7 @@
 
 #include "base/ScriptHeldObject.h"
 #include "math/Vec2.h"
+#include "physics/ChipmunkPtr.h"
 
 struct cpConstraint;
 
@@ -37,7 +38,7 @@ class PhysicsJoint : public ScriptHeldObject {
 
   // Builds the kind's constraints; false when one cannot be made.
   virtual bool createConstraints() { return false; }
-  const std::vector<cpConstraint*>& getConstraints() const { return _cpConstraints; }
+  const std::vector<ChipmunkPtr<cpConstraint>>& getConstraints() const { return _cpConstraints; }
 
   // Used by the world.
   bool initJoint();
@@ -50,13 +51,13 @@ class PhysicsJoint : public ScriptHeldObject {
   void setPendingWorld(PhysicsWorld* world) { _pendingWorld = world; }
   // Hands the constraints over (a joint deleted while its space steps: the world frees them
   // when the step ends); the joint keeps none.
-  std::vector<cpConstraint*> takeConstraints() { return std::move(_cpConstraints); }
+  std::vector<ChipmunkPtr<cpConstraint>> takeConstraints() { return std::move(_cpConstraints); }
 
  protected:
   PhysicsJoint() = default;
   bool init(PhysicsBody* a, PhysicsBody* b);
   // The kind's first constraint, or null before the joint is built.
-  cpConstraint* first() const { return _cpConstraints.empty() ? nullptr : _cpConstraints.front(); }
+  cpConstraint* first() const { return _cpConstraints.empty() ? nullptr : _cpConstraints.front().get(); }
   // Keeps a made constraint; false for null.
   bool keep(cpConstraint* constraint);
   // Wakes both bodies after a setter.
@@ -64,7 +65,7 @@ class PhysicsJoint : public ScriptHeldObject {
   template <typename T, typename... Args>
   static T* constructKind(PhysicsBody* a, PhysicsBody* b, Args... args);
 
-  std::vector<cpConstraint*> _cpConstraints;  // owned
+  std::vector<ChipmunkPtr<cpConstraint>> _cpConstraints;
   PhysicsBody* _bodyA = nullptr;  // not retained
   PhysicsBody* _bodyB = nullptr;
   PhysicsWorld* _world = nullptr;

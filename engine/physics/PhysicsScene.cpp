@@ -9,13 +9,7 @@
 namespace gx {
 
 Scene* Scene::createWithPhysics() {
-  auto* scene = new (std::nothrow) Scene();
-  if (scene != nullptr && scene->initWithPhysics()) {
-    scene->autorelease();
-    return scene;
-  }
-  delete scene;
-  return nullptr;
+  return gx::createFrom(new (std::nothrow) Scene(), [](Scene* made) { return made->initWithPhysics(); });
 }
 
 bool Scene::initWithPhysics() {

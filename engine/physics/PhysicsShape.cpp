@@ -1,7 +1,6 @@
 #include "physics/PhysicsShape.h"
 
 #include <algorithm>
-#include <new>
 
 #include <chipmunk/chipmunk.h>
 #include <chipmunk/chipmunk_unsafe.h>
@@ -20,13 +19,7 @@ namespace {
 // Builds a shape of kind T through its init, or answers null.
 template <typename T, typename... Args>
 T* createShape(Args&&... args) {
-  auto* shape = new (std::nothrow) T();
-  if (shape != nullptr && shape->initShape(std::forward<Args>(args)...)) {
-    shape->autorelease();
-    return shape;
-  }
-  delete shape;
-  return nullptr;
+  return gx::create<T>([&](T* made) { return made->initShape(std::forward<Args>(args)...); });
 }
 
 // The simulation refuses negative elasticity and friction outright (it stops the program).
@@ -45,10 +38,8 @@ float massOf(float area, float density) {
 // ---------------------------------------------------------------------------
 
 PhysicsShape::~PhysicsShape() {
-  for (cpShape* shape : _cpShapes) {
-    cpShapeSetUserData(shape, nullptr);
-    cpShapeFree(shape);
-  }
+  // The simulation shapes go with the vector, pointing back at nothing.
+  for (const auto& shape : _cpShapes) cpShapeSetUserData(shape.get(), nullptr);
 }
 
 cpBody* PhysicsShape::sharedStaticBody() {
@@ -71,14 +62,14 @@ void PhysicsShape::addShape(cpShape* shape) {
   if (shape == nullptr) return;
   applyGroup(shape);
   cpShapeSetUserData(shape, this);
-  _cpShapes.push_back(shape);
+  _cpShapes.emplace_back(shape);
 }
 
 void PhysicsShape::setGroup(int group) {
   _group = group;
-  for (cpShape* shape : _cpShapes) {
-    applyGroup(shape);
-    cpBodyActivate(cpShapeGetBody(shape));
+  for (const auto& shape : _cpShapes) {
+    applyGroup(shape.get());
+    cpBodyActivate(cpShapeGetBody(shape.get()));
   }
 }
 
@@ -100,12 +91,12 @@ void PhysicsShape::setDensity(float density) {
 
 void PhysicsShape::setRestitution(float restitution) {
   _material.restitution = restitution;
-  for (cpShape* shape : _cpShapes) cpShapeSetElasticity(shape, nonNegative(restitution));
+  for (const auto& shape : _cpShapes) cpShapeSetElasticity(shape.get(), nonNegative(restitution));
 }
 
 void PhysicsShape::setFriction(float friction) {
   _material.friction = friction;
-  for (cpShape* shape : _cpShapes) cpShapeSetFriction(shape, nonNegative(friction));  // wakes the body
+  for (const auto& shape : _cpShapes) cpShapeSetFriction(shape.get(), nonNegative(friction));  // wakes the body
 }
 
 void PhysicsShape::setMass(float mass) {
@@ -127,9 +118,9 @@ void PhysicsShape::setMoment(float moment) {
 }
 
 bool PhysicsShape::containsPoint(const Vec2& point) const {
-  for (cpShape* shape : _cpShapes) {
+  for (const auto& shape : _cpShapes) {
     cpPointQueryInfo info;
-    if (cpShapePointQuery(shape, PhysicsHelper::point2cpv(point), &info) < 0) return true;
+    if (cpShapePointQuery(shape.get(), PhysicsHelper::point2cpv(point), &info) < 0) return true;
   }
   return false;
 }
@@ -139,9 +130,9 @@ void PhysicsShape::setBody(PhysicsBody* body) {
   if (_body != nullptr) _body->removeShape(this);
   cpBody* target = body != nullptr ? body->getCPBody() : sharedStaticBody();
   // A shape leaves its space before it changes body: the simulation refuses otherwise.
-  for (cpShape* shape : _cpShapes) {
-    if (cpSpace* space = cpShapeGetSpace(shape)) cpSpaceRemoveShape(space, shape);
-    cpShapeSetBody(shape, target);
+  for (const auto& shape : _cpShapes) {
+    if (cpSpace* space = cpShapeGetSpace(shape.get())) cpSpaceRemoveShape(space, shape.get());
+    cpShapeSetBody(shape.get(), target);
   }
   _body = body;
 }
@@ -208,16 +199,16 @@ float PhysicsShapeCircle::calculateDefaultMoment() {
 }
 
 float PhysicsShapeCircle::getRadius() const {
-  return static_cast<float>(cpCircleShapeGetRadius(_cpShapes.front()));
+  return static_cast<float>(cpCircleShapeGetRadius(_cpShapes.front().get()));
 }
 
 Vec2 PhysicsShapeCircle::getOffset() {
-  return PhysicsHelper::cpv2point(cpCircleShapeGetOffset(_cpShapes.front()));
+  return PhysicsHelper::cpv2point(cpCircleShapeGetOffset(_cpShapes.front().get()));
 }
 
 void PhysicsShapeCircle::updateScale() {
   const cpFloat factor = std::fabs(_newScaleX / _scaleX);
-  cpShape* shape = _cpShapes.front();
+  cpShape* shape = _cpShapes.front().get();
   cpCircleShapeSetRadius(shape, cpCircleShapeGetRadius(shape) * factor);
   cpCircleShapeSetOffset(shape, cpvmult(cpCircleShapeGetOffset(shape), factor));
   PhysicsShape::updateScale();
@@ -306,7 +297,7 @@ Vec2 PhysicsShapePolygon::getCenter() {
 void PhysicsShapePolygon::writeVertices() {
   std::vector<cpVect> verts = PhysicsHelper::points2cpvs(_points.data(), getPointsCount());
   std::reverse(verts.begin(), verts.end());
-  cpPolyShapeSetVertsRaw(_cpShapes.front(), getPointsCount(), verts.data());
+  cpPolyShapeSetVertsRaw(_cpShapes.front().get(), getPointsCount(), verts.data());
 }
 
 void PhysicsShapePolygon::updateScale() {
@@ -371,22 +362,22 @@ bool PhysicsShapeEdgeSegment::initShape(const Vec2& a, const Vec2& b, const Phys
 }
 
 Vec2 PhysicsShapeEdgeSegment::getPointA() const {
-  cpShape* shape = _cpShapes.front();
+  cpShape* shape = _cpShapes.front().get();
   return PhysicsHelper::cpv2point(cpBodyLocalToWorld(cpShapeGetBody(shape), cpSegmentShapeGetA(shape)));
 }
 
 Vec2 PhysicsShapeEdgeSegment::getPointB() const {
-  cpShape* shape = _cpShapes.front();
+  cpShape* shape = _cpShapes.front().get();
   return PhysicsHelper::cpv2point(cpBodyLocalToWorld(cpShapeGetBody(shape), cpSegmentShapeGetB(shape)));
 }
 
 Vec2 PhysicsShapeEdgeSegment::getCenter() {
-  cpShape* shape = _cpShapes.front();
+  cpShape* shape = _cpShapes.front().get();
   return PhysicsHelper::cpv2point(cpvlerp(cpSegmentShapeGetA(shape), cpSegmentShapeGetB(shape), 0.5));
 }
 
 void PhysicsShapeEdgeSegment::updateScale() {
-  scaleSegment(_cpShapes.front(), _newScaleX / _scaleX, _newScaleY / _scaleY);
+  scaleSegment(_cpShapes.front().get(), _newScaleX / _scaleX, _newScaleY / _scaleY);
   PhysicsShape::updateScale();
 }
 
@@ -412,29 +403,23 @@ bool PhysicsShapeEdgeRun::initSegments(const Vec2* points, int count, bool close
 }
 
 void PhysicsShapeEdgeRun::updateScale() {
-  for (cpShape* shape : _cpShapes) scaleSegment(shape, _newScaleX / _scaleX, _newScaleY / _scaleY);
+  for (const auto& shape : _cpShapes) scaleSegment(shape.get(), _newScaleX / _scaleX, _newScaleY / _scaleY);
   PhysicsShape::updateScale();
 }
 
 std::vector<Vec2> PhysicsShapeEdgeRun::segmentStarts() const {
   std::vector<Vec2> starts;
   starts.reserve(_cpShapes.size() + 1);
-  for (cpShape* shape : _cpShapes) starts.push_back(PhysicsHelper::cpv2point(cpSegmentShapeGetA(shape)));
+  for (const auto& shape : _cpShapes) starts.push_back(PhysicsHelper::cpv2point(cpSegmentShapeGetA(shape.get())));
   return starts;
 }
 
 PhysicsShapeEdgePolygon* PhysicsShapeEdgePolygon::create(const Vec2* points, int count,
                                                          const PhysicsMaterial& material, float border) {
-  auto* shape = new (std::nothrow) PhysicsShapeEdgePolygon();
-  if (shape != nullptr) {
+  return gx::create<PhysicsShapeEdgePolygon>([&](PhysicsShapeEdgePolygon* shape) {
     shape->_type = Type::EDGEPOLYGON;
-    if (shape->initSegments(points, count, true, material, border)) {
-      shape->autorelease();
-      return shape;
-    }
-  }
-  delete shape;
-  return nullptr;
+    return shape->initSegments(points, count, true, material, border);
+  });
 }
 
 Vec2 PhysicsShapeEdgePolygon::getCenter() {
@@ -449,32 +434,20 @@ void PhysicsShapeEdgePolygon::getPoints(Vec2* outPoints) const {
 
 PhysicsShapeEdgeBox* PhysicsShapeEdgeBox::create(const Size& size, const PhysicsMaterial& material, float border,
                                                  const Vec2& offset) {
-  auto* shape = new (std::nothrow) PhysicsShapeEdgeBox();
-  if (shape != nullptr) {
+  return gx::create<PhysicsShapeEdgeBox>([&](PhysicsShapeEdgeBox* shape) {
     shape->_type = Type::EDGEBOX;
     const float w = size.width / 2, h = size.height / 2;
     const Vec2 corners[4] = {Vec2(-w, -h) + offset, Vec2(w, -h) + offset, Vec2(w, h) + offset, Vec2(-w, h) + offset};
-    if (shape->initSegments(corners, 4, true, material, border)) {
-      shape->autorelease();
-      return shape;
-    }
-  }
-  delete shape;
-  return nullptr;
+    return shape->initSegments(corners, 4, true, material, border);
+  });
 }
 
 PhysicsShapeEdgeChain* PhysicsShapeEdgeChain::create(const Vec2* points, int count, const PhysicsMaterial& material,
                                                      float border) {
-  auto* shape = new (std::nothrow) PhysicsShapeEdgeChain();
-  if (shape != nullptr) {
+  return gx::create<PhysicsShapeEdgeChain>([&](PhysicsShapeEdgeChain* shape) {
     shape->_type = Type::EDGECHAIN;
-    if (shape->initSegments(points, count, false, material, border)) {
-      shape->autorelease();
-      return shape;
-    }
-  }
-  delete shape;
-  return nullptr;
+    return shape->initSegments(points, count, false, material, border);
+  });
 }
 
 Vec2 PhysicsShapeEdgeChain::getCenter() {
@@ -485,7 +458,7 @@ Vec2 PhysicsShapeEdgeChain::getCenter() {
 
 void PhysicsShapeEdgeChain::getPoints(Vec2* outPoints) const {
   std::vector<Vec2> points = segmentStarts();
-  if (!_cpShapes.empty()) points.push_back(PhysicsHelper::cpv2point(cpSegmentShapeGetB(_cpShapes.back())));
+  if (!_cpShapes.empty()) points.push_back(PhysicsHelper::cpv2point(cpSegmentShapeGetB(_cpShapes.back().get())));
   std::copy(points.begin(), points.end(), outPoints);
 }
 

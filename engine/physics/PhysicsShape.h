@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Ref.h"
+#include "physics/ChipmunkPtr.h"
 #include "math/Geometry.h"
 #include "math/Vec2.h"
 
@@ -91,7 +92,7 @@ class PhysicsShape : public Ref {
   int getGroup() const { return _group; }
 
   // The simulation shapes, and the shape a simulation shape belongs to (null for none of ours).
-  const std::vector<cpShape*>& getShapes() const { return _cpShapes; }
+  const std::vector<ChipmunkPtr<cpShape>>& getShapes() const { return _cpShapes; }
   static PhysicsShape* fromChipmunk(const cpShape* shape);
 
   // Moves the simulation shapes onto `body`'s simulation body (the shared static body for
@@ -117,7 +118,7 @@ class PhysicsShape : public Ref {
   void applyGroup(cpShape* shape) const;
 
   PhysicsBody* _body = nullptr;      // the owner, not retained
-  std::vector<cpShape*> _cpShapes;   // owned
+  std::vector<ChipmunkPtr<cpShape>> _cpShapes;
   Type _type = Type::UNKNOWN;
   float _area = 0;
   float _mass = 0;

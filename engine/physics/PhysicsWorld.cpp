@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <iterator>
 #include <new>
+#include <utility>
 
 #include <chipmunk/chipmunk.h>
 
@@ -132,11 +134,11 @@ PhysicsWorld* PhysicsWorld::construct(Scene& scene) {
 }
 
 bool PhysicsWorld::init(Scene& scene) {
-  _cpSpace = cpSpaceNew();
+  _cpSpace.reset(cpSpaceNew());
   if (_cpSpace == nullptr) return false;
   _scene = &scene;
-  cpSpaceSetGravity(_cpSpace, PhysicsHelper::point2cpv(_gravity));
-  cpCollisionHandler* handler = cpSpaceAddDefaultCollisionHandler(_cpSpace);
+  cpSpaceSetGravity(_cpSpace.get(), PhysicsHelper::point2cpv(_gravity));
+  cpCollisionHandler* handler = cpSpaceAddDefaultCollisionHandler(_cpSpace.get());
   handler->beginFunc = PhysicsWorldCallback::collisionBegin;
   handler->preSolveFunc = PhysicsWorldCallback::collisionPreSolve;
   handler->postSolveFunc = PhysicsWorldCallback::collisionPostSolve;
@@ -154,22 +156,19 @@ PhysicsWorld::~PhysicsWorld() {
   for (PhysicsBody* body : _delayRemoveBodies) doRemoveBody(body);
   _delayRemoveBodies.clear();
   _delayAddBodies.clear();
-  for (Deferred& deferred : _deferred) {
-    deferred.body->release();
-    deferred.shape->release();
-  }
   _deferred.clear();
   freeRetired();
-  if (_cpSpace != nullptr) cpSpaceFree(_cpSpace);
+  _cpSpace.reset();
   _debugDraw.reset();
-  for (PhysicsContact* contact : _contactPool) delete contact;
+  _contactPool.clear();
 }
 
 PhysicsContact* PhysicsWorld::acquireContact(PhysicsShape* a, PhysicsShape* b) {
   if (a == nullptr || b == nullptr) return nullptr;
   if (_contactPool.empty()) growContactPool(a, b);
   if (_contactPool.empty()) return nullptr;  // out of memory: the simulation decides alone
-  PhysicsContact* contact = _contactPool.back();
+  // The pair that touches holds it until it hands it back.
+  PhysicsContact* contact = _contactPool.back().release();
   _contactPool.pop_back();
   contact->reset(a, b);
   ++_contactsInUse;
@@ -184,20 +183,20 @@ void PhysicsWorld::growContactPool(PhysicsShape* a, PhysicsShape* b) {
   // Every contact made may come back to the pool at once: it never reallocates on a release.
   _contactPool.reserve(_contactsInUse + _contactPool.size() + more);
   for (size_t i = 0; i < more; ++i) {
-    PhysicsContact* contact = PhysicsContact::construct(a, b);
+    std::unique_ptr<PhysicsContact> contact(PhysicsContact::construct(a, b));
     if (contact == nullptr) break;
-    _contactPool.push_back(contact);
+    _contactPool.push_back(std::move(contact));
   }
 }
 
 void PhysicsWorld::releaseContact(PhysicsContact* contact) {
   // Pairs touch and separate all the time in a busy scene: their contacts are reused.
-  _contactPool.push_back(contact);
+  _contactPool.emplace_back(contact);
   --_contactsInUse;
 }
 
 bool PhysicsWorld::isLocked() const {
-  return cpSpaceIsLocked(_cpSpace);
+  return cpSpaceIsLocked(_cpSpace.get());
 }
 
 void PhysicsWorld::runWhenUnlocked(PhysicsBody* body, PhysicsShape* shape, std::function<void()> op) {
@@ -205,10 +204,8 @@ void PhysicsWorld::runWhenUnlocked(PhysicsBody* body, PhysicsShape* shape, std::
     op();
     return;
   }
-  body->retain();
-  shape->retain();
   _deferred.push_back({body, shape, std::move(op)});
-  cpSpaceAddPostStepCallback(_cpSpace, PhysicsWorldCallback::runDeferred, this, nullptr);
+  cpSpaceAddPostStepCallback(_cpSpace.get(), PhysicsWorldCallback::runDeferred, this, nullptr);
 }
 
 void PhysicsWorld::runDeferred() {
@@ -217,8 +214,6 @@ void PhysicsWorld::runDeferred() {
   for (Deferred& entry : deferred) {
     // Only for a body still in this world; anything else no longer concerns the space.
     if (entry.body->getWorld() == this) entry.op();
-    entry.body->release();
-    entry.shape->release();
   }
 }
 
@@ -228,7 +223,7 @@ void PhysicsWorld::runDeferred() {
 
 void PhysicsWorld::setGravity(const Vec2& gravity) {
   _gravity = gravity;
-  cpSpaceSetGravity(_cpSpace, PhysicsHelper::point2cpv(gravity));
+  cpSpaceSetGravity(_cpSpace.get(), PhysicsHelper::point2cpv(gravity));
 }
 
 void PhysicsWorld::setSubsteps(int steps) {
@@ -253,7 +248,7 @@ void PhysicsWorld::update(float delta, bool userCall) {
   if (!_delayAddJoints.empty() || !_delayRemoveJoints.empty()) updateJoints();
 
   auto stepOnce = [this](float dt) {
-    cpSpaceStep(_cpSpace, dt);
+    cpSpaceStep(_cpSpace.get(), dt);
     for (PhysicsBody* body : _bodies) body->update(dt);
   };
   if (userCall) {
@@ -328,26 +323,26 @@ void PhysicsWorld::updateBodies() {
 void PhysicsWorld::doAddBody(PhysicsBody* body) {
   if (!body->isEnabled()) return;
   // Static bodies too: the simulation takes a body's shapes only when the body is in the space.
-  if (!cpSpaceContainsBody(_cpSpace, body->getCPBody())) cpSpaceAddBody(_cpSpace, body->getCPBody());
+  if (!cpSpaceContainsBody(_cpSpace.get(), body->getCPBody())) cpSpaceAddBody(_cpSpace.get(), body->getCPBody());
   for (PhysicsShape* shape : body->getShapes()) addShape(shape);
 }
 
 void PhysicsWorld::doRemoveBody(PhysicsBody* body) {
   for (PhysicsShape* shape : body->getShapes()) removeShape(shape);
-  if (cpSpaceContainsBody(_cpSpace, body->getCPBody())) cpSpaceRemoveBody(_cpSpace, body->getCPBody());
+  if (cpSpaceContainsBody(_cpSpace.get(), body->getCPBody())) cpSpaceRemoveBody(_cpSpace.get(), body->getCPBody());
 }
 
 void PhysicsWorld::addShape(PhysicsShape* shape) {
   if (shape == nullptr) return;
-  for (cpShape* cpshape : shape->getShapes()) {
-    if (!cpSpaceContainsShape(_cpSpace, cpshape)) cpSpaceAddShape(_cpSpace, cpshape);
+  for (const auto& cpshape : shape->getShapes()) {
+    if (!cpSpaceContainsShape(_cpSpace.get(), cpshape.get())) cpSpaceAddShape(_cpSpace.get(), cpshape.get());
   }
 }
 
 void PhysicsWorld::removeShape(PhysicsShape* shape) {
   if (shape == nullptr) return;
-  for (cpShape* cpshape : shape->getShapes()) {
-    if (cpSpaceContainsShape(_cpSpace, cpshape)) cpSpaceRemoveShape(_cpSpace, cpshape);
+  for (const auto& cpshape : shape->getShapes()) {
+    if (cpSpaceContainsShape(_cpSpace.get(), cpshape.get())) cpSpaceRemoveShape(_cpSpace.get(), cpshape.get());
   }
 }
 
@@ -449,8 +444,8 @@ void PhysicsWorld::updateJoints() {
 }
 
 void PhysicsWorld::doRemoveJoint(PhysicsJoint* joint) {
-  for (cpConstraint* constraint : joint->getConstraints()) {
-    if (cpSpaceContainsConstraint(_cpSpace, constraint)) cpSpaceRemoveConstraint(_cpSpace, constraint);
+  for (const auto& constraint : joint->getConstraints()) {
+    if (cpSpaceContainsConstraint(_cpSpace.get(), constraint.get())) cpSpaceRemoveConstraint(_cpSpace.get(), constraint.get());
   }
   eraseFrom(_joints, joint);
   joint->setWorld(nullptr);
@@ -465,37 +460,38 @@ void PhysicsWorld::forgetJoint(PhysicsJoint* joint) {
   if (joint->getPendingWorld() == this) joint->setPendingWorld(nullptr);
   if (joint->getWorld() != this) return;
   if (!isLocked()) {
-    for (cpConstraint* constraint : joint->getConstraints()) {
-      if (cpSpaceContainsConstraint(_cpSpace, constraint)) cpSpaceRemoveConstraint(_cpSpace, constraint);
+    for (const auto& constraint : joint->getConstraints()) {
+      if (cpSpaceContainsConstraint(_cpSpace.get(), constraint.get())) cpSpaceRemoveConstraint(_cpSpace.get(), constraint.get());
     }
   } else {
     // The step still walks the constraints (a contact callback deleted the joint): they stay
     // in the space, owned by the world, until the step ends.
-    std::vector<cpConstraint*> constraints = joint->takeConstraints();
-    _retiredConstraints.insert(_retiredConstraints.end(), constraints.begin(), constraints.end());
-    cpSpaceAddPostStepCallback(_cpSpace, PhysicsWorldCallback::freeRetired, &_retiredConstraints, this);
+    std::vector<ChipmunkPtr<cpConstraint>> constraints = joint->takeConstraints();
+    std::move(constraints.begin(), constraints.end(), std::back_inserter(_retiredConstraints));
+    cpSpaceAddPostStepCallback(_cpSpace.get(), PhysicsWorldCallback::freeRetired, &_retiredConstraints, this);
   }
   eraseFrom(_joints, joint);
   joint->setWorld(nullptr);
 }
 
-void PhysicsWorld::retireBodyWhenUnlocked(cpBody* body) {
-  _retiredBodies.push_back(body);
-  cpSpaceAddPostStepCallback(_cpSpace, PhysicsWorldCallback::freeRetired, &_retiredConstraints, this);
+void PhysicsWorld::retireBodyWhenUnlocked(ChipmunkPtr<cpBody> body) {
+  _retiredBodies.push_back(std::move(body));
+  cpSpaceAddPostStepCallback(_cpSpace.get(), PhysicsWorldCallback::freeRetired, &_retiredConstraints, this);
 }
 
 void PhysicsWorld::freeRetired() {
-  std::vector<cpConstraint*> constraints;
-  constraints.swap(_retiredConstraints);
-  for (cpConstraint* constraint : constraints) {
-    if (cpSpaceContainsConstraint(_cpSpace, constraint)) cpSpaceRemoveConstraint(_cpSpace, constraint);
-    cpConstraintFree(constraint);
+  // The constraints are freed before the bodies they join are taken out.
+  {
+    std::vector<ChipmunkPtr<cpConstraint>> constraints;
+    constraints.swap(_retiredConstraints);
+    for (const auto& constraint : constraints) {
+      if (cpSpaceContainsConstraint(_cpSpace.get(), constraint.get())) cpSpaceRemoveConstraint(_cpSpace.get(), constraint.get());
+    }
   }
-  std::vector<cpBody*> bodies;
+  std::vector<ChipmunkPtr<cpBody>> bodies;
   bodies.swap(_retiredBodies);
-  for (cpBody* body : bodies) {
-    if (cpSpaceContainsBody(_cpSpace, body)) cpSpaceRemoveBody(_cpSpace, body);
-    cpBodyFree(body);
+  for (const auto& body : bodies) {
+    if (cpSpaceContainsBody(_cpSpace.get(), body.get())) cpSpaceRemoveBody(_cpSpace.get(), body.get());
   }
 }
 
@@ -570,7 +566,7 @@ void PhysicsWorld::rayCast(PhysicsQueryRayCastCallbackFunc func, const Vec2& poi
   if (!func) return;
   if (!_delayAddBodies.empty() || !_delayRemoveBodies.empty()) syncPendingBodies();
   RayCastCallbackInfo info{this, &func, point1, point2, data, true};
-  cpSpaceSegmentQuery(_cpSpace, PhysicsHelper::point2cpv(point1), PhysicsHelper::point2cpv(point2), 0,
+  cpSpaceSegmentQuery(_cpSpace.get(), PhysicsHelper::point2cpv(point1), PhysicsHelper::point2cpv(point2), 0,
                       CP_SHAPE_FILTER_ALL, PhysicsWorldCallback::rayCast, &info);
 }
 
@@ -579,7 +575,7 @@ void PhysicsWorld::queryRect(PhysicsQueryRectCallbackFunc func, const Rect& rect
   if (!_delayAddBodies.empty() || !_delayRemoveBodies.empty()) syncPendingBodies();
   QueryCallbackInfo info{this, &func, data, true};
   const cpBB box = cpBBNew(rect.getMinX(), rect.getMinY(), rect.getMaxX(), rect.getMaxY());
-  cpSpaceBBQuery(_cpSpace, box, CP_SHAPE_FILTER_ALL, PhysicsWorldCallback::queryShape, &info);
+  cpSpaceBBQuery(_cpSpace.get(), box, CP_SHAPE_FILTER_ALL, PhysicsWorldCallback::queryShape, &info);
 }
 
 void PhysicsWorld::queryPoint(PhysicsQueryPointCallbackFunc func, const Vec2& point, void* data) {
@@ -587,19 +583,19 @@ void PhysicsWorld::queryPoint(PhysicsQueryPointCallbackFunc func, const Vec2& po
   if (!_delayAddBodies.empty() || !_delayRemoveBodies.empty()) syncPendingBodies();
   QueryCallbackInfo info{this, &func, data, true};
   // Maximum distance 0: only shapes the point lies inside (distance below 0).
-  cpSpacePointQuery(_cpSpace, PhysicsHelper::point2cpv(point), 0, CP_SHAPE_FILTER_ALL, PhysicsWorldCallback::queryPoint,
+  cpSpacePointQuery(_cpSpace.get(), PhysicsHelper::point2cpv(point), 0, CP_SHAPE_FILTER_ALL, PhysicsWorldCallback::queryPoint,
                     &info);
 }
 
 Vector<PhysicsShape*> PhysicsWorld::getShapes(const Vec2& point) const {
   Vector<PhysicsShape*> shapes;
-  cpSpacePointQuery(_cpSpace, PhysicsHelper::point2cpv(point), 0, CP_SHAPE_FILTER_ALL,
+  cpSpacePointQuery(_cpSpace.get(), PhysicsHelper::point2cpv(point), 0, CP_SHAPE_FILTER_ALL,
                     PhysicsWorldCallback::shapesAtPoint, &shapes);
   return shapes;
 }
 
 PhysicsShape* PhysicsWorld::getShape(const Vec2& point) const {
-  cpShape* shape = cpSpacePointQueryNearest(_cpSpace, PhysicsHelper::point2cpv(point), 0, CP_SHAPE_FILTER_ALL, nullptr);
+  cpShape* shape = cpSpacePointQueryNearest(_cpSpace.get(), PhysicsHelper::point2cpv(point), 0, CP_SHAPE_FILTER_ALL, nullptr);
   return PhysicsShape::fromChipmunk(shape);
 }
 

@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "2d/PhysicsProtocol.h"
+#include "base/RefPtr.h"
 #include "base/ScriptHeldObject.h"
 #include "base/Vector.h"
 #include "math/Geometry.h"
 #include "math/Vec2.h"
+#include "physics/ChipmunkPtr.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsShape.h"
 
@@ -116,7 +118,7 @@ class PhysicsWorld : public PhysicsWorldProtocol, public ScriptHeldObject {
   virtual void removeShape(PhysicsShape* shape);
   virtual void addBodyOrDelay(PhysicsBody* body);
   virtual void removeBodyOrDelay(PhysicsBody* body);
-  cpSpace* getSpace() const { return _cpSpace; }
+  cpSpace* getSpace() const { return _cpSpace.get(); }
   bool isLocked() const;
   // Runs `op` now, or at the end of the step or query that holds the space locked. The body and
   // the shape stay retained until then.
@@ -126,7 +128,7 @@ class PhysicsWorld : public PhysicsWorldProtocol, public ScriptHeldObject {
   // when the step ends.
   void forgetJoint(PhysicsJoint* joint);
   // A body handle that constraints taken over this step still join: freed after them.
-  void retireBodyWhenUnlocked(cpBody* body);
+  void retireBodyWhenUnlocked(ChipmunkPtr<cpBody> body);
   const std::vector<PhysicsJoint*>& getJoints() const { return _joints; }
 
   virtual bool collisionBeginCallback(PhysicsContact& contact);
@@ -163,7 +165,7 @@ class PhysicsWorld : public PhysicsWorldProtocol, public ScriptHeldObject {
   int _updateRateCount = 0;
   float _updateTime = 0;
   int _substeps = 1;
-  cpSpace* _cpSpace = nullptr;  // owned
+  ChipmunkPtr<cpSpace> _cpSpace;
   bool _updateBodyTransform = false;
   Vector<PhysicsBody*> _bodies;         // retained
   std::vector<PhysicsJoint*> _joints;   // built joints, constraints in the space
@@ -177,16 +179,16 @@ class PhysicsWorld : public PhysicsWorldProtocol, public ScriptHeldObject {
   std::vector<PhysicsJoint*> _delayRemoveJoints;
   // Shape changes that waited for the space to unlock, with what they keep alive.
   struct Deferred {
-    PhysicsBody* body;   // retained
-    PhysicsShape* shape; // retained
+    RefPtr<PhysicsBody> body;
+    RefPtr<PhysicsShape> shape;
     std::function<void()> op;
   };
   std::vector<Deferred> _deferred;
   // What deleted joints and bodies left in the space while it stepped; freed when it unlocks.
-  std::vector<cpConstraint*> _retiredConstraints;  // owned
-  std::vector<cpBody*> _retiredBodies;             // owned
-  std::vector<PhysicsContact*> _contactPool;  // owned; contacts no pair holds
-  size_t _contactsInUse = 0;                  // owned too, held by the pairs that touch
+  std::vector<ChipmunkPtr<cpConstraint>> _retiredConstraints;
+  std::vector<ChipmunkPtr<cpBody>> _retiredBodies;
+  std::vector<std::unique_ptr<PhysicsContact>> _contactPool;  // contacts no pair holds
+  size_t _contactsInUse = 0;  // contacts that touching pairs hold, to hand back
   bool _destroying = false;  // separations during teardown free their contacts silently
 };
 

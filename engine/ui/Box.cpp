@@ -1,7 +1,5 @@
 #include "ui/Box.h"
 
-#include <new>
-
 namespace gx::ui {
 
 namespace {
@@ -9,21 +7,13 @@ namespace {
 // Two-phase creation of a box, with or without a size.
 template <typename Box, typename... Size>
 Box* createBox(const Size&... size) {
-  auto* box = new (std::nothrow) Box();
-  bool ready = false;
-  if (box != nullptr) {
+  return gx::create<Box>([&](Box* box) {
     if constexpr (sizeof...(Size) == 0) {
-      ready = box->init();
+      return box->init();
     } else {
-      ready = box->initWithSize(size...);
+      return box->initWithSize(size...);
     }
-  }
-  if (ready) {
-    box->autorelease();
-    return box;
-  }
-  delete box;
-  return nullptr;
+  });
 }
 
 template <typename Box>

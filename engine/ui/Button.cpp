@@ -33,12 +33,12 @@ Button::Button() {
 Button::~Button() = default;
 
 Button* Button::create() {
-  return createInitialised<Button>();
+  return gx::create<Button>([](Button* made) { return made->init(); });
 }
 
 Button* Button::create(const std::string& normalImage, const std::string& selectedImage,
                        const std::string& disableImage, TextureResType texType) {
-  return createInitialised<Button>(
+  return gx::create<Button>(
       [&](Button* button) { return button->init(normalImage, selectedImage, disableImage, texType); });
 }
 

@@ -27,7 +27,7 @@ CheckBox::CheckBox() {
 CheckBox::~CheckBox() = default;
 
 CheckBox* CheckBox::create() {
-  return createInitialised<CheckBox>();
+  return gx::create<CheckBox>([](CheckBox* made) { return made->init(); });
 }
 
 CheckBox* CheckBox::create(const std::string& backGround, const std::string& cross, TextureResType texType) {
@@ -37,7 +37,7 @@ CheckBox* CheckBox::create(const std::string& backGround, const std::string& cro
 CheckBox* CheckBox::create(const std::string& backGround, const std::string& backGroundSelected,
                            const std::string& cross, const std::string& backGroundDisabled,
                            const std::string& frontCrossDisabled, TextureResType texType) {
-  return createInitialised<CheckBox>([&](CheckBox* box) {
+  return gx::create<CheckBox>([&](CheckBox* box) {
     return box->init(backGround, backGroundSelected, cross, backGroundDisabled, frontCrossDisabled, texType);
   });
 }

@@ -25,12 +25,12 @@ EditBox::~EditBox() {
 }
 
 EditBox* EditBox::create(const Size& size, const std::string& normalSprite, TextureResType texType) {
-  return createInitialised<EditBox>(
+  return gx::create<EditBox>(
       [&](EditBox* box) { return box->initWithSizeAndBackgroundSprite(size, normalSprite, texType); });
 }
 
 EditBox* EditBox::create(const Size& size, Scale9Sprite* normalSprite, Scale9Sprite*, Scale9Sprite*) {
-  return createInitialised<EditBox>(
+  return gx::create<EditBox>(
       [&](EditBox* box) { return box->initWithSizeAndBackgroundSprite(size, normalSprite); });
 }
 

@@ -14,11 +14,11 @@ ImageView::ImageView() = default;
 ImageView::~ImageView() = default;
 
 ImageView* ImageView::create() {
-  return createInitialised<ImageView>();
+  return gx::create<ImageView>([](ImageView* made) { return made->init(); });
 }
 
 ImageView* ImageView::create(const std::string& imageFileName, TextureResType texType) {
-  return createInitialised<ImageView>([&](ImageView* view) { return view->init(imageFileName, texType); });
+  return gx::create<ImageView>([&](ImageView* view) { return view->init(imageFileName, texType); });
 }
 
 Ref* ImageView::createInstance() {

@@ -1,7 +1,6 @@
 #include "ui/Layout.h"
 
 #include <algorithm>
-#include <new>
 
 #include "2d/DrawNode.h"
 #include "2d/Layer.h"
@@ -50,13 +49,7 @@ Layout::~Layout() {
 }
 
 Layout* Layout::create() {
-  auto* layout = new (std::nothrow) Layout();
-  if (layout != nullptr && layout->init()) {
-    layout->autorelease();
-    return layout;
-  }
-  delete layout;
-  return nullptr;
+  return gx::create<Layout>([](Layout* made) { return made->init(); });
 }
 
 Ref* Layout::createInstance() {

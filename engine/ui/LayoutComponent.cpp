@@ -1,7 +1,6 @@
 #include "ui/LayoutComponent.h"
 
 #include <algorithm>
-#include <new>
 
 #include "2d/Node.h"
 #include "ui/Helper.h"
@@ -20,13 +19,7 @@ LayoutComponent::LayoutComponent() {
 }
 
 LayoutComponent* LayoutComponent::create() {
-  auto* component = new (std::nothrow) LayoutComponent();
-  if (component != nullptr && component->init()) {
-    component->autorelease();
-    return component;
-  }
-  delete component;
-  return nullptr;
+  return gx::create<LayoutComponent>([](LayoutComponent* made) { return made->init(); });
 }
 
 LayoutComponent* LayoutComponent::bindLayoutComponent(Node* node) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <new>
 
 #include "ui/Layout.h"
 #include "ui/LayoutParameter.h"
@@ -12,28 +11,21 @@ namespace gx::ui {
 
 namespace {
 
-template <typename T>
-T* createAutoreleased() {
-  T* manager = new (std::nothrow) T();
-  if (manager != nullptr) manager->autorelease();
-  return manager;
-}
-
 using Gravity = LinearLayoutParameter::LinearGravity;
 using Align = RelativeLayoutParameter::RelativeAlign;
 
 }  // namespace
 
 LinearVerticalLayoutManager* LinearVerticalLayoutManager::create() {
-  return createAutoreleased<LinearVerticalLayoutManager>();
+  return gx::create<LinearVerticalLayoutManager>([](auto*) { return true; });
 }
 
 LinearHorizontalLayoutManager* LinearHorizontalLayoutManager::create() {
-  return createAutoreleased<LinearHorizontalLayoutManager>();
+  return gx::create<LinearHorizontalLayoutManager>([](auto*) { return true; });
 }
 
 RelativeLayoutManager* RelativeLayoutManager::create() {
-  return createAutoreleased<RelativeLayoutManager>();
+  return gx::create<RelativeLayoutManager>([](auto*) { return true; });
 }
 
 // ---------------------------------------------------------------------------

@@ -1,24 +1,13 @@
 #include "ui/LayoutParameter.h"
 
-#include <new>
+#include "base/RefPtr.h"
 
 namespace gx::ui {
 
 const Margin Margin::ZERO = Margin(0, 0, 0, 0);
 
-namespace {
-
-template <typename T>
-T* createAutoreleased() {
-  T* parameter = new (std::nothrow) T();
-  if (parameter != nullptr) parameter->autorelease();
-  return parameter;
-}
-
-}  // namespace
-
 LayoutParameter* LayoutParameter::create() {
-  return createAutoreleased<LayoutParameter>();
+  return gx::create<LayoutParameter>([](auto*) { return true; });
 }
 
 LayoutParameter* LayoutParameter::clone() {
@@ -36,7 +25,7 @@ void LayoutParameter::copyProperties(LayoutParameter* model) {
 }
 
 LinearLayoutParameter* LinearLayoutParameter::create() {
-  return createAutoreleased<LinearLayoutParameter>();
+  return gx::create<LinearLayoutParameter>([](auto*) { return true; });
 }
 
 LayoutParameter* LinearLayoutParameter::createCloneInstance() {
@@ -49,7 +38,7 @@ void LinearLayoutParameter::copyProperties(LayoutParameter* model) {
 }
 
 RelativeLayoutParameter* RelativeLayoutParameter::create() {
-  return createAutoreleased<RelativeLayoutParameter>();
+  return gx::create<RelativeLayoutParameter>([](auto*) { return true; });
 }
 
 LayoutParameter* RelativeLayoutParameter::createCloneInstance() {

@@ -16,7 +16,7 @@ LoadingBar::LoadingBar() = default;
 LoadingBar::~LoadingBar() = default;
 
 LoadingBar* LoadingBar::create() {
-  return createInitialised<LoadingBar>();
+  return gx::create<LoadingBar>([](LoadingBar* made) { return made->init(); });
 }
 
 LoadingBar* LoadingBar::create(const std::string& textureName, float percentage) {
@@ -24,7 +24,7 @@ LoadingBar* LoadingBar::create(const std::string& textureName, float percentage)
 }
 
 LoadingBar* LoadingBar::create(const std::string& textureName, TextureResType texType, float percentage) {
-  return createInitialised<LoadingBar>([&](LoadingBar* bar) {
+  return gx::create<LoadingBar>([&](LoadingBar* bar) {
     if (!bar->init()) return false;
     bar->loadTexture(textureName, texType);
     bar->setPercent(percentage);

@@ -234,7 +234,7 @@ bool RichElement::init(int tag, const Color3B& color, uint8_t opacity) {
 RichElementText* RichElementText::create(int tag, const Color3B& color, uint8_t opacity,
                                          const std::string& text, const std::string& fontName,
                                          float fontSize) {
-  return createInitialised<RichElementText>(
+  return gx::create<RichElementText>(
       [&](RichElementText* element) { return element->init(tag, color, opacity, text, fontName, fontSize); });
 }
 
@@ -249,7 +249,7 @@ bool RichElementText::init(int tag, const Color3B& color, uint8_t opacity, const
 
 RichElementImage* RichElementImage::create(int tag, const Color3B& color, uint8_t opacity,
                                            const std::string& filePath) {
-  return createInitialised<RichElementImage>(
+  return gx::create<RichElementImage>(
       [&](RichElementImage* element) { return element->init(tag, color, opacity, filePath); });
 }
 
@@ -259,20 +259,16 @@ bool RichElementImage::init(int tag, const Color3B& color, uint8_t opacity, cons
   return true;
 }
 
-RichElementCustomNode::~RichElementCustomNode() {
-  if (_customNode != nullptr) _customNode->release();
-}
+RichElementCustomNode::~RichElementCustomNode() = default;
 
 RichElementCustomNode* RichElementCustomNode::create(int tag, const Color3B& color, uint8_t opacity,
                                                      Node* customNode) {
-  return createInitialised<RichElementCustomNode>(
+  return gx::create<RichElementCustomNode>(
       [&](RichElementCustomNode* element) { return element->init(tag, color, opacity, customNode); });
 }
 
 bool RichElementCustomNode::init(int tag, const Color3B& color, uint8_t opacity, Node* customNode) {
   if (customNode == nullptr || !RichElement::init(tag, color, opacity)) return false;
-  customNode->retain();
-  if (_customNode != nullptr) _customNode->release();
   _customNode = customNode;
   return true;
 }
@@ -286,7 +282,7 @@ RichText::RichText() = default;
 RichText::~RichText() = default;
 
 RichText* RichText::create() {
-  return createInitialised<RichText>();
+  return gx::create<RichText>([](RichText* made) { return made->init(); });
 }
 
 bool RichText::init() {

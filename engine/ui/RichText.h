@@ -64,7 +64,7 @@ class RichElementCustomNode : public RichElement {
   static RichElementCustomNode* create(int tag, const Color3B& color, uint8_t opacity, Node* customNode);
   bool init(int tag, const Color3B& color, uint8_t opacity, Node* customNode);
 
-  Node* _customNode = nullptr;  // retained
+  RefPtr<Node> _customNode;
 };
 
 class RichText : public Widget {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
@@ -56,46 +55,45 @@ Scale9Sprite::~Scale9Sprite() {
 }
 
 Scale9Sprite* Scale9Sprite::create() {
-  return createInitialised<Scale9Sprite>([](Scale9Sprite* sprite) { return sprite->init(); });
+  return gx::create<Scale9Sprite>([](Scale9Sprite* sprite) { return sprite->init(); });
 }
 
 Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& rect, const Rect& capInsets) {
-  return createInitialised<Scale9Sprite>(
+  return gx::create<Scale9Sprite>(
       [&](Scale9Sprite* sprite) { return sprite->initWithFile(file, rect, capInsets); });
 }
 
 Scale9Sprite* Scale9Sprite::create(const Rect& capInsets, const std::string& file) {
-  return createInitialised<Scale9Sprite>(
+  return gx::create<Scale9Sprite>(
       [&](Scale9Sprite* sprite) { return sprite->initWithFile(capInsets, file); });
 }
 
 Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& rect) {
-  return createInitialised<Scale9Sprite>(
-      [&](Scale9Sprite* sprite) { return sprite->initWithFile(file, rect); });
+  return gx::create<Scale9Sprite>([&](Scale9Sprite* sprite) { return sprite->initWithFile(file, rect); });
 }
 
 Scale9Sprite* Scale9Sprite::create(const std::string& file) {
-  return createInitialised<Scale9Sprite>([&](Scale9Sprite* sprite) { return sprite->initWithFile(file); });
+  return gx::create<Scale9Sprite>([&](Scale9Sprite* sprite) { return sprite->initWithFile(file); });
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame, const Rect& capInsets) {
-  return createInitialised<Scale9Sprite>(
+  return gx::create<Scale9Sprite>(
       [&](Scale9Sprite* sprite) { return sprite->initWithSpriteFrame(spriteFrame, capInsets); });
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame) {
-  return createInitialised<Scale9Sprite>(
+  return gx::create<Scale9Sprite>(
       [&](Scale9Sprite* sprite) { return sprite->initWithSpriteFrame(spriteFrame); });
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name, const Rect& capInsets) {
-  return createInitialised<Scale9Sprite>(
+  return gx::create<Scale9Sprite>(
       [&](Scale9Sprite* sprite) { return sprite->initWithSpriteFrameName(name, capInsets); });
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name) {
-  Scale9Sprite* sprite = createInitialised<Scale9Sprite>(
-      [&](Scale9Sprite* made) { return made->initWithSpriteFrameName(name); });
+  Scale9Sprite* sprite =
+      gx::create<Scale9Sprite>([&](Scale9Sprite* made) { return made->initWithSpriteFrameName(name); });
   if (sprite == nullptr) log("Could not allocate Scale9Sprite()");
   return sprite;
 }
@@ -166,7 +164,7 @@ bool Scale9Sprite::initWithBatchNode(SpriteBatchNode* batchNode, const Rect& rec
 }
 
 Scale9Sprite* Scale9Sprite::resizableSpriteWithCapInsets(const Rect& capInsets) const {
-  return createInitialised<Scale9Sprite>([&](Scale9Sprite* sprite) {
+  return gx::create<Scale9Sprite>([&](Scale9Sprite* sprite) {
     return sprite->init(_scale9Image, _spriteRect, _spriteFrameRotated, _offset, _originalSize, capInsets);
   });
 }

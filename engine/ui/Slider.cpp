@@ -39,12 +39,12 @@ Slider::Slider() {
 Slider::~Slider() = default;
 
 Slider* Slider::create() {
-  return createInitialised<Slider>();
+  return gx::create<Slider>([](Slider* made) { return made->init(); });
 }
 
 Slider* Slider::create(const std::string& barTextureName, const std::string& normalBallTextureName,
                        TextureResType resType) {
-  return createInitialised<Slider>([&](Slider* slider) {
+  return gx::create<Slider>([&](Slider* slider) {
     if (!slider->init()) return false;
     slider->loadBarTexture(barTextureName, resType);
     slider->loadSlidBallTextureNormal(normalBallTextureName, resType);

@@ -41,11 +41,11 @@ Text::Text() = default;
 Text::~Text() = default;
 
 Text* Text::create() {
-  return createInitialised<Text>();
+  return gx::create<Text>([](Text* made) { return made->init(); });
 }
 
 Text* Text::create(const std::string& textContent, const std::string& fontName, int fontSize) {
-  return createInitialised<Text>([&](Text* text) { return text->init(textContent, fontName, fontSize); });
+  return gx::create<Text>([&](Text* text) { return text->init(textContent, fontName, fontSize); });
 }
 
 Ref* Text::createInstance() {
@@ -255,7 +255,7 @@ TextAtlas::TextAtlas() = default;
 TextAtlas::~TextAtlas() = default;
 
 TextAtlas* TextAtlas::create() {
-  return createInitialised<TextAtlas>();
+  return gx::create<TextAtlas>([](TextAtlas* made) { return made->init(); });
 }
 
 TextAtlas* TextAtlas::create(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
@@ -348,11 +348,11 @@ TextBMFont::TextBMFont() = default;
 TextBMFont::~TextBMFont() = default;
 
 TextBMFont* TextBMFont::create() {
-  return createInitialised<TextBMFont>();
+  return gx::create<TextBMFont>([](TextBMFont* made) { return made->init(); });
 }
 
 TextBMFont* TextBMFont::create(const std::string& text, const std::string& filename) {
-  return createInitialised<TextBMFont>([&](TextBMFont* font) {
+  return gx::create<TextBMFont>([&](TextBMFont* font) {
     if (!font->init()) return false;
     font->setFntFile(filename);
     font->setString(text);

@@ -1,7 +1,6 @@
 #include "ui/TextField.h"
 
 #include <cstring>
-#include <new>
 
 #include "base/StringUtils.h"
 #include "base/Touch.h"
@@ -34,13 +33,9 @@ UICCTextField::~UICCTextField() = default;
 
 UICCTextField* UICCTextField::create(const std::string& placeholder, const std::string& fontName,
                                      float fontSize) {
-  auto* field = new (std::nothrow) UICCTextField();
+  auto* field = gx::create<UICCTextField>(
+      [&](UICCTextField* made) { return made->initWithPlaceHolder("", fontName, fontSize); });
   if (field == nullptr) return nullptr;
-  if (!field->initWithPlaceHolder("", fontName, fontSize)) {
-    delete field;
-    return nullptr;
-  }
-  field->autorelease();
   if (!placeholder.empty()) field->setPlaceHolder(placeholder);
   return field;
 }
@@ -119,11 +114,11 @@ TextField::TextField() = default;
 TextField::~TextField() = default;
 
 TextField* TextField::create() {
-  return createInitialised<TextField>();
+  return gx::create<TextField>([](TextField* made) { return made->init(); });
 }
 
 TextField* TextField::create(const std::string& placeholder, const std::string& fontName, int fontSize) {
-  return createInitialised<TextField>([&](TextField* field) {
+  return gx::create<TextField>([&](TextField* field) {
     if (!field->init()) return false;
     field->setFontName(fontName);
     field->setFontSize(fontSize);

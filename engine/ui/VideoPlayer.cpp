@@ -1,5 +1,7 @@
 #include "ui/VideoPlayer.h"
 
+#include <new>
+
 #include "base/Director.h"
 #include "platform/GLView.h"
 #include "platform/ios/CCEAGLView.h"
@@ -14,13 +16,7 @@ VideoPlayer::~VideoPlayer() {
 }
 
 VideoPlayer* VideoPlayer::create() {
-  auto* player = new (std::nothrow) VideoPlayer();
-  if (player != nullptr && player->init()) {
-    player->autorelease();
-    return player;
-  }
-  delete player;
-  return nullptr;
+  return gx::createFrom(new (std::nothrow) VideoPlayer(), [](VideoPlayer* made) { return made->init(); });
 }
 
 void VideoPlayer::setFileName(const std::string& videoPath) {

@@ -1,7 +1,5 @@
 #include "ui/Widget.h"
 
-#include <new>
-
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListener.h"
@@ -49,13 +47,7 @@ void Widget::cleanupWidget() {
 }
 
 Widget* Widget::create() {
-  auto* widget = new (std::nothrow) Widget();
-  if (widget != nullptr && widget->init()) {
-    widget->autorelease();
-    return widget;
-  }
-  delete widget;
-  return nullptr;
+  return gx::create<Widget>([](Widget* made) { return made->init(); });
 }
 
 bool Widget::init() {

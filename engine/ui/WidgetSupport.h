@@ -1,8 +1,7 @@
-// What the widget classes share in their implementations: two-phase creation, loading an
-// image into a renderer by file or sprite-frame name, and fitting a renderer to a size.
+// What the widget classes share in their implementations: loading an image into a renderer
+// by file or sprite-frame name, and fitting a renderer to a size.
 #pragma once
 
-#include <new>
 #include <string>
 
 #include "2d/Sprite.h"
@@ -10,23 +9,6 @@
 #include "ui/Widget.h"
 
 namespace gx::ui {
-
-// Allocates, runs the init, autoreleases on success; a failed init deletes the object.
-template <typename T, typename Init>
-T* createInitialised(const Init& init) {
-  auto* object = new (std::nothrow) T();
-  if (object != nullptr && init(object)) {
-    object->autorelease();
-    return object;
-  }
-  delete object;
-  return nullptr;
-}
-
-template <typename T>
-T* createInitialised() {
-  return createInitialised<T>([](T* object) { return object->init(); });
-}
 
 // Type 0 loads the file, type 1 the sprite frame of that name; another type loads nothing.
 inline void loadImage(Scale9Sprite* renderer, const std::string& name, Widget::TextureResType type) {

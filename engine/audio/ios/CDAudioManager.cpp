@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -27,7 +28,7 @@ constexpr float kActivationRetryInterval = 0.5f;
 // asynchronous initialiser's thread while the main thread asks for the manager.
 struct SharedManager {
   std::mutex mutex;
-  CDAudioManager* instance = nullptr;  // retained
+  gx::RefPtr<CDAudioManager> instance;
   int configuredMode = kAMM_FxPlusMusicIfNoOtherAudio;
   bool configured = false;
   int state = 0;            // 0 not created, 1 being created asynchronously, 2 created
@@ -80,7 +81,7 @@ CDAudioManager* CDAudioManager::sharedManagerCreating(bool onMainThread) {
     std::lock_guard<std::mutex> lock(shared().mutex);
     if (shared().instance == nullptr) {
       const int mode = shared().configured ? shared().configuredMode : kAMM_FxPlusMusicIfNoOtherAudio;
-      shared().instance = new CDAudioManager(mode);
+      shared().instance = gx::RefPtr<CDAudioManager>::adopt(new CDAudioManager(mode));
       shared().state = 2;
       created = true;
     }
@@ -125,7 +126,7 @@ void CDAudioManager::initAsynchronously(int mode) {
 
 void CDAudioManager::end() {
   std::thread initialiser;
-  CDAudioManager* manager = nullptr;
+  gx::RefPtr<CDAudioManager> manager;  // let go of outside the lock
   {
     std::lock_guard<std::mutex> lock(shared().mutex);
     initialiser = std::move(shared().initialiser);
@@ -133,11 +134,9 @@ void CDAudioManager::end() {
   if (initialiser.joinable()) initialiser.join();
   {
     std::lock_guard<std::mutex> lock(shared().mutex);
-    manager = shared().instance;
-    shared().instance = nullptr;
+    manager = std::move(shared().instance);
     shared().state = 0;
   }
-  if (manager != nullptr) manager->release();
 }
 
 // =============================================================================================
@@ -148,11 +147,11 @@ CDAudioManager::CDAudioManager(int mode) {
   host::AudioSession::shared().setDelegate(this);
   mode_ = mode;
   setMode(mode);
-  soundEngine_ = new CDSoundEngine();
+  soundEngine_ = gx::RefPtr<CDSoundEngine>::adopt(new CDSoundEngine());
   for (bool isBackgroundMusic : {true, false}) {
-    auto* source = new CDLongAudioSource();
+    auto source = gx::RefPtr<CDLongAudioSource>::adopt(new CDLongAudioSource());
     source->setBackgroundMusic(isBackgroundMusic);
-    audioSourceChannels_.push_back(source);
+    audioSourceChannels_.push_back(std::move(source));
   }
   backgroundMusic_ = audioSourceChannels_[0];
   backgroundMusic_->setDelegate(this);
@@ -164,12 +163,12 @@ CDAudioManager::~CDAudioManager() {
   stopBackgroundMusic();
   if (retryScheduler_ != nullptr) {
     retryScheduler_->unschedule(GX_SCHEDULE_SELECTOR(CDAudioManager::retrySessionActivation), this);
-    retryScheduler_->release();
   }
-  soundEngine_->release();
+  soundEngine_.reset();
   host::NotificationCenter::defaultCenter().removeObserver(this);
   audioSessionSetActive(false);
-  for (CDLongAudioSource* source : audioSourceChannels_) source->release();
+  backgroundMusic_ = nullptr;
+  audioSourceChannels_.clear();
   if (host::AudioSession::shared().delegate() == this) host::AudioSession::shared().setDelegate(nullptr);
 }
 
@@ -364,10 +363,8 @@ void CDAudioManager::audioSessionResumed() {
 void CDAudioManager::followCurrentScheduler() {
   gx::Scheduler* current = gx::Director::getInstance()->getScheduler();
   if (current == retryScheduler_) return;
-  current->retain();
   if (retryScheduler_ != nullptr) {
     retryScheduler_->unschedule(GX_SCHEDULE_SELECTOR(CDAudioManager::retrySessionActivation), this);
-    retryScheduler_->release();
   }
   retryScheduler_ = current;
 }

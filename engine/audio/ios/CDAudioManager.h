@@ -13,6 +13,7 @@
 
 #include "audio/ios/CDSoundEngine.h"
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 #include "host/AudioSession.h"
 #include "host/LongAudioPlayer.h"
 
@@ -178,9 +179,9 @@ class CDAudioManager : public gx::Ref,
   // Moves the retries to the director's current scheduler when it changed.
   void followCurrentScheduler();
 
-  CDSoundEngine* soundEngine_ = nullptr;                 // owned (retained)
-  CDLongAudioSource* backgroundMusic_ = nullptr;         // channel 0, owned through the channels
-  std::vector<CDLongAudioSource*> audioSourceChannels_;  // retained
+  gx::RefPtr<CDSoundEngine> soundEngine_;
+  CDLongAudioSource* backgroundMusic_ = nullptr;  // channel 0, which the channels hold
+  std::vector<gx::RefPtr<CDLongAudioSource>> audioSourceChannels_;
   std::string audioSessionCategory_;
   int mode_ = kAMM_FxPlusMusicIfNoOtherAudio;
   void (gx::Ref::*backgroundMusicCompletionSelector_)() = nullptr;
@@ -194,7 +195,7 @@ class CDAudioManager : public gx::Ref,
   bool isObservingAppEvents_ = false;
   int resignBehavior_ = kAMRBDoNothing;
   int activationRetriesLeft_ = 0;
-  gx::Scheduler* retryScheduler_ = nullptr;  // retained: where the activation retries run
+  gx::RefPtr<gx::Scheduler> retryScheduler_;  // where the activation retries run
 };
 
 }  // namespace ios

@@ -113,11 +113,8 @@ void CCBAnimationManager::setCallFunc(gx::CallFunc* callFunc, const std::string&
 }
 
 void CCBAnimationManager::setDelegate(CCBAnimationManagerDelegate* delegate) {
-  auto* newRef = dynamic_cast<gx::Ref*>(delegate);
-  auto* oldRef = dynamic_cast<gx::Ref*>(_delegate);
-  if (newRef != nullptr) newRef->retain();
   _delegate = delegate;
-  if (oldRef != nullptr) oldRef->release();
+  _delegateHeld = dynamic_cast<gx::Ref*>(delegate);
 }
 
 // ---- inspecting ----

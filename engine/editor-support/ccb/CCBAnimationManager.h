@@ -144,7 +144,8 @@ class CCBAnimationManager : public gx::Ref {
   int _autoPlaySequenceId = 0;
   gx::Node* _rootNode = nullptr;  // not retained
   gx::Size _rootContainerSize;
-  CCBAnimationManagerDelegate* _delegate = nullptr;  // retained while set when it is a Ref
+  CCBAnimationManagerDelegate* _delegate = nullptr;
+  gx::RefPtr<gx::Ref> _delegateHeld;  // the delegate while set, when it is a Ref
   // Held while it runs, so that replacing the sequence list under a running sequence cannot
   // leave the completion step with a freed sequence.
   gx::RefPtr<CCBSequence> _runningSequence;

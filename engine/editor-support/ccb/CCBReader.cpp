@@ -33,9 +33,7 @@ gx::Size windowSize() {
 // ---- placeholder ----
 
 CCBFile* CCBFile::create() {
-  auto* file = new (std::nothrow) CCBFile();
-  if (file != nullptr) file->autorelease();
-  return file;
+  return gx::create<CCBFile>([](auto*) { return true; });
 }
 
 // ---- construction ----

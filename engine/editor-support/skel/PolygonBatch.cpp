@@ -14,9 +14,7 @@
 namespace skel {
 
 PolygonBatch* PolygonBatch::createWithCapacity(int capacity) {
-  auto* batch = new (std::nothrow) PolygonBatch(capacity);
-  if (batch != nullptr) batch->autorelease();
-  return batch;
+  return gx::createFrom(new (std::nothrow) PolygonBatch(capacity), [](auto*) { return true; });
 }
 
 PolygonBatch::PolygonBatch(int capacity)

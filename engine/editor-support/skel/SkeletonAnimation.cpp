@@ -69,27 +69,27 @@ bool SkeletonAnimation::initWithFile(const std::string& skeletonDataFile, const 
 }
 
 void SkeletonAnimation::createState() {
-  _ownsAnimationStateData = true;
-  _state = spAnimationState_create(spAnimationStateData_create(_skeleton->data));
+  _stateData.reset(spAnimationStateData_create(_skeleton->data));
+  _state.reset(spAnimationState_create(_stateData.get()));
   _state->rendererHandle = this;
   _state->listener = animationCallback;
   _state->disposeTrackEntry = disposeTrackEntry;
 }
 
+// The state goes while the node is whole: disposing its entries frees what the listeners
+// hung on them.
 SkeletonAnimation::~SkeletonAnimation() {
-  if (_state == nullptr) return;
-  spAnimationStateData* data = _state->data;
-  spAnimationState_dispose(_state);
-  if (_ownsAnimationStateData) spAnimationStateData_dispose(data);
+  _state.reset();
+  _stateData.reset();
 }
 
 void SkeletonAnimation::update(float deltaTime) {
   if (_state == nullptr) return;
   deltaTime *= _timeScale;
-  spSkeleton_update(_skeleton, deltaTime);
-  spAnimationState_update(_state, deltaTime);
-  spAnimationState_apply(_state, _skeleton);
-  spSkeleton_updateWorldTransform(_skeleton);
+  spSkeleton_update(_skeleton.get(), deltaTime);
+  spAnimationState_update(_state.get(), deltaTime);
+  spAnimationState_apply(_state.get(), _skeleton.get());
+  spSkeleton_updateWorldTransform(_skeleton.get());
 }
 
 void SkeletonAnimation::setMix(const std::string& fromAnimation, const std::string& toAnimation, float duration) {
@@ -102,7 +102,7 @@ spTrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string&
     gx::log("Skel: Animation not found: %s", name.c_str());
     return nullptr;
   }
-  return spAnimationState_setAnimation(_state, trackIndex, animation, loop);
+  return spAnimationState_setAnimation(_state.get(), trackIndex, animation, loop);
 }
 
 spTrackEntry* SkeletonAnimation::addAnimation(int trackIndex, const std::string& name, bool loop, float delay) {
@@ -111,19 +111,19 @@ spTrackEntry* SkeletonAnimation::addAnimation(int trackIndex, const std::string&
     gx::log("Skel: Animation not found: %s", name.c_str());
     return nullptr;
   }
-  return spAnimationState_addAnimation(_state, trackIndex, animation, loop, delay);
+  return spAnimationState_addAnimation(_state.get(), trackIndex, animation, loop, delay);
 }
 
 spTrackEntry* SkeletonAnimation::getCurrent(int trackIndex) const {
-  return _state != nullptr ? spAnimationState_getCurrent(_state, trackIndex) : nullptr;
+  return _state != nullptr ? spAnimationState_getCurrent(_state.get(), trackIndex) : nullptr;
 }
 
 void SkeletonAnimation::clearTracks() {
-  if (_state != nullptr) spAnimationState_clearTracks(_state);
+  if (_state != nullptr) spAnimationState_clearTracks(_state.get());
 }
 
 void SkeletonAnimation::clearTrack(int trackIndex) {
-  if (_state != nullptr) spAnimationState_clearTrack(_state, trackIndex);
+  if (_state != nullptr) spAnimationState_clearTrack(_state.get(), trackIndex);
 }
 
 void SkeletonAnimation::setTrackStartListener(spTrackEntry* entry, const StartListener& listener) {

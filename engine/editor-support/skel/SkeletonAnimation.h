@@ -45,7 +45,7 @@ class SkeletonAnimation : public SkeletonRenderer {
   void setTrackCompleteListener(spTrackEntry* entry, const CompleteListener& listener);
   void setTrackEventListener(spTrackEntry* entry, const EventListener& listener);
 
-  spAnimationState* getState() const { return _state; }
+  spAnimationState* getState() const { return _state.get(); }
 
   virtual void onAnimationStateEvent(int trackIndex, spEventType type, spEvent* event, int loopCount);
   virtual void onTrackEntryEvent(int trackIndex, spEventType type, spEvent* event, int loopCount);
@@ -56,8 +56,8 @@ class SkeletonAnimation : public SkeletonRenderer {
   ~SkeletonAnimation() override;
   bool initWithFile(const std::string& skeletonDataFile, const std::string& atlasFile, float scale);
 
-  spAnimationState* _state = nullptr;  // owned
-  bool _ownsAnimationStateData = false;
+  Owned<spAnimationStateData, spAnimationStateData_dispose> _stateData;
+  Owned<spAnimationState, spAnimationState_dispose> _state;  // over _stateData
   StartListener _startListener;
   EndListener _endListener;
   CompleteListener _completeListener;

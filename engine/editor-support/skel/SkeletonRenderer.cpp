@@ -86,12 +86,12 @@ void SkeletonRenderer::initialize() {
 }
 
 bool SkeletonRenderer::initWithFile(const std::string& skeletonDataFile, const std::string& atlasFile, float scale) {
-  _atlas = spAtlas_createFromFile(atlasFile.c_str(), nullptr);
+  _atlas.reset(spAtlas_createFromFile(atlasFile.c_str(), nullptr));
   if (_atlas == nullptr) {
     gx::log("Skel: Unable to read atlas file: %s", atlasFile.c_str());
     return false;
   }
-  return loadSkeleton(skeletonDataFile, _atlas, scale);
+  return loadSkeleton(skeletonDataFile, _atlas.get(), scale);
 }
 
 bool SkeletonRenderer::initWithFile(const std::string& skeletonDataFile, spAtlas* atlas, float scale) {
@@ -100,34 +100,27 @@ bool SkeletonRenderer::initWithFile(const std::string& skeletonDataFile, spAtlas
 }
 
 bool SkeletonRenderer::loadSkeleton(const std::string& skeletonDataFile, spAtlas* atlas, float scale) {
-  spSkeletonJson* json = spSkeletonJson_create(atlas);
+  Owned<spSkeletonJson, spSkeletonJson_dispose> json(spSkeletonJson_create(atlas));
   json->scale = scale;
-  spSkeletonData* data = spSkeletonJson_readSkeletonDataFile(json, skeletonDataFile.c_str());
-  if (data == nullptr) {
+  _skeletonData.reset(spSkeletonJson_readSkeletonDataFile(json.get(), skeletonDataFile.c_str()));
+  if (_skeletonData == nullptr) {
     gx::log("Skel: %s", json->error != nullptr ? json->error : "Unable to read skeleton file");
-    spSkeletonJson_dispose(json);
     return false;
   }
-  spSkeletonJson_dispose(json);
-  _skeletonData = data;
-  _ownsSkeletonData = true;
-  _skeleton = spSkeleton_create(data);
+  spSkeletonData* data = _skeletonData.get();
+  _skeleton.reset(spSkeleton_create(data));
   _worldVertices.resize(std::max(_worldVertices.size(), largestAttachment(data)));
   return true;
 }
 
-SkeletonRenderer::~SkeletonRenderer() {
-  if (_ownsSkeletonData && _skeletonData != nullptr) spSkeletonData_dispose(_skeletonData);
-  if (_atlas != nullptr) spAtlas_dispose(_atlas);
-  if (_skeleton != nullptr) spSkeleton_dispose(_skeleton);
-}
+SkeletonRenderer::~SkeletonRenderer() = default;
 
 // ---------------------------------------------------------------------------
 // Frame
 // ---------------------------------------------------------------------------
 
 void SkeletonRenderer::update(float deltaTime) {
-  if (_skeleton != nullptr) spSkeleton_update(_skeleton, deltaTime * _timeScale);
+  if (_skeleton != nullptr) spSkeleton_update(_skeleton.get(), deltaTime * _timeScale);
 }
 
 void SkeletonRenderer::draw(gx::Renderer* renderer, const gx::Mat4& transform, uint32_t transformFlags) {
@@ -274,17 +267,17 @@ gx::Texture2D* SkeletonRenderer::getTexture(spSkinnedMeshAttachment* attachment)
 }
 
 bool SkeletonRenderer::setSkin(const std::string& skinName) {
-  return _skeleton != nullptr && spSkeleton_setSkinByName(_skeleton, skinName.c_str()) != 0;
+  return _skeleton != nullptr && spSkeleton_setSkinByName(_skeleton.get(), skinName.c_str()) != 0;
 }
 
 void SkeletonRenderer::setToSetupPose() {
-  if (_skeleton != nullptr) spSkeleton_setToSetupPose(_skeleton);
+  if (_skeleton != nullptr) spSkeleton_setToSetupPose(_skeleton.get());
 }
 void SkeletonRenderer::setBonesToSetupPose() {
-  if (_skeleton != nullptr) spSkeleton_setBonesToSetupPose(_skeleton);
+  if (_skeleton != nullptr) spSkeleton_setBonesToSetupPose(_skeleton.get());
 }
 void SkeletonRenderer::setSlotsToSetupPose() {
-  if (_skeleton != nullptr) spSkeleton_setSlotsToSetupPose(_skeleton);
+  if (_skeleton != nullptr) spSkeleton_setSlotsToSetupPose(_skeleton.get());
 }
 
 void SkeletonRenderer::setBlendFunc(const gx::BlendFunc& blendFunc) { _blendFunc = blendFunc; }

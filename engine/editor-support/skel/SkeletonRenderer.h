@@ -5,6 +5,7 @@
 // and bones for debugging. It does not animate (SkeletonAnimation does).
 #pragma once
 
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -28,6 +29,15 @@ class PolygonBatch;
 
 // The corners of a region as two triangles.
 extern const int quadTriangles[6];
+
+// An object of the runtime's C interface, owned: disposed with the function the interface
+// names for its type when the owner goes.
+template <class T, void (*Dispose)(T*)>
+struct Disposer {
+  void operator()(T* object) const { Dispose(object); }
+};
+template <class T, void (*Dispose)(T*)>
+using Owned = std::unique_ptr<T, Disposer<T, Dispose>>;
 
 class SkeletonRenderer : public gx::Node, public gx::BlendProtocol {
  public:
@@ -56,7 +66,7 @@ class SkeletonRenderer : public gx::Node, public gx::BlendProtocol {
   void setToSetupPose();
   void setBonesToSetupPose();
   void setSlotsToSetupPose();
-  spSkeleton* getSkeleton() const { return _skeleton; }
+  spSkeleton* getSkeleton() const { return _skeleton.get(); }
 
   void setTimeScale(float scale) { _timeScale = scale; }
   float getTimeScale() const { return _timeScale; }
@@ -72,14 +82,8 @@ class SkeletonRenderer : public gx::Node, public gx::BlendProtocol {
   // autoreleased; null when they do not load.
   template <class T, class... Files>
   static T* createLoaded(Files&&... files) {
-    T* node = new (std::nothrow) T();
-    if (node == nullptr) return nullptr;
-    if (!node->initWithFile(std::forward<Files>(files)...)) {
-      delete node;
-      return nullptr;
-    }
-    node->autorelease();
-    return node;
+    return gx::createFrom(new (std::nothrow) T(),
+                          [&](T* node) { return node->initWithFile(std::forward<Files>(files)...); });
   }
 
   // Loads the files and makes the skeleton; false (logged) when either does not load.
@@ -98,10 +102,10 @@ class SkeletonRenderer : public gx::Node, public gx::BlendProtocol {
   };
   bool computeDrawable(const spSlot* slot, Drawable* drawable) const;
 
-  spSkeleton* _skeleton = nullptr;  // owned
-  spAtlas* _atlas = nullptr;        // owned when the node read it, else null
-  spSkeletonData* _skeletonData = nullptr;
-  bool _ownsSkeletonData = false;
+  // Declared in the order they are made, so each goes before what it was made from.
+  Owned<spAtlas, spAtlas_dispose> _atlas;  // when the node read it, else null
+  Owned<spSkeletonData, spSkeletonData_dispose> _skeletonData;
+  Owned<spSkeleton, spSkeleton_dispose> _skeleton;
   float _timeScale = 1;
   bool _debugSlots = false;
   bool _debugBones = false;

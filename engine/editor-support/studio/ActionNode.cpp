@@ -40,9 +40,7 @@ ActionNode::~ActionNode() {
 }
 
 void ActionNode::releaseActions() {
-  if (_action != nullptr) _action->release();
   _action = nullptr;
-  if (_actionSpawn != nullptr) _actionSpawn->release();
   _actionSpawn = nullptr;
 }
 
@@ -238,18 +236,13 @@ gx::Spawn* ActionNode::refreshActionProperty() {
     }
   }
   releaseActions();
-  if (!sequences.empty()) {
-    _actionSpawn = gx::Spawn::create(sequences);
-    if (_actionSpawn != nullptr) _actionSpawn->retain();
-  }
+  if (!sequences.empty()) _actionSpawn = gx::Spawn::create(sequences);
   return _actionSpawn;
 }
 
 void ActionNode::playAction() {
   if (getActionNode() == nullptr || _actionSpawn == nullptr) return;
-  if (_action != nullptr) _action->release();
   _action = gx::Sequence::create(_actionSpawn, nullptr);
-  if (_action != nullptr) _action->retain();
   runAction();
 }
 

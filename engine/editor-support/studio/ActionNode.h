@@ -13,6 +13,7 @@
 #include <rapidjson/document.h>
 
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 #include "base/Vector.h"
 #include "editor-support/studio/ActionFrame.h"
 
@@ -61,8 +62,8 @@ class ActionNode : public gx::Ref {
 
   float _fUnitTime = 0.1f;  // seconds per frame number
   int _actionTag = 0;
-  gx::Spawn* _actionSpawn = nullptr;  // retained
-  gx::Sequence* _action = nullptr;    // retained; the sequence run on the target
+  gx::RefPtr<gx::Spawn> _actionSpawn;
+  gx::RefPtr<gx::Sequence> _action;  // the sequence run on the target
   // The target, cleared by the target's own destruction (a watcher component it owns).
   std::shared_ptr<gx::Node*> _object;
   std::vector<gx::Vector<ActionFrame*>> _frameArray;  // one list per frame type

@@ -15,15 +15,12 @@ namespace studio {
 
 ActionObject::ActionObject() {
   _pScheduler = gx::Director::getInstance()->getScheduler();
-  if (_pScheduler != nullptr) _pScheduler->retain();
 }
 
 ActionObject::~ActionObject() {
   if (_pScheduler != nullptr) {
     _pScheduler->unschedule(static_cast<gx::SEL_SCHEDULE>(&ActionObject::simulationActionUpdate), this);
-    _pScheduler->release();
   }
-  if (_CallBack != nullptr) _CallBack->release();
 }
 
 void ActionObject::setUnitTime(float time) {
@@ -103,17 +100,11 @@ void ActionObject::play() {
 // replaced the one this object was made under, which then runs no more frames. `stop` has
 // taken the check off the old one.
 void ActionObject::followCurrentScheduler() {
-  gx::Scheduler* current = gx::Director::getInstance()->getScheduler();
-  if (current == _pScheduler) return;
-  if (current != nullptr) current->retain();
-  if (_pScheduler != nullptr) _pScheduler->release();
-  _pScheduler = current;
+  _pScheduler = gx::Director::getInstance()->getScheduler();
 }
 
 void ActionObject::play(gx::CallFunc* func) {
   play();
-  if (func != nullptr) func->retain();
-  if (_CallBack != nullptr) _CallBack->release();
   _CallBack = func;
 }
 

@@ -9,6 +9,7 @@
 #include <rapidjson/document.h>
 
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 #include "base/Vector.h"
 
 namespace gx {
@@ -69,8 +70,8 @@ class ActionObject : public gx::Ref {
   bool _bPlaying = false;
   float _fUnitTime = 0.1f;
   float _currentTime = 0.0f;
-  gx::Scheduler* _pScheduler = nullptr;  // retained; where the completion check runs
-  gx::CallFunc* _CallBack = nullptr;     // retained; run at the end of every run
+  gx::RefPtr<gx::Scheduler> _pScheduler;  // where the completion check runs
+  gx::RefPtr<gx::CallFunc> _CallBack;     // run at the end of every run
   float _fTotalTime = 0.0f;
   unsigned int _stopCount = 0;  // stops so far, for the completion check to see its callback's
 };

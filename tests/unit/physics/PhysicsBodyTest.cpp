@@ -120,7 +120,7 @@ TEST_F(PhysicsBodyTest, ScalingReshapesTheSimulationShapes) {
   box->getPoints(points);
   EXPECT_TRUE(gx::PhysicsShapePolygon::isConvexClockwise(points, 4));
   // The simulation's polygon follows (counter-clockwise there): its first vertex is our last.
-  EXPECT_DOUBLE_EQ(cpPolyShapeGetVert(box->getShapes().front(), 0).x, points[3].x);
+  EXPECT_DOUBLE_EQ(cpPolyShapeGetVert(box->getShapes().front().get(), 0).x, points[3].x);
 
   auto* circle = gx::PhysicsShapeCircle::create(10);
   circle->setScale(2, 3);

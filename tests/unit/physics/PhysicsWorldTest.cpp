@@ -160,9 +160,9 @@ TEST_F(PhysicsWorldTest, GroupsAndFilters) {
 
   // A group the simulation saw as negative is forgotten there when it becomes 0.
   b->setGroup(-1);
-  EXPECT_NE(cpShapeGetFilter(b->getShapes().front()).group, CP_NO_GROUP);
+  EXPECT_NE(cpShapeGetFilter(b->getShapes().front().get()).group, CP_NO_GROUP);
   b->setGroup(0);
-  EXPECT_EQ(cpShapeGetFilter(b->getShapes().front()).group, CP_NO_GROUP);
+  EXPECT_EQ(cpShapeGetFilter(b->getShapes().front().get()).group, CP_NO_GROUP);
 }
 
 TEST_F(PhysicsWorldTest, JointsHoldTheirBodies) {

@@ -83,7 +83,6 @@ bool Armature::admitNested(const std::string& name) {
 Armature::~Armature() {
   clearBones();
   setAnimation(nullptr);
-  if (_armatureData != nullptr) _armatureData->release();
 }
 
 bool Armature::init() {
@@ -340,18 +339,11 @@ void Armature::setParentBone(Bone* parentBone) {
 
 void Armature::setAnimation(ArmatureAnimation* animation) {
   if (animation == _animation) return;
-  if (animation != nullptr) animation->retain();
-  if (_animation != nullptr) {
-    _animation->detachArmature();
-    _animation->release();
-  }
+  if (_animation != nullptr) _animation->detachArmature();
   _animation = animation;
 }
 
 void Armature::setArmatureData(ArmatureData* armatureData) {
-  if (armatureData == _armatureData) return;
-  if (armatureData != nullptr) armatureData->retain();
-  if (_armatureData != nullptr) _armatureData->release();
   _armatureData = armatureData;
 }
 

@@ -12,6 +12,7 @@
 
 #include "base/Map.h"
 #include "base/Protocols.h"
+#include "base/RefPtr.h"
 #include "base/Vector.h"
 #include "editor-support/studio/armature/ArmatureData.h"
 #include "editor-support/studio/armature/Bone.h"
@@ -91,7 +92,7 @@ class Armature : public ChildDrawingNode, public gx::BlendProtocol {
   void setFirstPose(Bone* bone);
   void drawBone(gx::Renderer* renderer, Bone* bone, const gx::Mat4& transform, uint32_t flags);
 
-  ArmatureData* _armatureData = nullptr;    // retained
+  gx::RefPtr<ArmatureData> _armatureData;
   BatchNode* _batchNode = nullptr;          // weak; only stored
   Bone* _parentBone = nullptr;              // weak
   float _version = 0.0f;
@@ -101,7 +102,7 @@ class Armature : public ChildDrawingNode, public gx::BlendProtocol {
   gx::BlendFunc _blendFunc = gx::BlendFunc::ALPHA_PREMULTIPLIED;
   gx::Vec2 _offsetPoint;                    // minus the bounding box's origin
   gx::Vec2 _realAnchorPointInPoints;        // anchor point × content size, without the offset
-  ArmatureAnimation* _animation = nullptr;  // owned (one reference)
+  gx::RefPtr<ArmatureAnimation> _animation;
   std::vector<std::string> _bonesInCreation;  // createBone's chain of parents being made
 };
 

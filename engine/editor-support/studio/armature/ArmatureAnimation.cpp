@@ -19,10 +19,7 @@ ArmatureAnimation* ArmatureAnimation::create(Armature* armature) {
   return gx::create<ArmatureAnimation>([](ArmatureAnimation* animation, Armature* owner) { return animation->init(owner); }, armature);
 }
 
-ArmatureAnimation::~ArmatureAnimation() {
-  if (_animationData != nullptr) _animationData->release();
-  if (_userObject != nullptr) _userObject->release();
-}
+ArmatureAnimation::~ArmatureAnimation() = default;
 
 bool ArmatureAnimation::init(Armature* armature) {
   _armature = armature;
@@ -255,15 +252,10 @@ int ArmatureAnimation::getMovementCount() const {
 }
 
 void ArmatureAnimation::setAnimationData(AnimationData* data) {
-  if (data == _animationData) return;
-  if (data != nullptr) data->retain();
-  if (_animationData != nullptr) _animationData->release();
   _animationData = data;
 }
 
 void ArmatureAnimation::setUserObject(gx::Ref* userObject) {
-  if (userObject != nullptr) userObject->retain();
-  if (_userObject != nullptr) _userObject->release();
   _userObject = userObject;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/RefPtr.h"
 #include "base/Vector.h"
 #include "editor-support/studio/armature/ArmatureData.h"
 #include "editor-support/studio/armature/ProcessBase.h"
@@ -107,7 +108,7 @@ class ArmatureAnimation : public ProcessBase {
   void updateMovementList();
   void dispatchEvents();
 
-  AnimationData* _animationData = nullptr;  // retained
+  gx::RefPtr<AnimationData> _animationData;
   float _speedScale = 1.0f;
   MovementData* _movementData = nullptr;    // weak: the animation data holds it
   Armature* _armature = nullptr;            // weak
@@ -121,7 +122,7 @@ class ArmatureAnimation : public ProcessBase {
   bool _movementListLoop = false;
   unsigned int _movementIndex = 0;
   int _movementListDurationTo = -1;
-  gx::Ref* _userObject = nullptr;           // retained
+  gx::RefPtr<gx::Ref> _userObject;
   MovementListener _movementEventListener;
   FrameListener _frameEventListener;
   unsigned long _eventSequence = 0;  // events queued so far

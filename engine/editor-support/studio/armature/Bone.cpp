@@ -19,12 +19,6 @@ namespace studio {
 namespace {
 constexpr float kRestPoseVersion = 0.3f;
 constexpr float kDegreesToRadians = static_cast<float>(M_PI / 180.0);
-
-template <class T>
-void replaceOwned(T*& field, T* value) {
-  if (field != nullptr) field->release();
-  field = value;
-}
 }  // namespace
 
 Bone* Bone::create() {
@@ -38,12 +32,13 @@ Bone* Bone::create(const std::string& name) {
 Bone::~Bone() {
   // The child bones' node parent is the armature: the node's destructor must not clear it.
   _children.clear();
-  if (_tween != nullptr) _tween->release();
-  if (_displayManager != nullptr) _displayManager->release();
-  if (_tweenData != nullptr) _tweenData->release();
-  if (_worldInfo != nullptr) _worldInfo->release();
-  if (_boneData != nullptr) _boneData->release();
-  if (_childArmature != nullptr) _childArmature->release();
+  // The tween and the displays go before the data they read.
+  _tween.reset();
+  _displayManager.reset();
+  _tweenData.reset();
+  _worldInfo.reset();
+  _boneData.reset();
+  _childArmature.reset();
 }
 
 bool Bone::init() {
@@ -53,25 +48,19 @@ bool Bone::init() {
 bool Bone::init(const std::string& name) {
   gx::Node::init();
   setName(name);
-  replaceOwned(_tweenData, new FrameData());
-  auto* tween = new Tween();
-  replaceOwned(_tween, tween);
-  tween->init(this);
-  auto* displayManager = new DisplayManager();
-  replaceOwned(_displayManager, displayManager);
-  displayManager->init(this);
-  replaceOwned(_worldInfo, new BaseData());
-  replaceOwned(_boneData, new BoneData());
+  _tweenData = gx::RefPtr<FrameData>::adopt(new FrameData());
+  _tween = gx::RefPtr<Tween>::adopt(new Tween());
+  _tween->init(this);
+  _displayManager = gx::RefPtr<DisplayManager>::adopt(new DisplayManager());
+  _displayManager->init(this);
+  _worldInfo = gx::RefPtr<BaseData>::adopt(new BaseData());
+  _boneData = gx::RefPtr<BoneData>::adopt(new BoneData());
   return true;
 }
 
 void Bone::setBoneData(BoneData* boneData) {
   if (boneData == nullptr) return;
-  if (boneData != _boneData) {
-    boneData->retain();
-    if (_boneData != nullptr) _boneData->release();
-    _boneData = boneData;
-  }
+  _boneData = boneData;
   setName(_boneData->name);
   _localZOrder = _boneData->zOrder;
   _displayManager->initDisplayList(boneData);
@@ -194,8 +183,6 @@ void Bone::removeFromParent(bool recursion) {
 void Bone::setChildArmature(Armature* childArmature) {
   if (_childArmature == childArmature) return;
   if (childArmature == nullptr && _childArmature != nullptr) _childArmature->setParentBone(nullptr);
-  if (childArmature != nullptr) childArmature->retain();
-  if (_childArmature != nullptr) _childArmature->release();
   _childArmature = childArmature;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "2d/Node.h"
+#include "base/RefPtr.h"
 #include "base/Types.h"
 #include "editor-support/studio/armature/ArmatureData.h"
 #include "math/Mat4.h"
@@ -82,19 +83,19 @@ class Bone : public gx::Node {
  private:
   void applyParentTransform(Bone* parent);
 
-  BoneData* _boneData = nullptr;           // retained
-  Armature* _armature = nullptr;           // weak
-  Armature* _childArmature = nullptr;      // retained: the nested armature shown now
-  DisplayManager* _displayManager = nullptr;  // owned (one reference)
+  gx::RefPtr<BoneData> _boneData;
+  Armature* _armature = nullptr;           // weak: the armature holds its bones
+  gx::RefPtr<Armature> _childArmature;     // the nested armature shown now
+  gx::RefPtr<DisplayManager> _displayManager;
   bool _ignoreMovementBoneData = false;
   gx::BlendFunc _blendFunc = gx::BlendFunc::ALPHA_PREMULTIPLIED;
   bool _blendDirty = false;
-  Tween* _tween = nullptr;                 // owned (one reference)
-  FrameData* _tweenData = nullptr;         // owned (one reference): the pose the tween writes
+  gx::RefPtr<Tween> _tween;
+  gx::RefPtr<FrameData> _tweenData;        // the pose the tween writes
   Bone* _parentBone = nullptr;             // weak
   bool _boneTransformDirty = true;
   gx::Mat4 _worldTransform;                // bone space to armature space
-  BaseData* _worldInfo = nullptr;          // owned (one reference): the composed pose
+  gx::RefPtr<BaseData> _worldInfo;         // the composed pose
   Bone* _armatureParentBone = nullptr;     // the outer armature's bone when nested; weak
   float _dataVersion = 0.0f;
 };

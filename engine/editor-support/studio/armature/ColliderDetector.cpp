@@ -8,14 +8,11 @@ namespace studio {
 
 ColliderBody::ColliderBody(ContourData* contourData) : _contourData(contourData) {
   if (_contourData != nullptr) {
-    _contourData->retain();
     _calculatedVertexList.assign(_contourData->vertices.size(), gx::Vec2::ZERO);
   }
 }
 
-ColliderBody::~ColliderBody() {
-  if (_contourData != nullptr) _contourData->release();
-}
+ColliderBody::~ColliderBody() = default;
 
 ColliderDetector* ColliderDetector::create() {
   return create(nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 #include "base/Vector.h"
 #include "editor-support/studio/armature/ArmatureData.h"
 #include "math/Mat4.h"
@@ -26,7 +27,7 @@ class ColliderBody : public gx::Ref {
   std::vector<gx::Vec2>& calculatedVertexList() { return _calculatedVertexList; }
 
  private:
-  ContourData* _contourData = nullptr;  // retained
+  gx::RefPtr<ContourData> _contourData;
   std::vector<gx::Vec2> _calculatedVertexList;  // one per contour vertex; (0, 0) until updated
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "editor-support/studio/armature/ArmatureData.h"
 #include "editor-support/studio/armature/ArmatureDataManager.h"
@@ -78,28 +79,15 @@ DataReaderHelper::~DataReaderHelper() {
   }
   // What was decoded but never delivered still gives back what it holds, here on the main
   // thread: the targets' references and the records the loader displaced.
-  if (_resultQueue) {
-    for (_DataInfo* result : *_resultQueue) disposeResult(result);
-    _resultQueue->clear();
-  }
-  if (_requestQueue) {
-    for (_AsyncStruct* request : *_requestQueue) {
-      if (request->target != nullptr) request->target->release();
-      delete request;
-    }
-    _requestQueue->clear();
-  }
+  for (std::unique_ptr<_DataInfo>& result : _resultQueue) disposeResult(std::move(result));
+  _resultQueue.clear();
+  _requestQueue.clear();
   if (_dataReaderHelper == this) _dataReaderHelper = nullptr;
 }
 
-void DataReaderHelper::disposeResult(_DataInfo* dataInfo) {
+void DataReaderHelper::disposeResult(std::unique_ptr<_DataInfo> dataInfo) {
   for (gx::Ref* record : dataInfo->displaced) record->release();
   dataInfo->displaced.clear();
-  if (dataInfo->request != nullptr) {
-    if (dataInfo->request->target != nullptr) dataInfo->request->target->release();
-    delete dataInfo->request;
-  }
-  delete dataInfo;
 }
 
 // ---------------------------------------------------------------------------
@@ -135,8 +123,6 @@ void DataReaderHelper::addDataFromFile(const std::string& filePath) {
 // ---------------------------------------------------------------------------
 
 void DataReaderHelper::startLoaderThread() {
-  _requestQueue = std::make_unique<std::deque<_AsyncStruct*>>();
-  _resultQueue = std::make_unique<std::deque<_DataInfo*>>();
   _quitRequested = false;
   _loaderThread = std::make_unique<std::thread>(&DataReaderHelper::loadData, this);
 }
@@ -157,13 +143,11 @@ void DataReaderHelper::addDataFromFileAsync(const std::string& imagePath, const 
   _configFileList.push_back(filePath);
   const std::string basePath = basePathOf(filePath);
 
-  if (!_requestQueue) startLoaderThread();
+  if (!_loaderThread) startLoaderThread();
 
   if (_pendingCount == 0) startDelivery();
   ++_pendingCount;
   ++_totalCount;
-
-  if (target != nullptr) target->retain();
 
   auto request = std::make_unique<_AsyncStruct>();
   request->configPath = filePath;
@@ -190,7 +174,7 @@ void DataReaderHelper::addDataFromFileAsync(const std::string& imagePath, const 
 
   {
     std::lock_guard<std::mutex> lock(_requestQueueMutex);
-    _requestQueue->push_back(request.release());
+    _requestQueue.push_back(std::move(request));
   }
   std::lock_guard<std::mutex> lock(_wakeMutex);
   _wakeCondition.notify_one();
@@ -198,12 +182,12 @@ void DataReaderHelper::addDataFromFileAsync(const std::string& imagePath, const 
 
 void DataReaderHelper::loadData() {
   for (;;) {
-    _AsyncStruct* request = nullptr;
+    std::unique_ptr<_AsyncStruct> request;
     {
       std::lock_guard<std::mutex> lock(_requestQueueMutex);
-      if (!_requestQueue->empty()) {
-        request = _requestQueue->front();
-        _requestQueue->pop_front();
+      if (!_requestQueue.empty()) {
+        request = std::move(_requestQueue.front());
+        _requestQueue.pop_front();
       }
     }
 
@@ -215,7 +199,7 @@ void DataReaderHelper::loadData() {
       bool empty;
       {
         std::lock_guard<std::mutex> lock(_requestQueueMutex);
-        empty = _requestQueue->empty();
+        empty = _requestQueue.empty();
       }
       if (!empty) continue;
       if (_quitRequested) break;
@@ -224,38 +208,40 @@ void DataReaderHelper::loadData() {
     }
 
     auto dataInfo = std::make_unique<_DataInfo>();
-    dataInfo->request = request;
     dataInfo->configPath = request->configPath;
     dataInfo->basePath = request->basePath;
-    switch (request->configKind) {
+    // The result owns its request from here on; the decoders see it there.
+    _AsyncStruct* job = request.get();
+    dataInfo->request = std::move(request);
+    switch (job->configKind) {
       case JSON_CONFIG:
-        addDataFromJsonCache(textPart(request->content), dataInfo.get());
+        addDataFromJsonCache(textPart(job->content), dataInfo.get());
         break;
       case BINARY_CONFIG:
-        addDataFromBinaryCache(request->content.data(), request->content.size(), dataInfo.get());
+        addDataFromBinaryCache(job->content.data(), job->content.size(), dataInfo.get());
         break;
       default:
-        addDataFromCache(textPart(request->content), dataInfo.get());
+        addDataFromCache(textPart(job->content), dataInfo.get());
         break;
     }
     // The file's bytes are not needed any more; the request lives on until its delivery.
-    std::string().swap(request->content);
+    std::string().swap(job->content);
 
     std::lock_guard<std::mutex> lock(_resultQueueMutex);
-    _resultQueue->push_back(dataInfo.release());
+    _resultQueue.push_back(std::move(dataInfo));
   }
 }
 
 void DataReaderHelper::addDataAsyncCallBack(float /*dt*/) {
-  _DataInfo* dataInfo = nullptr;
+  std::unique_ptr<_DataInfo> dataInfo;
   {
     std::lock_guard<std::mutex> lock(_resultQueueMutex);
-    if (!_resultQueue || _resultQueue->empty()) return;
-    dataInfo = _resultQueue->front();
-    _resultQueue->pop_front();
+    if (_resultQueue.empty()) return;
+    dataInfo = std::move(_resultQueue.front());
+    _resultQueue.pop_front();
   }
 
-  _AsyncStruct* request = dataInfo->request;
+  _AsyncStruct* request = dataInfo->request.get();
   ArmatureDataManager* manager = ArmatureDataManager::getInstance();
   if (!request->imagePath.empty() && !request->plistPath.empty()) {
     std::lock_guard<std::mutex> lock(_fileMutex);
@@ -279,7 +265,7 @@ void DataReaderHelper::addDataAsyncCallBack(float /*dt*/) {
   retain();
   gx::Ref* target = request->target;
   if (target != nullptr && request->selector != nullptr) (target->*(request->selector))(progress);
-  disposeResult(dataInfo);
+  disposeResult(std::move(dataInfo));
   if (_pendingCount == 0) {
     _totalCount = 0;
     stopDelivery();
@@ -302,7 +288,7 @@ void DataReaderHelper::stopDelivery() {
 
 bool DataReaderHelper::hasFinishedFile() {
   std::lock_guard<std::mutex> lock(_resultQueueMutex);
-  return _resultQueue && !_resultQueue->empty();
+  return !_resultQueue.empty();
 }
 
 void DataReaderHelper::removeConfigFile(const std::string& configFile) {

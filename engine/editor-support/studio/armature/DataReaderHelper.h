@@ -27,6 +27,7 @@
 #include <rapidjson/document.h>
 
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 #include "base/Scheduler.h"
 
 namespace tinyxml2 {
@@ -58,7 +59,7 @@ class DataReaderHelper : public gx::Ref {
     std::string content;     // every byte of the file
     int configKind = XML_CONFIG;
     std::string basePath;       // the file's folder, with its "/"
-    gx::Ref* target = nullptr;  // retained while the request lives; may be null
+    gx::RefPtr<gx::Ref> target;  // held while the request lives; may be null
     gx::SEL_SCHEDULE selector = nullptr;
     bool autoLoadSpriteFile = false;  // the manager's flag when the request was made
     std::string imagePath;            // a sprite sheet to add at delivery; may be empty
@@ -67,7 +68,7 @@ class DataReaderHelper : public gx::Ref {
 
   // The reading context of one file.
   struct _DataInfo {
-    _AsyncStruct* request = nullptr;          // on the loader thread; null on the calling thread
+    std::unique_ptr<_AsyncStruct> request;     // on the loader thread; null on the calling thread
     std::deque<std::string> spriteSheetQueue;  // sheets (extension cut) left for the main thread
     float contentScale = 0.0f;
     std::string configPath;
@@ -174,7 +175,7 @@ class DataReaderHelper : public gx::Ref {
   void startDelivery();
   void stopDelivery();
   // Releases what a result holds (its displaced records, its target) and frees it.
-  static void disposeResult(_DataInfo* dataInfo);
+  static void disposeResult(std::unique_ptr<_DataInfo> dataInfo);
 
   static DataReaderHelper* _dataReaderHelper;
   static std::vector<std::string> _configFileList;
@@ -189,8 +190,8 @@ class DataReaderHelper : public gx::Ref {
   unsigned long _totalCount = 0;    // requests since the pending count last fell to 0
   bool _quitRequested = false;
   uint64_t _deliveryPoll = 0;  // the delivery's frame poll while requests are pending, else 0
-  std::unique_ptr<std::deque<_AsyncStruct*>> _requestQueue;  // owned entries; made with the thread
-  std::unique_ptr<std::deque<_DataInfo*>> _resultQueue;      // owned entries; made with the thread
+  std::deque<std::unique_ptr<_AsyncStruct>> _requestQueue;
+  std::deque<std::unique_ptr<_DataInfo>> _resultQueue;
 };
 
 }  // namespace studio

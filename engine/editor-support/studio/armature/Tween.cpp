@@ -21,16 +21,11 @@ Tween* Tween::create(Bone* bone) {
   return gx::create<Tween>([](Tween* tween, Bone* owner) { return tween->init(owner); }, bone);
 }
 
-Tween::~Tween() {
-  delete _from;
-  delete _between;
-}
+Tween::~Tween() = default;
 
 bool Tween::init(Bone* bone) {
-  delete _from;
-  delete _between;
-  _from = new FrameData();
-  _between = new FrameData();
+  _from = gx::RefPtr<FrameData>::adopt(new FrameData());
+  _between = gx::RefPtr<FrameData>::adopt(new FrameData());
   _bone = bone;
   _tweenData = bone != nullptr ? bone->getTweenData() : nullptr;
   if (_tweenData != nullptr) _tweenData->displayIndex = -1;

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "base/RefPtr.h"
 #include "editor-support/studio/armature/ArmatureData.h"
 #include "editor-support/studio/armature/ProcessBase.h"
 
@@ -56,8 +57,8 @@ class Tween : public ProcessBase {
 
   MovementBoneData* _movementBoneData = nullptr;  // weak: the movement holds it
   FrameData* _tweenData = nullptr;                // the bone's; written here
-  FrameData* _from = nullptr;                     // owned copy of the segment's first key frame
-  FrameData* _between = nullptr;                  // owned: to − from of the segment
+  gx::RefPtr<FrameData> _from;                    // a copy of the segment's first key frame
+  gx::RefPtr<FrameData> _between;                 // to − from of the segment
   Bone* _bone = nullptr;                          // weak
   int _frameTweenEasing = 0;
   int _betweenDuration = 0;

@@ -134,14 +134,11 @@ void TriggerMng::destroyInstance() {
   s_instance = nullptr;
 }
 
-TriggerMng::TriggerMng() : _eventDispatcher(gx::Director::getInstance()->getEventDispatcher()) {
-  if (_eventDispatcher != nullptr) _eventDispatcher->retain();
-}
+TriggerMng::TriggerMng() : _eventDispatcher(gx::Director::getInstance()->getEventDispatcher()) {}
 
 TriggerMng::~TriggerMng() {
   removeAll();
   removeAllArmatureMovementCallBack();
-  if (_eventDispatcher != nullptr) _eventDispatcher->release();
 }
 
 void TriggerMng::parse(const rapidjson::Value& document) {

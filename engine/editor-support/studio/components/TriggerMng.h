@@ -11,6 +11,7 @@
 #include <rapidjson/document.h>
 
 #include "base/Map.h"
+#include "base/RefPtr.h"
 #include "editor-support/studio/components/TriggerObj.h"
 
 namespace gx {
@@ -69,7 +70,7 @@ class TriggerMng {
 
   gx::Map<unsigned int, TriggerObj*> _triggers;  // built natively, by id, retained
   std::map<Armature*, std::unique_ptr<ArmatureMovementDispatcher>> _movementDispatchers;
-  gx::EventDispatcher* _eventDispatcher;  // the director's, retained
+  gx::RefPtr<gx::EventDispatcher> _eventDispatcher;  // the director's
 
   static TriggerMng* s_instance;
 };

@@ -1,16 +1,12 @@
 #include "editor-support/studio/timeline/ActionTimelineData.h"
 
-#include <new>
+#include "base/RefPtr.h"
 
 namespace studio {
 namespace timeline {
 
 ActionTimelineData* ActionTimelineData::create(int actionTag) {
-  auto* data = new (std::nothrow) ActionTimelineData();
-  if (data == nullptr) return nullptr;
-  data->init(actionTag);
-  data->autorelease();
-  return data;
+  return gx::create<ActionTimelineData>(&ActionTimelineData::init, actionTag);
 }
 
 bool ActionTimelineData::init(int actionTag) {
