@@ -520,8 +520,11 @@ TEST_F(AssetsManagerExTest, AKilledCommitIsCompletedBeforeTheGameReads) {
     ASSERT_TRUE(fs::exists(storage + "gx-update.journal"));
     ++killed;
 
-    const std::string command = "env XDG_DATA_HOME='" + xdg + "' ASAN_OPTIONS=detect_leaks=0 " GX_APP_PATH " '" +
-                                game + "' --frames 2 2>&1";
+    // The game's own process draws through the GL driver, whose threads ThreadSanitizer does
+    // not see start: it needs the driver's suppressions as much as this one does.
+    const std::string command = "env XDG_DATA_HOME='" + xdg +
+                                "' ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS='suppressions=" GX_TSAN_SUPPRESSIONS
+                                "' " GX_APP_PATH " '" + game + "' --frames 2 2>&1";
     FILE* app = popen(command.c_str(), "r");
     ASSERT_NE(app, nullptr);
     std::string output;
