@@ -116,6 +116,17 @@ void registerWindow(unsigned long window) {
   registry.ours.push_back(window);
 }
 
+// The process's headless display, which lives to exit. A window's display ends with its window;
+// holding this one keeps the GL driver loaded meanwhile, so each new window neither reloads it nor
+// orphans the state the driver keeps per load.
+void holdHeadlessDisplay() {
+  static const bool held = [] {
+    const EGLDisplay display = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
+    return display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr);
+  }();
+  (void)held;
+}
+
 bool displayHasExtension(EGLDisplay display, const char* name) {
   const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
   if (extensions == nullptr) return false;
@@ -286,6 +297,7 @@ bool GLSurface::initDisplay(bool window) {
       host::log("GLSurface: cannot open the X display (is DISPLAY set?)");
       return false;
     }
+    holdHeadlessDisplay();
     display = platformDisplay(EGL_PLATFORM_X11_KHR, xDisplay_);
   } else {
     display = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
@@ -522,8 +534,11 @@ GLSurface::~GLSurface() {
     }
     if (context_) releaseContext();
     if (surface_) eglDestroySurface(display_, surface_);
-    // No eglTerminate: EGL hands every surface of the process the same display, so
-    // terminating it here would pull it from under the other surfaces. It lives to exit.
+    // Headless surfaces share the process's one display, which lives to exit. A window's
+    // display is its own X connection's and ends with it: EGL keys displays by the
+    // connection's address, and one left initialised would be handed, still bound to the
+    // closed connection, to the next connection that lands at the same address.
+    if (xDisplay_) eglTerminate(display_);
   }
   inputMethod_.reset();  // its context belongs to the window
   if (xDisplay_) {
