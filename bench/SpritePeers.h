@@ -10,7 +10,8 @@
 // the C library's defaults, as a user's program would. In the bunny scene the raw program
 // (mallopt) and LÖVE (GLIBC_TUNABLES) run with the engine's settings: both make megabytes of
 // drawing buffers anew every frame, and under the defaults that figure would weigh the heap's
-// settings instead of the drawing.
+// settings instead of the drawing. The same settings hold for the peak memory the bunny scene
+// reports: a heap that keeps what it frees counts it in every program alike.
 #pragma once
 
 #include <time.h>
@@ -113,36 +114,74 @@ inline std::string selfPath() {
   return path;
 }
 
-// Runs `command` and reads the "frame_seconds S" line it prints: S, or a negative value when
-// the run failed.
-inline double runChild(const std::string& command) {
-  FILE* child = popen(command.c_str(), "r");
-  if (child == nullptr) return -1;
-  double seconds = -1;
+// The peak of this process's resident memory (VmHWM), in kilobytes; 0 when it cannot be read.
+inline long peakResidentKilobytes() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  long kilobytes = 0;
   char line[256];
-  while (std::fgets(line, sizeof(line), child) != nullptr) std::sscanf(line, "frame_seconds %lf", &seconds);
-  return pclose(child) == 0 ? seconds : -1;
+  while (std::fgets(line, sizeof(line), status) != nullptr) std::sscanf(line, "VmHWM: %ld kB", &kilobytes);
+  std::fclose(status);
+  return kilobytes;
+}
+
+// What a run in a child process reports: its median frame ("frame_seconds S"; negative when the
+// run failed) and the peak of its resident memory ("peak_kb K"; 0 when not reported).
+struct ChildFigures {
+  double seconds = -1;
+  long peakKilobytes = 0;
+};
+
+inline ChildFigures runChildFigures(const std::string& command) {
+  ChildFigures figures;
+  FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) return figures;
+  char line[256];
+  while (std::fgets(line, sizeof(line), child) != nullptr) {
+    std::sscanf(line, "frame_seconds %lf", &figures.seconds);
+    std::sscanf(line, "peak_kb %ld", &figures.peakKilobytes);
+  }
+  if (pclose(child) != 0) figures.seconds = -1;
+  return figures;
+}
+
+inline double runChild(const std::string& command) {
+  return runChildFigures(command).seconds;
+}
+
+// A run whose drawing happens in a process of its own (a peer engine) sets the peak that
+// process reported here; peerMain prints it in place of the launcher's own.
+inline long& peerPeakKilobytes() {
+  static long kilobytes = 0;
+  return kilobytes;
 }
 
 // Seconds per frame of each way (a program's `--run WAY N` in a child process) at each size,
-// over interleaved rounds: seconds[size][way][round]. Every round runs every way of every size
+// over interleaved rounds: seconds[size][way][round], and, when `peakMegabytes` is given, the
+// peak resident memory of each run in the same order. Every round runs every way of every size
 // once, starting with another way each round, so a drift of the machine's load is shared.
 // False (with a message naming `bench`) when a run failed.
 using RoundSeconds = std::vector<std::vector<std::vector<double>>>;
 inline bool runInterleavedRounds(const char* bench, int rounds, const std::vector<int>& sizes,
-                                 const std::vector<std::string>& ways, RoundSeconds* seconds) {
+                                 const std::vector<std::string>& ways, RoundSeconds* seconds,
+                                 RoundSeconds* peakMegabytes = nullptr) {
   const std::string self = selfPath();
   seconds->assign(sizes.size(), std::vector<std::vector<double>>(ways.size()));
+  if (peakMegabytes != nullptr)
+    peakMegabytes->assign(sizes.size(), std::vector<std::vector<double>>(ways.size()));
   for (int round = 0; round < rounds; ++round) {
     for (size_t size = 0; size < sizes.size(); ++size) {
       for (size_t step = 0; step < ways.size(); ++step) {
         const size_t way = (static_cast<size_t>(round) + step) % ways.size();
-        const double run = runChild("'" + self + "' --run " + ways[way] + " " + std::to_string(sizes[size]));
-        if (run <= 0) {
+        const ChildFigures run =
+            runChildFigures("'" + self + "' --run " + ways[way] + " " + std::to_string(sizes[size]));
+        if (run.seconds <= 0) {
           std::fprintf(stderr, "%s: the %s run of %d sprites failed\n", bench, ways[way].c_str(), sizes[size]);
           return false;
         }
-        (*seconds)[size][way].push_back(run);
+        (*seconds)[size][way].push_back(run.seconds);
+        if (peakMegabytes != nullptr)
+          (*peakMegabytes)[size][way].push_back(static_cast<double>(run.peakKilobytes) / 1024);
       }
     }
     std::fprintf(stderr, "%s: round %d of %d done\n", bench, round + 1, rounds);
@@ -163,7 +202,8 @@ inline double medianRatio(const std::vector<double>& over, const std::vector<dou
 }
 
 // A comparison program's command line: `--run WAY N [FRAMES]` runs one way (`runOne`, which
-// gives its median frame in seconds or a negative value) and prints "frame_seconds S";
+// gives its median frame in seconds or a negative value) and prints "frame_seconds S" and
+// "peak_kb K", the peak resident memory of the run (its own, or its peer's process's);
 // otherwise `[--rounds R]` runs the comparison (`compare(R)`, 6 rounds by default).
 template <class RunOne, class Compare>
 int peerMain(int argc, char** argv, RunLength* length, RunOne runOne, Compare compare) {
@@ -172,6 +212,7 @@ int peerMain(int argc, char** argv, RunLength* length, RunOne runOne, Compare co
     const double seconds = runOne(argv[2], std::atoi(argv[3]));
     if (seconds <= 0) return 1;
     std::printf("frame_seconds %.9f\n", seconds);
+    std::printf("peak_kb %ld\n", peerPeakKilobytes() > 0 ? peerPeakKilobytes() : peakResidentKilobytes());
     return 0;
   }
   int rounds = 6;

@@ -10,7 +10,8 @@
 // and the hand-over to the driver (the driver's rasteriser threads are not counted). Run
 // without arguments it is the comparison: interleaved rounds, every way of every size once a
 // round in a child process of its own, then the medians and the medians of each round's
-// ratios (`--ways` and `--sizes` narrow it). `--run WAY N [FRAMES]` is one run; FRAMES fixes
+// ratios (`--ways` and `--sizes` narrow it), and the peak resident memory of every run (LÖVE's
+// read in its own process). `--run WAY N [FRAMES]` is one run; FRAMES fixes
 // the frames after the warm-up, for instruction counts under callgrind (`--instr-atstart=no`).
 //
 // LÖVE draws into an X window on a virtual X server and copies its frame to it on present,
@@ -361,6 +362,12 @@ function love.run()
     local middle = math.floor(done / 2)
     local median = done % 2 == 1 and times[middle + 1] or (times[middle] + times[middle + 1]) / 2
     io.stdout:write(string.format("frame_seconds %.9f\n", median))
+    local status = io.open("/proc/self/status")
+    if status then
+      local peak = status:read("*a"):match("VmHWM:%s*(%d+) kB")
+      status:close()
+      if peak then io.stdout:write("peak_kb " .. peak .. "\n") end
+    end
     io.stdout:flush()
     return 0
   end
@@ -391,12 +398,13 @@ const char kEngineHeapSettings[] =
 double runLove(int count, bool batched) {
   const std::filesystem::path folder = writeLoveGame(count, batched);
   if (folder.empty()) return -1;
-  const double seconds = gxbench::runChild(std::string(kEngineHeapSettings) +
-                                           " xvfb-run -a -s '-screen 0 1024x768x24' love '" + folder.string() +
-                                           "' 2>/dev/null");
+  const gxbench::ChildFigures run = gxbench::runChildFigures(
+      std::string(kEngineHeapSettings) + " xvfb-run -a -s '-screen 0 1024x768x24' love '" + folder.string() +
+      "' 2>/dev/null");
+  gxbench::peerPeakKilobytes() = run.peakKilobytes;  // LÖVE's own, not this launcher's
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
-  return seconds;
+  return run.seconds;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -454,6 +462,36 @@ int chosenIndex(Way way) {
   return found == chosenWays.end() ? -1 : static_cast<int>(found - chosenWays.begin());
 }
 
+// The peak resident memory of each way, the whole process (LÖVE's own process for LÖVE), with
+// the ratios of the script-driven ways to LÖVE's plain sprites.
+void printPeakMemory(const std::vector<std::string>& names, const gxbench::RoundSeconds& peaks) {
+  std::printf("\nPeak resident memory, MB: median [lowest-highest] of the rounds\n%8s |", "sprites");
+  for (const std::string& name : names) std::printf(" %20s", name.c_str());
+  const int love = chosenIndex(LOVE);
+  const Way scripted[] = {LUA, LUA_METHODS};
+  for (Way way : scripted) {
+    if (love >= 0 && chosenIndex(way) >= 0)
+      std::printf(" %22s", (std::string(kWayNames[way]) + "/love").c_str());
+  }
+  std::printf("\n");
+  for (size_t size = 0; size < chosenSizes.size(); ++size) {
+    std::printf("%8d |", chosenSizes[size]);
+    for (size_t way = 0; way < names.size(); ++way) {
+      const std::vector<double>& values = peaks[size][way];
+      std::printf(" %6.0f [%5.0f-%5.0f]", median(values), *std::min_element(values.begin(), values.end()),
+                  *std::max_element(values.begin(), values.end()));
+    }
+    for (Way way : scripted) {
+      if (love < 0 || chosenIndex(way) < 0) continue;
+      const std::vector<double> ratios = gxbench::roundRatios(
+          peaks[size][static_cast<size_t>(chosenIndex(way))], peaks[size][static_cast<size_t>(love)]);
+      std::printf(" %7.2fx [%5.2f-%5.2f]", median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                  *std::max_element(ratios.begin(), ratios.end()));
+    }
+    std::printf("\n");
+  }
+}
+
 int compare(int rounds) {
   const bool withLove = gxbench::onPath("love") && gxbench::onPath("xvfb-run");
   if (!withLove) std::fprintf(stderr, "bunnymark: love or xvfb-run is not installed; LÖVE is left out\n");
@@ -469,8 +507,9 @@ int compare(int rounds) {
   std::vector<std::string> names;
   for (Way way : chosenWays) names.emplace_back(kWayNames[way]);
   gxbench::RoundSeconds seconds;
+  gxbench::RoundSeconds peaks;
   const double loadBefore = gxbench::loadAverage();
-  if (!gxbench::runInterleavedRounds("bunnymark", rounds, chosenSizes, names, &seconds)) return 1;
+  if (!gxbench::runInterleavedRounds("bunnymark", rounds, chosenSizes, names, &seconds, &peaks)) return 1;
   std::printf("Main thread's CPU per frame, median of %d interleaved rounds (load average %.1f before, %.1f after);\n"
               "ratios: the median of the rounds' ratios [lowest-highest]\n",
               rounds, loadBefore, gxbench::loadAverage());
@@ -495,6 +534,7 @@ int compare(int rounds) {
     }
     std::printf("\n");
   }
+  printPeakMemory(names, peaks);
   return 0;
 }
 

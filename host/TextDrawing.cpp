@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 #include <mutex>
+#include <string>
+#include <vector>
 #include <strings.h>
 
 #include <fontconfig/fontconfig.h>
@@ -45,18 +47,39 @@ struct LeakCheckPause {
 #endif
 };
 
-// fontconfig's current configuration is process-wide; its calls here go one at a time. The
-// first call loads the system configuration, and fontconfig loses a few bytes inside its own
-// XML parsing of it, once per process: the leak checker is paused over that load alone, so
-// any other leak of ours or of fontconfig still shows.
-std::unique_lock<std::mutex> lockFontconfig() {
+// fontconfig's current configuration is process-wide; its calls here go one at a time, under
+// this lock.
+std::mutex& fontconfigMutex() {
   static std::mutex mutex;
-  std::unique_lock<std::mutex> lock(mutex);
+  return mutex;
+}
+
+// Folders of application fonts not given to fontconfig yet (guarded by the fontconfig lock):
+// loading the system configuration and scanning a game's whole folder for fonts would cost
+// every start-up, also of games that never look a font up by name, so both wait for the first
+// lookup.
+std::vector<std::string>& pendingFontFolders() {
+  static std::vector<std::string> folders;
+  return folders;
+}
+
+// The fontconfig lock, with the configuration loaded and every pending folder added. The first
+// call loads the system configuration, and fontconfig loses a few bytes inside its own XML
+// parsing of it, once per process: the leak checker is paused over that load alone, so any
+// other leak of ours or of fontconfig still shows.
+std::unique_lock<std::mutex> lockFontconfig() {
+  std::unique_lock<std::mutex> lock(fontconfigMutex());
   static const bool loaded = [] {
     [[maybe_unused]] LeakCheckPause pause;
     return FcInit() == FcTrue;
   }();
   if (!loaded) host::log("Font: fontconfig has no configuration");
+  for (const std::string& folder : pendingFontFolders()) {
+    if (FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(folder.c_str())) != FcTrue) {
+      host::log("Font: fontconfig refuses the font folder %s", folder.c_str());
+    }
+  }
+  pendingFontFolders().clear();
   return lock;
 }
 
@@ -373,8 +396,11 @@ float Font::kerning(uint32_t left, uint32_t right) const {
 }
 
 bool registerApplicationFonts(const std::string& directory) {
-  const auto lock = lockFontconfig();
-  return FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(directory.c_str())) == FcTrue;
+  std::error_code error;
+  if (!std::filesystem::is_directory(directory, error)) return false;
+  const std::lock_guard<std::mutex> lock(fontconfigMutex());
+  pendingFontFolders().push_back(directory);  // scanned by the first lookup
+  return true;
 }
 
 TextLayout layoutText(const std::string& utf8, const Font& font, float maxWidth) {

@@ -60,7 +60,8 @@ class Font {
 };
 
 // Makes the fonts under `directory` (searched recursively) findable by name, as an application
-// bundle's own fonts are. Returns false when fontconfig refuses the folder.
+// bundle's own fonts are; the folder is scanned by the first font lookup. Returns false when
+// `directory` is not a folder.
 bool registerApplicationFonts(const std::string& directory);
 
 enum class TextAlignment { Left, Center, Right };

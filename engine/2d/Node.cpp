@@ -130,12 +130,12 @@ Node::~Node() {
     if (ScriptEngineProtocol* engine = scriptEngine()) engine->removeScriptHandler(_scriptUpdateHandler);
     _scriptUpdateHandler = 0;  // removing the components must not drop it a second time
   }
-  if (_userObject != nullptr) _userObject->release();
+  if (_rare && _rare->userObject != nullptr) _rare->userObject->release();
   if (_glProgramState != nullptr) _glProgramState->release();
   // The children outlive this destructor's body only as long as the vector does.
   for (Node* child : _children) child->_parent = nullptr;
   removeAllComponents();
-  _componentContainer.reset();
+  if (_rare) _rare->componentContainer.reset();
   if (_physics != nullptr) setPhysicsBody(nullptr);
   if (_actionManager != nullptr) _actionManager->release();
   if (_scheduler != nullptr) {
@@ -358,12 +358,12 @@ void Node::updateRotation3D() {
 
 void Node::addChild(Node* child) {
   if (!canAddChild(child, "Node::addChild")) return;
-  addChild(child, child->_localZOrder, child->_name);
+  addChild(child, child->_localZOrder, child->getName());
 }
 
 void Node::addChild(Node* child, int localZOrder) {
   if (!canAddChild(child, "Node::addChild")) return;
-  addChild(child, localZOrder, child->_name);
+  addChild(child, localZOrder, child->getName());
 }
 
 void Node::addChild(Node* child, int localZOrder, int tag) {
@@ -478,14 +478,37 @@ Node* Node::getChildByTag(int tag) const {
 Node* Node::getChildByName(const std::string& name) const {
   const size_t hash = std::hash<std::string>{}(name);
   for (Node* child : _children) {
-    if (child->_hashOfName == hash && child->_name.compare(name) == 0) return child;
+    if (!child->_nameSet) continue;
+    const RareState* rare = child->_rare.get();
+    const bool same =
+        rare != nullptr ? rare->hashOfName == hash && rare->name.compare(name) == 0 : name.empty();
+    if (same) return child;
   }
   return nullptr;
 }
 
+Node::RareState& Node::rare() const {
+  if (!_rare) _rare.reset(new RareState());
+  return *_rare;
+}
+
+const std::string& Node::getName() const {
+  static const std::string kNoName;
+  return _rare ? _rare->name : kNoName;
+}
+
 void Node::setName(const std::string& name) {
-  _name = name;
-  _hashOfName = std::hash<std::string>{}(name);
+  _nameSet = true;
+  // Every child added without a tag is given its (usually empty) name: that makes no state.
+  if (name.empty() && !_rare) return;
+  RareState& state = rare();
+  state.name = name;
+  state.hashOfName = std::hash<std::string>{}(name);
+}
+
+const std::function<void()>& Node::callbackOrNone(std::function<void()> RareState::*callback) const {
+  static const std::function<void()> kNone;
+  return _rare ? (*_rare).*callback : kNone;
 }
 
 bool Node::enumerateChildren(const std::string& name, std::function<bool(Node*)> callback) const {
@@ -537,7 +560,7 @@ bool Node::doEnumerate(std::string name, const std::function<bool(Node*)>& callb
     return false;  // a pattern that is not a regular expression matches no child
   }
   for (Node* child : getChildren()) {
-    if (!std::regex_match(child->_name, pattern)) continue;
+    if (!std::regex_match(child->getName(), pattern)) continue;
     if (needRecursive) {
       if (child->doEnumerate(name, callback)) return true;
     } else if (callback(child)) {
@@ -623,8 +646,9 @@ void Node::sortAllChildren() {
 
 void Node::setUserObject(Ref* userObject) {
   if (userObject != nullptr) userObject->retain();
-  if (_userObject != nullptr) _userObject->release();
-  _userObject = userObject;
+  RareState& state = rare();
+  if (state.userObject != nullptr) state.userObject->release();
+  state.userObject = userObject;
 }
 
 void Node::setGLProgramState(GLProgramState* glProgramState) {
@@ -939,7 +963,7 @@ void Node::computeTransformGeneral() const {
     }
   }
 
-  if (_useAdditionalTransform) _transform = _transform * _additionalTransform;
+  if (_useAdditionalTransform) _transform = _transform * _rare->additionalTransform;
 }
 
 void Node::setNodeToParentTransform(const Mat4& transform) {
@@ -955,11 +979,12 @@ AffineTransform Node::getNodeToParentAffineTransform() const {
 }
 
 const Mat4& Node::getParentToNodeTransform() const {
+  RareState& state = rare();
   if (_inverseDirty) {
-    _inverse = getNodeToParentTransform().getInversed();
+    state.inverse = getNodeToParentTransform().getInversed();
     _inverseDirty = false;
   }
-  return _inverse;
+  return state.inverse;
 }
 
 AffineTransform Node::getParentToNodeAffineTransform() const {
@@ -991,7 +1016,7 @@ AffineTransform Node::getWorldToNodeAffineTransform() const {
 }
 
 void Node::setAdditionalTransform(Mat4* additionalTransform) {
-  if (additionalTransform != nullptr) _additionalTransform = *additionalTransform;
+  if (additionalTransform != nullptr) rare().additionalTransform = *additionalTransform;
   _useAdditionalTransform = additionalTransform != nullptr;
   updatePlanarTransform();
   markTransformDirty();
@@ -1000,7 +1025,7 @@ void Node::setAdditionalTransform(Mat4* additionalTransform) {
 void Node::setAdditionalTransform(const AffineTransform& additionalTransform) {
   Mat4 matrix;
   CGAffineToGL(additionalTransform, matrix.m);
-  _additionalTransform = matrix;
+  rare().additionalTransform = matrix;
   _useAdditionalTransform = true;
   updatePlanarTransform();
   markTransformDirty();
@@ -1045,7 +1070,7 @@ void Node::sendScriptNodeEvent(int action) {
 }
 
 void Node::onEnter() {
-  if (_onEnterCallback) _onEnterCallback();
+  if (_rare && _rare->onEnter) _rare->onEnter();
   if (_scriptType == kScriptTypeJavascript &&
       ScriptEngineManager::sendNodeEventToJS(this, NODE_ACTION_ENTER)) {
     return;
@@ -1058,7 +1083,7 @@ void Node::onEnter() {
 }
 
 void Node::onEnterTransitionDidFinish() {
-  if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
+  if (_rare && _rare->onEnterTransitionDidFinish) _rare->onEnterTransitionDidFinish();
   if (_scriptType == kScriptTypeJavascript &&
       ScriptEngineManager::sendNodeEventToJS(this, NODE_ACTION_ENTER_TRANSITION_FINISHED)) {
     return;
@@ -1069,7 +1094,7 @@ void Node::onEnterTransitionDidFinish() {
 }
 
 void Node::onExitTransitionDidStart() {
-  if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
+  if (_rare && _rare->onExitTransitionDidStart) _rare->onExitTransitionDidStart();
   if (_scriptType == kScriptTypeJavascript &&
       ScriptEngineManager::sendNodeEventToJS(this, NODE_ACTION_EXIT_TRANSITION_STARTED)) {
     return;
@@ -1079,7 +1104,7 @@ void Node::onExitTransitionDidStart() {
 }
 
 void Node::onExit() {
-  if (_onExitCallback) _onExitCallback();
+  if (_rare && _rare->onExit) _rare->onExit();
   if (_scriptType == kScriptTypeJavascript &&
       ScriptEngineManager::sendNodeEventToJS(this, NODE_ACTION_EXIT)) {
     return;
@@ -1229,32 +1254,41 @@ void Node::update(float delta) {
       engine->sendEvent(&event);
     }
   }
-  if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->visit(delta);
+  ComponentContainer* container = components();
+  if (container != nullptr && !container->isEmpty()) container->visit(delta);
 }
 
 // ---------------------------------------------------------------------------
 // Components
 // ---------------------------------------------------------------------------
 
+ComponentContainer* Node::components() const {
+  return _rare ? _rare->componentContainer.get() : nullptr;
+}
+
 Component* Node::getComponent(const std::string& name) {
-  return _componentContainer ? _componentContainer->get(name) : nullptr;
+  ComponentContainer* container = components();
+  return container ? container->get(name) : nullptr;
 }
 
 bool Node::addComponent(Component* component) {
-  if (!_componentContainer) _componentContainer.reset(new ComponentContainer(this));
-  return _componentContainer->add(component);
+  RareState& state = rare();
+  if (!state.componentContainer) state.componentContainer.reset(new ComponentContainer(this));
+  return state.componentContainer->add(component);
 }
 
 bool Node::removeComponent(const std::string& name) {
-  return _componentContainer ? _componentContainer->remove(name) : false;
+  ComponentContainer* container = components();
+  return container ? container->remove(name) : false;
 }
 
 bool Node::removeComponent(Component* component) {
-  return _componentContainer ? _componentContainer->remove(component) : false;
+  ComponentContainer* container = components();
+  return container ? container->remove(component) : false;
 }
 
 void Node::removeAllComponents() {
-  if (_componentContainer) _componentContainer->removeAll();
+  if (ComponentContainer* container = components()) container->removeAll();
 }
 
 // ---------------------------------------------------------------------------

@@ -174,13 +174,13 @@ class alignas(64) Node : public Ref {
   // --- identity and user data -----------------------------------------------------------
   virtual int getTag() const { return _tag; }
   virtual void setTag(int tag) { _tag = tag; }
-  virtual const std::string& getName() const { return _name; }
+  virtual const std::string& getName() const;
   virtual void setName(const std::string& name);
-  virtual void* getUserData() { return _userData; }
-  virtual const void* getUserData() const { return _userData; }
-  virtual void setUserData(void* userData) { _userData = userData; }
-  virtual Ref* getUserObject() { return _userObject; }
-  virtual const Ref* getUserObject() const { return _userObject; }
+  virtual void* getUserData() { return _rare ? _rare->userData : nullptr; }
+  virtual const void* getUserData() const { return _rare ? _rare->userData : nullptr; }
+  virtual void setUserData(void* userData) { rare().userData = userData; }
+  virtual Ref* getUserObject() { return _rare ? _rare->userObject : nullptr; }
+  virtual const Ref* getUserObject() const { return _rare ? _rare->userObject : nullptr; }
   virtual void setUserObject(Ref* userObject);
 
   // --- GL program -----------------------------------------------------------------------
@@ -198,21 +198,21 @@ class alignas(64) Node : public Ref {
   // Ends all actions and schedules for good, tells the script host, then the children.
   virtual void cleanup();
 
-  void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
-  const std::function<void()>& getOnEnterCallback() const { return _onEnterCallback; }
-  void setOnExitCallback(const std::function<void()>& callback) { _onExitCallback = callback; }
-  const std::function<void()>& getOnExitCallback() const { return _onExitCallback; }
+  void setOnEnterCallback(const std::function<void()>& callback) { rare().onEnter = callback; }
+  const std::function<void()>& getOnEnterCallback() const { return callbackOrNone(&RareState::onEnter); }
+  void setOnExitCallback(const std::function<void()>& callback) { rare().onExit = callback; }
+  const std::function<void()>& getOnExitCallback() const { return callbackOrNone(&RareState::onExit); }
   void setonEnterTransitionDidFinishCallback(const std::function<void()>& callback) {
-    _onEnterTransitionDidFinishCallback = callback;
+    rare().onEnterTransitionDidFinish = callback;
   }
   const std::function<void()>& getonEnterTransitionDidFinishCallback() const {
-    return _onEnterTransitionDidFinishCallback;
+    return callbackOrNone(&RareState::onEnterTransitionDidFinish);
   }
   void setonExitTransitionDidStartCallback(const std::function<void()>& callback) {
-    _onExitTransitionDidStartCallback = callback;
+    rare().onExitTransitionDidStart = callback;
   }
   const std::function<void()>& getonExitTransitionDidStartCallback() const {
-    return _onExitTransitionDidStartCallback;
+    return callbackOrNone(&RareState::onExitTransitionDidStart);
   }
 
   // --- drawing --------------------------------------------------------------------------
@@ -475,17 +475,9 @@ class alignas(64) Node : public Ref {
   Vec2 _anchorPoint;                 // normalised
   Size _contentSize;                 // untransformed size, points
 
-  mutable Mat4 _inverse;  // cached parent-to-node matrix
-  Mat4 _additionalTransform;
-
   Director* _director;  // not retained
 
   int _tag = INVALID_TAG;
-  std::string _name;
-  size_t _hashOfName = 0;  // speeds up name comparison
-
-  void* _userData = nullptr;   // not owned
-  Ref* _userObject = nullptr;  // retained
 
   int _orderOfArrival = 0;  // tie-break of equal local z-order
 
@@ -499,8 +491,6 @@ class alignas(64) Node : public Ref {
   int _scriptUpdateHandler = 0;  // the script host's handler id, 0 when none
   int _scriptType;               // the script engine's kind when the node was made
 
-  std::unique_ptr<ComponentContainer> _componentContainer;  // created on the first add
-
   // The physics body and what the node keeps for it; made when a body is first attached.
   struct PhysicsLink;
   std::unique_ptr<PhysicsLink> _physics;
@@ -511,11 +501,29 @@ class alignas(64) Node : public Ref {
   Color3B _realColor = Color3B::WHITE;
   bool _cascadeColorEnabled = false;
   bool _cascadeOpacityEnabled = false;
+  // setName was called: only such a node answers a look-up by name, "" included. The name
+  // itself lives in the rare state, made only for a name that is not empty.
+  bool _nameSet = false;
 
-  std::function<void()> _onEnterCallback;
-  std::function<void()> _onExitCallback;
-  std::function<void()> _onEnterTransitionDidFinishCallback;
-  std::function<void()> _onExitTransitionDidStartCallback;
+  // What few nodes use, made on its first use: a node that only moves and draws (the tens of
+  // thousands of sprites of a game) carries one pointer for all of it.
+  struct RareState {
+    std::string name;
+    size_t hashOfName = 0;                                   // speeds up name comparison; set with the name
+    void* userData = nullptr;                                // not owned
+    Ref* userObject = nullptr;                               // retained
+    std::unique_ptr<ComponentContainer> componentContainer;  // created on the first add
+    Mat4 additionalTransform;                                // applied while _useAdditionalTransform
+    Mat4 inverse;  // cached parent-to-node matrix, valid while !_inverseDirty
+    std::function<void()> onEnter;
+    std::function<void()> onExit;
+    std::function<void()> onEnterTransitionDidFinish;
+    std::function<void()> onExitTransitionDidStart;
+  };
+  mutable std::unique_ptr<RareState> _rare;
+  RareState& rare() const;  // made on the first call
+  const std::function<void()>& callbackOrNone(std::function<void()> RareState::*callback) const;
+  ComponentContainer* components() const;  // null until a component was added
 
  private:
   Node(const Node&) = delete;

@@ -631,7 +631,7 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
 void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
   _batchNode = spriteBatchNode;
   if (_batchNode != nullptr) {
-    _transformToBatch = Mat4::IDENTITY;
+    if (_transformToBatch) *_transformToBatch = Mat4::IDENTITY;
     setTextureAtlas(_batchNode->getTextureAtlas());
     return;
   }
@@ -672,12 +672,12 @@ void Sprite::updateTransform() {
       } else {
         // Otherwise its own matrix (only children read the copy), or its parent's times its own.
         const Mat4* toBatch = &getNodeToParentTransform();
-        if (parentSprite != nullptr) {
-          _transformToBatch = parentSprite->_transformToBatch * *toBatch;
-          toBatch = &_transformToBatch;
-        } else if (!_children.empty()) {
-          _transformToBatch = *toBatch;
-          toBatch = &_transformToBatch;
+        if (parentSprite != nullptr || !_children.empty()) {
+          if (!_transformToBatch) _transformToBatch.reset(new Mat4());
+          const Mat4* parentToBatch =
+              parentSprite != nullptr ? parentSprite->_transformToBatch.get() : nullptr;
+          *_transformToBatch = parentToBatch != nullptr ? *parentToBatch * *toBatch : *toBatch;
+          toBatch = _transformToBatch.get();
         }
         const float* m = toBatch->m;
         setBatchQuadVertices(m[0], m[1], m[4], m[5], m[12], m[13]);

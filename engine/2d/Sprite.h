@@ -6,6 +6,7 @@
 // the batch node's space, into the batch node's texture atlas and never draws itself.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "2d/Node.h"
@@ -182,7 +183,9 @@ class Sprite : public Node, public TextureProtocol {
   BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
   QuadCommand _quadCommand;  // reused every frame
 
-  Mat4 _transformToBatch;  // sprite space to batch-node space
+  // Sprite space to batch-node space, kept only by a batched sprite that has children (they
+  // read it) or a sprite parent; made on the first such update, null (the identity) before.
+  std::unique_ptr<Mat4> _transformToBatch;
 
  private:
   Sprite(const Sprite&) = delete;

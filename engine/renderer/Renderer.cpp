@@ -133,9 +133,9 @@ Renderer::Renderer()
     : _commandGroupStack{DEFAULT_RENDER_QUEUE},
       _renderGroups(1),
       _queueBeingVisited(1, false),
-      _triangleVerts(VBO_SIZE),
-      _triangleIndices(INDEX_VBO_SIZE),
-      _quadVerts(VBO_SIZE),
+      _triangleVerts(makeStagingArray<V3F_C4B_T2F>(VBO_SIZE)),
+      _triangleIndices(makeStagingArray<GLushort>(INDEX_VBO_SIZE)),
+      _quadVerts(makeStagingArray<V3F_C4B_T2F>(VBO_SIZE)),
       _quadIndices(INDEX_VBO_SIZE),
       _groupCommandManager(new GroupCommandManager(this)) {
   _batchedTriangles.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
@@ -177,13 +177,12 @@ void Renderer::setupBuffer() {
   }
 }
 
-void Renderer::setupVAO(BatchBuffers& buffers, const void* vertices, const void* indices,
-                        GLsizeiptr indexBytes) {
+void Renderer::setupVAO(BatchBuffers& buffers, const void* indices, GLsizeiptr indexBytes) {
   glGenVertexArraysOES(1, &buffers.vao);
   GL::bindVAO(buffers.vao);
   glGenBuffers(2, buffers.vbo);
   glBindBuffer(GL_ARRAY_BUFFER, buffers.vbo[0]);
-  glBufferData(GL_ARRAY_BUFFER, sizeof(V3F_C4B_T2F) * VBO_SIZE, vertices, GL_DYNAMIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(V3F_C4B_T2F) * VBO_SIZE, nullptr, GL_DYNAMIC_DRAW);
   for (GLuint attribute : {GLProgram::VERTEX_ATTRIB_POSITION, GLProgram::VERTEX_ATTRIB_COLOR,
                            GLProgram::VERTEX_ATTRIB_TEX_COORD}) {
     glEnableVertexAttribArray(attribute);
@@ -198,8 +197,10 @@ void Renderer::setupVAO(BatchBuffers& buffers, const void* vertices, const void*
 
 void Renderer::setupVBOAndVAO() {
   constexpr GLsizeiptr indexBytes = sizeof(GLushort) * INDEX_VBO_SIZE;
-  setupVAO(_triangleBuffers, _triangleVerts.data(), _triangleIndices.data(), indexBytes);
-  setupVAO(_quadBuffers, _quadVerts.data(), _quadIndices.data(), indexBytes);
+  // Vertices and the triangles' indices are uploaded with every batch drawn: the buffers only
+  // need their size here, not the staging arrays' (unwritten) contents.
+  setupVAO(_triangleBuffers, nullptr, indexBytes);
+  setupVAO(_quadBuffers, _quadIndices.data(), indexBytes);
 }
 
 void Renderer::setupVBO() {
@@ -213,12 +214,12 @@ void Renderer::mapBuffers() {
   constexpr GLsizeiptr vertexBytes = sizeof(V3F_C4B_T2F) * VBO_SIZE;
   constexpr GLsizeiptr indexBytes = sizeof(GLushort) * INDEX_VBO_SIZE;
   glBindBuffer(GL_ARRAY_BUFFER, _triangleBuffers.vbo[0]);
-  glBufferData(GL_ARRAY_BUFFER, vertexBytes, _triangleVerts.data(), GL_DYNAMIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_DYNAMIC_DRAW);  // filled by every batch
   glBindBuffer(GL_ARRAY_BUFFER, _quadBuffers.vbo[0]);
-  glBufferData(GL_ARRAY_BUFFER, vertexBytes, _quadVerts.data(), GL_DYNAMIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_DYNAMIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _triangleBuffers.vbo[1]);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, _triangleIndices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, nullptr, GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadBuffers.vbo[1]);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, _quadIndices.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -473,7 +474,7 @@ void Renderer::batchWorldQuads(const QuadCommand* command, ssize_t index, ssize_
 void Renderer::copyWorldRun() {
   if (_worldRunStart < 0) return;
   if (_numberQuads > 0) {
-    std::memcpy(static_cast<void*>(_quadVerts.data()), &_worldQuads[static_cast<size_t>(_worldRunStart)],
+    std::memcpy(static_cast<void*>(_quadVerts.get()), &_worldQuads[static_cast<size_t>(_worldRunStart)],
                 sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(_numberQuads));
   }
   _worldRunStart = -1;
@@ -621,7 +622,7 @@ void Renderer::drawBatchedQuads() {
   if (_worldRunStart >= 0) {
     bindWorldRun();
   } else {
-    uploadVertices(_quadBuffers, _quadVerts.data(),
+    uploadVertices(_quadBuffers, _quadVerts.get(),
                    static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _numberQuads);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadBuffers.vbo[1]);
   }
@@ -638,11 +639,11 @@ void Renderer::drawBatchedQuads() {
 
 void Renderer::drawBatchedTriangles() {
   if (_filledVertex < 1 || _filledIndex < 1 || _batchedTriangles.empty()) return;
-  uploadVertices(_triangleBuffers, _triangleVerts.data(),
+  uploadVertices(_triangleBuffers, _triangleVerts.get(),
                  static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * _filledVertex);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _triangleBuffers.vbo[1]);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _filledIndex,
-               _triangleIndices.data(), GL_STATIC_DRAW);
+               _triangleIndices.get(), GL_STATIC_DRAW);
 
   MaterialRuns runs;
   for (const TrianglesCommand* command : _batchedTriangles) {

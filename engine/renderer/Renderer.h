@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <sys/types.h>
 #include <vector>
 
@@ -178,7 +180,7 @@ class Renderer {
   void setupVBOAndVAO();
   void setupVBO();
   void mapBuffers();
-  void setupVAO(BatchBuffers& buffers, const void* vertices, const void* indices, GLsizeiptr indexBytes);
+  void setupVAO(BatchBuffers& buffers, const void* indices, GLsizeiptr indexBytes);
 
   void visitRenderQueue(int queueID);
   void processRenderCommand(RenderCommand* command);
@@ -226,13 +228,26 @@ class Renderer {
   std::vector<const TrianglesCommand*> _batchedTriangles;
   std::vector<QuadRun> _batchedQuads;
 
-  std::vector<V3F_C4B_T2F> _triangleVerts;  // VBO_SIZE vertices
-  std::vector<GLushort> _triangleIndices;   // INDEX_VBO_SIZE indices, filled per frame
+  // A batch's staging storage, always written before it is read: left unfilled (and its pages
+  // untouched) until a frame draws that much, so start-up does not fault in megabytes a small
+  // game never uses.
+  struct FreeStorage {
+    void operator()(void* storage) const { std::free(storage); }
+  };
+  template <class T>
+  using StagingArray = std::unique_ptr<T[], FreeStorage>;
+  template <class T>
+  static StagingArray<T> makeStagingArray(size_t count) {
+    return StagingArray<T>(static_cast<T*>(std::malloc(sizeof(T) * count)));
+  }
+
+  StagingArray<V3F_C4B_T2F> _triangleVerts;  // VBO_SIZE vertices
+  StagingArray<GLushort> _triangleIndices;   // INDEX_VBO_SIZE indices, filled per frame
   BatchBuffers _triangleBuffers;
   int _filledVertex = 0;
   int _filledIndex = 0;
 
-  std::vector<V3F_C4B_T2F> _quadVerts;  // VBO_SIZE vertices
+  StagingArray<V3F_C4B_T2F> _quadVerts;  // VBO_SIZE vertices
   std::vector<GLushort> _quadIndices;   // INDEX_VBO_SIZE indices, static
   BatchBuffers _quadBuffers;
   int _numberQuads = 0;

@@ -250,9 +250,18 @@ void Texture2D::releaseGLTexture() {
 }
 
 void Texture2D::setGLProgram(GLProgram* program) {
+  _defaultProgramPending = false;
   if (program != nullptr) program->retain();
   if (_shaderProgram != nullptr) _shaderProgram->release();
   _shaderProgram = program;
+}
+
+GLProgram* Texture2D::getGLProgram() const {
+  if (_defaultProgramPending) {
+    const_cast<Texture2D*>(this)->setGLProgram(
+        GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE));
+  }
+  return _shaderProgram;
 }
 
 Size Texture2D::getContentSize() const {
@@ -352,7 +361,8 @@ bool Texture2D::initWithMipmaps(_MipmapInfo* mipmaps, int mipmapsNum, PixelForma
   _maxT = 1.0f;
   _hasPremultipliedAlpha = false;
   _hasMipmaps = several;
-  setGLProgram(GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE));
+  setGLProgram(nullptr);
+  _defaultProgramPending = true;  // the built-in program, fetched when first asked for
   return true;
 }
 

@@ -97,7 +97,9 @@ class Texture2D : public Ref {
   void setMaxS(GLfloat maxS) { _maxS = maxS; }
   GLfloat getMaxT() const { return _maxT; }
   void setMaxT(GLfloat maxT) { _maxT = maxT; }
-  GLProgram* getGLProgram() const { return _shaderProgram; }
+  // The direct-drawing program; the built-in one is fetched on the first call, since most
+  // textures are only drawn by sprites and building it at upload costs a shader compile.
+  GLProgram* getGLProgram() const;
   void setGLProgram(GLProgram* program);
   bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
   bool hasMipmaps() const { return _hasMipmaps; }
@@ -135,6 +137,8 @@ class Texture2D : public Ref {
   bool _hasMipmaps = false;
   // Program of the direct drawing operations; retained.
   GLProgram* _shaderProgram = nullptr;
+  // The texture was initialised and no program was set since: getGLProgram fetches the built-in one.
+  bool _defaultProgramPending = false;
   // Linear (true) or nearest (false) sampling for the next upload and the parameter setters.
   bool _antialiasEnabled = true;
 };

@@ -95,6 +95,30 @@ TEST_F(SpriteBatchNodeTest, ASubtreeTakesConsecutiveQuadsAndLeavesTogether) {
   parent->release();
 }
 
+TEST_F(SpriteBatchNodeTest, ANestedSpritesQuadFollowsEveryAncestorsMove) {
+  Sprite* parent = sprite(2);
+  Sprite* child = sprite(3);
+  Sprite* grandchild = sprite(4);
+  child->addChild(grandchild);
+  parent->addChild(child);
+  batch_->addChild(parent);
+  parent->setPosition(20, 10);
+  child->setPosition(5, 0);
+  grandchild->setPosition(3, 0);
+  auto lowerLeft = [this](ssize_t index) { return batch_->getTextureAtlas()->getQuads()[index].bl.vertices; };
+
+  // Each sprite's origin sits at its position less half its size (the anchor is the centre).
+  engine_.drawFrame();
+  EXPECT_FLOAT_EQ(lowerLeft(2).x, 19 + 3.5f + 1);
+  EXPECT_FLOAT_EQ(lowerLeft(2).y, 8 - 2 - 2);
+  // Only the parent moves: the grandchild's quad is rebuilt from the new chain, not a stale one.
+  parent->setPosition(30, 10);
+  engine_.drawFrame();
+  EXPECT_FLOAT_EQ(lowerLeft(1).x, 29 + 3.5f);
+  EXPECT_FLOAT_EQ(lowerLeft(2).x, 29 + 3.5f + 1);
+  EXPECT_FLOAT_EQ(lowerLeft(2).y, 4);
+}
+
 TEST_F(SpriteBatchNodeTest, AChildMovedBelowZeroIsDrawnBeforeItsParent) {
   Sprite* parent = sprite(1);
   Sprite* child = sprite(2);

@@ -81,6 +81,24 @@ TEST_F(NodeTest, LookUpsByTagAndName) {
   EXPECT_EQ(named->getParent(), nullptr);
 }
 
+TEST_F(NodeTest, OnlyANodeGivenANameAnswersTheEmptyName) {
+  auto* parent = Node::create();
+  auto* byTag = Node::create();
+  parent->addChild(byTag, 0, 3);  // never named
+  EXPECT_EQ(parent->getChildByName(""), nullptr);
+  auto* plain = Node::create();
+  parent->addChild(plain);  // named "" by the add
+  EXPECT_EQ(parent->getChildByName(""), plain);
+
+  plain->setName("scout");
+  EXPECT_EQ(parent->getChildByName(""), nullptr);
+  EXPECT_EQ(parent->getChildByName("scout"), plain);
+  plain->setName("");
+  EXPECT_EQ(parent->getChildByName(""), plain);
+  EXPECT_EQ(parent->getChildByName("scout"), nullptr);
+  EXPECT_EQ(byTag->getName(), "");
+}
+
 TEST_F(NodeTest, EnumerateChildrenFollowsTheNamePatterns) {
   // root
   //   item1 (a)  -> leaf "x", "item22"
