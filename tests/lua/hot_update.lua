@@ -122,7 +122,7 @@ do
   t.eq(progress[#progress], 100, "up to 100")
   t.eq(manager:getVersion(), "8", "the installed version")
   manager:update()
-  t.check(waitFor(function() return #failed == 1 end, 10), "the unchanged version is reported")
+  t.check(waitFor(function() return #failed == 1 end), "the unchanged version is reported")
   t.eq(failed[1], 2, "VERSION_UNCHANGED")
   t.eq(errors.of(function() manager:setDelegate(function() end) end),
     "cc.AssetsManager:setDelegate has wrong number of arguments: 1, was expecting 2\n", "setDelegate's count text")

@@ -209,7 +209,7 @@ do
   end
   t.check(waitFor(function() return peerLines("GET /endless") == 16 end), "sixteen transfers run")
   for _, xhr in ipairs(aborted) do xhr:abort() end
-  t.check(waitFor(function() return peerLines("GONE /endless") == 16 end, 5), "every transfer ended")
+  t.check(waitFor(function() return peerLines("GONE /endless") == 16 end), "every transfer ended")
   local xhr, calls = exchange("GET", "/status/200")
   t.eq(xhr.status, 200, "a later request is answered")
   xhr:release()

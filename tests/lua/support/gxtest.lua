@@ -61,10 +61,11 @@ function t.raises(fn, pattern, message)
 end
 
 -- Runs frames (and with them what other threads handed to the main thread) until done()
--- holds or `seconds` (10 by default) passed; returns done().
+-- holds or `seconds` (60 by default) passed; returns done(). The limit only ends a run whose
+-- answer never comes: a sanitized build on a loaded machine takes many times the usual time.
 function t.waitFor(done, seconds)
   local socket = require "socket"
-  local deadline = socket.gettime() + (seconds or 10)
+  local deadline = socket.gettime() + (seconds or 60)
   while not done() and socket.gettime() < deadline do
     t.frames(1)
     socket.sleep(0.005)
