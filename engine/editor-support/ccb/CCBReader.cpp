@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "2d/SpriteFrameCache.h"
 #include "base/ConsoleLog.h"
@@ -27,6 +28,39 @@ float gResolutionScale = 1.0f;
 gx::Size windowSize() {
   return gx::Director::getInstance()->getWinSize();
 }
+
+// A sub-document's auto-play starts as the sub-document is read. When the read then fails,
+// the running actions would hold the dropped nodes, and the nodes the action manager, so
+// neither would ever be freed: the dropped tree's actions stop.
+void stopActionsOfTree(gx::Node* root) {
+  std::vector<gx::Node*> pending{root};
+  while (!pending.empty()) {
+    gx::Node* node = pending.back();
+    pending.pop_back();
+    node->stopAllActions();
+    for (gx::Node* child : node->getChildren()) pending.push_back(child);
+    auto* placeholder = dynamic_cast<CCBFile*>(node);
+    if (placeholder != nullptr && placeholder->getCCBFileNode() != nullptr) {
+      pending.push_back(placeholder->getCCBFileNode());
+    }
+  }
+}
+
+// Stops the actions of a record's tree when the record is dropped (held is what holds it).
+class DroppedTreeGuard {
+ public:
+  explicit DroppedTreeGuard(const gx::RefPtr<gx::Node>& held) : _held(held) {}
+  DroppedTreeGuard(const DroppedTreeGuard&) = delete;
+  DroppedTreeGuard& operator=(const DroppedTreeGuard&) = delete;
+  ~DroppedTreeGuard() {
+    if (!_kept && _held != nullptr) stopActionsOfTree(_held.get());
+  }
+  void keep() { _kept = true; }
+
+ private:
+  const gx::RefPtr<gx::Node>& _held;
+  bool _kept = false;
+};
 
 }  // namespace
 
@@ -494,6 +528,7 @@ gx::Node* CCBReader::readNodeGraph(gx::Node* parent, int depth) {
     return nullptr;
   }
   gx::RefPtr<gx::Node> heldNode(node);
+  DroppedTreeGuard dropped(heldNode);
   if (_animationManager->getRootNode() == nullptr) _animationManager->setRootNode(node);
   if (_jsControlled && node == _animationManager->getRootNode()) {
     _animationManager->setDocumentControllerName(controllerName);
@@ -541,6 +576,7 @@ gx::Node* CCBReader::readNodeGraph(gx::Node* parent, int depth) {
       _nodeLoaderListener->nodeLoaded(node, loader);
     }
   }
+  dropped.keep();
   return node;
 }
 
@@ -562,6 +598,7 @@ gx::Node* CCBReader::readFileWithCleanUp(bool cleanUp, const std::shared_ptr<Ani
   gx::Node* root = readNodeGraph(nullptr, 0);
   _animatedProps.reset();
   if (root == nullptr || failed()) {
+    if (root != nullptr) stopActionsOfTree(root);
     _animationManager->setRootNode(nullptr);
     return nullptr;
   }

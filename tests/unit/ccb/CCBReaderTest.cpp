@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "2d/ActionManager.h"
 #include "2d/Sprite.h"
 #include "CCBTestSupport.h"
 #include "base/AutoreleasePool.h"
+#include "base/Director.h"
 #include "editor-support/ccb/CCBAnimationManager.h"
 #include "support/LogCapture.h"
 
@@ -306,8 +308,13 @@ TEST_F(CCBReaderTest, AMissingSubDocumentLeavesAnEmptyPlaceholder) {
   EXPECT_TRUE(log.contains("nowhere.ccbi"));
 }
 
+// A cut file fails whole and leaves nothing behind: a sub-document read before the cut has
+// started its auto-play, and its running actions must not keep the dropped nodes (each of which
+// holds the action manager) alive.
 TEST_F(CCBReaderTest, EveryPrefixOfAValidFileGivesNull) {
+  gx::ActionManager* actions = gx::Director::getInstance()->getActionManager();
   for (const char* name : {"main.ccbi", "timelines.ccbi", "script_main.ccbi", "loader_control_button.ccbi"}) {
+    const unsigned int actionManagerHolders = actions->getReferenceCount();
     const std::vector<unsigned char> whole = fileBytes(name);
     ASSERT_FALSE(whole.empty()) << name;
     gxtest::LogCapture quiet;
@@ -317,8 +324,12 @@ TEST_F(CCBReaderTest, EveryPrefixOfAValidFileGivesNull) {
       EXPECT_EQ(reader->readNodeGraphFromData(bytes(prefix), nullptr, gx::Size(480, 320)), nullptr)
           << name << " cut at " << length;
       gx::PoolManager::getInstance()->getCurrentPool()->clear();
+      EXPECT_EQ(actions->getReferenceCount(), actionManagerHolders) << name << " cut at " << length;
     }
-    EXPECT_NE(newReader()->readNodeGraphFromData(bytes(whole), nullptr, gx::Size(480, 320)), nullptr) << name;
+    Node* root = newReader()->readNodeGraphFromData(bytes(whole), nullptr, gx::Size(480, 320));
+    ASSERT_NE(root, nullptr) << name;
+    // Kept as a game keeps a document, in the scene: leaving it stops what its auto-play runs.
+    engine_.scene()->addChild(root);
     gx::PoolManager::getInstance()->getCurrentPool()->clear();
   }
 }

@@ -378,8 +378,11 @@ TEST_F(XmlProjectTest, EveryConversionStartsWithAnEmptyTexturesList) {
   EXPECT_TRUE(FlatBuffersSerialize::getInstance()->getTextures().empty());
 }
 
-// The flag is process-wide and never cleared; each test case runs in a process of its own.
-TEST_F(XmlProjectTest, MarkedSubImageIsAFileOnlyAfterASimulatorRoadRan) {
+// The flag is process-wide and never cleared, and every other case of XmlProjectTest sets it:
+// this case is alone in its suite, and ctest runs each suite in a process of its own.
+class XmlProjectFreshProcess : public XmlProjectTest {};
+
+TEST_F(XmlProjectFreshProcess, MarkedSubImageIsAFileOnlyAfterASimulatorRoadRan) {
   const std::string file = writeDocument("marked.csd", R"(<ObjectData Name="r"><Children>
       <AbstractNodeData Name="s" ctype="SpriteObjectData"><FileData Type="MarkedSubImage" Path="red.png"
         Plist="cells.plist"/></AbstractNodeData></Children></ObjectData>)");
