@@ -3,7 +3,6 @@
 #include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_deprecated.h"
-#include "scripting/lua-bindings/manual/lua_gx_experimental_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_manual.h"
 #include "scripting/lua-bindings/manual/lua_gx_physics_manual.h"
 #include "scripting/lua/LuaMathBindings.h"
@@ -20,7 +19,6 @@ const std::vector<LuaModuleRegistration>& luaBindingModules() {
       register_all_gx_module_manual,
       register_all_gx_math_manual,
       register_all_gx_experimental,
-      register_all_gx_experimental_manual,
       register_glnode_manual,
       register_all_gx_physics,
       register_all_gx_physics_manual,
