@@ -5,7 +5,9 @@
 #     or the generator changes, so editing one table recompiles only what it emits;
 #   - the module functions (register_all_gx and its kin), regenerated from all tables but
 #     rewritten only when their text changes (a table edit that adds no class leaves them);
-#   - a Lua manifest of every generated entry for the script tests (not compiled).
+#   - a Lua manifest of every generated entry for the script tests (not compiled);
+#   - the fragments lua-libraries/<stem>.inc, the registrations of the library functions that
+#     the source <stem>.cpp defines and includes them at its end.
 # A new table file is picked up at the next configure, which the glob triggers by itself.
 find_package(Python3 3.11 REQUIRED COMPONENTS Interpreter)
 
@@ -40,6 +42,49 @@ function(gx_lua_bindings target tables_dir)
       VERBATIM)
     list(APPEND sources "${out}")
   endforeach()
+  # The fragments that the sources defining library functions include at their end (their
+  # registration arrays); which sources those are, the tables holding libraries say, so they
+  # are read here, and an edit of one of those tables configures again.
+  set(library_tables "")
+  foreach(table ${tables})
+    file(STRINGS "${table}" library_marks REGEX "^\\[\\[library\\]\\]")
+    if(library_marks)
+      list(APPEND library_tables "${table}")
+    endif()
+  endforeach()
+  set(library_lines "")
+  if(library_tables)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${library_tables})
+    execute_process(
+      COMMAND "${Python3_EXECUTABLE}" "${GX_BINDGEN}" library-sources ${library_tables}
+      OUTPUT_VARIABLE library_lines
+      RESULT_VARIABLE library_result
+      ERROR_VARIABLE library_error)
+    if(NOT library_result EQUAL 0)
+      message(FATAL_ERROR "${library_error}")
+    endif()
+  endif()
+  string(REPLACE "\n" ";" library_sources "${library_lines}")
+  set(fragments "")
+  foreach(source ${library_sources})
+    get_filename_component(stem "${source}" NAME_WE)
+    set(out "${out_dir}/lua-libraries/${stem}.inc")
+    add_custom_command(
+      OUTPUT "${out}"
+      COMMAND Python3::Interpreter "${GX_BINDGEN}" library "${source}" "${out}" ${tables}
+      DEPENDS ${tables} "${GX_BINDGEN}"
+      COMMENT "Generating the Lua library registrations of ${stem}"
+      VERBATIM)
+    list(APPEND fragments "${out}")
+  endforeach()
+  if(fragments)
+    # Built before the script host and the bindings, whose sources include them.
+    add_custom_target(${target}_libraries DEPENDS ${fragments})
+    foreach(consumer gx_lua gx_lua_bindings)
+      add_dependencies(${consumer} ${target}_libraries)
+      target_include_directories(${consumer} PRIVATE "${out_dir}")
+    endforeach()
+  endif()
   set(registry "${out_dir}/lua_gx_registry.cpp")
   set(manifest "${out_dir}/bindings_manifest.lua")
   add_custom_command(

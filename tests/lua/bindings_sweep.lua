@@ -210,7 +210,7 @@ for _, class in ipairs(manifest) do classTables[registry[class.module .. "." .. 
 -- sets for a game (its native functions and service stand-ins); the engine sets the rest.
 local notTheEngines = {}
 for name in ([[_G _VERSION assert collectgarbage dofile error gcinfo getfenv getmetatable ipairs load loadfile
-  loadstring module newproxy next pairs pcall print rawequal rawget rawset require select setfenv setmetatable
+  loadstring module newproxy next pairs pcall rawequal rawget rawset require select setfenv setmetatable
   tonumber tostring type unpack xpcall coroutine debug io math os package string table bit jit ffi socket mime
   ltn12 cjson lpeg lfs tolua GetDeviceId OnFeedback UTF8strlen UTF8strncpy UTF8toGBK agentsdk GameAnalytics
   GameAnalyticsAccount GameAnalyticsItem GameAnalyticsMission GameAnalyticsVirtualCurrency]]):gmatch("%S+") do
@@ -219,27 +219,42 @@ end
 local function isEngineFunction(value)
   return type(value) == "function" and debug.getinfo(value, "S").what == "C"
 end
-local visited, unlisted, sets = {}, {}, 0
-local function sweep(tbl, path)
-  if visited[tbl] or classTables[tbl] then return end
-  visited[tbl] = true
-  local listed = libraries[path] or {}
-  for name, value in pairs(tbl) do
-    if type(name) == "string" and not (path == "_G" and notTheEngines[name]) then
-      if isEngineFunction(value) then
-        sets = sets + 1
-        if not listed[name] then unlisted[#unlisted + 1] = path .. "." .. name end
-      elseif type(value) == "table" then
-        sweep(value, path == "_G" and name or path .. "." .. name)
+-- Every table reachable from the globals (the modules and their helper tables, the class
+-- tables aside, which the registry walk below covers): the engine functions no table lists,
+-- sorted, with the tables visited and the count of functions seen.
+local function unlistedInModules()
+  local visited, unlisted, sets = {}, {}, 0
+  local function sweep(tbl, path)
+    if visited[tbl] or classTables[tbl] then return end
+    visited[tbl] = true
+    local listed = libraries[path] or {}
+    for name, value in pairs(tbl) do
+      if type(name) == "string" and not (path == "_G" and notTheEngines[name]) then
+        if isEngineFunction(value) then
+          sets = sets + 1
+          if not listed[name] then unlisted[#unlisted + 1] = path .. "." .. name end
+        elseif type(value) == "table" then
+          sweep(value, path == "_G" and name or path .. "." .. name)
+        end
       end
     end
   end
+  sweep(_G, "_G")
+  table.sort(unlisted)
+  return unlisted, visited, sets
 end
-sweep(_G, "_G")
-table.sort(unlisted)
+local unlisted, visited, sets = unlistedInModules()
 t.eq(table.concat(unlisted, " "), "", "engine functions no table lists")
 t.check(visited[gl] and visited[cc.DrawPrimitives] and visited[cc.utils] and sets > 100,
   "the sweep reached the hand-written modules")
+-- A function set by hand into a module, a helper table or the globals is named.
+gl.plantedByHand, cc.utils.plantedByHand = os.clock, os.clock
+rawset(_G, "plantedByHand", os.clock)
+t.eq(table.concat((unlistedInModules()), " "), "_G.plantedByHand cc.utils.plantedByHand gl.plantedByHand",
+  "functions planted in the modules are found")
+gl.plantedByHand, cc.utils.plantedByHand = nil, nil
+rawset(_G, "plantedByHand", nil)
+t.eq(table.concat((unlistedInModules()), " "), "", "and nothing once they are gone")
 for _, library in ipairs(manifest.libraries) do
   -- A class registered by hand is found by its Lua type, a plain table by its path.
   local tbl = registry[library.name]

@@ -12,7 +12,7 @@ import sys
 import tempfile
 import textwrap
 import unittest
-from contextlib import redirect_stderr
+from contextlib import redirect_stderr, redirect_stdout
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "bindgen"))
 import bindgen  # noqa: E402
@@ -31,13 +31,26 @@ order = 2
 methods = [{ name = "setTag", args = "int" }, { name = "getParent", returns = "Node" }]
 """
 
-# The GL function table, as the engine registers it by hand.
-GL_LIBRARY = """includes = ["scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"]
+# A library of functions outside the class tables: rows naming functions the source defines.
+GL_SOURCE = "scripting/lua-bindings/manual/lua_gx_GLNode_manual.cpp"
+GL_LIBRARY = f"""includes = ["scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"]
 [[library]]
 name = "gl"
 registered_by = "tolua_opengl_open"
-functions = ["enable", "glEnableVertexAttribs"]
+source = "{GL_SOURCE}"
+error_names = true
+functions = [
+  {{ name = "enable", manual = "create", errors = "glEnable" }},
+  {{ name = "glEnableVertexAttribs", manual = "setShaderProgram" }},
+]
 """
+
+
+def library(rows, extra=""):
+    """A library table "gl" of the rows, with `extra` lines after its source."""
+    return (f'includes = ["scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"]\n[[library]]\nname = "gl"\n'
+            f'registered_by = "tolua_opengl_open"\nsource = "{GL_SOURCE}"\n{extra}functions = [{rows}]\n')
+
 
 # (what is wrong, {file name: table text}, the message after "bindgen: ", where {a} is the
 # path of a.toml)
@@ -174,22 +187,48 @@ REFUSALS = [
      {"a.toml": '[[class]]\nname = "Foo"\norder = 3\n'
                 'methods = [{ name = "a", deduce = true, expects = 1, fast = "float, float" }]\n'},
      "{a}: cc.Foo: a: fast 'float, float' differs from the entry's count"),
-    # Names hand-written registration functions set outside the class tables.
+    # Functions set outside the class tables.
     ("a library without its registration function",
-     {"a.toml": '[[library]]\nname = "gl"\nfunctions = ["enable"]\n'},
+     {"a.toml": '[[library]]\nname = "gl"\nfunctions = [{ name = "enable", manual = "create" }]\n'},
      "{a}: library gl: missing field 'registered_by'"),
+    ("a library without the source of its functions",
+     {"a.toml": '[[library]]\nname = "gl"\nregistered_by = "f"\nfunctions = [{ name = "enable", manual = "create" }]\n'},
+     "{a}: library gl: missing field 'source'"),
     ("a library whose registration function no include declares",
-     {"a.toml": 'includes = ["2d/Sprite.h"]\n[[library]]\nname = "gl"\nregistered_by = "tolua_opengl_open"\n'
-                'functions = ["enable"]\n'},
+     {"a.toml": library('{ name = "enable", manual = "create" }').replace("lua_gx_GLNode_manual.h", "x.h")},
      "{a}: library gl: the registration function 'tolua_opengl_open' is declared in none of the file's includes"),
+    ("a library function that is only a name",
+     {"a.toml": library('"enable"')},
+     "{a}: library gl: a function is a row {{ name, manual }}, not 'enable'"),
+    ("a library function without its hand-written function",
+     {"a.toml": library('{ name = "enable" }')},
+     "{a}: library gl: enable: missing field 'manual'"),
+    ("a library function that its source does not define",
+     {"a.toml": library('{ name = "enable", manual = "glEnableBinding" }')},
+     "{a}: library gl: enable: the hand-written function 'glEnableBinding' is in neither " + GL_SOURCE
+     + " nor the file's includes"),
+    ("a library source the engine does not have",
+     {"a.toml": library('{ name = "enable", manual = "create" }').replace("GLNode_manual.cpp", "GLNode.cc")},
+     "{a}: library gl: no engine source 'scripting/lua-bindings/manual/lua_gx_GLNode.cc'"),
+    ("an error name in a library whose functions read none",
+     {"a.toml": library('{ name = "enable", manual = "create", errors = "glEnable" }')},
+     "{a}: library gl: enable: errors names nothing in a library without error_names"),
+    ("a class field in a library that is no class",
+     {"a.toml": library('{ name = "enable", manual = "create" }', 'base = "cc.Node"\n')},
+     "{a}: library gl: ['base'] belong to a class, which names its lua_type"),
+    ("one registration function over two sources",
+     {"a.toml": GL_LIBRARY, "b.toml": GL_LIBRARY.replace('name = "gl"', 'name = "gl2"').replace(
+         "lua_gx_GLNode_manual.cpp", "lua_gx_opengl_manual.cpp")},
+     "{b}: library gl2: tolua_opengl_open registers gl from " + GL_SOURCE
+     + " already; one function registers one source's rows"),
     ("a library name listed by two registration functions",
      {"a.toml": GL_LIBRARY, "b.toml": GL_LIBRARY.replace("tolua_opengl_open", "register_glnode_manual")},
      "{b}: library gl lists 'enable' twice (also in {a})"),
     ("a library function listed twice",
-     {"a.toml": '[[library]]\nname = "gl"\nregistered_by = "f"\nfunctions = ["enable", "enable"]\n'},
+     {"a.toml": library('{ name = "enable", manual = "create" }, { name = "enable", manual = "collect" }')},
      "{a}: library gl: lists the name 'enable' twice"),
     ("a library that is a class of the tables",
-     {"a.toml": '[[library]]\nname = "cc.Node"\nregistered_by = "f"\nfunctions = ["enable"]\n'},
+     {"a.toml": library('{ name = "enable", manual = "create" }').replace('name = "gl"', 'name = "cc.Node"')},
      "{a}: library cc.Node is a class a table describes"),
 ]
 
@@ -320,6 +359,41 @@ class Libraries(unittest.TestCase):
             with open(manifest, encoding="utf-8") as f:
                 self.assertIn('  libraries = {\n    { name = "gl", registered_by = "tolua_opengl_open", '
                               'functions = { "enable", "glEnableVertexAttribs" } },\n  },\n}\n', f.read())
+
+
+    def test_the_source_includes_its_rows_and_their_registration(self):
+        with tempfile.TemporaryDirectory() as folder:
+            paths = write_tables(folder, {"gl.toml": GL_LIBRARY})
+            out = os.path.join(folder, "gl.inc")
+            listed = io.StringIO()
+            with redirect_stdout(listed):
+                self.assertEqual(run_generator(["library-sources"] + list(paths.values())), (0, ""))
+            self.assertEqual(listed.getvalue(), GL_SOURCE + "\n")
+            self.assertEqual(run_generator(["library", GL_SOURCE, out] + list(paths.values())), (0, ""))
+            with open(out, encoding="utf-8") as f:
+                fragment = f.read()
+            self.assertIn('int tolua_opengl_open(lua_State* L) {\n  if (L == nullptr) return 0;\n'
+                          '  static const gx::lua::LibraryFunction libraryRowsGl[] = {\n'
+                          '      {"enable", "glEnable", create},\n'
+                          '      {"glEnableVertexAttribs", "glEnableVertexAttribs", setShaderProgram},\n  };\n'
+                          '  gx::lua::registerLibrary(L, {"gl"}, libraryRowsGl);\n  return 1;\n}', fragment)
+
+    def test_a_class_written_by_hand_registers_in_its_namespace_with_its_type(self):
+        table = library('{ name = "create", manual = "create" }',
+                        'lua_type = "cc.GLNode"\nbase = "cc.Node"\ncollector = "collect"\nengine_type = "GLNode"\n')
+        table = table.replace('name = "gl"', 'name = "cc.GLNode"').replace(
+            '"tolua_opengl_open"', '"gx::register_glnode_manual"')
+        with tempfile.TemporaryDirectory() as folder:
+            paths = write_tables(folder, {"node.toml": table})
+            out = os.path.join(folder, "node.inc")
+            self.assertEqual(run_generator(["library", GL_SOURCE, out] + list(paths.values())), (0, ""))
+            with open(out, encoding="utf-8") as f:
+                fragment = f.read()
+            self.assertIn("namespace gx {\nint register_glnode_manual(lua_State* L) {", fragment)
+            self.assertIn('{"create", nullptr, create},', fragment)
+            self.assertIn('gx::lua::registerLibrary(L, {"cc.GLNode", "cc.GLNode", "cc.Node", collect, '
+                          'typeid(GLNode).name(), nullptr}, libraryRowsCcGLNode);\n  return 1;\n}\n'
+                          '}  // namespace gx', fragment)
 
 
 class HandWrittenRows(unittest.TestCase):

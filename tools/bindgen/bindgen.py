@@ -19,6 +19,8 @@ Usage:
   bindgen.py table TABLE.toml OUT.cpp
   bindgen.py registry OUT.cpp MANIFEST.lua TABLE.toml... [--with CONTEXT.toml...]
   bindgen.py check TABLE.toml...
+  bindgen.py library-sources TABLE.toml...
+  bindgen.py library SOURCE OUT.inc TABLE.toml...
 """
 
 import os
@@ -473,12 +475,39 @@ class Class:
         ctx.where = ctx.path
 
 
-class Library:
-    """Names that a hand-written registration function sets outside the class tables (the GL
-    function table, a module's helper table, globals, a class registered by hand): the tables
-    list them, so the manifest holds every Lua name the engine registers."""
+class LibraryFunction:
+    """One function of a library: its Lua name, the hand-written function it binds (a C++
+    expression read where the library's source defines it) and the name its errors carry."""
 
-    KEYS = {"name", "registered_by", "functions"}
+    KEYS = {"name", "manual", "errors"}
+
+    def __init__(self, where, data, error_names):
+        if not isinstance(data, dict):
+            raise TableError(f"{where}: a function is a row {{ name, manual }}, not {data!r}")
+        unknown = set(data) - self.KEYS
+        if unknown:
+            raise TableError(f"{where}: unknown function fields {sorted(unknown)}")
+        self.name = require(data, "name", f"{where}: a function")
+        if not isinstance(self.name, str) or not self.name:
+            raise TableError(f"{where}: a function without a name")
+        self.manual = require(data, "manual", f"{where}: {self.name}")
+        if not isinstance(self.manual, str) or not self.manual.strip():
+            raise TableError(f"{where}: {self.name}: manual names no function")
+        if "errors" in data and not error_names:
+            raise TableError(f"{where}: {self.name}: errors names nothing in a library without error_names")
+        # The name the function's errors carry (its closure's upvalue), or None for a plain one.
+        self.errors = data.get("errors", self.name) if error_names else None
+
+
+class Library:
+    """Script functions that live outside the bound classes (the GL function table, a module's
+    helper table, globals, a class written by hand): each a row naming its hand-written
+    function. The generator writes their registration into a fragment that the source defining
+    the functions includes, as the function `registered_by`, so nothing is registered by hand
+    and the manifest holds every Lua name the engine registers."""
+
+    KEYS = {"name", "registered_by", "source", "error_names", "functions", "lua_type", "base",
+            "collector", "engine_type", "declares", "variables"}
 
     def __init__(self, ctx, data, index):
         self.path = ctx.path
@@ -490,14 +519,35 @@ class Library:
         if not re.fullmatch(r"_G|[A-Za-z_]\w*(?:\.[A-Za-z_]\w*)*", self.name):
             raise TableError(f"{where}: the name is no Lua path")
         self.registered_by = require(data, "registered_by", where)
-        self.functions = require(data, "functions", where)
-        if not isinstance(self.functions, list) or not all(isinstance(f, str) and f for f in self.functions):
-            raise TableError(f"{where}: functions is no list of names")
+        if not re.fullmatch(r"(?:\w+::)*\w+", self.registered_by):
+            raise TableError(f"{where}: registered_by {self.registered_by!r} is no function name")
+        # The engine source that defines the functions and includes the generated fragment.
+        self.source = require(data, "source", where)
+        rows = require(data, "functions", where)
+        if not isinstance(rows, list) or not rows:
+            raise TableError(f"{where}: functions is no list of rows")
+        self.rows = [LibraryFunction(where, row, data.get("error_names", False)) for row in rows]
+        self.functions = [row.name for row in self.rows]
         seen = set()
         for function in self.functions:
             if function in seen:
                 raise TableError(f"{where}: lists the name {function!r} twice")
             seen.add(function)
+        # A class written by hand: its tolua type, parent, collector, engine class and a type
+        # to declare first; variables are its fields.
+        self.lua_type = data.get("lua_type")
+        class_only = {"base", "collector", "engine_type", "declares", "variables"} & set(data)
+        if class_only and self.lua_type is None:
+            raise TableError(f"{where}: {sorted(class_only)} belong to a class, which names its lua_type")
+        self.base = data.get("base", "")
+        self.collector = data.get("collector")
+        self.engine_type = data.get("engine_type")
+        self.declares = data.get("declares")
+        self.variables = data.get("variables", [])
+        for variable in self.variables:
+            if not isinstance(variable, dict) or set(variable) - {"name", "get", "set"} or "get" not in variable:
+                raise TableError(f"{where}: a variable is a row {{ name, get, set }}")
+            require(variable, "name", f"{where}: a variable")
 
 
 def load(path, with_libraries=False):
@@ -703,6 +753,15 @@ def check_engine_names(ctx, classes, index=None):
         if not declared(library.registered_by):
             raise TableError(f"{ctx.path}: library {library.name}: the registration function "
                              f"{library.registered_by!r} is declared in none of the file's includes")
+        source = os.path.join(ENGINE_DIR, library.source)
+        if not os.path.isfile(source):
+            raise TableError(f"{ctx.path}: library {library.name}: no engine source {library.source!r}")
+        defined = set(CALLABLE.findall(index._read(source))) | set(re.findall(r"\b\w+\b", index._read(source)))
+        for row in library.rows:
+            function = manual_function(row.manual)
+            if function not in defined and not declared(row.manual):
+                raise TableError(f"{ctx.path}: library {library.name}: {row.name}: the hand-written function "
+                                 f"{row.manual!r} is in neither {library.source} nor the file's includes")
     for cls in classes:
         where = f"{ctx.path}: {cls.lua_type}"
         engine_class = cls.cpp.split("::")[-1]
@@ -810,6 +869,16 @@ def check_libraries(contexts, classes):
     return sorted(libraries, key=lambda lib: (lib.name, lib.registered_by))
 
 
+def check_library_groups(libraries):
+    """The libraries one function registers live in one source, which defines that function."""
+    groups = {}
+    for library in libraries:
+        first = groups.setdefault(library.registered_by, library)
+        if first.source != library.source:
+            raise TableError(f"{library.path}: library {library.name}: {library.registered_by} registers "
+                             f"{first.name} from {first.source} already; one function registers one source's rows")
+
+
 def manifest_source(modules, libraries=()):
     """Every Lua name the tables register, with what its wrong-count error says, for the
     script tests. A hand-written entry carries `manual`, the function registered; when it
@@ -846,6 +915,69 @@ def manifest_source(modules, libraries=()):
     return "\n".join(out) + "\n"
 
 
+def library_sources(contexts):
+    """The engine sources whose functions the libraries bind, in the tables' order."""
+    sources = []
+    for ctx in contexts:
+        for library in ctx.libraries:
+            if library.source not in sources:
+                sources.append(library.source)
+    return sources
+
+
+def library_source(library):
+    """The registration of one library inside its function: its rows and the call."""
+    # Named apart from the source's own names (a library "CCPoint" beside its constant kCCPoint).
+    array = "libraryRows" + "".join(part[:1].upper() + part[1:] for part in re.split(r"\W+", library.name) if part)
+    lines = [f"  static const gx::lua::LibraryFunction {array}[] = {{"]
+    for row in library.rows:
+        errors = lua_string(row.errors) if row.errors is not None else "nullptr"
+        lines.append(f"      {{{lua_string(row.name)}, {errors}, {row.manual}}},")
+    lines.append("  };")
+    info = [lua_string(library.name)]
+    if library.lua_type is not None:
+        info += [lua_string(library.lua_type), lua_string(library.base), library.collector or "nullptr",
+                 f"typeid({library.engine_type}).name()" if library.engine_type else "nullptr",
+                 lua_string(library.declares) if library.declares else "nullptr"]
+    arguments = [array]
+    if library.variables:
+        lines.append(f"  static const gx::lua::LibraryVariable {array}Variables[] = {{")
+        for v in library.variables:
+            lines.append(f"      {{{lua_string(v['name'])}, {v['get']}, {v.get('set', 'nullptr')}}},")
+        lines.append("  };")
+        arguments.append(f"{array}Variables")
+    lines.append(f"  gx::lua::registerLibrary(L, {{{', '.join(info)}}}, {', '.join(arguments)});")
+    return lines
+
+
+def fragment_source(table, libraries, source):
+    """What `source` includes at its end: the functions that register its libraries, each in
+    the namespace its name gives, so that the rows name the source's own functions."""
+    mine = [lib for lib in libraries if lib.source == source]
+    out = [f"// Generated by tools/bindgen/bindgen.py from {table}: edit the tables, not this file.",
+           f"// The script functions {os.path.basename(source)} defines outside the bound classes; included at",
+           "// its end, where those functions are visible.",
+           "#include <typeinfo>", "", '#include "scripting/lua/LuaLibraries.h"', ""]
+    functions = []
+    for lib in mine:
+        if lib.registered_by not in functions:
+            functions.append(lib.registered_by)
+    for function in functions:
+        *namespace, name = function.split("::")
+        group = [lib for lib in mine if lib.registered_by == function]
+        if namespace:
+            out.append(f"namespace {'::'.join(namespace)} {{")
+        out.append(f"int {name}(lua_State* L) {{")
+        out.append("  if (L == nullptr) return 0;")
+        for lib in group:
+            out += library_source(lib)
+        out += ["  return 1;", "}"]
+        if namespace:
+            out.append(f"}}  // namespace {'::'.join(namespace)}")
+        out.append("")
+    return "\n".join(out)
+
+
 def write_if_changed(path, text):
     try:
         with open(path, encoding="utf-8") as f:
@@ -878,15 +1010,30 @@ def main(argv):
             modules = check_module_order(all_classes + [c for path in context for c in load(path)[1]])
             modules = {b: members for b, members in modules.items() if b in emitted}
             libraries = check_libraries([ctx for ctx, _ in loaded], all_classes)
+            check_library_groups(libraries)
             for ctx, classes in loaded:
                 check_engine_names(ctx, classes)
             write_if_changed(argv[1], registry_source(modules))
             write_if_changed(argv[2], manifest_source(modules, libraries))
+        elif len(argv) >= 2 and argv[0] == "library-sources":
+            # The sources that include a generated fragment, for the build: one per line.
+            for source in library_sources([load(path)[0] for path in argv[1:]]):
+                print(source)
+        elif len(argv) >= 4 and argv[0] == "library":
+            # The fragment of one source, from the libraries of all tables.
+            loaded = [load(path) for path in argv[3:]]
+            libraries = check_libraries([ctx for ctx, _ in loaded], [c for _, cs in loaded for c in cs])
+            check_library_groups(libraries)
+            for ctx, classes in loaded:
+                check_engine_names(ctx, classes)
+            if argv[1] not in library_sources([ctx for ctx, _ in loaded]):
+                raise TableError(f"no library is defined in {argv[1]}")
+            write_if_changed(argv[2], fragment_source("the binding tables", libraries, argv[1]))
         elif len(argv) >= 1 and argv[0] == "check":
             loaded = [load(path) for path in argv[1:]]
             all_classes = [c for _, classes in loaded for c in classes]
             check_module_order(all_classes)
-            check_libraries([ctx for ctx, _ in loaded], all_classes)
+            check_library_groups(check_libraries([ctx for ctx, _ in loaded], all_classes))
             for ctx, classes in loaded:
                 check_engine_names(ctx, classes)
         else:

@@ -105,19 +105,4 @@ int lua_gx_vec3_cross(lua_State* L) {
 
 }  // namespace
 
-int register_all_gx_math_manual(lua_State* L) {
-  if (L == nullptr) return 0;
-  static const luaL_Reg functions[] = {
-      {"mat4_getInversed", lua_gx_mat4_getInversed},
-      {"mat4_transformVector", lua_gx_mat4_transformVector},
-      {"mat4_decompose", lua_gx_mat4_decompose},
-      {"mat4_multiply", lua_gx_mat4_multiply},
-      {"vec3_cross", lua_gx_vec3_cross},
-  };
-  // Globals, set in this order.
-  for (const luaL_Reg& function : functions) {
-    lua_pushcfunction(L, function.func);
-    lua_setglobal(L, function.name);
-  }
-  return 0;
-}
+#include "lua-libraries/LuaMathBindings.inc"

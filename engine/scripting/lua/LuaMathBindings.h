@@ -8,5 +8,6 @@
 
 #include <lua.hpp>
 
-// Installs the five functions as globals; returns 0, and does nothing for a null state.
+// Installs the five functions as globals (generated from the binding tables); returns 1, and
+// does nothing for a null state.
 int register_all_gx_math_manual(lua_State* L);

@@ -85,11 +85,7 @@ bool entryValue(lua_State* L, host::NativeValue* value) {
 int LuaObjcBridge::luaopen_luaoc(lua_State* L) {
   LuaBridge::s_luaState = L;
   host::NativeClassRegistry::shared().setScriptFunctionHost(&s_bridgeFunctions);
-  lua_newtable(L);
-  lua_pushstring(L, "callStaticMethod");
-  lua_pushcfunction(L, callObjcStaticMethod);
-  lua_rawset(L, -3);
-  lua_setglobal(L, "LuaObjcBridge");
+  register_luaoc_module(L);
   return 0;
 }
 
@@ -169,3 +165,5 @@ host::NativeDictionary LuaObjcBridge::tableToDictionary(lua_State* L, int index)
 }
 
 }  // namespace gx
+
+#include "lua-libraries/LuaObjcBridge.inc"

@@ -42,4 +42,8 @@ class LuaObjcBridge {
   LuaObjcBridge() = delete;
 };
 
+// Sets the global table "LuaObjcBridge" with "callStaticMethod" (generated from the binding
+// tables); luaopen_luaoc calls it. Returns 1.
+int register_luaoc_module(lua_State* L);
+
 }  // namespace gx

@@ -155,13 +155,9 @@ bool LuaStack::init() {
   lua_rawset(_state, LUA_REGISTRYINDEX);
   luaL_openlibs(_state);
   toluafix_open(_state);
-  static const luaL_Reg globalFunctions[] = {
-      {"print", lua_print},
-      {"release_print", lua_release_print},
-      {nullptr, nullptr},
-  };
-  // Leaves the global table on top, where the registrations below find it.
-  luaL_register(_state, "_G", globalFunctions);
+  register_script_host_globals(_state);
+  // The global table on top, where the registrations below find it.
+  lua_pushvalue(_state, LUA_GLOBALSINDEX);
   g_luaType.clear();
   for (LuaModuleRegistration registration : startupModules()) registration(_state);
   toluafix_make_class_tables(_state);
@@ -633,3 +629,5 @@ int gx_lua_loader(lua_State* L) {
 }
 
 }  // namespace gx
+
+#include "lua-libraries/LuaStack.inc"

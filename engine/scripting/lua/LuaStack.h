@@ -155,4 +155,8 @@ class LuaStack : public Ref {
 // load error when a file was found, nothing otherwise.
 int gx_lua_loader(lua_State* L);
 
+// Sets the script host's globals "print" and "release_print" (generated from the binding
+// tables); LuaStack::init calls it. Returns 1.
+int register_script_host_globals(lua_State* L);
+
 }  // namespace gx

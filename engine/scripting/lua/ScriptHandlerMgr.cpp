@@ -178,21 +178,6 @@ int tolua_Gx_ScriptHandlerMgr_removeObjectAllHandlers00(lua_State* L) {
 
 }  // namespace
 
-int tolua_script_handler_mgr_open(lua_State* L) {
-  tolua_open(L);
-  tolua_usertype(L, "ScheduleHandlerDelegate");
-  tolua_usertype(L, "ScriptHandlerMgr");
-  tolua_module(L, nullptr, 0);
-  tolua_beginmodule(L, nullptr);
-  tolua_cclass(L, "ScriptHandlerMgr", "ScriptHandlerMgr", "", nullptr);
-  tolua_beginmodule(L, "ScriptHandlerMgr");
-  tolua_function(L, "getInstance", tolua_Gx_ScriptHandlerMgr_getInstance00);
-  tolua_function(L, "registerScriptHandler", tolua_Gx_ScriptHandlerMgr_registerScriptHandler00);
-  tolua_function(L, "unregisterScriptHandler", tolua_Gx_ScriptHandlerMgr_unregisterScriptHandler00);
-  tolua_function(L, "removeObjectAllHandlers", tolua_Gx_ScriptHandlerMgr_removeObjectAllHandlers00);
-  tolua_endmodule(L);
-  tolua_endmodule(L);
-  return 1;
-}
-
 }  // namespace gx
+
+#include "lua-libraries/ScriptHandlerMgr.inc"

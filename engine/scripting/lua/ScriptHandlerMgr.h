@@ -123,7 +123,8 @@ class ScriptHandlerMgr {
 };
 
 // Declares the Lua class "ScriptHandlerMgr" with getInstance, registerScriptHandler,
-// unregisterScriptHandler and removeObjectAllHandlers; returns 1.
+// unregisterScriptHandler and removeObjectAllHandlers (generated from the binding tables);
+// returns 1.
 int tolua_script_handler_mgr_open(lua_State* L);
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,5 @@
 #include "scripting/lua-bindings/manual/CustomGUIReader.h"
 
-#include <typeinfo>
 #include <vector>
 
 #include <rapidjson/stringbuffer.h>
@@ -9,6 +8,7 @@
 #include "base/ObjectFactory.h"
 #include "base/RefPtr.h"
 #include "editor-support/studio/GUIReader.h"
+#include "scripting/lua-bindings/LuaBindingErrors.h"
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
 #include "scripting/lua/LuaStack.h"
 
@@ -78,34 +78,16 @@ void CustomGUIReader::setCustomProps(const std::string& classType, gx::Ref* widg
 
 }  // namespace studio
 
-namespace {
-
-constexpr const char* kReaderType = "ccs.CustomGUIReader";
-
-// ccs.CustomGUIReader:create(className, createFunction, propertyFunction)
+// Its wrong-count text ends at the expected count, with no blank or line feed after it.
 int lua_gx_studio_CustomGUIReader_create(lua_State* L) {
-  const char* function = "ccs.CustomGUIReader:create";
-  const int argc = lua_gettop(L) - 1;
+  constexpr const char* kName = "ccs.CustomGUIReader:create";
+  using gx::lua::CountEnding;
+  const int argc = gx::lua::requireArgumentCount(L, CountEnding::None, kName, {3}, 3);
   std::string className;
-  if (argc != 3 || !luaval_to_std_string(L, 2, &className, function)) {
-    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d", function, argc, 3);
-  }
+  if (!luaval_to_std_string(L, 2, &className, kName)) gx::lua::raiseWrongCount(L, CountEnding::None, kName, argc, 3);
   const int createFunc = gx::lua_manual::storeFunction(L, 3);
   const int setPropsFunc = gx::lua_manual::storeFunction(L, 4);
-  object_to_luaval<studio::CustomGUIReader>(L, kReaderType,
+  object_to_luaval<studio::CustomGUIReader>(L, "ccs.CustomGUIReader",
                                             studio::CustomGUIReader::create(className, createFunc, setPropsFunc));
-  return 1;
-}
-
-}  // namespace
-
-int lua_register_gx_studio_CustomGUIReader(lua_State* L) {
-  tolua_module(L, "ccs", 0);
-  tolua_beginmodule(L, "ccs");
-  static const luaL_Reg kMethods[] = {{"create", lua_gx_studio_CustomGUIReader_create}, {nullptr, nullptr}};
-  static const luaL_Reg kNone[] = {{nullptr, nullptr}};
-  gx::lua::registerClass(L, {kReaderType, "CustomGUIReader", "cc.Ref", typeid(studio::CustomGUIReader).name()},
-                         kMethods, kNone);
-  tolua_endmodule(L);
   return 1;
 }

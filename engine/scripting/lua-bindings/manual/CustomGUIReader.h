@@ -43,5 +43,6 @@ class CustomGUIReader : public gx::Ref {
 
 struct lua_State;
 
-// ccs.CustomGUIReader, registered last by register_studio_module into module "ccs"; returns 1.
-int lua_register_gx_studio_CustomGUIReader(lua_State* L);
+// ccs.CustomGUIReader:create(className, createFunction, propertyFunction): the reader. Any
+// other count, or a class name that does not convert, is the wrong-count error naming 3.
+int lua_gx_studio_CustomGUIReader_create(lua_State* L);

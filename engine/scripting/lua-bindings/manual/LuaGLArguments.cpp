@@ -105,24 +105,4 @@ PointArray* readPointArray(lua_State* L, int list) {
   return array;
 }
 
-void registerFunctions(lua_State* L, const FunctionRow* rows, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    lua_pushstring(L, rows[i].luaName);
-    lua_pushstring(L, rows[i].errorName);
-    lua_pushcclosure(L, rows[i].function, 1);
-    lua_rawset(L, -3);
-  }
-}
-
-}  // namespace gx::lua_gl
-
-namespace gx::lua_gl {
-
-void registerModule(lua_State* L, const char* name, const FunctionRow* rows, size_t count) {
-  tolua_module(L, name, 0);
-  tolua_beginmodule(L, name);
-  registerFunctions(L, rows, count);
-  tolua_endmodule(L);
-}
-
 }  // namespace gx::lua_gl

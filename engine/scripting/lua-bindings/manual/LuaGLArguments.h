@@ -1,9 +1,9 @@
 // What the hand-written GL bindings share: how one Lua argument is checked and converted,
-// the errors they raise, the table reads that fill temporary arrays, and the registration of
-// a list of functions.
+// the errors they raise and the table reads that fill temporary arrays.
 //
-// Every function registered through registerFunctions is a closure whose upvalue 1 is the
-// name its errors carry (the GL function it calls, "drawPoint", "setShaderProgram" ...).
+// Every such function is registered (by its library row of the binding tables) as a closure
+// whose upvalue 1 is the name its errors carry (the GL function it calls, "drawPoint",
+// "setShaderProgram" ...).
 // Argument checks follow tolua++: the first argument that fails raises tolua's argument
 // error "#ferror in function '<name>'.", which makes tolua name the argument and the type it
 // expected. Size checks raise "error in function '<name>': <what is wrong>".
@@ -199,30 +199,5 @@ std::vector<Vec2> readPoints(lua_State* L, int list, int64_t count);
 // The whole list as a new autoreleased point array; null when an entry is no table or the
 // array cannot be made.
 PointArray* readPointArray(lua_State* L, int list);
-
-// ---------------------------------------------------------------------------------------------
-// Registration
-// ---------------------------------------------------------------------------------------------
-
-// One function of a module or class: its Lua name, the name its errors carry, the function.
-struct FunctionRow {
-  const char* luaName;
-  const char* errorName;
-  lua_CFunction function;
-};
-
-// Sets each row in the table on top of the stack (raw), as a closure over its error name.
-void registerFunctions(lua_State* L, const FunctionRow* rows, size_t count);
-template <size_t N>
-void registerFunctions(lua_State* L, const FunctionRow (&rows)[N]) {
-  registerFunctions(L, rows, N);
-}
-
-// Opens the module `name` inside the module tolua has open and registers the rows in it.
-void registerModule(lua_State* L, const char* name, const FunctionRow* rows, size_t count);
-template <size_t N>
-void registerModule(lua_State* L, const char* name, const FunctionRow (&rows)[N]) {
-  registerModule(L, name, rows, N);
-}
 
 }  // namespace gx::lua_gl

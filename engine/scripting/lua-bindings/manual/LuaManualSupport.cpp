@@ -26,17 +26,6 @@ void releaseFunction(int handler) {
   }
 }
 
-void addClassFunction(lua_State* L, const char* luaClass, const char* name, lua_CFunction function) {
-  lua_pushstring(L, luaClass);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  if (lua_istable(L, -1)) {
-    lua_pushstring(L, name);
-    lua_pushcfunction(L, function);
-    lua_rawset(L, -3);
-  }
-  lua_pop(L, 1);
-}
-
 LuaStack* engineStack() {
   LuaEngine* engine = LuaEngine::defaultEngine();
   return engine != nullptr ? engine->getLuaStack() : nullptr;

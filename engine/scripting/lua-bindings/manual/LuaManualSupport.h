@@ -72,11 +72,6 @@ void releaseFunction(int handler);
 // The Lua stack of the running script engine; null when there is none.
 LuaStack* engineStack();
 
-// Stores `function` under `name` in the class table of the registered Lua class `luaClass`
-// (nothing when that class is not registered), leaving the stack as it found it: what a
-// hand-written module registration does for each of its entries.
-void addClassFunction(lua_State* L, const char* luaClass, const char* name, lua_CFunction function);
-
 // Calls the function id through the script engine's common-event road, with an empty event
 // name and no source object, so that it receives one argument, the empty string. Nothing for
 // 0 or without a script engine.

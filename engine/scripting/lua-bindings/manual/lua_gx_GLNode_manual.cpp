@@ -1,13 +1,10 @@
 #include "scripting/lua-bindings/manual/lua_gx_GLNode_manual.h"
 
 #include <new>
-#include <typeinfo>
 
 #include "renderer/GLProgram.h"
 #include "scripting/lua-bindings/manual/GLNode.h"
 #include "scripting/lua-bindings/manual/LuaGLArguments.h"
-#include "scripting/lua-bindings/manual/lua_gx_draw_primitives.h"
-#include "scripting/lua-bindings/manual/lua_gx_opengl_manual.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 
@@ -77,38 +74,12 @@ int unregisterScriptDrawHandler(lua_State* L) {
   return 0;
 }
 
-const FunctionRow kGLNodeFunctions[] = {
-    {"create", "create", create},
-    {"setShaderProgram", "setShaderProgram", setShaderProgram},
-    {"registerScriptDrawHandler", "registerScriptDrawHandler", registerScriptDrawHandler},
-    {"unregisterScriptDrawHandler", "unregisterScriptDrawHandler", unregisterScriptDrawHandler},
-};
-
 }  // namespace
-
-int tolua_opengl_open(lua_State* L) {
-  tolua_open(L);
-  tolua_usertype(L, "cc.Node");  // no-op when the generated module declared it
-  tolua_usertype(L, kGLNodeType);
-  tolua_module(L, nullptr, 0);
-  tolua_beginmodule(L, nullptr);
-  tolua_module(L, "cc", 0);
-  tolua_beginmodule(L, "cc");
-  tolua_cclass(L, "GLNode", kGLNodeType, "cc.Node", collect);
-  tolua_beginmodule(L, "GLNode");
-  registerFunctions(L, kGLNodeFunctions);
-  tolua_endmodule(L);
-  gx::register_draw_primitives_module(L);
-  tolua_endmodule(L);
-  gx::register_gl_module(L);
-  tolua_endmodule(L);
-  g_luaType[typeid(GLNode).name()] = kGLNodeType;
-  g_typeCast["GLNode"] = kGLNodeType;
-  return 1;
-}
 
 int register_glnode_manual(lua_State* L) {
   // The class and all its functions are registered at once by tolua_opengl_open; this step
   // keeps its place in the start-up order.
   return L != nullptr ? 1 : 0;
 }
+
+#include "lua-libraries/lua_gx_GLNode_manual.inc"

@@ -5,9 +5,9 @@
 #include <lua.hpp>
 
 // Declares "cc.GLNode" with "create", "setShaderProgram", "registerScriptDrawHandler" and
-// "unregisterScriptDrawHandler", the module "cc.DrawPrimitives"
-// and, at global level, the module "gl"; expects the global table on top of the stack.
-// Returns 1.
+// "unregisterScriptDrawHandler" (generated from the binding tables; the module
+// "cc.DrawPrimitives" and the global module "gl" come with their own registrations).
+// Returns 1; 0 for a null state.
 int tolua_opengl_open(lua_State* L);
 
 // The GL node's place in the start-up order; its functions come with tolua_opengl_open.

@@ -16,8 +16,6 @@ namespace {
 
 using lua_gl::checkArguments;
 using lua_gl::F;
-using lua_gl::FunctionRow;
-using lua_gl::registerFunctions;
 
 constexpr char kCCPoint[] = "CCPoint";
 constexpr char kCCRect[] = "CCRect";
@@ -54,20 +52,6 @@ int construct(lua_State* L) {
   checkArguments<ClassTable<Name>>(L);
   Push(L, false);
   return 1;
-}
-
-template <const char* Name, void (*Push)(lua_State*, bool), class... Numbers>
-void registerGeometryClass(lua_State* L) {
-  const lua_CFunction function = construct<Name, Push, Numbers...>;
-  const FunctionRow rows[] = {
-      {"new", "new", function},
-      {"new_local", "new", function},
-      {".call", "new", function},
-  };
-  tolua_cclass(L, Name, Name, "", nullptr);
-  tolua_beginmodule(L, Name);
-  registerFunctions(L, rows);
-  tolua_endmodule(L);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -114,36 +98,8 @@ int kmGLLoadMatrixBinding(lua_State* L) {
   return 0;
 }
 
-const FunctionRow kMatrixFunctions[] = {
-    {"kmGLPushMatrix", "kmGLPushMatrix", kmGLPushMatrixBinding},
-    {"kmGLTranslatef", "kmGLTranslatef", kmGLTranslatefBinding},
-    {"kmGLPopMatrix", "kmGLPopMatrix", kmGLPopMatrixBinding},
-    {"kmGLLoadMatrix", "kmGLLoadMatrix", kmGLLoadMatrixBinding},
-};
-
 }  // namespace
 
 }  // namespace gx::lua_deprecated
 
-int register_all_gx_deprecated(lua_State* L) {
-  using namespace gx::lua_deprecated;
-  using gx::lua_gl::F;
-  if (L == nullptr) return 0;
-  tolua_open(L);
-  tolua_usertype(L, kCCPoint);
-  tolua_usertype(L, kCCRect);
-  tolua_usertype(L, kCCSize);
-  tolua_module(L, nullptr, 0);
-  tolua_beginmodule(L, nullptr);
-  registerGeometryClass<kCCPoint, pushPoint, F, F>(L);
-  registerGeometryClass<kCCRect, pushRect, F, F, F, F>(L);
-  registerGeometryClass<kCCSize, pushSize, F, F>(L);
-  registerDeprecatedCollections(L);
-  tolua_module(L, "cc", 0);
-  tolua_beginmodule(L, "cc");
-  registerDeprecatedLabels(L);
-  tolua_endmodule(L);
-  gx::lua_gl::registerFunctions(L, kMatrixFunctions);
-  tolua_endmodule(L);
-  return 1;
-}
+#include "lua-libraries/lua_gx_deprecated.inc"

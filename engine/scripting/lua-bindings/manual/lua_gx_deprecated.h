@@ -1,10 +1,12 @@
 // The older script API, kept so that scripts written against it keep running beside module
 // "cc":
 //
-// - register_all_gx_deprecated: the global classes CCPoint, CCRect and CCSize (constructors
-//   of plain point, rectangle and size tables), CCArray and CCString (the boxed array and
-//   string), the labels cc.LabelBMFont and cc.LabelTTF, and the matrix-stack globals
+// - registerDeprecatedGeometry: the global classes CCPoint, CCRect and CCSize (constructors
+//   of plain point, rectangle and size tables) and the matrix-stack globals
 //   "kmGLPushMatrix", "kmGLTranslatef", "kmGLPopMatrix" and "kmGLLoadMatrix";
+// - registerDeprecatedCollections and registerDeprecatedLabels: CCArray and CCString (the
+//   boxed array and string), the labels cc.LabelBMFont and cc.LabelTTF;
+//   all three generated from the binding tables' rows of these functions;
 // - register_all_gx_manual_deprecated: a tolua.cast that accepts bare ("Sprite") and old
 //   ("CCSprite") class names;
 // - the creators that take a CCArray for cc.Animation, cc.Sequence, cc.Menu and
@@ -96,9 +98,12 @@ template <void (Menu::*Align)(const ValueVector&)>
 int menuAlignWithArray(lua_State* L);
 int layerMultiplexCreateWithArray(lua_State* L);
 
-// Pieces of register_all_gx_deprecated, each run with the global table on top of the stack.
-void registerDeprecatedCollections(lua_State* L);
-void registerDeprecatedLabels(lua_State* L);
+// The geometry classes and matrix globals, the classes CCArray and CCString, and
+// cc.LabelBMFont and cc.LabelTTF (generated from the binding tables). Return 1; 0 for a null
+// state.
+int registerDeprecatedGeometry(lua_State* L);
+int registerDeprecatedCollections(lua_State* L);
+int registerDeprecatedLabels(lua_State* L);
 
 // The Lua class names.
 extern const char kCCArray[];
@@ -107,5 +112,4 @@ extern const char kRefType[];
 
 }  // namespace gx::lua_deprecated
 
-int register_all_gx_deprecated(lua_State* L);
 int register_all_gx_manual_deprecated(lua_State* L);

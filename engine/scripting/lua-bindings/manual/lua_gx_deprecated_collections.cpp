@@ -4,7 +4,6 @@
 // dropped deep in the engine.
 #include <algorithm>
 #include <string>
-#include <typeinfo>
 
 #include "base/Array.h"
 #include "base/String.h"
@@ -19,7 +18,6 @@ namespace {
 
 using lua_gl::checkArguments;
 using lua_gl::F;
-using lua_gl::FunctionRow;
 using lua_gl::S;
 
 using ArrayClass = ClassTable<kCCArray>;
@@ -27,7 +25,6 @@ using ArraySelf = Object<kCCArray>;
 using AnyObject = Object<kRefType>;
 
 constexpr char kConstCCString[] = "const CCString";
-constexpr char kCCObject[] = "CCObject";  // no class has this name: CCArray inherits nothing
 
 // A capacity no script needs; beyond it a number is a mistake, not a wish for memory.
 constexpr uint32_t kMaxCapacity = 1u << 20;
@@ -250,37 +247,6 @@ int arrayReplaceObjectAtIndex(lua_State* L) {
   return 0;
 }
 
-const FunctionRow kArrayFunctions[] = {
-    {"create", "create", arrayCreate},
-    {"createWithObject", "createWithObject", arrayCreateWithObject},
-    {"createWithArray", "createWithArray", arrayCreateWithArray},
-    {"createWithCapacity", "createWithCapacity", arrayCreateWithCapacity},
-    {"createWithContentsOfFile", "createWithContentsOfFile", arrayCreateWithContentsOfFile},
-    {"count", "count", arrayCount},
-    {"capacity", "capacity", arrayCapacity},
-    {"indexOfObject", "indexOfObject", arrayIndexOfObject},
-    {"objectAtIndex", "objectAtIndex", arrayObjectAtIndex},
-    {"lastObject", "lastObject", arrayLastObject},
-    {"randomObject", "randomObject", arrayRandomObject},
-    {"isEqualToArray", "isEqualToArray", arrayIsEqualToArray},
-    {"containsObject", "containsObject", arrayContainsObject},
-    {"addObject", "addObject", arrayAddObject},
-    {"addObjectsFromArray", "addObjectsFromArray", arrayAddObjectsFromArray},
-    {"insertObject", "insertObject", arrayInsertObject},
-    {"removeLastObject", "removeLastObject", arrayRemoveLastObject},
-    {"removeObject", "removeObject", arrayRemoveObject},
-    {"removeObjectAtIndex", "removeObjectAtIndex", arrayRemoveObjectAtIndex},
-    {"removeObjectsInArray", "removeObjectsInArray", arrayRemoveObjectsInArray},
-    {"removeAllObjects", "removeAllObjects", arrayRemoveAllObjects},
-    {"fastRemoveObject", "fastRemoveObject", arrayFastRemoveObject},
-    {"fastRemoveObjectAtIndex", "fastRemoveObjectAtIndex", arrayFastRemoveObjectAtIndex},
-    {"exchangeObject", "exchangeObject", arrayExchangeObject},
-    {"exchangeObjectAtIndex", "exchangeObjectAtIndex", arrayExchangeObjectAtIndex},
-    {"reverseObjects", "reverseObjects", arrayReverseObjects},
-    {"reduceMemoryFootprint", "reduceMemoryFootprint", arrayReduceMemoryFootprint},
-    {"replaceObjectAtIndex", "replaceObjectAtIndex", arrayReplaceObjectAtIndex},
-};
-
 // ---------------------------------------------------------------------------------------------
 // CCString
 // ---------------------------------------------------------------------------------------------
@@ -349,38 +315,8 @@ int stringCreateWithContentsOfFile(lua_State* L) {
   return 1;
 }
 
-const FunctionRow kStringFunctions[] = {
-    {"intValue", "intValue", stringNumber<int, &__String::intValue>},
-    {"uintValue", "uintValue", stringNumber<unsigned int, &__String::uintValue>},
-    {"floatValue", "floatValue", stringNumber<float, &__String::floatValue>},
-    {"doubleValue", "doubleValue", stringNumber<double, &__String::doubleValue>},
-    {"boolValue", "boolValue", stringBoolValue},
-    {"getCString", "getCString", stringGetCString},
-    {"length", "length", stringNumber<int, &__String::length>},
-    {"compare", "compare", stringCompare},
-    {"isEqual", "isEqual", stringIsEqual},
-    {"create", "create", stringCreate},
-    {"createWithData", "createWithData", stringCreateWithData},
-    {"createWithContentsOfFile", "createWithContentsOfFile", stringCreateWithContentsOfFile},
-};
-
-void registerClass(lua_State* L, const char* name, const char* base, const FunctionRow* rows, size_t count) {
-  tolua_cclass(L, name, name, base, nullptr);
-  tolua_beginmodule(L, name);
-  lua_gl::registerFunctions(L, rows, count);
-  tolua_endmodule(L);
-}
-
 }  // namespace
 
-void registerDeprecatedCollections(lua_State* L) {
-  tolua_usertype(L, kCCArray);
-  tolua_usertype(L, kCCString);
-  registerClass(L, kCCArray, kCCObject, kArrayFunctions, std::size(kArrayFunctions));
-  registerClass(L, kCCString, kRefType, kStringFunctions, std::size(kStringFunctions));
-  // Boxed values that reach scripts inside arrays keep their own class.
-  g_luaType[typeid(__Array).name()] = kCCArray;
-  g_luaType[typeid(__String).name()] = kCCString;
-}
-
 }  // namespace gx::lua_deprecated
+
+#include "lua-libraries/lua_gx_deprecated_collections.inc"

@@ -9,7 +9,6 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 
 #include "2d/LabelBMFont.h"
@@ -240,25 +239,6 @@ int bmfontCreate(lua_State* L) {
   return create<LabelBMFont, 2>(L, std::tuple<std::string, std::string, float, TextHAlignment, Vec2>{});
 }
 
-const lua_gl::FunctionRow kBMFontFunctions[] = {
-    {"new", "new", construct<LabelBMFont>},
-    {"setLineBreakWithoutSpace", "setLineBreakWithoutSpace",
-     exact<LabelBMFont, &LabelBMFont::setLineBreakWithoutSpace>},
-    {"getBlendFunc", "getBlendFunc", exact<LabelBMFont, &LabelBMFont::getBlendFunc>},
-    {"isOpacityModifyRGB", "isOpacityModifyRGB", exact<LabelBMFont, &LabelBMFont::isOpacityModifyRGB>},
-    {"getLetter", "getLetter", exact<LabelBMFont, &LabelBMFont::getLetter>},
-    {"getString", "getString", exact<LabelBMFont, &LabelBMFont::getString>},
-    {"setBlendFunc", "setBlendFunc", blendFunc<LabelBMFont>},
-    {"setString", "setString", exact<LabelBMFont, &LabelBMFont::setString>},
-    {"initWithString", "initWithString", bmfontInitWithString},
-    {"setOpacityModifyRGB", "setOpacityModifyRGB", exact<LabelBMFont, &LabelBMFont::setOpacityModifyRGB>},
-    {"getFntFile", "getFntFile", exact<LabelBMFont, &LabelBMFont::getFntFile>},
-    {"setFntFile", "setFntFile", bmfontSetFntFile},
-    {"setAlignment", "setAlignment", exact<LabelBMFont, &LabelBMFont::setAlignment>},
-    {"setWidth", "setWidth", exact<LabelBMFont, &LabelBMFont::setWidth>},
-    {"create", "create", bmfontCreate},
-};
-
 // ---------------------------------------------------------------------------------------------
 // cc.LabelTTF
 // ---------------------------------------------------------------------------------------------
@@ -308,56 +288,8 @@ int ttfCreateWithFontDefinition(lua_State* L) {
   return 1;
 }
 
-const lua_gl::FunctionRow kTTFFunctions[] = {
-    {"new", "new", construct<LabelTTF>},
-    {"enableShadow", "enableShadow", ttfEnableShadow},
-    {"setDimensions", "setDimensions", exact<LabelTTF, &LabelTTF::setDimensions>},
-    {"getFontSize", "getFontSize", exact<LabelTTF, &LabelTTF::getFontSize>},
-    {"getString", "getString", exact<LabelTTF, &LabelTTF::getString>},
-    {"setFlippedY", "setFlippedY", exact<LabelTTF, &LabelTTF::setFlippedY>},
-    {"setFlippedX", "setFlippedX", exact<LabelTTF, &LabelTTF::setFlippedX>},
-    {"setTextDefinition", "setTextDefinition", exact<LabelTTF, &LabelTTF::setTextDefinition>},
-    {"setFontName", "setFontName", exact<LabelTTF, &LabelTTF::setFontName>},
-    {"getHorizontalAlignment", "getHorizontalAlignment", exact<LabelTTF, &LabelTTF::getHorizontalAlignment>},
-    {"initWithStringAndTextDefinition", "initWithStringAndTextDefinition",
-     exact<LabelTTF, &LabelTTF::initWithStringAndTextDefinition>},
-    {"setString", "setString", exact<LabelTTF, &LabelTTF::setString>},
-    {"initWithString", "initWithString", ttfInitWithString},
-    {"setFontFillColor", "setFontFillColor", ttfSetFontFillColor},
-    {"getBlendFunc", "getBlendFunc", exact<LabelTTF, &LabelTTF::getBlendFunc>},
-    {"enableStroke", "enableStroke", ttfEnableStroke},
-    {"getDimensions", "getDimensions", exact<LabelTTF, &LabelTTF::getDimensions>},
-    {"setVerticalAlignment", "setVerticalAlignment", exact<LabelTTF, &LabelTTF::setVerticalAlignment>},
-    {"setFontSize", "setFontSize", exact<LabelTTF, &LabelTTF::setFontSize>},
-    {"getVerticalAlignment", "getVerticalAlignment", exact<LabelTTF, &LabelTTF::getVerticalAlignment>},
-    {"getTextDefinition", "getTextDefinition", exact<LabelTTF, &LabelTTF::getTextDefinition>},
-    {"setBlendFunc", "setBlendFunc", blendFunc<LabelTTF>},
-    {"getFontName", "getFontName", exact<LabelTTF, &LabelTTF::getFontName>},
-    {"setHorizontalAlignment", "setHorizontalAlignment", exact<LabelTTF, &LabelTTF::setHorizontalAlignment>},
-    {"disableShadow", "disableShadow", ttfDisable<&LabelTTF::disableShadow>},
-    {"disableStroke", "disableStroke", ttfDisable<&LabelTTF::disableStroke>},
-    {"create", "create", ttfCreate},
-    {"createWithFontDefinition", "createWithFontDefinition", ttfCreateWithFontDefinition},
-};
-
-template <class Label, size_t N>
-void registerLabel(lua_State* L, const char* name, const lua_gl::FunctionRow (&rows)[N]) {
-  const char* luaType = LabelClass<Label>::luaType;
-  tolua_usertype(L, "cc.Node");  // no-op when the generated module declared it
-  tolua_usertype(L, luaType);
-  tolua_cclass(L, name, luaType, "cc.Node", nullptr);
-  tolua_beginmodule(L, name);
-  lua_gl::registerFunctions(L, rows);
-  tolua_endmodule(L);
-  g_luaType[typeid(Label).name()] = luaType;
-  g_typeCast[name] = luaType;
-}
-
 }  // namespace
 
-void registerDeprecatedLabels(lua_State* L) {
-  registerLabel<LabelBMFont>(L, "LabelBMFont", kBMFontFunctions);
-  registerLabel<LabelTTF>(L, "LabelTTF", kTTFFunctions);
-}
-
 }  // namespace gx::lua_deprecated
+
+#include "lua-libraries/lua_gx_deprecated_labels.inc"

@@ -149,29 +149,8 @@ int setPointSize(lua_State* L) {
   return 0;
 }
 
-const FunctionRow kDrawPrimitives[] = {
-    {"drawPoint", "drawPoint", drawPoint},
-    {"drawPoints", "drawPoints", drawPoints},
-    {"drawLine", "drawLine", drawLine},
-    {"drawRect", "drawRect", drawRect},
-    {"drawSolidRect", "drawSolidRect", drawSolidRect},
-    {"drawPoly", "ccDrawPoly", drawPoly},
-    {"drawSolidPoly", "drawSolidPoly", drawSolidPoly},
-    {"drawCircle", "drawCircle", drawCircle},
-    {"drawSolidCircle", "drawSolidCircle", drawSolidCircle},
-    {"drawQuadBezier", "drawQuadBezier", drawQuadBezier},
-    {"drawCubicBezier", "drawCubicBezier", drawCubicBezier},
-    {"drawCatmullRom", "drawCatmullRom", drawCatmullRom},
-    {"drawCardinalSpline", "drawCardinalSpline", drawCardinalSpline},
-    {"drawColor4B", "drawColor4B", drawColor4B},
-    {"drawColor4F", "drawColor4F", drawColor4F},
-    {"setPointSize", "setPointSize", setPointSize},
-};
-
 }  // namespace
 
-void register_draw_primitives_module(lua_State* L) {
-  registerModule(L, "DrawPrimitives", kDrawPrimitives);
-}
-
 }  // namespace gx
+
+#include "lua-libraries/lua_gx_draw_primitives.inc"

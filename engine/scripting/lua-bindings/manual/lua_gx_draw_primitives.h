@@ -7,6 +7,8 @@
 namespace gx {
 
 // Registers the module "DrawPrimitives" in the module that tolua has open (module "cc").
-void register_draw_primitives_module(lua_State* L);
+// Registers the module "cc.DrawPrimitives" (generated from the binding tables). Returns 1; 0
+// for a null state.
+int register_draw_primitives_module(lua_State* L);
 
 }  // namespace gx

@@ -32,9 +32,3 @@ int TMXLayer_getTileGIDAt(lua_State* L) {
 }
 
 }  // namespace gx::lua_experimental
-
-int register_all_gx_experimental_manual(lua_State* L) {
-  if (L == nullptr) return 0;
-  gx::lua_manual::addClassFunction(L, "ccexp.TMXLayer", "getTileGIDAt", gx::lua_experimental::TMXLayer_getTileGIDAt);
-  return 0;
-}

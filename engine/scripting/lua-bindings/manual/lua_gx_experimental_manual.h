@@ -12,7 +12,3 @@ namespace gx::lua_experimental {
 // no values and no error.
 int TMXLayer_getTileGIDAt(lua_State* L);
 }  // namespace gx::lua_experimental
-
-// Nothing without a state; otherwise stores "getTileGIDAt" in the class table of
-// "ccexp.TMXLayer" when that is registered. Returns 0 and leaves the stack as it found it.
-int register_all_gx_experimental_manual(lua_State* L);

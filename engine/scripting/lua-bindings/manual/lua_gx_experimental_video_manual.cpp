@@ -33,10 +33,3 @@ int VideoPlayer_addEventListener(lua_State* L) {
 }
 
 }  // namespace gx::lua_experimental_video
-
-int register_all_gx_experimental_video_manual(lua_State* L) {
-  if (L == nullptr) return 0;
-  gx::lua_manual::addClassFunction(L, "ccexp.VideoPlayer", "addEventListener",
-                                   gx::lua_experimental_video::VideoPlayer_addEventListener);
-  return 0;
-}

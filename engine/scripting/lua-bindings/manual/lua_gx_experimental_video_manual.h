@@ -10,7 +10,3 @@ namespace gx::lua_experimental_video {
 // with the script handler manager, which releases it when the player dies.
 int VideoPlayer_addEventListener(lua_State* L);
 }  // namespace gx::lua_experimental_video
-
-// Nothing without a state; otherwise stores "addEventListener" in the class table of
-// "ccexp.VideoPlayer" when that is registered. Returns 0 and leaves the stack as it found it.
-int register_all_gx_experimental_video_manual(lua_State* L);

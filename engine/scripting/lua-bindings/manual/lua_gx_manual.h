@@ -9,6 +9,6 @@
 // Installs the object-death hooks of the hand-written bindings; returns 0, and does nothing
 // for a null state.
 int register_all_gx_manual(lua_State* L);
-// Creates (or reuses) "cc.utils" in the table on top of the stack's "cc" and sets
-// "captureScreen" and "findChildren" in it; returns 0, and does nothing for a null state.
+// Creates (or reuses) "cc.utils" and sets "captureScreen" and "findChildren" in it (generated
+// from the binding tables); returns 1, and does nothing for a null state.
 int register_all_gx_module_manual(lua_State* L);

@@ -16,9 +16,9 @@
 
 namespace gx {
 
-// Registers the module "gl" in the table on top of the stack (the global table while the
-// stack initialises).
-void register_gl_module(lua_State* L);
+// Registers the global module "gl" (generated from the binding tables). Returns 1; 0 for a
+// null state.
+int register_gl_module(lua_State* L);
 
 // Splits GL's extension string: a space or a comma ends a piece, and the character right
 // after a separator always starts the next piece (so a trailing separator adds nothing and

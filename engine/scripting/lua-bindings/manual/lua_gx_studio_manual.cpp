@@ -5,16 +5,14 @@
 #include "editor-support/studio/loader/CSLoader.h"
 #include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua-bindings/LuaBindingErrors.h"
-#include "scripting/lua-bindings/manual/CustomGUIReader.h"
 
 int register_studio_module(lua_State* L) {
   lua_getglobal(L, "_G");
   if (lua_istable(L, -1)) {
     // The hand-written functions are rows of their classes' tables, registered in the same
-    // passes; the script-defined GUI reader, a class of its own, comes last.
+    // passes; the script-defined GUI reader is the last class of module "ccs".
     register_all_gx_studio(L);
     register_all_gx_csloader(L);
-    lua_register_gx_studio_CustomGUIReader(L);
   }
   lua_pop(L, 1);
   return 1;

@@ -9,7 +9,6 @@
 #include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua-bindings/LuaBindingTemplates.h"
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
-#include "scripting/lua-bindings/manual/lua_gx_experimental_video_manual.h"
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "ui/CheckBox.h"
@@ -26,7 +25,6 @@ int register_ui_moudle(lua_State* L) {
   if (lua_istable(L, -1)) {
     register_all_gx_ui(L);
     register_all_gx_experimental_video(L);
-    register_all_gx_experimental_video_manual(L);
   }
   lua_pop(L, 1);
   return 1;

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 #include <sstream>
-#include <typeinfo>
 #include <vector>
 
 #include "base/ConsoleLog.h"
@@ -399,52 +398,6 @@ int collect(lua_State* L) {
 
 }  // namespace
 
-int register_xml_http_request(lua_State* L) {
-  tolua_open(L);
-  tolua_usertype(L, "cc.Ref");
-  tolua_usertype(L, kType);
-  tolua_module(L, nullptr, 0);
-  tolua_beginmodule(L, nullptr);
-  tolua_module(L, "cc", 0);
-  tolua_beginmodule(L, "cc");
-  tolua_cclass(L, "XMLHttpRequest", kType, "cc.Ref", collect);
-  tolua_beginmodule(L, "XMLHttpRequest");
-  static const struct {
-    const char* name;
-    lua_CFunction get;
-    lua_CFunction set;
-  } kProperties[] = {
-      {"responseType", lua_get_XMLHttpRequest_responseType, lua_set_XMLHttpRequest_responseType},
-      {"withCredentials", lua_get_XMLHttpRequest_withCredentials, lua_set_XMLHttpRequest_withCredentials},
-      {"timeout", lua_get_XMLHttpRequest_timeout, lua_set_XMLHttpRequest_timeout},
-      {"readyState", lua_get_XMLHttpRequest_readyState, nullptr},
-      {"status", lua_get_XMLHttpRequest_status, nullptr},
-      {"statusText", lua_get_XMLHttpRequest_statusText, nullptr},
-      {"responseText", lua_get_XMLHttpRequest_responseText, nullptr},
-      {"response", lua_get_XMLHttpRequest_response, nullptr},
-  };
-  for (const auto& property : kProperties) tolua_variable(L, property.name, property.get, property.set);
-  static const struct {
-    const char* name;
-    lua_CFunction function;
-  } kFunctions[] = {
-      {"new", lua_gx_XMLHttpRequest_constructor},
-      {"open", lua_gx_XMLHttpRequest_open},
-      {"send", lua_gx_XMLHttpRequest_send},
-      {"abort", lua_gx_XMLHttpRequest_abort},
-      {"setRequestHeader", lua_gx_XMLHttpRequest_setRequestHeader},
-      {"getAllResponseHeaders", lua_gx_XMLHttpRequest_getAllResponseHeaders},
-      {"getResponseHeader", lua_gx_XMLHttpRequest_getResponseHeader},
-      {"registerScriptHandler", lua_gx_XMLHttpRequest_registerScriptHandler},
-      {"unregisterScriptHandler", lua_gx_XMLHttpRequest_unregisterScriptHandler},
-  };
-  for (const auto& function : kFunctions) tolua_function(L, function.name, function.function);
-  tolua_endmodule(L);
-  tolua_endmodule(L);
-  tolua_endmodule(L);
-  g_luaType[typeid(LuaMinXmlHttpRequest).name()] = kType;
-  g_typeCast["XMLHttpRequest"] = kType;
-  return 1;
-}
-
 }  // namespace gx
+
+#include "lua-libraries/lua_xml_http_request.inc"
