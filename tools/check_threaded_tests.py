@@ -13,6 +13,10 @@ is covered when it is listed.
 
 Usage: check_threaded_tests.py TESTS_DIR --filters "exe=filter|exe=filter" --scripts "name,name"
 Prints what is missing and exits with 1; prints nothing and exits with 0 when all is listed.
+
+With --sources EXE, prints instead the sources of EXE's folder that the ThreadSanitizer build
+compiles, one a line: those with a case its filter takes, and those with no case (helpers). The
+other sources only hold cases that build never runs.
 """
 import argparse
 import fnmatch
@@ -62,6 +66,7 @@ LUA_MARKERS = [
 ]
 
 CASE = re.compile(r"^(?:TEST|TEST_F|TEST_P)\(\s*(\w+)\s*,\s*(\w+)\s*\)", re.M)
+PARAMETERISED = re.compile(r"\b(?:INSTANTIATE_TEST_SUITE_P|INSTANTIATE_TEST_CASE_P|TYPED_TEST\w*)\(")
 
 
 def executable_of(tests_dir, path):
@@ -77,6 +82,24 @@ def executable_of(tests_dir, path):
 def takes(gtest_filter, name):
     """Whether a positive GoogleTest filter ("A.*:B.C") selects the case `name`."""
     return any(fnmatch.fnmatchcase(name, pattern) for pattern in gtest_filter.split(":") if pattern)
+
+
+def threaded_sources(tests_dir, executable, gtest_filter):
+    """The sources of `executable` that hold a case `gtest_filter` takes or no case at all."""
+    kept = []
+    for root, _, files in os.walk(tests_dir):
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            if not name.endswith(".cpp") or executable_of(tests_dir, path) != executable:
+                continue
+            with open(path, encoding="utf-8") as source:
+                text = source.read()
+            cases = CASE.findall(text)
+            # Parameterised and typed cases get their names when instantiated: kept, unread.
+            named_later = PARAMETERISED.search(text)
+            if named_later or not cases or any(takes(gtest_filter, suite + "." + case) for suite, case in cases):
+                kept.append(path)
+    return sorted(kept)
 
 
 def first_marker(text, markers):
@@ -131,8 +154,13 @@ def main():
     parser.add_argument("tests_dir")
     parser.add_argument("--filters", default="", help="exe=filter pairs, separated by '|'")
     parser.add_argument("--scripts", default="", help="script names, separated by ','")
+    parser.add_argument("--sources", metavar="EXE", help="print the sources EXE compiles under ThreadSanitizer")
     args = parser.parse_args()
     filters = dict(pair.split("=", 1) for pair in args.filters.split("|") if "=" in pair)
+    if args.sources:
+        for path in threaded_sources(args.tests_dir, args.sources, filters.get(args.sources) or "*"):
+            print(path)
+        return 0
     scripts = set(name for name in args.scripts.split(",") if name)
     missing = unlisted_cases(args.tests_dir, filters) + unlisted_scripts(args.tests_dir, scripts)
     for line in missing:
