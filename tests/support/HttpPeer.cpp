@@ -25,12 +25,12 @@ namespace {
 
 const char* kPeerScript = GX_SOURCE_DIR "/tests/net/peers/http_peer.py";
 
-// Reads the "PORT <n>" line, giving up after 20 s (a peer that never starts fails the test,
-// it does not hang it).
+// Reads the "PORT <n>" line, giving up after two minutes (a peer that never starts fails the
+// test, it does not hang it; Python starting on a loaded machine takes tens of seconds).
 int readPort(int fd) {
   std::string line;
   char c = 0;
-  for (int waited = 0; waited < 200;) {
+  for (int waited = 0; waited < 1200;) {
     fd_set set;
     FD_ZERO(&set);
     FD_SET(fd, &set);

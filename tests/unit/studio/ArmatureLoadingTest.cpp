@@ -4,8 +4,10 @@
 // surface drives the frames (the sprite sheets need its texture cache).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,8 +62,14 @@ class ArmatureLoadingTest : public ::testing::Test {
     manager()->addArmatureFileInfoAsync(path, recorder_, GX_SCHEDULE_SELECTOR(ProgressRecorder::onProgress));
   }
   // Frames until `count` callbacks came (at most 300).
+  // Frames until the loader's thread has delivered `count` answers. The minute only ends a run
+  // whose answers never come: a frame count would run out first on a loaded machine.
   void runUntilCalls(size_t count) {
-    for (int i = 0; i < 300 && recorder_->calls.size() < count; ++i) runFrames(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (recorder_->calls.size() < count && std::chrono::steady_clock::now() < deadline) {
+      runFrames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
   gxtest::SceneHarness engine_{16, 16};
