@@ -92,6 +92,56 @@ for _, case in ipairs(cases) do
   end
 end
 
+-- Entries deduced from the engine methods' own types: the same answers and error texts as the
+-- spelled entries of the same methods, under their own class's names.
+local function sameForBoth(name)
+  local class = conv[name]
+  local object = class:new()
+  local display, wrapper = "conv." .. name .. ":", "lua_gx_conventions_" .. name .. "_"
+  return {
+    { "count text", function() return object:setName() end, fails(errors.member(display .. "setName", 0, 1)) },
+    { "too many for a getter", function() return object:getName(1) end, fails(errors.member(display .. "getName", 1, 0)) },
+    { "static count text", function() return class:make(1) end, fails(errors.static(display .. "make", 1, 0)) },
+    { "a static called with a point", function() return class.make() end, fails(errors.static(display .. "make", -1, 0)) },
+    { "a static's object as its own class", function() return tolua.type(class:make()) end, "conv.Probe" },
+    { "a number for a string", function() return object:setName(12):getName() end, "12" },
+    { "nil for a string", function() return object:setName(nil):getName() end, "" },
+    { "a table for a string", function() return object:setName({}) end, fails(errors.invalid(wrapper .. "setName")) },
+    { "nil for characters", function() return object:setLabel(nil):getLabel() end, "" },
+    { "nil for a boolean", function() return object:setFlag(true):setFlag(nil):getFlag() end, false },
+    { "a Vec2 with only x", function() return point(object:setPoint({ x = 4 }):getPoint()) end, "4,0" },
+    { "a number for a Vec2", function() return object:setPoint(4) end, fails(errors.invalid(wrapper .. "setPoint")) },
+    { "no object result is nil", function() return object:getTarget() end, nil },
+    { "a result of an unregistered class", function() return tolua.type(object:getHidden()) end, "conv.Probe" },
+    { "a plain result's dynamic class", function() return tolua.type(object:getShape()) end, "conv.ProbeCircle" },
+    { "a plain result's declared class", function() return tolua.type(object:getPlainShape()) end, "conv.ProbeShape" },
+    { "an array of numbers", function() return list(object:getNumbers()) end, "1.5,2.5,3.5" },
+    { "an array of strings", function() return list(object:getWords()) end, "a,b" },
+    { "an array of objects", function() return object:getProbes()[1] == object end, true },
+    { "nil as receiver", function() return class.getName(nil) end, fails(errors.receiver(wrapper .. "getName")) },
+    { "another class's object as receiver", function() return class.getName(held) end, fails(errors.receiver(wrapper .. "getName")) },
+  }
+end
+
+for _, name in ipairs({ "Probe", "DeducedProbe" }) do
+  for _, case in ipairs(sameForBoth(name)) do
+    local what, call, expected = name .. ": " .. case[1], case[2], case[3]
+    if type(expected) == "table" then
+      t.eq(errors.of(call), expected.error, what)
+    else
+      t.eq(call(), expected, what)
+    end
+  end
+end
+
+-- An enumeration crosses as its number.
+local deduced = conv.DeducedProbe:new()
+t.eq(deduced:getMode(), 0, "an enumeration result is its number")
+t.eq(deduced:setMode(2):getMode(), 2, "a number reaches the engine as the enumeration")
+t.eq(errors.of(function() return deduced:setMode("fast") end), errors.invalid("lua_gx_conventions_DeducedProbe_setMode"),
+  "a value that is no number does not convert")
+t.eq(tolua.type(deduced), "conv.DeducedProbe", "a deduced class's constructor")
+
 -- nil for an object argument logs its two lines and reaches the engine as null.
 local node = cc.Node:create()
 probe:setTarget(node)

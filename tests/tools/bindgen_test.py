@@ -119,6 +119,18 @@ REFUSALS = [
     ("a deduced entry without its count",
      {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", deduce = true }]\n'},
      "{a}: cc.Foo: a: a deduced entry needs expects, its count of arguments"),
+    ("a deduced entry that also spells its result",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", deduce = true, returns = "int", expects = 0 }]\n'},
+     "{a}: cc.Foo: a: a deduced entry takes no ['returns']"),
+    ("a deduced entry calling one class's version of a method",
+     {"a.toml": '[[class]]\nname = "Foo"\norder = 3\n'
+                'methods = [{ name = "a", deduce = true, calls = "Node::setTag", expects = 1 }]\n'},
+     "{a}: cc.Foo: a: a deduced entry calls a plain method name, not 'Node::setTag'"),
+    ("a class name that is no name", {"a.toml": 'class_names = ["Node*"]\n'},
+     "{a}: class_names holds 'Node*', which is no class name"),
+    ("a misspelt class name for the deduced entries",
+     {"a.toml": 'class_names = ["Textur2D"]\n[[class]]\nname = "Foo"\norder = 3\n'},
+     "{a}: cc.Foo: names the class cc.Textur2D, which no table describes and the engine does not declare"),
     ("a collected entry that is no constructor",
      {"a.toml": '[[class]]\nname = "Foo"\norder = 3\nmethods = [{ name = "a", collected = true }]\n'},
      "{a}: cc.Foo: a: only a constructor's object is collected"),
@@ -335,6 +347,30 @@ class BindingModules(unittest.TestCase):
             self.assertIn('GX_LUA_TYPE(gx::Node, "cc.Node");', source)
             self.assertIn("self->initWithViewSize(a1, nullptr); }", source)
 
+
+    def test_deduced_entries_take_statics_replacements_and_the_lua_names_of_their_classes(self):
+        # The class a deduced entry returns has its Lua name from class_names, as a spelled
+        # result would give it; a static's form is the function itself; a hand-written
+        # replacement still gets the deduced wrapper it hands calls to.
+        table = ('includes = ["2d/Sprite.h", "scripting/lua-bindings/manual/lua_gx_gl_classes_manual.h"]\n'
+                 'class_names = ["Texture2D", "ccui.Widget"]\n[[class]]\nname = "Sprite"\nparent = "Node"\norder = 3\n'
+                 'methods = [{ name = "getTexture", deduce = true, expects = 0 },\n'
+                 '  { name = "createWithSpriteFrameName", kind = "static", deduce = true, expects = 1 },\n'
+                 '  { name = "setBlendFunc", deduce = true, expects = 1, '
+                 'manual = "gx::lua_gl::setBlendFunc<Sprite, {generated}>" }]\n')
+        with tempfile.TemporaryDirectory() as folder:
+            paths = write_tables(folder, {"sprite.toml": table})
+            out = os.path.join(folder, "out.cpp")
+            self.assertEqual(run_generator(["table", paths["sprite"], out]), (0, ""))
+            with open(out, encoding="utf-8") as f:
+                source = f.read()
+        self.assertIn('GX_LUA_TYPE(gx::Texture2D, "cc.Texture2D");', source)
+        self.assertIn('GX_LUA_TYPE(gx::ui::Widget, "ccui.Widget");', source)
+        self.assertIn('return gx::lua::bind<void>(L, {"cc.Sprite", "cc.Sprite:createWithSpriteFrameName", '
+                      '"lua_gx_Sprite_createWithSpriteFrameName", gx::lua::Kind::Static, gx::lua::Mode::Single, 1}, '
+                      'gx::lua::MethodForm<&gx::Sprite::createWithSpriteFrameName>{}); }', source)
+        self.assertIn("int lua_gx_Sprite_setBlendFunc(lua_State* L) { static_assert(", source)
+        self.assertIn('{"setBlendFunc", gx::lua_gl::setBlendFunc<Sprite, lua_gx_Sprite_setBlendFunc>},', source)
 
     def test_registration_puts_new_first_then_members_then_statics(self):
         table = ('[[class]]\nname = "DrawNode"\nparent = "Node"\norder = 3\nmethods = [\n'

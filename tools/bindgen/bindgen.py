@@ -146,7 +146,8 @@ def split_top(text, sep=","):
 
 
 # Keys a table file may hold at its top level.
-FILE_FIELDS = {"includes", "header_dirs", "module", "binding", "namespace", "declared_only", "class", "library"}
+FILE_FIELDS = {"includes", "header_dirs", "module", "binding", "namespace", "declared_only", "class_names", "class",
+               "library"}
 
 
 class Context:
@@ -192,6 +193,13 @@ class Context:
         for spelled in data.get("declared_only", []):
             cpp = self.cpp_class(spelled)
             self.declared_only[self.lua_types[cpp]] = cpp
+        # Classes that only deduced entries pass or return: the C++ names them, the file gives
+        # their Lua names (a spelled row gives them by naming the class).
+        self.class_names = set()
+        for spelled in data.get("class_names", []):
+            if not isinstance(spelled, str) or not re.fullmatch(r"[A-Za-z_][\w.]*", spelled):
+                raise TableError(f"{path}: class_names holds {spelled!r}, which is no class name")
+            self.class_names.add(self.lua_types.get(self.cpp_class(spelled)))
         self.where = path  # what a refusal names: the file, then the class once it is known
 
     def cpp_class(self, spelled):
@@ -303,7 +311,7 @@ class Method:
         # hand-written one replaces; "{generated}" in the expression names that wrapper, for a
         # replacement that hands the calls it does not take to it.
         self.manual = data.get("manual")
-        self.generated = "manual" not in data or "args" in data or "forms" in data
+        self.generated = "manual" not in data or "args" in data or "forms" in data or data.get("deduce") is True
         if self.manual is not None and (not isinstance(self.manual, str) or not self.manual.strip()):
             raise TableError(f"{where}: manual names no function")
         if not self.generated:
@@ -339,9 +347,12 @@ class Method:
         # count, which the compiler checks against it.
         self.deduce = data.get("deduce", False)
         if self.deduce:
-            extra = set(data) & {"args", "forms", "call", "requires", "entry"}
+            extra = set(data) & {"args", "forms", "returns", "call", "requires", "entry", "collected"}
             if extra or self.kind == "constructor":
                 raise TableError(f"{where}: a deduced entry takes no {sorted(extra) or ['constructor kind']}")
+            if not re.fullmatch(r"[A-Za-z_]\w*", self.calls):
+                # A qualified name would call one class's version; its member pointer dispatches.
+                raise TableError(f"{where}: a deduced entry calls a plain method name, not {self.calls!r}")
             if not isinstance(data.get("expects"), int):
                 raise TableError(f"{where}: a deduced entry needs expects, its count of arguments")
             self.overloaded = False
@@ -560,6 +571,8 @@ def load(path, with_libraries=False):
     classes = [Class(ctx, c, i) for i, c in enumerate(data.get("class", []))]
     for cls in classes:
         cls.declared_only = ctx.declared_only
+        # The names class_names gives are checked as the ones rows name are.
+        cls.names_classes |= ctx.class_names
     ctx.libraries = [Library(ctx, lib, i) for i, lib in enumerate(data.get("library", []))]
     return ctx, classes
 

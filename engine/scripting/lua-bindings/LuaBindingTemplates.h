@@ -380,13 +380,14 @@ struct FormCall<Guarded<Check, Form>> {
 // ---------------------------------------------------------------------------------------------
 
 // What a script value of parameter type A is converted into, and how the engine receives it:
-// the decayed type as it is; the characters of a string for `const char*`; a number cast to
-// the enumeration for an enumeration. A type without converter does not compile, so a table
-// names it explicitly instead.
+// the decayed type as it is (the converted value itself, as a spelled form passes it, so a
+// parameter taken by reference receives it too); the characters of a string for `const char*`;
+// a number cast to the enumeration for an enumeration. A type without converter does not
+// compile, so a table names it explicitly instead.
 template <class A, class = void>
 struct Carrier {
   using type = std::decay_t<A>;
-  static type&& pass(type& value) { return std::move(value); }
+  static type& pass(type& value) { return value; }
 };
 template <>
 struct Carrier<const char*> {

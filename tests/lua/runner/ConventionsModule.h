@@ -109,6 +109,18 @@ class Probe : public gx::Ref {
   ProbeShape _plain;
 };
 
+// The probe again, bound by entries whose parameters and results come from the methods' own
+// types: scripts must see exactly what they see of a Probe bound by spelled entries.
+class DeducedProbe : public Probe {
+ public:
+  enum class Mode { Off, Slow, Fast };
+  void setMode(Mode mode) { _mode = mode; }
+  Mode getMode() const { return _mode; }
+
+ private:
+  Mode _mode = Mode::Off;
+};
+
 // A record not derived from Ref whose "new" hands it to Lua's collector; the deletions are
 // counted, so a test sees it freed exactly once.
 class ProbeRecord {
