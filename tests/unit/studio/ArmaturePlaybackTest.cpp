@@ -395,37 +395,82 @@ TEST_F(ArmaturePlaybackTest, SelfNestingAndCyclicArmaturesBuildToABoundedDepth) 
   outer->update(kTick);
 }
 
-// The armatures nested at any depth inside `armature`.
-int nestedArmatures(const Armature* armature) {
-  int count = 0;
+// What an armature build made, nested armatures at any depth included.
+struct Built {
+  int nestedArmatures = 0;
+  int bones = 0;
+};
+
+Built built(const Armature* armature) {
+  Built total;
   for (const auto& entry : armature->getBoneDic()) {
+    ++total.bones;
     for (studio::DecorativeDisplay* display : entry.second->getDisplayManager()->getDecorativeDisplayList()) {
-      if (auto* nested = dynamic_cast<Armature*>(display->getDisplay())) count += 1 + nestedArmatures(nested);
+      if (auto* nested = dynamic_cast<Armature*>(display->getDisplay())) {
+        const Built inner = built(nested);
+        total.nestedArmatures += 1 + inner.nestedArmatures;
+        total.bones += inner.bones;
+      }
     }
   }
-  return count;
+  return total;
 }
 
-// Bones that show the next level's armature multiply: eight levels of three bones would nest
-// 3 + 9 + ... + 3^7 = 3279 armatures from a few kilobytes of file. The build stops at the
-// limit, while a character whose hands hold a sword with a gem is built whole.
-TEST_F(ArmaturePlaybackTest, ArmaturesNestedByManyBonesStopAtTheNestingLimit) {
+// `count` bones, each showing the armature `shown` (none when empty).
+std::vector<BoneSpec> bonesShowing(const std::string& prefix, int count, const std::string& shown) {
+  std::vector<BoneSpec> bones;
+  for (int i = 0; i < count; ++i) {
+    bones.push_back({prefix + std::to_string(i), "", shown.empty() ? std::vector<std::string>() : std::vector<std::string>{shown}});
+  }
+  return bones;
+}
+
+// Nesting multiplies what a file defines. Bones that show the next level's armature would nest
+// 3 + 9 + ... + 3^7 = 3279 armatures from eight levels of three bones; forty bones that show
+// one armature of twenty bones would build 800 bones. A build holds at most kMaxNestedCopies
+// of each armature and kMaxNestedArmatures in all, so it makes a bounded multiple of the bones
+// the file defines, while a character whose hands hold a sword with a gem is built whole.
+TEST_F(ArmaturePlaybackTest, ArmaturesNestedByManyBonesStopAtTheNestingLimits) {
   for (int level = 0; level < Armature::kMaxNestingDepth; ++level) {
     const bool last = level + 1 == Armature::kMaxNestingDepth;
-    std::vector<std::string> shown;
-    if (!last) shown.push_back("Level" + std::to_string(level + 1));
-    registerArmature("Level" + std::to_string(level), {{"a", "", shown}, {"b", "", shown}, {"c", "", shown}}, {});
+    const std::string shown = last ? std::string() : "Level" + std::to_string(level + 1);
+    registerArmature("Level" + std::to_string(level), bonesShowing("b", 3, shown), {});
   }
+  registerArmature("Big", bonesShowing("big", 20, ""), {});
+  registerArmature("Crowd", bonesShowing("c", 40, "Big"), {});
+  std::vector<BoneSpec> manyKinds;
+  for (int i = 0; i < Armature::kMaxNestedArmatures + 20; ++i) {
+    const std::string kind = "Kind" + std::to_string(i);
+    registerArmature(kind, {{"k", ""}}, {});
+    manyKinds.push_back({"m" + std::to_string(i), "", {kind}});
+  }
+  registerArmature("ManyKinds", manyKinds, {});
   registerArmature("Gem", {{"g", ""}}, {});
   registerArmature("Sword", {{"blade", "", {"Gem"}}}, {});
   registerArmature("Hero", {{"left", "", {"Sword"}}, {"right", "", {"Sword"}}}, {});
 
-  Armature* fan = make("Level0");
-  EXPECT_EQ(nestedArmatures(fan), Armature::kMaxNestedArmatures);
-  run(fan, 2);
-  // Each armature built on its own starts a count of its own.
-  EXPECT_EQ(nestedArmatures(make("Hero")), 4);
-  EXPECT_EQ(nestedArmatures(make("Level0")), Armature::kMaxNestedArmatures);
+  constexpr int kCopies = Armature::kMaxNestedCopies;
+  const struct {
+    const char* name;
+    int nestedArmatures;
+    int bones;
+  } cases[] = {
+      // Levels 1 and 2 whole (3 and 9 copies), each deeper level cut to its copies.
+      {"Level0", 3 + 9 + 5 * kCopies, 3 * (1 + 3 + 9 + 5 * kCopies)},
+      {"Crowd", kCopies, 40 + 20 * kCopies},
+      {"ManyKinds", Armature::kMaxNestedArmatures, Armature::kMaxNestedArmatures + 20 + Armature::kMaxNestedArmatures},
+      {"Hero", 4, 2 + 2 * (1 + 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Armature* armature = make(c.name);
+    const Built made = built(armature);
+    EXPECT_EQ(made.nestedArmatures, c.nestedArmatures);
+    EXPECT_EQ(made.bones, c.bones);
+    run(armature, 2);
+    // Each armature built on its own starts counts of its own.
+    EXPECT_EQ(built(make(c.name)).nestedArmatures, c.nestedArmatures);
+  }
 }
 
 // Key frames whose channels lie beyond 0..255 (and beyond int) in each of the three forms play

@@ -1,6 +1,7 @@
 #include "editor-support/studio/armature/Armature.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "2d/DrawPrimitives.h"
@@ -24,10 +25,11 @@ namespace {
 const char* const kUnnamedArmature = "new_armature";
 
 // The armatures being built now (main thread only): their names, outermost first, and how
-// many armatures have been nested so far into the outermost one.
+// many armatures (in all, and of each name) have been nested so far into the outermost one.
 struct BuildState {
   std::vector<std::string> names;
   int nested = 0;
+  std::unordered_map<std::string, int> copies;
 };
 
 BuildState& buildState() {
@@ -41,7 +43,10 @@ class BuildingScope {
  public:
   explicit BuildingScope(const std::string& name) {
     BuildState& state = buildState();
-    if (state.names.empty()) state.nested = 0;
+    if (state.names.empty()) {
+      state.nested = 0;
+      state.copies.clear();
+    }
     state.names.push_back(name);
   }
   ~BuildingScope() { buildState().names.pop_back(); }
@@ -75,8 +80,10 @@ bool Armature::admitNested(const std::string& name) {
   }
   // An armature built on its own (no build under way) starts its own count.
   if (state.names.empty()) return true;
-  if (state.nested >= kMaxNestedArmatures) return false;
+  int& copies = state.copies[name];
+  if (state.nested >= kMaxNestedArmatures || copies >= kMaxNestedCopies) return false;
   ++state.nested;
+  ++copies;
   return true;
 }
 
