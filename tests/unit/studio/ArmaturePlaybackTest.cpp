@@ -426,10 +426,11 @@ std::vector<BoneSpec> bonesShowing(const std::string& prefix, int count, const s
 }
 
 // Nesting multiplies what a file defines. Bones that show the next level's armature would nest
-// 3 + 9 + ... + 3^7 = 3279 armatures from eight levels of three bones; forty bones that show
-// one armature of twenty bones would build 800 bones. A build holds at most kMaxNestedCopies
-// of each armature and kMaxNestedArmatures in all, so it makes a bounded multiple of the bones
-// the file defines, while a character whose hands hold a sword with a gem is built whole.
+// 3 + 9 + ... + 3^7 = 3279 armatures from eight levels of three bones; 120 bones that show one
+// armature of twenty bones would build 2,400 bones more. A build nests at most
+// kMaxNestedArmatures armatures holding kMaxNestedBones bones in all, so it makes a bounded
+// number of bones whatever the file, while a character whose hands hold a sword with a gem, or
+// forty bones that each show a small armature, are built whole.
 TEST_F(ArmaturePlaybackTest, ArmaturesNestedByManyBonesStopAtTheNestingLimits) {
   for (int level = 0; level < Armature::kMaxNestingDepth; ++level) {
     const bool last = level + 1 == Armature::kMaxNestingDepth;
@@ -437,7 +438,8 @@ TEST_F(ArmaturePlaybackTest, ArmaturesNestedByManyBonesStopAtTheNestingLimits) {
     registerArmature("Level" + std::to_string(level), bonesShowing("b", 3, shown), {});
   }
   registerArmature("Big", bonesShowing("big", 20, ""), {});
-  registerArmature("Crowd", bonesShowing("c", 40, "Big"), {});
+  registerArmature("Crowd", bonesShowing("c", 120, "Big"), {});
+  registerArmature("Band", bonesShowing("d", 40, "Big"), {});
   std::vector<BoneSpec> manyKinds;
   for (int i = 0; i < Armature::kMaxNestedArmatures + 20; ++i) {
     const std::string kind = "Kind" + std::to_string(i);
@@ -449,15 +451,17 @@ TEST_F(ArmaturePlaybackTest, ArmaturesNestedByManyBonesStopAtTheNestingLimits) {
   registerArmature("Sword", {{"blade", "", {"Gem"}}}, {});
   registerArmature("Hero", {{"left", "", {"Sword"}}, {"right", "", {"Sword"}}}, {});
 
-  constexpr int kCopies = Armature::kMaxNestedCopies;
+  constexpr int kBigCopies = Armature::kMaxNestedBones / 20;
   const struct {
     const char* name;
     int nestedArmatures;
     int bones;
   } cases[] = {
-      // Levels 1 and 2 whole (3 and 9 copies), each deeper level cut to its copies.
-      {"Level0", 3 + 9 + 5 * kCopies, 3 * (1 + 3 + 9 + 5 * kCopies)},
-      {"Crowd", kCopies, 40 + 20 * kCopies},
+      // Depth first, until the count of armatures runs out.
+      {"Level0", Armature::kMaxNestedArmatures, 3 * (1 + Armature::kMaxNestedArmatures)},
+      // Until the budget of bones runs out.
+      {"Crowd", kBigCopies, 120 + 20 * kBigCopies},
+      {"Band", 40, 40 + 20 * 40},
       {"ManyKinds", Armature::kMaxNestedArmatures, Armature::kMaxNestedArmatures + 20 + Armature::kMaxNestedArmatures},
       {"Hero", 4, 2 + 2 * (1 + 1)},
   };

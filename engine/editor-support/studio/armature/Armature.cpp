@@ -1,7 +1,6 @@
 #include "editor-support/studio/armature/Armature.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 #include "2d/DrawPrimitives.h"
@@ -25,11 +24,11 @@ namespace {
 const char* const kUnnamedArmature = "new_armature";
 
 // The armatures being built now (main thread only): their names, outermost first, and how
-// many armatures (in all, and of each name) have been nested so far into the outermost one.
+// many armatures, and how many bones of theirs, have been nested so far into the outermost one.
 struct BuildState {
   std::vector<std::string> names;
   int nested = 0;
-  std::unordered_map<std::string, int> copies;
+  int nestedBones = 0;
 };
 
 BuildState& buildState() {
@@ -45,7 +44,7 @@ class BuildingScope {
     BuildState& state = buildState();
     if (state.names.empty()) {
       state.nested = 0;
-      state.copies.clear();
+      state.nestedBones = 0;
     }
     state.names.push_back(name);
   }
@@ -80,10 +79,11 @@ bool Armature::admitNested(const std::string& name) {
   }
   // An armature built on its own (no build under way) starts its own count.
   if (state.names.empty()) return true;
-  int& copies = state.copies[name];
-  if (state.nested >= kMaxNestedArmatures || copies >= kMaxNestedCopies) return false;
+  ArmatureData* data = ArmatureDataManager::getInstance()->getArmatureData(name);
+  const int bones = data ? static_cast<int>(data->boneDatas.size()) : 0;
+  if (state.nested >= kMaxNestedArmatures || bones > kMaxNestedBones - state.nestedBones) return false;
   ++state.nested;
-  ++copies;
+  state.nestedBones += bones;
   return true;
 }
 

@@ -32,20 +32,19 @@ class Armature : public ChildDrawingNode, public gx::BlendProtocol {
   // armature at several levels multiply (a few bones on each of eight levels would make
   // thousands from a file of a few kilobytes); a game's armatures hold a handful.
   static constexpr int kMaxNestedArmatures = 256;
-  // How many copies of one armature another may hold nested at any depth. Nesting multiplies
-  // what a file defines: bones that show the next level's armature on each of a few levels,
-  // or many bones that each show one large armature, build hundreds of times the bones the
-  // file holds. With this limit an armature builds at most this many times the bones of the
-  // armatures it nests, while a character whose two hands hold the same sword is built whole.
-  static constexpr int kMaxNestedCopies = 16;
+  // How many bones the armatures nested into another may hold in all, at any depth. Nesting
+  // multiplies what a file defines: many bones that each show one large armature build
+  // hundreds of times the bones the file holds. With this budget an armature builds at most
+  // this many bones beyond its own, far more than a character with its weapons and effects.
+  static constexpr int kMaxNestedBones = 2048;
 
   static Armature* create();
   static Armature* create(const std::string& name);
   static Armature* create(const std::string& name, Bone* parentBone);
   // Whether an armature display of that name may be built now, counting it when it may: not
   // while an armature of that name is being built (it would contain itself), nor deeper than
-  // kMaxNestingDepth, nor beyond kMaxNestedArmatures (kMaxNestedCopies of that name) within
-  // the armature being built.
+  // kMaxNestingDepth, nor beyond kMaxNestedArmatures or kMaxNestedBones within the armature
+  // being built.
   static bool admitNested(const std::string& name);
 
   Armature() = default;
