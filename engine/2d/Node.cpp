@@ -130,7 +130,8 @@ Node::~Node() {
     if (ScriptEngineProtocol* engine = scriptEngine()) engine->removeScriptHandler(_scriptUpdateHandler);
     _scriptUpdateHandler = 0;  // removing the components must not drop it a second time
   }
-  if (_rare && _rare->userObject != nullptr) _rare->userObject->release();
+  // Let go of the user object first, as before: it may look at the node while it goes.
+  if (_rare) _rare->userObject.reset();
   if (_glProgramState != nullptr) _glProgramState->release();
   // The children outlive this destructor's body only as long as the vector does.
   for (Node* child : _children) child->_parent = nullptr;
@@ -645,10 +646,8 @@ void Node::sortAllChildren() {
 // ---------------------------------------------------------------------------
 
 void Node::setUserObject(Ref* userObject) {
-  if (userObject != nullptr) userObject->retain();
-  RareState& state = rare();
-  if (state.userObject != nullptr) state.userObject->release();
-  state.userObject = userObject;
+  if (userObject == nullptr && !_rare) return;  // nothing held, and no rare state to make for it
+  rare().userObject = userObject;
 }
 
 void Node::setGLProgramState(GLProgramState* glProgramState) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 #include "base/Scheduler.h"
 #include "base/Types.h"
 #include "base/Vector.h"
@@ -179,8 +180,8 @@ class alignas(64) Node : public Ref {
   virtual void* getUserData() { return _rare ? _rare->userData : nullptr; }
   virtual const void* getUserData() const { return _rare ? _rare->userData : nullptr; }
   virtual void setUserData(void* userData) { rare().userData = userData; }
-  virtual Ref* getUserObject() { return _rare ? _rare->userObject : nullptr; }
-  virtual const Ref* getUserObject() const { return _rare ? _rare->userObject : nullptr; }
+  virtual Ref* getUserObject() { return _rare ? _rare->userObject.get() : nullptr; }
+  virtual const Ref* getUserObject() const { return _rare ? _rare->userObject.get() : nullptr; }
   virtual void setUserObject(Ref* userObject);
 
   // --- GL program -----------------------------------------------------------------------
@@ -511,7 +512,7 @@ class alignas(64) Node : public Ref {
     std::string name;
     size_t hashOfName = 0;                                   // speeds up name comparison; set with the name
     void* userData = nullptr;                                // not owned
-    Ref* userObject = nullptr;                               // retained
+    RefPtr<Ref> userObject;                                  // held until replaced or the node goes
     std::unique_ptr<ComponentContainer> componentContainer;  // created on the first add
     Mat4 additionalTransform;                                // applied while _useAdditionalTransform
     Mat4 inverse;  // cached parent-to-node matrix, valid while !_inverseDirty
