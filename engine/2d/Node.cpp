@@ -130,7 +130,8 @@ Node::~Node() {
     if (ScriptEngineProtocol* engine = scriptEngine()) engine->removeScriptHandler(_scriptUpdateHandler);
     _scriptUpdateHandler = 0;  // removing the components must not drop it a second time
   }
-  if (_rare && _rare->userObject != nullptr) _rare->userObject->release();
+  // Let go of the user object first, as before: it may look at the node while it goes.
+  if (_rare) _rare->userObject.reset();
   if (_glProgramState != nullptr) _glProgramState->release();
   // The children outlive this destructor's body only as long as the vector does.
   for (Node* child : _children) child->_parent = nullptr;
@@ -238,8 +239,9 @@ void Node::setPosition3D(const Vec3& position) {
 }
 
 void Node::setNormalizedPosition(const Vec2& position) {
-  if (_normalizedPosition.x == position.x && _normalizedPosition.y == position.y) return;
-  _normalizedPosition = position;
+  const Vec2& current = getNormalizedPosition();
+  if (current.x == position.x && current.y == position.y) return;
+  rare().normalizedPosition = position;
   _usingNormalizedPosition = true;
   _normalizedPositionDirty = true;
   markTransformDirty();
@@ -314,7 +316,7 @@ void Node::setRotation3D(const Vec3& rotation) {
 }
 
 void Node::setRotationQuat(const Quaternion& quat) {
-  _rotationQuat = quat;
+  rare().rotationQuat = quat;
   _rotationQuatStale = false;
   updateRotation3D();
   updatePlanarTransform();
@@ -324,7 +326,7 @@ void Node::setRotationQuat(const Quaternion& quat) {
 
 Quaternion Node::getRotationQuat() const {
   syncRotationQuat();
-  return _rotationQuat;
+  return rotationQuat();
 }
 
 void Node::syncRotationQuat() const {
@@ -336,14 +338,16 @@ void Node::syncRotationQuat() const {
   const float coshalfRadX = std::cos(halfRadX), sinhalfRadX = std::sin(halfRadX);
   const float coshalfRadY = std::cos(halfRadY), sinhalfRadY = std::sin(halfRadY);
   const float coshalfRadZ = std::cos(halfRadZ), sinhalfRadZ = std::sin(halfRadZ);
-  _rotationQuat.x = sinhalfRadX * coshalfRadY * coshalfRadZ - coshalfRadX * sinhalfRadY * sinhalfRadZ;
-  _rotationQuat.y = coshalfRadX * sinhalfRadY * coshalfRadZ + sinhalfRadX * coshalfRadY * sinhalfRadZ;
-  _rotationQuat.z = coshalfRadX * coshalfRadY * sinhalfRadZ - sinhalfRadX * sinhalfRadY * coshalfRadZ;
-  _rotationQuat.w = coshalfRadX * coshalfRadY * coshalfRadZ + sinhalfRadX * sinhalfRadY * sinhalfRadZ;
+  Quaternion& quat = rare().rotationQuat;
+  quat.x = sinhalfRadX * coshalfRadY * coshalfRadZ - coshalfRadX * sinhalfRadY * sinhalfRadZ;
+  quat.y = coshalfRadX * sinhalfRadY * coshalfRadZ + sinhalfRadX * coshalfRadY * sinhalfRadZ;
+  quat.z = coshalfRadX * coshalfRadY * sinhalfRadZ - sinhalfRadX * sinhalfRadY * coshalfRadZ;
+  quat.w = coshalfRadX * coshalfRadY * coshalfRadZ + sinhalfRadX * sinhalfRadY * sinhalfRadZ;
 }
 
 void Node::updateRotation3D() {
-  const float x = _rotationQuat.x, y = _rotationQuat.y, z = _rotationQuat.z, w = _rotationQuat.w;
+  const Quaternion& quat = rotationQuat();
+  const float x = quat.x, y = quat.y, z = quat.z, w = quat.w;
   _rotationX = std::atan2(2.f * (w * x + y * z), 1.f - 2.f * (x * x + y * y));
   _rotationY = std::asin(2.f * (w * y - z * x));
   _rotationZ_X = std::atan(2.f * (w * z + x * y) / (1.f - 2.f * (y * y + z * z)));
@@ -645,10 +649,8 @@ void Node::sortAllChildren() {
 // ---------------------------------------------------------------------------
 
 void Node::setUserObject(Ref* userObject) {
-  if (userObject != nullptr) userObject->retain();
-  RareState& state = rare();
-  if (state.userObject != nullptr) state.userObject->release();
-  state.userObject = userObject;
+  if (userObject == nullptr && !_rare) return;  // nothing held, and no rare state to make for it
+  rare().userObject = userObject;
 }
 
 void Node::setGLProgramState(GLProgramState* glProgramState) {
@@ -710,8 +712,9 @@ uint32_t Node::computeChildFlags(const Mat4& parentTransform, uint32_t parentFla
     // A node without a parent keeps its position.
     if (_parent != nullptr) {
       const Size& size = _parent->getContentSize();
-      _position.x = _normalizedPosition.x * size.width;
-      _position.y = _normalizedPosition.y * size.height;
+      const Vec2& normalized = getNormalizedPosition();
+      _position.x = normalized.x * size.width;
+      _position.y = normalized.y * size.height;
       markTransformDirty();
       _normalizedPositionDirty = false;
     }
@@ -914,7 +917,7 @@ void Node::computeTransformGeneral() const {
   Mat4 translation;
   Mat4::createTranslation(x + anchor.x, y + anchor.y, z, &translation);
   if (!_rotationQuatIsSource) syncRotationQuat();
-  Mat4::createRotation(_rotationQuat, &_transform);
+  Mat4::createRotation(rotationQuat(), &_transform);
 
   if (_rotationZ_X != _rotationZ_Y) {
     // Rotation skew: the X and Y axes turn by different angles.

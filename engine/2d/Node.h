@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 #include "base/Scheduler.h"
 #include "base/Types.h"
 #include "base/Vector.h"
@@ -82,7 +83,7 @@ class alignas(64) Node : public Ref {
   virtual void setPosition(const Vec2& position);
   virtual void setNormalizedPosition(const Vec2& position);
   virtual const Vec2& getPosition() const { return _position; }
-  virtual const Vec2& getNormalizedPosition() const { return _normalizedPosition; }
+  virtual const Vec2& getNormalizedPosition() const { return _rare ? _rare->normalizedPosition : Vec2::ZERO; }
   // Inline, with setRotation: a script may move and turn tens of thousands of sprites a frame.
   virtual void setPosition(float x, float y) {
     if (_position.x == x && _position.y == y) return;
@@ -179,8 +180,8 @@ class alignas(64) Node : public Ref {
   virtual void* getUserData() { return _rare ? _rare->userData : nullptr; }
   virtual const void* getUserData() const { return _rare ? _rare->userData : nullptr; }
   virtual void setUserData(void* userData) { rare().userData = userData; }
-  virtual Ref* getUserObject() { return _rare ? _rare->userObject : nullptr; }
-  virtual const Ref* getUserObject() const { return _rare ? _rare->userObject : nullptr; }
+  virtual Ref* getUserObject() { return _rare ? _rare->userObject.get() : nullptr; }
+  virtual const Ref* getUserObject() const { return _rare ? _rare->userObject.get() : nullptr; }
   virtual void setUserObject(Ref* userObject);
 
   // --- GL program -----------------------------------------------------------------------
@@ -469,24 +470,17 @@ class alignas(64) Node : public Ref {
   float _skewY = 0;
   mutable Mat4 _transform;  // cached node-to-parent matrix
 
-  // The rest.
-  mutable Quaternion _rotationQuat;  // follows the angles; stale while flagged
-  Vec2 _normalizedPosition;          // fraction of the parent's content size
-  Vec2 _anchorPoint;                 // normalised
-  Size _contentSize;                 // untransformed size, points
-
-  Director* _director;  // not retained
-
+  // The rest, ordered so that no padding is left between the fields: with the rare state's
+  // part, the node fills six cache lines whole (the lines of a sprite's own fields follow).
+  Vec2 _anchorPoint;  // normalised
+  Size _contentSize;  // untransformed size, points
   int _tag = INVALID_TAG;
-
   int _orderOfArrival = 0;  // tie-break of equal local z-order
 
+  Director* _director;                // not retained
   Scheduler* _scheduler;              // retained; the director's at construction
   ActionManager* _actionManager;      // retained
   EventDispatcher* _eventDispatcher;  // retained
-
-  bool _running = false;  // between onEnter and onExit
-  bool _isTransitionFinished = false;
 
   int _scriptUpdateHandler = 0;  // the script host's handler id, 0 when none
   int _scriptType;               // the script engine's kind when the node was made
@@ -501,20 +495,27 @@ class alignas(64) Node : public Ref {
   Color3B _realColor = Color3B::WHITE;
   bool _cascadeColorEnabled = false;
   bool _cascadeOpacityEnabled = false;
+  bool _running = false;  // between onEnter and onExit
+  bool _isTransitionFinished = false;
   // setName was called: only such a node answers a look-up by name, "" included. The name
   // itself lives in the rare state, made only for a name that is not empty.
   bool _nameSet = false;
 
   // What few nodes use, made on its first use: a node that only moves and draws (the tens of
   // thousands of sprites of a game) carries one pointer for all of it.
+  const Quaternion& rotationQuat() const { return _rare ? _rare->rotationQuat : Quaternion::identity(); }
   struct RareState {
     std::string name;
     size_t hashOfName = 0;                                   // speeds up name comparison; set with the name
     void* userData = nullptr;                                // not owned
-    Ref* userObject = nullptr;                               // retained
+    RefPtr<Ref> userObject;                                  // held until replaced or the node goes
     std::unique_ptr<ComponentContainer> componentContainer;  // created on the first add
     Mat4 additionalTransform;                                // applied while _useAdditionalTransform
     Mat4 inverse;  // cached parent-to-node matrix, valid while !_inverseDirty
+    // Set by the 3D rotation setters or computed from the angles when read: a node turned only
+    // in the plane never needs it, and the identity is what one without it answers.
+    Quaternion rotationQuat;
+    Vec2 normalizedPosition;  // fraction of the parent's content size, while _usingNormalizedPosition
     std::function<void()> onEnter;
     std::function<void()> onExit;
     std::function<void()> onEnterTransitionDidFinish;

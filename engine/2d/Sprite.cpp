@@ -610,9 +610,9 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     // Not from a visit: the matrix may not outlive this call, so the command keeps a copy.
     if (flags & DIRTY_TRANSFORM) _insideBounds = renderer->checkVisibility(transform, _contentSize);
     if (!_insideBounds) return;
-    _quadCommand.init(_globalZOrder, textureName, getGLProgramState(), _blendFunc, &_quad, 1, transform,
-                      flags);
-    renderer->addCommand(&_quadCommand);
+    QuadCommand& command = quadCommand();
+    command.init(_globalZOrder, textureName, getGLProgramState(), _blendFunc, &_quad, 1, transform, flags);
+    renderer->addCommand(&command);
     return;
   }
   if (!(flags & DIRTY_TRANSFORM) && !_insideBounds) return;
@@ -624,8 +624,14 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
   // A sprite that continues the run of the sprite drawn before it needs no command of its own.
   GLProgramState* state = getGLProgramState();
   if (renderer->extendWorldRun(index, _globalZOrder, textureName, state, _blendFunc, flags)) return;
-  _quadCommand.initWorldQuad(_globalZOrder, textureName, state, _blendFunc, index, transform, flags);
-  renderer->addCommand(&_quadCommand);
+  QuadCommand& command = quadCommand();
+  command.initWorldQuad(_globalZOrder, textureName, state, _blendFunc, index, transform, flags);
+  renderer->addCommand(&command);
+}
+
+QuadCommand& Sprite::quadCommand() {
+  if (!_quadCommand) _quadCommand = std::make_unique<QuadCommand>();
+  return *_quadCommand;
 }
 
 void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {

@@ -161,12 +161,13 @@ class Sprite : public Node, public TextureProtocol {
   // Whether `child` may become a child: not null, without a parent, a sprite when batched.
   bool acceptsChild(Node* child) const;
 
-  // What a frame touches comes first, from a cache line of its own: line 0 what a batched sprite
-  // reads besides its quad; lines 1 and 2 the quad, the rectangle, the texture and the blend
-  // function, all that a drawn sprite reads (with its visibility, kept in the node's first
-  // line). The command after them is written only by a drawn sprite that begins a run of world
-  // quads (most sprites join the run of the sprite before them) or is drawn outside a visit.
-  alignas(64) SpriteBatchNode* _batchNode = nullptr;  // the batch node drawing the sprite; not retained
+  // What a frame touches comes first: the node's six lines are whole, so the line after them
+  // holds the second base's table pointer and what a batched sprite reads besides its quad;
+  // the next two lines the quad, the rectangle, the texture and the blend function, all that a
+  // drawn sprite reads (with its visibility, kept in the node's first line). The command is
+  // written only by a drawn sprite that begins a run of world quads (most sprites join the run
+  // of the sprite before them) or is drawn outside a visit.
+  SpriteBatchNode* _batchNode = nullptr;  // the batch node drawing the sprite; not retained
   TextureAtlas* _textureAtlas = nullptr;              // the batch node's atlas while batched; not retained
   ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;        // the quad's index in that atlas
   Vec2 _offsetPosition;                               // the quad's lower-left corner inside the content size
@@ -181,7 +182,11 @@ class Sprite : public Node, public TextureProtocol {
   Rect _rect;                               // texture rectangle, points
   Texture2D* _texture = nullptr;            // retained
   BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-  QuadCommand _quadCommand;  // reused every frame
+  // The sprite's own draw command, reused every frame once made. A sprite that only continues
+  // the run of world quads of the sprite drawn before it (most of a scene of like sprites)
+  // never needs one, so it is made on the first draw that does.
+  std::unique_ptr<QuadCommand> _quadCommand;
+  QuadCommand& quadCommand();
 
   // Sprite space to batch-node space, kept only by a batched sprite that has children (they
   // read it) or a sprite parent; made on the first such update, null (the identity) before.

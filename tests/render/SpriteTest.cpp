@@ -174,6 +174,37 @@ TEST_F(SpriteTest, SpritesShareADrawOnlyWhereTheOrderAllows) {
   EXPECT_EQ(engine_.drawCalls(), 4);
 }
 
+// A sprite that joined the run of the sprite before it keeps no command of its own; once the
+// run breaks at it, it draws with one made then, in its own texture, and rejoins the run later.
+TEST_F(SpriteTest, ASpriteThatJoinedARunDrawsAloneWhenTheRunBreaksThere) {
+  gx::Scene* scene = engine_.scene();
+  gx::Texture2D* red = solidTexture(8, 8, 255, 0, 0);
+  gx::Texture2D* blue = solidTexture(8, 8, 0, 0, 255);
+  blue->retain();  // no sprite holds it between the frames that show it
+  Sprite* row[3];
+  for (int i = 0; i < 3; ++i) {
+    row[i] = Sprite::createWithTexture(red);
+    row[i]->setPosition(4.0f + 8 * i, 32);
+    scene->addChild(row[i]);
+  }
+  struct Frame {
+    gx::Texture2D* middle;
+    int drawCalls;
+    uint8_t middleRed, middleBlue;
+  };
+  const Frame frames[] = {{red, 1, 255, 0}, {blue, 3, 0, 255}, {red, 1, 255, 0}, {blue, 3, 0, 255}};
+  for (const Frame& frame : frames) {
+    row[1]->setTexture(frame.middle);
+    engine_.drawFrame();
+    EXPECT_EQ(engine_.drawCalls(), frame.drawCalls);
+    EXPECT_TRUE(gxtest::pixelNear("the first", engine_.pixelAt(4, 32), {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(gxtest::pixelNear("the middle", engine_.pixelAt(12, 32),
+                                  {frame.middleRed, 0, frame.middleBlue, 255}, 0));
+    EXPECT_TRUE(gxtest::pixelNear("the last", engine_.pixelAt(20, 32), {255, 0, 0, 255}, 0));
+  }
+  blue->release();
+}
+
 TEST_F(SpriteTest, UnknownFramesAndFilesGiveNoSprite) {
   gxtest::LogCapture logs;
   EXPECT_EQ(Sprite::createWithSpriteFrameName("nobody.png"), nullptr);

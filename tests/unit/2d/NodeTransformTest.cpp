@@ -272,6 +272,33 @@ TEST_F(NodeTest, NormalizedPositionFollowsTheParentSizeAtTheVisit) {
   expectNear(child->getPosition(), Vec2(1, 1), "plain position");
 }
 
+// The quaternion and the normalised position are kept only once a node uses them: before, a
+// node reads the defaults, and a normalised position equal to the default still changes nothing.
+TEST_F(NodeTest, ANewNodeReadsTheDefaultQuaternionAndNormalizedPosition) {
+  auto* node = Node::create();
+  const gx::Quaternion quat = node->getRotationQuat();
+  EXPECT_EQ(quat.x, 0);
+  EXPECT_EQ(quat.y, 0);
+  EXPECT_EQ(quat.z, 0);
+  EXPECT_EQ(quat.w, 1);
+  EXPECT_EQ(node->getNormalizedPosition(), Vec2::ZERO);
+
+  auto* parent = Node::create();
+  parent->setContentSize(gx::Size(200, 100));
+  parent->addChild(node);
+  node->setPosition(5, 7);
+  node->setNormalizedPosition(Vec2::ZERO);
+  parent->visit(nullptr, Mat4::IDENTITY, 0);
+  expectNear(node->getPosition(), Vec2(5, 7), "the default normalised position");
+
+  // Turned in the plane first, then read as a quaternion: computed from the angle on demand.
+  auto* turned = Node::create();
+  turned->setRotation(90);
+  const gx::Quaternion fromAngle = turned->getRotationQuat();
+  EXPECT_NEAR(fromAngle.z, -std::sin(45 * 0.017453292f), kTolerance);
+  EXPECT_NEAR(fromAngle.w, std::cos(45 * 0.017453292f), kTolerance);
+}
+
 TEST_F(NodeTest, ExplicitAndAdditionalTransforms) {
   auto* node = Node::create();
   node->setPosition(5, 5);

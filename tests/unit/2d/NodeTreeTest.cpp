@@ -207,6 +207,54 @@ TEST_F(NodeTest, RemovingAChildReleasesItAndClearsItsParent) {
   parent->release();
 }
 
+// A user object counts its own end, so a reference the node forgets to give back shows here
+// (and as a leak under the sanitizer) and one it gives back twice ends the object early.
+class CountedUserObject : public gx::Ref {
+ public:
+  explicit CountedUserObject(int* ended) : _ended(ended) {}
+  ~CountedUserObject() override { ++*_ended; }
+
+ private:
+  int* _ended;
+};
+
+TEST_F(NodeTest, ANodeHoldsItsUserObjectUntilItIsReplacedOrTheNodeGoes) {
+  int firstEnded = 0;
+  int secondEnded = 0;
+  auto* first = new CountedUserObject(&firstEnded);
+  auto* second = new CountedUserObject(&secondEnded);
+  auto* node = Node::create();
+  node->retain();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();  // this test's reference is the only one
+
+  node->setUserObject(first);
+  first->release();  // the node's reference is now the only one
+  node->setUserObject(first);  // the same object again: still held, once
+  EXPECT_EQ(firstEnded, 0);
+  EXPECT_EQ(first->getReferenceCount(), 1u);
+
+  node->setUserObject(second);
+  second->release();
+  EXPECT_EQ(firstEnded, 1);
+  EXPECT_EQ(node->getUserObject(), second);
+
+  node->release();
+  EXPECT_EQ(secondEnded, 1);
+}
+
+TEST_F(NodeTest, ClearingTheUserObjectReleasesItAndReadsNull) {
+  int ended = 0;
+  auto* object = new CountedUserObject(&ended);
+  auto* node = Node::create();
+  EXPECT_EQ(node->getUserObject(), nullptr);
+  node->setUserObject(nullptr);  // nothing held yet: nothing happens
+  node->setUserObject(object);
+  object->release();
+  node->setUserObject(nullptr);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(node->getUserObject(), nullptr);
+}
+
 TEST_F(NodeTest, ProtectedChildrenStayOutOfTheOrdinaryListAndDrawBetweenIt) {
   Log log;
   auto* node = gx::ProtectedNode::create();

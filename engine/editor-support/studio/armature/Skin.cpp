@@ -96,8 +96,9 @@ void Skin::draw(gx::Renderer* renderer, const gx::Mat4& /*transform*/, uint32_t 
   const GLuint textureName = _texture->getName();
   gx::GLProgramState* state = getGLProgramState();
   if (renderer->extendWorldRun(index, _globalZOrder, textureName, state, _blendFunc, flags)) return;
-  _quadCommand.initWorldQuad(_globalZOrder, textureName, state, _blendFunc, index, _modelViewTransform, flags);
-  renderer->addCommand(&_quadCommand);
+  gx::QuadCommand& command = quadCommand();
+  command.initWorldQuad(_globalZOrder, textureName, state, _blendFunc, index, _modelViewTransform, flags);
+  renderer->addCommand(&command);
 }
 
 gx::Mat4 Skin::getNodeToWorldTransform() const {
