@@ -22,7 +22,7 @@ jobs="${FUZZ_JOBS:-1}"
 cpu_budget="${FUZZ_CPU_SECONDS:-}"
 [[ -z "$cpu_budget" || "$cpu_budget" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz: FUZZ_CPU_SECONDS must be a whole number of seconds" >&2; exit 2; }
 ticks_per_second="$(getconf CLK_TCK)"
-# The exit status libFuzzer gives after SIGINT (its -interrupted_exitcode).
+# Newer libFuzzers exit with 72 after SIGINT (their -interrupted_exitcode), older ones with 0.
 interrupted_status=72
 
 targets=("$@")
@@ -65,8 +65,8 @@ run_target() {
   ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" \
     LSAN_OPTIONS="suppressions=$here/../tests/lsan.supp:print_suppressions=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/ubsan.supp" \
     "$build/fuzz/fuzz_$target" -max_total_time="$limit" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -interrupted_exitcode="$interrupted_status" -artifact_prefix="$artifacts" \
-    "${dict[@]}" "$corpus" "${seeds[@]}" >"$build/fuzz-logs/$target.log" 2>&1 &
+    -print_final_stats=1 -artifact_prefix="$artifacts" "${dict[@]}" \
+    "$corpus" "${seeds[@]}" >"$build/fuzz-logs/$target.log" 2>&1 &
   local pid=$! used=0 stopped=0
   watch_cpu "$pid"
   wait "$pid"
