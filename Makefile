@@ -8,7 +8,8 @@
 #               listed with gx_threaded_test in tests/CMakeLists.txt) with ThreadSanitizer and
 #               runs them
 #   make fuzz   builds every fuzz target with clang, libFuzzer and the sanitizers and runs each
-#               for FUZZ_SECONDS (FUZZ_JOBS at once; FUZZ_TARGETS picks some by name)
+#               for FUZZ_SECONDS, or for FUZZ_CPU_SECONDS of CPU time when that is set (FUZZ_JOBS at
+#               once; FUZZ_TARGETS picks some by name)
 # WERROR=ON makes warnings fail the build (CI does so); it reconfigures an existing build.
 JOBS ?= $(shell nproc)
 GAME ?= samples/hello
@@ -16,6 +17,7 @@ FRAMES ?= 90
 SCREENSHOT ?= build/screenshot.png
 
 FUZZ_SECONDS ?= 60
+FUZZ_CPU_SECONDS ?=
 FUZZ_JOBS ?= 1
 FUZZ_TARGETS ?=
 
@@ -62,7 +64,7 @@ fuzz:
 	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
 	  -DCMAKE_CXX_COMPILER=clang++-14 -DGX_SANITIZE=ON -DGX_FUZZ=ON -DGX_BUILD_TESTS=OFF -DGX_BUILD_BENCH=OFF
 	cmake --build build/fuzz -j $(JOBS)
-	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash fuzz/run.sh build/fuzz $(FUZZ_TARGETS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_CPU_SECONDS=$(FUZZ_CPU_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash fuzz/run.sh build/fuzz $(FUZZ_TARGETS)
 
 format:
 	find engine host app tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
