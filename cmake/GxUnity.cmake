@@ -31,9 +31,7 @@ set(GX_UNITY_BATCH "" CACHE STRING "Group size for every target (empty: each tar
 # Folders whose sources still define the same names (helpers in anonymous namespaces, macros
 # of the platform's headers): each of their sources is compiled alone until they are renamed.
 set(GX_UNITY_SEPARATE_FOLDERS
-  host engine/base engine/platform engine/physics engine/ui engine/2d engine/scripting/lua
-  engine/scripting/lua-bindings/manual engine/editor-support/skel
-  engine/editor-support/studio/armature engine/editor-support/studio/widget_readers
+  engine/scripting/lua-bindings/manual
   tests/unit/2d tests/unit/audio tests/unit/base tests/unit/extensions tests/unit/platform
   tests/unit/shell tests/unit/studio tests/unit/ui tests/net tests/render)
 
