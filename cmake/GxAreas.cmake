@@ -55,6 +55,7 @@ function(gx_add_area area)
     target_link_libraries(gx_${area} PRIVATE ${dependency})
   endforeach()
   gx_warnings(gx_${area})
+  gx_unity_build(gx_${area} BATCH 8)
   # Linked directly, the area's objects go into the archive; users of `gx` see the area as
   # its usage requirements only.
   target_link_libraries(gx PUBLIC gx_${area})

@@ -8,7 +8,7 @@ namespace gx {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kGrid3DPi = 3.1415927f;
 constexpr float kHalfPi = 1.5707964f;
 
 // Moves the grid points of columns [firstColumn, lastColumn] and rows [firstRow, lastRow]:
@@ -72,7 +72,7 @@ Flip* createFlip(const Size& gridSize, float duration) {
 // d, lowered by dz. On a mirrored grid (its far corner not beyond its near one along the
 // axis) the sides swap.
 void flipGrid(Grid3D* grid, float time, float Vec3::*axis) {
-  const float angle = time * kPi;
+  const float angle = time * kGrid3DPi;
   const float mz = std::sin(angle);
   const float m = std::cos(angle * 0.5f);
 
@@ -323,7 +323,7 @@ void Twirl::update(float time) {
   if (grid == nullptr) return;
   const Vec2 c = _position;
   const float amp = _amplitude * 0.1f * _amplitudeRate;
-  const float turn = std::cos(kHalfPi + time * kPi * static_cast<float>(_twirls) * 2.0f);
+  const float turn = std::cos(kHalfPi + time * kGrid3DPi * static_cast<float>(_twirls) * 2.0f);
   const Vec2 middle(_gridSize.width * 0.5f, _gridSize.height * 0.5f);
   moveAllPoints(grid, _gridSize, [&](int i, int j, Vec3& v) {
     // The distance from the middle in grid units, not points.

@@ -13,7 +13,7 @@ namespace gx {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kTiledGridPi = 3.1415927f;
 // A seed of all bits set leaves the process-wide generator as it is.
 constexpr unsigned int kNoSeed = UINT_MAX;
 
@@ -400,7 +400,7 @@ void JumpTiles3D::update(float time) {
   if (grid == nullptr) return;
   const float jumps = static_cast<float>(_waves);
   const float sinz = scaledAmplitude(std::sin(phaseAt(time)));
-  const float sinz2 = scaledAmplitude(std::sin((time * jumps * 2.0f + 1.0f) * kPi));
+  const float sinz2 = scaledAmplitude(std::sin((time * jumps * 2.0f + 1.0f) * kTiledGridPi));
   moveAllTiles(grid, _gridSize, [&](int i, int j, Quad3& coords) {
     offsetCorners(coords, &Vec3::z, (i + j) % 2 ? sinz2 : sinz);
   });

@@ -12,7 +12,7 @@ namespace gx {
 
 namespace {
 
-constexpr float kRadiansToDegrees = 57.29578f;
+constexpr float kCameraRadiansToDegrees = 57.29578f;
 // The ratio of the window height to the eye distance that gives a 60 degree view.
 constexpr float kZEyeRatio = 1.1566f;
 
@@ -131,7 +131,7 @@ void Camera::lookAt(const Vec3& lookAtPos, const Vec3& up) {
   const float rotx = std::atan2(2 * (q.w * q.x + q.y * q.z), 1 - 2 * (q.x * q.x + q.y * q.y));
   const float roty = std::asin(std::clamp(2 * (q.w * q.y - q.z * q.x), -1.0f, 1.0f));
   const float rotz = -std::atan2(2 * (q.w * q.z + q.x * q.y), 1 - 2 * (q.y * q.y + q.z * q.z));
-  setRotation3D(Vec3(rotx * kRadiansToDegrees, roty * kRadiansToDegrees, rotz * kRadiansToDegrees));
+  setRotation3D(Vec3(rotx * kCameraRadiansToDegrees, roty * kCameraRadiansToDegrees, rotz * kCameraRadiansToDegrees));
 }
 
 const Mat4& Camera::getViewMatrix() const {

@@ -31,7 +31,7 @@ constexpr int kIndicesPerQuad = 6;
 // Quads a 16-bit index reaches: 65,536 vertices.
 constexpr int kShortIndexQuads = 65536 / kVerticesPerQuad;
 
-float contentScaleFactor() {
+float tmxLayerScaleFactor() {
   return Director::getInstance()->getContentScaleFactor();
 }
 
@@ -69,7 +69,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
   _quadsStale = true;
   setOpacity(layerInfo->_opacity);
 
-  const float scale = contentScaleFactor();
+  const float scale = tmxLayerScaleFactor();
   const float tw = _mapTileSize.width;
   const float th = _mapTileSize.height;
   const Vec2& offset = layerInfo->_offset;
@@ -106,7 +106,7 @@ bool TMXLayer::supports32BitIndices() const {
 }
 
 void TMXLayer::tileToNodeTransform() {
-  const float scale = contentScaleFactor();
+  const float scale = tmxLayerScaleFactor();
   const float w = _mapTileSize.width / scale;
   const float h = _mapTileSize.height / scale;
   const float width = _layerSize.width;
@@ -176,7 +176,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& tileCoordinate) {
   const uint32_t gid = _tiles[z] & TMXFlipMask;
   if (gid == 0) return nullptr;
 
-  const float scale = contentScaleFactor();
+  const float scale = tmxLayerScaleFactor();
   const Rect rect = _tileSet->getRectForGID(gid);
   Sprite* sprite = Sprite::createWithTexture(
       _texture,
@@ -223,7 +223,7 @@ void TMXLayer::setTileGID(int gid, const Vec2& tileCoordinate, TMXTileFlags flag
     setCell(z, gidAndFlags);
     return;
   }
-  const float scale = contentScaleFactor();
+  const float scale = tmxLayerScaleFactor();
   const Rect rect = _tileSet->getRectForGID(static_cast<uint32_t>(gid));
   const Rect points(rect.origin.x / scale, rect.origin.y / scale, rect.size.width / scale,
                     rect.size.height / scale);
@@ -301,7 +301,7 @@ void TMXLayer::updateTotalQuads() {
 }
 
 void TMXLayer::writeQuad(V3F_C4B_T2F_Quad* quad, int x, int y, uint32_t gid, const Rect& textureRect) {
-  const float scale = contentScaleFactor();
+  const float scale = tmxLayerScaleFactor();
   const Size tileSize(_tileSet->_tileSize.width / scale, _tileSet->_tileSize.height / scale);
   const Size& textureSize = _tileSet->_imageSize;
   Vec3 corner(float(x), float(y), 0);
@@ -416,7 +416,7 @@ void TMXLayer::updateTiles(const Rect& visibleArea) {
   const double areaHeight = std::ceil(double(area.origin.y) + area.size.height) - areaY;
 
   // Tiles larger than the map's cells reach into the area from cells outside it.
-  const float scale = contentScaleFactor();
+  const float scale = tmxLayerScaleFactor();
   const float largest = std::max({_tileSet->_tileSize.width / scale, _tileSet->_tileSize.height / scale,
                                   _mapTileSize.width / scale, _mapTileSize.height / scale});
   int overX = 0, overY = 0;

@@ -17,7 +17,7 @@ const char* const FontAtlas::CMD_RESET_FONTATLAS = "__cc_RESET_FONTATLAS";
 
 namespace {
 
-float contentScaleFactor() {
+float atlasScaleFactor() {
   return Director::getInstance()->getContentScaleFactor();
 }
 
@@ -174,7 +174,7 @@ void FontAtlas::placeGlyph(FontFreeType& font, char16_t unit, FontLetterDefiniti
   definition.pageIndex = _currentPage;
   _currentPageOrigX += definition.width + 1;
 
-  const float scale = contentScaleFactor();
+  const float scale = atlasScaleFactor();
   definition.width /= scale;
   definition.height /= scale;
   definition.atlasX /= scale;

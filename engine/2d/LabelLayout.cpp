@@ -21,7 +21,7 @@ constexpr ssize_t kPageQuadCapacity = 29;
 // A word is rarely longer than this.
 constexpr size_t kWordReserve = 25;
 
-float contentScaleFactor() {
+float layoutScaleFactor() {
   return Director::getInstance()->getContentScaleFactor();
 }
 
@@ -162,7 +162,7 @@ bool LabelTextFormatter::createStringSprites(Label* theLabel) {
   const int stringLength = label.getStringLength();
   if (stringLength < 1) return false;
 
-  const float scale = contentScaleFactor();
+  const float scale = layoutScaleFactor();
   const float lineHeight = label._commonLineHeight;
   float totalHeight = lineHeight * static_cast<float>(label._currNumLines);
   float penY = totalHeight;

@@ -10,7 +10,7 @@ namespace gx {
 
 namespace {
 
-constexpr float kRadiansToDegrees = 57.29578f;
+constexpr float kLightRadiansToDegrees = 57.29578f;
 
 // The negated third column of a transform: where its -Z axis points.
 Vec3 negatedZAxis(const Mat4& m) {
@@ -25,8 +25,8 @@ Vec3 negatedZAxis(const Mat4& m) {
 
 void BaseLight::setRotationFromDirection(const Vec3& direction) {
   const float projLen = std::sqrt(direction.x * direction.x + direction.z * direction.z);
-  const float rotY = std::atan2(-direction.x, -direction.z) * kRadiansToDegrees;
-  const float rotX = -std::atan2(-direction.y, projLen) * kRadiansToDegrees;
+  const float rotY = std::atan2(-direction.x, -direction.z) * kLightRadiansToDegrees;
+  const float rotX = -std::atan2(-direction.y, projLen) * kLightRadiansToDegrees;
   setRotation3D(Vec3(rotX, rotY, 0.0f));
 }
 

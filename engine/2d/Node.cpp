@@ -36,14 +36,14 @@ namespace gx {
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.29578f;
+constexpr float kNodeDegreesToRadians = 0.017453292f;
+constexpr float kNodeRadiansToDegrees = 57.29578f;
 
 // The repeat count that means "forever" to the scheduler.
 constexpr unsigned int kRepeatForever = 4294967294u;
 
 // The installed script engine's kind, 0 without one.
-int currentScriptType() {
+int nodeScriptType() {
   ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
   return engine != nullptr ? engine->getScriptType() : 0;
 }
@@ -110,7 +110,7 @@ Node::Node()
       _scheduler(_director->getScheduler()),
       _actionManager(_director->getActionManager()),
       _eventDispatcher(_director->getEventDispatcher()),
-      _scriptType(currentScriptType()) {
+      _scriptType(nodeScriptType()) {
   if (_scheduler != nullptr) _scheduler->retain();
   if (_actionManager != nullptr) _actionManager->retain();
   if (_eventDispatcher != nullptr) _eventDispatcher->retain();
@@ -332,9 +332,9 @@ Quaternion Node::getRotationQuat() const {
 void Node::syncRotationQuat() const {
   if (!_rotationQuatStale) return;
   _rotationQuatStale = false;
-  const float halfRadX = _rotationX * kDegreesToRadians / 2.f;
-  const float halfRadY = _rotationY * kDegreesToRadians / 2.f;
-  const float halfRadZ = _rotationZ_X == _rotationZ_Y ? -_rotationZ_X * kDegreesToRadians / 2.f : 0;
+  const float halfRadX = _rotationX * kNodeDegreesToRadians / 2.f;
+  const float halfRadY = _rotationY * kNodeDegreesToRadians / 2.f;
+  const float halfRadZ = _rotationZ_X == _rotationZ_Y ? -_rotationZ_X * kNodeDegreesToRadians / 2.f : 0;
   const float coshalfRadX = std::cos(halfRadX), sinhalfRadX = std::sin(halfRadX);
   const float coshalfRadY = std::cos(halfRadY), sinhalfRadY = std::sin(halfRadY);
   const float coshalfRadZ = std::cos(halfRadZ), sinhalfRadZ = std::sin(halfRadZ);
@@ -351,9 +351,9 @@ void Node::updateRotation3D() {
   _rotationX = std::atan2(2.f * (w * x + y * z), 1.f - 2.f * (x * x + y * y));
   _rotationY = std::asin(2.f * (w * y - z * x));
   _rotationZ_X = std::atan(2.f * (w * z + x * y) / (1.f - 2.f * (y * y + z * z)));
-  _rotationX *= kRadiansToDegrees;
-  _rotationY *= kRadiansToDegrees;
-  _rotationZ_X = _rotationZ_Y = -_rotationZ_X * kRadiansToDegrees;
+  _rotationX *= kNodeRadiansToDegrees;
+  _rotationY *= kNodeRadiansToDegrees;
+  _rotationZ_X = _rotationZ_Y = -_rotationZ_X * kNodeRadiansToDegrees;
 }
 
 // ---------------------------------------------------------------------------
@@ -848,7 +848,7 @@ Node::Affine2D Node::computeAffine2D() const {
   // axes turned by their own angles.
   float r0, r1, r4, r5;
   if (_rotationZ_X == _rotationZ_Y) {
-    const float halfRadians = -_rotationZ_X * kDegreesToRadians / 2.f;
+    const float halfRadians = -_rotationZ_X * kNodeDegreesToRadians / 2.f;
     const float sine = std::sin(halfRadians);
     const float cosine = std::cos(halfRadians);
     const float z2 = sine + sine;
@@ -859,8 +859,8 @@ Node::Affine2D Node::computeAffine2D() const {
     r4 = -(cosine * z2);
     r5 = 1.0f - sine * z2;
   } else {
-    const float radiansX = _rotationZ_X * kDegreesToRadians;
-    const float radiansY = _rotationZ_Y * kDegreesToRadians;
+    const float radiansX = _rotationZ_X * kNodeDegreesToRadians;
+    const float radiansY = _rotationZ_Y * kNodeDegreesToRadians;
     r0 = std::cos(radiansY);
     r1 = -std::sin(radiansY);
     r4 = std::sin(radiansX);
@@ -921,8 +921,8 @@ void Node::computeTransformGeneral() const {
 
   if (_rotationZ_X != _rotationZ_Y) {
     // Rotation skew: the X and Y axes turn by different angles.
-    const float radiansX = _rotationZ_X * kDegreesToRadians;
-    const float radiansY = _rotationZ_Y * kDegreesToRadians;
+    const float radiansX = _rotationZ_X * kNodeDegreesToRadians;
+    const float radiansY = _rotationZ_Y * kNodeDegreesToRadians;
     const float cx = std::cos(radiansX), sx = std::sin(radiansX);
     const float cy = std::cos(radiansY), sy = std::sin(radiansY);
     float* m = _transform.m;
@@ -955,8 +955,8 @@ void Node::computeTransformGeneral() const {
 
   if (needsSkewMatrix) {
     Mat4 skew;
-    skew.m[1] = std::tan(_skewY * kDegreesToRadians);
-    skew.m[4] = std::tan(_skewX * kDegreesToRadians);
+    skew.m[1] = std::tan(_skewY * kNodeDegreesToRadians);
+    skew.m[4] = std::tan(_skewX * kNodeDegreesToRadians);
     _transform = _transform * skew;
     if (!anchorIsZero) {
       const float ax = _anchorPointInPoints.x;

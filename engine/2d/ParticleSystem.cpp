@@ -24,7 +24,7 @@ namespace gx {
 namespace {
 
 // Radians to degrees in single precision, for rotation along the direction of flight.
-constexpr float kRadiansToDegrees = 57.295780181884766f;
+constexpr float kParticleRadiansToDegrees = 57.295780181884766f;
 
 // One random term in [-1, 1) from the process-wide generator.
 float randomMinus1To1() {
@@ -416,7 +416,7 @@ void ParticleSystem::initParticle(sParticle* particle) {
     particle->radialAccel = _radialAccel + _radialAccelVar * randomMinus1To1();
     particle->tangentialAccel = _tangentialAccel + _tangentialAccelVar * randomMinus1To1();
     if (_rotationIsDir)
-      particle->rotation = std::atan2(particle->dir.y, particle->dir.x) * -kRadiansToDegrees;
+      particle->rotation = std::atan2(particle->dir.y, particle->dir.x) * -kParticleRadiansToDegrees;
   } else {
     const float startRadius = _startRadius + _startRadiusVar * randomMinus1To1();
     const float endRadius = _endRadius + _endRadiusVar * randomMinus1To1();

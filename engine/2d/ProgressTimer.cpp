@@ -20,7 +20,7 @@ namespace gx {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;  // 2π as a float
+constexpr float kProgressTwoPi = 6.2831855f;  // 2π as a float
 // The four corners of the unit square as bit pairs: clockwise from the top right forward,
 // counter-clockwise from the top left in reverse.
 constexpr unsigned int kCornerBits = 0x4B;
@@ -184,7 +184,7 @@ void ProgressTimer::updateRadial() {
   if (_sprite == nullptr) return;
 
   const float alpha = _percentage / 100.0f;
-  const float angle = kTwoPi * (_reverseDirection ? alpha : 1.0f - alpha);
+  const float angle = kProgressTwoPi * (_reverseDirection ? alpha : 1.0f - alpha);
   const Vec2 topMid(_midpoint.x, 1.0f);
   const Vec2 percentagePt = topMid.rotateByAngle(_midpoint, angle);
 

@@ -47,7 +47,7 @@ uint32_t readGID(const Value& value) {
   return static_cast<uint32_t>(std::strtoll(text.c_str(), nullptr, 10));
 }
 
-float contentScaleFactor() {
+float tmxScaleFactor() {
   Director* director = Director::getInstanceIfCreated();
   return director != nullptr ? director->getContentScaleFactor() : 1.0f;
 }
@@ -426,7 +426,7 @@ void TMXMapInfo::startObject(const ValueMap& attributes) {
   // The file's y axis points down and names the object's top corner; the engine's points up
   // and wants the bottom one.
   const Vec2& offset = group->getPositionOffset();
-  const float scale = contentScaleFactor();
+  const float scale = tmxScaleFactor();
   const int x = attribute(attributes, "x").asInt();
   const int y = attribute(attributes, "y").asInt();
   const int width = attribute(attributes, "width").asInt();

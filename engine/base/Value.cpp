@@ -30,7 +30,7 @@ int textToInt(const std::string& text) {
 }
 
 // A double as a float, infinite beyond the float range rather than undefined.
-float narrowToFloat(double number) {
+float narrowValueToFloat(double number) {
   if (number > static_cast<double>(FLT_MAX)) return HUGE_VALF;
   if (number < -static_cast<double>(FLT_MAX)) return -HUGE_VALF;
   return static_cast<float>(number);
@@ -379,7 +379,7 @@ float Value::asFloat() const {
     case Type::BOOLEAN:
       return scalar<bool>() ? 1.0f : 0.0f;
     case Type::STRING:
-      return narrowToFloat(utils::atof(owned<std::string>().c_str()));
+      return narrowValueToFloat(utils::atof(owned<std::string>().c_str()));
     default:
       return 0.0f;
   }

@@ -21,7 +21,7 @@ cpBody* cpBodyOf(PhysicsBody* body) {
   return body->getCPBody();
 }
 
-cpVect cpv(const Vec2& point) {
+cpVect toCpVect(const Vec2& point) {
   return PhysicsHelper::point2cpv(point);
 }
 
@@ -125,7 +125,7 @@ bool PhysicsJointFixed::createConstraints() {
   if (nodeA == nullptr || nodeB == nullptr) return false;
   nodeA->setPosition(_anchr);
   nodeB->setPosition(_anchr);
-  return keep(cpPivotJointNew(cpBodyOf(_bodyA), cpBodyOf(_bodyB), cpv(_anchr))) &&
+  return keep(cpPivotJointNew(cpBodyOf(_bodyA), cpBodyOf(_bodyB), toCpVect(_anchr))) &&
          keep(cpGearJointNew(cpBodyOf(_bodyA), cpBodyOf(_bodyB), 0, 1));
 }
 
@@ -144,8 +144,8 @@ void PhysicsJointPin::setup(bool useSpecificAnchr, const Vec2& anchr1, const Vec
 }
 
 bool PhysicsJointPin::createConstraints() {
-  if (_useSpecificAnchr) return keep(cpPivotJointNew2(cpBodyOf(_bodyA), cpBodyOf(_bodyB), cpv(_anchr1), cpv(_anchr2)));
-  return keep(cpPivotJointNew(cpBodyOf(_bodyA), cpBodyOf(_bodyB), cpv(_anchr1)));
+  if (_useSpecificAnchr) return keep(cpPivotJointNew2(cpBodyOf(_bodyA), cpBodyOf(_bodyB), toCpVect(_anchr1), toCpVect(_anchr2)));
+  return keep(cpPivotJointNew(cpBodyOf(_bodyA), cpBodyOf(_bodyB), toCpVect(_anchr1)));
 }
 
 PhysicsJointLimit* PhysicsJointLimit::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
@@ -167,7 +167,7 @@ void PhysicsJointLimit::setup(const Vec2& anchr1, const Vec2& anchr2, float min,
 }
 
 bool PhysicsJointLimit::createConstraints() {
-  return keep(cpSlideJointNew(cpBodyOf(_bodyA), cpBodyOf(_bodyB), cpv(_anchr1), cpv(_anchr2), _min, _max));
+  return keep(cpSlideJointNew(cpBodyOf(_bodyA), cpBodyOf(_bodyB), toCpVect(_anchr1), toCpVect(_anchr2), _min, _max));
 }
 
 Vec2 PhysicsJointLimit::getAnchr1() const {
@@ -177,7 +177,7 @@ Vec2 PhysicsJointLimit::getAnchr1() const {
 void PhysicsJointLimit::setAnchr1(const Vec2& anchr) {
   _anchr1 = anchr;
   if (first() == nullptr) return;
-  cpSlideJointSetAnchorA(first(), cpv(anchr));
+  cpSlideJointSetAnchorA(first(), toCpVect(anchr));
   wake();
 }
 
@@ -188,7 +188,7 @@ Vec2 PhysicsJointLimit::getAnchr2() const {
 void PhysicsJointLimit::setAnchr2(const Vec2& anchr) {
   _anchr2 = anchr;
   if (first() == nullptr) return;
-  cpSlideJointSetAnchorB(first(), cpv(anchr));
+  cpSlideJointSetAnchorB(first(), toCpVect(anchr));
   wake();
 }
 
@@ -225,7 +225,7 @@ void PhysicsJointDistance::setup(const Vec2& anchr1, const Vec2& anchr2) {
 }
 
 bool PhysicsJointDistance::createConstraints() {
-  return keep(cpPinJointNew(cpBodyOf(_bodyA), cpBodyOf(_bodyB), cpv(_anchr1), cpv(_anchr2)));
+  return keep(cpPinJointNew(cpBodyOf(_bodyA), cpBodyOf(_bodyB), toCpVect(_anchr1), toCpVect(_anchr2)));
 }
 
 float PhysicsJointDistance::getDistance() const {
@@ -252,9 +252,9 @@ void PhysicsJointSpring::setup(const Vec2& anchr1, const Vec2& anchr2, float sti
 
 bool PhysicsJointSpring::createConstraints() {
   // At rest where the bodies are when the joint is built.
-  const double restLength = cpvdist(cpBodyLocalToWorld(cpBodyOf(_bodyA), cpv(_anchr1)),
-                                    cpBodyLocalToWorld(cpBodyOf(_bodyB), cpv(_anchr2)));
-  return keep(cpDampedSpringNew(cpBodyOf(_bodyA), cpBodyOf(_bodyB), cpv(_anchr1), cpv(_anchr2), restLength,
+  const double restLength = cpvdist(cpBodyLocalToWorld(cpBodyOf(_bodyA), toCpVect(_anchr1)),
+                                    cpBodyLocalToWorld(cpBodyOf(_bodyB), toCpVect(_anchr2)));
+  return keep(cpDampedSpringNew(cpBodyOf(_bodyA), cpBodyOf(_bodyB), toCpVect(_anchr1), toCpVect(_anchr2), restLength,
                                 _stiffness, _damping));
 }
 
@@ -265,7 +265,7 @@ Vec2 PhysicsJointSpring::getAnchr1() const {
 void PhysicsJointSpring::setAnchr1(const Vec2& anchr) {
   _anchr1 = anchr;
   if (first() == nullptr) return;
-  cpDampedSpringSetAnchorA(first(), cpv(anchr));
+  cpDampedSpringSetAnchorA(first(), toCpVect(anchr));
   wake();
 }
 
@@ -276,7 +276,7 @@ Vec2 PhysicsJointSpring::getAnchr2() const {
 void PhysicsJointSpring::setAnchr2(const Vec2& anchr) {
   _anchr2 = anchr;
   if (first() == nullptr) return;
-  cpDampedSpringSetAnchorB(first(), cpv(anchr));
+  cpDampedSpringSetAnchorB(first(), toCpVect(anchr));
   wake();
 }
 
@@ -324,7 +324,7 @@ void PhysicsJointGroove::setup(const Vec2& grooveA, const Vec2& grooveB, const V
 }
 
 bool PhysicsJointGroove::createConstraints() {
-  return keep(cpGrooveJointNew(cpBodyOf(_bodyA), cpBodyOf(_bodyB), cpv(_grooveA), cpv(_grooveB), cpv(_anchr2)));
+  return keep(cpGrooveJointNew(cpBodyOf(_bodyA), cpBodyOf(_bodyB), toCpVect(_grooveA), toCpVect(_grooveB), toCpVect(_anchr2)));
 }
 
 Vec2 PhysicsJointGroove::getGrooveA() const {
@@ -334,7 +334,7 @@ Vec2 PhysicsJointGroove::getGrooveA() const {
 void PhysicsJointGroove::setGrooveA(const Vec2& grooveA) {
   _grooveA = grooveA;
   if (first() == nullptr) return;
-  cpGrooveJointSetGrooveA(first(), cpv(grooveA));
+  cpGrooveJointSetGrooveA(first(), toCpVect(grooveA));
   wake();
 }
 
@@ -345,7 +345,7 @@ Vec2 PhysicsJointGroove::getGrooveB() const {
 void PhysicsJointGroove::setGrooveB(const Vec2& grooveB) {
   _grooveB = grooveB;
   if (first() == nullptr) return;
-  cpGrooveJointSetGrooveB(first(), cpv(grooveB));
+  cpGrooveJointSetGrooveB(first(), toCpVect(grooveB));
   wake();
 }
 
@@ -356,7 +356,7 @@ Vec2 PhysicsJointGroove::getAnchr2() const {
 void PhysicsJointGroove::setAnchr2(const Vec2& anchr2) {
   _anchr2 = anchr2;
   if (first() == nullptr) return;
-  cpGrooveJointSetAnchorB(first(), cpv(anchr2));
+  cpGrooveJointSetAnchorB(first(), toCpVect(anchr2));
   wake();
 }
 

@@ -33,7 +33,7 @@ ColourBlock readColourBlock(const uint8_t* block) {
   return {c0, c1, reader.readU32LE()};
 }
 
-uint8_t expand5(unsigned v) {
+uint8_t s3tcExpand5(unsigned v) {
   return static_cast<uint8_t>((v << 3) | (v >> 2));
 }
 uint8_t expand6(unsigned v) {
@@ -45,7 +45,7 @@ struct Rgba {
 };
 
 Rgba from565(uint16_t c) {
-  return {expand5(c >> 11), expand6((c >> 5) & 0x3F), expand5(c & 0x1F), 255};
+  return {s3tcExpand5(c >> 11), expand6((c >> 5) & 0x3F), s3tcExpand5(c & 0x1F), 255};
 }
 
 // (weightA x a + weightB x b) / (weightA + weightB), channel by channel, alpha opaque.

@@ -10,7 +10,7 @@ ObjectFactory::TInfo CheckBox::__Type("CheckBox", &CheckBox::createInstance);
 namespace {
 
 constexpr int kRendererZOrder = -1;
-constexpr int kRendererTag = -1;
+constexpr int kCheckBoxRendererTag = -1;
 
 enum ImageIndex { kBackground = 0, kBackgroundSelected, kCross, kBackgroundDisabled, kCrossDisabled };
 
@@ -70,7 +70,7 @@ void CheckBox::initRenderer() {
   for (int i = 0; i < 5; ++i) {
     *renderers[i] = Sprite::create();
     _images[i].renderer = *renderers[i];
-    addProtectedChild(*renderers[i], kRendererZOrder, kRendererTag);
+    addProtectedChild(*renderers[i], kRendererZOrder, kCheckBoxRendererTag);
   }
 }
 

@@ -136,12 +136,12 @@ namespace {
 // edge, 0.5 its middle, 1 its high edge) sits on a line of the parent or of the sibling it is
 // placed against; then the margins marked 1 push it away from the edges it is aligned with.
 enum Line : uint8_t { kZero, kParentMiddle, kParentEnd, kSiblingStart, kSiblingMiddle, kSiblingEnd };
-struct AxisRule {
+struct LayoutAxisRule {
   Line line;
   float part;
 };
 struct Placement {
-  AxisRule x, y;
+  LayoutAxisRule x, y;
   float left, right, top, bottom;  // the margins that apply
 };
 constexpr Placement kPlacements[] = {
@@ -180,7 +180,7 @@ struct Extent {
   float parent, siblingStart, siblingEnd, siblingSize;
 };
 
-float place(const AxisRule& rule, const Extent& extent, float anchor, float size) {
+float place(const LayoutAxisRule& rule, const Extent& extent, float anchor, float size) {
   const float lines[] = {0.0f,
                          extent.parent * 0.5f,
                          extent.parent,

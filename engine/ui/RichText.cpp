@@ -23,7 +23,7 @@ namespace gx::ui {
 
 namespace {
 
-constexpr int kRendererZOrder = 1;
+constexpr int kRichTextRendererZOrder = 1;
 
 // The font of a text element. A font name that names a file is a TrueType font, any other a
 // system font; the file is looked for once per element, not once per label.
@@ -479,7 +479,7 @@ void RichText::formarRenderers() {
     for (Node* renderer : _elementRenders.front()) {
       renderer->setAnchorPoint(Vec2::ZERO);
       renderer->setPosition(Vec2(x, 0.0f));
-      _elementRenderersContainer->addChild(renderer, kRendererZOrder);
+      _elementRenderersContainer->addChild(renderer, kRichTextRendererZOrder);
       const Size& size = renderer->getContentSize();
       x += size.width;
       height = std::max(height, size.height);
@@ -500,7 +500,7 @@ void RichText::formarRenderers() {
       for (Node* renderer : _elementRenders[i]) {
         renderer->setAnchorPoint(Vec2::ZERO);
         renderer->setPosition(Vec2(x, y));
-        _elementRenderersContainer->addChild(renderer, kRendererZOrder);
+        _elementRenderersContainer->addChild(renderer, kRichTextRendererZOrder);
         x += renderer->getContentSize().width;
       }
     }

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kBarZOrder = -2;
 constexpr int kBallZOrder = -1;
-constexpr int kRendererTag = -1;
+constexpr int kSliderRendererTag = -1;
 
 // The part of `sprite`'s texture rectangle that a fraction of its natural width shows.
 void cropWidth(Sprite* sprite, float width) {
@@ -70,8 +70,8 @@ void Slider::initRenderer() {
   _barRenderer->setScale9Enabled(false);
   _progressBarRenderer->setScale9Enabled(false);
   _progressBarRenderer->setAnchorPoint(Vec2(0.0f, 0.5f));
-  addProtectedChild(_barRenderer, kBarZOrder, kRendererTag);
-  addProtectedChild(_progressBarRenderer, kBarZOrder, kRendererTag);
+  addProtectedChild(_barRenderer, kBarZOrder, kSliderRendererTag);
+  addProtectedChild(_progressBarRenderer, kBarZOrder, kSliderRendererTag);
 
   _slidBallNormalRenderer = Sprite::create();
   _slidBallPressedRenderer = Sprite::create();
@@ -84,7 +84,7 @@ void Slider::initRenderer() {
   _slidBallRenderer->addChild(_slidBallDisabledRenderer);
   _slidBallRenderer->setCascadeColorEnabled(true);
   _slidBallRenderer->setCascadeOpacityEnabled(true);
-  addProtectedChild(_slidBallRenderer, kBallZOrder, kRendererTag);
+  addProtectedChild(_slidBallRenderer, kBallZOrder, kSliderRendererTag);
 }
 
 // ---------------------------------------------------------------------------

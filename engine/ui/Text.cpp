@@ -14,8 +14,8 @@ ObjectFactory::TInfo TextBMFont::__Type("TextBMFont", &TextBMFont::createInstanc
 
 namespace {
 
-constexpr int kRendererZOrder = -1;
-constexpr int kRendererTag = -1;
+constexpr int kTextRendererZOrder = -1;
+constexpr int kTextRendererTag = -1;
 
 // The fitting of the character-map and bitmap-font texts: natural scale while ignoring the
 // content size, else stretched over it; a label without a size stays at scale 1 where it is.
@@ -70,7 +70,7 @@ std::string Text::getDescription() const {
 
 void Text::initRenderer() {
   _labelRenderer = Label::create();
-  addProtectedChild(_labelRenderer, kRendererZOrder, kRendererTag);
+  addProtectedChild(_labelRenderer, kTextRendererZOrder, kTextRendererTag);
 }
 
 void Text::labelChanged() {
@@ -276,7 +276,7 @@ std::string TextAtlas::getDescription() const {
 void TextAtlas::initRenderer() {
   _labelAtlasRenderer = Label::create();
   _labelAtlasRenderer->setAnchorPoint(Vec2(0.5f, 0.5f));
-  addProtectedChild(_labelAtlasRenderer, kRendererZOrder, kRendererTag);
+  addProtectedChild(_labelAtlasRenderer, kTextRendererZOrder, kTextRendererTag);
 }
 
 void TextAtlas::setProperty(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
@@ -370,7 +370,7 @@ std::string TextBMFont::getDescription() const {
 
 void TextBMFont::initRenderer() {
   _labelBMFontRenderer = Label::create();
-  addProtectedChild(_labelBMFontRenderer, kRendererZOrder, kRendererTag);
+  addProtectedChild(_labelBMFontRenderer, kTextRendererZOrder, kTextRendererTag);
 }
 
 void TextBMFont::setFntFile(const std::string& fileName) {

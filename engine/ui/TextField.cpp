@@ -14,8 +14,8 @@ ObjectFactory::TInfo TextField::__Type("TextField", &TextField::createInstance);
 
 namespace {
 
-constexpr int kRendererZOrder = -1;
-constexpr int kRendererTag = -1;
+constexpr int kTextFieldRendererZOrder = -1;
+constexpr int kTextFieldRendererTag = -1;
 
 int characterCount(const std::string& text) {
   return StringUtils::getCharacterCountInUTF8String(text);
@@ -143,7 +143,7 @@ std::string TextField::getDescription() const {
 
 void TextField::initRenderer() {
   _textFieldRenderer = UICCTextField::create("input words here", "Thonburi", 20);
-  addProtectedChild(_textFieldRenderer, kRendererZOrder, kRendererTag);
+  addProtectedChild(_textFieldRenderer, kTextFieldRendererZOrder, kTextFieldRendererTag);
 }
 
 void TextField::onEnter() {

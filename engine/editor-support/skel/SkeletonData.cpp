@@ -11,7 +11,7 @@
 namespace skel {
 
 namespace {
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kDataDegreesToRadians = 0.017453292f;
 
 bool sameName(const char* a, const char* b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
 
@@ -203,7 +203,7 @@ void spRegionAttachment_updateOffset(spRegionAttachment* self) {
   const float localY = -self->height / 2 * self->scaleY + self->regionOffsetY * regionScaleY;
   const float localX2 = localX + self->regionWidth * regionScaleX;
   const float localY2 = localY + self->regionHeight * regionScaleY;
-  const float radians = self->rotation * kDegreesToRadians;
+  const float radians = self->rotation * kDataDegreesToRadians;
   const float c = std::cos(radians), s = std::sin(radians);
   const float corners[8] = {localX, localY, localX, localY2, localX2, localY2, localX2, localY};
   for (int i = 0; i < 8; i += 2) {

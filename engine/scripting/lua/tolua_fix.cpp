@@ -58,7 +58,7 @@ bool isSubclassOf(lua_State* L, int ud, const char* type) {
 }
 
 // Normalises a relative stack index so it survives pushes.
-int absoluteIndex(lua_State* L, int index) {
+int absoluteStackIndex(lua_State* L, int index) {
   return (index > 0 || index <= LUA_REGISTRYINDEX) ? index : lua_gettop(L) + index + 1;
 }
 
@@ -362,7 +362,7 @@ void toluafix_remove_plain_object(lua_State* L, gx::ScriptHeldObject* holder) {
 // ---------------------------------------------------------------------------
 
 int toluafix_ref_function(lua_State* L, int lo, int /*def*/) {
-  lo = absoluteIndex(L, lo);
+  lo = absoluteStackIndex(L, lo);
   if (!lua_isfunction(L, lo)) return 0;
   ++s_function_ref_id;
   pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
@@ -392,7 +392,7 @@ void toluafix_remove_function_by_refid(lua_State* L, int refid) {
 }
 
 int toluafix_isfunction(lua_State* L, int lo, const char* /*type*/, int /*def*/, tolua_Error* err) {
-  const int index = absoluteIndex(L, lo);
+  const int index = absoluteStackIndex(L, lo);
   if (index >= 1 && index <= lua_gettop(L) && lua_isfunction(L, index)) return 1;
   if (err != nullptr) {
     err->index = lo;

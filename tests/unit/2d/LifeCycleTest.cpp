@@ -25,7 +25,7 @@ class LifeCycleTest : public gxtest::NodeTest {
  protected:
   void SetUp() override {
     host::setClock(&clock_);
-    gx::ScriptEngineManager::getInstance()->setScriptEngine(new gxtest::RecordingScriptEngine(&log_));
+    gx::ScriptEngineManager::getInstance()->setScriptEngine(new gxtest::NodeEventScriptEngine(&log_));
     director_ = Director::getInstance();
   }
   void TearDown() override {

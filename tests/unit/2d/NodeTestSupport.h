@@ -49,9 +49,9 @@ class RecordingNode : public gx::Node {
 };
 
 // Records node events as "<name> <action>" and handler removals as "remove <id>".
-class RecordingScriptEngine : public gx::ScriptEngineProtocol {
+class NodeEventScriptEngine : public gx::ScriptEngineProtocol {
  public:
-  explicit RecordingScriptEngine(Log* log) : log_(log) {}
+  explicit NodeEventScriptEngine(Log* log) : log_(log) {}
   gx::ScriptType getScriptType() override { return gx::kScriptTypeLUA; }
   void removeScriptObjectByObject(gx::Ref*) override {}
   void removeScriptHandler(int handler) override { log_->push_back("remove " + std::to_string(handler)); }

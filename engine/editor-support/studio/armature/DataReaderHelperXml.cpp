@@ -20,7 +20,7 @@ using namespace armature_reading;
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kXmlDegreesToRadians = 0.017453292f;
 // From this XML version on, positions and pivots come from the "gx_" attributes.
 constexpr float kVersionWithOwnAttributes = 2.0f;
 
@@ -262,9 +262,9 @@ FrameData* DataReaderHelper::decodeFrame(XMLElement* frameXML, XMLElement* paren
   if (frameXML->QueryFloatAttribute(positionYName(dataInfo), &value) == tinyxml2::XML_SUCCESS) frameData->y = -value;
   frameXML->QueryFloatAttribute("cX", &frameData->scaleX);
   frameXML->QueryFloatAttribute("cY", &frameData->scaleY);
-  if (frameXML->QueryFloatAttribute("kX", &value) == tinyxml2::XML_SUCCESS) frameData->skewX = value * kDegreesToRadians;
+  if (frameXML->QueryFloatAttribute("kX", &value) == tinyxml2::XML_SUCCESS) frameData->skewX = value * kXmlDegreesToRadians;
   if (frameXML->QueryFloatAttribute("kY", &value) == tinyxml2::XML_SUCCESS) {
-    frameData->skewY = value * -kDegreesToRadians;
+    frameData->skewY = value * -kXmlDegreesToRadians;
   }
   frameXML->QueryIntAttribute("dr", &frameData->duration);
   frameXML->QueryIntAttribute("dI", &frameData->displayIndex);
@@ -292,10 +292,10 @@ FrameData* DataReaderHelper::decodeFrame(XMLElement* frameXML, XMLElement* paren
       parent.y = -value;
     }
     if (parentFrameXml->QueryFloatAttribute("kX", &value) == tinyxml2::XML_SUCCESS) {
-      parent.skewX = value * kDegreesToRadians;
+      parent.skewX = value * kXmlDegreesToRadians;
     }
     if (parentFrameXml->QueryFloatAttribute("kY", &value) == tinyxml2::XML_SUCCESS) {
-      parent.skewY = value * -kDegreesToRadians;
+      parent.skewY = value * -kXmlDegreesToRadians;
     }
     TransformHelp::transformFromParent(*frameData, parent);
   }

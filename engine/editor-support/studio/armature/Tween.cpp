@@ -14,7 +14,7 @@
 namespace studio {
 
 namespace {
-constexpr float kRestPoseVersion = 0.3f;  // from this data version the rest pose is kept apart
+constexpr float kTweenRestPoseVersion = 0.3f;  // from this data version the rest pose is kept apart
 }
 
 Tween* Tween::create(Bone* bone) {
@@ -58,7 +58,7 @@ void Tween::play(MovementBoneData* movementBoneData, int durationTo, int duratio
 
   Armature* armature = _bone->getArmature();
   if (armature != nullptr && armature->getArmatureData() != nullptr &&
-      armature->getArmatureData()->dataVersion >= kRestPoseVersion) {
+      armature->getArmatureData()->dataVersion >= kTweenRestPoseVersion) {
     // The bone adds the rest pose back in its update: turn the pose into key-frame form.
     TransformHelp::nodeSub(*_tweenData, *_bone->getBoneData());
     _tweenData->scaleX += 1;

@@ -16,7 +16,7 @@ GX_DEFINE_READER_SINGLETON(SliderReader)
 namespace {
 
 // The five images, in the order of the table's fields.
-const ImageSlot<Slider> kImages[] = {
+const ImageSlot<Slider> kSliderImages[] = {
     {"barFileNameData", "BackGroundData", &Slider::loadBarTexture},
     {"ballNormalData", "BallNormalData", &Slider::loadSlidBallTextureNormal},
     {"ballPressedData", "BallPressedData", &Slider::loadSlidBallTexturePressed},
@@ -38,7 +38,7 @@ void SliderReader::setPropsFromJsonDictionary(gx::ui::Widget* widget, const rapi
     slider->setScale9Enabled(scale9);
     slider->setPercent(json->getIntValue_json(options, "percent", 0));
     float length = json->getFloatValue_json(options, "length", 290);
-    for (const ImageSlot<Slider>& image : kImages) {
+    for (const ImageSlot<Slider>& image : kSliderImages) {
       loadJsonImage(*this, slider, options, image);
       // The bar's length applies once the bar image is in.
       if (image.load == &Slider::loadBarTexture && scale9) {
@@ -64,7 +64,7 @@ void SliderReader::setPropsFromBinary(gx::ui::Widget* widget, CocoLoader* loader
     } else if (key == "length") {
       length = textToFloat(value);
     } else {
-      loadBinaryImage(*this, slider, loader, node, key, kImages);
+      loadBinaryImage(*this, slider, loader, node, key, kSliderImages);
     }
   });
   if (slider->isScale9Enabled()) slider->setContentSize(gx::Size(length, slider->getContentSize().height));
@@ -82,7 +82,7 @@ flatbuffers::Offset<flatbuffers::Table> SliderReader::createOptionsWithFlatBuffe
     if (name == "PercentInfo") percent = textToInt(value);
     if (name == "DisplayState") displayState = textIsTrue(value);
   });
-  auto images = createImageResources(objectData, *builder, kImages,
+  auto images = createImageResources(objectData, *builder, kSliderImages,
                                      [this](const std::string& type) { return getResourceType(type); });
   csb::SliderOptionsBuilder options(*builder);
   options.add_widgetOptions(flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o));
@@ -107,7 +107,7 @@ void SliderReader::setPropsWithFlatBuffers(gx::Node* node, const flatbuffers::Ta
   const csb::ResourceData* const images[] = {options->barFileNameData(), options->ballNormalData(),
                                              options->ballPressedData(), options->ballDisabledData(),
                                              options->progressBarData()};
-  loadTableImages(slider, images, kImages);
+  loadTableImages(slider, images, kSliderImages);
   slider->setBright(options->displayState());
   slider->setEnabled(options->displayState());
   WidgetReader::setPropsWithFlatBuffers(
