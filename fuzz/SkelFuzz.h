@@ -61,11 +61,15 @@ inline void showSkeleton(const std::string& skeletonFile, const std::string& atl
   node->setPosition(32, 16);
   const skel::spSkeletonData* data = node->getSkeleton()->data;
   showOnStage(node, 1, false);
+  // A file may give animations and skins without names (a list where a map belongs); a game
+  // picks them by name, so it can never pick those.
   for (int i = 0; i < data->animationsCount && i < kAnimations; ++i) {
+    if (data->animations[i]->name == nullptr) continue;
     node->setAnimation(i % 2, data->animations[i]->name, i % 3 == 0);
     showOnStage(node, kFramesPerAnimation, false);
   }
   for (int i = 0; i < data->skinsCount && i < kAnimations; ++i) {
+    if (data->skins[i]->name == nullptr) continue;
     node->setSkin(data->skins[i]->name);
     showOnStage(node, 1, false);
   }
