@@ -83,13 +83,17 @@ local cases = {
   { "a new object gets a working userdata", function() return conv.ProbeHeld:open():getValue() end, 42 },
 }
 
-for _, case in ipairs(cases) do
-  local what, call, expected = case[1], case[2], case[3]
+-- A case: its name, the call, and what it answers ({ error = text } for an error it raises).
+local function check(what, call, expected)
   if type(expected) == "table" then
     t.eq(errors.of(call), expected.error, what)
   else
     t.eq(call(), expected, what)
   end
+end
+
+for _, case in ipairs(cases) do
+  check(case[1], case[2], case[3])
 end
 
 -- Entries deduced from the engine methods' own types: the same answers and error texts as the
@@ -125,12 +129,7 @@ end
 
 for _, name in ipairs({ "Probe", "DeducedProbe" }) do
   for _, case in ipairs(sameForBoth(name)) do
-    local what, call, expected = name .. ": " .. case[1], case[2], case[3]
-    if type(expected) == "table" then
-      t.eq(errors.of(call), expected.error, what)
-    else
-      t.eq(call(), expected, what)
-    end
+    check(name .. ": " .. case[1], case[2], case[3])
   end
 end
 

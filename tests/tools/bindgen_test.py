@@ -262,6 +262,17 @@ def run_generator(argv):
     return code, errors.getvalue()
 
 
+def generated_table_source(folder, file_name, table):
+    """The C++ the generator writes for one table file, which must pass."""
+    paths = write_tables(folder, {file_name: table})
+    stem = file_name[:-len(".toml")]
+    out = os.path.join(folder, "out.cpp")
+    result = run_generator(["table", paths[stem], out])
+    assert result == (0, ""), result
+    with open(out, encoding="utf-8") as f:
+        return f.read()
+
+
 class Refusals(unittest.TestCase):
     def test_each_refusal_names_file_and_class(self):
         for what, files, message in REFUSALS:
@@ -338,11 +349,7 @@ class BindingModules(unittest.TestCase):
                  'parent = "Node"\norder = 1\n'
                  'methods = [{ name = "initWithViewSize", args = "Size, Node? = nullptr", returns = "bool" }]\n')
         with tempfile.TemporaryDirectory() as folder:
-            paths = write_tables(folder, {"extension.toml": table})
-            out = os.path.join(folder, "out.cpp")
-            self.assertEqual(run_generator(["table", paths["extension"], out]), (0, ""))
-            with open(out, encoding="utf-8") as f:
-                source = f.read()
+            source = generated_table_source(folder, "extension.toml", table)
             self.assertIn('GX_LUA_TYPE(gx::extension::ScrollView, "cc.ScrollView");', source)
             self.assertIn('GX_LUA_TYPE(gx::Node, "cc.Node");', source)
             self.assertIn("self->initWithViewSize(a1, nullptr); }", source)
@@ -359,11 +366,7 @@ class BindingModules(unittest.TestCase):
                  '  { name = "setBlendFunc", deduce = true, expects = 1, '
                  'manual = "gx::lua_gl::setBlendFunc<Sprite, {generated}>" }]\n')
         with tempfile.TemporaryDirectory() as folder:
-            paths = write_tables(folder, {"sprite.toml": table})
-            out = os.path.join(folder, "out.cpp")
-            self.assertEqual(run_generator(["table", paths["sprite"], out]), (0, ""))
-            with open(out, encoding="utf-8") as f:
-                source = f.read()
+            source = generated_table_source(folder, "sprite.toml", table)
         self.assertIn('GX_LUA_TYPE(gx::Texture2D, "cc.Texture2D");', source)
         self.assertIn('GX_LUA_TYPE(gx::ui::Widget, "ccui.Widget");', source)
         self.assertIn('return gx::lua::bind<void>(L, {"cc.Sprite", "cc.Sprite:createWithSpriteFrameName", '
@@ -377,11 +380,7 @@ class BindingModules(unittest.TestCase):
                  '  { name = "create", kind = "static", returns = "DrawNode" },\n  { name = "reset" },\n'
                  '  { kind = "constructor" },\n  { name = "clear" },\n]\n')
         with tempfile.TemporaryDirectory() as folder:
-            paths = write_tables(folder, {"draw.toml": table})
-            out = os.path.join(folder, "out.cpp")
-            self.assertEqual(run_generator(["table", paths["draw"], out]), (0, ""))
-            with open(out, encoding="utf-8") as f:
-                source = f.read()
+            source = generated_table_source(folder, "draw.toml", table)
             self.assertIn('{"new", lua_gx_DrawNode_constructor},\n      {"reset", lua_gx_DrawNode_reset},\n'
                           '      {"clear", lua_gx_DrawNode_clear},\n      {"create", lua_gx_DrawNode_create},', source)
 
