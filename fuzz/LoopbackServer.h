@@ -1,5 +1,6 @@
 // A server of a fuzz target's own on 127.0.0.1, for the clients that read what a hostile peer
-// sends: a listening socket on a port of the system's choosing, and writing whole buffers.
+// sends: a listening socket on a port of the system's choosing, writing whole buffers, and the
+// frames a client's answers arrive in.
 #pragma once
 
 #include <arpa/inet.h>
@@ -8,7 +9,13 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
+
+#include "base/Director.h"
+#include "base/Scheduler.h"
+#include "host/RunLoop.h"
 
 namespace gxfuzz {
 
@@ -48,6 +55,17 @@ inline std::string readRequest(int fd, int timeoutSeconds) {
     request.append(buffer, static_cast<size_t>(n));
   }
   return request;
+}
+
+// Runs frames until `done` holds; a client that never ends is a hang.
+template <class Done>
+void pumpUntil(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) std::abort();
+    host::RunLoop::main().runOnce();
+    gx::Director::getInstance()->getScheduler()->update(1.0f / 60);
+  }
 }
 
 }  // namespace gxfuzz

@@ -53,7 +53,7 @@ function __fzCcbDrop()
 end
 )lua";
 
-std::string setUp() {
+std::string setUpScriptStage() {
   gxfuzz::luaStage();
   gxfuzz::runLua(kLoad);
   return gxfuzz::searchScratchFolderWithImage();
@@ -77,7 +77,7 @@ gx::Node* loadRoot() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = setUp();
+  static const std::string folder = setUpScriptStage();
   if (!gxfuzz::writeDocumentInput(data, size, ".ccbi")) return -1;
   if (gx::Node* root = loadRoot()) {
     gxfuzz::showOnStage(root, 12, true);

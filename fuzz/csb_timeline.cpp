@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string setUp() {
+std::string setUpTimelineFile() {
   gxfuzz::quietLog();
   gxfuzz::emptyBundle();
   const std::string path = gxfuzz::scratchFile("input.csb", nullptr, 0);
@@ -21,7 +21,7 @@ std::string setUp() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = setUp();
+  static const std::string path = setUpTimelineFile();
   gxfuzz::scratchFile("input.csb", data, size);
   auto* cache = studio::timeline::ActionTimelineCache::getInstance();
   cache->purge();

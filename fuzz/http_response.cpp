@@ -35,13 +35,13 @@ namespace {
 
 // Answers every connection with the input until told to stop; a redirect loop is cut after a
 // few dozen requests by closing without an answer.
-class Server {
+class AnswerServer {
  public:
-  explicit Server(std::string answer) : answer_(std::move(answer)) {
+  explicit AnswerServer(std::string answer) : answer_(std::move(answer)) {
     listener_ = gxfuzz::listenOnLoopback(&port_);
     if (listener_ >= 0) thread_ = std::thread([this] { run(); });
   }
-  ~Server() {
+  ~AnswerServer() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
     if (listener_ >= 0) ::close(listener_);
@@ -72,17 +72,6 @@ class Server {
   std::thread thread_;
 };
 
-// Runs frames until `done` holds; a client that never ends is a hang.
-template <class Done>
-void pumpUntil(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) std::abort();
-    host::RunLoop::main().runOnce();
-    gx::Director::getInstance()->getScheduler()->update(1.0f / 60);
-  }
-}
-
 void fetch(const std::string& url, gx::network::HttpRequest::RequestMethod type) {
   bool answered = false;
   auto* request = new gx::network::HttpRequest();
@@ -99,7 +88,7 @@ void fetch(const std::string& url, gx::network::HttpRequest::RequestMethod type)
   });
   gx::network::HttpClient::getInstance()->sendImmediate(request);
   request->release();
-  pumpUntil([&answered] { return answered; });
+  gxfuzz::pumpUntil([&answered] { return answered; });
 }
 
 // Three script objects, one per response type; each reads everything once its handler runs.
@@ -131,14 +120,14 @@ function __fzXhrDone()
 end
 )lua";
 
-void scriptRequests(const Server& server) {
+void scriptRequests(const AnswerServer& server) {
   static const bool defined = (gxfuzz::runLua(kScriptRequests), true);
   (void)defined;
   gxfuzz::runLua("__fzXhrStart('" + server.url("/xhr") + "')");
-  pumpUntil([] { return gxfuzz::luaAsks("__fzXhrDone"); });
+  gxfuzz::pumpUntil([] { return gxfuzz::luaAsks("__fzXhrDone"); });
 }
 
-void download(const Server& server, const std::string& folder) {
+void download(const AnswerServer& server, const std::string& folder) {
   auto downloader = std::make_shared<gx::extension::Downloader>();
   downloader->setConnectionTimeout(5);
   gx::extension::Downloader::DownloadUnits units;
@@ -155,7 +144,7 @@ void download(const Server& server, const std::string& folder) {
     stored = stored || error.requestId == "single";
   };
   downloader->downloadAsync(server.url("/single.bin"), folder + "single.bin", "single");
-  pumpUntil([&stored] { return stored; });
+  gxfuzz::pumpUntil([&stored] { return stored; });
 }
 
 }  // namespace
@@ -163,7 +152,7 @@ void download(const Server& server, const std::string& folder) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gxfuzz::quietLog();
   if (size > (1u << 16)) return -1;
-  Server server(std::string(reinterpret_cast<const char*>(data), size));
+  AnswerServer server(std::string(reinterpret_cast<const char*>(data), size));
   if (!server.ok()) return 0;
   const std::string folder = gxfuzz::scratchFolder() + "downloads/";
   std::filesystem::remove_all(folder);

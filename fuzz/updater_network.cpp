@@ -40,9 +40,9 @@ using gx::extension::EventAssetsManagerEx;
 
 // One server for the process, so that URLs (and what the updaters remember under them) stay
 // the same from input to input; each input replaces the bodies it answers with.
-class Server {
+class UpdateServer {
  public:
-  Server() {
+  UpdateServer() {
     listener_ = gxfuzz::listenOnLoopback(&port_);
     if (listener_ < 0) std::abort();  // no loopback: nothing to fuzz
     std::thread([this] { run(); }).detach();
@@ -85,23 +85,13 @@ class Server {
   std::vector<std::string> bodies_ = std::vector<std::string>(3);
 };
 
-template <class Done>
-void pumpUntil(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) std::abort();  // an updater that never ends
-    host::RunLoop::main().runOnce();
-    gx::Director::getInstance()->getScheduler()->update(1.0f / 60);
-  }
-}
-
-std::string bundledManifest(const Server& server) {
+std::string bundledManifest(const UpdateServer& server) {
   return R"({"packageUrl": ")" + server.url("/files") + R"(", "remoteManifestUrl": ")" +
          server.url("/files/project.manifest") + R"(", "remoteVersionUrl": ")" + server.url("/files/version.manifest") +
          R"(", "version": "1.0", "engineVersion": "gx 1", "assets": {"a.txt": {"md5": "00"}}, "searchPaths": ["res"]})";
 }
 
-void updateWithManifests(const Server& server, const std::string& folder) {
+void updateWithManifests(const UpdateServer& server, const std::string& folder) {
   const std::string bundled = folder + "bundled.manifest";
   gxfuzz::writeTextFile(bundled, bundledManifest(server));
   auto* updater = new AssetsManagerEx(bundled, folder + "storage/");
@@ -123,7 +113,7 @@ void updateWithManifests(const Server& server, const std::string& folder) {
   gx::EventDispatcher* dispatcher = gx::Director::getInstance()->getEventDispatcher();
   dispatcher->addEventListenerWithFixedPriority(listener, 1);
   updater->update();
-  pumpUntil([&ended] { return ended; });
+  gxfuzz::pumpUntil([&ended] { return ended; });
   dispatcher->removeEventListener(listener);
   updater->release();
 }
@@ -135,7 +125,7 @@ class PackageDelegate : public gx::extension::AssetsManagerDelegateProtocol {
   bool ended = false;
 };
 
-void updateWithPackage(const Server& server, const std::string& folder) {
+void updateWithPackage(const UpdateServer& server, const std::string& folder) {
   PackageDelegate delegate;
   auto* updater = new AssetsManager(server.url("/files/package.zip").c_str(), server.url("/files/version.txt").c_str(),
                                     (folder + "package/").c_str());
@@ -144,7 +134,7 @@ void updateWithPackage(const Server& server, const std::string& folder) {
   updater->update();
   // A refused start (the same version, an unreachable version file) reports through the
   // delegate too.
-  pumpUntil([&delegate] { return delegate.ended; });
+  gxfuzz::pumpUntil([&delegate] { return delegate.ended; });
   updater->setDelegate(nullptr);
   updater->release();
 }
@@ -156,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static gx::Scene* const stage = gxfuzz::stage();
   (void)stage;
   if (size > (1u << 18)) return -1;
-  static Server server;
+  static UpdateServer server;
   server.answer(gxfuzz::splitInput(data, size, 3));
   const std::string folder = gxfuzz::scratchFolder() + "updates/";
   std::filesystem::remove_all(folder);
