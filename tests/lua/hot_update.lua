@@ -7,13 +7,15 @@ local socket = require "socket"
 local errors = require "bindings_errors"
 
 local here = debug.getinfo(1, "S").source:sub(2):match("(.*/)")
+-- The interpreter the test run names (ctest sets it), else the first on the PATH.
+local python = "'" .. (os.getenv("GX_PYTHON3") or "python3") .. "'"
 local scratch = io.popen("mktemp -d"):read("*l")
-local peer = io.popen("python3 '" .. here .. "../net/peers/http_peer.py' --no-stdin --max-seconds 120 --root '"
+local peer = io.popen(python .. " '" .. here .. "../net/peers/http_peer.py' --no-stdin --max-seconds 120 --root '"
   .. scratch .. "'", "r")
 local port = tonumber((peer:read("*l") or ""):match("^PORT (%d+)$"))
 t.check(port ~= nil, "the peer started")
 local base = "http://127.0.0.1:" .. tostring(port) .. "/files/"
-t.check(os.execute("python3 '" .. here .. "../data/hotupdate/make_fixture.py' '" .. scratch .. "' '" .. base .. "'"),
+t.check(os.execute(python .. " '" .. here .. "../data/hotupdate/make_fixture.py' '" .. scratch .. "' '" .. base .. "'"),
   "the fixture is written")
 t.check(os.execute("cp -r '" .. scratch .. "/v2' '" .. scratch .. "/current'"), "v2 is published")
 -- The single-package updater stores into folders that exist.

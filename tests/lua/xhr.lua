@@ -5,8 +5,10 @@ local t = require "gxtest"
 local socket = require "socket"
 
 local here = debug.getinfo(1, "S").source:sub(2):match("(.*/)")
+-- The interpreter the test run names (ctest sets it), else the first on the PATH.
+local python = "'" .. (os.getenv("GX_PYTHON3") or "python3") .. "'"
 local peerLogPath = os.tmpname()
-local peer = io.popen("python3 '" .. here .. "../net/peers/http_peer.py' --no-stdin --max-seconds 120 --log '"
+local peer = io.popen(python .. " '" .. here .. "../net/peers/http_peer.py' --no-stdin --max-seconds 120 --log '"
                       .. peerLogPath .. "'", "r")
 local port = tonumber((peer:read("*l") or ""):match("^PORT (%d+)$"))
 t.check(port ~= nil, "the peer started")

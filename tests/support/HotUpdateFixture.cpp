@@ -20,7 +20,7 @@ HotUpdateFixture::HotUpdateFixture(const std::string& name) {
   options.root = root_;
   peer_ = std::make_unique<HttpPeer>(options);
   if (!peer_->running()) return;
-  const std::string command = "python3 " GX_TEST_DATA_DIR "/hotupdate/make_fixture.py '" + root_ + "' '" +
+  const std::string command = "'" GX_PYTHON3 "' " GX_TEST_DATA_DIR "/hotupdate/make_fixture.py '" + root_ + "' '" +
                               peer_->url("/files/") + "'";
   if (std::system(command.c_str()) != 0) return;
   storage_ = base + "/beside/storage/";

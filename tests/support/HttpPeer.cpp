@@ -68,7 +68,7 @@ int PeerProcess::start(std::vector<std::string> arguments) {
     ::close(toPeer[1]);
     return 0;
   }
-  arguments.insert(arguments.begin(), "python3");
+  arguments.insert(arguments.begin(), GX_PYTHON3);
   // Nothing is allocated between fork and exec: other threads may hold the allocator's lock.
   std::vector<char*> argv;
   for (std::string& arg : arguments) argv.push_back(arg.data());
@@ -79,7 +79,7 @@ int PeerProcess::start(std::vector<std::string> arguments) {
     ::dup2(fromPeer[1], 1);
     ::close(toPeer[1]);
     ::close(fromPeer[0]);
-    ::execvp("python3", argv.data());
+    ::execv(GX_PYTHON3, argv.data());
     ::_exit(127);
   }
   ::close(toPeer[0]);
@@ -96,10 +96,11 @@ void PeerProcess::stop() {
   if (pid_ <= 0) return;
   const pid_t pid = pid_;
   pid_ = -1;
-  // The peer stops when its input closes; one that does not within 5 s is killed.
-  for (int i = 0; i < 50; ++i) {
+  // The peer stops when its input closes, within a few tens of milliseconds; one that does not
+  // within 5 s is killed.
+  for (int i = 0; i < 500; ++i) {
     if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
-    ::usleep(100000);
+    ::usleep(10000);
   }
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
@@ -110,7 +111,7 @@ const std::string& HttpPeer::certificateFolder() {
   static std::string folder;
   std::call_once(once, [] {
     folder = scratchFolder("certificates");
-    std::string command = std::string("python3 '") + kPeerScript + "' --make-certs '" + folder + "'";
+    std::string command = std::string("'" GX_PYTHON3 "' '") + kPeerScript + "' --make-certs '" + folder + "'";
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cannot make the test certificates\n");
   });
   return folder;

@@ -321,7 +321,8 @@ def main():
         context.load_cert_chain(ARGS.cert, ARGS.key)
         server.socket = context.wrap_socket(server.socket, server_side=True)
     print("PORT %d" % server.server_address[1], flush=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    # A short poll interval: the shutdown at the end waits for the serving loop to notice it.
+    threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.02}, daemon=True).start()
     if ARGS.no_stdin:
         QUIT.wait(ARGS.max_seconds)
     else:

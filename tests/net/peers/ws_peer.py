@@ -200,7 +200,8 @@ def main():
         context.load_cert_chain(ARGS.cert, ARGS.key)
         server.socket = context.wrap_socket(server.socket, server_side=True)
     print("PORT %d" % server.server_address[1], flush=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    # A short poll interval: the shutdown at the end waits for the serving loop to notice it.
+    threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.02}, daemon=True).start()
     if not ARGS.no_stdin:
         # Stops when the test closes our standard input (or dies).
         threading.Thread(target=lambda: (sys.stdin.read(), QUIT.set()), daemon=True).start()

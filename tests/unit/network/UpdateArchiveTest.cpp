@@ -31,7 +31,7 @@ std::string makeZip(const std::string& folder, const std::string& entries, const
       "    data = open(sys.argv[1], 'rb').read().replace(d[0].encode(), d[1].encode(), 1)\n"
       "    open(sys.argv[1], 'wb').write(data)\n";
   std::ofstream(folder + "/make.py") << script;
-  EXPECT_EQ(std::system(("python3 '" + folder + "/make.py' '" + path + "'").c_str()), 0);
+  EXPECT_EQ(std::system(("'" GX_PYTHON3 "' '" + folder + "/make.py' '" + path + "'").c_str()), 0);
   return path;
 }
 
