@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/Console.h"
+#include "base/Director.h"
 #include "host/Application.h"
 #include "host/Bundle.h"
 #include "host/Clock.h"
@@ -61,7 +62,9 @@ bool hasMainScript(const std::string& gameDir) {
 }
 
 // Ends the run when enough frames were shown, the window was closed or the game ended the
-// director (its end lets go of the GL view); takes the screenshot.
+// director (its end lets go of the GL view); takes the screenshot. Frames are counted as each
+// is presented: a turn of the run loop can draw more than one (the first layout's and the
+// display link's), and the run shows as many as were asked for, not one or two more.
 class RunWatcher {
  public:
   RunWatcher(const gx::LaunchOptions& options, AppController*& controller)
@@ -73,11 +76,17 @@ class RunWatcher {
     if (done_ || !controller_ || !controller_->viewController()) return;
     gx::CCEAGLView* view = controller_->viewController()->view();
     if (!view) return;
+    if (view != watchedView_) {
+      watchedView_ = view;
+      view->setFramePresentedHandler([this] { check(); });
+    }
     const bool enoughFrames = frames_ >= 0 && view->framesPresented() >= static_cast<uint64_t>(frames_);
     if (view->glView() != nullptr) hadGLView_ = true;
     const bool directorEnded = hadGLView_ && view->glView() == nullptr;
     if (!enoughFrames && !view->windowClosed() && !directorEnded) return;
     done_ = true;
+    // No frame is drawn while the end, posted to the run loop, waits for its turn.
+    if (!directorEnded) gx::Director::getInstance()->stopAnimation();
     if (directorEnded) gx::log("gx-app: the game ended the director; the application ends");
     if (!options_.screenshotPath.empty() && !writeScreenshot(*view, options_.screenshotPath)) failed_ = true;
     if (host::Application* application = host::Application::shared()) application->terminate();
@@ -88,6 +97,7 @@ class RunWatcher {
  private:
   const gx::LaunchOptions& options_;
   AppController*& controller_;  // the delegate once the application made it
+  gx::CCEAGLView* watchedView_ = nullptr;  // the view that reports its frames to check()
   int frames_ = 0;              // frames to show; -1 until the window closes
   bool hadGLView_ = false;      // the director drew through the view once
   bool done_ = false;

@@ -181,15 +181,14 @@ void Renderer::setupVAO(BatchBuffers& buffers, const void* indices, GLsizeiptr i
   glGenVertexArraysOES(1, &buffers.vao);
   GL::bindVAO(buffers.vao);
   glGenBuffers(2, buffers.vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, buffers.vbo[0]);
-  glBufferData(GL_ARRAY_BUFFER, sizeof(V3F_C4B_T2F) * VBO_SIZE, nullptr, GL_DYNAMIC_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, buffers.vbo[0]);  // given its store by every batch's upload
   for (GLuint attribute : {GLProgram::VERTEX_ATTRIB_POSITION, GLProgram::VERTEX_ATTRIB_COLOR,
                            GLProgram::VERTEX_ATTRIB_TEX_COORD}) {
     glEnableVertexAttribArray(attribute);
   }
   setV3F_C4B_T2FPointers();
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.vbo[1]);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, indices, GL_STATIC_DRAW);
+  if (indices) glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, indices, GL_STATIC_DRAW);
   GL::bindVAO(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -197,8 +196,9 @@ void Renderer::setupVAO(BatchBuffers& buffers, const void* indices, GLsizeiptr i
 
 void Renderer::setupVBOAndVAO() {
   constexpr GLsizeiptr indexBytes = sizeof(GLushort) * INDEX_VBO_SIZE;
-  // Vertices and the triangles' indices are uploaded with every batch drawn: the buffers only
-  // need their size here, not the staging arrays' (unwritten) contents.
+  // Vertices and the triangles' indices are uploaded, each store sized to the batch, with
+  // every batch drawn: a store made here would only be replaced, after the driver had
+  // allocated and cleared megabytes for it at start-up.
   setupVAO(_triangleBuffers, nullptr, indexBytes);
   setupVAO(_quadBuffers, _quadIndices.data(), indexBytes);
 }
@@ -211,15 +211,9 @@ void Renderer::setupVBO() {
 
 void Renderer::mapBuffers() {
   GL::bindVAO(0);
-  constexpr GLsizeiptr vertexBytes = sizeof(V3F_C4B_T2F) * VBO_SIZE;
   constexpr GLsizeiptr indexBytes = sizeof(GLushort) * INDEX_VBO_SIZE;
-  glBindBuffer(GL_ARRAY_BUFFER, _triangleBuffers.vbo[0]);
-  glBufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_DYNAMIC_DRAW);  // filled by every batch
-  glBindBuffer(GL_ARRAY_BUFFER, _quadBuffers.vbo[0]);
-  glBufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_DYNAMIC_DRAW);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _triangleBuffers.vbo[1]);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, nullptr, GL_STATIC_DRAW);
+  // Only the static quad indices get their store here: the vertex buffers and the triangles'
+  // indices are given one, sized to the batch, by every batch drawn.
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadBuffers.vbo[1]);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, _quadIndices.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

@@ -148,8 +148,12 @@ TEST(Renderer, MaterialsDecideTheBatches) {
   EXPECT_EQ(fixture.renderer->getDrawnBatches(), 2);
 }
 
-TEST(Renderer, TrianglesBatchAndGiveWayToQuads) {
-  RendererFixture fixture;
+// Triangle batching runs with and without vertex array objects: their buffers get a store only
+// from the batches drawn.
+class TriangleBatching : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TriangleBatching, TrianglesBatchAndGiveWayToQuads) {
+  RendererFixture fixture(256, 256, GetParam());
   ASSERT_TRUE(fixture.ok());
   gx::GLProgramState* state = RendererFixture::state(gx::GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
   const gx::Color4B red{255, 0, 0, 255};
@@ -184,6 +188,8 @@ TEST(Renderer, TrianglesBatchAndGiveWayToQuads) {
   EXPECT_TRUE(fixture.harness.pixelAt(5, 105).near(redPixel, 0));
   EXPECT_TRUE(fixture.harness.pixelAt(205, 205).near(kWhite, 0));
 }
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutVAO, TriangleBatching, ::testing::Bool());
 
 TEST(Renderer, OversizedTrianglesAreRefusedNotOverrun) {
   RendererFixture fixture;

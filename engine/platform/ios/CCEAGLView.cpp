@@ -262,7 +262,12 @@ void CCEAGLView::swapBuffers() {
     const GLenum attachments[] = {GL_DEPTH_EXT, GL_STENCIL_EXT};
     glDiscardFramebufferEXT(GL_FRAMEBUFFER, _depthFormat == GL_DEPTH24_STENCIL8_OES ? 2 : 1, attachments);
   }
-  if (_renderer->present()) ++_framesPresented;
+  if (!_renderer->present()) return;
+  ++_framesPresented;
+  if (_framePresentedHandler) {
+    const std::function<void()> handler = _framePresentedHandler;  // it may replace itself
+    handler();
+  }
 }
 
 // ---------------------------------------------------------------------------

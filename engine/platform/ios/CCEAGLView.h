@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -134,6 +135,9 @@ class CCEAGLView {
   void swapBuffers();
   // Frames presented so far.
   uint64_t framesPresented() const { return _framesPresented; }
+  // Called right after each frame is presented, so that whoever ends a run after a number of
+  // frames can end it before the next one is drawn.
+  void setFramePresentedHandler(std::function<void()> handler) { _framePresentedHandler = std::move(handler); }
   // The GL view that wraps this view (set by GLViewImpl); frames are drawn only once set.
   void setGLView(GLViewImpl* glView) { _glView = glView; }
   GLViewImpl* glView() const { return _glView; }
@@ -244,6 +248,7 @@ class CCEAGLView {
   GLViewImpl* _glView = nullptr;    // the wrapper that installed this view; not owned
   bool _layoutPending = false;      // a layout is posted on the main loop
   uint64_t _framesPresented = 0;
+  std::function<void()> _framePresentedHandler;  // may be empty
   bool _pointerDown = false;  // the mouse button is held (one finger)
   bool _windowClosed = false;
 };

@@ -200,6 +200,27 @@ TEST(GxApp, AGameThatEndsTheDirectorEndsTheRun) {
   }
 }
 
+// --frames N draws N frames and no more, though the first layout's frame and the display link's
+// can come in one turn of the run loop. A function scheduled for every frame runs from the
+// second frame on (the first starts its timer), so N frames run it N - 1 times.
+TEST(GxApp, TheRunDrawsAsManyFramesAsAskedFor) {
+  const std::string game = gxtest::scratchDir("gx_app_frame_count");
+  std::filesystem::create_directories(game + "/src");
+  std::ofstream(game + "/src/main.lua") << "local director = cc.Director:getInstance()\n"
+                                        << "director:runWithScene(cc.Scene:create())\n"
+                                        << "director:getScheduler():scheduleScriptFunc(function()\n"
+                                        << "  release_print('a frame ran')\n"
+                                        << "end, 0, false)\n";
+  for (int frames : {1, 2, 5}) {
+    const AppRun run = runApp(quoted(game) + " --frames " + std::to_string(frames) + " --size 160x100");
+    EXPECT_EQ(run.status, 0) << run.output;
+    int ran = 0;
+    for (size_t at = run.output.find("a frame ran"); at != std::string::npos; at = run.output.find("a frame ran", at + 1))
+      ++ran;
+    EXPECT_EQ(ran, frames - 1) << frames << " frames\n" << run.output;
+  }
+}
+
 TEST(GxApp, HelpPrintsTheUsage) {
   const AppRun run = runApp("--help");
   EXPECT_EQ(run.status, 0);
