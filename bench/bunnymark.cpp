@@ -391,7 +391,10 @@ std::filesystem::path writeLoveGame(int count, bool batched) {
 // LÖVE's heap runs with the settings the engine gives its own (host::initialize), as does the
 // raw program: both make their drawing buffers anew every frame, and under the C library's
 // defaults those megabytes go back to the system and are faulted in again each frame, which
-// would count the heap's settings, not the drawing, against them.
+// would count the heap's settings, not the drawing, against them (LÖVE's frame at 50,000
+// sprites takes about eight times as long). For the peak memory the settings weigh the other
+// way, alike for every program: what a heap frees stays resident, which adds a few megabytes to
+// LÖVE's peak at 50,000 sprites over the defaults.
 const char kEngineHeapSettings[] =
     "GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=67108864";
 

@@ -24,6 +24,7 @@
 #include "2d/WeakNodePtr.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
+#include "base/NodeHeap.h"
 #include "base/RefPtr.h"
 #include "base/ScriptSupport.h"
 #include "base/StringUtils.h"
@@ -104,6 +105,39 @@ bool nodeComparisonLess(Node* n1, Node* n2) {
 // ---------------------------------------------------------------------------
 // Construction and destruction
 // ---------------------------------------------------------------------------
+
+// Under AddressSanitizer nodes keep the C library's blocks, so that every node has the
+// sanitizer's red zones and its freed memory is quarantined.
+#if defined(__SANITIZE_ADDRESS__)
+#define GX_NODES_IN_NODE_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GX_NODES_IN_NODE_HEAP 0
+#endif
+#endif
+#ifndef GX_NODES_IN_NODE_HEAP
+#define GX_NODES_IN_NODE_HEAP 1
+#endif
+
+void* Node::operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  if (!GX_NODES_IN_NODE_HEAP || static_cast<size_t>(alignment) > NodeHeap::kAlignment)
+    return ::operator new(size, alignment, std::nothrow);
+  return NodeHeap::shared().allocate(size);
+}
+
+void* Node::operator new(size_t size, std::align_val_t alignment) {
+  void* node = operator new(size, alignment, std::nothrow);
+  if (node == nullptr) throw std::bad_alloc();
+  return node;
+}
+
+void Node::operator delete(void* node, size_t size, std::align_val_t alignment) noexcept {
+  if (!GX_NODES_IN_NODE_HEAP || static_cast<size_t>(alignment) > NodeHeap::kAlignment) {
+    ::operator delete(node, size, alignment);
+    return;
+  }
+  NodeHeap::shared().free(node, size);
+}
 
 Node::Node()
     : _director(Director::getInstance()),

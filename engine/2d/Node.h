@@ -8,9 +8,11 @@
 // listeners, reports its life cycle to the script host and carries components.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "base/Ref.h"
@@ -52,6 +54,12 @@ class alignas(64) Node : public Ref {
   };
 
   static Node* create();
+
+  // Nodes live packed in the node heap (base/NodeHeap.h) rather than in the C library's
+  // aligned blocks, which pad every node by more than a cache line.
+  static void* operator new(size_t size, std::align_val_t alignment);
+  static void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept;
+  static void operator delete(void* node, size_t size, std::align_val_t alignment) noexcept;
 
   // Stamped into a child by every add and reorder; breaks ties of equal local z-order.
   static int s_globalOrderOfArrival;

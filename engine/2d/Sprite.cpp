@@ -90,9 +90,13 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName) {
   return createWithSpriteFrame(frame);
 }
 
-Sprite::~Sprite() {
-  GX_SAFE_RELEASE(_spriteFrame);
-  GX_SAFE_RELEASE(_texture);
+Sprite::~Sprite() { GX_SAFE_RELEASE(_texture); }
+
+Sprite::Extras::~Extras() { GX_SAFE_RELEASE(spriteFrame); }
+
+Sprite::Extras& Sprite::extras() {
+  if (!_extras) _extras = std::make_unique<Extras>();
+  return *_extras;
 }
 
 // ---------------------------------------------------------------------------
@@ -287,10 +291,11 @@ void Sprite::setSpriteFrame(SpriteFrame* newFrame) {
     log("Sprite: setSpriteFrame without a frame");
     return;
   }
-  if (_spriteFrame != newFrame) {
+  SpriteFrame*& kept = extras().spriteFrame;
+  if (kept != newFrame) {
     newFrame->retain();
-    GX_SAFE_RELEASE(_spriteFrame);
-    _spriteFrame = newFrame;
+    GX_SAFE_RELEASE(kept);
+    kept = newFrame;
   }
   _unflippedOffsetPositionFromCenter = newFrame->getOffset();
   Texture2D* texture = newFrame->getTexture();
@@ -630,14 +635,15 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
 }
 
 QuadCommand& Sprite::quadCommand() {
-  if (!_quadCommand) _quadCommand = std::make_unique<QuadCommand>();
-  return *_quadCommand;
+  std::unique_ptr<QuadCommand>& command = extras().quadCommand;
+  if (!command) command = std::make_unique<QuadCommand>();
+  return *command;
 }
 
 void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
   _batchNode = spriteBatchNode;
   if (_batchNode != nullptr) {
-    if (_transformToBatch) *_transformToBatch = Mat4::IDENTITY;
+    if (_extras && _extras->transformToBatch) *_extras->transformToBatch = Mat4::IDENTITY;
     setTextureAtlas(_batchNode->getTextureAtlas());
     return;
   }
@@ -679,11 +685,13 @@ void Sprite::updateTransform() {
         // Otherwise its own matrix (only children read the copy), or its parent's times its own.
         const Mat4* toBatch = &getNodeToParentTransform();
         if (parentSprite != nullptr || !_children.empty()) {
-          if (!_transformToBatch) _transformToBatch.reset(new Mat4());
-          const Mat4* parentToBatch =
-              parentSprite != nullptr ? parentSprite->_transformToBatch.get() : nullptr;
-          *_transformToBatch = parentToBatch != nullptr ? *parentToBatch * *toBatch : *toBatch;
-          toBatch = _transformToBatch.get();
+          std::unique_ptr<Mat4>& transformToBatch = extras().transformToBatch;
+          if (!transformToBatch) transformToBatch.reset(new Mat4());
+          const Mat4* parentToBatch = parentSprite != nullptr && parentSprite->_extras
+                                          ? parentSprite->_extras->transformToBatch.get()
+                                          : nullptr;
+          *transformToBatch = parentToBatch != nullptr ? *parentToBatch * *toBatch : *toBatch;
+          toBatch = transformToBatch.get();
         }
         const float* m = toBatch->m;
         setBatchQuadVertices(m[0], m[1], m[4], m[5], m[12], m[13]);

@@ -164,9 +164,8 @@ class Sprite : public Node, public TextureProtocol {
   // What a frame touches comes first: the node's six lines are whole, so the line after them
   // holds the second base's table pointer and what a batched sprite reads besides its quad;
   // the next two lines the quad, the rectangle, the texture and the blend function, all that a
-  // drawn sprite reads (with its visibility, kept in the node's first line). The command is
-  // written only by a drawn sprite that begins a run of world quads (most sprites join the run
-  // of the sprite before them) or is drawn outside a visit.
+  // drawn sprite reads (with its visibility, kept in the node's first line). What few sprites
+  // need lives apart (Extras), so that a sprite ends with those lines.
   SpriteBatchNode* _batchNode = nullptr;  // the batch node drawing the sprite; not retained
   TextureAtlas* _textureAtlas = nullptr;              // the batch node's atlas while batched; not retained
   ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;        // the quad's index in that atlas
@@ -177,20 +176,25 @@ class Sprite : public Node, public TextureProtocol {
   bool _flippedY = false;
   bool _rectRotated = false;                // the rectangle is stored turned 90 degrees clockwise
   Vec2 _unflippedOffsetPositionFromCenter;  // the frame's trim offset, before flipping
-  SpriteFrame* _spriteFrame = nullptr;      // the frame last set; retained
+  // What few sprites need, made on the first need (null before).
+  struct Extras {
+    ~Extras();
+    SpriteFrame* spriteFrame = nullptr;  // the frame last set; retained
+    // The sprite's own draw command, reused every frame once made. A sprite that only
+    // continues the run of world quads of the sprite drawn before it (most of a scene of like
+    // sprites) never needs one, so it is made on the first draw that does.
+    std::unique_ptr<QuadCommand> quadCommand;
+    // Sprite space to batch-node space, kept only by a batched sprite that has children (they
+    // read it) or a sprite parent; made on the first such update, null (the identity) before.
+    std::unique_ptr<Mat4> transformToBatch;
+  };
+  std::unique_ptr<Extras> _extras;
+  Extras& extras();
   alignas(64) V3F_C4B_T2F_Quad _quad;       // top-left, bottom-left, top-right, bottom-right
   Rect _rect;                               // texture rectangle, points
   Texture2D* _texture = nullptr;            // retained
   BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-  // The sprite's own draw command, reused every frame once made. A sprite that only continues
-  // the run of world quads of the sprite drawn before it (most of a scene of like sprites)
-  // never needs one, so it is made on the first draw that does.
-  std::unique_ptr<QuadCommand> _quadCommand;
   QuadCommand& quadCommand();
-
-  // Sprite space to batch-node space, kept only by a batched sprite that has children (they
-  // read it) or a sprite parent; made on the first such update, null (the identity) before.
-  std::unique_ptr<Mat4> _transformToBatch;
 
  private:
   Sprite(const Sprite&) = delete;

@@ -475,8 +475,8 @@ void Renderer::copyWorldRun() {
 }
 
 void Renderer::growWorldQuads() {
-  // Grown in steps and never shrunk, so the steady state allocates nothing.
-  _worldQuads.resize(std::max<size_t>(1024, _worldQuads.size() * 2));
+  // Never shrunk, so the steady state allocates nothing.
+  _worldQuads.reserve(std::max<size_t>(1024, _worldQuads.capacity() + 1));
 }
 
 ssize_t Renderer::addWorldQuad(const V3F_C4B_T2F_Quad& worldQuad) {

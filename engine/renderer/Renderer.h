@@ -16,6 +16,7 @@
 #include "host/GLES.h"
 #include "math/Geometry.h"
 #include "math/Mat4.h"
+#include "renderer/MappedArray.h"
 #include "renderer/VertexTypes.h"
 
 namespace gx {
@@ -143,7 +144,7 @@ class Renderer {
   // (valid until the next call to either), then its index once the node keeps it. A slot that
   // is not kept (the quad was culled) is the next one again.
   V3F_C4B_T2F_Quad* nextWorldQuad() {
-    if (_worldQuadCount == static_cast<ssize_t>(_worldQuads.size())) growWorldQuads();
+    if (_worldQuadCount == static_cast<ssize_t>(_worldQuads.capacity())) growWorldQuads();
     return &_worldQuads[static_cast<size_t>(_worldQuadCount)];
   }
   ssize_t addWorldQuad() { return _worldQuadCount++; }
@@ -266,7 +267,7 @@ class Renderer {
   };
   WorldRun _worldRun;
 
-  std::vector<V3F_C4B_T2F_Quad> _worldQuads;  // grows to the largest frame's count, kept
+  MappedArray<V3F_C4B_T2F_Quad> _worldQuads;  // resident up to the largest frame's count, kept
   ssize_t _worldQuadCount = 0;                // in use this frame
 
   bool _glViewAssigned = false;
