@@ -28,13 +28,6 @@ option(GX_UNITY_BUILD "Compile the sources in groups (unity build)" ${GX_UNITY_B
 # which makes it the check for names that two sources of one folder both define.
 set(GX_UNITY_BATCH "" CACHE STRING "Group size for every target (empty: each target's own)")
 
-# Folders whose sources still define the same names (helpers in anonymous namespaces, macros
-# of the platform's headers): each of their sources is compiled alone until they are renamed.
-set(GX_UNITY_SEPARATE_FOLDERS
-  engine/scripting/lua-bindings/manual
-  tests/unit/2d tests/unit/audio tests/unit/base tests/unit/extensions tests/unit/platform
-  tests/unit/shell tests/unit/studio tests/unit/ui tests/net tests/render)
-
 function(gx_unity_build target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "BATCH" "")
   if(NOT GX_UNITY_BUILD)
@@ -93,10 +86,6 @@ function(gx_unity_group target batch)
     else()
       file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}" "${folder}")
     endif()
-    if(folder IN_LIST GX_UNITY_SEPARATE_FOLDERS)
-      list(APPEND kept "${source}")
-      continue()
-    endif()
     string(MAKE_C_IDENTIFIER "top/${folder}" key)
     if(NOT key IN_LIST folders)
       list(APPEND folders ${key})
@@ -150,4 +139,12 @@ endfunction()
 # Written only when its text changes, so that configuring again recompiles nothing.
 function(gx_unity_write_group file text)
   file(CONFIGURE OUTPUT "${file}" CONTENT "// Generated: sources compiled as one unit.\n${text}" @ONLY)
+  # GCC takes every member of a group for a header, and warns of a class with external linkage
+  # that derives from or holds a type of the member's anonymous namespace (a test fixture and
+  # its TEST_F cases): a header included by several sources would give the class a different
+  # base in each, but a member is included once, by its group only. The warning stays on for
+  # every source compiled alone (the builds without groups compile each source so).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties("${file}" PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  endif()
 endfunction()
