@@ -3,10 +3,16 @@
 # shares with its neighbours (the engine's, the standard library's, GoogleTest's, the binding
 # templates), and the sanitizer builds are compiled cold by CI on two cores.
 #
-#   gx_unity_build(<target> BATCH <n>)
+#   gx_unity_build(<target> BATCH <n> [TESTS])
 #
 # groups <target>'s sources, folder by folder, <n> to a group, once the directory's CMakeLists
-# has added all of them. GX_UNITY_BUILD turns it on (the sanitizer builds' default).
+# has added all of them. GX_UNITY_BUILD turns it on (the sanitizer builds' default). TESTS: the
+# sources are GoogleTest files, whose fixtures sit in anonymous namespaces. GCC takes every
+# member of a group for a header, and warns of a class with external linkage (a TEST_F case)
+# that derives from a type of the member's anonymous namespace: a header included by several
+# sources would give the class a different base in each, but a member is included once, by its
+# group only. The warning is off for such groups; it stays on for the engine's, where such a
+# type in a real header is a fault.
 #
 # CMake's own UNITY_BUILD is not used: its group files include their members by absolute path,
 # so a clone in another folder misses the compiler cache on every group. Ours name them by a
@@ -28,15 +34,8 @@ option(GX_UNITY_BUILD "Compile the sources in groups (unity build)" ${GX_UNITY_B
 # which makes it the check for names that two sources of one folder both define.
 set(GX_UNITY_BATCH "" CACHE STRING "Group size for every target (empty: each target's own)")
 
-# Folders whose sources still define the same names (helpers in anonymous namespaces, macros
-# of the platform's headers): each of their sources is compiled alone until they are renamed.
-set(GX_UNITY_SEPARATE_FOLDERS
-  engine/scripting/lua-bindings/manual
-  tests/unit/2d tests/unit/audio tests/unit/base tests/unit/extensions tests/unit/platform
-  tests/unit/shell tests/unit/studio tests/unit/ui tests/net tests/render)
-
 function(gx_unity_build target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "BATCH" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "TESTS" "BATCH" "")
   if(NOT GX_UNITY_BUILD)
     return()
   endif()
@@ -48,7 +47,7 @@ function(gx_unity_build target)
   endif()
   # Sources come in after the target is made (the generated bindings, the embedded modules):
   # the grouping waits for the end of the directory.
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL gx_unity_group [[${target}]] ${arg_BATCH})")
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL gx_unity_group [[${target}]] ${arg_BATCH} ${arg_TESTS})")
 endfunction()
 
 # Whether <source> of <target> may join a group: a C++ source without settings of its own.
@@ -67,7 +66,7 @@ function(gx_unity_member target source out)
   set(${out} TRUE PARENT_SCOPE)
 endfunction()
 
-function(gx_unity_group target batch)
+function(gx_unity_group target batch tests)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   get_target_property(binary_dir ${target} BINARY_DIR)
@@ -92,10 +91,6 @@ function(gx_unity_group target batch)
       file(RELATIVE_PATH folder "${CMAKE_BINARY_DIR}" "${folder}")
     else()
       file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}" "${folder}")
-    endif()
-    if(folder IN_LIST GX_UNITY_SEPARATE_FOLDERS)
-      list(APPEND kept "${source}")
-      continue()
     endif()
     string(MAKE_C_IDENTIFIER "top/${folder}" key)
     if(NOT key IN_LIST folders)
@@ -131,7 +126,7 @@ function(gx_unity_group target batch)
       string(APPEND text "#include \"${relative}\"\n")
       math(EXPR in_group "${in_group} + 1")
       if(in_group EQUAL batch)
-        gx_unity_write_group("${group_dir}/${key}_${index}.cpp" "${text}")
+        gx_unity_write_group("${group_dir}/${key}_${index}.cpp" "${text}" ${tests})
         list(APPEND kept "${group_dir}/${key}_${index}.cpp")
         math(EXPR index "${index} + 1")
         set(text "")
@@ -139,7 +134,7 @@ function(gx_unity_group target batch)
       endif()
     endforeach()
     if(in_group GREATER 0)
-      gx_unity_write_group("${group_dir}/${key}_${index}.cpp" "${text}")
+      gx_unity_write_group("${group_dir}/${key}_${index}.cpp" "${text}" ${tests})
       list(APPEND kept "${group_dir}/${key}_${index}.cpp")
       math(EXPR index "${index} + 1")
     endif()
@@ -147,7 +142,11 @@ function(gx_unity_group target batch)
   set_property(TARGET ${target} PROPERTY SOURCES ${kept})
 endfunction()
 
-# Written only when its text changes, so that configuring again recompiles nothing.
-function(gx_unity_write_group file text)
+# Written only when its text changes, so that configuring again recompiles nothing. <tests>: a
+# group of GoogleTest files (see TESTS above).
+function(gx_unity_write_group file text tests)
   file(CONFIGURE OUTPUT "${file}" CONTENT "// Generated: sources compiled as one unit.\n${text}" @ONLY)
+  if(tests AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties("${file}" PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  endif()
 endfunction()

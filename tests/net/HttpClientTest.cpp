@@ -36,7 +36,7 @@ struct Answer {
 // Turns the main thread's loop and runs what workers handed to its frame until `done` or 20 s
 // passed.
 template <typename Done>
-void runMainThreadUntil(Done done) {
+void runMainLoopUntil(Done done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!done() && std::chrono::steady_clock::now() < deadline) {
     host::RunLoop::main().runOnce();
@@ -68,7 +68,7 @@ Answer exchange(Method method, const std::string& url, const std::vector<std::st
   request->setRequestData(body.data(), body.size());
   HttpClient::getInstance()->sendImmediate(request);
   request->release();
-  runMainThreadUntil([&] { return answer.delivered; });
+  runMainLoopUntil([&] { return answer.delivered; });
   EXPECT_TRUE(answer.delivered) << url;
   return answer;
 }
@@ -260,7 +260,7 @@ TEST_F(HttpClientTest, ResponsesComeInFinishingOrder) {
     HttpClient::getInstance()->sendImmediate(request);
     request->release();
   }
-  runMainThreadUntil([&] { return order.size() == 2; });
+  runMainLoopUntil([&] { return order.size() == 2; });
   EXPECT_EQ(order, (std::vector<std::string>{"fast", "slow"}));
 }
 
@@ -379,7 +379,7 @@ TEST_F(HttpClientTest, AtMostSixteenRunAtOnceAndShutdownCutsTransfersShort) {
   const auto start = std::chrono::steady_clock::now();
   HttpClient::destroyInstance();
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
-  runMainThreadUntil([&] { return delivered == 20; });
+  runMainLoopUntil([&] { return delivered == 20; });
   EXPECT_EQ(delivered, 20);
   EXPECT_EQ(failed, 20);
 }
@@ -401,10 +401,10 @@ TEST_F(HttpClientTest, CancelEndsTheTransferAndFreesItsWorker) {
     for (const std::string& line : peer.requestLog()) found += line.rfind(prefix, 0) == 0;
     return found;
   };
-  runMainThreadUntil([&] { return logged("GET /endless") == 16; });
+  runMainLoopUntil([&] { return logged("GET /endless") == 16; });
   ASSERT_EQ(logged("GET /endless"), 16);  // the seventeenth waits for a worker
   for (HttpRequest* request : requests) request->cancel();
-  runMainThreadUntil([&] {
+  runMainLoopUntil([&] {
     return logged("GONE /endless") == 16 &&
            std::all_of(answers.begin(), answers.end(), [](const Answer& a) { return a.delivered; });
   });
@@ -429,7 +429,7 @@ TEST_F(HttpClientTest, TheRequestTimeoutEndsATricklingAnswer) {
   request->setTimeoutMilliseconds(300);
   HttpClient::getInstance()->sendImmediate(request);
   request->release();
-  runMainThreadUntil([&] { return answer.delivered; });
+  runMainLoopUntil([&] { return answer.delivered; });
   ASSERT_TRUE(answer.delivered);
   EXPECT_FALSE(answer.succeeded);
   EXPECT_EQ(answer.code, -1);

@@ -44,7 +44,7 @@ struct Event {
   ReadyState state = ReadyState::CONNECTING;
 };
 
-class Recorder : public WebSocket::Delegate {
+class SocketEventRecorder : public WebSocket::Delegate {
  public:
   void onOpen(WebSocket* socket) override { add("open", socket); }
   void onMessage(WebSocket* socket, const WebSocket::Data& data) override {
@@ -142,7 +142,7 @@ class WebSocketTest : public ::testing::Test {
     return framesUntil([&] { return recorder.messages().size() >= count; });
   }
 
-  Recorder recorder;
+  SocketEventRecorder recorder;
 };
 
 TEST(WebSocketUrl, HostPortPathAndTls) {
@@ -194,7 +194,7 @@ TEST_F(WebSocketTest, HandshakeOffersDefaultProtocolOrTheGivenList) {
     const char* offered;
   } cases[] = {{nullptr, "default-protocol"}, {&none, "default-protocol"}, {&two, "p1, p2"}};
   for (const Case& c : cases) {
-    recorder = Recorder();
+    recorder = SocketEventRecorder();
     WebSocket socket;
     ASSERT_TRUE(open(socket, peer.url("/echo"), c.protocols)) << recorder.sequence();
     EXPECT_EQ(peer.lines("HANDSHAKE").back(), std::string("HANDSHAKE /echo protocols=") + c.offered);
@@ -372,7 +372,7 @@ TEST_F(WebSocketTest, WssOpensWithTheTestCaAndIsRefusedWithTheSystemAnchors) {
   }
   {
     // Trusted anchors, but the certificate names 127.0.0.1 only.
-    recorder = Recorder();
+    recorder = SocketEventRecorder();
     gxtest::LogCapture log;
     WebSocket socket;
     socket.init(recorder, "wss://localhost:" + std::to_string(peer.port()) + "/echo");
@@ -380,7 +380,7 @@ TEST_F(WebSocketTest, WssOpensWithTheTestCaAndIsRefusedWithTheSystemAnchors) {
     EXPECT_EQ(recorder.sequence(), "error close");
     EXPECT_TRUE(log.contains("mismatch")) << "refused for the name it gives";
   }
-  recorder = Recorder();
+  recorder = SocketEventRecorder();
   host::setStandardAnchorsFile("");
   WebSocket socket;
   socket.init(recorder, peer.url("/echo"));
@@ -398,19 +398,21 @@ TEST_F(WebSocketTest, TwentySocketsAtOnceOpenEchoAndCloseCleanly) {
     gxtest::WsPeer peer(tls);
     ASSERT_TRUE(peer.running());
     host::setStandardAnchorsFile(tls ? gxtest::HttpPeer::certificateFolder() + "/ca-a.pem" : "");
-    std::vector<Recorder> recorders(kSockets);
+    std::vector<SocketEventRecorder> recorders(kSockets);
     std::vector<std::unique_ptr<WebSocket>> sockets;
-    for (Recorder& each : recorders) {
+    for (SocketEventRecorder& each : recorders) {
       sockets.push_back(std::make_unique<WebSocket>());
       sockets.back()->init(each, peer.url("/echo"));
     }
     const auto all = [&](const char* what) {
-      return framesUntil([&] {
-        for (const Recorder& each : recorders) {
-          if (each.count(what) == 0) return false;
-        }
-        return true;
-      }, 60);
+      return framesUntil(
+          [&] {
+            for (const SocketEventRecorder& each : recorders) {
+              if (each.count(what) == 0) return false;
+            }
+            return true;
+          },
+          60);
     };
     ASSERT_TRUE(all("open")) << recorders[0].sequence();
     for (int i = 0; i < kSockets; ++i) sockets[i]->send("echo " + std::to_string(i));
@@ -461,7 +463,7 @@ TEST_F(WebSocketTest, HostileFramesEndTheConnectionCleanly) {
       {"818568656c6c6f00000000", false},  // a masked frame from the server
   };
   for (const Case& c : cases) {
-    recorder = Recorder();
+    recorder = SocketEventRecorder();
     WebSocket socket;
     socket.init(recorder, peer.url(std::string("/raw?hex=") + c.hex));
     if (c.ends) {
@@ -490,7 +492,7 @@ TEST_F(WebSocketTest, TextThatIsNotUtf8ClosesWith1007) {
       {"8203fffe00", true},       // binary data is not text
   };
   for (const Case& c : cases) {
-    recorder = Recorder();
+    recorder = SocketEventRecorder();
     const size_t closesBefore = peer.lines("CLOSE").size();
     WebSocket socket;
     socket.init(recorder, peer.url(std::string("/raw?hex=") + c.hex));

@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "RenderTestHelpers.h"
 #include "2d/ClippingNode.h"
 #include "2d/ClippingRectangleNode.h"
 #include "2d/DrawNode.h"
@@ -87,11 +88,7 @@ class StateProbe : public gx::Node {
   gx::CustomCommand command_;
 };
 
-gx::DrawNode* solidRect(const Vec2& from, const Vec2& to) {
-  gx::DrawNode* shape = gx::DrawNode::create();
-  shape->drawSolidRect(from, to, Color4F(1, 1, 1, 1));
-  return shape;
-}
+using gxtest::solidRect;
 
 gx::LayerColor* fill(const Color4B& color, float size = 64) {
   return gx::LayerColor::create(color, size, size);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "RenderTestHelpers.h"
 #include "2d/Label.h"
 #include "2d/Scene.h"
 #include "extensions/ControlButton.h"
@@ -29,7 +30,7 @@ Scale9Sprite* background(const std::string& state) {
 const Pixel kNormal{200, 40, 40, 255};
 const Pixel kHighlighted{40, 200, 40, 255};
 const Pixel kDisabled{90, 90, 90, 255};
-const Pixel kBlack{0, 0, 0, 255};
+using gxtest::kBlack;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "RenderTestHelpers.h"
 #include "base/FontDefinition.h"
 #include "host/GLES.h"
 #include "platform/Device.h"
@@ -13,15 +14,10 @@
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 64;
+constexpr int kTextSurfaceWidth = 320;
+constexpr int kTextSurfaceHeight = 64;
 
-GLuint compile(GLenum type, const char* source) {
-  GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  return shader;
-}
+using gxtest::compileShader;
 
 // Draws an RGBA texture over the whole surface, texel for pixel, premultiplied over black.
 void drawTexture(const unsigned char* pixels, int width, int height) {
@@ -37,13 +33,13 @@ void drawTexture(const unsigned char* pixels, int width, int height) {
 
   GLuint program = glCreateProgram();
   GLuint vertex =
-      compile(GL_VERTEX_SHADER,
-              "attribute vec2 a_position;\nattribute vec2 a_texCoord;\nvarying vec2 v_texCoord;\n"
-              "void main() { v_texCoord = a_texCoord; gl_Position = vec4(a_position, 0.0, 1.0); }\n");
+      compileShader(GL_VERTEX_SHADER,
+                    "attribute vec2 a_position;\nattribute vec2 a_texCoord;\nvarying vec2 v_texCoord;\n"
+                    "void main() { v_texCoord = a_texCoord; gl_Position = vec4(a_position, 0.0, 1.0); }\n");
   GLuint fragment =
-      compile(GL_FRAGMENT_SHADER,
-              "precision mediump float;\nvarying vec2 v_texCoord;\nuniform sampler2D u_texture;\n"
-              "void main() { gl_FragColor = texture2D(u_texture, v_texCoord); }\n");
+      compileShader(GL_FRAGMENT_SHADER,
+                    "precision mediump float;\nvarying vec2 v_texCoord;\nuniform sampler2D u_texture;\n"
+                    "void main() { gl_FragColor = texture2D(u_texture, v_texCoord); }\n");
   glAttachShader(program, vertex);
   glAttachShader(program, fragment);
   glBindAttribLocation(program, 0, "a_position");
@@ -73,19 +69,19 @@ void drawTexture(const unsigned char* pixels, int width, int height) {
 }
 
 // The box of lit pixels on screen, in GL's bottom-up coordinates.
-struct Box {
+struct LitBox {
   int left = INT_MAX, bottom = INT_MAX, right = -1, top = -1;
   int width() const { return right - left + 1; }
 };
 
-Box renderText(gxtest::RenderHarness& harness, const char* text, gx::Device::TextAlign align,
-               float strokeSize) {
+LitBox renderText(gxtest::RenderHarness& harness, const char* text, gx::Device::TextAlign align,
+                  float strokeSize) {
   gx::FontDefinition font;
   font._fontName = "DejaVu Sans";
   font._fontSize = 28;
   // The stroke's padding surrounds the box: shrink the box so the bitmap fits the screen exactly.
   const float padding = std::ceil(strokeSize);
-  font._dimensions = gx::Size(kWidth - 2 * padding, kHeight - 2 * padding);
+  font._dimensions = gx::Size(kTextSurfaceWidth - 2 * padding, kTextSurfaceHeight - 2 * padding);
   font._fontFillColor = gx::Color3B::WHITE;
   if (strokeSize > 0) font._stroke = {true, gx::Color3B::RED, 255, strokeSize};
   int width = 0, height = 0;
@@ -93,10 +89,10 @@ Box renderText(gxtest::RenderHarness& harness, const char* text, gx::Device::Tex
   gx::Data data = gx::Device::getTextureDataForText(text, font, align, width, height, premultiplied);
   EXPECT_FALSE(data.isNull());
   EXPECT_TRUE(premultiplied);
-  EXPECT_EQ(width, kWidth);
-  EXPECT_EQ(height, kHeight);
+  EXPECT_EQ(width, kTextSurfaceWidth);
+  EXPECT_EQ(height, kTextSurfaceHeight);
   harness.render([&] { drawTexture(data.getBytes(), width, height); });
-  Box box;
+  LitBox box;
   for (int y = 0; y < harness.height(); ++y) {
     for (int x = 0; x < harness.width(); ++x) {
       const gxtest::Pixel p = harness.pixelAt(x, y);
@@ -111,7 +107,7 @@ Box renderText(gxtest::RenderHarness& harness, const char* text, gx::Device::Tex
 }
 
 TEST(DeviceTextRender, AlignedTextLandsInItsBoxOnScreen) {
-  gxtest::RenderHarness harness(kWidth, kHeight);
+  gxtest::RenderHarness harness(kTextSurfaceWidth, kTextSurfaceHeight);
   ASSERT_TRUE(harness.ok()) << "no headless GL surface";
   struct Case {
     gx::Device::TextAlign align;
@@ -124,25 +120,25 @@ TEST(DeviceTextRender, AlignedTextLandsInItsBoxOnScreen) {
       {gx::Device::TextAlign::TOP_RIGHT, 276, 296, 310, 319},
   };
   for (const Case& c : cases) {
-    const Box box = renderText(harness, "gx", c.align, 0);
+    const LitBox box = renderText(harness, "gx", c.align, 0);
     EXPECT_GE(box.left, c.minLeft) << static_cast<int>(c.align);
     EXPECT_LE(box.left, c.maxLeft) << static_cast<int>(c.align);
     EXPECT_GE(box.right, c.minRight) << static_cast<int>(c.align);
     EXPECT_LE(box.right, c.maxRight) << static_cast<int>(c.align);
-    EXPECT_GE(box.bottom, kHeight / 2 - 12) << "top alignment keeps the text high";
-    EXPECT_LE(box.top, kHeight - 1);
+    EXPECT_GE(box.bottom, kTextSurfaceHeight / 2 - 12) << "top alignment keeps the text high";
+    EXPECT_LE(box.top, kTextSurfaceHeight - 1);
   }
   // Bottom alignment puts the same text in the lower part.
-  const Box low = renderText(harness, "gx", gx::Device::TextAlign::BOTTOM, 0);
+  const LitBox low = renderText(harness, "gx", gx::Device::TextAlign::BOTTOM, 0);
   EXPECT_LE(low.bottom, 8);
   harness.save("device_text_bottom.png");
 }
 
 TEST(DeviceTextRender, AStrokedTextCoversAWiderBox) {
-  gxtest::RenderHarness harness(kWidth, kHeight);
+  gxtest::RenderHarness harness(kTextSurfaceWidth, kTextSurfaceHeight);
   ASSERT_TRUE(harness.ok());
-  const Box plain = renderText(harness, "Stroke", gx::Device::TextAlign::CENTER, 0);
-  const Box stroked = renderText(harness, "Stroke", gx::Device::TextAlign::CENTER, 3);
+  const LitBox plain = renderText(harness, "Stroke", gx::Device::TextAlign::CENTER, 0);
+  const LitBox stroked = renderText(harness, "Stroke", gx::Device::TextAlign::CENTER, 3);
   EXPECT_GE(stroked.width(), plain.width() + 2);
   EXPECT_LT(stroked.left, plain.left);
   EXPECT_GT(stroked.right, plain.right);

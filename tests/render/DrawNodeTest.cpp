@@ -20,7 +20,7 @@ using gxtest::Pixel;
 
 namespace {
 
-const Color4F kWhite(1, 1, 1, 1);
+const Color4F kWhiteFill(1, 1, 1, 1);
 const Color4F kNoBorder(0, 0, 0, 0);
 
 std::vector<Vec2> ring(int count) {
@@ -50,21 +50,21 @@ TEST_F(DrawNodeTest, BuffersStartAtTheirCapacitiesAndGrowByAtLeastDoubling) {
 
   // 600 vertices at once into 512: the capacity grows by the request.
   const std::vector<Vec2> fan = ring(202);  // 200 triangles
-  node->drawSolidPoly(fan.data(), static_cast<unsigned int>(fan.size()), kWhite);
+  node->drawSolidPoly(fan.data(), static_cast<unsigned int>(fan.size()), kWhiteFill);
   EXPECT_EQ(node->getTriangleVertexCount(), 600);
   EXPECT_EQ(node->getTriangleCapacity(), 1112);
 
   // A small append past a full buffer doubles it.
   gx::DrawNode* other = makeNode();
-  for (int i = 0; i < 85; ++i) other->drawDot(Vec2(0, 0), 1, kWhite);  // 510 vertices
+  for (int i = 0; i < 85; ++i) other->drawDot(Vec2(0, 0), 1, kWhiteFill);  // 510 vertices
   EXPECT_EQ(other->getTriangleCapacity(), 512);
-  other->drawDot(Vec2(0, 0), 1, kWhite);
+  other->drawDot(Vec2(0, 0), 1, kWhiteFill);
   EXPECT_EQ(other->getTriangleCapacity(), 1024);
 
   // Clearing keeps the capacities: refilling as much does not grow.
   node->clear();
   EXPECT_EQ(node->getTriangleVertexCount(), 0);
-  node->drawSolidPoly(fan.data(), static_cast<unsigned int>(fan.size()), kWhite);
+  node->drawSolidPoly(fan.data(), static_cast<unsigned int>(fan.size()), kWhiteFill);
   EXPECT_EQ(node->getTriangleCapacity(), 1112);
 }
 
@@ -79,64 +79,74 @@ TEST_F(DrawNodeTest, EachShapeAppendsItsVertexCount) {
     int triangles, lines, points;  // vertices appended to each buffer
   };
   const std::vector<Case> cases = {
-      {"dot", [](gx::DrawNode* n) { n->drawDot(Vec2(0, 0), 5, kWhite); }, 6, 0, 0},
-      {"segment", [](gx::DrawNode* n) { n->drawSegment(Vec2(0, 0), Vec2(9, 0), 2, kWhite); }, 18, 0, 0},
-      {"triangle", [](gx::DrawNode* n) { n->drawTriangle(Vec2(0, 0), Vec2(1, 0), Vec2(0, 1), kWhite); }, 3, 0,
+      {"dot", [](gx::DrawNode* n) { n->drawDot(Vec2(0, 0), 5, kWhiteFill); }, 6, 0, 0},
+      {"segment", [](gx::DrawNode* n) { n->drawSegment(Vec2(0, 0), Vec2(9, 0), 2, kWhiteFill); }, 18, 0, 0},
+      {"triangle", [](gx::DrawNode* n) { n->drawTriangle(Vec2(0, 0), Vec2(1, 0), Vec2(0, 1), kWhiteFill); },
+       3, 0, 0},
+      {"square with border",
+       [&](gx::DrawNode* n) { n->drawPolygon(square.data(), 4, kWhiteFill, 2, kWhiteFill); }, 3 * (2 + 8), 0,
        0},
-      {"square with border", [&](gx::DrawNode* n) { n->drawPolygon(square.data(), 4, kWhite, 2, kWhite); },
-       3 * (2 + 8), 0, 0},
       {"square, border width 0",
-       [&](gx::DrawNode* n) { n->drawPolygon(square.data(), 4, kWhite, 0, kWhite); }, 6, 0, 0},
+       [&](gx::DrawNode* n) { n->drawPolygon(square.data(), 4, kWhiteFill, 0, kWhiteFill); }, 6, 0, 0},
       {"square, transparent border",
-       [&](gx::DrawNode* n) { n->drawPolygon(square.data(), 4, kWhite, 2, kNoBorder); }, 6, 0, 0},
+       [&](gx::DrawNode* n) { n->drawPolygon(square.data(), 4, kWhiteFill, 2, kNoBorder); }, 6, 0, 0},
       {"two points with a border: the border only",
-       [&](gx::DrawNode* n) { n->drawPolygon(two.data(), 2, kWhite, 2, kWhite); }, 12, 0, 0},
+       [&](gx::DrawNode* n) { n->drawPolygon(two.data(), 2, kWhiteFill, 2, kWhiteFill); }, 12, 0, 0},
       {"two points without border",
-       [&](gx::DrawNode* n) { n->drawPolygon(two.data(), 2, kWhite, 0, kNoBorder); }, 0, 0, 0},
-      {"one point", [&](gx::DrawNode* n) { n->drawPolygon(two.data(), 1, kWhite, 2, kWhite); }, 0, 0, 0},
-      {"no points", [&](gx::DrawNode* n) { n->drawPolygon(nullptr, 5, kWhite, 2, kWhite); }, 0, 0, 0},
-      {"solid rect", [](gx::DrawNode* n) { n->drawSolidRect(Vec2(0, 0), Vec2(5, 5), kWhite); }, 6, 0, 0},
-      {"solid circle of 12", [](gx::DrawNode* n) { n->drawSolidCircle(Vec2(0, 0), 5, 0, 12, kWhite); }, 30, 0,
+       [&](gx::DrawNode* n) { n->drawPolygon(two.data(), 2, kWhiteFill, 0, kNoBorder); }, 0, 0, 0},
+      {"one point", [&](gx::DrawNode* n) { n->drawPolygon(two.data(), 1, kWhiteFill, 2, kWhiteFill); }, 0, 0,
        0},
-      {"solid circle of 0", [](gx::DrawNode* n) { n->drawSolidCircle(Vec2(0, 0), 5, 0, 0, kWhite); }, 0, 0,
+      {"no points", [&](gx::DrawNode* n) { n->drawPolygon(nullptr, 5, kWhiteFill, 2, kWhiteFill); }, 0, 0, 0},
+      {"solid rect", [](gx::DrawNode* n) { n->drawSolidRect(Vec2(0, 0), Vec2(5, 5), kWhiteFill); }, 6, 0, 0},
+      {"solid circle of 12", [](gx::DrawNode* n) { n->drawSolidCircle(Vec2(0, 0), 5, 0, 12, kWhiteFill); },
+       30, 0, 0},
+      {"solid circle of 0", [](gx::DrawNode* n) { n->drawSolidCircle(Vec2(0, 0), 5, 0, 0, kWhiteFill); }, 0,
+       0, 0},
+      {"line", [](gx::DrawNode* n) { n->drawLine(Vec2(0, 0), Vec2(5, 5), kWhiteFill); }, 0, 2, 0},
+      {"rect", [](gx::DrawNode* n) { n->drawRect(Vec2(0, 0), Vec2(5, 5), kWhiteFill); }, 0, 8, 0},
+      {"closed poly of 4", [&](gx::DrawNode* n) { n->drawPoly(square.data(), 4, true, kWhiteFill); }, 0, 8,
        0},
-      {"line", [](gx::DrawNode* n) { n->drawLine(Vec2(0, 0), Vec2(5, 5), kWhite); }, 0, 2, 0},
-      {"rect", [](gx::DrawNode* n) { n->drawRect(Vec2(0, 0), Vec2(5, 5), kWhite); }, 0, 8, 0},
-      {"closed poly of 4", [&](gx::DrawNode* n) { n->drawPoly(square.data(), 4, true, kWhite); }, 0, 8, 0},
-      {"open poly of 4", [&](gx::DrawNode* n) { n->drawPoly(square.data(), 4, false, kWhite); }, 0, 6, 0},
+      {"open poly of 4", [&](gx::DrawNode* n) { n->drawPoly(square.data(), 4, false, kWhiteFill); }, 0, 6, 0},
       {"closed poly of 1: one zero-length line",
-       [&](gx::DrawNode* n) { n->drawPoly(square.data(), 1, true, kWhite); }, 0, 2, 0},
-      {"open poly of 1", [&](gx::DrawNode* n) { n->drawPoly(square.data(), 1, false, kWhite); }, 0, 0, 0},
-      {"poly of 0", [&](gx::DrawNode* n) { n->drawPoly(square.data(), 0, true, kWhite); }, 0, 0, 0},
-      {"circle of 10", [](gx::DrawNode* n) { n->drawCircle(Vec2(0, 0), 5, 0, 10, false, kWhite); }, 0, 22, 0},
+       [&](gx::DrawNode* n) { n->drawPoly(square.data(), 1, true, kWhiteFill); }, 0, 2, 0},
+      {"open poly of 1", [&](gx::DrawNode* n) { n->drawPoly(square.data(), 1, false, kWhiteFill); }, 0, 0, 0},
+      {"poly of 0", [&](gx::DrawNode* n) { n->drawPoly(square.data(), 0, true, kWhiteFill); }, 0, 0, 0},
+      {"circle of 10", [](gx::DrawNode* n) { n->drawCircle(Vec2(0, 0), 5, 0, 10, false, kWhiteFill); }, 0, 22,
+       0},
       {"circle of 10 to its centre",
-       [](gx::DrawNode* n) { n->drawCircle(Vec2(0, 0), 5, 0, 10, true, kWhite); }, 0, 24, 0},
-      {"circle of 0", [](gx::DrawNode* n) { n->drawCircle(Vec2(0, 0), 5, 0, 0, true, kWhite); }, 0, 0, 0},
+       [](gx::DrawNode* n) { n->drawCircle(Vec2(0, 0), 5, 0, 10, true, kWhiteFill); }, 0, 24, 0},
+      {"circle of 0", [](gx::DrawNode* n) { n->drawCircle(Vec2(0, 0), 5, 0, 0, true, kWhiteFill); }, 0, 0, 0},
       {"quad Bezier of 8",
-       [](gx::DrawNode* n) { n->drawQuadBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 0), 8, kWhite); }, 0, 16, 0},
+       [](gx::DrawNode* n) { n->drawQuadBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 0), 8, kWhiteFill); }, 0, 16,
+       0},
       {"quad Bezier of 0",
-       [](gx::DrawNode* n) { n->drawQuadBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 0), 0, kWhite); }, 0, 0, 0},
+       [](gx::DrawNode* n) { n->drawQuadBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 0), 0, kWhiteFill); }, 0, 0,
+       0},
       {"cubic Bezier of 8",
-       [](gx::DrawNode* n) { n->drawCubicBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 1), Vec2(3, 0), 8, kWhite); },
+       [](gx::DrawNode* n) {
+         n->drawCubicBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 1), Vec2(3, 0), 8, kWhiteFill);
+       },
        0, 16, 0},
       {"cubic Bezier of 0",
-       [](gx::DrawNode* n) { n->drawCubicBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 1), Vec2(3, 0), 0, kWhite); },
+       [](gx::DrawNode* n) {
+         n->drawCubicBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 1), Vec2(3, 0), 0, kWhiteFill);
+       },
        0, 0, 0},
-      {"Catmull-Rom of 8 through 4 points", [&](gx::DrawNode* n) { n->drawCatmullRom(spline, 8, kWhite); }, 0,
-       16, 0},
-      {"cardinal spline of 0", [&](gx::DrawNode* n) { n->drawCardinalSpline(spline, 0, 0, kWhite); }, 0, 0,
-       0},
+      {"Catmull-Rom of 8 through 4 points",
+       [&](gx::DrawNode* n) { n->drawCatmullRom(spline, 8, kWhiteFill); }, 0, 16, 0},
+      {"cardinal spline of 0", [&](gx::DrawNode* n) { n->drawCardinalSpline(spline, 0, 0, kWhiteFill); }, 0,
+       0, 0},
       {"spline of more segments than a curve may have: drawn with the most",
-       [&](gx::DrawNode* n) { n->drawCardinalSpline(spline, 0, 0xFFFFFFFFu, kWhite); }, 0,
+       [&](gx::DrawNode* n) { n->drawCardinalSpline(spline, 0, 0xFFFFFFFFu, kWhiteFill); }, 0,
        2 * static_cast<int>(gx::DrawNode::MAX_CURVE_SEGMENTS), 0},
       {"circle of more segments than a curve may have",
-       [](gx::DrawNode* n) { n->drawCircle(Vec2(0, 0), 5, 0, 0xFFFFFFFFu, false, kWhite); }, 0,
+       [](gx::DrawNode* n) { n->drawCircle(Vec2(0, 0), 5, 0, 0xFFFFFFFFu, false, kWhiteFill); }, 0,
        2 * (static_cast<int>(gx::DrawNode::MAX_CURVE_SEGMENTS) + 1), 0},
       {"spline without points",
-       [](gx::DrawNode* n) { n->drawCatmullRom(gx::PointArray::create(4), 8, kWhite); }, 0, 0, 0},
-      {"spline of no array", [](gx::DrawNode* n) { n->drawCatmullRom(nullptr, 8, kWhite); }, 0, 0, 0},
-      {"point", [](gx::DrawNode* n) { n->drawPoint(Vec2(0, 0), 4, kWhite); }, 0, 0, 1},
-      {"points", [&](gx::DrawNode* n) { n->drawPoints(square.data(), 4, kWhite); }, 0, 0, 4},
+       [](gx::DrawNode* n) { n->drawCatmullRom(gx::PointArray::create(4), 8, kWhiteFill); }, 0, 0, 0},
+      {"spline of no array", [](gx::DrawNode* n) { n->drawCatmullRom(nullptr, 8, kWhiteFill); }, 0, 0, 0},
+      {"point", [](gx::DrawNode* n) { n->drawPoint(Vec2(0, 0), 4, kWhiteFill); }, 0, 0, 1},
+      {"points", [&](gx::DrawNode* n) { n->drawPoints(square.data(), 4, kWhiteFill); }, 0, 0, 4},
   };
   for (const Case& c : cases) {
     gx::DrawNode* node = makeNode();
@@ -149,7 +159,7 @@ TEST_F(DrawNodeTest, EachShapeAppendsItsVertexCount) {
 
 TEST_F(DrawNodeTest, CurvesEndExactlyAtTheirDestinationAndCirclesCloseOnTheirStart) {
   gx::DrawNode* node = makeNode();
-  node->drawQuadBezier(Vec2(0, 0), Vec2(50, 100), Vec2(100, 0), 10, kWhite);
+  node->drawQuadBezier(Vec2(0, 0), Vec2(50, 100), Vec2(100, 0), 10, kWhiteFill);
   const gx::V2F_C4B_T2F* lines = node->getLineVertices();
   // Segment i runs from point i to point i + 1: the fifth point is the curve at t = 0.5.
   EXPECT_NEAR(lines[10].vertices.x, 50.0f, 1e-3f);
@@ -160,13 +170,13 @@ TEST_F(DrawNodeTest, CurvesEndExactlyAtTheirDestinationAndCirclesCloseOnTheirSta
   gx::PointArray* spline = gx::PointArray::create(3);
   for (const Vec2& point : {Vec2(3.3f, 1.7f), Vec2(20, 40), Vec2(61.9f, 7.1f)})
     spline->addControlPoint(point);
-  node->drawCardinalSpline(spline, 0.2f, 9, kWhite);
+  node->drawCardinalSpline(spline, 0.2f, 9, kWhiteFill);
   lines = node->getLineVertices();
   EXPECT_EQ(lines[0].vertices, Vec2(3.3f, 1.7f));
   EXPECT_EQ(lines[17].vertices, Vec2(61.9f, 7.1f));
 
   node->clear();
-  node->drawCircle(Vec2(10, 10), 5, 0, 4, true, kWhite);
+  node->drawCircle(Vec2(10, 10), 5, 0, 4, true, kWhiteFill);
   lines = node->getLineVertices();
   EXPECT_NEAR(lines[0].vertices.x, 15.0f, 1e-4f);    // angle 0
   EXPECT_EQ(lines[9].vertices, Vec2(10, 10));        // the line to the centre
@@ -186,13 +196,13 @@ TEST_F(DrawNodeTest, OnlyNonEmptyBuffersQueueACommand) {
   harness.drawFrame();
   EXPECT_EQ(renderer->getDrawnBatches(), 0) << "an empty node draws nothing";
 
-  node->drawLine(Vec2(0, 0), Vec2(10, 10), kWhite);
+  node->drawLine(Vec2(0, 0), Vec2(10, 10), kWhiteFill);
   harness.drawFrame();
   EXPECT_EQ(renderer->getDrawnBatches(), 1);
   EXPECT_EQ(renderer->getDrawnVertices(), 2);
 
-  node->drawDot(Vec2(30, 30), 3, kWhite);
-  node->drawPoint(Vec2(50, 50), 3, kWhite);
+  node->drawDot(Vec2(30, 30), 3, kWhiteFill);
+  node->drawPoint(Vec2(50, 50), 3, kWhiteFill);
   harness.drawFrame();
   EXPECT_EQ(renderer->getDrawnBatches(), 3);
   EXPECT_EQ(renderer->getDrawnVertices(), 2 + 6 + 1);

@@ -13,19 +13,20 @@ using gx::Color4B;
 using gx::Rect;
 using gx::Size;
 using gx::Vec2;
-using gx::extension::ScrollView;
 using gxtest::Pixel;
 
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
+constexpr int kScrollSurfaceWidth = 160;
+constexpr int kScrollSurfaceHeight = 120;
 
-bool isRed(const Pixel& p) { return p.r > 200 && p.g < 30 && p.b < 30; }
+bool isStrongRed(const Pixel& p) {
+  return p.r > 200 && p.g < 30 && p.b < 30;
+}
 
 // A scroll view with an 80 x 80 view at `origin` over 200 x 200 of red.
-ScrollView* redView(Vec2 origin, Vec2 offset) {
-  ScrollView* view = ScrollView::create(Size(80, 80));
+gx::extension::ScrollView* redView(Vec2 origin, Vec2 offset) {
+  gx::extension::ScrollView* view = gx::extension::ScrollView::create(Size(80, 80));
   view->setPosition(origin);
   view->setContentSize(Size(200, 200));
   view->addChild(gx::LayerColor::create(Color4B(255, 0, 0, 255), 200, 200));
@@ -36,9 +37,9 @@ ScrollView* redView(Vec2 origin, Vec2 offset) {
 class ExtensionScrollViewRenderTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(harness.ok()) << "no headless GL surface"; }
-  int red(int x0, int y0, int x1, int y1) { return harness.countPixels(x0, y0, x1, y1, isRed); }
+  int red(int x0, int y0, int x1, int y1) { return harness.countPixels(x0, y0, x1, y1, isStrongRed); }
 
-  gxtest::SceneHarness harness{kWidth, kHeight, gxtest::SceneHarness::View::Flat2D};
+  gxtest::SceneHarness harness{kScrollSurfaceWidth, kScrollSurfaceHeight, gxtest::SceneHarness::View::Flat2D};
 };
 
 }  // namespace
@@ -47,23 +48,23 @@ TEST_F(ExtensionScrollViewRenderTest, TheContentShowsOnlyInsideTheView) {
   harness.scene()->addChild(redView(Vec2(40, 20), Vec2(-50, -50)));
   harness.drawFrame();
   EXPECT_EQ(red(40, 20, 120, 100), 80 * 80);
-  EXPECT_EQ(red(0, 0, kWidth, kHeight), 80 * 80);
+  EXPECT_EQ(red(0, 0, kScrollSurfaceWidth, kScrollSurfaceHeight), 80 * 80);
 }
 
 TEST_F(ExtensionScrollViewRenderTest, InsideAClippedAncestorOnlyTheOverlapShows) {
-  auto* clip = gx::ClippingRectangleNode::create(Rect(0, 0, 80, kHeight));
+  auto* clip = gx::ClippingRectangleNode::create(Rect(0, 0, 80, kScrollSurfaceHeight));
   clip->addChild(redView(Vec2(40, 20), Vec2(-50, -50)));
   harness.scene()->addChild(clip);
   harness.drawFrame();
   EXPECT_EQ(red(40, 20, 80, 100), 40 * 80);
-  EXPECT_EQ(red(0, 0, kWidth, kHeight), 40 * 80);
+  EXPECT_EQ(red(0, 0, kScrollSurfaceWidth, kScrollSurfaceHeight), 40 * 80);
 }
 
 TEST_F(ExtensionScrollViewRenderTest, AViewOutsideTheClippedAncestorShowsNothing) {
-  auto* clip = gx::ClippingRectangleNode::create(Rect(0, 0, 80, kHeight));
+  auto* clip = gx::ClippingRectangleNode::create(Rect(0, 0, 80, kScrollSurfaceHeight));
   // The view lies right of the ancestor's box; its content is moved left into that box.
   clip->addChild(redView(Vec2(100, 20), Vec2(-100, -50)));
   harness.scene()->addChild(clip);
   harness.drawFrame();
-  EXPECT_EQ(red(0, 0, kWidth, kHeight), 0);
+  EXPECT_EQ(red(0, 0, kScrollSurfaceWidth, kScrollSurfaceHeight), 0);
 }

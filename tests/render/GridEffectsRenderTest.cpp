@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RenderTestHelpers.h"
 #include "2d/ActionGrid3D.h"
 #include "2d/ActionTiledGrid.h"
 #include "2d/Layer.h"
@@ -26,11 +27,11 @@ using gxtest::Pixel;
 
 namespace {
 
-constexpr int kWidth = 120;
-constexpr int kHeight = 80;
-const Pixel kRed{255, 0, 0, 255};
-const Pixel kBlue{0, 0, 255, 255};
-const Pixel kBlack{0, 0, 0, 255};
+constexpr int kEffectSurfaceWidth = 120;
+constexpr int kEffectSurfaceHeight = 80;
+using gxtest::kBlack;
+using gxtest::kBlue;
+using gxtest::kRed;
 constexpr float kPi = 3.14159265f;
 
 class GridEffectsRenderTest : public ::testing::Test {
@@ -38,9 +39,11 @@ class GridEffectsRenderTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(harness.ok()) << "no headless GL surface";
     nodeGrid = gx::NodeGrid::create();
-    auto* left = gx::LayerColor::create(Color4B(255, 0, 0, 255), kWidth / 2, kHeight);
-    auto* right = gx::LayerColor::create(Color4B(0, 0, 255, 255), kWidth / 2, kHeight);
-    right->setPosition(Vec2(kWidth / 2, 0));
+    auto* left =
+        gx::LayerColor::create(Color4B(255, 0, 0, 255), kEffectSurfaceWidth / 2, kEffectSurfaceHeight);
+    auto* right =
+        gx::LayerColor::create(Color4B(0, 0, 255, 255), kEffectSurfaceWidth / 2, kEffectSurfaceHeight);
+    right->setPosition(Vec2(kEffectSurfaceWidth / 2, 0));
     nodeGrid->addChild(left);
     nodeGrid->addChild(right);
     harness.scene()->addChild(nodeGrid);
@@ -66,7 +69,7 @@ class GridEffectsRenderTest : public ::testing::Test {
     EXPECT_EQ(harness.frame(), plain) << "after StopGrid the picture is drawn as without a grid";
   }
 
-  gxtest::SceneHarness harness{kWidth, kHeight, gxtest::SceneHarness::View::Flat2D};
+  gxtest::SceneHarness harness{kEffectSurfaceWidth, kEffectSurfaceHeight, gxtest::SceneHarness::View::Flat2D};
   gx::NodeGrid* nodeGrid = nullptr;
   std::vector<uint8_t> plain;  // the picture without a grid
 };
@@ -101,8 +104,8 @@ TEST_F(GridEffectsRenderTest, TurnOffTilesBlanksTheShuffledShareOfTilesThenStopG
       const int column = static_cast<int>(order[k] / 3);
       const int row = static_cast<int>(order[k] % 3);
       const int x = column * 30 + 15;
-      const int y = static_cast<int>((row + 0.5f) * kHeight / 3);
-      const Pixel expected = k < off ? kBlack : (x < kWidth / 2 ? kRed : kBlue);
+      const int y = static_cast<int>((row + 0.5f) * kEffectSurfaceHeight / 3);
+      const Pixel expected = k < off ? kBlack : (x < kEffectSurfaceWidth / 2 ? kRed : kBlue);
       EXPECT_TRUE(gxtest::pixelNear("tile", harness.pixelAt(x, y), expected, 2))
           << "t = " << t << ", tile (" << column << ", " << row << ")";
     }
@@ -116,25 +119,25 @@ TEST_F(GridEffectsRenderTest, TurnOffTilesBlanksTheShuffledShareOfTilesThenStopG
 TEST_F(GridEffectsRenderTest, FlipX3DNarrowsAndMirrorsThePictureThenStopGridRestoresIt) {
   int mirroredFrames = 0;
   runThenStop(gx::FlipX3D::create(1), [&](float t) {
-    const float dx = kWidth - kWidth * std::cos(t * kPi * 0.5f);
-    const float left = std::min(dx, kWidth - dx);
-    const float right = std::max(dx, kWidth - dx);
-    const bool mirrored = dx > kWidth / 2.0f;
+    const float dx = kEffectSurfaceWidth - kEffectSurfaceWidth * std::cos(t * kPi * 0.5f);
+    const float left = std::min(dx, kEffectSurfaceWidth - dx);
+    const float right = std::max(dx, kEffectSurfaceWidth - dx);
+    const bool mirrored = dx > kEffectSurfaceWidth / 2.0f;
     struct Probe {
       float from, to;
       Pixel colour;
     };
-    const float middle = kWidth / 2.0f;
+    const float middle = kEffectSurfaceWidth / 2.0f;
     const Probe probes[] = {
         {0, left, kBlack},
         {left, middle, mirrored ? kBlue : kRed},
         {middle, right, mirrored ? kRed : kBlue},
-        {right, kWidth, kBlack},
+        {right, kEffectSurfaceWidth, kBlack},
     };
     for (const Probe& p : probes) {
       if (p.to - p.from < 8) continue;  // too narrow to sample away from its edges
       const int x = static_cast<int>((p.from + p.to) / 2);
-      EXPECT_TRUE(gxtest::pixelNear("flip", harness.pixelAt(x, kHeight / 2), p.colour, 8))
+      EXPECT_TRUE(gxtest::pixelNear("flip", harness.pixelAt(x, kEffectSurfaceHeight / 2), p.colour, 8))
           << "t = " << t << ", x = " << x;
     }
     if (mirrored) ++mirroredFrames;

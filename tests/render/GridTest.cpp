@@ -25,8 +25,8 @@ using gxtest::Pixel;
 
 namespace {
 
-constexpr int kWidth = 100;
-constexpr int kHeight = 60;
+constexpr int kGridSurfaceWidth = 100;
+constexpr int kGridSurfaceHeight = 60;
 
 class GridTest : public ::testing::Test {
  protected:
@@ -58,7 +58,7 @@ class GridTest : public ::testing::Test {
     return a.size() == b.size() ? largest : 256;
   }
 
-  gxtest::SceneHarness harness{kWidth, kHeight};
+  gxtest::SceneHarness harness{kGridSurfaceWidth, kGridSurfaceHeight};
 };
 
 }  // namespace
@@ -120,7 +120,7 @@ TEST_F(GridTest, MovingTheMeshMovesThePicture) {
   EXPECT_TRUE(isRed(harness.pixelAt(26, 20)));
   EXPECT_TRUE(isRed(harness.pixelAt(44, 20)));
   EXPECT_FALSE(isRed(harness.pixelAt(15, 20)));
-  EXPECT_EQ(harness.countPixels(0, 0, kWidth, kHeight, isRed), 400);
+  EXPECT_EQ(harness.countPixels(0, 0, kGridSurfaceWidth, kGridSurfaceHeight, isRed), 400);
 }
 
 TEST_F(GridTest, AGridOfItsOwnTextureCoversTheWindowWithPowerOfTwoSides) {
@@ -128,7 +128,7 @@ TEST_F(GridTest, AGridOfItsOwnTextureCoversTheWindowWithPowerOfTwoSides) {
   ASSERT_NE(grid, nullptr);
   EXPECT_EQ(grid->getTexture()->getPixelsWide(), 128);
   EXPECT_EQ(grid->getTexture()->getPixelsHigh(), 64);
-  EXPECT_EQ(grid->getStep(), Vec2(kWidth, kHeight));
+  EXPECT_EQ(grid->getStep(), Vec2(kGridSurfaceWidth, kGridSurfaceHeight));
   EXPECT_EQ(grid->getIndices(), (std::vector<GLushort>{0, 2, 1, 2, 3, 1}));
   // Point 1 is (0, 1): the top edge, at 60 of the texture's 64 rows.
   const std::vector<float>& texCoords = grid->getTexCoordinates();
@@ -151,7 +151,7 @@ TEST_F(GridTest, FlippingRebuildsTheMeshOnlyWhenTheValueChanges) {
   grid->setGridSize(Size(2, 2));
   grid->setTextureFlipped(true);
   EXPECT_EQ(grid->getVertex(Vec2(1, 1)), grid->getOriginalVertex(Vec2(1, 1)));
-  EXPECT_EQ(grid->getVertex(Vec2(1, 1)), Vec3(kWidth / 2.0f, kHeight / 2.0f, 0));
+  EXPECT_EQ(grid->getVertex(Vec2(1, 1)), Vec3(kGridSurfaceWidth / 2.0f, kGridSurfaceHeight / 2.0f, 0));
 }
 
 TEST_F(GridTest, ReuseCopiesTheShapeOncePerCount) {
@@ -216,12 +216,13 @@ TEST_F(GridTest, PositionsOutsideTheGridAreRefused) {
   grid->setVertex(Vec2(3, 0), Vec3(9, 9, 9));
   grid->setVertex(Vec2(-1, 0), Vec3(9, 9, 9));
   EXPECT_EQ(grid->getOriginalVertex(Vec2(0, 3)), Vec3::ZERO);
-  EXPECT_EQ(grid->getVertex(Vec2(2, 2)), Vec3(kWidth, kHeight, 0)) << "the last point is inside";
+  EXPECT_EQ(grid->getVertex(Vec2(2, 2)), Vec3(kGridSurfaceWidth, kGridSurfaceHeight, 0))
+      << "the last point is inside";
 
   gx::TiledGrid3D* tiled = gx::TiledGrid3D::create(Size(2, 2));
   tiled->setTile(Vec2(2, 0), gx::Quad3{});
   EXPECT_EQ(tiled->getOriginalTile(Vec2(0, 2)).tr, Vec3::ZERO);
-  EXPECT_EQ(tiled->getTile(Vec2(1, 1)).tr, Vec3(kWidth, kHeight, 0));
+  EXPECT_EQ(tiled->getTile(Vec2(1, 1)).tr, Vec3(kGridSurfaceWidth, kGridSurfaceHeight, 0));
 }
 
 TEST_F(GridTest, GridsThatCannotBeMadeOrIndexedAreRefused) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "RenderTestHelpers.h"
 #include "2d/Label.h"
 #include "2d/Scene.h"
 #include "support/SceneHarness.h"
@@ -20,13 +21,13 @@ namespace {
 const char* const kBlock = "\xe2\x96\x88";  // U+2588
 
 // A letter's glyph box on screen (pixels, GL's origin at the bottom left).
-struct Box {
+struct GlyphBox {
   float left, bottom, right, top;
   float midX() const { return (left + right) / 2; }
   float midY() const { return (bottom + top) / 2; }
 };
 
-Box boxOf(Label* label, int index) {
+GlyphBox boxOf(Label* label, int index) {
   const Label::LetterInfo& letter = label->getLettersInfo()[static_cast<size_t>(index)];
   const gx::Vec2 origin = label->getPosition();  // anchored at the bottom left
   const float left = origin.x + letter.position.x;
@@ -52,12 +53,12 @@ class LabelRenderTest : public ::testing::Test {
   gxtest::SceneHarness engine_{256, 256, gxtest::SceneHarness::View::Flat2D};
 };
 
-const Pixel kBlack{0, 0, 0, 255};
-const Pixel kRed{255, 0, 0, 255};
-const Pixel kGreen{0, 255, 0, 255};
-const Pixel kBlue{0, 0, 255, 255};
+using gxtest::kBlack;
+using gxtest::kBlue;
+using gxtest::kGreen;
+using gxtest::kRed;
 const Pixel kYellow{255, 255, 0, 255};
-const Pixel kWhite{255, 255, 255, 255};
+using gxtest::kWhite;
 
 TEST_F(LabelRenderTest, EveryKindAndEffectDrawsWhereItsGeometrySays) {
   Label* plain = place(Label::createWithTTF(TTFConfig(textfix::kDejaVuSans, 40), kBlock), 10, 180);
@@ -85,26 +86,26 @@ TEST_F(LabelRenderTest, EveryKindAndEffectDrawsWhereItsGeometrySays) {
   engine_.drawFrame();
 
   // Plain: the block's inside is the text colour, beside it the background.
-  const Box p = boxOf(plain, 0);
+  const GlyphBox p = boxOf(plain, 0);
   EXPECT_TRUE(pixelNear("plain inside", at(p.midX(), p.midY()), kWhite, 8));
   EXPECT_TRUE(pixelNear("plain left of it", at(p.left - 3, p.midY()), kBlack, 8));
   EXPECT_TRUE(pixelNear("plain above it", at(p.midX(), p.top + 3), kBlack, 8));
 
   // Outline: the fill inside, the ring (4 pixels) just inside the widened box.
-  const Box o = boxOf(outlined, 0);
+  const GlyphBox o = boxOf(outlined, 0);
   EXPECT_GT(o.right - o.left, p.right - p.left + 6);
   EXPECT_TRUE(pixelNear("outline fill", at(o.midX(), o.midY()), kRed, 12));
   EXPECT_TRUE(pixelNear("outline ring", at(o.left + 2, o.midY()), kGreen, 40));
   EXPECT_TRUE(pixelNear("outline beside", at(o.left - 3, o.midY()), kBlack, 8));
 
   // Shadow: the same block 8 pixels right and down, under the text.
-  const Box s = boxOf(shadowed, 0);
+  const GlyphBox s = boxOf(shadowed, 0);
   EXPECT_TRUE(pixelNear("shadowed text", at(s.midX(), s.midY()), kWhite, 8));
   EXPECT_TRUE(pixelNear("shadow", at(s.right + 4, s.midY() - 4), kBlue, 8));
   EXPECT_TRUE(pixelNear("shadow corner", at(s.right + 4, s.top - 4), kBlack, 8));
 
   // Glow: the text colour inside the distance field's edge, some glow colour just outside.
-  const Box g = boxOf(glowing, 0);
+  const GlyphBox g = boxOf(glowing, 0);
   const Pixel inside = at(g.midX(), g.midY());
   EXPECT_TRUE(pixelNear("glow inside", inside, kRed, 16));
   const Pixel halo = at(g.left + 1, g.midY());
@@ -112,7 +113,7 @@ TEST_F(LabelRenderTest, EveryKindAndEffectDrawsWhereItsGeometrySays) {
   EXPECT_LT(halo.r, 128) << gxtest::describe(halo);
 
   // The bitmap font's solid cell in the label colour, 10 x 20 points.
-  const Box b = boxOf(bitmap, 0);
+  const GlyphBox b = boxOf(bitmap, 0);
   EXPECT_FLOAT_EQ(b.right - b.left, 10);
   EXPECT_FLOAT_EQ(b.top - b.bottom, 20);
   EXPECT_TRUE(pixelNear("bitmap inside", at(b.midX(), b.midY()), kBlue, 8));
@@ -120,7 +121,7 @@ TEST_F(LabelRenderTest, EveryKindAndEffectDrawsWhereItsGeometrySays) {
   EXPECT_TRUE(pixelNear("bitmap beside", at(b.right + 2, b.midY()), kBlack, 8));
 
   // The character map's solid cell, 16 x 24.
-  const Box m = boxOf(map, 0);
+  const GlyphBox m = boxOf(map, 0);
   EXPECT_FLOAT_EQ(m.right - m.left, 16);
   EXPECT_TRUE(pixelNear("map inside", at(m.midX(), m.midY()), kYellow, 8));
   EXPECT_TRUE(pixelNear("map beside", at(m.right + 2, m.midY()), kBlack, 8));
@@ -139,7 +140,7 @@ TEST_F(LabelRenderTest, AllPagesOfALabelDrawInOneCommand) {
   engine_.drawFrame();
   ASSERT_EQ(label->getBatchNodes().size(), 2u);
   // The text runs off the surface: the pixels of its first letter are enough.
-  const Box first = boxOf(label, 0);
+  const GlyphBox first = boxOf(label, 0);
   EXPECT_GT(engine_.countPixels(static_cast<int>(first.left), static_cast<int>(first.bottom),
                                 static_cast<int>(first.right), static_cast<int>(first.top),
                                 [](const Pixel& px) { return px.r > 128; }),

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "RenderTestHelpers.h"
 #include "2d/ClippingNode.h"
 #include "2d/ClippingRectangleNode.h"
 #include "2d/DrawNode.h"
@@ -34,7 +35,7 @@ namespace {
 constexpr int kCell = 80;
 const Pixel kBackground{0, 0, 0, 255};
 
-struct Probe {
+struct CellProbe {
   const char* label;
   int column, row;  // the cell
   int x, y;         // inside the cell
@@ -50,11 +51,7 @@ gx::Node* addCell(gx::Scene* scene, int column, int row) {
   return cell;
 }
 
-gx::DrawNode* solidRect(const Vec2& from, const Vec2& to) {
-  gx::DrawNode* shape = gx::DrawNode::create();
-  shape->drawSolidRect(from, to, Color4F(1, 1, 1, 1));
-  return shape;
-}
+using gxtest::solidRect;
 
 gx::Texture2D* textureOf(const std::vector<uint8_t>& rgba, int width, int height) {
   auto* texture = new gx::Texture2D();
@@ -64,9 +61,7 @@ gx::Texture2D* textureOf(const std::vector<uint8_t>& rgba, int width, int height
   return texture;
 }
 
-gx::Texture2D* whiteTexture(int width, int height) {
-  return textureOf(std::vector<uint8_t>(static_cast<size_t>(width) * height * 4, 255), width, height);
-}
+using gxtest::whiteTexture;
 
 // 4 x 4 white texels: the left two columns at alpha 0.25, the right two opaque.
 gx::Texture2D* halfTransparentTexture() {
@@ -188,7 +183,7 @@ TEST(LayerScene, EveryNodeDrawsWhereItsGeometrySays) {
   const Pixel green{0, 255, 0, 255}, yellow{255, 255, 0, 255}, red{255, 0, 0, 255}, blue{0, 0, 255, 255};
   const Pixel magenta{255, 0, 255, 255}, cyan{0, 255, 255, 255}, orange{255, 128, 0, 255};
   const Pixel lime{128, 255, 0, 255}, white{255, 255, 255, 255};
-  const std::vector<Probe> probes = {
+  const std::vector<CellProbe> probes = {
       {"gradient bottom", 0, 0, 40, 2, gradientAt(2), 3},
       {"gradient middle", 0, 0, 40, 40, gradientAt(40), 3},
       {"gradient top", 0, 0, 40, 77, gradientAt(77), 3},
@@ -240,7 +235,7 @@ TEST(LayerScene, EveryNodeDrawsWhereItsGeometrySays) {
       {"bar, its last column", 2, 2, 39, 40, white, 0},
       {"bar, right half", 2, 2, 40, 40, kBackground, 0},
   };
-  for (const Probe& probe : probes) {
+  for (const CellProbe& probe : probes) {
     EXPECT_TRUE(gxtest::pixelNear(
         probe.label, harness.pixelAt(probe.column * kCell + probe.x, probe.row * kCell + probe.y),
         probe.expected, probe.tolerance));

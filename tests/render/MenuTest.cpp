@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "RenderTestHelpers.h"
 #include "2d/Layer.h"
 #include "2d/Menu.h"
 #include "2d/MenuItem.h"
@@ -27,8 +28,8 @@ using gxtest::Pixel;
 
 namespace {
 
-const int kWidth = 480;
-const int kHeight = 320;
+const int kMenuSurfaceWidth = 480;
+const int kMenuSurfaceHeight = 320;
 
 class MenuTouchTest : public ::testing::Test {
  protected:
@@ -67,14 +68,14 @@ class MenuTouchTest : public ::testing::Test {
   void touch(void (gx::GLView::*phase)(int, intptr_t[], float[], float[]), intptr_t id, float x, float y) {
     intptr_t ids[] = {id};
     float xs[] = {x};
-    float ys[] = {kHeight - y};
+    float ys[] = {kMenuSurfaceHeight - y};
     (harness_.director()->getOpenGLView()->*phase)(1, ids, xs, ys);
   }
   void began(float x, float y, intptr_t id = 1) { touch(&gx::GLView::handleTouchesBegin, id, x, y); }
   void moved(float x, float y, intptr_t id = 1) { touch(&gx::GLView::handleTouchesMove, id, x, y); }
   void ended(float x, float y, intptr_t id = 1) { touch(&gx::GLView::handleTouchesEnd, id, x, y); }
 
-  gxtest::SceneHarness harness_{kWidth, kHeight, gxtest::SceneHarness::View::Flat2D};
+  gxtest::SceneHarness harness_{kMenuSurfaceWidth, kMenuSurfaceHeight, gxtest::SceneHarness::View::Flat2D};
   gxtest::RecordingScriptEngine* engine_ = nullptr;
   std::vector<std::string> heard_;
   Menu* menu_ = nullptr;
@@ -85,10 +86,10 @@ class MenuTouchTest : public ::testing::Test {
 #define EXPECT_PIXEL(x, y, colour) \
   EXPECT_TRUE(gxtest::pixelNear("(" #x ", " #y ")", harness_.pixelAt(x, y), colour, 1))
 
-const Pixel kRed{255, 0, 0, 255};
-const Pixel kGreen{0, 255, 0, 255};
-const Pixel kBlue{0, 0, 255, 255};
-const Pixel kBlack{0, 0, 0, 255};
+using gxtest::kBlack;
+using gxtest::kBlue;
+using gxtest::kGreen;
+using gxtest::kRed;
 
 }  // namespace
 
@@ -235,3 +236,6 @@ TEST_F(MenuTouchTest, ToggleInAMenuCyclesUnderTouches) {
     ended(240, 60);
   }
 }
+
+// This file's own check: the tests compiled after it in one unit may define theirs.
+#undef EXPECT_PIXEL

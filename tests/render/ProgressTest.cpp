@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "RenderTestHelpers.h"
 #include "2d/ProgressTimer.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
@@ -19,15 +20,7 @@ using gxtest::Pixel;
 
 namespace {
 
-gx::Texture2D* whiteTexture(int size) {
-  const std::vector<uint8_t> white(static_cast<size_t>(size) * size * 4, 255);
-  auto* texture = new gx::Texture2D();
-  texture->initWithData(white.data(), static_cast<ssize_t>(white.size()),
-                        gx::Texture2D::PixelFormat::RGBA8888, size, size,
-                        gx::Size(static_cast<float>(size), static_cast<float>(size)));
-  texture->autorelease();
-  return texture;
-}
+using gxtest::whiteTexture;
 
 std::vector<Vec2> positions(const ProgressTimer* timer) {
   std::vector<Vec2> result;
@@ -43,7 +36,7 @@ class ProgressTest : public ::testing::Test {
   }
   // A timer over a 64 x 64 white sprite: its quad spans (0..64)² in the timer's space.
   ProgressTimer* makeTimer() {
-    ProgressTimer* timer = ProgressTimer::create(gx::Sprite::createWithTexture(whiteTexture(64)));
+    ProgressTimer* timer = ProgressTimer::create(gx::Sprite::createWithTexture(whiteTexture(64, 64)));
     harness.scene()->addChild(timer);
     return timer;
   }
@@ -155,7 +148,7 @@ TEST_F(ProgressTest, TheTimerTakesTheSpritesColourAndARotatedFramesTextureAxes) 
   EXPECT_EQ(timer->getVertexData()[0].colors, timer->getSprite()->getQuad().tl.colors);
 
   // A frame stored turned in its texture: positions as usual, texture axes swapped.
-  gx::Sprite* turned = gx::Sprite::createWithTexture(whiteTexture(64), gx::Rect(0, 0, 32, 16), true);
+  gx::Sprite* turned = gx::Sprite::createWithTexture(whiteTexture(64, 64), gx::Rect(0, 0, 32, 16), true);
   ProgressTimer* sideways = ProgressTimer::create(turned);
   sideways->setType(ProgressTimer::Type::BAR);
   sideways->setPercentage(100);

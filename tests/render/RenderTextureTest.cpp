@@ -26,8 +26,8 @@ using gxtest::Pixel;
 
 namespace {
 
-constexpr int kWidth = 128;
-constexpr int kHeight = 96;
+constexpr int kTextureSurfaceWidth = 128;
+constexpr int kTextureSurfaceHeight = 96;
 
 class RenderTextureTest : public ::testing::Test {
  protected:
@@ -58,7 +58,7 @@ class RenderTextureTest : public ::testing::Test {
     return target;
   }
 
-  gxtest::SceneHarness harness{kWidth, kHeight};
+  gxtest::SceneHarness harness{kTextureSurfaceWidth, kTextureSurfaceHeight};
   std::string writable;
 };
 
@@ -80,8 +80,8 @@ TEST_F(RenderTextureTest, SizesAreInPointsForTheTargetAndInPixelsForTheViewport)
 
   // The orthographic bounds: window pixels over texture pixels, inverted.
   gx::RenderTexture* small = gx::RenderTexture::create(64, 32);
-  EXPECT_FLOAT_EQ(small->getProjectionBounds().x, 64.0f / kWidth);
-  EXPECT_FLOAT_EQ(small->getProjectionBounds().y, 32.0f / kHeight);
+  EXPECT_FLOAT_EQ(small->getProjectionBounds().x, 64.0f / kTextureSurfaceWidth);
+  EXPECT_FLOAT_EQ(small->getProjectionBounds().y, 32.0f / kTextureSurfaceHeight);
 }
 
 TEST_F(RenderTextureTest, ADepthStencilFormatAttachesItsBufferAsDepthAndStencil) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RenderTestHelpers.h"
 #include "RendererFixture.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
@@ -18,7 +19,7 @@ using gxtest::RendererFixture;
 
 namespace {
 
-const Pixel kWhite{255, 255, 255, 255};
+using gxtest::kWhite;
 
 // 1x1-pixel white quads filling a 128x128 square at the origin, row by row, then one more at
 // (200, 200) when `count` exceeds 16,384.
@@ -33,9 +34,7 @@ std::vector<gx::V3F_C4B_T2F_Quad> pixelQuads(int count) {
   return quads;
 }
 
-int countWhite(const gxtest::RenderHarness& harness) {
-  return harness.countPixels([](const Pixel& p) { return p.near(kWhite, 0); });
-}
+using gxtest::countWhite;
 
 // Records the order in which custom commands run.
 struct OrderLog {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "RenderTestHelpers.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrameCache.h"
@@ -30,11 +31,9 @@ namespace {
 const Pixel kTopLeft{255, 0, 0, 255}, kTop{0, 255, 0, 255}, kTopRight{0, 0, 255, 255};
 const Pixel kLeft{255, 255, 0, 255}, kCenter{0, 255, 255, 255}, kRight{255, 0, 255, 255};
 const Pixel kBottomLeft{128, 0, 0, 255}, kBottom{0, 128, 0, 255}, kBottomRight{0, 0, 128, 255};
-const Pixel kBlack{0, 0, 0, 255};
+using gxtest::kBlack;
 
-std::string fixture(const std::string& name) {
-  return gxtest::dataPath("ui/" + name);
-}
+using gxtest::uiFixture;
 
 class Scale9SpriteRenderTest : public ::testing::Test {
  protected:
@@ -54,9 +53,7 @@ class Scale9SpriteRenderTest : public ::testing::Test {
     return harness.countPixels(x0, y0, x1, y1, [&colour](const Pixel& p) { return p.near(colour, 1); });
   }
 
-  void addSheet() {
-    gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(fixture("sheet.plist"));
-  }
+  void addSheet() { gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(uiFixture("sheet.plist")); }
 
   gxtest::SceneHarness harness{256, 160, gxtest::SceneHarness::View::Flat2D};
 };
@@ -70,7 +67,8 @@ struct Region {
 }  // namespace
 
 TEST_F(Scale9SpriteRenderTest, CornersKeepTheirSizeWhileEdgesAndCentreStretch) {
-  Scale9Sprite* sprite = place(Scale9Sprite::create(fixture("nine.png"), Rect::ZERO, Rect(10, 10, 10, 10)), 20, 20);
+  Scale9Sprite* sprite =
+      place(Scale9Sprite::create(uiFixture("nine.png"), Rect::ZERO, Rect(10, 10, 10, 10)), 20, 20);
   sprite->setPreferredSize(Size(100, 50));
   harness.drawFrame();
   // Left column 10 wide, centre 80 (8 x), right 10; bottom row 10 high, centre 30 (3 x), top 10.
@@ -94,7 +92,7 @@ TEST_F(Scale9SpriteRenderTest, CornersKeepTheirSizeWhileEdgesAndCentreStretch) {
 }
 
 TEST_F(Scale9SpriteRenderTest, NoInsetsSliceTheImageIntoThirds) {
-  Scale9Sprite* sprite = place(Scale9Sprite::create(fixture("thirds.png")), 0, 0);
+  Scale9Sprite* sprite = place(Scale9Sprite::create(uiFixture("thirds.png")), 0, 0);
   EXPECT_TRUE(sprite->getCapInsets().equals(Rect::ZERO));
   sprite->setPreferredSize(Size(150, 100));  // 30 x 20 cells; the middle ones 3 x as big
   harness.drawFrame();
@@ -142,15 +140,15 @@ TEST_F(Scale9SpriteRenderTest, ARotatedFrameDrawsAsItsUnrotatedSource) {
 TEST_F(Scale9SpriteRenderTest, GreyIsTheLuminanceWithOneSharedProgramAndBatches) {
   Scale9Sprite* first = nullptr;
   for (int i = 0; i < 100; ++i) {
-    Scale9Sprite* sprite = place(Scale9Sprite::create(fixture("nine.png")), static_cast<float>(2 * (i % 10)),
-                                 static_cast<float>(2 * (i / 10)));
+    Scale9Sprite* sprite = place(Scale9Sprite::create(uiFixture("nine.png")),
+                                 static_cast<float>(2 * (i % 10)), static_cast<float>(2 * (i / 10)));
     sprite->setState(Scale9Sprite::State::GRAY);
     if (first == nullptr) first = sprite;
     ASSERT_EQ(sprite->getSprite()->getGLProgramState()->getGLProgram(),
               first->getSprite()->getGLProgramState()->getGLProgram())
         << "one program for every grey sprite";
   }
-  Scale9Sprite* probe = place(Scale9Sprite::create(fixture("nine.png")), 150, 100);
+  Scale9Sprite* probe = place(Scale9Sprite::create(uiFixture("nine.png")), 150, 100);
   probe->setState(Scale9Sprite::State::GRAY);
   harness.drawFrame();
   EXPECT_LE(harness.drawCalls(), 2);
@@ -171,7 +169,7 @@ TEST_F(Scale9SpriteRenderTest, GreyIsTheLuminanceWithOneSharedProgramAndBatches)
 }
 
 TEST_F(Scale9SpriteRenderTest, AZeroWidthCentreScalesByZeroNeverNaN) {
-  Scale9Sprite* sprite = Scale9Sprite::create(fixture("nine.png"), Rect::ZERO, Rect(10, 10, 0, 10));
+  Scale9Sprite* sprite = Scale9Sprite::create(uiFixture("nine.png"), Rect::ZERO, Rect(10, 10, 0, 10));
   ASSERT_NE(sprite, nullptr);
   place(sprite, 0, 0);
   sprite->setPreferredSize(Size(60, 40));
@@ -183,7 +181,7 @@ TEST_F(Scale9SpriteRenderTest, AZeroWidthCentreScalesByZeroNeverNaN) {
 }
 
 TEST_F(Scale9SpriteRenderTest, InsetsFlipsSwitchAndResizableCopies) {
-  Scale9Sprite* sprite = Scale9Sprite::create(fixture("nine.png"), Rect::ZERO, Rect(10, 10, 10, 10));
+  Scale9Sprite* sprite = Scale9Sprite::create(uiFixture("nine.png"), Rect::ZERO, Rect(10, 10, 10, 10));
   ASSERT_NE(sprite, nullptr);
   EXPECT_FLOAT_EQ(sprite->getInsetLeft(), 0) << "create leaves the insets alone";
   sprite->setInsetTop(5);
@@ -202,7 +200,7 @@ TEST_F(Scale9SpriteRenderTest, InsetsFlipsSwitchAndResizableCopies) {
   EXPECT_TRUE(sprite->getCapInsets().equals(Rect(0, 5, 30, 25)));
 
   // Nine-slice off: the source sprite alone, unscaled, its anchor point placed in the node.
-  Scale9Sprite* plain = place(Scale9Sprite::create(fixture("nine.png")), 40, 40);
+  Scale9Sprite* plain = place(Scale9Sprite::create(uiFixture("nine.png")), 40, 40);
   plain->setPreferredSize(Size(100, 100));
   plain->setScale9Enabled(false);
   EXPECT_EQ(plain->getProtectedChildren().size(), 0);
@@ -212,7 +210,7 @@ TEST_F(Scale9SpriteRenderTest, InsetsFlipsSwitchAndResizableCopies) {
   EXPECT_EQ(plain->getProtectedChildren().size(), 9);
 
   // A file that cannot be loaded keeps what the node shows.
-  EXPECT_TRUE(plain->initWithFile(fixture("missing.png")));
+  EXPECT_TRUE(plain->initWithFile(uiFixture("missing.png")));
   EXPECT_EQ(plain->getProtectedChildren().size(), 9);
   EXPECT_EQ(Scale9Sprite::createWithSpriteFrameName("no such frame"), nullptr);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RenderTestHelpers.h"
 #include "2d/Scene.h"
 #include "editor-support/skel/Atlas.h"
 #include "editor-support/skel/SkeletonAnimation.h"
@@ -26,12 +27,12 @@ namespace {
 
 constexpr int kFramesPerAnimation = 4;
 
-std::string fixture(const std::string& name) { return gxtest::dataPath("skel/" + name); }
+using gxtest::skelFixture;
 
 // The fixtures of a folder with the extension, in a stable order.
 std::vector<std::string> fixturesIn(const std::string& folder, const std::string& extension) {
   std::vector<std::string> paths;
-  for (const auto& entry : std::filesystem::directory_iterator(fixture(folder))) {
+  for (const auto& entry : std::filesystem::directory_iterator(skelFixture(folder))) {
     if (entry.is_regular_file() && entry.path().extension() == extension) paths.push_back(entry.path().string());
   }
   std::sort(paths.begin(), paths.end());
@@ -82,7 +83,7 @@ TEST_F(SkeletonLeakTest, EveryFixtureLoadsPlaysAndIsFreedByTheAnimationNode) {
   int loaded = 0;
   for (const std::string& json : fixturesIn("", ".json")) {
     SCOPED_TRACE(json);
-    SkeletonAnimation* node = SkeletonAnimation::createWithFile(json, fixture("parts.atlas"));
+    SkeletonAnimation* node = SkeletonAnimation::createWithFile(json, skelFixture("parts.atlas"));
     ASSERT_NE(node, nullptr);
     ++loaded;
     play(node);
@@ -91,12 +92,12 @@ TEST_F(SkeletonLeakTest, EveryFixtureLoadsPlaysAndIsFreedByTheAnimationNode) {
   // Refused files free what the reader had made before it stopped.
   for (const std::string& json : fixturesIn("malformed", ".json")) {
     SCOPED_TRACE(json);
-    SkeletonAnimation* node = SkeletonAnimation::createWithFile(json, fixture("parts.atlas"));
+    SkeletonAnimation* node = SkeletonAnimation::createWithFile(json, skelFixture("parts.atlas"));
     if (node != nullptr) play(node);
   }
   for (const std::string& atlas : fixturesIn("malformed", ".atlas")) {
     SCOPED_TRACE(atlas);
-    SkeletonAnimation* node = SkeletonAnimation::createWithFile(fixture("plain.json"), atlas);
+    SkeletonAnimation* node = SkeletonAnimation::createWithFile(skelFixture("plain.json"), atlas);
     if (node != nullptr) play(node);
   }
   engine_.drawFrame();
@@ -104,7 +105,8 @@ TEST_F(SkeletonLeakTest, EveryFixtureLoadsPlaysAndIsFreedByTheAnimationNode) {
 
 TEST_F(SkeletonLeakTest, EveryFixtureDrawnOverAnAtlasTheCallerKeepsIsFreed) {
   gxtest::LogCapture log;
-  std::unique_ptr<spAtlas, AtlasDeleter> atlas(spAtlas_createFromFile(fixture("parts.atlas").c_str(), nullptr));
+  std::unique_ptr<spAtlas, AtlasDeleter> atlas(
+      spAtlas_createFromFile(skelFixture("parts.atlas").c_str(), nullptr));
   ASSERT_NE(atlas, nullptr);
   std::vector<std::string> files = fixturesIn("", ".json");
   const std::vector<std::string> malformed = fixturesIn("malformed", ".json");

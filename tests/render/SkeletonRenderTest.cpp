@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RenderTestHelpers.h"
 #include "2d/Scene.h"
 #include "base/Director.h"
 #include "editor-support/skel/SkeletonAnimation.h"
@@ -20,12 +21,12 @@ using namespace skel;
 
 namespace {
 
-std::string fixture(const std::string& name) { return gxtest::dataPath("skel/" + name); }
+using gxtest::skelFixture;
 
-const Pixel kRed{255, 0, 0, 255};
-const Pixel kGreen{0, 255, 0, 255};
-const Pixel kBlue{0, 0, 255, 255};
-const Pixel kBlack{0, 0, 0, 255};
+using gxtest::kBlack;
+using gxtest::kBlue;
+using gxtest::kGreen;
+using gxtest::kRed;
 
 class SkeletonRenderTest : public ::testing::Test {
  protected:
@@ -34,7 +35,7 @@ class SkeletonRenderTest : public ::testing::Test {
   // A node of the fixture, in the scene at (100, 100).
   template <class T>
   T* add(const char* json, const char* atlas = "parts.atlas") {
-    T* node = T::createWithFile(fixture(json), fixture(atlas));
+    T* node = T::createWithFile(skelFixture(json), skelFixture(atlas));
     if (node == nullptr) return nullptr;
     node->setPosition(100, 100);
     engine_.scene()->addChild(node);
@@ -188,11 +189,16 @@ TEST_F(SkeletonRenderTest, AMissingAnimationIsLoggedAndChangesNothing) {
 
 TEST_F(SkeletonRenderTest, FilesThatDoNotLoadGiveNoNodeAndSayWhy) {
   gxtest::LogCapture log;
-  EXPECT_EQ(SkeletonAnimation::createWithFile(fixture("malformed/parent_after_child.json"), fixture("parts.atlas")), nullptr);
+  EXPECT_EQ(SkeletonAnimation::createWithFile(skelFixture("malformed/parent_after_child.json"),
+                                              skelFixture("parts.atlas")),
+            nullptr);
   EXPECT_TRUE(log.contains("Skel: Parent bone not found: root"));
-  EXPECT_EQ(SkeletonRenderer::createWithFile(fixture("absent.json"), fixture("parts.atlas")), nullptr);
+  EXPECT_EQ(SkeletonRenderer::createWithFile(skelFixture("absent.json"), skelFixture("parts.atlas")),
+            nullptr);
   EXPECT_TRUE(log.contains("Skel: Unable to read skeleton file: "));
-  EXPECT_EQ(SkeletonRenderer::createWithFile(fixture("plain.json"), fixture("malformed/no_filter_line.atlas")), nullptr);
+  EXPECT_EQ(SkeletonRenderer::createWithFile(skelFixture("plain.json"),
+                                             skelFixture("malformed/no_filter_line.atlas")),
+            nullptr);
   EXPECT_TRUE(log.contains("Skel: Unable to read atlas file: "));
 }
 
@@ -216,7 +222,7 @@ TEST_F(SkeletonRenderTest, AnAttachmentLargerThanTheBatchIsSkippedOnce) {
   std::ofstream(path) << R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "attachment": "m"}, {"name": "r", "bone": "root", "attachment": "red"}],
     "skins": {"default": {"s": {"m": {"type": "mesh", "path": "white", "vertices": [)" << vertices << R"(], "uvs": [)" << uvs
                       << R"(], "triangles": [)" << triangles << R"(]}}, "r": {"red": {"width": 16, "height": 16}}}}})";
-  SkeletonRenderer* node = SkeletonRenderer::createWithFile(path, fixture("parts.atlas"));
+  SkeletonRenderer* node = SkeletonRenderer::createWithFile(path, skelFixture("parts.atlas"));
   ASSERT_NE(node, nullptr);
   node->setPosition(100, 100);
   engine_.scene()->addChild(node);

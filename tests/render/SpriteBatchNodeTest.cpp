@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "RenderTestHelpers.h"
 #include "2d/AtlasNode.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
@@ -24,15 +25,7 @@ using gx::SpriteBatchNode;
 
 namespace {
 
-gx::Texture2D* whiteTexture(int width, int height) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 255);
-  auto* texture = new gx::Texture2D();
-  texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()),
-                        gx::Texture2D::PixelFormat::RGBA8888, width, height,
-                        gx::Size(static_cast<float>(width), static_cast<float>(height)));
-  texture->autorelease();
-  return texture;
-}
+using gxtest::whiteTexture;
 
 class SpriteBatchNodeTest : public ::testing::Test {
  protected:

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "RenderTestHelpers.h"
 #include "2d/MotionStreak.h"
 #include "2d/Scene.h"
 #include "base/Director.h"
@@ -19,14 +20,7 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-gx::Texture2D* whiteTexture() {
-  const std::vector<uint8_t> white(2 * 2 * 4, 255);
-  auto* texture = new gx::Texture2D();
-  texture->initWithData(white.data(), static_cast<ssize_t>(white.size()),
-                        gx::Texture2D::PixelFormat::RGBA8888, 2, 2, gx::Size(2, 2));
-  texture->autorelease();
-  return texture;
-}
+using gxtest::whiteTexture;
 
 class StreakTest : public ::testing::Test {
  protected:
@@ -48,16 +42,16 @@ class StreakTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(StreakTest, TheFadeTimeSizesThePointArrays) {
-  EXPECT_EQ(makeStreak(0.5f, 1, 4, whiteTexture())->getMaxPoints(), 32u);
-  EXPECT_EQ(makeStreak(2.0f, 1, 4, whiteTexture())->getMaxPoints(), 122u);
+  EXPECT_EQ(makeStreak(0.5f, 1, 4, whiteTexture(2, 2))->getMaxPoints(), 32u);
+  EXPECT_EQ(makeStreak(2.0f, 1, 4, whiteTexture(2, 2))->getMaxPoints(), 122u);
   // Fade times that size nothing are refused.
-  EXPECT_EQ(makeStreak(0.0f, 1, 4, whiteTexture()), nullptr);
-  EXPECT_EQ(makeStreak(-1.0f, 1, 4, whiteTexture()), nullptr);
-  EXPECT_EQ(makeStreak(1e9f, 1, 4, whiteTexture()), nullptr);
+  EXPECT_EQ(makeStreak(0.0f, 1, 4, whiteTexture(2, 2)), nullptr);
+  EXPECT_EQ(makeStreak(-1.0f, 1, 4, whiteTexture(2, 2)), nullptr);
+  EXPECT_EQ(makeStreak(1e9f, 1, 4, whiteTexture(2, 2)), nullptr);
 }
 
 TEST_F(StreakTest, ThePositionIsTheHeadAndTheNodeStaysPut) {
-  gx::MotionStreak* streak = makeStreak(1, 1, 4, whiteTexture());
+  gx::MotionStreak* streak = makeStreak(1, 1, 4, whiteTexture(2, 2));
   streak->update(kFrame);
   EXPECT_EQ(streak->getNumberOfPoints(), 0u) << "nothing happens before a position is set";
   streak->setPositionX(5);
@@ -70,7 +64,7 @@ TEST_F(StreakTest, ThePositionIsTheHeadAndTheNodeStaysPut) {
 
 TEST_F(StreakTest, PointsTooCloseToTheLastOnesAreNotAppended) {
   // minSeg -1 with a stroke of 10: 2 units, 4 squared.
-  gx::MotionStreak* streak = makeStreak(1, -1, 10, whiteTexture());
+  gx::MotionStreak* streak = makeStreak(1, -1, 10, whiteTexture(2, 2));
   EXPECT_FLOAT_EQ(streak->getMinSegmentSquared(), 4.0f);
   step(streak, Vec2(0, 0));
   step(streak, Vec2(1.9f, 0));
@@ -84,7 +78,7 @@ TEST_F(StreakTest, PointsTooCloseToTheLastOnesAreNotAppended) {
 
 TEST_F(StreakTest, PointsFadeOverTheFadeTimeAndTheFadedOnesAreDropped) {
   // A point loses 0.15 of its life a frame: it lives 6 frames and is gone in the 7th.
-  gx::MotionStreak* streak = makeStreak(0.11f, 1, 4, whiteTexture());
+  gx::MotionStreak* streak = makeStreak(0.11f, 1, 4, whiteTexture(2, 2));
   for (int i = 0; i < 4; ++i) step(streak, Vec2(10.0f * i, 0));
   ASSERT_EQ(streak->getNumberOfPoints(), 4u);
   EXPECT_NEAR(streak->getPointStates()[0], 1.0f - 3 * kFrame / 0.11f, 1e-5f);
@@ -108,7 +102,7 @@ TEST_F(StreakTest, PointsFadeOverTheFadeTimeAndTheFadedOnesAreDropped) {
 }
 
 TEST_F(StreakTest, TheStripIsStrokeWideAndItsTextureRunsAlongIt) {
-  gx::MotionStreak* streak = makeStreak(1, 1, 10, whiteTexture());
+  gx::MotionStreak* streak = makeStreak(1, 1, 10, whiteTexture(2, 2));
   step(streak, Vec2(0, 0));
   step(streak, Vec2(20, 0));
   step(streak, Vec2(40, 0));
@@ -122,7 +116,7 @@ TEST_F(StreakTest, TheStripIsStrokeWideAndItsTextureRunsAlongIt) {
 }
 
 TEST_F(StreakTest, TintingRecoloursThePointsAndKeepsTheirFade) {
-  gx::MotionStreak* streak = makeStreak(1, 1, 4, whiteTexture());
+  gx::MotionStreak* streak = makeStreak(1, 1, 4, whiteTexture(2, 2));
   step(streak, Vec2(0, 0));
   step(streak, Vec2(10, 0));
   const uint8_t faded = streak->getColorPointer()[0].a;
@@ -138,7 +132,7 @@ TEST_F(StreakTest, TintingRecoloursThePointsAndKeepsTheirFade) {
 
 TEST_F(StreakTest, OnlyAStreakOfTwoPointsWithATextureDraws) {
   gx::Renderer* renderer = harness.director()->getRenderer();
-  gx::MotionStreak* streak = makeStreak(1, 1, 4, whiteTexture());
+  gx::MotionStreak* streak = makeStreak(1, 1, 4, whiteTexture(2, 2));
   streak->setPosition(Vec2(10, 10));
   harness.drawFrame();  // enters the scene
   harness.drawFrame();  // appends the only point

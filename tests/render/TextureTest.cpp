@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "RenderTestHelpers.h"
 #include "base/AutoreleasePool.h"
 #include "host/GLES.h"
 #include "platform/Image.h"
@@ -19,7 +20,15 @@
 #include "support/RenderHarness.h"
 #include "support/TestData.h"
 
-using namespace gx;
+using gx::blockCompressedDataSize;
+using gx::etc1_decode_image;
+using gx::Image;
+using gx::PoolManager;
+using gx::s3tc_decode;
+using gx::S3TCDecodeFlag;
+using gx::Size;
+using gx::Texture2D;
+using gx::TextureCache;
 using PixelFormat = Texture2D::PixelFormat;
 
 namespace {
@@ -32,12 +41,7 @@ using TextureHarness = gxtest::RenderHarness;
 // Drawing a texture texel for texel
 // ---------------------------------------------------------------------------------------
 
-GLuint compileShader(GLenum type, const char* source) {
-  GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  return shader;
-}
+using gxtest::compileShader;
 
 // A program that samples texture unit 0 at the interpolated coordinates.
 GLuint texturingProgram() {
@@ -153,7 +157,7 @@ int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
   return largest;
 }
 
-std::string fixture(const char* name) {
+std::string imageFixture(const char* name) {
   return gxtest::dataPath(std::string("image/") + name);
 }
 
@@ -175,11 +179,11 @@ TEST(TextureCacheDraw, EveryFixtureDrawsItsDecodedPixels) {
                          "gradient-dxt1.dds", "rgba-dxt5.dds",  "atc-explicit.ktx"};
   auto* cache = new TextureCache();
   for (const char* file : files) {
-    Texture2D* texture = cache->addImage(fixture(file));
+    Texture2D* texture = cache->addImage(imageFixture(file));
     ASSERT_NE(texture, nullptr) << file;
-    EXPECT_EQ(cache->getTextureForKey(fixture(file)), texture);
+    EXPECT_EQ(cache->getTextureForKey(imageFixture(file)), texture);
     Image* image = new Image();
-    ASSERT_TRUE(image->initWithImageFile(fixture(file)));
+    ASSERT_TRUE(image->initWithImageFile(imageFixture(file)));
     const bool levels = image->getNumberOfMipmaps() > 1;
     const unsigned char* level0 = levels ? image->getMipmaps()[0].address : image->getData();
     const size_t pixels = static_cast<size_t>(image->getWidth()) * image->getHeight();
@@ -201,11 +205,11 @@ TEST(TextureCacheDraw, WrappedFilesLoadLikeThePlainOne) {
   TextureHarness harness(32, 32);
   ASSERT_TRUE(harness.ok());
   auto* cache = new TextureCache();
-  Texture2D* plain = cache->addImage(fixture("rgba.png"));
+  Texture2D* plain = cache->addImage(imageFixture("rgba.png"));
   ASSERT_NE(plain, nullptr);
   const std::vector<uint8_t> expected = drawTexels(harness, plain->getName(), 13, 7);
   for (const char* file : {"rgba.png.ccz", "rgba.png.gz"}) {
-    Texture2D* wrapped = cache->addImage(fixture(file));
+    Texture2D* wrapped = cache->addImage(imageFixture(file));
     ASSERT_NE(wrapped, nullptr) << file;
     EXPECT_NE(wrapped, plain);  // cached under its own path
     EXPECT_EQ(drawTexels(harness, wrapped->getName(), 13, 7), expected) << file;
@@ -244,7 +248,7 @@ TEST(TextureUpload, ConvertedFormatsDrawTheirWords) {
   TextureHarness harness(16, 16);
   ASSERT_TRUE(harness.ok());
   Image* image = new Image();
-  ASSERT_TRUE(image->initWithImageFile(fixture("rgba.png")));
+  ASSERT_TRUE(image->initWithImageFile(imageFixture("rgba.png")));
   for (PixelFormat format : {PixelFormat::RGBA4444, PixelFormat::RGB565, PixelFormat::RGB5A1,
                              PixelFormat::AI88, PixelFormat::A8, PixelFormat::I8, PixelFormat::RGB888}) {
     auto* texture = new Texture2D();
@@ -280,8 +284,8 @@ TEST(TextureUpload, FailuresLeaveNoTextureBehind) {
   Image* undecoded = new Image();  // render format NONE
   EXPECT_EQ(cache->addImage(undecoded, "undecoded"), nullptr);
   EXPECT_EQ(cache->getTextureForKey("undecoded"), nullptr);
-  EXPECT_EQ(cache->addImage(fixture("no-such-file.png")), nullptr);
-  EXPECT_EQ(cache->addImage(fixture("cmyk.jpg")), nullptr);
+  EXPECT_EQ(cache->addImage(imageFixture("no-such-file.png")), nullptr);
+  EXPECT_EQ(cache->addImage(imageFixture("cmyk.jpg")), nullptr);
   EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 0>");
   undecoded->release();
   cache->release();
@@ -310,7 +314,7 @@ TEST(TextureUpload, SeveralLevelsAreNeverMarkedPremultiplied) {
   TextureHarness harness(8, 8);
   ASSERT_TRUE(harness.ok());
   Image* image = new Image();
-  ASSERT_TRUE(image->initWithImageFile(fixture("rgba-v3.pvr")));
+  ASSERT_TRUE(image->initWithImageFile(imageFixture("rgba-v3.pvr")));
   ASSERT_TRUE(image->hasPremultipliedAlpha());
   auto* texture = new Texture2D();
   ASSERT_TRUE(texture->initWithImage(image));
@@ -448,7 +452,7 @@ TEST(TextureCacheAsync, HundredImagesAnswerOnePerFrameOnTheMainThread) {
   int answers = 0, nullAnswers = 0, offThread = 0, answeredThisFrame = 0, mostInOneFrame = 0;
   for (int i = 0; i < 100; ++i) {
     // Every tenth request names a file that does not decode.
-    const std::string path = (i % 10 == 9) ? fixture("cmyk.jpg") : fixture(files[i % 10]);
+    const std::string path = (i % 10 == 9) ? imageFixture("cmyk.jpg") : imageFixture(files[i % 10]);
     cache->addImageAsync(path, [&](Texture2D* texture) {
       ++answers;
       ++answeredThisFrame;
@@ -479,37 +483,37 @@ TEST(TextureCacheAsync, SharedRequestsUnbindingAndCachedFiles) {
   // Two requests for one file: both callbacks get the same texture.
   Texture2D* first = nullptr;
   Texture2D* second = nullptr;
-  cache->addImageAsync(fixture("rgba.png"), [&](Texture2D* t) { first = t; });
-  cache->addImageAsync(fixture("rgba.png"), [&](Texture2D* t) { second = t; });
+  cache->addImageAsync(imageFixture("rgba.png"), [&](Texture2D* t) { first = t; });
+  cache->addImageAsync(imageFixture("rgba.png"), [&](Texture2D* t) { second = t; });
   runFramesUntilAnswered(cache, answeredThisFrame, mostInOneFrame);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first, second);
 
   // A cached file answers before addImageAsync returns, with nothing pending.
   Texture2D* immediate = nullptr;
-  cache->addImageAsync(fixture("rgba.png"), [&](Texture2D* t) { immediate = t; });
+  cache->addImageAsync(imageFixture("rgba.png"), [&](Texture2D* t) { immediate = t; });
   EXPECT_EQ(immediate, first);
   EXPECT_EQ(cache->getPendingCount(), 0);
 
   // Unbinding a decoded request: the texture is still made and cached, no callback runs.
   bool called = false;
-  cache->addImageAsync(fixture("grey.png"), [&](Texture2D*) { called = true; });
+  cache->addImageAsync(imageFixture("grey.png"), [&](Texture2D*) { called = true; });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
     cache->waitForQuit();  // lets the thread finish the queued request
     break;
   }
-  cache->unbindImageAsync(fixture("grey.png"));
+  cache->unbindImageAsync(imageFixture("grey.png"));
   runFramesUntilAnswered(cache, answeredThisFrame, mostInOneFrame);
   EXPECT_FALSE(called);
-  EXPECT_NE(cache->getTextureForKey(fixture("grey.png")), nullptr);
+  EXPECT_NE(cache->getTextureForKey(imageFixture("grey.png")), nullptr);
 
   // Removing unused textures keeps one that someone else retains (after the frame's pool).
   PoolManager::getInstance()->getCurrentPool()->clear();
   first->retain();
   cache->removeUnusedTextures();
-  EXPECT_EQ(cache->getTextureForKey(fixture("rgba.png")), first);
-  EXPECT_EQ(cache->getTextureForKey(fixture("grey.png")), nullptr);
+  EXPECT_EQ(cache->getTextureForKey(imageFixture("rgba.png")), first);
+  EXPECT_EQ(cache->getTextureForKey(imageFixture("grey.png")), nullptr);
   first->release();
   cache->waitForQuit();
   cache->waitForQuit();  // no thread: returns at once

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "RenderTestHelpers.h"
 #include "2d/Layer.h"
 #include "2d/Scene.h"
 #include "2d/Transition.h"
@@ -29,18 +30,18 @@ using gxtest::Pixel;
 
 namespace {
 
-const int kWidth = 120;
-const int kHeight = 80;
-const float kFrame = 0.016667f;  // the harness clock's step
+const int kTransitionSurfaceWidth = 120;
+const int kTransitionSurfaceHeight = 80;
+const float kClockStep = 0.016667f;  // the harness clock's step
 
-const Pixel kBlack{0, 0, 0, 255};
-const Pixel kGreen{0, 255, 0, 255};  // the outgoing scene
-const Pixel kBlue{0, 0, 255, 255};   // the incoming scene
-const Pixel kRed{255, 0, 0, 255};
+using gxtest::kBlack;
+using gxtest::kBlue;   // the incoming scene
+using gxtest::kGreen;  // the outgoing scene
+using gxtest::kRed;
 
 // What a transition of 1 s shows at a moment: the colour at a point, or, where a point
 // cannot be told (tiles going off at random), the share of the window in that colour.
-struct Probe {
+struct TransitionProbe {
   float at;  // seconds into the transition
   int x, y;  // x < 0: the share below instead
   Pixel colour;
@@ -49,7 +50,7 @@ struct Probe {
 struct Case {
   const char* name;
   std::function<TransitionScene*(Scene*)> make;
-  std::vector<Probe> probes;
+  std::vector<TransitionProbe> probes;
 };
 
 // A window-sized scene of one colour that notes its life-cycle calls as "<name> <call>".
@@ -125,7 +126,7 @@ class TransitionTest : public ::testing::Test {
   // Draws frames until the transition's actions have run for `seconds`. The actions take
   // their first step in the frame after the one that entered the transition, with no time.
   void runTo(float seconds) {
-    const int frame = static_cast<int>(std::lround(seconds / kFrame)) + 1;
+    const int frame = static_cast<int>(std::lround(seconds / kClockStep)) + 1;
     while (framesSinceStart_ < frame) nextFrame();
   }
   void nextFrame() {
@@ -146,7 +147,7 @@ class TransitionTest : public ::testing::Test {
   void touchAt(float x, float y) {
     intptr_t ids[] = {1};
     float xs[] = {x};
-    float ys[] = {kHeight - y};  // the view's y runs down
+    float ys[] = {kTransitionSurfaceHeight - y};  // the view's y runs down
     director()->getOpenGLView()->handleTouchesBegin(1, ids, xs, ys);
     director()->getOpenGLView()->handleTouchesEnd(1, ids, xs, ys);
   }
@@ -165,7 +166,7 @@ class TransitionTest : public ::testing::Test {
       SCOPED_TRACE(c.name);
       SetUp();
       start(c.make(in_));
-      for (const Probe& probe : c.probes) {
+      for (const TransitionProbe& probe : c.probes) {
         runTo(probe.at);
         if (probe.x >= 0) {
           EXPECT_TRUE(colourAt(probe.x, probe.y, probe.colour, 6)) << "at " << probe.at << " s";
@@ -178,16 +179,18 @@ class TransitionTest : public ::testing::Test {
     }
   }
   float shareOf(Pixel colour) const {
-    const int count = harness_.countPixels(0, 0, kWidth, kHeight, [&colour](const Pixel& pixel) {
-      Pixel opaque = pixel;
-      opaque.a = 255;
-      return opaque.near(colour, 6);
-    });
-    return static_cast<float>(count) / (kWidth * kHeight);
+    const int count = harness_.countPixels(0, 0, kTransitionSurfaceWidth, kTransitionSurfaceHeight,
+                                           [&colour](const Pixel& pixel) {
+                                             Pixel opaque = pixel;
+                                             opaque.a = 255;
+                                             return opaque.near(colour, 6);
+                                           });
+    return static_cast<float>(count) / (kTransitionSurfaceWidth * kTransitionSurfaceHeight);
   }
 
   std::vector<std::string> log_;  // before the harness: its end makes the scenes note their exit
-  gxtest::SceneHarness harness_{kWidth, kHeight, gxtest::SceneHarness::View::Flat2D};
+  gxtest::SceneHarness harness_{kTransitionSurfaceWidth, kTransitionSurfaceHeight,
+                                gxtest::SceneHarness::View::Flat2D};
   StageScene* out_ = nullptr;
   StageScene* in_ = nullptr;
   TransitionScene* transition_ = nullptr;
@@ -513,3 +516,6 @@ TEST(TransitionWithoutRunningScene, LeavesANewEmptyScene) {
 }
 
 }  // namespace
+
+// This file's own check: the tests compiled after it in one unit may define theirs.
+#undef EXPECT_PIXEL

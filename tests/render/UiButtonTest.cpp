@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "RenderTestHelpers.h"
 #include "2d/Label.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
@@ -27,11 +28,12 @@ using gxtest::Pixel;
 
 namespace {
 
-const Pixel kRed{255, 0, 0, 255}, kDarkRed{128, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
+using gxtest::kBlue;
+using gxtest::kGreen;
+using gxtest::kRed;
+const Pixel kDarkRed{128, 0, 0, 255};
 
-std::string ui(const std::string& name) {
-  return gxtest::dataPath("ui/" + name);
-}
+using gxtest::uiFixture;
 
 class UiButtonTest : public ::testing::Test {
  protected:
@@ -39,8 +41,9 @@ class UiButtonTest : public ::testing::Test {
 
   // A button of the three fixture images centred at (x, y).
   Button* place(float x, float y, bool withPressed = true, bool withDisabled = true) {
-    Button* button = Button::create(ui("button_normal.png"), withPressed ? ui("button_pressed.png") : "",
-                                    withDisabled ? ui("button_disabled.png") : "");
+    Button* button =
+        Button::create(uiFixture("button_normal.png"), withPressed ? uiFixture("button_pressed.png") : "",
+                       withDisabled ? uiFixture("button_disabled.png") : "");
     button->setPosition(Vec2(x, y));
     harness.scene()->addChild(button);
     return button;
@@ -153,13 +156,13 @@ TEST_F(UiButtonTest, NineSliceForcesIgnoreSizeOffAndRestoresItWhenSwitchedOff) {
 TEST_F(UiButtonTest, LoadingOneNameAndTypeAgainLoadsNothing) {
   Button* button = place(100, 100);
   auto* cache = gx::Director::getInstance()->getTextureCache();
-  const std::string key = gx::FileUtils::getInstance()->fullPathForFilename(ui("button_normal.png"));
+  const std::string key = gx::FileUtils::getInstance()->fullPathForFilename(uiFixture("button_normal.png"));
   ASSERT_NE(cache->getTextureForKey(key), nullptr);
   cache->removeAllTextures();
-  button->loadTextureNormal(ui("button_normal.png"));
+  button->loadTextureNormal(uiFixture("button_normal.png"));
   EXPECT_EQ(cache->getTextureForKey(key), nullptr) << "the same name and type reloaded";
-  button->loadTextureNormal(ui("button_pressed.png"));
-  button->loadTextureNormal(ui("button_normal.png"));
+  button->loadTextureNormal(uiFixture("button_pressed.png"));
+  button->loadTextureNormal(uiFixture("button_normal.png"));
   EXPECT_NE(cache->getTextureForKey(key), nullptr) << "another name loads";
 }
 

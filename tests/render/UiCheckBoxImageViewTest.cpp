@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "RenderTestHelpers.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "base/ObjectFactory.h"
@@ -27,9 +28,7 @@ using gxtest::Pixel;
 
 namespace {
 
-std::string ui(const std::string& name) {
-  return gxtest::dataPath("ui/" + name);
-}
+using gxtest::uiFixture;
 
 class UiCheckBoxTest : public ::testing::Test {
  protected:
@@ -37,10 +36,10 @@ class UiCheckBoxTest : public ::testing::Test {
 
   CheckBox* place(const std::string& selected, const std::string& disabledBackground,
                   const std::string& disabledCross) {
-    CheckBox* box =
-        CheckBox::create(ui("checkbox_background.png"), selected.empty() ? "" : ui(selected),
-                         ui("checkbox_cross.png"), disabledBackground.empty() ? "" : ui(disabledBackground),
-                         disabledCross.empty() ? "" : ui(disabledCross));
+    CheckBox* box = CheckBox::create(
+        uiFixture("checkbox_background.png"), selected.empty() ? "" : uiFixture(selected),
+        uiFixture("checkbox_cross.png"), disabledBackground.empty() ? "" : uiFixture(disabledBackground),
+        disabledCross.empty() ? "" : uiFixture(disabledCross));
     box->setPosition(Vec2(100, 100));
     harness.scene()->addChild(box);
     return box;
@@ -158,7 +157,7 @@ class UiImageViewTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(UiImageViewTest, AFiftyByTwentyImageInAHundredSquareIsScaledTwoByFiveAndCentred) {
-  ImageView* view = ImageView::create(ui("image_50x20.png"));
+  ImageView* view = ImageView::create(uiFixture("image_50x20.png"));
   EXPECT_EQ(view->getContentSize(), Size(50, 20)) << "the image sizes a new view";
   view->ignoreContentAdaptWithSize(false);
   view->setContentSize(Size(100, 100));
@@ -184,7 +183,7 @@ TEST_F(UiImageViewTest, ATextureRectBeforeALoadChangesNothingAndAfterItKeepsTheS
   view->setTextureRect(Rect(0, 0, 5, 5));
   EXPECT_EQ(view->getImageRenderer()->getSprite(), nullptr);
   EXPECT_TRUE(view->getContentSize().equals(Size::ZERO));
-  view->loadTexture(ui("image_50x20.png"));
+  view->loadTexture(uiFixture("image_50x20.png"));
   view->setTextureRect(Rect(0, 0, 25, 20));
   EXPECT_EQ(view->getImageRenderer()->getSprite()->getTextureRect().size.width, 25.0f);
   EXPECT_EQ(view->getVirtualRendererSize(), Size(50, 20));
@@ -198,7 +197,7 @@ TEST_F(UiImageViewTest, ATextureRectBeforeALoadChangesNothingAndAfterItKeepsTheS
 }
 
 TEST_F(UiImageViewTest, NineSliceRefusesIgnoreSizeAndIgnoresTextureRects) {
-  ImageView* view = ImageView::create(ui("button_normal.png"));
+  ImageView* view = ImageView::create(uiFixture("button_normal.png"));
   view->setCapInsets(Rect(10, 10, 50, 10));
   EXPECT_EQ(view->getCapInsets().size.width, 0.0f) << "wider than the image: collapsed";
   EXPECT_EQ(view->getCapInsets().size.height, 10.0f);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "RenderTestHelpers.h"
 #include "2d/ClippingNode.h"
 #include "2d/ClippingRectangleNode.h"
 #include "2d/DrawNode.h"
@@ -30,7 +31,9 @@ using gxtest::Pixel;
 
 namespace {
 
-const Pixel kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlack{0, 0, 0, 255};
+using gxtest::kBlack;
+using gxtest::kGreen;
+using gxtest::kRed;
 
 // The stencil state as the renderer reaches this node in the frame.
 class StencilProbe : public gx::Node {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "RenderTestHelpers.h"
 #include "2d/Label.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
@@ -30,11 +31,9 @@ using gxtest::Pixel;
 namespace {
 
 const char* const kMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-const Color3B kWhite(255, 255, 255);
+const Color3B kWhiteText(255, 255, 255);
 
-std::string ui(const std::string& name) {
-  return gxtest::dataPath("ui/" + name);
-}
+using gxtest::uiFixture;
 
 // What a rebuild placed: per renderer its text ("<image>" for others) and its rectangle.
 struct Placed {
@@ -75,7 +74,7 @@ RichText* wrapping(float width, float height = 200) {
   return rich;
 }
 
-RichElementText* text(const std::string& content, const Color3B& colour = kWhite, float size = 20) {
+RichElementText* text(const std::string& content, const Color3B& colour = kWhiteText, float size = 20) {
   return RichElementText::create(0, colour, 255, content, kMono, size);
 }
 
@@ -117,7 +116,8 @@ TEST_F(UiRichTextTest, AnImageWiderThanTheLineSitsAloneOnTheNextLineAndTextFollo
   const float verticalSpace = 5;
   RichText* rich = wrapping(100, 200);
   rich->setVerticalSpace(verticalSpace);
-  rich->pushBackElement(RichElementImage::create(0, kWhite, 255, ui("rich_image.png")));  // 150 × 40
+  rich->pushBackElement(
+      RichElementImage::create(0, kWhiteText, 255, uiFixture("rich_image.png")));  // 150 × 40
   rich->pushBackElement(text("MM"));
   const std::vector<Placed> got = placed(rich);
   ASSERT_EQ(got.size(), 2u);
@@ -132,9 +132,9 @@ TEST_F(UiRichTextTest, AnImageWiderThanTheLineSitsAloneOnTheNextLineAndTextFollo
 
 TEST_F(UiRichTextTest, RenderersOfALineStandOnACommonBottomEdge) {
   RichText* rich = wrapping(300, 200);
-  rich->pushBackElement(text("ab", kWhite, 10));
-  rich->pushBackElement(RichElementImage::create(0, kWhite, 255, ui("rich_tall.png")));  // 30 × 50
-  rich->pushBackElement(text("cd", kWhite, 30));
+  rich->pushBackElement(text("ab", kWhiteText, 10));
+  rich->pushBackElement(RichElementImage::create(0, kWhiteText, 255, uiFixture("rich_tall.png")));  // 30 × 50
+  rich->pushBackElement(text("cd", kWhiteText, 30));
   const std::vector<Placed> got = placed(rich);
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].y, 150.0f) << "200 less the tallest of the line";
@@ -150,7 +150,7 @@ TEST_F(UiRichTextTest, IgnoreSizePutsEverythingOnOneLine) {
   EXPECT_EQ(rich->getContentSize(), Size(0, 0)) << "no elements";
   RichElementText* words = text("abcd");
   rich->pushBackElement(words);
-  rich->pushBackElement(RichElementImage::create(0, kWhite, 255, ui("rich_tall.png")));
+  rich->pushBackElement(RichElementImage::create(0, kWhiteText, 255, uiFixture("rich_tall.png")));
   const std::vector<Placed> got = placed(rich);
   ASSERT_EQ(got.size(), 2u);
   const float textWidth = widthOf("abcd");
@@ -210,12 +210,13 @@ TEST_F(UiRichTextTest, TheElementListKeepsItsLimits) {
   EXPECT_EQ(lines(rich), std::vector<std::string>{"bc"});
 
   // Renderers that cannot be made add nothing.
-  EXPECT_EQ(RichElementCustomNode::create(0, kWhite, 255, nullptr), nullptr);
-  rich->pushBackElement(RichElementImage::create(0, kWhite, 255, ui("no-such-image.png")));
-  rich->pushBackElement(RichElementText::create(0, kWhite, 255, "z", ui("red.png"), 20));  // not a font
+  EXPECT_EQ(RichElementCustomNode::create(0, kWhiteText, 255, nullptr), nullptr);
+  rich->pushBackElement(RichElementImage::create(0, kWhiteText, 255, uiFixture("no-such-image.png")));
+  rich->pushBackElement(
+      RichElementText::create(0, kWhiteText, 255, "z", uiFixture("red.png"), 20));  // not a font
   auto* node = gx::Node::create();
   node->setContentSize(Size(7, 7));
-  rich->pushBackElement(RichElementCustomNode::create(0, kWhite, 255, node));
+  rich->pushBackElement(RichElementCustomNode::create(0, kWhiteText, 255, node));
   const std::vector<Placed> got = placed(rich);
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[2].width, 7.0f) << "the custom node itself";
@@ -317,7 +318,7 @@ TEST_F(UiRichTextTest, WhatIsLeftIsMeasuredAsALabelWouldMeasureIt) {
   };
   for (const Case& c : cases) {
     RichText* rich = wrapping(c.lineWidth, 1000);
-    rich->pushBackElement(RichElementText::create(0, kWhite, 255, text, c.font, c.size));
+    rich->pushBackElement(RichElementText::create(0, kWhiteText, 255, text, c.font, c.size));
     const std::vector<std::string> expected = cutWithLabels(text, c.font, c.size, c.lineWidth);
     EXPECT_GT(expected.size(), 3u) << c.font;
     EXPECT_EQ(lines(rich), expected) << c.font << " " << c.size;
@@ -330,7 +331,7 @@ TEST_F(UiRichTextTest, ATextWithAZeroByteIsCutAsLabelsCutIt) {
   const char words[] = "Wave To: Yes\0 and more words after the zero byte, enough for a few lines";
   const std::string text(words, sizeof(words) - 1);
   RichText* rich = wrapping(60, 1000);
-  rich->pushBackElement(RichElementText::create(0, kWhite, 255, text, kMono, 17));
+  rich->pushBackElement(RichElementText::create(0, kWhiteText, 255, text, kMono, 17));
   const std::vector<std::string> expected = cutWithLabels(text, kMono, 17, 60);
   EXPECT_GT(expected.size(), 1u);
   EXPECT_EQ(lines(rich), expected);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "RenderTestHelpers.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrameCache.h"
@@ -23,9 +24,7 @@ using gxtest::Pixel;
 
 namespace {
 
-std::string ui(const std::string& name) {
-  return gxtest::dataPath("ui/" + name);
-}
+using gxtest::uiFixture;
 
 // The bar image's pixels have blue 128; its red is the image column.
 bool barPixel(const Pixel& p) {
@@ -38,7 +37,7 @@ class UiLoadingBarTest : public ::testing::Test {
 
   // A bar with its lower-left corner at (50, 100).
   LoadingBar* place(float percent) {
-    LoadingBar* bar = LoadingBar::create(ui("loading_bar.png"), percent);
+    LoadingBar* bar = LoadingBar::create(uiFixture("loading_bar.png"), percent);
     bar->setAnchorPoint(Vec2::ZERO);
     bar->setPosition(Vec2(50, 100));
     harness.scene()->addChild(bar);
@@ -107,8 +106,8 @@ class UiSliderTest : public ::testing::Test {
 
   // A 300 × 10 slider with its lower-left corner at (10, 100).
   Slider* place() {
-    Slider* slider = Slider::create(ui("slider_track.png"), ui("slider_ball_normal.png"));
-    slider->loadProgressBarTexture(ui("slider_fill.png"));
+    Slider* slider = Slider::create(uiFixture("slider_track.png"), uiFixture("slider_ball_normal.png"));
+    slider->loadProgressBarTexture(uiFixture("slider_fill.png"));
     slider->ignoreContentAdaptWithSize(false);
     slider->setContentSize(Size(300, 10));
     slider->setAnchorPoint(Vec2::ZERO);
@@ -168,7 +167,7 @@ TEST_F(UiSliderTest, ATouchOnTheTrackAwayFromTheBallDoesNothing) {
 TEST_F(UiSliderTest, ATrackWithoutLengthGivesZeroAndAMissingFillDrawsNothingUntilLoaded) {
   // No track: the ball still takes the touch, on a bar of length 0.
   Slider* slider = Slider::create();
-  slider->loadSlidBallTextureNormal(ui("slider_ball_normal.png"));
+  slider->loadSlidBallTextureNormal(uiFixture("slider_ball_normal.png"));
   slider->setPosition(Vec2(100, 100));
   slider->addEventListener([this](gx::Ref*, Slider::EventType) { events += 1; });
   harness.scene()->addChild(slider);
@@ -180,11 +179,11 @@ TEST_F(UiSliderTest, ATrackWithoutLengthGivesZeroAndAMissingFillDrawsNothingUnti
   EXPECT_EQ(slider->getPercent(), 0);
   touches.ended(120, 100);
 
-  Slider* unfilled = Slider::create(ui("slider_track.png"), ui("slider_ball_normal.png"));
+  Slider* unfilled = Slider::create(uiFixture("slider_track.png"), uiFixture("slider_ball_normal.png"));
   harness.scene()->addChild(unfilled);
   harness.drawFrame();
   EXPECT_EQ(unfilled->getProgressBarRenderer()->getScaleX(), 0.0f);
-  unfilled->loadProgressBarTexture(ui("slider_fill.png"));
+  unfilled->loadProgressBarTexture(uiFixture("slider_fill.png"));
   harness.drawFrame();
   EXPECT_EQ(unfilled->getProgressBarRenderer()->getScaleX(), 1.0f);
   EXPECT_EQ(unfilled->getProgressBarRenderer()->getScaleY(), 1.0f);
@@ -192,7 +191,7 @@ TEST_F(UiSliderTest, ATrackWithoutLengthGivesZeroAndAMissingFillDrawsNothingUnti
 
 TEST_F(UiSliderTest, TheBallShowsItsPressedAndDisabledLooks) {
   Slider* slider = place();
-  slider->loadSlidBallTexturePressed(ui("slider_ball_pressed.png"));
+  slider->loadSlidBallTexturePressed(uiFixture("slider_ball_pressed.png"));
   harness.drawFrame();
   touches.began(10, 105);
   harness.drawFrame();
@@ -209,7 +208,7 @@ TEST_F(UiSliderTest, TheBallShowsItsPressedAndDisabledLooks) {
 }
 
 TEST_F(UiSliderTest, SheetFramesLoadTheTrackAndTheBallWithTextureTypeOne) {
-  gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(ui("sheet.plist"));
+  gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(uiFixture("sheet.plist"));
   Slider* slider = Slider::create("nine_plain.png", "trimmed.png", gx::ui::Widget::TextureResType::PLIST);
   EXPECT_EQ(slider->getContentSize(), Size(30, 30)) << "the track frame sizes the slider";
   EXPECT_EQ(slider->getSlidBallNormalRenderer()->getContentSize(), Size(100, 100))

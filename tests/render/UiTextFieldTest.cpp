@@ -17,7 +17,7 @@
 using gx::Size;
 using gx::Vec2;
 using gx::ui::TextField;
-using Event = gx::ui::TextField::EventType;
+using FieldEvent = gx::ui::TextField::EventType;
 
 namespace {
 
@@ -45,7 +45,7 @@ class UiTextFieldTest : public ::testing::Test {
   TextField* place(bool attach = true) {
     field = TextField::create("name", "Arial", 20);
     field->setPosition(Vec2(160, 120));
-    field->addEventListener([this](gx::Ref* sender, Event event) {
+    field->addEventListener([this](gx::Ref* sender, FieldEvent event) {
       EXPECT_EQ(sender, field);
       events.push_back(event);
     });
@@ -61,7 +61,7 @@ class UiTextFieldTest : public ::testing::Test {
 
   gxtest::SceneHarness harness{320, 240, gxtest::SceneHarness::View::Flat2D};
   TextField* field = nullptr;
-  std::vector<Event> events;
+  std::vector<FieldEvent> events;
 };
 
 }  // namespace
@@ -91,7 +91,8 @@ TEST_F(UiTextFieldTest, MaximumLengthCountsCharactersAndCutsInsertions) {
       harness.drawFrame();
     }
     EXPECT_EQ(field->getString(), c.expected);
-    EXPECT_EQ(std::count(events.begin(), events.end(), Event::INSERT_TEXT), static_cast<long>(c.insertEvents));
+    EXPECT_EQ(std::count(events.begin(), events.end(), FieldEvent::INSERT_TEXT),
+              static_cast<long>(c.insertEvents));
     field->didNotSelectSelf();
     field->removeFromParent();
     field = nullptr;
@@ -145,7 +146,7 @@ TEST_F(UiTextFieldTest, PasswordModeMasksOnlyAtTheNextChange) {
   EXPECT_EQ(field->getString(), "wxyz");
   EXPECT_TRUE(events.empty()) << "not before the next frame";
   harness.drawFrame();
-  EXPECT_EQ(events, std::vector<Event>{Event::INSERT_TEXT}) << "in password mode setString inserts";
+  EXPECT_EQ(events, std::vector<FieldEvent>{FieldEvent::INSERT_TEXT}) << "in password mode setString inserts";
 }
 
 TEST_F(UiTextFieldTest, EventsArriveOneFrameLateInTheirOrder) {
@@ -157,8 +158,8 @@ TEST_F(UiTextFieldTest, EventsArriveOneFrameLateInTheirOrder) {
   field->attachWithIME();
   EXPECT_TRUE(events.empty());
   harness.drawFrame();
-  EXPECT_EQ(events, (std::vector<Event>{Event::DETACH_WITH_IME, Event::ATTACH_WITH_IME, Event::INSERT_TEXT,
-                                         Event::DELETE_BACKWARD}));
+  EXPECT_EQ(events, (std::vector<FieldEvent>{FieldEvent::DETACH_WITH_IME, FieldEvent::ATTACH_WITH_IME,
+                                             FieldEvent::INSERT_TEXT, FieldEvent::DELETE_BACKWARD}));
   EXPECT_EQ(field->getString(), "b");
   harness.drawFrame();
   EXPECT_EQ(events.size(), 4u) << "each record is sent once";
@@ -168,7 +169,7 @@ TEST_F(UiTextFieldTest, EventsArriveOneFrameLateInTheirOrder) {
   type("c\nd");
   harness.drawFrame();
   EXPECT_EQ(field->getString(), "bc");
-  EXPECT_EQ(events, (std::vector<Event>{Event::DETACH_WITH_IME, Event::INSERT_TEXT}));
+  EXPECT_EQ(events, (std::vector<FieldEvent>{FieldEvent::DETACH_WITH_IME, FieldEvent::INSERT_TEXT}));
   type("e");
   EXPECT_EQ(field->getString(), "bc") << "detached: typing goes nowhere";
 }
@@ -179,12 +180,13 @@ TEST_F(UiTextFieldTest, ATapOpensTheKeyboardAndATapElsewhereClosesIt) {
   gxtest::TouchInjector touch(harness);
   touch.tap(160, 120);
   harness.drawFrame();
-  EXPECT_EQ(events, std::vector<Event>{Event::ATTACH_WITH_IME});
+  EXPECT_EQ(events, std::vector<FieldEvent>{FieldEvent::ATTACH_WITH_IME});
   type("hi");
   EXPECT_EQ(field->getString(), "hi");
   touch.tap(10, 10);
   harness.drawFrame();
-  EXPECT_EQ(events, (std::vector<Event>{Event::ATTACH_WITH_IME, Event::DETACH_WITH_IME, Event::INSERT_TEXT}))
+  EXPECT_EQ(events, (std::vector<FieldEvent>{FieldEvent::ATTACH_WITH_IME, FieldEvent::DETACH_WITH_IME,
+                                             FieldEvent::INSERT_TEXT}))
       << "one frame's records in their order";
   type("!");
   EXPECT_EQ(field->getString(), "hi");

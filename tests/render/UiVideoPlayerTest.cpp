@@ -34,7 +34,7 @@ using gx::experimental::ui::UIVideoViewWrapperIos;
 using gx::experimental::ui::VideoPlayer;
 using gxtest::Pixel;
 using gxtest::SceneHarness;
-using Event = VideoPlayer::EventType;
+using VideoEvent = VideoPlayer::EventType;
 
 namespace {
 
@@ -44,7 +44,7 @@ constexpr int kCodingTolerance = 45;
 constexpr int kFramesPerSecond = 60;  // the harness's clock
 constexpr int kClipFrames = 20;       // 2 s at 10 fps
 
-std::string fixture(const char* name) {
+std::string videoFixture(const char* name) {
   return gxtest::dataPath(std::string("ui/video/") + name);
 }
 
@@ -73,7 +73,7 @@ class UiVideoPlayerTest : public ::testing::Test {
     player->setContentSize(size);
     player->setAnchorPoint(Vec2::ZERO);
     player->setPosition(at);
-    player->addEventListener([this, player](gx::Ref* sender, Event event) {
+    player->addEventListener([this, player](gx::Ref* sender, VideoEvent event) {
       EXPECT_EQ(sender, player);
       events.push_back(event);
     });
@@ -91,7 +91,7 @@ class UiVideoPlayerTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) frame();
   }
   // Frames until the event came (at most `limit` frames).
-  bool framesUntil(Event event, int limit = 240) {
+  bool framesUntil(VideoEvent event, int limit = 240) {
     for (int i = 0; i < limit; ++i) {
       if (std::find(events.begin(), events.end(), event) != events.end()) return true;
       frame();
@@ -103,7 +103,7 @@ class UiVideoPlayerTest : public ::testing::Test {
   void startPlaying(VideoPlayer* player) {
     frame();
     player->play();
-    ASSERT_TRUE(framesUntil(Event::PLAYING, 60)) << "no PLAYING";
+    ASSERT_TRUE(framesUntil(VideoEvent::PLAYING, 60)) << "no PLAYING";
   }
 
   // Whether the widget's rectangle at `corner` (GL pixels, 160 x 120) shows the fixture frame.
@@ -122,24 +122,26 @@ class UiVideoPlayerTest : public ::testing::Test {
     const Pixel p = harness.pixelAt(x, y);
     return p.g > 200 && p.r < 60 && p.b < 60;
   }
-  int count(Event event) const { return static_cast<int>(std::count(events.begin(), events.end(), event)); }
+  int count(VideoEvent event) const {
+    return static_cast<int>(std::count(events.begin(), events.end(), event));
+  }
 
   SceneHarness harness{320, 240, SceneHarness::View::Flat2D, false, SceneHarness::Surface::Platform};
   gx::LayerColor* backdrop = nullptr;
-  std::vector<Event> events;
+  std::vector<VideoEvent> events;
 };
 
 }  // namespace
 
 TEST_F(UiVideoPlayerTest, PlayingReportsOnALaterFrameAndShowsTheFrameOfEachTime) {
-  VideoPlayer* player = place(fixture("clip.mp4"));
+  VideoPlayer* player = place(videoFixture("clip.mp4"));
   frame();
   EXPECT_FALSE(player->isPlaying()) << "not playing before the player says so";
   player->play();
   EXPECT_TRUE(events.empty()) << "the notification comes on a later turn";
   EXPECT_FALSE(player->isPlaying());
   frame();
-  ASSERT_EQ(events, std::vector<Event>{Event::PLAYING});
+  ASSERT_EQ(events, std::vector<VideoEvent>{VideoEvent::PLAYING});
   EXPECT_TRUE(player->isPlaying());
   // Playback started at the frame before: each probe stands exactly at its time.
   int elapsed = 1;
@@ -152,33 +154,33 @@ TEST_F(UiVideoPlayerTest, PlayingReportsOnALaterFrameAndShowsTheFrameOfEachTime)
 }
 
 TEST_F(UiVideoPlayerTest, CompletedComesOnceAtTheEnd) {
-  VideoPlayer* player = place(fixture("clip.mp4"));
+  VideoPlayer* player = place(videoFixture("clip.mp4"));
   startPlaying(player);
-  ASSERT_TRUE(framesUntil(Event::COMPLETED, 3 * kFramesPerSecond));
+  ASSERT_TRUE(framesUntil(VideoEvent::COMPLETED, 3 * kFramesPerSecond));
   frames(kFramesPerSecond);
-  EXPECT_EQ(events, (std::vector<Event>{Event::PLAYING, Event::COMPLETED}));
+  EXPECT_EQ(events, (std::vector<VideoEvent>{VideoEvent::PLAYING, VideoEvent::COMPLETED}));
   EXPECT_FALSE(player->isPlaying());
 }
 
 TEST_F(UiVideoPlayerTest, PauseFreezesThePictureAndResumePlaysOnlyFromPaused) {
-  VideoPlayer* player = place(fixture("clip.mp4"));
+  VideoPlayer* player = place(videoFixture("clip.mp4"));
   startPlaying(player);
   frames(29);  // 0.5 s
   ASSERT_TRUE(shows(5));
   player->pause();
   frames(30);
-  EXPECT_EQ(events.back(), Event::PAUSED);
+  EXPECT_EQ(events.back(), VideoEvent::PAUSED);
   EXPECT_FALSE(player->isPlaying());
   EXPECT_TRUE(shows(5)) << "the picture stands still while paused";
 
   player->resume();
   frames(30);  // 0.5 s more of playing
-  EXPECT_EQ(events.back(), Event::PLAYING);
+  EXPECT_EQ(events.back(), VideoEvent::PLAYING);
   EXPECT_TRUE(shows(10)) << "playing goes on from where it paused";
 
   player->stop();
   frames(2);
-  EXPECT_EQ(events.back(), Event::STOPPED);
+  EXPECT_EQ(events.back(), VideoEvent::STOPPED);
   const size_t before = events.size();
   player->resume();
   frames(10);
@@ -187,18 +189,18 @@ TEST_F(UiVideoPlayerTest, PauseFreezesThePictureAndResumePlaysOnlyFromPaused) {
 }
 
 TEST_F(UiVideoPlayerTest, StopSendsStoppedAndNeverCompleted) {
-  VideoPlayer* player = place(fixture("clip.mp4"));
+  VideoPlayer* player = place(videoFixture("clip.mp4"));
   startPlaying(player);
   frames(20);
   player->stop();
   frames(3 * kFramesPerSecond);
-  EXPECT_EQ(events, (std::vector<Event>{Event::PLAYING, Event::STOPPED}));
+  EXPECT_EQ(events, (std::vector<VideoEvent>{VideoEvent::PLAYING, VideoEvent::STOPPED}));
   EXPECT_FALSE(player->isPlaying());
   EXPECT_TRUE(green(80, 60)) << "a stopped movie shows nothing";
 }
 
 TEST_F(UiVideoPlayerTest, SeekShowsTheFrameOfThatTimeOnTheNextFrame) {
-  VideoPlayer* player = place(fixture("clip.mp4"));
+  VideoPlayer* player = place(videoFixture("clip.mp4"));
   startPlaying(player);
   frames(11);
   player->seekTo(1.0f);
@@ -230,7 +232,7 @@ TEST_F(UiVideoPlayerTest, AspectFitShowsClearBarsAndFillCoversTheSquare) {
     SCOPED_TRACE(c.keepAspect ? "keep aspect" : "fill");
     VideoPlayer* player = place("", Size(120, 120));
     player->setKeepAspectRatioEnabled(c.keepAspect);
-    player->setFileName(fixture("wide.webm"));
+    player->setFileName(videoFixture("wide.webm"));
     startPlaying(player);
     frames(3);
     // 160 x 90 fitted into 120 x 120 is 120 x 68 between bars of 26 rows.
@@ -247,7 +249,7 @@ TEST_F(UiVideoPlayerTest, AspectFitShowsClearBarsAndFillCoversTheSquare) {
 }
 
 TEST_F(UiVideoPlayerTest, AHiddenPlayerDrawsNothing) {
-  VideoPlayer* player = place(fixture("clip.mp4"));
+  VideoPlayer* player = place(videoFixture("clip.mp4"));
   startPlaying(player);
   frames(2);
   EXPECT_FALSE(green(80, 60));
@@ -261,7 +263,7 @@ TEST_F(UiVideoPlayerTest, AHiddenPlayerDrawsNothing) {
 }
 
 TEST_F(UiVideoPlayerTest, FullScreenCoversTheWholeView) {
-  VideoPlayer* player = place(fixture("clip.mp4"));
+  VideoPlayer* player = place(videoFixture("clip.mp4"));
   EXPECT_FALSE(player->isFullScreenEnabled());
   startPlaying(player);
   frames(2);
@@ -277,7 +279,7 @@ TEST_F(UiVideoPlayerTest, FullScreenCoversTheWholeView) {
 }
 
 TEST_F(UiVideoPlayerTest, AMovedWidgetMovesThePictureAndAStillOneKeepsItsFrame) {
-  VideoPlayer* player = place(fixture("clip.mp4"));
+  VideoPlayer* player = place(videoFixture("clip.mp4"));
   startPlaying(player);
   frames(2);
   UIVideoViewWrapperIos* view = player->nativeView();
@@ -347,7 +349,7 @@ TEST_F(UiVideoPlayerTest, LeavingTheScenePausesTheMovieAndTheActionsAndEnteringR
   player->retain();
   harness.scene()->addChild(player);
   player->release();
-  player->setFileName(fixture("clip.mp4"));
+  player->setFileName(videoFixture("clip.mp4"));
   startPlaying(player);
   frames(10);
   const float moved = player->getPosition().x;
@@ -356,7 +358,7 @@ TEST_F(UiVideoPlayerTest, LeavingTheScenePausesTheMovieAndTheActionsAndEnteringR
   player->retain();
   player->removeFromParentAndCleanup(false);
   frames(2);
-  EXPECT_EQ(events.back(), Event::PAUSED);
+  EXPECT_EQ(events.back(), VideoEvent::PAUSED);
   const float atExit = player->getPosition().x;
   frames(10);
   EXPECT_EQ(player->getPosition().x, atExit) << "the action is paused off the scene";
@@ -364,7 +366,7 @@ TEST_F(UiVideoPlayerTest, LeavingTheScenePausesTheMovieAndTheActionsAndEnteringR
   harness.scene()->addChild(player);
   player->release();
   frames(10);
-  EXPECT_EQ(events.back(), Event::PLAYING);
+  EXPECT_EQ(events.back(), VideoEvent::PLAYING);
   EXPECT_GT(player->getPosition().x, atExit) << "the action resumed";
 }
 
@@ -372,19 +374,19 @@ TEST_F(UiVideoPlayerTest, AFileThatCannotBePlayedEndsStoppedNeverCompleted) {
   for (const char* name : {"truncated.mp4", "garbage.mp4", "missing.mp4"}) {
     SCOPED_TRACE(name);
     events.clear();
-    VideoPlayer* player = place(fixture(name));
+    VideoPlayer* player = place(videoFixture(name));
     player->play();
-    ASSERT_TRUE(framesUntil(Event::STOPPED, 4 * kFramesPerSecond));
+    ASSERT_TRUE(framesUntil(VideoEvent::STOPPED, 4 * kFramesPerSecond));
     frames(kFramesPerSecond);
-    EXPECT_EQ(count(Event::COMPLETED), 0);
-    EXPECT_EQ(count(Event::STOPPED), 1);
+    EXPECT_EQ(count(VideoEvent::COMPLETED), 0);
+    EXPECT_EQ(count(VideoEvent::STOPPED), 1);
     EXPECT_FALSE(player->isPlaying());
     player->removeFromParent();
   }
 }
 
 TEST_F(UiVideoPlayerTest, ACloneHasItsOwnPlayerAndIsNotPlayingUntilItSaysSo) {
-  VideoPlayer* player = place(fixture("clip.mp4"));
+  VideoPlayer* player = place(videoFixture("clip.mp4"));
   player->setKeepAspectRatioEnabled(true);
   startPlaying(player);
   auto* clone = dynamic_cast<VideoPlayer*>(player->clone());

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "RenderTestHelpers.h"
 #include "RendererFixture.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLProgramCache.h"
@@ -17,11 +18,9 @@ using gxtest::RendererFixture;
 
 namespace {
 
-const Pixel kWhite{255, 255, 255, 255};
+using gxtest::kWhite;
 
-int countWhite(const gxtest::RenderHarness& harness) {
-  return harness.countPixels([](const Pixel& p) { return p.near(kWhite, 0); });
-}
+using gxtest::countWhite;
 
 // Queues world quads `order` (indices into `quads`, written in index order first) and node-space
 // quads for the negative entries (-1 - i is quads[i], moved by a translation of 0).

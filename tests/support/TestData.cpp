@@ -1,6 +1,8 @@
 #include "support/TestData.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace gxtest {
 
@@ -13,6 +15,11 @@ std::string scratchDir(const std::string& name) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir.string();
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace gxtest

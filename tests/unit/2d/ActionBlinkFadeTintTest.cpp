@@ -19,7 +19,7 @@ using gxtest::ActionTest;
 
 namespace {
 
-constexpr gx::FiniteTimeAction* kEnd = nullptr;
+using gxtest::kEnd;
 
 // "x" for hidden and "o" for shown at each progress, then what stop leaves.
 std::string blinkPattern(gx::Blink* blink, gx::Node* node, std::initializer_list<float> progress) {

@@ -24,7 +24,7 @@ using gxtest::ActionTest;
 
 namespace {
 
-constexpr gx::FiniteTimeAction* kEnd = nullptr;
+using gxtest::kEnd;
 
 // Records the call-function events the engine sends: the action and the node of each.
 class CallFuncEventEngine : public gx::ScriptEngineProtocol {

@@ -29,7 +29,7 @@ using gxtest::RecordingInterval;
 
 namespace {
 
-constexpr FiniteTimeAction* kEnd = nullptr;  // ends the argument lists of Sequence and Spawn
+using gxtest::kEnd;
 
 }  // namespace
 

@@ -23,7 +23,7 @@ using gxtest::ActionTest;
 
 namespace {
 
-constexpr FiniteTimeAction* kEnd = nullptr;
+using gxtest::kEnd;
 
 // What the actions can change on a node.
 struct NodeState {

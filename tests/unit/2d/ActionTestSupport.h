@@ -17,6 +17,9 @@
 
 namespace gxtest {
 
+// Ends the argument lists of Sequence and Spawn.
+constexpr gx::FiniteTimeAction* kEnd = nullptr;
+
 // "0.25" for 0.25f: short, so expected logs read naturally.
 inline std::string number(float value) {
   char text[32];

@@ -46,19 +46,19 @@ float* readParams(const std::vector<std::string>& words, size_t at, std::vector<
   return count == 0 ? nullptr : storage->data();
 }
 
-using Row = std::vector<std::string>;  // name, expected, arguments...
-using Evaluate = std::function<float(const Row&)>;
+using CurveRow = std::vector<std::string>;  // name, expected, arguments...
+using Evaluate = std::function<float(const CurveRow&)>;
 
-float arg(const Row& row, size_t i) {
+float arg(const CurveRow& row, size_t i) {
   return fromBits(row[2 + i]);
 }
 
 Evaluate one(float (*curve)(float)) {
-  return [curve](const Row& row) { return curve(arg(row, 0)); };
+  return [curve](const CurveRow& row) { return curve(arg(row, 0)); };
 }
 
 Evaluate two(float (*curve)(float, float)) {
-  return [curve](const Row& row) { return curve(arg(row, 0), arg(row, 1)); };
+  return [curve](const CurveRow& row) { return curve(arg(row, 0), arg(row, 1)); };
 }
 
 const std::map<std::string, Evaluate>& curves() {
@@ -98,16 +98,16 @@ const std::map<std::string, Evaluate>& curves() {
       {"easeOut", two(tf::easeOut)},
       {"easeInOut", two(tf::easeInOut)},
       {"bezieratFunction",
-       [](const Row& row) {
+       [](const CurveRow& row) {
          return tf::bezieratFunction(arg(row, 0), arg(row, 1), arg(row, 2), arg(row, 3), arg(row, 4));
        }},
       {"customEase",
-       [](const Row& row) {
+       [](const CurveRow& row) {
          std::vector<float> params;
          return tf::customEase(arg(row, 0), readParams(row, 3, &params));
        }},
       {"tweenTo",
-       [](const Row& row) {
+       [](const CurveRow& row) {
          std::vector<float> params;
          const auto type = static_cast<tf::TweenType>(std::stoi(row[3]));
          return tf::tweenTo(arg(row, 0), type, readParams(row, 4, &params));
@@ -126,7 +126,7 @@ TEST(TweenFunctionTest, EveryCurveMatchesTheIndependentTableBitForBit) {
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream words(line);
-    Row row;
+    CurveRow row;
     for (std::string word; words >> word;) row.push_back(word);
     auto curve = curves().find(row.at(0));
     ASSERT_NE(curve, curves().end()) << line;

@@ -27,8 +27,9 @@ using gx::experimental::AudioCache;
 using gx::experimental::AudioEngine;
 using State = AudioEngine::AudioState;
 
-constexpr float kLoud = 0.02f;  // louder than this is sound, quieter is silence
-constexpr size_t kGap = 441;    // 10 ms of quiet inside one sound
+using gxtest::kCentreGain;
+using gxtest::kGap;
+using gxtest::kLoud;
 
 // The stream fixture: a triangle of 16-bit steps of 4 per frame, 15000 frames up from -30000,
 // 15000 down from 30000, at 44.1 kHz (the output's rate, so nothing is resampled).
@@ -36,12 +37,11 @@ constexpr const char* kTriangle = "stream_ramp.wav";
 constexpr int kTriangleFrames = 30000;
 constexpr int kHalf = 15000;
 constexpr int kStep = 4;
-// A centred mono source reaches each side of the stereo output at this gain (OpenAL Soft's
-// stereo decoder, measured), so a step of 4 is heard as about 2.4: every heard step is 2 or 3,
-// a lost frame would make one of 4 or more, a repeated one of 0 or 1.
+// A centred mono source reaches each side of the stereo output at kCentreGain, so a step of 4
+// is heard as about 2.4: every heard step is 2 or 3, a lost frame would make one of 4 or more,
+// a repeated one of 0 or 1.
 constexpr int kHeardStepLow = 2;
 constexpr int kHeardStepHigh = 3;
-constexpr double kCentreGain = 0.596;
 
 class AudioEngineOutput : public ::testing::Test {
  protected:

@@ -128,5 +128,12 @@ double zeroCrossingFrequency(const Samples& samples, int channel);
 // inside one: each is [first, last) in frames.
 std::vector<std::pair<size_t, size_t>> soundingStretches(const Samples& samples, float threshold,
                                                          size_t gapFrames);
+// What the output tests count as sound: louder than kLoud, with at most kGap frames (10 ms) of
+// quiet inside one sound.
+constexpr float kLoud = 0.02f;
+constexpr size_t kGap = 441;
+// The gain at which OpenAL Soft's stereo output puts a centred mono source on each side (its
+// ambisonic stereo decoder, measured: not the 0.707 of a constant-power pan).
+constexpr float kCentreGain = 0.596f;
 
 }  // namespace gxtest

@@ -17,11 +17,9 @@ namespace {
 
 using SimpleAudio::SimpleAudioEngine;
 
-constexpr float kLoud = 0.02f;  // louder than this is sound, quieter is silence
-constexpr size_t kGap = 441;    // 10 ms of quiet inside one sound
-// The gain at which OpenAL Soft's stereo output puts a centred mono source on each side
-// (its ambisonic stereo decoder, measured: not the 0.707 of a constant-power pan).
-constexpr float kCentreGain = 0.596f;
+using gxtest::kCentreGain;
+using gxtest::kGap;
+using gxtest::kLoud;
 
 class SimpleAudioOutput : public ::testing::Test {
  protected:

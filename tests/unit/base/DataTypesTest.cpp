@@ -17,15 +17,15 @@ using gx::Data;
 
 namespace {
 
-const unsigned char kBytes[] = {1, 2, 3, 4};
+const unsigned char kFourBytes[] = {1, 2, 3, 4};
 
 TEST(Data, EmptyCopiesAndZeroSizesAreNull) {
   Data data;
   EXPECT_TRUE(data.isNull());
-  data.copy(kBytes, 0);
+  data.copy(kFourBytes, 0);
   EXPECT_TRUE(data.isNull());
   EXPECT_EQ(data.getBytes(), nullptr);
-  data.copy(kBytes, -5);
+  data.copy(kFourBytes, -5);
   EXPECT_TRUE(data.isNull());
 
   // A buffer with no bytes counts as nothing read.
@@ -37,11 +37,11 @@ TEST(Data, EmptyCopiesAndZeroSizesAreNull) {
 
 TEST(Data, CopyConstructionGivesADistinctEqualBuffer) {
   Data original;
-  original.copy(kBytes, sizeof(kBytes));
+  original.copy(kFourBytes, sizeof(kFourBytes));
   Data copy(original);
   ASSERT_EQ(copy.getSize(), 4);
   EXPECT_NE(copy.getBytes(), original.getBytes());
-  EXPECT_EQ(std::memcmp(copy.getBytes(), kBytes, 4), 0);
+  EXPECT_EQ(std::memcmp(copy.getBytes(), kFourBytes, 4), 0);
 
   Data assigned;
   assigned = original;
@@ -51,7 +51,7 @@ TEST(Data, CopyConstructionGivesADistinctEqualBuffer) {
 
 TEST(Data, MovingLeavesTheSourceEmptyAndFreesTheTargetsBuffer) {
   Data source;
-  source.copy(kBytes, sizeof(kBytes));
+  source.copy(kFourBytes, sizeof(kFourBytes));
   unsigned char* bytes = source.getBytes();
   Data moved(std::move(source));
   EXPECT_TRUE(source.isNull());
@@ -59,7 +59,7 @@ TEST(Data, MovingLeavesTheSourceEmptyAndFreesTheTargetsBuffer) {
   EXPECT_EQ(moved.getBytes(), bytes);
 
   Data target;
-  target.copy(kBytes, 2);  // freed by the move assignment (LeakSanitizer checks)
+  target.copy(kFourBytes, 2);  // freed by the move assignment (LeakSanitizer checks)
   target = std::move(moved);
   EXPECT_EQ(target.getBytes(), bytes);
   EXPECT_TRUE(moved.isNull());

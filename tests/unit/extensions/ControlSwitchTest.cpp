@@ -19,8 +19,8 @@ using gxtest::controlSprite;
 namespace {
 
 // An 80 x 40 switch centred at (150, 100): scene x = 110 + its own x.
-constexpr float kLeft = 110.0f;
-constexpr float kY = 100.0f;
+constexpr float kSwitchLeft = 110.0f;
+constexpr float kSwitchCentreY = 100.0f;
 const Pixel kGreen{0, 200, 0, 255};
 const Pixel kRed{200, 0, 0, 255};
 const Pixel kWhite{255, 255, 255, 255};
@@ -38,10 +38,12 @@ class ControlSwitchTest : public gxtest::ValueControlTest {
                                  : ControlSwitch::create(controlSprite("switch_mask.png"), controlSprite("switch_on.png"),
                                                          controlSprite("switch_off.png"),
                                                          controlSprite("switch_thumb.png"));
-    return placed(control, 150, kY);
+    return placed(control, 150, kSwitchCentreY);
   }
   // The pixel at the switch's own x, on its middle line.
-  Pixel at(float x) const { return harness.pixelAt(static_cast<int>(kLeft + x), static_cast<int>(kY)); }
+  Pixel at(float x) const {
+    return harness.pixelAt(static_cast<int>(kSwitchLeft + x), static_cast<int>(kSwitchCentreY));
+  }
 };
 
 }  // namespace
@@ -59,7 +61,7 @@ TEST_F(ControlSwitchTest, ATapTurnsItOffWithTheFaceGlidingThere) {
     EXPECT_TRUE(gxtest::pixelNear("left edge when on", at(3), kGreen, 3));
 
     const int before = changes.count;
-    touches.tap(kLeft + 45, kY);
+    touches.tap(kSwitchLeft + 45, kSwitchCentreY);
     EXPECT_EQ(changes.count, before + 1) << "sent at once";
     EXPECT_FALSE(control->isOn());
     frames(6);  // 0.1 s
@@ -80,7 +82,8 @@ TEST_F(ControlSwitchTest, NothingDrawsOutsideTheMasksOpaqueShape) {
   // The off part lies right of the mask while on; the corners are outside the rounded shape.
   EXPECT_TRUE(gxtest::pixelNear("right of the mask", at(100), kBlack, 0));
   EXPECT_TRUE(gxtest::pixelNear("beyond the right edge", at(81), kBlack, 0));
-  const Pixel corner = harness.pixelAt(static_cast<int>(kLeft + 1), static_cast<int>(kY - 19));
+  const Pixel corner =
+      harness.pixelAt(static_cast<int>(kSwitchLeft + 1), static_cast<int>(kSwitchCentreY - 19));
   EXPECT_TRUE(gxtest::pixelNear("rounded corner", corner, kBlack, 0));
   const int lit = harness.countPixels(0, 0, 300, 300, [](const Pixel& p) { return p.r + p.g + p.b > 0; });
   EXPECT_GT(lit, 80 * 40 * 8 / 10);
@@ -89,24 +92,24 @@ TEST_F(ControlSwitchTest, NothingDrawsOutsideTheMasksOpaqueShape) {
 
 TEST_F(ControlSwitchTest, ADragReleasedEitherSideOfTheMiddleDecides) {
   ControlSwitch* control = makeSwitch(false);
-  touches.began(kLeft + 70, kY);
+  touches.began(kSwitchLeft + 70, kSwitchCentreY);
   EXPECT_EQ(control->getSwitchSprite()->getThumbSprite()->getColor(), gx::Color3B::GRAY);
-  touches.moved(kLeft + 20, kY);
+  touches.moved(kSwitchLeft + 20, kSwitchCentreY);
   EXPECT_FLOAT_EQ(control->getSwitchSprite()->getSliderXPosition(), -50) << "the face follows the finger";
   EXPECT_TRUE(control->hasMoved());
   int before = changes.count;
-  touches.ended(kLeft + 20, kY);
+  touches.ended(kSwitchLeft + 20, kSwitchCentreY);
   EXPECT_FALSE(control->isOn());
   EXPECT_EQ(changes.count, before + 1);
   EXPECT_EQ(control->getSwitchSprite()->getThumbSprite()->getColor(), gx::Color3B::WHITE);
   frames(15);
 
-  touches.began(kLeft + 20, kY);
-  touches.moved(kLeft + 70, kY);
-  touches.moved(kLeft + 200, kY);
+  touches.began(kSwitchLeft + 20, kSwitchCentreY);
+  touches.moved(kSwitchLeft + 70, kSwitchCentreY);
+  touches.moved(kSwitchLeft + 200, kSwitchCentreY);
   EXPECT_FLOAT_EQ(control->getSwitchSprite()->getSliderXPosition(), 0) << "clamped at the on position";
   before = changes.count;
-  touches.ended(kLeft + 45, kY);
+  touches.ended(kSwitchLeft + 45, kSwitchCentreY);
   EXPECT_TRUE(control->isOn());
   EXPECT_EQ(changes.count, before + 1);
 }
@@ -126,7 +129,7 @@ TEST_F(ControlSwitchTest, DisablingDimsTheFaceAndRefusesTouches) {
   control->setEnabled(false);
   EXPECT_EQ(control->getSwitchSprite()->getOpacity(), 128);
   const int before = changes.count;
-  touches.tap(kLeft + 40, kY);
+  touches.tap(kSwitchLeft + 40, kSwitchCentreY);
   EXPECT_EQ(changes.count, before);
   EXPECT_TRUE(control->isOn());
 }

@@ -47,7 +47,7 @@ class Source : public TableViewDataSource {
   std::vector<ssize_t> asked;
 };
 
-class Recorder : public TableViewDelegate {
+class TableEventRecorder : public TableViewDelegate {
  public:
   void scrollViewDidScroll(gx::extension::ScrollView*) override { log.push_back("scroll"); }
   void tableCellTouched(TableView*, TableViewCell* cell) override { add("touched", cell); }
@@ -84,7 +84,7 @@ class TableViewTest : public ::testing::Test {
   gxtest::SceneHarness harness{200, 200, gxtest::SceneHarness::View::Flat2D};
   gxtest::TouchInjector touches{harness};
   Source source;
-  Recorder recorder;
+  TableEventRecorder recorder;
 };
 
 }  // namespace

@@ -20,11 +20,6 @@ namespace fs = std::filesystem;
 using gx::FileUtils;
 using Strings = std::vector<std::string>;
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Each test gets its own bundle (the game folder) and home, and a fresh FileUtils.
 class FileUtilsTest : public ::testing::Test {
  protected:
@@ -159,8 +154,8 @@ TEST_F(FileUtilsTest, TheLookupDictionaryAliasesNamesCachedUnderTheAlias) {
 
 TEST_F(FileUtilsTest, LookupDictionaryFilesApplyOnlyAtVersionOne) {
   put("real.txt");
-  put("lookup_v2.plist", readAll(gxtest::dataPath("files/lookup_v2.plist")));
-  put("lookup_v1.plist", readAll(gxtest::dataPath("files/lookup_v1.plist")));
+  put("lookup_v2.plist", gxtest::readFile(gxtest::dataPath("files/lookup_v2.plist")));
+  put("lookup_v1.plist", gxtest::readFile(gxtest::dataPath("files/lookup_v1.plist")));
   files_->loadFilenameLookupDictionaryFromFile("lookup_v2.plist");
   EXPECT_EQ(files_->fullPathForFilename("alias.txt"), "");
   files_->loadFilenameLookupDictionaryFromFile("lookup_v1.plist");
@@ -230,10 +225,10 @@ TEST_F(FileUtilsTest, CreatesRemovesAndRenames) {
 
   put(root + "/a", "A");
   EXPECT_TRUE(files_->renameFile(root + "/", "a", "b"));
-  EXPECT_EQ(readAll(root + "/b"), "A");
+  EXPECT_EQ(gxtest::readFile(root + "/b"), "A");
   put(root + "da", "D");
   EXPECT_TRUE(files_->renameFile(root, "da", "db"));  // joined as given: <root>da → <root>db
-  EXPECT_EQ(readAll(root + "db"), "D");
+  EXPECT_EQ(gxtest::readFile(root + "db"), "D");
   EXPECT_TRUE(files_->removeFile(root + "db"));
   EXPECT_FALSE(files_->removeFile(root + "db"));
 }
@@ -286,7 +281,7 @@ TEST_F(FileUtilsTest, ReadsZipMembers) {
 }
 
 TEST_F(FileUtilsTest, BrokenZipInputsFailCleanly) {
-  const std::string good = readAll(gxtest::dataPath("files/archive.zip"));
+  const std::string good = gxtest::readFile(gxtest::dataPath("files/archive.zip"));
   const std::string truncated = put("truncated.zip", good.substr(0, good.size() - 30));
   const std::string cutData = put("cut_data.zip", good.substr(0, 60));
   const std::string notZip = put("not.zip", "this is not an archive at all, just text");

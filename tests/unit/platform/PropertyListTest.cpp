@@ -1,6 +1,5 @@
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -23,11 +22,6 @@ using gx::FileUtils;
 using gx::Value;
 using gx::ValueMap;
 using gx::ValueVector;
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string fixture(const std::string& name) {
   return gxtest::dataPath("files/" + name);
@@ -95,14 +89,14 @@ TEST_F(PropertyListTest, TheSameSheetReadsTheSameAsXmlAndBinary) {
   EXPECT_EQ(fromXml.count("when"), 0u);
   EXPECT_EQ(fromXml.count("blob"), 0u);
   // From memory, the format is detected the same way.
-  EXPECT_EQ(fromBytes(readAll(fixture("sheet.plist"))), expectedSheet());
-  EXPECT_EQ(fromBytes(readAll(fixture("sheet.bplist"))), expectedSheet());
+  EXPECT_EQ(fromBytes(gxtest::readFile(fixture("sheet.plist"))), expectedSheet());
+  EXPECT_EQ(fromBytes(gxtest::readFile(fixture("sheet.bplist"))), expectedSheet());
 }
 
 TEST_F(PropertyListTest, RootsMustBeOfTheKindAsked) {
   EXPECT_TRUE(files_->getValueMapFromFile("array_root.plist").empty());
   EXPECT_TRUE(files_->getValueMapFromFile("array_root.bplist").empty());
-  EXPECT_TRUE(fromBytes(readAll(fixture("array_root.bplist"))).empty());
+  EXPECT_TRUE(fromBytes(gxtest::readFile(fixture("array_root.bplist"))).empty());
   EXPECT_TRUE(files_->getValueVectorFromFile("sheet.plist").empty());
   EXPECT_TRUE(files_->getValueMapFromFile("missing.plist").empty());
   EXPECT_EQ(files_->getValueVectorFromFile("array_root.plist"), (ValueVector{Value("a"), Value(1)}));
@@ -168,7 +162,7 @@ std::string oneEntryBinaryList(const std::string& key, const std::string& value)
 }
 
 std::string regression(const std::string& name) {
-  return readAll(GX_SOURCE_DIR "/fuzz/regressions/" + name);
+  return gxtest::readFile(GX_SOURCE_DIR "/fuzz/regressions/" + name);
 }
 
 std::string repeated(const std::string& text, int count) {
@@ -193,8 +187,8 @@ std::string nestedXmlHiding(const std::string& open, const std::string& close) {
 }
 
 TEST_F(PropertyListTest, BrokenAndHostileListsFailCleanly) {
-  const std::string xml = readAll(fixture("sheet.plist"));
-  const std::string binary = readAll(fixture("sheet.bplist"));
+  const std::string xml = gxtest::readFile(fixture("sheet.plist"));
+  const std::string binary = gxtest::readFile(fixture("sheet.bplist"));
   struct Case {
     const char* name;
     std::string bytes;
@@ -206,11 +200,12 @@ TEST_F(PropertyListTest, BrokenAndHostileListsFailCleanly) {
       {"binary without its trailer", binary.substr(0, binary.size() - 32), "malformed"},
       {"binary magic only", "bplist00", "malformed"},
       {"not a property list", "just some text", "does not parse"},
-      {"array root", readAll(fixture("array_root.plist")), nullptr},
+      {"array root", gxtest::readFile(fixture("array_root.plist")), nullptr},
       {"string root", "<?xml version=\"1.0\"?><plist version=\"1.0\"><string>x</string></plist>", nullptr},
       {"cyclic references", cyclicBinaryList(), "refers to itself"},
-      {"shared references expanding to 2^40 nodes", readAll(fixture("expanding.bplist")), "node budget"},
-      {"binary nested 2000 deep", readAll(fixture("deep.bplist")), "nested too deeply"},
+      {"shared references expanding to 2^40 nodes", gxtest::readFile(fixture("expanding.bplist")),
+       "node budget"},
+      {"binary nested 2000 deep", gxtest::readFile(fixture("deep.bplist")), "nested too deeply"},
       {"XML nested 100000 deep", nestedXml(100000), "nested too deeply"},
       {"XML opened 200000 deep and never closed", regression("plist_xml/nested-200000.plist"),
        "nested too deeply"},
@@ -288,7 +283,7 @@ TEST_F(PropertyListTest, ASheetOfTenThousandFramesFitsTheNodeBudget) {
 }
 
 TEST_F(PropertyListTest, EveryOneByteDamageToABinaryListIsSurvived) {
-  const std::string binary = readAll(fixture("sheet.bplist"));
+  const std::string binary = gxtest::readFile(fixture("sheet.bplist"));
   gxtest::LogCapture log;
   size_t refused = 0;
   for (size_t i = 0; i < binary.size(); ++i) {

@@ -47,7 +47,7 @@ class RecordingIME : public gx::IMEDelegate {
 };
 
 // Turns of the main loop, each with what threads handed to the frame (motion readings).
-void drainMainLoop() {
+void turnMainLoopFiveTimes() {
   for (int turn = 0; turn < 5; ++turn) {
     host::RunLoop::main().runOnce();
     host::RunLoop::main().runFrameTasks();
@@ -116,7 +116,7 @@ TEST(ShellView, TheKeyboardRisesForTextAndItsFramesReachTheIME) {
   RecordingIME ime;
   EXPECT_FALSE(view->canBecomeFirstResponder()) << "until the IME asks for the keyboard";
   EXPECT_TRUE(view->becomeFirstResponder());
-  drainMainLoop();
+  turnMainLoopFiveTimes();
   ASSERT_EQ(ime.notes.size(), 2u);
   EXPECT_EQ(ime.notes[0].first, "will-show");
   EXPECT_EQ(ime.notes[1].first, "did-show");
@@ -129,7 +129,7 @@ TEST(ShellView, TheKeyboardRisesForTextAndItsFramesReachTheIME) {
   EXPECT_FLOAT_EQ(view->caretRect().origin.y, 480 - (216 + 12));
 
   view->resignFirstResponder();
-  drainMainLoop();
+  turnMainLoopFiveTimes();
   ASSERT_EQ(ime.notes.size(), 4u);
   EXPECT_EQ(ime.notes[3].first, "did-hide");
   EXPECT_FALSE(view->isKeyboardShown());
@@ -197,10 +197,10 @@ TEST(ShellView, EnabledAccelerometerDispatchesReadingsAsEvents) {
   dispatcher->addEventListenerWithFixedPriority(listener, 1);
   gx::Device::setAccelerometerEnabled(true);
   host::MotionManager::injectReading({0.5, -0.25, -1, 3.5});
-  drainMainLoop();
+  turnMainLoopFiveTimes();
   gx::Device::setAccelerometerEnabled(false);
   host::MotionManager::injectReading({1, 1, 1, 4});
-  drainMainLoop();
+  turnMainLoopFiveTimes();
   dispatcher->removeEventListener(listener);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_DOUBLE_EQ(seen[0].x, -0.25);

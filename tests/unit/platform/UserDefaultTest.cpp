@@ -25,11 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using gx::UserDefault;
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Every test starts from an empty home: no saved defaults, no legacy file. The legacy path is
 // fixed once per process, so all tests share one home folder, emptied in between.
 class UserDefaultTest : public ::testing::Test {
@@ -169,7 +164,7 @@ TEST_F(UserDefaultTest, ALegacyEntryMovesOnceAndSurvivesARestart) {
   // The value is on disk in the store already, and the legacy file keeps an empty root.
   EXPECT_EQ(host::DefaultsStore(storePath_).intForKey("level"), 12);
   ASSERT_TRUE(fs::exists(legacyPath_));
-  EXPECT_EQ(readAll(legacyPath_).find("level"), std::string::npos);
+  EXPECT_EQ(gxtest::readFile(legacyPath_).find("level"), std::string::npos);
   // The next access of any key finds the root empty and deletes the file.
   EXPECT_EQ(defaults_->getIntegerForKey("other"), 0);
   EXPECT_FALSE(fs::exists(legacyPath_));
@@ -182,14 +177,14 @@ TEST_F(UserDefaultTest, TheLegacyValueWinsOverTheStore) {
   writeLegacy("<level>12</level><keep>x</keep>");
   EXPECT_EQ(defaults_->getIntegerForKey("level"), 12);
   EXPECT_EQ(defaults_->getIntegerForKey("level"), 12);
-  EXPECT_NE(readAll(legacyPath_).find("<keep>x</keep>"), std::string::npos);
+  EXPECT_NE(gxtest::readFile(legacyPath_).find("<keep>x</keep>"), std::string::npos);
 }
 
 TEST_F(UserDefaultTest, SettingAKeyDropsItsLegacyEntry) {
   writeLegacy("<name>old</name><keep>x</keep>");
   defaults_->setStringForKey("name", "new");
-  EXPECT_EQ(readAll(legacyPath_).find("<name>"), std::string::npos);
-  EXPECT_NE(readAll(legacyPath_).find("<keep>x</keep>"), std::string::npos);
+  EXPECT_EQ(gxtest::readFile(legacyPath_).find("<name>"), std::string::npos);
+  EXPECT_NE(gxtest::readFile(legacyPath_).find("<keep>x</keep>"), std::string::npos);
   EXPECT_EQ(defaults_->getStringForKey("name"), "new");
   // The new value was saved before the legacy one went: a crash now loses neither.
   EXPECT_EQ(host::DefaultsStore(storePath_).stringForKey("name"), "new");
@@ -210,7 +205,7 @@ TEST_F(UserDefaultTest, LegacyTextConvertsByType) {
   writeLegacy("<empty/>");
   // An empty entry is removed, and the store's value answers.
   EXPECT_EQ(defaults_->getIntegerForKey("empty", 1), 8);
-  EXPECT_EQ(readAll(legacyPath_).find("empty"), std::string::npos);
+  EXPECT_EQ(gxtest::readFile(legacyPath_).find("empty"), std::string::npos);
 }
 
 TEST_F(UserDefaultTest, AnUnreadableLegacyFileIsReportedAndKept) {
@@ -241,12 +236,12 @@ TEST_F(UserDefaultTest, ALegacyEntryStaysUntilTheStoreCanHoldIt) {
   writeLegacy("<level>12</level>");
   EXPECT_EQ(defaults_->getIntegerForKey("level"), 12);
   EXPECT_TRUE(log.contains("level stays in")) << "the entry that cannot move yet is logged";
-  EXPECT_NE(readAll(legacyPath_).find("<level>12</level>"), std::string::npos);
+  EXPECT_NE(gxtest::readFile(legacyPath_).find("<level>12</level>"), std::string::npos);
   // Once the store can be written, the next access moves the entry.
   host::DefaultsStore::closeStandard();
   fs::remove(storePath_);
   EXPECT_EQ(defaults_->getIntegerForKey("level"), 12);
-  EXPECT_EQ(readAll(legacyPath_).find("level"), std::string::npos);
+  EXPECT_EQ(gxtest::readFile(legacyPath_).find("level"), std::string::npos);
   restart();
   EXPECT_EQ(defaults_->getIntegerForKey("level"), 12);
 }
@@ -260,7 +255,7 @@ TEST_F(UserDefaultTest, AnUnreadableStoreIsMovedAsideNotOverwritten) {
   defaults_->setIntegerForKey("fresh", 1);
   defaults_->flush();
   EXPECT_TRUE(log.contains("moved to"));
-  EXPECT_EQ(readAll(storePath_ + ".corrupt"), "<?xml version=\"1.0\"?><plist><dict><key>a</key>");
+  EXPECT_EQ(gxtest::readFile(storePath_ + ".corrupt"), "<?xml version=\"1.0\"?><plist><dict><key>a</key>");
   EXPECT_EQ(host::DefaultsStore(storePath_).intForKey("fresh"), 1);
 }
 

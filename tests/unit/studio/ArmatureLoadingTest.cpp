@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "StudioTestHelpers.h"
 #include "2d/SpriteFrame.h"
 #include "2d/SpriteFrameCache.h"
 #include "base/AutoreleasePool.h"
@@ -27,7 +28,7 @@ namespace {
 using studio::ArmatureDataManager;
 using studio::DataReaderHelper;
 
-std::string armaturePath(const std::string& name) { return gxtest::dataPath("studio/armature/" + name); }
+using gxtest::armaturePath;
 
 // Records each progress call with the frame it came in.
 class ProgressRecorder : public gx::Ref {

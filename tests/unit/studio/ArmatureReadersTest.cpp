@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "StudioTestHelpers.h"
 #include "base/AutoreleasePool.h"
 #include "base/RefPtr.h"
 #include "editor-support/studio/armature/ArmatureData.h"
@@ -24,7 +25,7 @@ using studio::DataReaderHelper;
 using studio::FrameData;
 using studio::MovementBoneData;
 
-std::string armaturePath(const std::string& name) { return gxtest::dataPath("studio/armature/" + name); }
+using gxtest::armaturePath;
 
 class ArmatureReadersTest : public ::testing::Test {
  protected:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "StudioTestHelpers.h"
 #include "CSParseBinary_generated.h"
 #include "2d/Label.h"
 #include "2d/Scene.h"
@@ -35,11 +36,7 @@ int actionTagOf(Node* node) {
   return data != nullptr ? data->getActionTag() : -1;
 }
 
-std::vector<std::string> childNames(Node* node) {
-  std::vector<std::string> names;
-  for (Node* child : node->getChildren()) names.push_back(child->getName());
-  return names;
-}
+using gxtest::childNames;
 
 class CSLoaderTest : public ::testing::Test {
  protected:

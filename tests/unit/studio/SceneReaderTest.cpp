@@ -13,6 +13,7 @@
 
 #include <rapidjson/document.h>
 
+#include "StudioTestHelpers.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
@@ -133,11 +134,7 @@ std::string describe(gx::Node* node) {
   return out.str();
 }
 
-std::vector<std::string> childNames(gx::Node* node) {
-  std::vector<std::string> names;
-  for (gx::Node* child : node->getChildren()) names.push_back(child->getName());
-  return names;
-}
+using gxtest::childNames;
 
 class SceneReaderTest : public ::testing::Test {
  protected:

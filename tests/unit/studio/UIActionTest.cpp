@@ -8,6 +8,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "StudioTestHelpers.h"
 #include "2d/ActionEase.h"
 #include "2d/ActionInstant.h"
 #include "2d/ActionTransform.h"
@@ -133,9 +134,7 @@ TEST_F(UIActionFrameTest, ACustomCurveTakesZeroForMissingParameters) {
 // Tracks, actions and the registry, on layouts
 // ---------------------------------------------------------------------------
 
-gx::Ref* createPlainWidget() {
-  return Widget::create();
-}
+using gxtest::createPlainWidget;
 
 class UIActionTest : public ::testing::Test {
  protected:

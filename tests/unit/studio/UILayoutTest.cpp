@@ -15,6 +15,7 @@
 #include <rapidjson/writer.h>
 #include <tinyxml2.h>
 
+#include "StudioTestHelpers.h"
 #include "CSParseBinary_generated.h"
 #include "2d/Scene.h"
 #include "2d/SpriteFrameCache.h"
@@ -74,9 +75,7 @@ struct MemberFinder {
   }
 };
 
-gx::Ref* createPlainWidget() {
-  return Widget::create();
-}
+using gxtest::createPlainWidget;
 
 class UILayoutTest : public ::testing::Test {
  protected:

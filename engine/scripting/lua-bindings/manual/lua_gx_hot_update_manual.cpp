@@ -19,7 +19,7 @@ namespace {
 
 using HandlerType = ScriptHandlerMgr::HandlerType;
 
-void forward(void* bridge, HandlerType type, int value) {
+void forwardToScript(void* bridge, HandlerType type, int value) {
   if (ScriptHandlerMgr::getInstance()->getObjectHandler(bridge, type) == 0) return;
   ScriptHandlerEventData data(bridge, &value);
   LuaEngine::getInstance()->handleEvent(type, &data);
@@ -37,14 +37,16 @@ struct HeldFunction {
 }  // namespace
 
 void LuaAssetsManagerDelegateProtocol::onError(extension::AssetsManager::ErrorCode errorCode) {
-  forward(this, HandlerType::ASSETS_UPDATE_FAILED, static_cast<int>(errorCode));
+  forwardToScript(this, HandlerType::ASSETS_UPDATE_FAILED, static_cast<int>(errorCode));
 }
 
 void LuaAssetsManagerDelegateProtocol::onProgress(int percent) {
-  forward(this, HandlerType::ASSETS_UPDATE_PROGRESS, percent);
+  forwardToScript(this, HandlerType::ASSETS_UPDATE_PROGRESS, percent);
 }
 
-void LuaAssetsManagerDelegateProtocol::onSuccess() { forward(this, HandlerType::ASSETS_UPDATE_SUCCEEDED, 0); }
+void LuaAssetsManagerDelegateProtocol::onSuccess() {
+  forwardToScript(this, HandlerType::ASSETS_UPDATE_SUCCEEDED, 0);
+}
 
 }  // namespace gx
 

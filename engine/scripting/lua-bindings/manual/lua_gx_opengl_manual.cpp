@@ -170,7 +170,7 @@ constexpr UniformReadBack kUniformReadBacks[] = {
 // The type comes from the active uniform whose index is the location, which need not be the
 // uniform at that location: GL writes what the uniform at the location holds, so the
 // read-back buffers are as large as the largest uniform.
-int getUniform(lua_State* L) {
+int getUniformValues(lua_State* L) {
   checkArguments<U, U>(L);
   const GLuint program = U::read(L, 1);
   const GLuint location = U::read(L, 2);

@@ -156,14 +156,14 @@ int PhysicsWorld_queryRect(lua_State* L) {
 // ---------------------------------------------------------------------------------------------
 
 // The points a script passed, owned by the entry and freed on every path.
-struct Points {
+struct OwnedPoints {
   std::unique_ptr<Vec2[]> array;
   int count = 0;
 };
 
 // Reads the array of {x, y} tables at `index`; false when it does not convert. Without points
 // (a failed conversion or an empty table) the two precondition lines name the binding.
-bool readPoints(lua_State* L, int index, const char* name, const char* binding, Points* out) {
+bool readPoints(lua_State* L, int index, const char* name, const char* binding, OwnedPoints* out) {
   Vec2* array = nullptr;
   int count = 0;
   const bool converted = luaval_to_array_of_vec2(L, index, &array, &count, name);
@@ -194,7 +194,7 @@ int createFromPoints(lua_State* L, const char* name, const char* binding, const 
                                      std::conditional_t<std::is_same_v<Extra, Vec2>, const Vec2&, float>),
                      const PhysicsMaterial& defaultMaterial, Extra defaultExtra) {
   const int argc = requireArgumentCount(L, lua::CountEnding::LineFeedBlank, name, {1, 2, 3}, 2);
-  Points points;
+  OwnedPoints points;
   PhysicsMaterial material = defaultMaterial;
   Extra extra = defaultExtra;
   bool converted = readPoints(L, 2, name, binding, &points);
@@ -232,7 +232,7 @@ int PhysicsBody_getJoints(lua_State* L) {
 int PhysicsShape_recenterPoints(lua_State* L) {
   static const char* const kName = "recenterPoints";
   const int argc = requireArgumentCount(L, lua::CountEnding::LineFeedBlank, kName, {1, 2}, 2);
-  Points points;
+  OwnedPoints points;
   Vec2 center;
   bool converted = readPoints(L, 2, kName, "lua_gx_physics_PhysicsShape_recenterPoints", &points);
   if (argc == 2) converted = luaval_to_vec2(L, 3, &center, kName) && converted;
@@ -245,7 +245,7 @@ int PhysicsShape_recenterPoints(lua_State* L) {
 int PhysicsShape_getPolyonCenter(lua_State* L) {
   static const char* const kName = "getPolyonCenter";
   requireArgumentCount(L, lua::CountEnding::LineFeedBlank, kName, {1}, 2);
-  Points points;
+  OwnedPoints points;
   if (!readPoints(L, 2, kName, "lua_gx_physics_PhysicsShape_getPolyonCenter", &points)) return 0;
   vec2_to_luaval(L, PhysicsShape::getPolyonCenter(points.array.get(), points.count));
   return 1;
@@ -254,7 +254,7 @@ int PhysicsShape_getPolyonCenter(lua_State* L) {
 int PhysicsShapePolygon_calculateArea(lua_State* L) {
   static const char* const kName = "calculateArea";
   requireArgumentCount(L, lua::CountEnding::LineFeedBlank, kName, {1}, 2);
-  Points points;
+  OwnedPoints points;
   if (!readPoints(L, 2, kName, "lua_gx_physics_PhysicsShapePolygon_calculateArea", &points)) return 0;
   lua_pushnumber(L, PhysicsShapePolygon::calculateArea(points.array.get(), points.count));
   return 1;
@@ -264,7 +264,7 @@ int PhysicsShapePolygon_calculateMoment(lua_State* L) {
   static const char* const kName = "calculateMoment";
   requireArgumentCount(L, lua::CountEnding::LineFeedBlank, kName, {2}, 3);
   double mass = 0;
-  Points points;
+  OwnedPoints points;
   const bool massConverts = luaval_to_number(L, 2, &mass, kName);
   const bool pointsConvert =
       readPoints(L, 3, kName, "lua_gx_physics_PhysicsShapePolygon_calculateMoment", &points);

@@ -31,7 +31,7 @@ using skel::spEvent;
 using skel::spEventType;
 namespace manual = gx::lua_manual;
 
-constexpr const char* kType = "sp.SkeletonAnimation";
+constexpr const char* kSkeletonType = "sp.SkeletonAnimation";
 
 // Notification kinds 0-3 and the handler types they are kept under.
 constexpr ScriptHandlerMgr::HandlerType kHandlerTypes[] = {
@@ -112,7 +112,7 @@ int create(lua_State* L) {
         if (node == nullptr) {
           lua_pushnil(L);
         } else {
-          toluafix_pushusertype_ccobject(L, static_cast<int>(node->_ID), &node->_luaID, node, kType);
+          toluafix_pushusertype_ccobject(L, static_cast<int>(node->_ID), &node->_luaID, node, kSkeletonType);
         }
         return lua::Pushed{1};
       });
@@ -120,8 +120,9 @@ int create(lua_State* L) {
 
 int registerSkelEventHandler(lua_State* L) {
   tolua_Error err;
-  if (!tolua_isusertype(L, 1, kType, 0, &err) || !toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) ||
-      !tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+  if (!tolua_isusertype(L, 1, kSkeletonType, 0, &err) ||
+      !toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) || !tolua_isnumber(L, 3, 0, &err) ||
+      !tolua_isnoobj(L, 4, &err)) {
     tolua_error(L, "#ferror in function 'registerSkelEventHandler'.", &err);
     return 0;
   }
@@ -141,7 +142,7 @@ int registerSkelEventHandler(lua_State* L) {
 
 int unregisterSkelEventHandler(lua_State* L) {
   tolua_Error err;
-  if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isnumber(L, 2, 0, &err) ||
+  if (!tolua_isusertype(L, 1, kSkeletonType, 0, &err) || !tolua_isnumber(L, 2, 0, &err) ||
       !tolua_isnoobj(L, 3, &err)) {
     tolua_error(L, "#ferror in function 'unregisterScriptHandler'.", &err);
     return 0;
@@ -160,8 +161,9 @@ int setBlendFunc(lua_State* L) {
   return lua::bind<void>(
       L, lua::manualEntry("setBlendFunc", 1, lua::CountEnding::BlankLineFeed),
       [&](lua::Arg sourceArg, lua::Arg destinationArg) {
-        auto* node = manual::self<SkeletonAnimation>(L, kType, "tolua_skel_SkeletoneAnimation_setBlendFunc");
-        const std::string name = gx::StringUtils::format("%s%s", kType, ":setBlendFunc");
+        auto* node =
+            manual::self<SkeletonAnimation>(L, kSkeletonType, "tolua_skel_SkeletoneAnimation_setBlendFunc");
+        const std::string name = gx::StringUtils::format("%s%s", kSkeletonType, ":setBlendFunc");
         int source = 0, destination = 0;
         const bool sourceOk = luaval_to_int32(L, sourceArg.index, &source, name.c_str());
         const bool destinationOk = luaval_to_int32(L, destinationArg.index, &destination, name.c_str());
@@ -179,7 +181,8 @@ int addAnimation(lua_State* L) {
   return lua::bind<void>(
       L, lua::manualEntry("addAnimation", 3, manual::kWrongCountBlank),
       [&](lua::Arg track, lua::Arg animation, lua::Arg loops, lua::Span<0, 1> delayArg) {
-        auto* node = manual::self<SkeletonAnimation>(L, kType, "lua_gx_skel_SkeletonAnimation_addAnimation");
+        auto* node =
+            manual::self<SkeletonAnimation>(L, kSkeletonType, "lua_gx_skel_SkeletonAnimation_addAnimation");
         int trackIndex = 0;
         std::string name;
         bool loop = false;
@@ -201,7 +204,8 @@ int addAnimation(lua_State* L) {
 // convert. The track entry stays with the engine.
 int setAnimation(lua_State* L) {
   manual::requireArgumentCount(L, manual::kWrongCountBlank, "setAnimation", {3}, 3);
-  auto* node = manual::self<SkeletonAnimation>(L, kType, "lua_gx_skel_SkeletonAnimation_setAnimation");
+  auto* node =
+      manual::self<SkeletonAnimation>(L, kSkeletonType, "lua_gx_skel_SkeletonAnimation_setAnimation");
   int trackIndex = 0;
   std::string name;
   bool loop = false;
@@ -221,8 +225,8 @@ int setAnimation(lua_State* L) {
 // script-facing animation is pushed as.
 int register_all_gx_skel_manual(lua_State* L) {
   if (L == nullptr) return 0;
-  g_luaType[typeid(LuaSkeletonAnimation).name()] = kType;
-  g_typeCast["SkeletonAnimation"] = kType;
+  g_luaType[typeid(LuaSkeletonAnimation).name()] = kSkeletonType;
+  g_typeCast["SkeletonAnimation"] = kSkeletonType;
   return 0;
 }
 

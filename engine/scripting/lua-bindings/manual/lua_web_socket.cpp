@@ -24,7 +24,7 @@ namespace gx {
 namespace {
 
 using HandlerType = ScriptHandlerMgr::HandlerType;
-constexpr const char* kType = "cc.WebSocket";
+constexpr const char* kWebSocketType = "cc.WebSocket";
 
 int handlerOf(LuaWebSocket* socket, HandlerType type) {
   return ScriptHandlerMgr::getInstance()->getObjectHandler(socket, type);
@@ -105,7 +105,7 @@ int pushNewSocket(lua_State* L, const std::string& url, const std::vector<std::s
   auto* socket = new (std::nothrow) LuaWebSocket();
   if (socket == nullptr) return 0;
   socket->init(*socket, url, protocols);
-  tolua_pushusertype(L, socket, kType);
+  tolua_pushusertype(L, socket, kWebSocketType);
   tolua_register_gc(L, lua_gettop(L));
   return 1;
 }
@@ -114,7 +114,8 @@ int pushNewSocket(lua_State* L, const std::string& url, const std::vector<std::s
 
 int tolua_Gx_WebSocket_create00(lua_State* L) {
   tolua_Error err;
-  if (!tolua_isusertable(L, 1, kType, 0, &err) || !tolua_isstring(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
+  if (!tolua_isusertable(L, 1, kWebSocketType, 0, &err) || !tolua_isstring(L, 2, 0, &err) ||
+      !tolua_isnoobj(L, 3, &err)) {
     return raiseArgumentError(L, &err);
   }
   return pushNewSocket(L, tolua_tostring(L, 2, ""), nullptr);
@@ -122,7 +123,7 @@ int tolua_Gx_WebSocket_create00(lua_State* L) {
 
 int tolua_Gx_WebSocket_createByAProtocol00(lua_State* L) {
   tolua_Error err;
-  if (!tolua_isusertable(L, 1, kType, 0, &err) || !tolua_isstring(L, 2, 0, &err) ||
+  if (!tolua_isusertable(L, 1, kWebSocketType, 0, &err) || !tolua_isstring(L, 2, 0, &err) ||
       !tolua_isstring(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
     return raiseArgumentError(L, &err);
   }
@@ -132,7 +133,7 @@ int tolua_Gx_WebSocket_createByAProtocol00(lua_State* L) {
 
 int tolua_Gx_WebSocket_createByProtocolArray00(lua_State* L) {
   tolua_Error err;
-  if (!tolua_isusertable(L, 1, kType, 0, &err) || !tolua_isstring(L, 2, 0, &err) ||
+  if (!tolua_isusertable(L, 1, kWebSocketType, 0, &err) || !tolua_isstring(L, 2, 0, &err) ||
       !tolua_isusertype(L, 3, "CCArray", 0, &err) || !tolua_isnoobj(L, 4, &err)) {
     return raiseArgumentError(L, &err);
   }
@@ -149,7 +150,8 @@ int tolua_Gx_WebSocket_createByProtocolArray00(lua_State* L) {
 
 int tolua_Gx_WebSocket_getReadyState00(lua_State* L) {
   tolua_Error err;
-  if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isnoobj(L, 2, &err)) return raiseArgumentError(L, &err);
+  if (!tolua_isusertype(L, 1, kWebSocketType, 0, &err) || !tolua_isnoobj(L, 2, &err))
+    return raiseArgumentError(L, &err);
   LuaWebSocket* self = selfOf(L);
   tolua_pushnumber(L, self != nullptr ? static_cast<lua_Number>(self->getReadyState()) : -1);
   return 1;
@@ -157,7 +159,8 @@ int tolua_Gx_WebSocket_getReadyState00(lua_State* L) {
 
 int tolua_Gx_WebSocket_close00(lua_State* L) {
   tolua_Error err;
-  if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isnoobj(L, 2, &err)) return raiseArgumentError(L, &err);
+  if (!tolua_isusertype(L, 1, kWebSocketType, 0, &err) || !tolua_isnoobj(L, 2, &err))
+    return raiseArgumentError(L, &err);
   if (LuaWebSocket* self = selfOf(L)) self->close();
   return 0;
 }
@@ -165,7 +168,8 @@ int tolua_Gx_WebSocket_close00(lua_State* L) {
 // A string without a zero byte goes as text; one with a zero byte inside goes whole as binary.
 int tolua_Gx_WebSocket_sendString00(lua_State* L) {
   tolua_Error err;
-  if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isstring(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
+  if (!tolua_isusertype(L, 1, kWebSocketType, 0, &err) || !tolua_isstring(L, 2, 0, &err) ||
+      !tolua_isnoobj(L, 3, &err)) {
     return raiseArgumentError(L, &err);
   }
   LuaWebSocket* self = selfOf(L);
@@ -183,8 +187,9 @@ int tolua_Gx_WebSocket_sendString00(lua_State* L) {
 // The kind is not range-checked: one outside 0 to 3 is stored under its type and never called.
 int tolua_Gx_WebSocket_registerScriptHandler00(lua_State* L) {
   tolua_Error err;
-  if (!tolua_isusertype(L, 1, kType, 0, &err) || !toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) ||
-      !tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+  if (!tolua_isusertype(L, 1, kWebSocketType, 0, &err) ||
+      !toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) || !tolua_isnumber(L, 3, 0, &err) ||
+      !tolua_isnoobj(L, 4, &err)) {
     return raiseArgumentError(L, &err);
   }
   LuaWebSocket* self = selfOf(L);
@@ -198,7 +203,8 @@ int tolua_Gx_WebSocket_registerScriptHandler00(lua_State* L) {
 
 int tolua_Gx_WebSocket_unregisterScriptHandler00(lua_State* L) {
   tolua_Error err;
-  if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
+  if (!tolua_isusertype(L, 1, kWebSocketType, 0, &err) || !tolua_isnumber(L, 2, 0, &err) ||
+      !tolua_isnoobj(L, 3, &err)) {
     return raiseArgumentError(L, &err);
   }
   LuaWebSocket* self = selfOf(L);
@@ -227,7 +233,7 @@ int tolua_web_socket_open(lua_State* L) {
 
 int register_web_socket_manual(lua_State* L) {
   if (L == nullptr) return 0;
-  lua_pushstring(L, kType);
+  lua_pushstring(L, kWebSocketType);
   lua_rawget(L, LUA_REGISTRYINDEX);
   lua_pop(L, 1);
   return 1;

@@ -22,7 +22,7 @@ namespace {
 
 using network::HttpRequest;
 using Method = HttpRequest::RequestMethod;
-constexpr const char* kType = "cc.XMLHttpRequest";
+constexpr const char* kRequestType = "cc.XMLHttpRequest";
 constexpr auto kReadyStateHandler = ScriptHandlerMgr::HandlerType::XML_HTTP_READY_STATE;
 
 bool endsWith(const std::string& text, const std::string& tail) {
@@ -200,7 +200,7 @@ void requireCount(lua_State* L, const char* function, int expected) {
 }
 
 LuaMinXmlHttpRequest* selfOf(lua_State* L, const char* function) {
-  return luaval_to_self<LuaMinXmlHttpRequest>(L, 1, kType, function);
+  return luaval_to_self<LuaMinXmlHttpRequest>(L, 1, kRequestType, function);
 }
 
 int pushBytes(lua_State* L, const std::string& bytes) {
@@ -215,7 +215,7 @@ int lua_gx_XMLHttpRequest_constructor(lua_State* L) {
   object->autorelease();
   int id = static_cast<int>(object->_ID);
   int* luaId = &object->_luaID;
-  toluafix_pushusertype_ccobject(L, id, luaId, object, kType);
+  toluafix_pushusertype_ccobject(L, id, luaId, object, kRequestType);
   return 1;
 }
 
