@@ -3,8 +3,11 @@
 // music; the id-based engine plays it twice from one cache entry, whole from the cache or,
 // with the streaming threshold lowered to 4 KiB, by its streaming player. A few buffers
 // are mixed with the engines' frames in between, so that players start, queue, refill and end;
-// then everything is stopped and forgotten. Each input is a file of its own name, so a decode
-// that a worker still runs never reads the next input's bytes.
+// then everything is stopped and forgotten, and both engines end, as a game's end takes them
+// down: the music player's decode thread, the streams' threads and the decode workers are
+// joined before the input returns. A thread left running into the next input would hold the
+// buffers on its stack while the fuzzer counts the input's allocations and looks for leaks.
+// Each input is a file of its own name, so nothing of an input ever reads the next one's bytes.
 #pragma once
 
 #include <chrono>
@@ -23,6 +26,7 @@
 #include "base/Director.h"
 #include "base/Scheduler.h"
 #include "host/AudioDevice.h"
+#include "host/RunLoop.h"
 
 namespace gxfuzz {
 
@@ -82,6 +86,11 @@ inline void playSound(const uint8_t* data, size_t size, const std::string& exten
   simple->stopAllEffects();
   simple->unloadEffect(path.c_str());
   mixAudio(2, [] { return false; });
+  SimpleAudio::SimpleAudioEngine::end();
+  AudioEngine::end();
+  // Notices the threads posted before they were joined reach the frame and find their
+  // players gone.
+  host::RunLoop::main().runFrameTasks();
   std::filesystem::remove(path);
   endFrame();
 }

@@ -4,12 +4,17 @@
 #include "audio/SimpleAudioEngine.h"
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "AudioTestSupport.h"
+#include "audio/AudioEngine.h"
+#include "audio/ios/AudioCache.h"
+#include "audio/ios/AudioEngineImpl.h"
 #include "audio/ios/CDAudioManager.h"
 #include "audio/ios/SimpleAudioEngine_objc.h"
 #include "base/AutoreleasePool.h"
@@ -280,6 +285,40 @@ TEST_F(SimpleAudioHeardTest, TheEndOfTheTrackReachesTheListenerOnTheMainThread) 
   EXPECT_FALSE(audio->isBackgroundMusicPlaying());
   EXPECT_DOUBLE_EQ(music()->audioSourcePlayer()->currentTime(), 0.0);
   manager()->setBackgroundMusicCompletionListener(nullptr, nullptr);
+}
+
+// The threads of this process, as the kernel lists them.
+size_t processThreads() {
+  return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+// A game's end with a track loaded and stopped, a stream of the id-based engine playing and its
+// decode workers idle: once both engines have ended, no thread of theirs is left running
+// (a joined thread may take a moment to leave the kernel's list: bounded by ten seconds).
+TEST_F(SimpleAudioHeardTest, EndingBothEnginesLeavesNoThreadOfTheirsRunning) {
+  using gx::experimental::AudioCache;
+  using gx::experimental::AudioEngine;
+  const size_t before = processThreads();
+  audio->playBackgroundMusic("music_loop.wav", true);
+  ASSERT_TRUE(listenPastTheStart(music()->audioSourcePlayer()));
+  audio->stopBackgroundMusic();
+
+  AudioCache::setStreamingThresholdForTesting(16384);
+  const int stream = AudioEngine::play2d(full("stream_ramp.wav"), true);
+  const bool started = gxtest::framesUntil(
+      [&] { return AudioEngine::getState(stream) == AudioEngine::AudioState::PLAYING; });
+  AudioCache::setStreamingThresholdForTesting(AudioCache::kStreamingThreshold);
+  ASSERT_TRUE(started);
+  // The music's decode thread, the stream's and the workers.
+  EXPECT_GE(processThreads(), before + 2 + gx::experimental::AudioEngineThreadPool::kInitialWorkers);
+
+  SimpleAudioEngine::end();
+  AudioEngine::end();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (processThreads() > before && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(processThreads(), before);
 }
 
 TEST_F(SimpleAudioTest, AnEndedInterruptionRestoresTheContextAndRetriesTheSessionOnTheScheduler) {
