@@ -10,6 +10,13 @@
 #     the source <stem>.cpp defines and includes them at its end.
 # A new table file is picked up at the next configure, which the glob triggers by itself.
 find_package(Python3 3.11 REQUIRED COMPONENTS Interpreter)
+# Test peers and fixture makers run under the interpreter itself, not through whatever launcher
+# the PATH finds first: a version manager's shim starts tens of processes for every peer.
+execute_process(COMMAND "${Python3_EXECUTABLE}" -c "import sys; print(sys.executable)"
+                OUTPUT_VARIABLE GX_PYTHON3 OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE found)
+if(NOT found EQUAL 0 OR NOT EXISTS "${GX_PYTHON3}")
+  set(GX_PYTHON3 "${Python3_EXECUTABLE}")
+endif()
 
 set(GX_BINDGEN "${CMAKE_SOURCE_DIR}/tools/bindgen/bindgen.py")
 set(GX_LUA_BINDINGS_DIR "${CMAKE_BINARY_DIR}/generated/lua-bindings")
