@@ -41,17 +41,6 @@ inline gx::DrawNode* solidRect(const gx::Vec2& from, const gx::Vec2& to) {
   return shape;
 }
 
-// An opaque white RGBA texture, autoreleased.
-inline gx::Texture2D* whiteTexture(int width, int height) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 255);
-  auto* texture = new gx::Texture2D();
-  texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()),
-                        gx::Texture2D::PixelFormat::RGBA8888, width, height,
-                        gx::Size(static_cast<float>(width), static_cast<float>(height)));
-  texture->autorelease();
-  return texture;
-}
-
 // A shader of `type` from `source`, compiled; its status is left to the link.
 inline GLuint compileShader(GLenum type, const char* source) {
   GLuint shader = glCreateShader(type);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/GLSurface.h"
+#include "renderer/Texture2D.h"
 
 namespace gxtest {
 
@@ -51,5 +52,16 @@ class RenderHarness {
   std::unique_ptr<host::GLSurface> surface_;
   std::vector<uint8_t> frame_;  // RGBA, bottom-up rows
 };
+
+// An opaque white RGBA texture, autoreleased.
+inline gx::Texture2D* whiteTexture(int width, int height) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 255);
+  auto* texture = new gx::Texture2D();
+  texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()),
+                        gx::Texture2D::PixelFormat::RGBA8888, width, height,
+                        gx::Size(static_cast<float>(width), static_cast<float>(height)));
+  texture->autorelease();
+  return texture;
+}
 
 }  // namespace gxtest

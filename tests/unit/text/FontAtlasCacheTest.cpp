@@ -25,16 +25,6 @@ using gx::TTFConfig;
 
 namespace {
 
-gx::Texture2D* blankTexture(int width, int height) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 255);
-  auto* texture = new gx::Texture2D();
-  texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()),
-                        gx::Texture2D::PixelFormat::RGBA8888, width, height,
-                        gx::Size(static_cast<float>(width), static_cast<float>(height)));
-  texture->autorelease();
-  return texture;
-}
-
 class FontAtlasCacheTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(engine_.ok()); }
@@ -133,7 +123,7 @@ TEST_F(FontAtlasCacheTest, APurgeGivesTheRunningLabelsOfAMultiPageAtlasAFreshOne
 // ---------------------------------------------------------------------------
 
 TEST_F(FontAtlasCacheTest, ACharacterMapHasOneLetterPerWholeCell) {
-  FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(blankTexture(170, 64), 16, 32, 48);
+  FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(gxtest::whiteTexture(170, 64), 16, 32, 48);
   ASSERT_NE(atlas, nullptr);
   EXPECT_FLOAT_EQ(atlas->getCommonLineHeight(), 32);
   FontLetterDefinition letter;
@@ -155,7 +145,7 @@ TEST_F(FontAtlasCacheTest, ACharacterMapHasOneLetterPerWholeCell) {
 }
 
 TEST_F(FontAtlasCacheTest, ACharacterMapWithoutACellSizeHasNoLetters) {
-  FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(blankTexture(64, 64), 0, 16, 48);
+  FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(gxtest::whiteTexture(64, 64), 0, 16, 48);
   ASSERT_NE(atlas, nullptr);
   FontLetterDefinition letter;
   EXPECT_FALSE(atlas->getLetterDefinitionForChar(48, letter));
