@@ -36,13 +36,19 @@ local function place()
 end
 if jit then
   local on, off = jit.on, jit.off
+  -- Only the whole compiler's switch swaps them; with arguments (a function, or `true` for the
+  -- caller), a tail call keeps the script's function the caller.
   jit.on = function(...)
-    on(...)
-    if select("#", ...) == 0 then interpreted = false place() end
+    if select("#", ...) ~= 0 then return on(...) end
+    on()
+    interpreted = false
+    place()
   end
   jit.off = function(...)
-    off(...)
-    if select("#", ...) == 0 then interpreted = true place() end
+    if select("#", ...) ~= 0 then return off(...) end
+    off()
+    interpreted = true
+    place()
   end
 end
 

@@ -326,9 +326,24 @@ void visitModule(lua_State* L, int module, int visited, int depth) {
 // (object -> peer, weak both ways, so it keeps neither alive): every path that sets a
 // userdata's peer table (tolua.setpeer, tolua++'s handlers, an object's death) records it
 // there through toluafix_sync_peer.
+//
+// Plain classes: even a traced Lua function costs the interpreter a call per read, more than
+// the classic wrapper costs in all, so with the compiler off `object:method()` would pay for the
+// lookup twice over. While the compiler is off, a class whose objects have no peer table yet and
+// whose levels hold values only (a chain of such classes down to the common class) therefore
+// reads as a plain Lua class: its metatable's __index is the metatable itself, each base's
+// metatable the next link, and the interpreter walks the levels as table reads, with no call.
+// The common class's __index ends the walk with its own values; a base that reads through its
+// events walks its own levels for a subclass's metatable. The first peer table an object of the
+// class gets (toluafix_sync_peer sees every one) puts the class's events back for good, for its
+// objects only.
 
 constexpr const char* kPeers = "toluafix_peers";
 constexpr const char* kEventMaker = "toluafix_instance_events";
+// Registry set of the class metatables an object with a peer table had (see "Plain classes").
+constexpr const char* kPeeredClasses = "toluafix_peered_classes";
+// Registry key of the function that makes a class read through its events (see "Plain classes").
+constexpr const char* kSeePeers = "toluafix_see_peers";
 // Deeper class chains than this read through tolua++'s handler alone.
 constexpr int kMaxLevels = 24;
 
@@ -358,9 +373,13 @@ enum class Walk {
 //   registration installs new events. Only a rawset of a new name into a subclass's metatable
 //   goes unseen by objects of the subclass that found the name further up.
 const char kEventMakerSource[] = R"lua(
-local peers, slowIndex, slowNewIndex, tableIndex, tableNewIndex = ...
+local peers, peered, common, slowIndex, slowNewIndex, tableIndex, tableNewIndex = ...
 local concat, loadstring, dump, select, next, unpack = table.concat, loadstring, string.dump, select, next, unpack
 local rawget, rawset, type = rawget, rawset, type
+local chained = setmetatable({}, { __mode = "k" })  -- class metatable of a plain class -> true
+local owners = setmetatable({}, { __mode = "k" })   -- class metatable -> its class's `own`
+local placers = setmetatable({}, { __mode = "k" })  -- class metatable -> its class's `place`
+local interpreted = not (jit and jit.status())
 local haveClear, clear = pcall(require, "table.clear")
 if not haveClear then clear = function(t) for k in next, t do t[k] = nil end end end
 local foundTables = setmetatable({}, { __mode = "k" })  -- every class's name -> level table
@@ -385,14 +404,15 @@ local function source(walk, setters, depth)
       .. "local peer = peers[u]\n"
       .. "if peer ~= nil then peer[k] = v return end\n"
       .. "end\n"
-  return "local peers, slowIndex, slowNewIndex, tableIndex, tableNewIndex, rawget, type = ...\n"
+  local onTable = walk == 1 and "if chained[u] then return walk(u, k) end\n" or ""
+  return "local peers, chained, slowIndex, slowNewIndex, tableIndex, tableNewIndex, rawget, type = ...\n"
       .. "return function(" .. concat(names, ", ") .. ")\n"
       .. "local function walk(u, k)\n"
       .. "local v\n"
       .. concat(reads) .. (walk == 2 and "return slowIndex(u, k)\n" or "return nil\n")
       .. "end\n"
       .. "return function(u, k)\n"
-      .. "if type(u) ~= 'userdata' then return tableIndex(u, k) end\n"
+      .. "if type(u) ~= 'userdata' then\n" .. onTable .. "return tableIndex(u, k)\nend\n"
       .. "local v\n"
       .. "local peer = peers[u]\n"
       .. "if peer ~= nil then v = peer[k] if v ~= nil then return v end end\n"
@@ -404,6 +424,15 @@ local function source(walk, setters, depth)
       .. "end\n"
       .. "end\n"
 end
+-- Whether a class's objects can read through its metatable as a plain table: values only, and a
+-- chain of bases that all read through these events down to the common class.
+local function isPlain(walk, levels, depth)
+  if walk ~= 1 or common == nil or depth < 2 or levels[depth] ~= common then return false end
+  for i = 2, depth - 1 do
+    if owners[levels[i]] == nil then return false end
+  end
+  return true
+end
 -- The class's events until an object of the class first reads or writes through them: they
 -- then make the class's own (one prototype load per class a script uses, not per class bound)
 -- and put them in the class metatable (`...`: its levels, the class metatable first).
@@ -411,7 +440,7 @@ local function make(walk, setters, ...)
   local depth = walk == 3 and 0 or select("#", ...)
   local key = walk .. (setters and "s" or "") .. depth
   local levels, metatable = { ... }, (...)
-  local firstIndex, firstNewIndex, ownIndex, ownNewIndex
+  local firstIndex, firstNewIndex, ownIndex, ownNewIndex, plain, place
   local function own()
     if ownIndex == nil then
       local code = compiled[key]
@@ -421,15 +450,28 @@ local function make(walk, setters, ...)
       end
       local found = {}
       foundTables[found] = true
-      ownIndex, ownNewIndex = loadstring(code, "=class events")(peers, slowIndex, slowNewIndex, tableIndex,
-          tableNewIndex, rawget, type)(found, unpack(levels, 1, depth))
-      if rawget(metatable, "__index") == firstIndex then rawset(metatable, "__index", ownIndex) end
+      ownIndex, ownNewIndex = loadstring(code, "=class events")(peers, chained, slowIndex, slowNewIndex,
+          tableIndex, tableNewIndex, rawget, type)(found, unpack(levels, 1, depth))
+      plain = isPlain(walk, levels, depth)
+      if plain then chained[metatable] = true end
       if rawget(metatable, "__newindex") == firstNewIndex then rawset(metatable, "__newindex", ownNewIndex) end
+      place()
     end
     return ownIndex, ownNewIndex
   end
+  -- Puts the class's reads as the mode in effect wants them (never over a script's __index).
+  place = function()
+    if ownIndex == nil then return end
+    local current = rawget(metatable, "__index")
+    if current ~= firstIndex and current ~= ownIndex and current ~= metatable then return end
+    local index = ownIndex
+    if plain and interpreted and not peered[metatable] then index = metatable end
+    if current ~= index then rawset(metatable, "__index", index) end
+  end
+  owners[metatable] = own
+  placers[metatable] = place
   firstIndex = function(u, k)
-    if type(u) ~= "userdata" then return tableIndex(u, k) end
+    if type(u) ~= "userdata" and not chained[u] then return tableIndex(u, k) end
     return (own())(u, k)
   end
   firstNewIndex = function(u, k, v)
@@ -442,7 +484,44 @@ end
 local function forget()
   for found in next, foundTables do clear(found) end
 end
-return make, forget
+-- An object of the class at `metatable` got a peer table: its class reads through the events.
+local function seePeers(metatable)
+  peered[metatable] = true
+  local place = placers[metatable]
+  if place ~= nil then place() end
+end
+-- Compiled, a read through the events costs next to nothing (the trace knows the class's
+-- functions and hoists their reads out of the loop), and less than a walk up table links; the
+-- interpreter pays a call for it. So classes read as plain tables only while the compiler is
+-- off (from the start, or after jit.off()); jit.on() puts the events back.
+local function follow()
+  interpreted = not jit.status()
+  for _, place in next, placers do place() end
+end
+if jit then
+  local on, off = jit.on, jit.off
+  -- Only the whole compiler's switch changes the mode; with arguments (a function, or `true`
+  -- for the caller), a tail call keeps the script's function the caller.
+  jit.on = function(...)
+    if select("#", ...) ~= 0 then return on(...) end
+    on()
+    follow()
+  end
+  jit.off = function(...)
+    if select("#", ...) ~= 0 then return off(...) end
+    off()
+    follow()
+  end
+end
+-- The end of every plain class's chain: the common class's own values, as the events read them.
+if common ~= nil then
+  local commonIndex = rawget(common, "__index")
+  rawset(common, "__index", function(t, k)
+    if chained[t] then return rawget(common, k) end
+    return commonIndex(t, k)
+  end)
+end
+return make, forget, seePeers
 )lua";
 
 // Pushes the table of peer tables, made on first use.
@@ -455,6 +534,46 @@ void pushPeers(lua_State* L) {
   lua_pushstring(L, kPeers);
   lua_pushvalue(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes the set of class metatables that an object with a peer table had, made on first use.
+void pushPeeredClasses(lua_State* L) {
+  lua_pushstring(L, kPeeredClasses);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  toluafix_new_weak_table(L, "k");
+  lua_pushstring(L, kPeeredClasses);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Tells the class of the userdata at `ud` (absolute index), which has a peer table, that its
+// objects may have one: it reads through its events from then on.
+void notePeeredClass(lua_State* L, int ud) {
+  if (!lua_getmetatable(L, ud)) return;
+  const int mt = lua_gettop(L);
+  pushPeeredClasses(L);
+  lua_pushvalue(L, mt);
+  lua_rawget(L, -2);
+  const bool known = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 2);
+  if (!known) {
+    lua_pushstring(L, kSeePeers);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isfunction(L, -1)) {
+      lua_pushvalue(L, mt);
+      lua_call(L, 1, 0);
+    } else {
+      lua_pop(L, 1);
+      pushPeeredClasses(L);
+      lua_pushvalue(L, mt);
+      lua_pushboolean(L, 1);
+      lua_rawset(L, -3);
+      lua_pop(L, 1);
+    }
+  }
+  lua_pop(L, 1);
 }
 
 // tolua++'s read of an object's key, then the peer table it may have made recorded.
@@ -485,15 +604,25 @@ void pushEventMaker(lua_State* L) {
     return;
   }
   lua_pushvalue(L, peers);
+  pushPeeredClasses(L);
+  luaL_getmetatable(L, "tolua_commonclass");
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_pushnil(L);
+  }
   lua_pushcfunction(L, slowInstanceIndex);
   lua_pushcfunction(L, slowInstanceNewIndex);
   lua_pushcfunction(L, indexEvent);
   lua_pushcfunction(L, newIndexEvent);
-  if (lua_pcall(L, 5, 2, 0) != 0) {
+  if (lua_pcall(L, 7, 3, 0) != 0) {
     lua_pop(L, 1);
     lua_pushnil(L);
     lua_pushnil(L);
+    lua_pushnil(L);
   }
+  lua_pushstring(L, kSeePeers);
+  lua_insert(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
   lua_pushstring(L, kForgetLookups);
   lua_insert(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);
@@ -619,12 +748,14 @@ void toluafix_sync_peer(lua_State* L, int ud) {
   pushPeers(L);
   lua_pushvalue(L, ud);
   lua_getfenv(L, ud);
-  if (!lua_istable(L, -1) || lua_rawequal(L, -1, TOLUA_NOPEER)) {
+  const bool hasPeer = lua_istable(L, -1) && !lua_rawequal(L, -1, TOLUA_NOPEER);
+  if (!hasPeer) {
     lua_pop(L, 1);
     lua_pushnil(L);
   }
   lua_rawset(L, -3);
   lua_pop(L, 1);
+  if (hasPeer) notePeeredClass(L, ud);
 }
 
 // ---------------------------------------------------------------------------

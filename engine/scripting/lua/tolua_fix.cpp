@@ -120,6 +120,7 @@ void pushBoxed(lua_State* L, void* value, const char* type, bool addToRoot, bool
     lua_pushvalue(L, -3);
     lua_setmetatable(L, -2);
     if (ToluaObjectBox* box = toluafix_object_box(L, -1)) box->metatable = lua_topointer(L, -3);
+    toluafix_sync_peer(L, -1);  // a peer table it has must be seen through the new class too
   }
   if (isKind) {
     ToluaObjectBox* box = toluafix_object_box(L, -1);
