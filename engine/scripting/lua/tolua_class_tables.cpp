@@ -797,21 +797,39 @@ int setPeer(lua_State* L) {
   return 0;
 }
 
+// tolua.cast as tolua++ has it (the upvalue), which may re-class the userdata: a peer table it
+// has is then seen through its new class too.
+int cast(lua_State* L) {
+  const int arguments = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, arguments, 1);
+  toluafix_sync_peer(L, 1);
+  return 1;
+}
+
+// Replaces tolua[name] (a C function) by `wrapper` over it, once.
+void wrapToluaFunction(lua_State* L, int tolua, const char* name, lua_CFunction wrapper) {
+  lua_pushstring(L, name);
+  lua_rawget(L, tolua);
+  if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != wrapper) {
+    lua_pushcclosure(L, wrapper, 1);
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_rawset(L, tolua);
+  } else {
+    lua_pop(L, 1);
+  }
+}
+
 }  // namespace
 
 void toluafix_open_class_functions(lua_State* L) {
   lua_getglobal(L, "tolua");
   if (lua_istable(L, -1)) {
-    lua_pushstring(L, "setpeer");
-    lua_rawget(L, -2);
-    if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != setPeer) {
-      lua_pushcclosure(L, setPeer, 1);
-      lua_pushstring(L, "setpeer");
-      lua_insert(L, -2);
-      lua_rawset(L, -3);
-    } else {
-      lua_pop(L, 1);
-    }
+    const int tolua = lua_gettop(L);
+    wrapToluaFunction(L, tolua, "setpeer", setPeer);
+    wrapToluaFunction(L, tolua, "cast", cast);
     lua_pushstring(L, "getcfunction");
     lua_pushcfunction(L, tolua_bnd_getcfunction);
     lua_rawset(L, -3);

@@ -403,6 +403,45 @@ TEST_F(Receivers, AUserdataReclassedBehindItsBackIsReadByItsNewClass) {
   sprite->release();
 }
 
+TEST_F(Receivers, AFieldStaysReadableThroughTheNewClassOfAReclassedObjectWithTheCompilerOff) {
+  // With the compiler off, a class whose objects have no peer table reads its metatable as a
+  // plain table; an object re-classed into it must bring its peer table along, whoever re-classes.
+  auto* plain = new ProbeSprite();
+  setGlobalObject("plain", plain, kSpriteType);
+  for (const bool byCast : {false, true}) {
+    SCOPED_TRACE(byCast ? "re-classed by tolua.cast" : "re-classed by a push as the derived class");
+    auto* sprite = new ProbeSprite();
+    sprite->value = 8;
+    tolua_pushusertype_internal(L, sprite, kNodeType, 0);
+    lua_setglobal(L, "moved");
+    expectRuns(R"(
+      jit.off()
+      assert(tolua.type(moved) == "gxtest.Node")
+      moved.vx = 5
+      assert(plain:getValue() == 0 and plain.vx == nil)
+      local mt = getmetatable(plain)
+      assert(rawget(mt, "__index") == mt, "the sprite class reads as a plain table")
+    )");
+    if (byCast) {
+      expectRuns("tolua.cast(moved, 'gxtest.Sprite')");
+    } else {
+      tolua_pushusertype_internal(L, sprite, kSpriteType, 0);
+      lua_pop(L, 1);
+    }
+    expectRuns(R"(
+      assert(tolua.type(moved) == "gxtest.Sprite")
+      assert(moved.vx == 5, "the field after the re-class")
+      assert(moved:getValue() == 8 and spriteValue(moved) == 8)
+      assert(plain.vx == nil and plain:getValue() == 0)
+      jit.on()
+    )");
+    lua_pushnil(L);
+    lua_setglobal(L, "moved");
+    sprite->release();
+  }
+  plain->release();
+}
+
 TEST_F(Receivers, OtherUserdataAreTestedByTheirMetatable) {
   auto* sprite = new ProbeSprite();
   sprite->value = 4;
