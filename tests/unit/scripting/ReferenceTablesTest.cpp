@@ -406,13 +406,24 @@ TEST_F(Receivers, AUserdataReclassedBehindItsBackIsReadByItsNewClass) {
 TEST_F(Receivers, AFieldStaysReadableThroughTheNewClassOfAReclassedObjectWithTheCompilerOff) {
   // With the compiler off, a class whose objects have no peer table reads its metatable as a
   // plain table; an object re-classed into it must bring its peer table along, whoever re-classes.
-  auto* plain = new ProbeSprite();
-  setGlobalObject("plain", plain, kSpriteType);
-  for (const bool byCast : {false, true}) {
-    SCOPED_TRACE(byCast ? "re-classed by tolua.cast" : "re-classed by a push as the derived class");
-    auto* sprite = new ProbeSprite();
-    sprite->value = 8;
-    tolua_pushusertype_internal(L, sprite, kNodeType, 0);
+  // Each way re-classes into a class of its own, which no object with a peer table had before.
+  struct Reclass {
+    const char* type;
+    ProbeNode* object;
+    gx::Ref* plain;
+    bool byCast;
+  };
+  for (const Reclass& reclass : {Reclass{kSpriteType, new ProbeSprite(), new ProbeSprite(), true},
+                                 Reclass{"gxtest.Label", new ProbeLabel(), new ProbeLabel(), false}}) {
+    SCOPED_TRACE(reclass.type);
+    setGlobalObject("plain", reclass.plain, reclass.type);
+    reclass.object->value = 8;
+    if (reclass.byCast) {
+      // Known to the engine by its own class first, as the binding runtime's cast expects.
+      stack->pushObject(reclass.object, kNodeType);
+      lua_pop(L, 1);
+    }
+    tolua_pushusertype_internal(L, reclass.object, kNodeType, 0);
     lua_setglobal(L, "moved");
     expectRuns(R"(
       jit.off()
@@ -420,26 +431,25 @@ TEST_F(Receivers, AFieldStaysReadableThroughTheNewClassOfAReclassedObjectWithThe
       moved.vx = 5
       assert(plain:getValue() == 0 and plain.vx == nil)
       local mt = getmetatable(plain)
-      assert(rawget(mt, "__index") == mt, "the sprite class reads as a plain table")
+      assert(rawget(mt, "__index") == mt, "the class reads as a plain table")
     )");
-    if (byCast) {
-      expectRuns("tolua.cast(moved, 'gxtest.Sprite')");
+    if (reclass.byCast) {
+      expectRuns(std::string("tolua.cast(moved, '") + reclass.type + "')");
     } else {
-      tolua_pushusertype_internal(L, sprite, kSpriteType, 0);
+      tolua_pushusertype_internal(L, reclass.object, reclass.type, 0);
       lua_pop(L, 1);
     }
-    expectRuns(R"(
-      assert(tolua.type(moved) == "gxtest.Sprite")
+    expectRuns(std::string("assert(tolua.type(moved) == '") + reclass.type + "')" + R"(
       assert(moved.vx == 5, "the field after the re-class")
-      assert(moved:getValue() == 8 and spriteValue(moved) == 8)
+      assert(moved:getValue() == 8)
       assert(plain.vx == nil and plain:getValue() == 0)
       jit.on()
     )");
     lua_pushnil(L);
     lua_setglobal(L, "moved");
-    sprite->release();
+    reclass.object->release();
+    reclass.plain->release();
   }
-  plain->release();
 }
 
 TEST_F(Receivers, OtherUserdataAreTestedByTheirMetatable) {
