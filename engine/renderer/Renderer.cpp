@@ -584,6 +584,7 @@ void Renderer::drawElements(GLsizei indexCount, GLsizei startIndex) {
                  reinterpret_cast<const GLvoid*>(static_cast<uintptr_t>(startIndex) * sizeof(GLushort)));
   addDrawnBatches(1);
   addDrawnVertices(indexCount);
+  _trianglesSinceFlush += indexCount / 3;
 }
 
 template <typename Command>
@@ -609,6 +610,10 @@ void Renderer::finishBatchDraw(const MaterialRuns& runs) {
   if (_usesVAO) GL::bindVAO(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  if (_trianglesSinceFlush >= TRIANGLES_PER_FLUSH) {
+    glFlush();
+    _trianglesSinceFlush = 0;
+  }
 }
 
 void Renderer::drawBatchedQuads() {
@@ -683,6 +688,7 @@ void Renderer::clean() {
   _worldQuadCount = 0;
   _worldRun.queue = -1;
   _lastMaterialID = 0;
+  _trianglesSinceFlush = 0;  // the frame's end hands the rest over
   _lastBatchedMeshCommand = nullptr;
 }
 

@@ -89,6 +89,13 @@ class Renderer {
   // Quads one batch holds (16-bit indices address 65,536 vertices).
   static constexpr int MAX_QUADS_PER_BATCH = VBO_SIZE / 4;
   static constexpr int BATCH_TRIAGCOMMAND_RESERVED_SIZE = 64;
+  // Triangles the batches hand the driver before it is told to start on them (glFlush). A
+  // driver that bins a whole frame before drawing any of it (the software rasteriser) holds
+  // every triangle's binned data until the frame ends, some 375 bytes a triangle; handing a
+  // large frame over in parts bounds that to about this many triangles a part (13 MB fewer at
+  // 50,000 sprites). Each part costs the driver a pass of its own over the tiles, so frames
+  // below it (two full quad batches) never flush early.
+  static constexpr ssize_t TRIANGLES_PER_FLUSH = 4 * MAX_QUADS_PER_BATCH;
   static constexpr int DEFAULT_RENDER_QUEUE = 0;
 
   // Creates no GL objects; initGLView does, once a context exists.
@@ -274,6 +281,7 @@ class Renderer {
   bool _usesVAO = false;  // whether initGLView built VAOs
   ssize_t _drawnBatches = 0;
   ssize_t _drawnVertices = 0;
+  ssize_t _trianglesSinceFlush = 0;  // drawn by the batches since the last flush or frame
   bool _isRendering = false;
   bool _isDepthTestFor2D = false;
   GroupCommandManager* _groupCommandManager = nullptr;  // owned reference

@@ -84,6 +84,41 @@ TEST_P(QuadBatching, ACommandLargerThanABatchIsSplit) {
   EXPECT_TRUE(fixture.harness.pixelAt(202, 200).near(kWhite, 0));
 }
 
+// A frame larger than the driver is handed at once goes over in parts (Renderer::
+// TRIANGLES_PER_FLUSH): the parts keep their order and lose nothing, frame after frame.
+TEST_P(QuadBatching, AFrameHandedOverInPartsKeepsItsOrder) {
+  RendererFixture fixture(256, 256, GetParam());
+  ASSERT_TRUE(fixture.ok());
+  gx::GLProgramState* state = RendererFixture::state(gx::GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+  // Full batches over the same 128 x 128 square, one colour each, past the first hand-over.
+  const gx::Color4B colours[] = {gx::Color4B::RED, gx::Color4B::GREEN, gx::Color4B::BLUE};
+  constexpr int kLayers = 3;
+  static_assert(kLayers * gx::Renderer::MAX_QUADS_PER_BATCH * 2 > gx::Renderer::TRIANGLES_PER_FLUSH,
+                "the frame must pass the hand-over");
+  std::vector<std::vector<gx::V3F_C4B_T2F_Quad>> layers;
+  for (const gx::Color4B& colour : colours) {
+    std::vector<gx::V3F_C4B_T2F_Quad>& quads = layers.emplace_back();
+    for (int i = 0; i < 16384; ++i) {
+      quads.push_back(gxtest::makeQuad(static_cast<float>(i % 128), static_cast<float>(i / 128), 1, 1, colour));
+    }
+  }
+  for (int frame = 0; frame < 2; ++frame) {
+    std::vector<gx::QuadCommand> commands(kLayers);
+    for (int layer = 0; layer < kLayers; ++layer) {
+      commands[layer].init(0, 0, state, gx::BlendFunc::DISABLE, layers[layer].data(), 16384,
+                           gx::Mat4::IDENTITY, 0);
+      fixture.renderer->addCommand(&commands[layer]);
+    }
+    fixture.renderer->clearDrawStats();
+    fixture.renderer->clear();
+    fixture.renderFrame();
+    EXPECT_EQ(fixture.renderer->getDrawnBatches(), kLayers) << frame;
+    EXPECT_EQ(fixture.renderer->getDrawnVertices(), kLayers * 16384 * 6) << frame;
+    EXPECT_EQ(fixture.harness.countPixels([](const Pixel& p) { return p.near(gxtest::kBlue, 0); }), 16384)
+        << frame;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutVAO, QuadBatching, ::testing::Bool());
 
 TEST(Renderer, QuadsAreMovedByTheirModelView) {
