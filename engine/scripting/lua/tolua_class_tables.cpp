@@ -379,7 +379,11 @@ local rawget, rawset, type = rawget, rawset, type
 local chained = setmetatable({}, { __mode = "k" })  -- class metatable of a plain class -> true
 local owners = setmetatable({}, { __mode = "k" })   -- class metatable -> its class's `own`
 local placers = setmetatable({}, { __mode = "k" })  -- class metatable -> its class's `place`
-local interpreted = not (jit and jit.status())
+local status = jit and jit.status
+local interpreted = not (status and status())
+-- The common class ends the plain classes' chains through its __index (below), which must be
+-- tolua++'s function to be kept behind ours.
+if common ~= nil and type(rawget(common, "__index")) ~= "function" then common = nil end
 local haveClear, clear = pcall(require, "table.clear")
 if not haveClear then clear = function(t) for k in next, t do t[k] = nil end end end
 local foundTables = setmetatable({}, { __mode = "k" })  -- every class's name -> level table
@@ -495,10 +499,10 @@ end
 -- interpreter pays a call for it. So classes read as plain tables only while the compiler is
 -- off (from the start, or after jit.off()); jit.on() puts the events back.
 local function follow()
-  interpreted = not jit.status()
+  interpreted = not status()
   for _, place in next, placers do place() end
 end
-if jit then
+if status then
   local on, off = jit.on, jit.off
   -- Only the whole compiler's switch changes the mode; with arguments (a function, or `true`
   -- for the caller), a tail call keeps the script's function the caller.
@@ -524,29 +528,23 @@ end
 return make, forget, seePeers
 )lua";
 
-// Pushes the table of peer tables, made on first use.
-void pushPeers(lua_State* L) {
-  lua_pushstring(L, kPeers);
+// Pushes the registry's weak table under `key` (weak as `mode` says), made on first use.
+void pushRegistryWeakTable(lua_State* L, const char* key, const char* mode) {
+  lua_pushstring(L, key);
   lua_rawget(L, LUA_REGISTRYINDEX);
   if (lua_istable(L, -1)) return;
   lua_pop(L, 1);
-  toluafix_new_weak_table(L, "kv");
-  lua_pushstring(L, kPeers);
+  toluafix_new_weak_table(L, mode);
+  lua_pushstring(L, key);
   lua_pushvalue(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-// Pushes the set of class metatables that an object with a peer table had, made on first use.
-void pushPeeredClasses(lua_State* L) {
-  lua_pushstring(L, kPeeredClasses);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  if (lua_istable(L, -1)) return;
-  lua_pop(L, 1);
-  toluafix_new_weak_table(L, "k");
-  lua_pushstring(L, kPeeredClasses);
-  lua_pushvalue(L, -2);
-  lua_rawset(L, LUA_REGISTRYINDEX);
-}
+// Pushes the table of peer tables (object -> peer, weak both ways).
+void pushPeers(lua_State* L) { pushRegistryWeakTable(L, kPeers, "kv"); }
+
+// Pushes the set of class metatables that an object with a peer table had.
+void pushPeeredClasses(lua_State* L) { pushRegistryWeakTable(L, kPeeredClasses, "k"); }
 
 // Tells the class of the userdata at `ud` (absolute index), which has a peer table, that its
 // objects may have one: it reads through its events from then on.
