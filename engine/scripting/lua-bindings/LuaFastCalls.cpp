@@ -1,5 +1,7 @@
 #include "scripting/lua-bindings/LuaFastCalls.h"
 
+#include "scripting/lua/tolua_class_tables.h"
+
 namespace gx::lua {
 
 namespace {
@@ -9,8 +11,8 @@ namespace {
 constexpr const char* kRouteMaker = "gx.fastRouteMaker";
 constexpr const char* kFastReceivers = "gx.fastReceivers";
 
-// (wrapper, shape, entry, fastReceivers, metatable, name) -> what the metatable holds under the
-// name from now on. The route hands the userdata itself to the engine entry, which the FFI
+// (listen: the compiler switch's) -> function(wrapper, shape, entry, fastReceivers, metatable,
+// name) -> what the metatable holds under the name from now on. The route hands the userdata itself to the engine entry, which the FFI
 // passes as the address of its block (a ToluaObjectBox: every userdata of a fast receiver's
 // class is one): nothing is made per call, and the entry answers whether the object was live
 // and of its userdata's kind.
@@ -21,10 +23,11 @@ constexpr const char* kFastReceivers = "gx.fastReceivers";
 // to its wrapper; jit.on() puts the routes back. Only names that still hold the route or the
 // wrapper are swapped, never a function a script put there.
 const char kMakeRoute[] = R"lua(
+local listen = ...
 local ffi = require("ffi")
 local type, getmetatable, select, rawget, rawset = type, getmetatable, select, rawget, rawset
 local signatures = {"bool (*)(void*, float, float)", "bool (*)(void*, float)", "double (*)(void*)"}
-local interpreted = not (jit and jit.status())
+local interpreted  -- set below, by the compiler's switch
 local routes = {}  -- every route made: { metatable, name, route, wrapper }
 
 local function place()
@@ -34,23 +37,10 @@ local function place()
     if current == route or current == wrapper then rawset(metatable, name, interpreted and wrapper or route) end
   end
 end
-if jit then
-  local on, off = jit.on, jit.off
-  -- Only the whole compiler's switch swaps them; with arguments (a function, or `true` for the
-  -- caller), a tail call keeps the script's function the caller.
-  jit.on = function(...)
-    if select("#", ...) ~= 0 then return on(...) end
-    on()
-    interpreted = false
-    place()
-  end
-  jit.off = function(...)
-    if select("#", ...) ~= 0 then return off(...) end
-    off()
-    interpreted = true
-    place()
-  end
-end
+interpreted = listen(function(now)
+  interpreted = now
+  place()
+end)
 
 local function route(wrapper, shape, entry, fast)
   local call = ffi.cast(signatures[shape], entry)
@@ -112,8 +102,12 @@ void pushRouteMaker(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, kRouteMaker);
   if (!lua_isnil(L, -1)) return;
   lua_pop(L, 1);
-  if (luaL_loadbuffer(L, kMakeRoute, sizeof(kMakeRoute) - 1, "fast calls") != 0 ||
-      lua_pcall(L, 0, 1, 0) != 0 || !lua_isfunction(L, -1)) {
+  bool made = luaL_loadbuffer(L, kMakeRoute, sizeof(kMakeRoute) - 1, "fast calls") == 0;
+  if (made) {
+    toluafix_push_compiler_switch(L);
+    made = lua_pcall(L, 1, 1, 0) == 0 && lua_isfunction(L, -1);
+  }
+  if (!made) {
     lua_pop(L, 1);
     lua_pushboolean(L, 0);
   }

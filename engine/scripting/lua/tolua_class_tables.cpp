@@ -354,9 +354,10 @@ enum class Walk {
   Tolua = 3,                 // tolua++'s handler alone
 };
 
-// (peers, slowIndex, slowNewIndex, tableIndex, tableNewIndex) -> the maker, function(walk,
-// setters, levels...) that returns the pair of events over those levels, and the function that
-// makes every class forget the levels it found names in.
+// (listen, peers, peeredClasses, commonClass, slowIndex, slowNewIndex, tableIndex,
+// tableNewIndex) -> the maker, function(walk, setters, levels...) that returns the pair of events
+// over those levels; the function that makes every class forget the levels it found names in;
+// and the one that tells a class one of its objects has a peer table (see "Plain classes").
 //
 // What LuaJIT's compiler needs to make `object:method()` a few loads:
 // - each class's functions come from a prototype of their own (the maker's bytecode loaded
@@ -373,14 +374,13 @@ enum class Walk {
 //   registration installs new events. Only a rawset of a new name into a subclass's metatable
 //   goes unseen by objects of the subclass that found the name further up.
 const char kEventMakerSource[] = R"lua(
-local peers, peered, common, slowIndex, slowNewIndex, tableIndex, tableNewIndex = ...
+local listen, peers, peered, common, slowIndex, slowNewIndex, tableIndex, tableNewIndex = ...
 local concat, loadstring, dump, select, next, unpack = table.concat, loadstring, string.dump, select, next, unpack
 local rawget, rawset, type = rawget, rawset, type
 local chained = setmetatable({}, { __mode = "k" })  -- class metatable of a plain class -> true
 local owners = setmetatable({}, { __mode = "k" })   -- class metatable -> its class's `own`
 local placers = setmetatable({}, { __mode = "k" })  -- class metatable -> its class's `place`
-local status = jit and jit.status
-local interpreted = not (status and status())
+local interpreted  -- set below, by the compiler's switch
 -- The common class ends the plain classes' chains through its __index (below), which must be
 -- tolua++'s function to be kept behind ours.
 if common ~= nil and type(rawget(common, "__index")) ~= "function" then common = nil end
@@ -490,7 +490,6 @@ local function forget()
 end
 -- An object of the class at `metatable` got a peer table: its class reads through the events.
 local function seePeers(metatable)
-  peered[metatable] = true
   local place = placers[metatable]
   if place ~= nil then place() end
 end
@@ -498,14 +497,38 @@ end
 -- functions and hoists their reads out of the loop), and less than a walk up table links; the
 -- interpreter pays a call for it. So classes read as plain tables only while the compiler is
 -- off (from the start, or after jit.off()); jit.on() puts the events back.
-local function follow()
-  interpreted = not status()
+interpreted = listen(function(now)
+  interpreted = now
   for _, place in next, placers do place() end
+end)
+-- The end of every plain class's chain: the common class's own values, as the events read them.
+if common ~= nil then
+  local commonIndex = rawget(common, "__index")
+  rawset(common, "__index", function(t, k)
+    if chained[t] then return rawget(common, k) end
+    return commonIndex(t, k)
+  end)
 end
+return make, forget, seePeers
+)lua";
+
+// Registry key of the state's `listen` function (see toluafix_push_compiler_switch).
+constexpr const char* kCompilerSwitch = "toluafix_compiler_switch";
+
+// () -> listen. Wraps jit.on and jit.off once; `listen(listener)` calls listener(interpreted)
+// after every switch of the whole compiler and answers whether it is off now.
+const char kCompilerSwitchSource[] = R"lua(
+local status = jit and jit.status
+local interpreted = not (status and status())
+local listeners = {}
 if status then
-  local on, off = jit.on, jit.off
-  -- Only the whole compiler's switch changes the mode; with arguments (a function, or `true`
-  -- for the caller), a tail call keeps the script's function the caller.
+  local on, off, select = jit.on, jit.off, select
+  local function follow()
+    interpreted = not status()
+    for i = 1, #listeners do listeners[i](interpreted) end
+  end
+  -- Only the whole compiler's switch is followed; with arguments (a function, or `true` for
+  -- the caller), a tail call keeps the script's function the caller.
   jit.on = function(...)
     if select("#", ...) ~= 0 then return on(...) end
     on()
@@ -517,15 +540,10 @@ if status then
     follow()
   end
 end
--- The end of every plain class's chain: the common class's own values, as the events read them.
-if common ~= nil then
-  local commonIndex = rawget(common, "__index")
-  rawset(common, "__index", function(t, k)
-    if chained[t] then return rawget(common, k) end
-    return commonIndex(t, k)
-  end)
+return function(listener)
+  listeners[#listeners + 1] = listener
+  return interpreted
 end
-return make, forget, seePeers
 )lua";
 
 // Pushes the registry's weak table under `key` (weak as `mode` says), made on first use.
@@ -555,23 +573,21 @@ void notePeeredClass(lua_State* L, int ud) {
   lua_pushvalue(L, mt);
   lua_rawget(L, -2);
   const bool known = lua_toboolean(L, -1) != 0;
-  lua_pop(L, 2);
+  lua_pop(L, 1);
   if (!known) {
-    lua_pushstring(L, kSeePeers);
+    lua_pushvalue(L, mt);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pushstring(L, kSeePeers);  // none before the events are first made: they read the set
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_isfunction(L, -1)) {
       lua_pushvalue(L, mt);
       lua_call(L, 1, 0);
     } else {
       lua_pop(L, 1);
-      pushPeeredClasses(L);
-      lua_pushvalue(L, mt);
-      lua_pushboolean(L, 1);
-      lua_rawset(L, -3);
-      lua_pop(L, 1);
     }
   }
-  lua_pop(L, 1);
+  lua_pop(L, 2);
 }
 
 // tolua++'s read of an object's key, then the peer table it may have made recorded.
@@ -601,6 +617,7 @@ void pushEventMaker(lua_State* L) {
     lua_pushnil(L);
     return;
   }
+  toluafix_push_compiler_switch(L);
   lua_pushvalue(L, peers);
   pushPeeredClasses(L);
   luaL_getmetatable(L, "tolua_commonclass");
@@ -612,7 +629,7 @@ void pushEventMaker(lua_State* L) {
   lua_pushcfunction(L, slowInstanceNewIndex);
   lua_pushcfunction(L, indexEvent);
   lua_pushcfunction(L, newIndexEvent);
-  if (lua_pcall(L, 7, 3, 0) != 0) {
+  if (lua_pcall(L, 8, 3, 0) != 0) {
     lua_pop(L, 1);
     lua_pushnil(L);
     lua_pushnil(L);
@@ -738,6 +755,23 @@ void toluafix_make_class_tables(lua_State* L) {
   visitModule(L, visited + 1, visited, 1);
   installAllInstanceEvents(L);
   lua_settop(L, top);
+}
+
+void toluafix_push_compiler_switch(lua_State* L) {
+  lua_pushstring(L, kCompilerSwitch);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_isfunction(L, -1)) return;
+  lua_pop(L, 1);
+  if (luaL_loadbuffer(L, kCompilerSwitchSource, sizeof(kCompilerSwitchSource) - 1, "=compiler switch") != 0 ||
+      lua_pcall(L, 0, 1, 0) != 0 || !lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    // Without it, listeners hear of no switch and keep the state they started in.
+    luaL_loadstring(L, "return not (jit and jit.status())");
+    return;
+  }
+  lua_pushstring(L, kCompilerSwitch);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 void toluafix_sync_peer(lua_State* L, int ud) {

@@ -39,6 +39,11 @@ void toluafix_make_class_tables(lua_State* L);
 // environment calls it afterwards. Other values are left alone.
 void toluafix_sync_peer(lua_State* L, int ud);
 
+// Pushes the state's `listen(listener)`, made on first use: it wraps jit.on and jit.off once,
+// calls listener(interpreted) after every switch of the whole compiler (not after the forms
+// that set one function's mode), and answers whether the compiler is off now.
+void toluafix_push_compiler_switch(lua_State* L);
+
 // Adds "getcfunction" and "iskindof" to the "tolua" table (tolua++ must be open).
 void toluafix_open_class_functions(lua_State* L);
 
