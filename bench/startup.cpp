@@ -1,6 +1,10 @@
 // Start-up to the first frame: `gx-app samples/hello --frames 1` (headless, as the README runs
 // it) beside, when LÖVE and Xvfb are installed, an empty LÖVE game that presents one frame and
-// quits (in a window on a virtual X server of this program's own). Each run is a child process
+// quits (in a window on a virtual X server of this program's own), and a LÖVE game whose one
+// frame draws what the sample's first frame has in kind: filled rectangles, an image and text
+// in two sizes. On a software rasteriser the driver generates machine code for every shader and
+// state the first frame draws with, which an empty game never pays; the drawn game shows that
+// cost for a peer that draws. Each run is a child process
 // of its own, timed from fork to exit, with Mesa's shader cache cold (an empty folder) or warm
 // (a folder an earlier run filled); rounds interleave the ways, starting with another one each
 // round. One more run of each, warm, under the dynamic linker's own accounting
@@ -32,17 +36,26 @@ namespace {
 namespace fs = std::filesystem;
 using gxbench::median;
 
-// An empty game: one cleared frame presented, then the end of the run.
-const char kLoveMain[] = R"(
-function love.run()
-  return function()
-    love.event.pump()
-    love.graphics.origin()
-    love.graphics.clear(0, 0, 0)
-    love.graphics.present()
-    return 0
-  end
-end
+// A LÖVE game that draws one frame with `frame` (Lua statements), presents it and quits.
+std::string loveGame(const char* frame) {
+  return std::string("function love.run()\n  return function()\n    love.event.pump()\n"
+                     "    love.graphics.origin()\n") +
+         frame + "    love.graphics.present()\n    return 0\n  end\nend\n";
+}
+
+// An empty game: one cleared frame.
+const char kEmptyFrame[] = "    love.graphics.clear(0, 0, 0)\n";
+// Colour fills, an image and text, as a game's title screen has them.
+const char kDrawnFrame[] = R"(
+    love.graphics.clear(0.5, 0.7, 0.9)
+    love.graphics.setColor(0.3, 0.6, 0.2)
+    love.graphics.rectangle("fill", 0, 540, 960, 100)
+    love.graphics.setColor(1, 1, 1)
+    love.graphics.draw(love.graphics.newImage("sprites.png"), 100, 500)
+    love.graphics.setFont(love.graphics.newFont(92))
+    love.graphics.print("Gem Garden", 200, 60)
+    love.graphics.setFont(love.graphics.newFont(60))
+    love.graphics.print("Play", 400, 300)
 )";
 const char kLoveConf[] = R"(
 function love.conf(t)
@@ -172,8 +185,12 @@ int main(int argc, char** argv) {
   std::error_code error;
   const fs::path folder = fs::temp_directory_path(error) / ("gx_bench_startup_" + std::to_string(getpid()));
   fs::create_directories(folder / "love", error);
-  std::ofstream(folder / "love" / "main.lua") << kLoveMain;
+  std::ofstream(folder / "love" / "main.lua") << loveGame(kEmptyFrame);
   std::ofstream(folder / "love" / "conf.lua") << kLoveConf;
+  fs::create_directories(folder / "love-drawn", error);
+  std::ofstream(folder / "love-drawn" / "main.lua") << loveGame(kDrawnFrame);
+  std::ofstream(folder / "love-drawn" / "conf.lua") << kLoveConf;
+  fs::copy_file(GX_SOURCE_DIR "/samples/hello/res/sprites.png", folder / "love-drawn" / "sprites.png", error);
 
   std::vector<std::string> names;  // kept here: the ways point into them
   for (const std::string& app : apps) names.push_back(fs::path(app).filename().string());
@@ -184,6 +201,7 @@ int main(int argc, char** argv) {
   if (gxbench::onPath("love") && gxbench::onPath("Xvfb")) display = startVirtualDisplay();
   if (display.pid != 0) {
     ways.push_back({"love", {"love", (folder / "love").string()}, true});
+    ways.push_back({"love-drawn", {"love", (folder / "love-drawn").string()}, true});
   } else {
     std::fprintf(stderr, "startup: love or Xvfb is missing or does not start; LÖVE is left out\n");
   }
@@ -238,11 +256,12 @@ int main(int argc, char** argv) {
                 range(field(way, 0, true), 1e3, "%.0f").c_str(), range(field(way, 1, true), 1e3, "%.0f").c_str(),
                 loader[way].objectsAtStart, loader[way].objectsAtEnd, loader[way].cycles / 1e6);
   }
-  const size_t love = ways.size() - 1;
-  for (size_t app = 0; display.pid != 0 && app < apps.size(); ++app) {
-    for (int warm = 0; warm < 2; ++warm) {
-      std::printf("%s/love %s: %s\n", ways[app].name, warm ? "warm" : "cold",
-                  range(gxbench::roundRatios(field(app, warm, false), field(love, warm, false)), 1, "%.2fx").c_str());
+  for (size_t love = apps.size(); display.pid != 0 && love < ways.size(); ++love) {
+    for (size_t app = 0; app < apps.size(); ++app) {
+      for (int warm = 0; warm < 2; ++warm) {
+        std::printf("%s/%s %s: %s\n", ways[app].name, ways[love].name, warm ? "warm" : "cold",
+                    range(gxbench::roundRatios(field(app, warm, false), field(love, warm, false)), 1, "%.2fx").c_str());
+      }
     }
   }
   return 0;
