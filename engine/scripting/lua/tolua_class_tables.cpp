@@ -404,10 +404,11 @@ local function source(walk, setters, depth)
         .. "if level ~= nil then v = rawget(level, k) if v ~= nil then return v end end\n"
         .. "return walk(u, k)\n"
   end
-  local store = setters and "" or "if type(k) == 'string' then\n"
-      .. "local peer = peers[u]\n"
-      .. "if peer ~= nil then peer[k] = v return end\n"
-      .. "end\n"
+  -- Only objects are keys of `peers`: an object with a peer table needs no type test.
+  local store = setters and "if type(u) ~= 'userdata' then return tableNewIndex(u, k, v) end\n" or
+      "local peer = peers[u]\n"
+      .. "if peer ~= nil then if type(k) == 'string' then peer[k] = v return end\n"
+      .. "elseif type(u) ~= 'userdata' then return tableNewIndex(u, k, v) end\n"
   local onTable = walk == 1 and "if chained[u] then return walk(u, k) end\n" or ""
   return "local peers, chained, slowIndex, slowNewIndex, tableIndex, tableNewIndex, rawget, type = ...\n"
       .. "return function(" .. concat(names, ", ") .. ")\n"
@@ -416,13 +417,12 @@ local function source(walk, setters, depth)
       .. concat(reads) .. (walk == 2 and "return slowIndex(u, k)\n" or "return nil\n")
       .. "end\n"
       .. "return function(u, k)\n"
-      .. "if type(u) ~= 'userdata' then\n" .. onTable .. "return tableIndex(u, k)\nend\n"
       .. "local v\n"
       .. "local peer = peers[u]\n"
-      .. "if peer ~= nil then v = peer[k] if v ~= nil then return v end end\n"
+      .. "if peer ~= nil then v = peer[k] if v ~= nil then return v end\n"
+      .. "elseif type(u) ~= 'userdata' then\n" .. onTable .. "return tableIndex(u, k)\nend\n"
       .. afterPeer
       .. "end, function(u, k, v)\n"
-      .. "if type(u) ~= 'userdata' then return tableNewIndex(u, k, v) end\n"
       .. store
       .. "return slowNewIndex(u, k, v)\n"
       .. "end\n"
