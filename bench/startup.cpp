@@ -4,12 +4,11 @@
 // frame draws what the sample's first frame has in kind: filled rectangles, an image and text
 // in two sizes. On a software rasteriser the driver generates machine code for every shader and
 // state the first frame draws with, which an empty game never pays; the drawn game shows that
-// cost for a peer that draws. Each run is a child process
-// of its own, timed from fork to exit, with Mesa's shader cache cold (an empty folder) or warm
-// (a folder an earlier run filled); rounds interleave the ways, starting with another one each
-// round. One more run of each, warm, under the dynamic linker's own accounting
-// (LD_DEBUG=files,statistics), gives the objects mapped before main, all objects mapped by the
-// end, and the loader's cycles before main.
+// cost for a peer that draws. Each run is a child process of its own, timed from fork to exit,
+// with Mesa's shader cache cold (an empty folder) or warm (a folder an earlier run filled);
+// rounds interleave the ways, starting with another one each round. One more run of each, warm,
+// under the dynamic linker's own accounting (LD_DEBUG=files,statistics), gives the objects
+// mapped before main, all objects mapped by the end, and the loader's cycles before main.
 //
 //   bench_startup [--rounds R] [--gx-app PATH]...
 // 9 rounds by default; each --gx-app adds a build of the shell to compare (before and after a
@@ -36,13 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using gxbench::median;
 
-// A LÖVE game that draws one frame with `frame` (Lua statements), presents it and quits.
-std::string loveGame(const char* frame) {
-  return std::string("function love.run()\n  return function()\n    love.event.pump()\n"
-                     "    love.graphics.origin()\n") +
-         frame + "    love.graphics.present()\n    return 0\n  end\nend\n";
-}
-
 // An empty game: one cleared frame.
 const char kEmptyFrame[] = "    love.graphics.clear(0, 0, 0)\n";
 // Colour fills, an image and text, as a game's title screen has them.
@@ -63,6 +55,19 @@ function love.conf(t)
   t.window.height = 640
 end
 )";
+
+// Writes a LÖVE game into `game` whose one frame runs `frame` (Lua statements), presents it and
+// quits; false when the folder cannot be written.
+bool writeLoveGame(const fs::path& game, const char* frame) {
+  std::error_code error;
+  fs::create_directories(game, error);
+  std::ofstream main(game / "main.lua");
+  main << "function love.run()\n  return function()\n    love.event.pump()\n    love.graphics.origin()\n"
+       << frame << "    love.graphics.present()\n    return 0\n  end\nend\n";
+  std::ofstream conf(game / "conf.lua");
+  conf << kLoveConf;
+  return main.good() && conf.good();
+}
 
 struct Way {
   const char* name;
@@ -184,13 +189,10 @@ int main(int argc, char** argv) {
   if (apps.empty()) apps.emplace_back(GX_APP_PATH);
   std::error_code error;
   const fs::path folder = fs::temp_directory_path(error) / ("gx_bench_startup_" + std::to_string(getpid()));
-  fs::create_directories(folder / "love", error);
-  std::ofstream(folder / "love" / "main.lua") << loveGame(kEmptyFrame);
-  std::ofstream(folder / "love" / "conf.lua") << kLoveConf;
-  fs::create_directories(folder / "love-drawn", error);
-  std::ofstream(folder / "love-drawn" / "main.lua") << loveGame(kDrawnFrame);
-  std::ofstream(folder / "love-drawn" / "conf.lua") << kLoveConf;
-  fs::copy_file(GX_SOURCE_DIR "/samples/hello/res/sprites.png", folder / "love-drawn" / "sprites.png", error);
+  const bool haveEmpty = writeLoveGame(folder / "love", kEmptyFrame);
+  const bool haveDrawn = writeLoveGame(folder / "love-drawn", kDrawnFrame) &&
+                         fs::copy_file(GX_SOURCE_DIR "/samples/hello/res/sprites.png",
+                                       folder / "love-drawn" / "sprites.png", error);
 
   std::vector<std::string> names;  // kept here: the ways point into them
   for (const std::string& app : apps) names.push_back(fs::path(app).filename().string());
@@ -200,8 +202,10 @@ int main(int argc, char** argv) {
   VirtualDisplay display;
   if (gxbench::onPath("love") && gxbench::onPath("Xvfb")) display = startVirtualDisplay();
   if (display.pid != 0) {
-    ways.push_back({"love", {"love", (folder / "love").string()}, true});
-    ways.push_back({"love-drawn", {"love", (folder / "love-drawn").string()}, true});
+    if (haveEmpty) ways.push_back({"love", {"love", (folder / "love").string()}, true});
+    if (haveDrawn) ways.push_back({"love-drawn", {"love", (folder / "love-drawn").string()}, true});
+    if (!haveEmpty || !haveDrawn)
+      std::fprintf(stderr, "startup: a LÖVE game could not be written in %s\n", folder.c_str());
   } else {
     std::fprintf(stderr, "startup: love or Xvfb is missing or does not start; LÖVE is left out\n");
   }
