@@ -30,17 +30,18 @@ const char* const kSandboxArguments[] = {"--die-with-parent", "--unshare-pid", "
                                          "--proc",            "/proc",         "--dev",         "/dev",
                                          "true"};
 
-struct ProbeResult {
+struct SandboxProbeResult {
   bool starts = false;
   std::string why;
 };
 
 // The probe's first line of error output, read until it ends or the deadline passes (false).
-bool readFirstLine(int fd, std::chrono::steady_clock::time_point deadline, std::string& line) {
+bool readProbeFirstLine(int fd, std::chrono::steady_clock::time_point deadline, std::string& line) {
   std::string output;
   char buffer[256];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    using std::chrono::milliseconds;
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd readable{fd, POLLIN, 0};
     const int ready = poll(&readable, 1, static_cast<int>(left.count()));
@@ -55,7 +56,7 @@ bool readFirstLine(int fd, std::chrono::steady_clock::time_point deadline, std::
   return true;
 }
 
-ProbeResult probe(const std::string& program) {
+SandboxProbeResult runSandboxProbe(const std::string& program) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const char* argument : kSandboxArguments) argv.push_back(const_cast<char*>(argument));
   argv.push_back(nullptr);
@@ -77,13 +78,16 @@ ProbeResult probe(const std::string& program) {
   }
 
   std::string message;
-  const bool ended = readFirstLine(errors[0], std::chrono::steady_clock::now() + kSandboxPatience, message);
+  const bool ended = readProbeFirstLine(errors[0], std::chrono::steady_clock::now() + kSandboxPatience, message);
   close(errors[0]);
   if (!ended) kill(child, SIGKILL);  // ours, started above
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  pid_t waited = 0;
+  do {
+    waited = waitpid(child, &status, 0);
+  } while (waited < 0 && errno == EINTR);
   if (!ended) return {false, program + " did not answer"};
+  if (waited != child) return {false, "the end of " + program + " was not seen"};  // reaped elsewhere
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {true, ""};
   if (message.empty()) {
     message = program + (WIFEXITED(status) ? " ended with status " + std::to_string(WEXITSTATUS(status))
@@ -101,9 +105,9 @@ bool webViewSandboxStarts(std::string& why) {
     if (access(kBubblewrapPath, X_OK) != 0) return true;  // no sandbox: the pages run without one
     program = kBubblewrapPath;
   }
-  static std::map<std::string, ProbeResult> tried;
+  static std::map<std::string, SandboxProbeResult> tried;
   auto result = tried.find(program);
-  if (result == tried.end()) result = tried.emplace(program, probe(program)).first;
+  if (result == tried.end()) result = tried.emplace(program, runSandboxProbe(program)).first;
   if (!result->second.starts) why = "the sandbox of its pages cannot start here (" + result->second.why + ")";
   return result->second.starts;
 }
