@@ -333,16 +333,19 @@ class GtkWebViewBackend final : public WebViewBackend {
       case WEBKIT_LOAD_STARTED:
         backend->failed_ = false;
         backend->refused_ = false;
-        backend->requested_ = backend->uri();
+        // A load the game asked for starts at its URL; a page's own navigation starts at the
+        // page it leaves, its URL still unknown here.
+        backend->requested_ = backend->uri() != backend->shown_ ? backend->uri() : "";
         break;
       case WEBKIT_LOAD_REDIRECTED:
-        backend->requested_ = backend->uri();
+        if (!backend->requested_.empty()) backend->requested_ = backend->uri();
         break;
       case WEBKIT_LOAD_COMMITTED:
         backend->wantPicture_ = true;
+        backend->shown_ = backend->uri();
         // The browser refuses some loads (ports it never connects to) by committing a blank page
         // in their place, with no failure of their own: a blank page where another was asked.
-        backend->refused_ = isBlank(backend->uri()) && !isBlank(backend->requested_);
+        backend->refused_ = !backend->requested_.empty() && isBlank(backend->shown_) && !isBlank(backend->requested_);
         break;
       case WEBKIT_LOAD_FINISHED:
         backend->wantPicture_ = true;
@@ -451,7 +454,8 @@ class GtkWebViewBackend final : public WebViewBackend {
   bool hidden_ = false;
   bool failed_ = false;   // the current load failed: its end is no success
   bool refused_ = false;  // the browser showed a blank page in place of the current load
-  std::string requested_;  // the URL the current load asked for, after its redirections
+  std::string requested_;  // the URL the game's current load asked for (after redirections)
+  std::string shown_;      // the URL of the page last committed
   uint64_t nextDecision_ = 1;
   std::map<uint64_t, WebKitPolicyDecision*> decisions_;  // waiting for the game's answer, held
   WebViewPicture picture_;

@@ -354,19 +354,36 @@ TEST_F(WebViewPage, TheGamesAnswerDecidesANavigation) {
 }
 
 // Refused by the peer, or by the browser itself (ports it never connects to, where it shows a
-// blank page in place of the load): either way a failure with the URL asked for.
+// blank page in place of the load): either way a failure with the URL asked for. A page that
+// goes to a blank page of its own finishes.
 TEST_F(WebViewPage, ARefusedConnectionReportsItsURL) {
-  for (const int port : {refusedPort(), 25, 6000}) {
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/news";
-    SCOPED_TRACE(url);
+  const auto onPort = [](int port) { return "http://127.0.0.1:" + std::to_string(port) + "/news"; };
+  struct Case {
+    std::string url;
+    bool fromALink;  // a page's own navigation, or the game's load
+    bool fails;
+  };
+  const Case cases[] = {
+      {onPort(refusedPort()), false, true}, {onPort(25), false, true}, {onPort(6000), false, true},
+      {onPort(refusedPort()), true, true},  {"about:blank", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url + (c.fromALink ? " from a link" : " from the game"));
     failed.clear();
     finished.clear();
-    wrapper->loadUrl(url);
-    ASSERT_NE(wrapper->uiWebView(), nullptr) << "a URL makes the view";
+    if (c.fromALink) {
+      wrapper->loadHTMLString("<a id='l' href='" + c.url + "'>news</a>", "");
+      ASSERT_TRUE(finishedLoads(1));
+      finished.clear();
+      evaluate("document.getElementById('l').click()");
+    } else {
+      wrapper->loadUrl(c.url);
+      ASSERT_NE(wrapper->uiWebView(), nullptr) << "a URL makes the view";
+    }
     ASSERT_TRUE(runUntil([&] { return !failed.empty() || !finished.empty(); }));
     runFrames(10);
-    EXPECT_EQ(failed, std::vector<std::string>{url});
-    EXPECT_TRUE(finished.empty()) << "a failed load is no finished one: " << finished[0];
+    EXPECT_EQ(c.fails ? failed : finished, std::vector<std::string>{c.url});
+    EXPECT_TRUE(c.fails ? finished.empty() : failed.empty());
   }
 }
 
