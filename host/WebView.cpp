@@ -8,6 +8,7 @@
 #include "host/Log.h"
 #include "host/RunLoop.h"
 #include "host/Screen.h"
+#include "host/WebViewSandbox.h"
 
 namespace host {
 
@@ -103,7 +104,9 @@ bool WebView::moduleLoaded() {
 
 std::unique_ptr<WebView> WebView::create(GLSurface* superview) {
   std::string why;
-  if (!loadModule(why)) {
+  // Before the browser is loaded: where its sandbox cannot start, its first page would end the
+  // whole process.
+  if (!webViewSandboxStarts(why) || !loadModule(why)) {
     log("WebView: the browser engine cannot start: %s", why.c_str());
     return nullptr;
   }
@@ -212,6 +215,8 @@ void WebView::evaluateJavaScript(const std::string& script, ScriptResult done) {
 
 // --- the browser's reports, handed to the frame ---------------------------------------------
 
+// Every delegate call may end this view (a page that asks to be closed is closed from its own
+// callback): a task touches nothing of the view after the delegate's call unless it is alive.
 void WebView::postToFrame(std::function<void()> task) {
   std::weak_ptr<bool> alive = alive_;
   RunLoop::main().postToFrame([alive, task = std::move(task)] {
@@ -220,9 +225,10 @@ void WebView::postToFrame(std::function<void()> task) {
 }
 
 void WebView::decidePolicy(uint64_t decision, const std::string& url) {
-  postToFrame([this, decision, url] {
+  postToFrame([this, alive = std::weak_ptr<bool>(alive_), decision, url] {
     const bool allow = delegate_ == nullptr || delegate_->shouldStartLoadWithRequest(*this, url);
-    backend_->decide(decision, allow);
+    // A view closed by its delegate has let go of its decisions (refused) with its page.
+    if (!alive.expired()) backend_->decide(decision, allow);
   });
 }
 

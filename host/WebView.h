@@ -56,7 +56,8 @@ class WebView : private WebViewBackend::Events, private SurfaceOverlay, private 
 
   // A web view over `superview` (the GL view's surface; null: drawn nowhere), made when the
   // browser engine starts: null, with the reason logged, when its module or its libraries are
-  // missing or it cannot reach a display.
+  // missing, the sandbox of its pages cannot start (host/WebViewSandbox.h) or it cannot reach a
+  // display.
   static std::unique_ptr<WebView> create(GLSurface* superview);
   ~WebView() override;
   WebView(const WebView&) = delete;

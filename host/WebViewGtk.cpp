@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "host/WebViewBackend.h"
+#include "host/WebViewSandbox.h"
 
 namespace host {
 namespace {
@@ -64,13 +65,12 @@ WebKitWebContext* sharedContext() {
   static WebKitWebContext* context = nullptr;
   if (context != nullptr) return context;
   context = webkit_web_context_new_ephemeral();
-  gchar* bubblewrap = g_find_program_in_path("bwrap");
-  if (bubblewrap != nullptr) {
+  // The engine has tried this sandbox before loading this module (host/WebViewSandbox.h).
+  if (g_file_test(kBubblewrapPath, G_FILE_TEST_IS_EXECUTABLE)) {
     webkit_web_context_set_sandbox_enabled(context, TRUE);
   } else {
     logf("WebView: bubblewrap is not installed: pages run without WebKit's sandbox");
   }
-  g_free(bubblewrap);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   return context;
 }
@@ -329,12 +329,36 @@ class GtkWebViewBackend final : public WebViewBackend {
 
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     auto* backend = static_cast<GtkWebViewBackend*>(self);
-    if (event == WEBKIT_LOAD_STARTED) backend->failed_ = false;
-    if (event == WEBKIT_LOAD_COMMITTED) backend->wantPicture_ = true;
-    if (event != WEBKIT_LOAD_FINISHED) return;
-    backend->wantPicture_ = true;
-    if (!backend->failed_) backend->events_.loadFinished();
+    switch (event) {
+      case WEBKIT_LOAD_STARTED:
+        backend->failed_ = false;
+        backend->refused_ = false;
+        // A load the game asked for starts at its URL; a page's own navigation starts at the
+        // page it leaves, its URL still unknown here.
+        backend->requested_ = backend->uri() != backend->shown_ ? backend->uri() : "";
+        break;
+      case WEBKIT_LOAD_REDIRECTED:
+        if (!backend->requested_.empty()) backend->requested_ = backend->uri();
+        break;
+      case WEBKIT_LOAD_COMMITTED:
+        backend->wantPicture_ = true;
+        backend->shown_ = backend->uri();
+        // The browser refuses some loads (ports it never connects to) by committing a blank page
+        // in their place, with no failure of their own: a blank page where another was asked.
+        backend->refused_ = !backend->requested_.empty() && isBlank(backend->shown_) && !isBlank(backend->requested_);
+        break;
+      case WEBKIT_LOAD_FINISHED:
+        backend->wantPicture_ = true;
+        if (backend->refused_) {
+          backend->events_.loadFailed(backend->requested_, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT);
+        } else if (!backend->failed_) {
+          backend->events_.loadFinished();
+        }
+        break;
+    }
   }
+
+  static bool isBlank(const std::string& uri) { return uri.rfind("about:blank", 0) == 0; }
 
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingURI, GError* error, gpointer self) {
     auto* backend = static_cast<GtkWebViewBackend*>(self);
@@ -364,9 +388,13 @@ class GtkWebViewBackend final : public WebViewBackend {
     if (isLive(*call)) {
       std::string text;
       if (value != nullptr && !jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
-        gchar* string = jsc_value_to_string(value);
-        if (string != nullptr) text = string;
-        g_free(string);
+        // As bytes: a string of the page may hold NULs, which a C string would end at.
+        if (GBytes* bytes = jsc_value_to_string_as_bytes(value)) {
+          gsize size = 0;
+          const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+          if (data != nullptr) text.assign(data, size);
+          g_bytes_unref(bytes);
+        }
       }
       call->page->events_.scriptFinished(call->request, value != nullptr, text);
     }
@@ -424,7 +452,10 @@ class GtkWebViewBackend final : public WebViewBackend {
   GCancellable* cancellable_ = nullptr;  // cancels snapshots and scripts still running at the end
   float x_ = 0, y_ = 0, width_ = 0, height_ = 0;  // the frame, points
   bool hidden_ = false;
-  bool failed_ = false;  // the current load failed: its end is no success
+  bool failed_ = false;   // the current load failed: its end is no success
+  bool refused_ = false;  // the browser showed a blank page in place of the current load
+  std::string requested_;  // the URL the game's current load asked for (after redirections)
+  std::string shown_;      // the URL of the page last committed
   uint64_t nextDecision_ = 1;
   std::map<uint64_t, WebKitPolicyDecision*> decisions_;  // waiting for the game's answer, held
   WebViewPicture picture_;

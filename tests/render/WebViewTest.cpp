@@ -5,8 +5,9 @@
 // it is told) or placed as a child window of the game's window.
 //
 // The pages need an X server for GTK: these run under a virtual one (ctest's render.web_view,
-// which sets GX_WEBVIEW_TESTS) and are skipped elsewhere. WebViewStart runs anywhere: what
-// happens when the browser cannot start, and that a game without a web view maps none of it.
+// which sets GX_WEBVIEW_TESTS) and are skipped elsewhere, and where the sandbox of the pages
+// cannot start (saying why). WebViewStart runs anywhere: what happens when the browser cannot
+// start, and that a game without a web view maps none of it.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -30,6 +31,7 @@
 #include "host/RunLoop.h"
 #include "host/Screen.h"
 #include "host/WebView.h"
+#include "host/WebViewSandbox.h"
 #include "platform/ios/CCEAGLView.h"
 #include "support/LogCapture.h"
 #include "support/SceneHarness.h"
@@ -51,13 +53,25 @@ bool mapsBrowser() {
   return false;
 }
 
+// A wrapper after each of the calls that make its web view.
+std::unique_ptr<UIWebViewWrapper> askForAWebView() {
+  auto wrapper = UIWebViewWrapper::webViewWrapper();
+  wrapper->setFrameWithX(0, 0, 10, 10);
+  wrapper->loadUrl("about:blank");
+  wrapper->evaluateJS("1");
+  return wrapper;
+}
+
 }  // namespace
 
 // --- without a browser --------------------------------------------------------------------------
 
 class WebViewStart : public ::testing::Test {
  protected:
-  void TearDown() override { host::WebView::setModulePath(""); }
+  void TearDown() override {
+    host::WebView::setModulePath("");
+    unsetenv(host::kSandboxProbeVariable);
+  }
 };
 
 TEST_F(WebViewStart, AGameWithoutAWebViewMapsNoBrowser) {
@@ -80,18 +94,56 @@ TEST_F(WebViewStart, AMissingModuleGivesNoWebView) {
   if (host::WebView::moduleLoaded()) GTEST_SKIP() << "the module is loaded already in this process";
   host::WebView::setModulePath("/nonexistent/gx-webview.so");
   gxtest::LogCapture log;
-  auto wrapper = UIWebViewWrapper::webViewWrapper();
-  wrapper->setFrameWithX(0, 0, 10, 10);
-  wrapper->loadUrl("about:blank");
-  wrapper->evaluateJS("1");
-  EXPECT_EQ(wrapper->uiWebView(), nullptr);
+  EXPECT_EQ(askForAWebView()->uiWebView(), nullptr);
   EXPECT_TRUE(log.contains("the browser engine cannot start")) << "the reason is logged";
+}
+
+// Where the sandbox of the pages cannot start (a chroot), the browser would end the process on
+// its first page: the view is refused before, with the reason, and the game goes on. Here a
+// probe standing in for bubblewrap fails as it does in a chroot.
+TEST_F(WebViewStart, ASandboxThatCannotStartRefusesTheView) {
+  if (host::WebView::moduleLoaded()) GTEST_SKIP() << "the module is loaded already in this process";
+  const std::filesystem::path probe =
+      std::filesystem::temp_directory_path() / ("gx_sandbox_probe_" + std::to_string(getpid()));
+  std::ofstream(probe) << "#!/bin/sh\necho 'bwrap: Failed to make / slave: Invalid argument' >&2\nexit 1\n";
+  std::filesystem::permissions(probe, std::filesystem::perms::owner_all);
+  struct Case {
+    std::string program;
+    std::string reason;  // logged
+  };
+  const Case cases[] = {
+      {probe.string(), "(bwrap: Failed to make / slave: Invalid argument)"},
+      {"false", "(false ended with status 1)"},
+      {"/nonexistent/bwrap", "(/nonexistent/bwrap does not run)"},
+  };
+  gxtest::SceneHarness harness(64, 64, gxtest::SceneHarness::View::Flat2D, false,
+                               gxtest::SceneHarness::Surface::Platform);
+  ASSERT_TRUE(harness.ok());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    setenv(host::kSandboxProbeVariable, c.program.c_str(), 1);
+    std::string why;
+    EXPECT_FALSE(host::webViewSandboxStarts(why));
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    gxtest::LogCapture log;
+    EXPECT_EQ(askForAWebView()->uiWebView(), nullptr);
+    EXPECT_TRUE(log.contains("the browser engine cannot start: the sandbox of its pages cannot start here " +
+                             c.reason));
+    harness.drawFrame();
+  }
+  std::filesystem::remove(probe);
+  EXPECT_FALSE(host::WebView::moduleLoaded()) << "refused before the browser is loaded";
+  setenv(host::kSandboxProbeVariable, "true", 1);
+  std::string why;
+  EXPECT_TRUE(host::webViewSandboxStarts(why)) << "a sandbox that starts is used";
 }
 
 TEST_F(WebViewStart, NoDisplayGivesNoWebView) {
   if (std::getenv("GX_WEBVIEW_TESTS") != nullptr) GTEST_SKIP() << "runs where there is no display";
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
+  // Past the sandbox's probe, which a chroot would fail first: the display is what is missing.
+  setenv(host::kSandboxProbeVariable, "true", 1);
   gxtest::LogCapture log;
   EXPECT_EQ(host::WebView::create(nullptr), nullptr);
   EXPECT_TRUE(log.contains("cannot open the display")) << "the reason is logged";
@@ -127,6 +179,8 @@ class WebViewPage : public ::testing::Test {
 
   void SetUp() override {
     if (std::getenv("GX_WEBVIEW_TESTS") == nullptr) GTEST_SKIP() << "needs a virtual X server";
+    std::string why;
+    if (!host::webViewSandboxStarts(why)) GTEST_SKIP() << "no web view here: " << why;
     folder = std::filesystem::temp_directory_path() / ("gx_web_view_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     previousBundle = host::bundlePath();
@@ -252,6 +306,8 @@ TEST_F(WebViewPage, ScriptsReturnTheirValues) {
   EXPECT_EQ(evaluate("undefined"), "");
   EXPECT_EQ(evaluate("throw new Error('no')", &ok), "");
   EXPECT_FALSE(ok) << "a script that throws has no value";
+  EXPECT_EQ(evaluate("'a\\u0000b\\u00e9\\u0000'", &ok), std::string("a\0b\xc3\xa9\0", 6)) << "whole, NULs included";
+  EXPECT_TRUE(ok);
 }
 
 TEST_F(WebViewPage, TheGameSchemeReachesItsCallbackAndIsNotNavigated) {
@@ -297,13 +353,95 @@ TEST_F(WebViewPage, TheGamesAnswerDecidesANavigation) {
   EXPECT_TRUE(wrapper->canGoForward());
 }
 
+// Refused by the peer, or by the browser itself (ports it never connects to, where it shows a
+// blank page in place of the load): either way a failure with the URL asked for. A page that
+// goes to a blank page of its own finishes.
 TEST_F(WebViewPage, ARefusedConnectionReportsItsURL) {
-  const std::string url = "http://127.0.0.1:" + std::to_string(refusedPort()) + "/news";
-  wrapper->loadUrl(url);
-  ASSERT_NE(wrapper->uiWebView(), nullptr) << "a URL makes the view";
-  ASSERT_TRUE(runUntil([&] { return !failed.empty(); }));
-  EXPECT_EQ(failed, std::vector<std::string>{url});
-  EXPECT_TRUE(finished.empty()) << "a failed load is no finished one";
+  const auto onPort = [](int port) { return "http://127.0.0.1:" + std::to_string(port) + "/news"; };
+  struct Case {
+    std::string url;
+    bool fromALink;  // a page's own navigation, or the game's load
+    bool fails;
+  };
+  const Case cases[] = {
+      {onPort(refusedPort()), false, true}, {onPort(25), false, true}, {onPort(6000), false, true},
+      {onPort(refusedPort()), true, true},  {"about:blank", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url + (c.fromALink ? " from a link" : " from the game"));
+    failed.clear();
+    finished.clear();
+    if (c.fromALink) {
+      wrapper->loadHTMLString("<a id='l' href='" + c.url + "'>news</a>", "");
+      ASSERT_TRUE(finishedLoads(1));
+      finished.clear();
+      evaluate("document.getElementById('l').click()");
+    } else {
+      wrapper->loadUrl(c.url);
+      ASSERT_NE(wrapper->uiWebView(), nullptr) << "a URL makes the view";
+    }
+    ASSERT_TRUE(runUntil([&] { return !failed.empty() || !finished.empty(); }));
+    runFrames(10);
+    EXPECT_EQ(c.fails ? failed : finished, std::vector<std::string>{c.url});
+    EXPECT_TRUE(c.fails ? finished.empty() : failed.empty());
+  }
+}
+
+// A page that asks to be closed is closed from the game's callback: the game destroys the
+// wrapper, and the web view with it, inside each of the four callbacks, touches what its
+// callback holds after that (as a callback may), and the frames go on. AddressSanitizer sees
+// any use of the wrapper, the view or the callback after they went.
+TEST_F(WebViewPage, TheGameMayDestroyTheViewFromEachOfItsCallbacks) {
+  const std::string refused = "http://127.0.0.1:" + std::to_string(refusedPort()) + "/";
+  const std::string closing = "<script>location.href = 'gamejs://close'</script>";
+  struct Case {
+    const char* callback;
+    std::function<void(UIWebViewWrapper&, const std::function<void()>& close)> arrange;
+  };
+  const Case cases[] = {
+      {"shouldStartLoading",
+       [&](UIWebViewWrapper& page, const std::function<void()>& close) {
+         page.shouldStartLoading = [close](const std::string& url) {
+           if (url.find("close.html") == std::string::npos) return true;
+           close();
+           return true;
+         };
+         page.loadFile(write("close.html", "<p>bye</p>"));
+       }},
+      {"didFinishLoading",
+       [&](UIWebViewWrapper& page, const std::function<void()>& close) {
+         page.didFinishLoading = [close](const std::string&) { close(); };
+         page.setFrameWithX(0, 0, 50, 50);
+         page.loadHTMLString("<p>bye</p>", "");
+       }},
+      {"didFailLoading",
+       [&](UIWebViewWrapper& page, const std::function<void()>& close) {
+         page.didFailLoading = [close](const std::string&) { close(); };
+         page.loadUrl(refused);
+       }},
+      {"onJsCallback",
+       [&](UIWebViewWrapper& page, const std::function<void()>& close) {
+         page.setJavascriptInterfaceScheme("gamejs");
+         page.onJsCallback = [close](const std::string&) { close(); };
+         page.setFrameWithX(0, 0, 50, 50);
+         page.loadHTMLString(closing, "");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.callback);
+    makeHarness(false);
+    int closed = 0;
+    c.arrange(*wrapper, [this, &closed] {
+      wrapper.reset();
+      ++closed;
+    });
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_NE(wrapper->uiWebView(), nullptr);
+    ASSERT_TRUE(runUntil([&] { return closed > 0; })) << "the callback came";
+    runFrames(20);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(wrapper, nullptr);
+  }
 }
 
 TEST_F(WebViewPage, TheSameFrameSetTwiceChangesItOnce) {

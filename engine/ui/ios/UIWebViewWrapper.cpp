@@ -52,6 +52,15 @@ std::string fileURL(const std::string& path) {
   return url;
 }
 
+// Each callback is called through a copy: a game may destroy this wrapper from its callback (a
+// page asking to be closed), which destroys the callback it is running; nothing of the wrapper
+// is touched after the call.
+template <typename Callback, typename... Args>
+auto callThroughCopy(const Callback& callback, const Args&... args) {
+  const Callback copy = callback;
+  return copy(args...);
+}
+
 }  // namespace
 
 std::unique_ptr<UIWebViewWrapper> UIWebViewWrapper::webViewWrapper() {
@@ -160,21 +169,21 @@ void UIWebViewWrapper::setScalesPageToFit(bool scalesPageToFit) {
 // The game's scheme never loads: its URLs are messages for the game.
 bool UIWebViewWrapper::shouldStartLoadWithRequest(host::WebView& /*view*/, const std::string& url) {
   if (!_jsScheme.empty() && schemeOf(url) == _jsScheme) {
-    if (onJsCallback) onJsCallback(url);
+    if (onJsCallback) callThroughCopy(onJsCallback, url);
     return false;
   }
-  if (shouldStartLoading && !url.empty()) return shouldStartLoading(url);
+  if (shouldStartLoading && !url.empty()) return callThroughCopy(shouldStartLoading, url);
   return true;
 }
 
 void UIWebViewWrapper::webViewDidFinishLoad(host::WebView& view) {
-  if (didFinishLoading) didFinishLoading(view.currentURL());
+  if (didFinishLoading) callThroughCopy(didFinishLoading, view.currentURL());
 }
 
 void UIWebViewWrapper::didFailLoadWithError(host::WebView& /*view*/, const host::WebError& error) {
   if (!didFailLoading) return;
   const auto failing = error.userInfo.find(host::WebError::kFailingURLStringKey);
-  if (failing != error.userInfo.end()) didFailLoading(failing->second);
+  if (failing != error.userInfo.end()) callThroughCopy(didFailLoading, failing->second);
 }
 
 }  // namespace gx::ui
