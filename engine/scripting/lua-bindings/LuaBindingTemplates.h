@@ -194,14 +194,24 @@ struct EnumValues;
   };                                                                                       \
   }                                                                                        \
   static_assert(true, "")
+// Whether every number of E's underlying type is a value of E: so for an enumeration whose
+// underlying type is fixed (a scoped one, or one declared with it), which alone can be made
+// from a number in braces. Another one holds only the numbers its enumerators' bits span.
+template <class E, class = void>
+struct HoldsEveryNumber : std::false_type {};
+template <class E>
+struct HoldsEveryNumber<E, std::void_t<decltype(E{std::declval<std::underlying_type_t<E>>()})>>
+    : std::true_type {};
+
 // A bit set or an open range: every int is a value the enumeration holds.
-#define GX_LUA_ENUM_ANY(Enum)                                 \
-  namespace gx::lua {                                         \
-  template <>                                                 \
-  struct EnumValues<Enum> {                                   \
-    static constexpr bool accepts(int) { return true; }       \
-  };                                                          \
-  }                                                           \
+#define GX_LUA_ENUM_ANY(Enum)                                                                  \
+  namespace gx::lua {                                                                          \
+  template <>                                                                                  \
+  struct EnumValues<Enum> {                                                                    \
+    static_assert(HoldsEveryNumber<Enum>::value, #Enum " does not hold every number: a range"); \
+    static constexpr bool accepts(int) { return true; }                                        \
+  };                                                                                           \
+  }                                                                                            \
   static_assert(true, "")
 
 // An enumeration argument: a number its declared values accept; another number is a failed
