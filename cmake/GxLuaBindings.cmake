@@ -94,11 +94,13 @@ function(gx_lua_bindings target tables_dir)
   endif()
   set(registry "${out_dir}/lua_gx_registry.cpp")
   set(manifest "${out_dir}/bindings_manifest.lua")
+  # The enumerations' declared values, which every source includes.
+  set(enums "${out_dir}/lua_gx_enums.h")
   add_custom_command(
-    OUTPUT "${registry}" "${manifest}"
+    OUTPUT "${registry}" "${manifest}" "${enums}"
     COMMAND Python3::Interpreter "${GX_BINDGEN}" registry "${registry}" "${manifest}" ${tables} ${context}
     DEPENDS ${tables} ${context_tables} "${GX_BINDGEN}"
     COMMENT "Generating the Lua binding modules of ${tables_dir}"
     VERBATIM)
-  target_sources(${target} PRIVATE ${sources} "${registry}")
+  target_sources(${target} PRIVATE ${sources} "${registry}" "${enums}")
 endfunction()

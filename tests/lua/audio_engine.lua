@@ -24,6 +24,7 @@ t.near(AudioEngine:getDuration(looping), 0.1, 0.001, "its duration")
 t.eq(AudioEngine:getState(-5), -1, "an unknown id")
 t.eq(AudioEngine:stop(looping), AudioEngine, "a static returns its class")
 t.eq(AudioEngine:getState(looping), -1, "stopped")
+require "audio_start"(AudioEngine, OTHER, 0.1)
 
 -- Profiles made by scripts: the limit is the engine's copy under the name.
 local ui = ccexp.AudioProfile:new()

@@ -27,6 +27,7 @@ for i = 1, 3 do
 end
 t.check(t.waitFor(function() return ended[1] and ended[2] and ended[3] end), "each ends after its length")
 AudioEngine:stopAll()
+require "audio_start"(AudioEngine, SHORT, 0.1)
 AudioEngine["end"](AudioEngine)
 
 -- A new engine after the old one went asks no device again and says nothing more.

@@ -139,6 +139,11 @@ t.eq(deduced:getMode(), 0, "an enumeration result is its number")
 t.eq(deduced:setMode(2):getMode(), 2, "a number reaches the engine as the enumeration")
 t.eq(errors.of(function() return deduced:setMode("fast") end), errors.invalid("lua_gx_conventions_DeducedProbe_setMode"),
   "a value that is no number does not convert")
+for _, number in ipairs({ 3, -1 }) do
+  t.eq(errors.of(function() return deduced:setMode(number) end), errors.invalid("lua_gx_conventions_DeducedProbe_setMode"),
+    "a number the enumeration does not hold does not convert: " .. number)
+end
+t.eq(deduced:getMode(), 2, "and leaves the engine's value")
 t.eq(tolua.type(deduced), "conv.DeducedProbe", "a deduced class's constructor")
 
 -- nil for an object argument logs its two lines and reaches the engine as null.

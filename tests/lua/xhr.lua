@@ -260,6 +260,18 @@ do
   t.eq(ok, false, "a dead object raises")
   t.check(tostring(err):find("open", 1, true), "naming the function: " .. tostring(err))
 end
+
+-- A request the script did not retain is let go once its ready-state function has run.
+do
+  local xhr = cc.XMLHttpRequest:new()
+  local calls = 0
+  xhr:registerScriptHandler(function() calls = calls + 1 end)
+  xhr:open("GET", base .. "/status/200")
+  xhr:send()
+  t.check(waitFor(function() return calls > 0 end, 60), "answered")
+  t.frames(2)
+  t.raises(function() return xhr.readyState end, "invalid 'self'", "gone on a later frame")
+end
 end
 
 -- The checks run in a protected call, so the peer is stopped whatever fails.

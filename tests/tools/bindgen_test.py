@@ -55,6 +55,13 @@ def library(rows, extra=""):
 # (what is wrong, {file name: table text}, the message after "bindgen: ", where {a} is the
 # path of a.toml)
 REFUSALS = [
+    ("an enumeration with values of another form", {"a.toml": 'enums = [{ type = "Director::Projection", values = "0-2" }]\n'},
+     "{a}: enum Director::Projection: values '0-2' is neither \"any\" nor \"low..high\""),
+    ("an enumeration whose range runs backwards", {"a.toml": 'enums = [{ type = "Director::Projection", values = "2..0" }]\n'},
+     "{a}: enum Director::Projection: values '2..0' is neither \"any\" nor \"low..high\""),
+    ("an enumeration declared twice", {"a.toml": 'enums = [{ type = "Director::Projection", values = "0..2" }]\n',
+                                       "b.toml": 'enums = [{ type = "Director::Projection", values = "any" }]\n'},
+     "{b}: enum gx::Director::Projection is declared again (first in {a})"),
     ("a class without name", {"a.toml": '[[class]]\norder = 3\n'},
      "{a}: class #1: missing field 'name'"),
     ("a class without order", {"a.toml": '[[class]]\nname = "Foo"\n'},
@@ -374,6 +381,23 @@ class BindingModules(unittest.TestCase):
                       'gx::lua::MethodForm<&gx::Sprite::createWithSpriteFrameName>{}); }', source)
         self.assertIn("int lua_gx_Sprite_setBlendFunc(lua_State* L) { static_assert(", source)
         self.assertIn('{"setBlendFunc", gx::lua_gl::setBlendFunc<Sprite, lua_gx_Sprite_setBlendFunc>},', source)
+
+    def test_enumerations_are_declared_once_in_a_header_every_source_includes(self):
+        table = ('includes = ["base/Director.h", "2d/Camera.h"]\n'
+                 'enums = [{ type = "Director::Projection", values = "-1..2" }, { type = "CameraFlag", values = "any" }]\n')
+        with tempfile.TemporaryDirectory() as folder:
+            paths = write_tables(folder, {"a.toml": table})
+            registry, manifest = (os.path.join(folder, n) for n in ("registry.cpp", "m.lua"))
+            self.assertEqual(run_generator(["registry", registry, manifest] + list(paths.values())), (0, ""))
+            with open(os.path.join(folder, "lua_gx_enums.h"), encoding="utf-8") as f:
+                header = f.read()
+            self.assertEqual(run_generator(["table", paths["base"], os.path.join(folder, "base.cpp")]), (0, ""))
+            with open(os.path.join(folder, "base.cpp"), encoding="utf-8") as f:
+                source = f.read()
+        self.assertIn('#include "base/Director.h"', header)
+        self.assertIn("GX_LUA_ENUM_RANGE(gx::Director::Projection, -1, 2);", header)
+        self.assertIn("GX_LUA_ENUM_ANY(gx::CameraFlag);", header)
+        self.assertIn('#include "lua_gx_enums.h"', source)
 
     def test_registration_puts_new_first_then_members_then_statics(self):
         table = ('[[class]]\nname = "DrawNode"\nparent = "Node"\norder = 3\nmethods = [\n'

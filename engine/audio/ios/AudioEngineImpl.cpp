@@ -155,13 +155,12 @@ int AudioEngineImpl::play2d(const std::string& filePath, bool loop, float volume
       return AudioEngine::INVALID_AUDIO_ID;
     }
   }
-  std::shared_ptr<AudioCache>& cache = _audioCaches[filePath];
-  if (!cache) {
+  std::shared_ptr<AudioCache> cache = _audioCaches[filePath];
+  const bool firstPlay = !cache;
+  if (firstPlay) {
     cache = std::make_shared<AudioCache>();
     cache->_fileFullPath = FileUtils::getInstance()->fullPathForFilename(filePath);
-    // The task shares the cache: an uncache while it waits for a worker frees nothing it reads.
-    std::shared_ptr<AudioCache> task = cache;
-    _threadPool->addTask([task]() { task->readDataTask(); });
+    _audioCaches[filePath] = cache;
   }
 
   const int audioID = _currentAudioID;
@@ -173,7 +172,14 @@ int AudioEngineImpl::play2d(const std::string& filePath, bool loop, float volume
   _alSourceUsed[alSource] = true;
   ++_currentAudioID;
 
+  // A file read before starts now; a new one's read is queued only after its start is
+  // waiting, so that start always comes from the read on a later frame, however fast the read
+  // (a short file on an idle worker, a silent device) beats this call.
   cache->addCallbacks(startCallback(cache, audioID));
+  if (firstPlay) {
+    // The task shares the cache: an uncache while it waits for a worker frees nothing it reads.
+    _threadPool->addTask([cache]() { cache->readDataTask(); });
+  }
   scheduleUpdate();
   return audioID;
 }

@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <rapidjson/reader.h>
@@ -136,6 +138,140 @@ class TreeBuilder {
   bool _tooDeep = false;
 };
 
+// The document's text as the reader sees it, with the runtime's string rules applied on the
+// way: RapidJSON knows only JSON's escapes, while skeleton files are read with looser ones.
+// Inside a string, an escape the runtime gives another meaning is rewritten into what the
+// reader takes with that meaning: a backslash before any other character leaves that
+// character alone; a lone low surrogate, a high surrogate without its low one and code point
+// 0 leave nothing; a raw control character becomes its escape; the end of the text closes an
+// unterminated string. Escapes with JSON's own meaning pass unchanged, as does a malformed
+// unicode escape (too few hexadecimal digits), which the reader then refuses. Positions are
+// those of the original text, so errors point into it. Nothing is read past its end.
+class SkelTextStream {
+ public:
+  using Ch = char;
+
+  explicit SkelTextStream(const char* text) : _begin(text), _at(text) {}
+
+  Ch Peek() const { return _made < _madeCount ? _madeText[_made] : *_at; }
+  Ch Take() {
+    if (_made < _madeCount) {
+      const Ch c = _madeText[_made++];
+      if (_made == _madeCount) settle();
+      return c;
+    }
+    const Ch c = *_at;
+    if (c == '\0') return c;
+    ++_at;
+    if (_verbatim > 0) {
+      --_verbatim;
+    } else if (c == '"') {
+      _inString = !_inString;
+    }
+    settle();
+    return c;
+  }
+  size_t Tell() const { return static_cast<size_t>(_at - _begin); }
+
+  // Never written to.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  size_t PutEnd(Ch*) { return 0; }
+
+ private:
+  // Puts the stream on the next character the reader gets, rewriting what needs it.
+  void settle() {
+    _made = _madeCount = 0;
+    while (_inString && _verbatim == 0) {
+      const unsigned char c = static_cast<unsigned char>(*_at);
+      if (c == '\\') {
+        if (rewriteEscape()) continue;
+        return;
+      }
+      if (c == '\0') {
+        make("\"", 1);
+        _inString = false;
+      } else if (c < 0x20) {
+        char escaped[7];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+        make(escaped, 6);
+        ++_at;
+      }
+      return;
+    }
+  }
+
+  // At a backslash in a string. True when the escape left nothing and the next character
+  // must be looked at; otherwise the stream is set to give what replaces it.
+  bool rewriteEscape() {
+    const char escaped = _at[1];
+    if (escaped == 'u') {
+      unsigned codePoint = 0;
+      if (!hex4(_at + 2, &codePoint)) {
+        _verbatim = 2;  // the reader refuses the digits that follow
+        return false;
+      }
+      if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
+        unsigned low = 0;
+        if (_at[6] == '\\' && _at[7] == 'u' && hex4(_at + 8, &low) && low >= 0xDC00 && low <= 0xDFFF) {
+          _verbatim = 12;  // the pair, which the reader joins into one code point
+          return false;
+        }
+        _at += 6;
+        return true;
+      }
+      if (codePoint == 0 || (codePoint >= 0xDC00 && codePoint <= 0xDFFF)) {
+        _at += 6;
+        return true;
+      }
+      _verbatim = 6;
+      return false;
+    }
+    if (escaped == '\0') {  // a backslash ending the text stands for nothing
+      ++_at;
+      return true;
+    }
+    if (std::strchr("\"\\/bfnrt", escaped) != nullptr) {
+      _verbatim = 2;
+      return false;
+    }
+    // Any other character stands for itself: the backslash goes, the character is read as
+    // if it had not been escaped (a control character still becomes its escape).
+    ++_at;
+    if (static_cast<unsigned char>(escaped) >= 0x20) _verbatim = 1;
+    return true;
+  }
+
+  static bool hex4(const char* digits, unsigned* value) {
+    unsigned result = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = digits[i];  // stops at the terminating zero, which is no digit
+      const int digit = (c >= '0' && c <= '9')   ? c - '0'
+                        : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                        : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                 : -1;
+      if (digit < 0) return false;
+      result = result * 16 + static_cast<unsigned>(digit);
+    }
+    *value = result;
+    return true;
+  }
+
+  void make(const char* text, int count) {
+    std::memcpy(_madeText, text, static_cast<size_t>(count));
+    _made = 0;
+    _madeCount = count;
+  }
+
+  const char* _begin;
+  const char* _at;         // the next character of the text not yet given
+  bool _inString = false;  // whether _at lies inside a string
+  int _verbatim = 0;       // characters of the text to give as they are (an escape kept)
+  char _madeText[8];       // characters given in place of the text's (a rewritten one)
+  int _made = 0, _madeCount = 0;
+};
+
 // Any control character or space before the document is skipped, not only JSON's four kinds
 // of white space: a stray byte ahead of the text does not make a skeleton file unreadable.
 const char* skipLeadingSpace(const char* in) {
@@ -150,7 +286,7 @@ Json* Json_create(const char* text, const char** error) {
   if (error != nullptr) *error = nullptr;
   if (text == nullptr) return nullptr;
   const char* start = skipLeadingSpace(text);
-  rapidjson::StringStream stream(start);
+  SkelTextStream stream(start);
   rapidjson::Reader reader;
   TreeBuilder builder;
   const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, builder);

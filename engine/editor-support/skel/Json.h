@@ -1,7 +1,10 @@
 // The skeleton runtime's JSON tree: one node per value, with object members looked up without
 // regard to letter case (skeleton files spell some member names in more than one way).
-// RapidJSON reads the text; its events build the tree. Nesting deeper than `Json_maxDepth`
-// fails the parse, so a hostile document cannot exhaust the stack.
+// RapidJSON reads the text; its events build the tree. Strings follow the runtime's looser
+// rules rather than JSON's: a backslash before any character without an escape meaning leaves
+// that character, a lone surrogate escape and code point 0 leave nothing, and raw control
+// characters are kept. Nesting deeper than `Json_maxDepth` fails the parse, so a hostile
+// document cannot exhaust the stack.
 #pragma once
 
 namespace skel {

@@ -179,6 +179,49 @@ struct IntInRange {
   operator int() const { return value; }
 };
 
+// The numbers a script may pass for an enumeration: declared once per enumeration by the
+// binding tables (their `enums` rows), whose generated header makes the specialisation. An
+// enumeration that no table declares does not compile as an argument, so no script number
+// reaches the engine as a value its enumeration cannot hold.
+template <class E>
+struct EnumValues;
+
+#define GX_LUA_ENUM_RANGE(Enum, low, high)                                                   \
+  namespace gx::lua {                                                                      \
+  template <>                                                                              \
+  struct EnumValues<Enum> {                                                                \
+    static constexpr bool accepts(int value) { return value >= (low) && value <= (high); } \
+  };                                                                                       \
+  }                                                                                        \
+  static_assert(true, "")
+// Whether every number of E's underlying type is a value of E: so for an enumeration whose
+// underlying type is fixed (a scoped one, or one declared with it), which alone can be made
+// from a number in braces. Another one holds only the numbers its enumerators' bits span.
+template <class E, class = void>
+struct HoldsEveryNumber : std::false_type {};
+template <class E>
+struct HoldsEveryNumber<E, std::void_t<decltype(E{std::declval<std::underlying_type_t<E>>()})>>
+    : std::true_type {};
+
+// A bit set or an open range: every int is a value the enumeration holds.
+#define GX_LUA_ENUM_ANY(Enum)                                                                  \
+  namespace gx::lua {                                                                          \
+  template <>                                                                                  \
+  struct EnumValues<Enum> {                                                                    \
+    static_assert(HoldsEveryNumber<Enum>::value, #Enum " does not hold every number: a range"); \
+    static constexpr bool accepts(int) { return true; }                                        \
+  };                                                                                           \
+  }                                                                                            \
+  static_assert(true, "")
+
+// An enumeration argument: a number its declared values accept; another number is a failed
+// conversion (the invalid-arguments error of one engine function, the next form of overloads).
+template <class E>
+struct EnumArg {
+  E value{};
+  operator E() const { return value; }
+};
+
 // ---------------------------------------------------------------------------------------------
 // Value families: the script host's converter pair of each engine value type
 // ---------------------------------------------------------------------------------------------
@@ -307,6 +350,14 @@ bool fromLua(lua_State* L, int index, IntInRange<Low, High>* out, const char* fn
   return true;
 }
 
+template <class E>
+bool fromLua(lua_State* L, int index, EnumArg<E>* out, const char* fn) {
+  int number = 0;
+  if (!fromLua(L, index, &number, fn) || !EnumValues<E>::accepts(number)) return false;
+  out->value = static_cast<E>(number);
+  return true;
+}
+
 // A class the engine only declares (of a module not built yet): no object of it can exist,
 // so an argument of it takes nil alone. A binding table says so explicitly (`declared_only`),
 // and the generator refuses the flag once a table describes the class.
@@ -382,7 +433,7 @@ struct FormCall<Guarded<Check, Form>> {
 // What a script value of parameter type A is converted into, and how the engine receives it:
 // the decayed type as it is (the converted value itself, as a spelled form passes it, so a
 // parameter taken by reference receives it too); the characters of a string for `const char*`;
-// a number cast to the enumeration for an enumeration. A type without converter does not
+// a number its declared values accept for an enumeration. A type without converter does not
 // compile, so a table names it explicitly instead.
 template <class A, class = void>
 struct Carrier {
@@ -396,8 +447,8 @@ struct Carrier<const char*> {
 };
 template <class A>
 struct Carrier<A, std::enable_if_t<std::is_enum_v<std::decay_t<A>>>> {
-  using type = int;
-  static std::decay_t<A> pass(int value) { return static_cast<std::decay_t<A>>(value); }
+  using type = EnumArg<std::decay_t<A>>;
+  static std::decay_t<A> pass(const type& argument) { return argument.value; }
 };
 
 // The form of one engine method, with parameters and result from its type: a member

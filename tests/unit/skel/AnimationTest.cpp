@@ -275,6 +275,21 @@ TEST(SkelReader, EveryFailureSaysWhatFailed) {
   }
 }
 
+TEST(SkelReader, NamesWithEscapesOutsideJsonsOwnLoadAsTheirCharacters) {
+  std::string error;
+  DataPtr data = readSkeleton(R"({"bones": [{"name": "a\x"}, {"name": "b\ud800", "parent": "\a\ud800x"}],
+      "slots": [{"name": "s\udc00\u0000", "bone": "b\ud83d"}]})", &error);
+  ASSERT_NE(data, nullptr) << error;
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(data->bonesCount, 2);
+  EXPECT_STREQ(data->bones[0]->name, "ax");
+  EXPECT_STREQ(data->bones[1]->name, "b");
+  EXPECT_EQ(data->bones[1]->parent, data->bones[0]);
+  ASSERT_EQ(data->slotsCount, 1);
+  EXPECT_STREQ(data->slots[0]->name, "s");
+  EXPECT_EQ(data->slots[0]->boneData, data->bones[1]);
+}
+
 TEST(SkelReader, AFailingAnimationIsLeftOutAndTheNextOnesAreRead) {
   std::string error;
   DataPtr data = readSkeleton("{" + kBase + R"(, "animations": {"first": {}, "broken": {"bones": {"ghost": {}}},

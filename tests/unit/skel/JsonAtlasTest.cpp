@@ -66,10 +66,28 @@ TEST(SkelJson, EscapesBecomeTheirCharacters) {
     std::string value;
   };
   const Case cases[] = {
+      {R"("\b\f\n\r\t")", "\b\f\n\r\t"},
+      {R"("a\"b\\c\/d")", "a\"b\\c/d"},
       {R"("\u00e9")", "\xC3\xA9"},
+      {R"("\u0041\u07FF\u0800\uFFFF")", "A\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
       {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
-      {R"("a\tb\nc\"\\\/")", "a\tb\nc\"\\/"},
-      {R"("x\u0000y")", "xy"},  // code point 0 gives nothing: it would end the text
+      // Any other escaped character stands for itself.
+      {R"("a\x")", "ax"},
+      {R"("\q\'\ \e\u00e9")", "q' e\xC3\xA9"},
+      {"\"\\\xC3\xA9\"", "\xC3\xA9"},
+      // A lone low surrogate, an unpaired high surrogate and code point 0 give nothing;
+      // what follows an unpaired high surrogate is read on its own.
+      {R"("x\udc00y")", "xy"},
+      {R"("x\ud800")", "x"},
+      {R"("x\ud83dy")", "xy"},
+      {R"("\ud800\u0041")", "A"},
+      {R"("\ud800\ud800\udc00")", "\xF0\x90\x80\x80"},
+      {R"("x\u0000y")", "xy"},
+      // Raw control characters are taken as they are; the end of the text ends a string.
+      {"\"a\tb\nc\x01\"", "a\tb\nc\x01"},
+      {"\"a\\\tb\"", "a\tb"},
+      {"\"unterminated", "unterminated"},
+      {"\"ends in a backslash\\", "ends in a backslash"},
   };
   for (const Case& c : cases) {
     JsonPtr root(Json_create(c.text));
@@ -77,18 +95,24 @@ TEST(SkelJson, EscapesBecomeTheirCharacters) {
     ASSERT_EQ(root->type, Json_String) << c.text;
     EXPECT_EQ(std::string(root->valueString), c.value) << c.text;
   }
+  // Names are strings too.
+  JsonPtr object(Json_create(R"({"dr\aw\ud800order": 3})"));
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(Json_getInt(object.get(), "draworder", 0), 3);
 }
 
-TEST(SkelJson, BrokenEscapesAndUnterminatedStringsFailAtTheString) {
+TEST(SkelJson, MalformedUnicodeEscapesAndUnterminatedContainersFail) {
   struct Case {
     const char* text;
     const char* errorAt;
   };
   const Case cases[] = {
-      {R"(["\q"])", R"(\q"])"},
-      {R"(["x\ud83dy"])", R"(\ud83dy"])"},  // a high surrogate without its low one
       {R"(["\u00"])", R"(\u00"])"},
+      {R"(["\u12G4"])", R"(\u12G4"])"},
+      {R"(["\ud800\u12"])", R"(\u12"])"},
+      {"[\"\\u", "\\u"},
       {"[\"unterminated", ""},
+      {"{\"a\\", ""},
   };
   for (const Case& c : cases) {
     const char* error = nullptr;
