@@ -87,6 +87,7 @@ struct Collector {
   size_t headerBytes = 0;          // header text of the response being read
   bool stoppedAtHeaders = false;   // an answer outside 2xx: cut short on purpose
   std::string limitError;          // set when a limit cut the transfer
+  TransferIdleWatch idle;
 };
 
 // A status line starts a new response (a redirect or an interim answer came before it): what
@@ -154,8 +155,14 @@ bool stopRequested(const HttpTransferRequest& request) {
   return raised(request.cancel) || raised(request.abort);
 }
 
-int onProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return stopRequested(*static_cast<const HttpTransferRequest*>(userData)) ? 1 : 0;
+int onProgress(void* userData, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  Collector& collector = *static_cast<Collector*>(userData);
+  if (stopRequested(*collector.request)) return 1;
+  return collector.idle.expired(received, sent) ? 1 : 0;
+}
+
+int onIdleWatchProgress(void* userData, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  return static_cast<TransferIdleWatch*>(userData)->expired(received, sent) ? 1 : 0;
 }
 
 struct MultiDeleter {
@@ -238,6 +245,46 @@ bool initialiseTransfers() {
   return curlLibrary().open();
 }
 
+const char kTransferIdleReason[] = "no data for 5 seconds";
+static_assert(kTransferIdleSeconds == 5, "kTransferIdleReason names the limit");
+
+void TransferIdleWatch::start(CURL* handle) {
+  _handle = handle;
+  _lastActivity = std::chrono::steady_clock::now();
+  _received = _sent = 0;
+  _headerBytes = 0;
+  _fired = false;
+}
+
+bool TransferIdleWatch::expired(long long received, long long sent) {
+  const auto now = std::chrono::steady_clock::now();
+  long headerBytes = 0;
+  curl_off_t connectedAfter = 0;
+  if (_handle != nullptr) {
+    // libcurl counts each header line as it is parsed; the body counts come as arguments.
+    curl_easy_getinfo(_handle, CURLINFO_HEADER_SIZE, &headerBytes);
+    curl_easy_getinfo(_handle, CURLINFO_PRETRANSFER_TIME_T, &connectedAfter);
+  }
+  const bool connecting = _handle != nullptr && connectedAfter == 0;
+  if (connecting || received != _received || sent != _sent || headerBytes != _headerBytes) {
+    _received = received;
+    _sent = sent;
+    _headerBytes = headerBytes;
+    _lastActivity = now;
+    return false;
+  }
+  if (now - _lastActivity < std::chrono::seconds(kTransferIdleSeconds)) return false;
+  _fired = true;
+  return true;
+}
+
+void watchIdle(CURL* handle, TransferIdleWatch* watch) {
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onIdleWatchProgress);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, watch);
+  watch->start(handle);
+}
+
 void setStandardAnchorsFile(const std::string& path) {
   StandardAnchors& anchors = standardAnchors();
   std::lock_guard<std::mutex> lock(anchors.mutex);
@@ -258,8 +305,6 @@ bool applyTransferPolicy(CURL* handle, const TransferTrust& trust, long connectT
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   if (connectTimeout > 0) curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connectTimeout);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kTransferIdleSeconds);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!trust.certificateFile.empty()) {
@@ -337,11 +382,12 @@ HttpTransferResult performHttpTransfer(const HttpTransferRequest& original) {
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collector);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<HttpTransferRequest*>(&request));
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &collector);
   if (request.timeoutMillis > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.timeoutMillis);
   setMethodAndBody(curl, request);
 
   host::log("Starting to load %s", request.url.c_str());
+  collector.idle.start(curl);
   CURLcode code = performUntilStopped(curl, request);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.statusCode);
   char* effectiveUrl = nullptr;
@@ -352,6 +398,8 @@ HttpTransferResult performHttpTransfer(const HttpTransferRequest& original) {
     result.failed = true;
     if (!collector.limitError.empty()) {
       result.error = collector.limitError;
+    } else if (collector.idle.fired()) {
+      result.error = kTransferIdleReason;
     } else if (code == CURLE_ABORTED_BY_CALLBACK) {
       result.error = raised(request.abort) ? "the request was aborted" : "the transfer was cancelled";
     } else {

@@ -2,11 +2,13 @@
 // on the calling thread and hands back what the engine's HTTP client reads (status code,
 // status text, header fields, body, error text). Beside it sits the transfer policy that
 // every libcurl handle of the engine gets, whoever performs it: only http and https, for the
-// request and its redirects; no signals; an idle limit; TLS always verified against the
-// system's anchors, or against one certificate that then is the only anchor.
+// request and its redirects; no signals; a connect limit; TLS always verified against the
+// system's anchors, or against one certificate that then is the only anchor; and the idle
+// watch that every transfer's progress function asks.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -37,13 +39,43 @@ std::string standardAnchorsFile();
 // exit (threads that used it) is made after calling this.
 bool initialiseTransfers();
 
-// The idle limit of every transfer: a connection not made within it, or a transfer that
-// receives less than one byte per second for this long, fails.
+// The idle limit of every transfer: a connection not made within it, or a connected transfer
+// in which no byte moved either way for this long, fails.
 constexpr long kTransferIdleSeconds = 5;
+// What a transfer cut by the idle limit reports.
+extern const char kTransferIdleReason[];  // "no data for 5 seconds"
 
-// Applies the policy to a handle: protocols, no signals, the idle limit (`connectTimeout`
-// seconds to connect, 0 for libcurl's default), TLS verification and the anchors of `trust`.
-// Returns false (and fills `error`) when the certificate file cannot be read as DER.
+// Watches one transfer for the idle limit. Header lines are traffic as much as the body:
+// libcurl's own low-speed limit counts body bytes only, and would cut an answer whose header
+// lines come slowly although it never goes quiet. The transfer's progress function (libcurl
+// calls it at least once a second, whether data comes or not) passes its byte counts to
+// `expired` and stops the transfer when it answers true. The time before the connection is
+// made is the connect limit's, not this one's. Used by the thread that performs the transfer.
+class TransferIdleWatch {
+ public:
+  // Watches `handle` from now.
+  void start(CURL* handle);
+  bool expired(long long received, long long sent);
+  // True once `expired` answered true: the transfer failed by the idle limit.
+  bool fired() const { return _fired; }
+
+ private:
+  CURL* _handle = nullptr;
+  std::chrono::steady_clock::time_point _lastActivity;  // the last time a byte moved
+  long long _received = 0;  // the counts seen at that time
+  long long _sent = 0;
+  long _headerBytes = 0;
+  bool _fired = false;
+};
+
+// For a handle without a progress function of its own: installs one that only watches, and
+// starts the watch.
+void watchIdle(CURL* handle, TransferIdleWatch* watch);
+
+// Applies the policy to a handle: protocols, no signals, the connect limit (`connectTimeout`
+// seconds, 0 for libcurl's default), TLS verification and the anchors of `trust`. The idle
+// limit is the handle's progress function's (TransferIdleWatch). Returns false (and fills
+// `error`) when the certificate file cannot be read as DER.
 bool applyTransferPolicy(CURL* handle, const TransferTrust& trust, long connectTimeout, std::string* error);
 
 // The reason phrase of a standard status code; "" for an unknown one.

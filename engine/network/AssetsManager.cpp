@@ -81,11 +81,12 @@ struct ProgressContext {
   AssetsManager* manager;
   const std::atomic<bool>* cancel;
   std::function<void(int)> post;
+  host::TransferIdleWatch idle;
 };
 
-int assetsManagerProgressFunc(void* data, curl_off_t total, curl_off_t downloaded, curl_off_t, curl_off_t) {
+int assetsManagerProgressFunc(void* data, curl_off_t total, curl_off_t downloaded, curl_off_t, curl_off_t sent) {
   auto* context = static_cast<ProgressContext*>(data);
-  if (context->cancel->load()) return 1;
+  if (context->cancel->load() || context->idle.expired(downloaded, sent)) return 1;
   const int percent = total > 0 ? static_cast<int>(static_cast<double>(downloaded) / static_cast<double>(total) * 100)
                                 : 0;
   if (lastPostedPercent.exchange(percent) != percent) context->post(percent);
@@ -234,6 +235,8 @@ bool AssetsManager::checkUpdate() {
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, getVersionCode);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &text);
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  host::TransferIdleWatch idle;
+  host::watchIdle(handle, &idle);
   const CURLcode result = curl_easy_perform(handle);
   const long status = statusOf(handle);
   curl_easy_cleanup(handle);
@@ -325,7 +328,8 @@ bool AssetsManager::downLoad(const std::atomic<bool>& cancel) {
                              post([percent](AssetsManager* manager) {
                                if (manager->_delegate != nullptr) manager->_delegate->onProgress(percent);
                              });
-                           }};
+                           },
+                           {}};
   std::string ignored;
   host::applyTransferPolicy(handle, host::TransferTrust{}, static_cast<long>(_connectionTimeout), &ignored);
   curl_easy_setopt(handle, CURLOPT_URL, _packageUrl.c_str());
@@ -335,6 +339,7 @@ bool AssetsManager::downLoad(const std::atomic<bool>& cancel) {
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, assetsManagerProgressFunc);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &progress);
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  progress.idle.start(handle);
   const CURLcode result = curl_easy_perform(handle);
   const long status = statusOf(handle);
   curl_easy_cleanup(handle);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <new>
 #include <set>
 #include <sstream>
@@ -38,9 +39,10 @@ constexpr const char* kRemoteManifestFilename = "project.manifest.remote";
 constexpr const char* kStagingFolder = "gx-update-staging/";
 constexpr const char* kUnpackFolder = "gx-update-unpack/";
 constexpr const char* kJournalFilename = "gx-update.journal";
-// The record of commits under way, in the writable folder: one storage folder per line. The
-// shell completes them before the game's first script can read a half-moved storage folder.
-constexpr const char* kPendingFilename = "gx-update.pending";
+// The record of the storage folders updaters worked in, in the writable folder: one per line.
+// The shell completes their commits and removes their leftovers before the game's first script
+// can read a half-moved storage folder.
+constexpr const char* kStoragesFilename = "gx-update.storages";
 constexpr int kConnectTimeoutSeconds = 8;
 constexpr auto kSaveInterval = std::chrono::seconds(1);
 
@@ -63,21 +65,21 @@ const std::vector<std::string>& atomicallyWrittenNames() {
   return names;
 }
 
-std::string pendingRecordPath() {
-  return FileUtils::getInstance()->getWritablePath() + kPendingFilename;
+std::string storagesRecordPath() {
+  return FileUtils::getInstance()->getWritablePath() + kStoragesFilename;
 }
 
-std::vector<std::string> pendingStorages() {
+std::vector<std::string> recordedStorages() {
   std::vector<std::string> storages;
-  std::ifstream in(pendingRecordPath());
+  std::ifstream in(storagesRecordPath());
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line[0] == '/') storages.push_back(line);
   }
   return storages;
 }
 
-void writePendingStorages(const std::vector<std::string>& storages) {
-  const std::string path = pendingRecordPath();
+void writeRecordedStorages(const std::vector<std::string>& storages) {
+  const std::string path = storagesRecordPath();
   if (storages.empty()) {
     std::remove(path.c_str());
     return;
@@ -87,25 +89,88 @@ void writePendingStorages(const std::vector<std::string>& storages) {
   files::writeFileAtomically(path, text);
 }
 
-void markPending(const std::string& storage) {
-  std::vector<std::string> storages = pendingStorages();
+// Only absolute folders are recorded: a relative one would name another folder at the next
+// start.
+void recordStorage(const std::string& storage) {
+  if (storage.empty() || storage[0] != '/') return;
+  std::vector<std::string> storages = recordedStorages();
   if (std::find(storages.begin(), storages.end(), storage) != storages.end()) return;
   storages.push_back(storage);
-  writePendingStorages(storages);
+  writeRecordedStorages(storages);
 }
 
-void unmarkPending(const std::string& storage) {
-  std::vector<std::string> storages = pendingStorages();
-  auto found = std::find(storages.begin(), storages.end(), storage);
-  if (found == storages.end()) return;
-  storages.erase(found);
-  writePendingStorages(storages);
+bool folderExists(const std::string& folder) {
+  struct stat info;
+  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The storage folders of this run's updaters, each with the downloader that works in it. A
+// folder is in use while that downloader lives: its workers, and the unpacking, hold it until
+// they end, also after their updater is gone.
+class StoragesInUse {
+ public:
+  static StoragesInUse& instance() {
+    static StoragesInUse* storages = new StoragesInUse();
+    return *storages;
+  }
+  void add(const std::string& storage, const std::shared_ptr<Downloader>& downloader) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _entries.erase(std::remove_if(_entries.begin(), _entries.end(),
+                                  [](const Entry& entry) { return entry.second.expired(); }),
+                   _entries.end());
+    _entries.emplace_back(storage, downloader);
+  }
+  bool contains(const std::string& storage) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return std::any_of(_entries.begin(), _entries.end(),
+                       [&](const Entry& entry) { return entry.first == storage && !entry.second.expired(); });
+  }
+
+ private:
+  using Entry = std::pair<std::string, std::weak_ptr<Downloader>>;
+  std::mutex _mutex;
+  std::vector<Entry> _entries;  // guarded by _mutex
+};
+
+// Removes what an update cut short by a kill left in its storage folder (ending in "/"), at
+// any stage: what atomic writes leave beside the files they replace, the partial files of the
+// version file and of the remote manifest, the remote manifest itself (read only when it
+// arrives), the unpacking folder, and in staging every partial file that the saved temporary
+// manifest will not continue (it continues those of the assets it records in progress).
+// Staging goes whole when no temporary manifest can resume it. Nothing else is touched: the
+// folder may hold the game's own files.
+void removeUpdateLeftovers(const std::string& storage) {
+  files::removeAtomicWriteLeftovers(storage, atomicallyWrittenNames());
+  for (const char* downloaded : {kVersionFilename, kRemoteManifestFilename}) {
+    std::remove(Downloader::temporaryPathOf(storage + downloaded).c_str());
+  }
+  std::remove((storage + kRemoteManifestFilename).c_str());
+  files::removeWorkingFolder(storage + kUnpackFolder);
+  const std::string staging = storage + kStagingFolder;
+  if (!folderExists(staging)) return;
+  RefPtr<Manifest> saved = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest(storage + kTempManifestFilename));
+  if (saved == nullptr) return;
+  if (!saved->isLoaded()) {
+    files::removeWorkingFolder(staging);
+    return;
+  }
+  for (const auto& [key, asset] : saved->getAssets()) {
+    if (asset.downloadState == Manifest::DownloadState::ASSET_IN_PROGRESS || !files::isContainedPath(asset.path)) {
+      continue;
+    }
+    std::remove(Downloader::temporaryPathOf(staging + asset.path).c_str());
+  }
 }
 
 }  // namespace
 
 std::function<bool()>& AssetsManagerEx::commitStepHookForTesting() {
   static std::function<bool()> hook;
+  return hook;
+}
+
+std::function<void(const std::string&)>& AssetsManagerEx::unpackStepHookForTesting() {
+  static std::function<void(const std::string&)> hook;
   return hook;
 }
 
@@ -140,8 +205,12 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
   _journalPath = _storagePath + kJournalFilename;
   _manifestUrl = manifestUrl;
 
-  // A commit cut short by a kill is finished before any manifest is read.
-  completeJournal();
+  // A commit cut short by a kill is finished before any manifest is read, and what an update
+  // cut short left goes, unless another updater of this run works in the same folder.
+  const bool shared = StoragesInUse::instance().contains(_storagePath);
+  StoragesInUse::instance().add(_storagePath, _downloader);
+  recordStorage(_storagePath);
+  if (completeJournal() && !shared) removeUpdateLeftovers(_storagePath);
   initManifests(manifestUrl);
 }
 
@@ -561,7 +630,7 @@ void AssetsManagerEx::assetArrived(const std::string& key, bool verified, const 
   if (!verified) {
     // Never staged: a file that is not what the manifest promised.
     std::remove(storagePath.c_str());
-    std::remove((storagePath + ".temp").c_str());
+    std::remove(Downloader::temporaryPathOf(storagePath).c_str());
     if (_tempManifest != nullptr) _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::ASSET_NOT_STARTED);
     assetFailed(key, "The downloaded file does not match its md5: " + key, 0, 0);
     return;
@@ -620,6 +689,7 @@ void AssetsManagerEx::finishUpdate() {
   std::weak_ptr<bool> alive = _alive;
   const std::string staging = _stagingPath;
   const std::string scratch = _unpackPath;
+  std::shared_ptr<Downloader> folderInUse = _downloader;  // while the archives unpack
   AsyncTaskPool::getInstance()->enqueue(
       AsyncTaskPool::TaskType::TASK_OTHER,
       [this, alive, archives](void*) {
@@ -648,16 +718,22 @@ void AssetsManagerEx::finishUpdate() {
         }
       },
       nullptr,
-      [archives, staging, scratch]() {
+      [archives, staging, scratch, folderInUse]() {
+        static_cast<void>(folderInUse);
         for (Archive& archive : *archives) {
           // Each archive unpacks apart and joins staging only when whole.
           files::removeWorkingFolder(scratch);
           const std::string zip = staging + archive.relative;
           archive.unpacked = ::mkdir(scratch.c_str(), 0755) == 0 && files::unpackArchive(zip, scratch, &archive.error);
+          const auto& tellTests = unpackStepHookForTesting();
+          if (tellTests) tellTests("unpacked");
           const std::string folder = folderOf(archive.relative);
           if (archive.unpacked) {
+            bool first = true;
             for (const std::string& file : files::listFiles(scratch)) {
               archive.unpacked = files::moveInto(scratch + file, staging, folder + file) && archive.unpacked;
+              if (tellTests && first) tellTests("staged");
+              first = false;
             }
           }
           std::remove(zip.c_str());
@@ -689,7 +765,7 @@ void AssetsManagerEx::commitUpdate() {
   }
   journal << "manifest\n";
   saveTemporaryManifest(true);
-  markPending(_storagePath);
+  recordStorage(_storagePath);
   if (files::writeFileAtomically(_journalPath, journal.str())) {
     if (!completeJournal()) return;  // stopped by the test hook: the next updater finishes
   }
@@ -703,19 +779,20 @@ void AssetsManagerEx::commitUpdate() {
   dispatchUpdateEvent(EventCode::ALL_ASSETS_UPDATED);
 }
 
-bool AssetsManagerEx::completeJournal() {
-  if (!replayJournal(_storagePath)) return false;
-  unmarkPending(_storagePath);
-  return true;
-}
+bool AssetsManagerEx::completeJournal() { return replayJournal(_storagePath); }
 
 void AssetsManagerEx::completePendingUpdates() {
-  files::removeAtomicWriteLeftovers(FileUtils::getInstance()->getWritablePath(), {kPendingFilename});
-  const std::vector<std::string> storages = pendingStorages();
+  files::removeAtomicWriteLeftovers(FileUtils::getInstance()->getWritablePath(), {kStoragesFilename});
+  const std::vector<std::string> storages = recordedStorages();
+  std::vector<std::string> kept;
   for (const std::string& storage : storages) {
-    if (!replayJournal(storage)) return;  // stopped by the test hook: the record stays
+    if (!folderExists(storage)) continue;  // gone: forgotten
+    kept.push_back(storage);
+    if (StoragesInUse::instance().contains(storage)) continue;
+    // A commit the test hook stopped stays for the next updater, with what it needs.
+    if (replayJournal(storage)) removeUpdateLeftovers(storage);
   }
-  if (!storages.empty()) writePendingStorages({});
+  if (kept.size() != storages.size()) writeRecordedStorages(kept);
 }
 
 bool AssetsManagerEx::replayJournal(const std::string& storage) {

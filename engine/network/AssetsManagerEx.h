@@ -11,7 +11,9 @@
 // staged files then move into place and the manifest is renamed last. An updater that finds
 // a journal completes it before it reads any manifest. The temporary manifest, with every
 // asset's download state, is saved when a batch starts and as assets finish, so a killed
-// update resumes where it stood.
+// update resumes where it stood; what else it left (partial files that will not be continued,
+// the unpacking folder) goes when the next updater on the folder is made, and at the shell's
+// next start.
 #pragma once
 
 #include <chrono>
@@ -57,10 +59,17 @@ class AssetsManagerEx : public Ref {
   // Tests: called before each step of a commit after the first; returning false stops the
   // commit there, as a kill would.
   static std::function<bool()>& commitStepHookForTesting();
+  // Tests: told, on the unpacking thread, when an archive lies whole in the unpacking folder
+  // ("unpacked") and when the first of its files has joined staging ("staged"). Set while no
+  // update runs.
+  static std::function<void(const std::string& step)>& unpackStepHookForTesting();
 
-  // Completes every commit that a kill cut short, in whatever storage folder it ran, and
-  // removes what atomic writes cut short left there. The shell calls it before the game's
-  // first script, so no game code reads a storage folder that is half old and half new.
+  // In every storage folder an updater worked in (recorded in the writable folder), completes
+  // the commit that a kill cut short and removes what an update cut short at any stage left
+  // there: partial downloads that will not be continued, the unpacking folder, what atomic
+  // writes left. Folders an updater of this run works in are left alone. The shell calls it
+  // before the game's first script, so no game code reads a storage folder that is half old
+  // and half new.
   static void completePendingUpdates();
 
   static AssetsManagerEx* create(const std::string& manifestUrl, const std::string& storagePath);

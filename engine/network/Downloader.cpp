@@ -16,7 +16,10 @@ namespace extension {
 namespace {
 
 constexpr size_t kGroupSize = 20;
-constexpr int kWaitMillis = 30000;
+// A wait for the group's sockets lasts at most a second: libcurl calls the progress functions,
+// which keep the idle limit and notice a shutdown, only when the loop comes round, and a silent
+// peer would otherwise hold it until the wait ends.
+constexpr int kWaitMillis = 1000;
 constexpr long kBatchMaxRedirects = 2;
 
 // The flag of transfers that run on a caller's own thread: never raised.
@@ -31,10 +34,12 @@ size_t discardFunc(void*, size_t size, size_t count, void*) {
 }
 
 // Posts a progress delivery when the byte count moved; calls without new bytes cost the main
-// thread nothing. Returns non-zero (stopping the transfer) only at shutdown.
-int progressFunc(void* userData, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+// thread nothing. Returns non-zero (stopping the transfer) only at shutdown or when the
+// transfer has been idle for the limit.
+int progressFunc(void* userData, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t sent) {
   auto* data = static_cast<Downloader::ProgressData*>(userData);
   if (data->cancel != nullptr && data->cancel->load()) return 1;
+  if (data->idle.expired(now, sent)) return 1;
   if (data->total == 0) data->total = static_cast<double>(total);
   const double current = static_cast<double>(now);
   if (current == data->downloaded) return 0;
@@ -47,14 +52,16 @@ int progressFunc(void* userData, curl_off_t total, curl_off_t now, curl_off_t, c
   return 0;
 }
 
-std::string temporaryPath(const std::string& storagePath) {
-  return storagePath + ".temp";
-}
-
 bool renameTemporary(const Downloader::ProgressData& data) {
   std::error_code error;
-  std::filesystem::rename(temporaryPath(data.directory + data.fileName), data.directory + data.fileName, error);
+  const std::string storagePath = data.directory + data.fileName;
+  std::filesystem::rename(Downloader::temporaryPathOf(storagePath), storagePath, error);
   return !error;
+}
+
+// A transfer the idle limit stopped reports what libcurl's own time-outs report.
+int transferResult(int result, const Downloader::ProgressData& data) {
+  return result == CURLE_ABORTED_BY_CALLBACK && data.idle.fired() ? CURLE_OPERATION_TIMEDOUT : result;
 }
 
 std::string curlError(int code) {
@@ -70,6 +77,8 @@ struct Downloader::BatchUnit {
   ProgressData data;
   int result = -1;  // CURLcode from curl_multi_info_read; -1 until libcurl finished it
 };
+
+std::string Downloader::temporaryPathOf(const std::string& storagePath) { return storagePath + ".temp"; }
 
 Downloader::Downloader() = default;
 Downloader::~Downloader() = default;
@@ -128,7 +137,7 @@ bool Downloader::prepareDownload(const std::string& url, const std::string& stor
   if (separator == std::string::npos) return fail(ErrorCode::NO_FILE_NAME, "Invalid url or filename not exist error: " + url);
   data->fileName = storagePath.substr(separator + 1);
   data->directory = storagePath.substr(0, separator + 1);
-  const std::string temporary = temporaryPath(storagePath);
+  const std::string temporary = Downloader::temporaryPathOf(storagePath);
   std::error_code ignored;
   const bool resume = resumeSupported && resumable && std::filesystem::is_regular_file(temporary, ignored);
   if (resume) {
@@ -155,6 +164,7 @@ void Downloader::applyOptions(CURL* handle, const std::string& url, FILE* file, 
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, progressFunc);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, data);
   curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+  data->idle.start(handle);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -178,18 +188,18 @@ void Downloader::download(const std::string& url, const std::string& requestId, 
   CURL* handle = curl_easy_init();
   if (handle == nullptr) {
     std::fclose(fd.file);
-    std::remove(temporaryPath(storagePath).c_str());
+    std::remove(Downloader::temporaryPathOf(storagePath).c_str());
     notifyError(ErrorCode::EASY_INTERFACE_FAILED, "Can not init curl with curl_easy_init", requestId, 0, 0);
     return;
   }
   applyOptions(handle, url, fd.file, &data);
-  int result = curl_easy_perform(handle);
+  int result = transferResult(curl_easy_perform(handle), data);
   curl_easy_cleanup(handle);
   // A file that does not close cleanly, or cannot take its name, did not arrive.
   if (std::fclose(fd.file) != 0 && result == CURLE_OK) result = CURLE_WRITE_ERROR;
   if (result == CURLE_OK && !renameTemporary(data)) result = CURLE_WRITE_ERROR;
   if (result != CURLE_OK) {
-    std::remove(temporaryPath(storagePath).c_str());
+    std::remove(Downloader::temporaryPathOf(storagePath).c_str());
     notifyError(ErrorCode::EASY_INTERFACE_FAILED, "Unable to download file: " + curlError(result), requestId, result, 0);
     return;
   }
@@ -218,6 +228,8 @@ bool Downloader::prepareHeader(CURL* handle, const std::string& url) const {
   curl_easy_setopt(handle, CURLOPT_HEADER, 1L);
   curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discardFunc);
+  host::TransferIdleWatch idle;
+  host::watchIdle(handle, &idle);
   return curl_easy_perform(handle) == CURLE_OK;
 }
 
@@ -316,7 +328,7 @@ std::vector<Downloader::DownloadUnit> Downloader::groupBatchDownload(const std::
     while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       for (BatchUnit& unit : running) {
-        if (unit.fd.transfer == message->easy_handle) unit.result = message->data.result;
+        if (unit.fd.transfer == message->easy_handle) unit.result = transferResult(message->data.result, unit.data);
       }
     }
     return true;
@@ -340,7 +352,7 @@ std::vector<Downloader::DownloadUnit> Downloader::groupBatchDownload(const std::
     const bool resumed = unit.fd.resumeFrom > 0;
     if (resumed && (code == 200 || unit.result == CURLE_RANGE_ERROR)) {
       // The server sent (or would send) the whole file: the partial one is worthless.
-      std::remove(temporaryPath(unit.unit.storagePath).c_str());
+      std::remove(Downloader::temporaryPathOf(unit.unit.storagePath).c_str());
       DownloadUnit again = unit.unit;
       again.resumable = false;
       restarts.push_back(again);

@@ -23,7 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
-typedef void CURL;
+#include "host/HttpTransfer.h"
 
 namespace gx {
 namespace extension {
@@ -64,6 +64,7 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
     double downloaded = 0;  // the last byte count reported
     double total = 0;       // the first non-zero total libcurl announced
     const std::atomic<bool>* cancel = nullptr;  // set at shutdown: the transfer stops
+    host::TransferIdleWatch idle;                // the idle limit of the transfer
   };
 
   struct FileDescriptor {
@@ -80,6 +81,9 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
 
   Downloader();
   ~Downloader();
+
+  // The file a transfer writes before it is renamed to `storagePath`: "<storagePath>.temp".
+  static std::string temporaryPathOf(const std::string& storagePath);
 
   // Seconds; negative values are ignored, 0 sets no connect time-out.
   void setConnectionTimeout(int seconds);

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,6 +117,35 @@ pid_t spawnChild(const std::string& name, const std::string& setting) {
   char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
   pid_t child = -1;
   return posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? child : -1;
+}
+
+// The parts of a child case's setting ("manifest|storage|writable|when"); none when the
+// variable is not set.
+std::vector<std::string> childSetting(const char* variable) {
+  std::vector<std::string> parts;
+  const char* setting = std::getenv(variable);
+  if (setting == nullptr) return parts;
+  std::stringstream text(setting);
+  for (std::string part; std::getline(text, part, '|');) parts.push_back(part);
+  return parts;
+}
+
+// Starts the game folder in gx-app, two frames, with its data under `xdg` (its writable folder
+// is xdg/gx/<folder name>/Documents/): the next start of a game after a kill. Returns what it
+// printed; `exit` gets pclose's status.
+std::string startGame(const std::string& game, const std::string& xdg, int* exit) {
+  // The game's own process draws through the GL driver, whose threads ThreadSanitizer does
+  // not see start: it needs the driver's suppressions as much as this one does.
+  const std::string command = "env XDG_DATA_HOME='" + xdg +
+                              "' ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS='suppressions=" GX_TSAN_SUPPRESSIONS
+                              "' " GX_APP_PATH " '" + game + "' --frames 2 2>&1";
+  FILE* app = popen(command.c_str(), "r");
+  std::string output;
+  if (app == nullptr) return output;
+  char block[4096];
+  for (size_t read; (read = std::fread(block, 1, sizeof block, app)) > 0;) output.append(block, read);
+  *exit = pclose(app);
+  return output;
 }
 
 class AssetsManagerExTest : public ::testing::Test {
@@ -455,11 +486,8 @@ TEST_F(AssetsManagerExTest, LeftoversOfCutShortWritesAreRemoved) {
 // The child of the commit kill test: updates, and kills itself with SIGKILL before the given
 // step of the commit.
 TEST(AssetsManagerExChild, DISABLED_CommitUntilKilled) {
-  const char* setting = std::getenv("GX_HOTUPDATE_COMMIT_CHILD");
-  if (setting == nullptr) GTEST_SKIP();
-  std::vector<std::string> parts;
-  std::stringstream text(setting);
-  for (std::string part; std::getline(text, part, '|');) parts.push_back(part);
+  const std::vector<std::string> parts = childSetting("GX_HOTUPDATE_COMMIT_CHILD");
+  if (parts.empty()) GTEST_SKIP();
   ASSERT_EQ(parts.size(), 4u);
   gx::FileUtils::getInstance()->setWritablePath(parts[2]);
   const int killAt = std::stoi(parts[3]);
@@ -520,24 +548,155 @@ TEST_F(AssetsManagerExTest, AKilledCommitIsCompletedBeforeTheGameReads) {
     ASSERT_TRUE(fs::exists(storage + "gx-update.journal"));
     ++killed;
 
-    // The game's own process draws through the GL driver, whose threads ThreadSanitizer does
-    // not see start: it needs the driver's suppressions as much as this one does.
-    const std::string command = "env XDG_DATA_HOME='" + xdg +
-                                "' ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS='suppressions=" GX_TSAN_SUPPRESSIONS
-                                "' " GX_APP_PATH " '" + game + "' --frames 2 2>&1";
-    FILE* app = popen(command.c_str(), "r");
-    ASSERT_NE(app, nullptr);
-    std::string output;
-    char block[4096];
-    for (size_t read; (read = std::fread(block, 1, sizeof block, app)) > 0;) output.append(block, read);
-    EXPECT_EQ(pclose(app), 0) << output;
+    int exit = -1;
+    const std::string output = startGame(game, xdg, &exit);
+    EXPECT_EQ(exit, 0) << output;
     EXPECT_NE(output.find("GAME journal gone"), std::string::npos) << output;
     EXPECT_NE(output.find("GAME changed changed, version 3"), std::string::npos) << output;
     EXPECT_EQ(output.find("GAME three missing"), std::string::npos) << output;
     EXPECT_EQ(versionOf(storage + "project.manifest"), "3.0");
-    EXPECT_FALSE(fs::exists(writable + "gx-update.pending"));
+    std::ifstream record(writable + "gx-update.storages");
+    std::string recorded;
+    std::getline(record, recorded);
+    EXPECT_EQ(recorded, storage);
   }
   EXPECT_GE(killed, 3);
+}
+
+// The child of the stage kill test: updates with the given writable folder, and kills itself
+// at the named step of unpacking or at the second step of the commit ("moving"); the parent
+// kills it during downloads.
+TEST(AssetsManagerExChild, DISABLED_UpdateKilledAtAStage) {
+  const std::vector<std::string> parts = childSetting("GX_HOTUPDATE_STAGE_CHILD");
+  if (parts.empty()) GTEST_SKIP();
+  ASSERT_EQ(parts.size(), 4u);
+  gx::FileUtils::getInstance()->setWritablePath(parts[2]);
+  const std::string stage = parts[3];
+  AssetsManagerEx::unpackStepHookForTesting() = [stage](const std::string& step) {
+    if (step == stage) std::raise(SIGKILL);
+  };
+  AssetsManagerEx::commitStepHookForTesting() = [stage] {
+    if (stage == "moving") std::raise(SIGKILL);
+    return true;
+  };
+  auto* manager = new AssetsManagerEx(parts[0], parts[1]);
+  manager->update();
+  gxtest::pumpFor(60000);
+  manager->release();
+}
+
+// The updater's temporary names: partial downloads, what atomic writes leave, the downloaded
+// remote manifest, the unpacking folder.
+bool isTemporaryName(const std::string& relative) {
+  const auto endsWith = [&](const std::string& tail) {
+    return relative.size() >= tail.size() && relative.compare(relative.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  const size_t tmp = relative.rfind(".tmp");
+  return (endsWith(".temp") && relative != "project.manifest.temp") ||
+         (tmp != std::string::npos && tmp + 4 + 6 == relative.size()) || relative.rfind("gx-update-unpack", 0) == 0 ||
+         relative == "project.manifest.remote";
+}
+
+// A kill at any stage of an update (downloading the version file, the manifest or an asset,
+// unpacking, staging, moving into place), then the next start of the game: no temporary file
+// is left but the partial downloads that the saved temporary manifest continues, and the next
+// update completes.
+TEST_F(AssetsManagerExTest, AKillAtAnyStageLeavesNoTemporaryFileAfterTheNextStart) {
+  const std::string& storage = fixture->storage();
+  const std::string base = fs::path(storage).parent_path().parent_path().parent_path().string();
+  const std::string game = base + "/starts_again";
+  fs::create_directories(game + "/src");
+  std::ofstream(game + "/src/main.lua") << "release_print('GAME started')\n";
+  const std::string xdg = base + "/xdg_stages";
+  const std::string writable = xdg + "/gx/starts_again/Documents/";
+  struct Stage {
+    const char* name;
+    const char* slowFile;  // served slowly; the parent kills the child while it arrives
+    const char* slowly;
+    const char* left;      // what the kill left, before the next start
+  };
+  const Stage stages[] = {
+      {"version", "current/version.manifest", "throttle=1:50", "version.manifest.temp"},
+      {"manifest", "current/project.manifest", "throttle=1:50", "project.manifest.remote.temp"},
+      {"asset", "current/data/added.bin", "throttle=10000:100", "gx-update-staging/data/added.bin.temp"},
+      {"unpacked", "", "", "gx-update-unpack/deep/er/one.txt"},
+      {"staged", "", "", "gx-update-unpack/deep/er"},
+      {"moving", "", "", "gx-update.journal"},
+  };
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    fs::remove_all(storage);
+    fs::create_directories(storage);
+    fs::remove_all(xdg);
+    fs::create_directories(writable);
+    fixture->serve("v2");
+    fixture->peer().clearLog();
+    if (stage.slowFile[0] != '\0') fixture->peer().setFileOptions(stage.slowFile, stage.slowly);
+
+    const pid_t child = spawnChild("UpdateKilledAtAStage", "GX_HOTUPDATE_STAGE_CHILD=" + fixture->bundleManifest() +
+                                                               "|" + storage + "|" + writable + "|" + stage.name);
+    ASSERT_GT(child, 0);
+    if (stage.slowFile[0] != '\0') {
+      const std::string request = std::string("GET /files/") + stage.slowFile;
+      const bool arriving = gxtest::pumpUntil(
+          [&] {
+            for (const std::string& line : fixture->peer().requestLog()) {
+              if (line.rfind(request, 0) == 0) return fs::exists(storage + stage.left);
+            }
+            return false;
+          },
+          30);
+      gxtest::pumpFor(300);  // some bytes in
+      kill(child, SIGKILL);
+      EXPECT_TRUE(arriving);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+    fixture->peer().setFileOptions(stage.slowFile, "");
+    ASSERT_TRUE(fs::exists(storage + stage.left));
+    // What a kill in the middle of a save of the temporary manifest leaves.
+    std::ofstream(storage + "project.manifest.temp.tmpK1ll3d") << "{";
+
+    int exit = -1;
+    const std::string output = startGame(game, xdg, &exit);
+    EXPECT_EQ(exit, 0) << output;
+    EXPECT_NE(output.find("GAME started"), std::string::npos) << output;
+
+    std::set<std::string> continued;
+    if (fs::exists(storage + "project.manifest.temp")) {
+      auto* saved = new Manifest(storage + "project.manifest.temp");
+      for (const auto& [key, asset] : saved->getAssets()) {
+        if (asset.downloadState == Manifest::DownloadState::ASSET_IN_PROGRESS) {
+          continued.insert("gx-update-staging/" + asset.path + ".temp");
+        }
+      }
+      saved->release();
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(storage)) {
+      const std::string relative = fs::relative(entry.path(), storage).string();
+      if (!isTemporaryName(relative)) continue;
+      EXPECT_EQ(continued.count(relative), 1u) << "left after the next start: " << relative;
+      if (continued.count(relative) == 0) continue;
+      // A partial file kept is the start of the asset, for the next update to continue.
+      std::ifstream kept(entry.path(), std::ios::binary);
+      std::ifstream served(fixture->root() + "/v2/" + relative.substr(18, relative.size() - 18 - 5),
+                           std::ios::binary);
+      const std::string keptBytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+      std::string servedBytes((std::istreambuf_iterator<char>(served)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(servedBytes.compare(0, keptBytes.size(), keptBytes), 0) << relative;
+    }
+
+    Watched next(fixture->bundleManifest(), storage);
+    next.manager->update();
+    ASSERT_TRUE(next.finish());
+    EXPECT_TRUE(next.has(Code::ALL_ASSETS_UPDATED) || next.has(Code::VERSION_CURRENT));
+    std::map<std::string, std::string> expected = fixture->expectedV2();
+    expected["project.manifest"] = gxtest::md5OfFile(storage + "project.manifest");
+    EXPECT_EQ(gxtest::HotUpdateFixture::tree(storage), expected);
+    gx::FileUtils::getInstance()->setSearchPaths(searchPaths);
+  }
 }
 
 TEST_F(AssetsManagerExTest, HostileArchivesAndManifestsChangeNothingOutside) {

@@ -225,6 +225,35 @@ TEST_F(DownloaderTest, AUnitWithoutAnnouncedLengthFailsAndKeepsItsTemporaryFile)
   EXPECT_FALSE(fs::exists(folder + "/nolen.bin"));
 }
 
+// A peer that says nothing once connected (a single file), or goes quiet after its first byte
+// (a batch unit), fails after 5 idle seconds as libcurl's own time-outs fail: easy code 28.
+TEST_F(DownloaderTest, FiveIdleSecondsFailASingleFileAndABatchUnit) {
+  gxtest::HttpPeer peer;
+  ASSERT_TRUE(peer.running());
+  Record record;
+  auto downloader = makeDownloader(&record);
+  const auto start = std::chrono::steady_clock::now();
+  downloader->downloadAsync(peer.url("/delay/12000/late"), folder + "/single.bin", "single");
+  downloader->batchDownloadAsync({{"u", {peer.url("/stall?seconds=12"), folder + "/unit.bin", "u", false}}}, "batch");
+  runMainThreadUntil([&] { return record.batchDone && record.errors.size() == 2; });
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(record.errors.size(), 2u);
+  EXPECT_GE(seconds, 4.5);
+  EXPECT_LT(seconds, 10.0);  // the peers would answer or close at 12 s
+  std::map<std::string, Downloader::Error> byId;
+  for (const Downloader::Error& error : record.errors) byId.emplace(error.requestId, error);
+  ASSERT_EQ(byId.count("single"), 1u);
+  ASSERT_EQ(byId.count("u"), 1u);
+  EXPECT_EQ(byId.at("single").code, Downloader::ErrorCode::EASY_INTERFACE_FAILED);
+  EXPECT_EQ(byId.at("single").easyCode, 28);  // CURLE_OPERATION_TIMEDOUT
+  EXPECT_EQ(byId.at("single").message, "Unable to download file: [curl error]Timeout was reached");
+  EXPECT_EQ(byId.at("u").code, Downloader::ErrorCode::TRANSFER_INCOMPLETE);
+  EXPECT_EQ(byId.at("u").easyCode, 28);
+  EXPECT_FALSE(fs::exists(folder + "/single.bin"));
+  EXPECT_FALSE(fs::exists(folder + "/single.bin.temp"));
+  EXPECT_FALSE(fs::exists(folder + "/unit.bin"));
+}
+
 TEST_F(DownloaderTest, AnAbortedUnitContinuesInTheNextBatchWithARange) {
   gxtest::HttpPeer peer;
   ASSERT_TRUE(peer.running());

@@ -234,16 +234,55 @@ TEST_F(HttpClientTest, ARefusedPortFailsWithBoundedErrorText) {
   EXPECT_EQ(answer.headerText, "");
 }
 
-TEST_F(HttpClientTest, AReplyStalledForMoreThanFiveSecondsFails) {
+// The idle limit counts every byte that arrives: an answer whose header lines come one a
+// second for seven seconds is traffic all along and succeeds, while a peer that goes quiet
+// after its first byte, or says nothing at all once connected, fails after 5 s, naming the
+// limit. The three run at once.
+TEST_F(HttpClientTest, HeaderLinesAreTrafficAndOnlyFiveSilentSecondsFail) {
   gxtest::HttpPeer peer;
   ASSERT_TRUE(peer.running());
+  struct Case {
+    const char* path;
+    bool succeeds;
+    double atLeast;  // seconds from the start to the delivery
+    double below;
+    Answer answer;
+    double seconds = 0;
+  };
+  Case cases[] = {
+      {"/trickle?lines=7&every=1000", true, 7.0, 12.0, {}},
+      {"/stall?seconds=12", false, 4.5, 10.0, {}},  // the peer would close at 12 s
+      {"/delay/12000/late", false, 4.5, 10.0, {}},  // nothing after the connection
+  };
   const auto start = std::chrono::steady_clock::now();
-  Answer answer = exchange(Method::GET, peer.url("/stall"));
-  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_FALSE(answer.succeeded);
-  EXPECT_EQ(answer.code, -1);
-  EXPECT_GE(seconds, 4.5);
-  EXPECT_LT(seconds, 8.0);  // the peer would have closed by then
+  for (Case& c : cases) {
+    HttpRequest* request = makeRequest(Method::GET, peer.url(c.path), &c.answer);
+    request->setResponseCallback([&c, start, record = request->getCallback()](HttpClient* client,
+                                                                                      HttpResponse* response) {
+      record(client, response);
+      c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    HttpClient::getInstance()->sendImmediate(request);
+    request->release();
+  }
+  runMainLoopUntil([&] {
+    return std::all_of(std::begin(cases), std::end(cases), [](const Case& c) { return c.answer.delivered; });
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(c.answer.delivered);
+    EXPECT_EQ(c.answer.succeeded, c.succeeds) << c.answer.error;
+    EXPECT_GE(c.seconds, c.atLeast);
+    EXPECT_LT(c.seconds, c.below);
+    if (c.succeeds) {
+      EXPECT_EQ(c.answer.code, 200);
+      EXPECT_EQ(c.answer.body, "trickled");
+      EXPECT_NE(c.answer.headerText.find("X-Trickle-7: 7"), std::string::npos) << c.answer.headerText;
+    } else {
+      EXPECT_EQ(c.answer.code, -1);
+      EXPECT_EQ(c.answer.error, host::kTransferIdleReason);
+    }
+  }
 }
 
 TEST_F(HttpClientTest, ResponsesComeInFinishingOrder) {

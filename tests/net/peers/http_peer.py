@@ -17,7 +17,10 @@ Paths (query options in brackets):
                             the options of a path may also come from --file-options, a JSON
                             object of path -> query text read at every request, so a test
                             can change what a fixed URL does
-  /stall                    the fields and one byte of ten, then silence for 8 s
+  /stall[?seconds=S]        the fields and one byte of ten, then silence for S s (default 8)
+  /trickle[?lines=N&every=MS]  200 whose header block comes one line (X-Trickle-<i>: <i>)
+                            every MS ms (default 1000) for N lines (default 7), then the
+                            body "trickled"
   /endless[?chunk=B&every=MS]  200 without a length, then B bytes (default 65536) every MS ms
                             (default 0) until the client hangs up, which is logged as
                             "GONE <path>"
@@ -203,7 +206,7 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(b"x")
         self.wfile.flush()
-        time.sleep(8)
+        time.sleep(float(query.get("seconds", ["8"])[0]))
         self.close_connection = True
 
     def endless(self, parts, query, body):
@@ -224,6 +227,18 @@ class Handler(BaseHTTPRequestHandler):
                 with LOG_LOCK:
                     with open(ARGS.log, "a") as log:
                         log.write("GONE %s\n" % self.path)
+
+    def trickle(self, parts, query, body):
+        lines = int(query.get("lines", ["7"])[0])
+        every = int(query.get("every", ["1000"])[0]) / 1000.0
+        self.wfile.write(b"HTTP/1.1 200 OK\r\n")
+        self.wfile.flush()
+        for index in range(1, lines + 1):
+            time.sleep(every)
+            self.wfile.write(b"X-Trickle-%d: %d\r\n" % (index, index))
+            self.wfile.flush()
+        self.wfile.write(b"Content-Length: 8\r\n\r\ntrickled")
+        self.wfile.flush()
 
     def garbage(self, parts, query, body):
         self.wfile.write(b"\x01\x02 no status line here\r\n\r\n")
@@ -258,7 +273,7 @@ class Handler(BaseHTTPRequestHandler):
 
 ROUTES = {
     "status": Handler.status, "bare": Handler.bare, "echo": Handler.echo, "json": Handler.json_body,
-    "files": Handler.files, "stall": Handler.stall, "endless": Handler.endless,
+    "files": Handler.files, "stall": Handler.stall, "trickle": Handler.trickle, "endless": Handler.endless,
     "garbage": Handler.garbage, "delay": Handler.delay,
     "redirect": Handler.redirect, "loop": Handler.loop, "to": Handler.to,
     "setcookie": Handler.setcookie, "cookie": Handler.cookie, "quit": Handler.quit,
