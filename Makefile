@@ -3,6 +3,10 @@
 #               writing build/screenshot.png
 #   make test   installs what is missing, builds the test configuration (AddressSanitizer and
 #               UndefinedBehaviorSanitizer) and runs every test with ctest
+#   make clang-check
+#               compiles the sources of the library, the shell and the fuzz targets of the
+#               test build with clang, syntax only, so that what only clang refuses (the fuzz
+#               build's compiler) fails here too; CI runs it after make test
 #   make bench  builds the benchmarks in Release and runs them
 #   make tsan   builds the library and every test that starts a thread of the engine (those
 #               listed with gx_threaded_test in tests/CMakeLists.txt) with ThreadSanitizer and
@@ -21,7 +25,7 @@ FUZZ_CPU_SECONDS ?=
 FUZZ_JOBS ?= 1
 FUZZ_TARGETS ?=
 
-.PHONY: all deps run test tsan bench fuzz format clean
+.PHONY: all deps run test tsan clang-check bench fuzz format clean
 
 all: run
 
@@ -50,6 +54,12 @@ tsan: deps build/tsan/build.ninja
 	$(if $(WERROR),cmake -S . -B build/tsan -DGX_WERROR=$(WERROR))
 	cmake --build build/tsan -j $(JOBS)
 	cd build/tsan && ctest --output-on-failure -j $(JOBS)
+
+# The check reads the test build's compile commands; building gx-app first makes the
+# generated binding sources it compiles (nothing to do after make test).
+clang-check: deps build/test/build.ninja
+	cmake --build build/test --target gx-app -j $(JOBS)
+	python3 tools/clang-syntax-check.py build/test --jobs $(JOBS)
 
 build/bench/build.ninja: | deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DGX_BUILD_TESTS=OFF

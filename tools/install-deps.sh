@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package that gx's build, tests and benchmarks need; with --fuzz, also
-# what `make fuzz` needs (clang with libFuzzer and the sanitizer runtimes); with --bench, also
+# what `make fuzz` needs beside clang (libFuzzer and the sanitizer runtimes); with --bench, also
 # the peer engine the bunny benchmark measures beside gx.
 # Idempotent and quiet when everything is already there; uses sudo when not root.
 set -euo pipefail
@@ -8,8 +8,9 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache python3 git
-  # the sanitizer builds link with LLVM's linker
-  lld
+  # the sanitizer builds link with LLVM's linker; clang checks the sources GCC builds
+  # (`make clang-check`) and builds the fuzz targets
+  lld clang-14
   # scripting
   libluajit-5.1-dev luajit libtolua++5.1-dev lua-socket-dev lua-socket lua-cjson-dev
   # networking; libcrypto for the shell's device id
@@ -46,8 +47,9 @@ PACKAGES=(
   libwebkit2gtk-4.1-dev bubblewrap xdg-dbus-proxy
 )
 
-# The fuzz build only: the test build and CI use GCC.
-FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev llvm-14)
+# The fuzz build only (libFuzzer, the sanitizer runtimes, llvm-symbolizer): the test build and
+# CI build with GCC.
+FUZZ_PACKAGES=(libclang-rt-14-dev llvm-14)
 if [ "${1:-}" = "--fuzz" ]; then PACKAGES+=("${FUZZ_PACKAGES[@]}"); fi
 # The benchmarks only: a Lua-scripted 2D engine run on the same bunny scene and started empty
 # beside gx-app (under xvfb).

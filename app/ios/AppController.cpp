@@ -47,6 +47,7 @@ bool AppController::didFinishLaunching(const host::Dictionary& launchOptions) {
   gx::GLViewImpl* glView = gx::GLViewImpl::createWithEAGLView(eaglView);
   gx::Director* director = gx::Director::getInstance();
   director->setOpenGLView(glView);
+  _glViewInstalled = glView != nullptr;
   // The console listens only where the settings allow, this machine unless told otherwise.
   if (gx::Console* console = director->getConsole()) console->setBindAddress(settings.consoleBindAddress);
 

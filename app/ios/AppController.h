@@ -35,8 +35,12 @@ class AppController : public host::ApplicationDelegate {
 
   const UIWindow* window() const { return _window.get(); }
   RootViewController* viewController() const { return _viewController.get(); }
+  // Whether the launch handed the view's GL view to the director: from then on, a view
+  // without its GL view means the director ended.
+  bool glViewInstalled() const { return _glViewInstalled; }
 
  private:
   std::unique_ptr<UIWindow> _window;                    // made at launch
   std::unique_ptr<RootViewController> _viewController;  // made at launch; owns the view
+  bool _glViewInstalled = false;                        // set by the launch, never cleared
 };

@@ -8,42 +8,27 @@
 // display link then drives Director::mainLoop once per tick.
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/Console.h"
-#include "base/Director.h"
 #include "host/Application.h"
 #include "host/Bundle.h"
-#include "host/Clock.h"
 #include "host/Host.h"
-#include "host/ImageWriter.h"
 #include "host/RunLoop.h"
 #include "host/Screen.h"
 #include "host/Services.h"
 #include "host/TextDrawing.h"
 #include "ios/AppController.h"
 #include "ios/LuaNativeInterface.h"
+#include "ios/RunWatcher.h"
 #include "shell/AppDelegate.h"
 #include "shell/LaunchOptions.h"
 #include "shell/ShellNativeClasses.h"
 #include "shell/ShellSettings.h"
 
 namespace {
-
-constexpr int kHeadlessFrames = 90;
-constexpr int64_t kWatchIntervalMicros = 100000;
-
-bool writeScreenshot(gx::CCEAGLView& view, const std::string& path) {
-  view.makeContextCurrent();
-  host::GLSurface& surface = view.renderer().context();
-  std::vector<uint8_t> pixels = surface.readFrameTopDown();
-  if (!host::writePngFile(path, pixels.data(), surface.width(), surface.height(), true)) return false;
-  gx::log("gx-app: screenshot written to %s", path.c_str());
-  return true;
-}
 
 // The folder as an absolute path without a trailing "/" (its last part names the game).
 std::string absoluteFolder(const std::string& folder) {
@@ -60,49 +45,6 @@ bool hasMainScript(const std::string& gameDir) {
   std::error_code error;
   return std::filesystem::is_regular_file(script, error) || std::filesystem::is_regular_file(bytecode, error);
 }
-
-// Ends the run when enough frames were shown, the window was closed or the game ended the
-// director (its end lets go of the GL view); takes the screenshot. Frames are counted as each
-// is presented: a turn of the run loop can draw more than one (the first layout's and the
-// display link's), and the run shows as many as were asked for, not one or two more.
-class RunWatcher {
- public:
-  RunWatcher(const gx::LaunchOptions& options, AppController*& controller)
-      : options_(options), controller_(controller) {
-    frames_ = options.frames >= 0 ? options.frames : (options.window ? -1 : kHeadlessFrames);
-  }
-
-  void check() {
-    if (done_ || !controller_ || !controller_->viewController()) return;
-    gx::CCEAGLView* view = controller_->viewController()->view();
-    if (!view) return;
-    if (view != watchedView_) {
-      watchedView_ = view;
-      view->setFramePresentedHandler([this] { check(); });
-    }
-    const bool enoughFrames = frames_ >= 0 && view->framesPresented() >= static_cast<uint64_t>(frames_);
-    if (view->glView() != nullptr) hadGLView_ = true;
-    const bool directorEnded = hadGLView_ && view->glView() == nullptr;
-    if (!enoughFrames && !view->windowClosed() && !directorEnded) return;
-    done_ = true;
-    // No frame is drawn while the end, posted to the run loop, waits for its turn.
-    if (!directorEnded) gx::Director::getInstance()->stopAnimation();
-    if (directorEnded) gx::log("gx-app: the game ended the director; the application ends");
-    if (!options_.screenshotPath.empty() && !writeScreenshot(*view, options_.screenshotPath)) failed_ = true;
-    if (host::Application* application = host::Application::shared()) application->terminate();
-  }
-
-  bool failed() const { return failed_; }
-
- private:
-  const gx::LaunchOptions& options_;
-  AppController*& controller_;  // the delegate once the application made it
-  gx::CCEAGLView* watchedView_ = nullptr;  // the view that reports its frames to check()
-  int frames_ = 0;              // frames to show; -1 until the window closes
-  bool hadGLView_ = false;      // the director drew through the view once
-  bool done_ = false;
-  bool failed_ = false;
-};
 
 }  // namespace
 
@@ -151,13 +93,7 @@ int main(int argc, char** argv) {
           options->window ? "window" : "headless");
   AppController* controller = nullptr;
   RunWatcher watcher(*options, controller);
-  host::RunLoop::main().addObserver([&watcher] { watcher.check(); });
-  // The run loop sleeps while nothing is due: once the game ended the director, no frame
-  // wakes it, so a slow heartbeat lets the watcher see the end.
-  std::function<void()> heartbeat = [&heartbeat] {
-    host::RunLoop::main().addTimer(host::clock().nowMicros() + kWatchIntervalMicros, heartbeat);
-  };
-  heartbeat();
+  watcher.watch(host::RunLoop::main());
   const int result = host::applicationMain([&controller] {
     auto delegate = std::make_unique<AppController>();
     controller = delegate.get();

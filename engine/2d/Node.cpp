@@ -133,7 +133,9 @@ void* Node::operator new(size_t size, std::align_val_t alignment) {
 
 void Node::operator delete(void* node, size_t size, std::align_val_t alignment) noexcept {
   if (!GX_NODES_IN_NODE_HEAP || static_cast<size_t>(alignment) > NodeHeap::kAlignment) {
-    ::operator delete(node, size, alignment);
+    // The aligned form that matches the aligned new above; the sized one needs
+    // -fsized-deallocation under clang.
+    ::operator delete(node, alignment);
     return;
   }
   NodeHeap::shared().free(node, size);
