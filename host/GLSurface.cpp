@@ -116,15 +116,47 @@ void registerWindow(unsigned long window) {
   registry.ours.push_back(window);
 }
 
-// The process's headless display, which lives to exit. A window's display ends with its window;
-// holding this one keeps the GL driver loaded meanwhile, so each new window neither reloads it nor
-// orphans the state the driver keeps per load.
-void holdHeadlessDisplay() {
-  static const bool held = [] {
-    const EGLDisplay display = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
-    return display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr);
+bool hasClientExtension(const char* name);
+
+// The engine's own headless display: the display of an EGL device (the GPU's, or Mesa's
+// software rasteriser when software is asked for or there is no GPU), which no other library
+// in the process reaches. The surfaceless platform's display is one per process: Mesa hands the
+// same display to every caller, and a library that shares it (the browser, which probes it
+// while its first web view is made) terminates it, taking the engine's context with it.
+// Falls back to that shared display where EGL offers no devices. Lives to exit.
+EGLDisplay engineHeadlessDisplay() {
+  static const EGLDisplay display = [] {
+    EGLDisplay made = EGL_NO_DISPLAY;
+    if (hasClientExtension("EGL_EXT_platform_device") && hasClientExtension("EGL_EXT_device_enumeration")) {
+      auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+      auto queryDeviceString =
+          reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
+      EGLDeviceEXT devices[16];
+      EGLint count = 0;
+      if (queryDevices != nullptr && queryDeviceString != nullptr && queryDevices(16, devices, &count)) {
+        const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+        const bool softwareAsked = software != nullptr && *software != '\0' && std::string_view(software) != "0";
+        EGLDeviceEXT chosen = nullptr;
+        for (EGLint i = 0; i < count; ++i) {
+          const char* extensions = queryDeviceString(devices[i], EGL_EXTENSIONS);
+          const bool isSoftware =
+              extensions != nullptr && std::string_view(extensions).find("EGL_MESA_device_software") != std::string_view::npos;
+          // The GPU's device unless software is asked for; the software device otherwise.
+          if (chosen == nullptr || isSoftware == softwareAsked) chosen = devices[i];
+          if (isSoftware == softwareAsked) break;
+        }
+        if (chosen != nullptr) made = platformDisplay(EGL_PLATFORM_DEVICE_EXT, chosen);
+        if (made != EGL_NO_DISPLAY && !eglInitialize(made, nullptr, nullptr)) made = EGL_NO_DISPLAY;
+      }
+    }
+    if (made == EGL_NO_DISPLAY) {
+      host::log("GLSurface: EGL offers no device display; headless surfaces use the shared surfaceless one");
+      made = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
+      if (made != EGL_NO_DISPLAY && !eglInitialize(made, nullptr, nullptr)) made = EGL_NO_DISPLAY;
+    }
+    return made;
   }();
-  (void)held;
+  return display;
 }
 
 bool displayHasExtension(EGLDisplay display, const char* name) {
@@ -138,6 +170,11 @@ bool displayHasExtension(EGLDisplay display, const char* name) {
     start = end + 1;
   }
   return false;
+}
+
+// EGL's own extensions, those of no display.
+bool hasClientExtension(const char* name) {
+  return displayHasExtension(EGL_NO_DISPLAY, name);
 }
 
 constexpr long kEventMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
@@ -297,12 +334,15 @@ bool GLSurface::initDisplay(bool window) {
       host::log("GLSurface: cannot open the X display (is DISPLAY set?)");
       return false;
     }
-    holdHeadlessDisplay();
+    // Holding the headless display keeps the GL driver loaded while windows come and go, so
+    // each new window neither reloads it nor orphans the state the driver keeps per load.
+    engineHeadlessDisplay();
     display = platformDisplay(EGL_PLATFORM_X11_KHR, xDisplay_);
+    if (display != EGL_NO_DISPLAY && !eglInitialize(display, nullptr, nullptr)) display = EGL_NO_DISPLAY;
   } else {
-    display = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
+    display = engineHeadlessDisplay();
   }
-  if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
+  if (display == EGL_NO_DISPLAY) {
     host::log("GLSurface: no EGL display (error 0x%x)", eglGetError());
     return false;
   }
@@ -565,6 +605,15 @@ void GLSurface::releaseContext() {
 }
 
 bool GLSurface::makeCurrent() {
+  // A library on this thread (the browser's toolkit) may have bound another client API or left
+  // a context of its own current since the engine last drew: the engine's is bound again then,
+  // and only then, since an unchanged binding costs no call into the driver.
+  if (eglQueryAPI() != EGL_OPENGL_ES_API) eglBindAPI(EGL_OPENGL_ES_API);
+  if (eglGetCurrentContext() == context_ && eglGetCurrentSurface(EGL_DRAW) == surface_ &&
+      eglGetCurrentDisplay() == display_) {
+    currentSurface = this;
+    return true;
+  }
   if (!eglMakeCurrent(display_, surface_, surface_, context_)) {
     host::log("GLSurface: eglMakeCurrent failed (error 0x%x)", eglGetError());
     return false;
@@ -575,6 +624,10 @@ bool GLSurface::makeCurrent() {
 
 GLSurface* GLSurface::current() {
   return currentSurface;
+}
+
+void GLSurface::restoreCurrent() {
+  if (currentSurface != nullptr) currentSurface->makeCurrent();
 }
 
 bool GLSurface::present() {

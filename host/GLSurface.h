@@ -88,6 +88,10 @@ class GLSurface {
   bool makeCurrent();
   // The surface last made current on this process's GL thread and still alive; null when none.
   static GLSurface* current();
+  // Binds that surface's context again when something else changed the thread's binding (a
+  // library with GL of its own, which may release the current context as it starts); cheap
+  // when nothing did. The engine's drawing may go on right after such a library's calls.
+  static void restoreCurrent();
   // Shows the back buffer (a swap for windows; a finish for pbuffers).
   bool present();
   // Overlays, drawn in the order added by `present` with a GL context of their own, so the

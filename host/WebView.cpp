@@ -114,6 +114,9 @@ std::unique_ptr<WebView> WebView::create(GLSurface* superview) {
   options.log = logLine;
   std::unique_ptr<WebView> view(new WebView(nullptr, superview));
   WebViewBackend* backend = module().create(options, *view, why);
+  // The browser's libraries release the thread's GL context as they start, and the game may
+  // go on drawing in this very frame.
+  GLSurface::restoreCurrent();
   if (backend == nullptr) {
     log("WebView: the browser engine cannot start: %s", why.c_str());
     return nullptr;
