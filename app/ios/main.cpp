@@ -26,6 +26,7 @@
 #include "host/TextDrawing.h"
 #include "ios/AppController.h"
 #include "ios/LuaNativeInterface.h"
+#include "ios/WindowPicture.h"
 #include "shell/AppDelegate.h"
 #include "shell/LaunchOptions.h"
 #include "shell/ShellNativeClasses.h"
@@ -39,10 +40,13 @@ namespace {
 constexpr int kHeadlessFrames = 90;
 constexpr int64_t kWatchIntervalMicros = 100000;
 
+// The last frame as shown: in a window, with what is shown in it over the GL frame (a web page).
 bool writeScreenshot(gx::CCEAGLView& view, const std::string& path) {
   view.makeContextCurrent();
   host::GLSurface& surface = view.renderer().context();
-  std::vector<uint8_t> pixels = surface.readFrameTopDown();
+  std::vector<uint8_t> pixels;
+  if (surface.isWindow()) pixels = gx::readWindowWithChildren(surface.windowId(), surface.width(), surface.height());
+  if (pixels.empty()) pixels = surface.readFrameTopDown();
   if (!host::writePngFile(path, pixels.data(), surface.width(), surface.height(), true)) return false;
   gx::log("gx-app: screenshot written to %s", path.c_str());
   return true;
