@@ -1,6 +1,7 @@
 // The drawing surface that stands in for the iOS GL layer: an EGL context with GLES2 on
-// Mesa. Headless by default (the surfaceless platform with a pbuffer, so it runs with no
-// display, CI included); an X11 window surface when a window is asked for. The engine's
+// Mesa. Headless by default (a pbuffer on an EGL device's display of the engine's own, so it
+// runs with no display, CI included, and no other library in the process can end it); an X11
+// window surface, on the engine's own X connection, when a window is asked for. The engine's
 // view presents through `present`, tests read the frame back with `readPixels`.
 #pragma once
 
