@@ -116,49 +116,6 @@ void registerWindow(unsigned long window) {
   registry.ours.push_back(window);
 }
 
-bool hasClientExtension(const char* name);
-
-// The engine's own headless display: the display of an EGL device (the GPU's, or Mesa's
-// software rasteriser when software is asked for or there is no GPU), which no other library
-// in the process reaches. The surfaceless platform's display is one per process: Mesa hands the
-// same display to every caller, and a library that shares it (the browser, which probes it
-// while its first web view is made) terminates it, taking the engine's context with it.
-// Falls back to that shared display where EGL offers no devices. Lives to exit.
-EGLDisplay engineHeadlessDisplay() {
-  static const EGLDisplay display = [] {
-    EGLDisplay made = EGL_NO_DISPLAY;
-    if (hasClientExtension("EGL_EXT_platform_device") && hasClientExtension("EGL_EXT_device_enumeration")) {
-      auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
-      auto queryDeviceString =
-          reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
-      EGLDeviceEXT devices[16];
-      EGLint count = 0;
-      if (queryDevices != nullptr && queryDeviceString != nullptr && queryDevices(16, devices, &count)) {
-        const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
-        const bool softwareAsked = software != nullptr && *software != '\0' && std::string_view(software) != "0";
-        EGLDeviceEXT chosen = nullptr;
-        for (EGLint i = 0; i < count; ++i) {
-          const char* extensions = queryDeviceString(devices[i], EGL_EXTENSIONS);
-          const bool isSoftware =
-              extensions != nullptr && std::string_view(extensions).find("EGL_MESA_device_software") != std::string_view::npos;
-          // The GPU's device unless software is asked for; the software device otherwise.
-          if (chosen == nullptr || isSoftware == softwareAsked) chosen = devices[i];
-          if (isSoftware == softwareAsked) break;
-        }
-        if (chosen != nullptr) made = platformDisplay(EGL_PLATFORM_DEVICE_EXT, chosen);
-        if (made != EGL_NO_DISPLAY && !eglInitialize(made, nullptr, nullptr)) made = EGL_NO_DISPLAY;
-      }
-    }
-    if (made == EGL_NO_DISPLAY) {
-      host::log("GLSurface: EGL offers no device display; headless surfaces use the shared surfaceless one");
-      made = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
-      if (made != EGL_NO_DISPLAY && !eglInitialize(made, nullptr, nullptr)) made = EGL_NO_DISPLAY;
-    }
-    return made;
-  }();
-  return display;
-}
-
 bool displayHasExtension(EGLDisplay display, const char* name) {
   const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
   if (extensions == nullptr) return false;
@@ -175,6 +132,61 @@ bool displayHasExtension(EGLDisplay display, const char* name) {
 // EGL's own extensions, those of no display.
 bool hasClientExtension(const char* name) {
   return displayHasExtension(EGL_NO_DISPLAY, name);
+}
+
+// The display of that platform and native display, initialized; EGL_NO_DISPLAY when EGL gives
+// none.
+EGLDisplay initializedDisplay(EGLenum platform, void* nativeDisplay) {
+  const EGLDisplay display = platformDisplay(platform, nativeDisplay);
+  return display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr) ? display : EGL_NO_DISPLAY;
+}
+
+// The display of an EGL device: the GPU's, or Mesa's software rasteriser's when software is asked
+// for (or when no other device gives one); EGL_NO_DISPLAY where EGL enumerates no devices.
+EGLDisplay deviceDisplay() {
+  if (!hasClientExtension("EGL_EXT_platform_device") || !hasClientExtension("EGL_EXT_device_enumeration")) {
+    return EGL_NO_DISPLAY;
+  }
+  auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+  auto queryDeviceString =
+      reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
+  EGLDeviceEXT devices[16];
+  EGLint count = 0;
+  if (queryDevices == nullptr || queryDeviceString == nullptr || !queryDevices(16, devices, &count)) {
+    return EGL_NO_DISPLAY;
+  }
+  const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  const bool softwareAsked = software != nullptr && *software != '\0' && std::string_view(software) != "0";
+  // The devices of the kind asked for first, in EGL's order, then the others.
+  std::vector<EGLDeviceEXT> candidates;
+  for (const bool wanted : {true, false}) {
+    for (EGLint i = 0; i < count; ++i) {
+      const char* extensions = queryDeviceString(devices[i], EGL_EXTENSIONS);
+      const bool isSoftware = extensions != nullptr &&
+                              std::string_view(extensions).find("EGL_MESA_device_software") != std::string_view::npos;
+      if ((isSoftware == softwareAsked) == wanted) candidates.push_back(devices[i]);
+    }
+  }
+  for (EGLDeviceEXT device : candidates) {
+    const EGLDisplay display = initializedDisplay(EGL_PLATFORM_DEVICE_EXT, device);
+    if (display != EGL_NO_DISPLAY) return display;
+  }
+  return EGL_NO_DISPLAY;
+}
+
+// The engine's own headless display, a device's, which no other library in the process reaches.
+// The surfaceless platform's display is one per process: Mesa hands the same display to every
+// caller, and a library that shares it (the browser, which probes it while its first web view
+// is made) terminates it, taking the engine's context with it. That display serves only where
+// EGL gives no device's. Lives to exit.
+EGLDisplay engineHeadlessDisplay() {
+  static const EGLDisplay display = [] {
+    const EGLDisplay device = deviceDisplay();
+    if (device != EGL_NO_DISPLAY) return device;
+    host::log("GLSurface: EGL gives no device's display; headless surfaces use the shared surfaceless one");
+    return initializedDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
+  }();
+  return display;
 }
 
 constexpr long kEventMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
@@ -337,8 +349,7 @@ bool GLSurface::initDisplay(bool window) {
     // Holding the headless display keeps the GL driver loaded while windows come and go, so
     // each new window neither reloads it nor orphans the state the driver keeps per load.
     engineHeadlessDisplay();
-    display = platformDisplay(EGL_PLATFORM_X11_KHR, xDisplay_);
-    if (display != EGL_NO_DISPLAY && !eglInitialize(display, nullptr, nullptr)) display = EGL_NO_DISPLAY;
+    display = initializedDisplay(EGL_PLATFORM_X11_KHR, xDisplay_);
   } else {
     display = engineHeadlessDisplay();
   }
