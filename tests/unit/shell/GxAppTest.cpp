@@ -234,16 +234,19 @@ TEST(GxApp, HelpPrintsTheUsage) {
 // loop between frames), drawn, driven by a script and destroyed, then made again and left on
 // screen. The screenshot shows the game's own pixels around the page, a sprite whose texture
 // the game loaded in the frame that first saw the view, and the page, in its driven colour, at
-// its frame; the log has no GL failure. Headless and in a window; the pages need an X server
-// for GTK, so these run under a virtual one (ctest's render.gx_app_web_view, which sets
+// its frame; the log has no GL failure. Headless and in a window, and with the browser's
+// compositing off, which moves its GL start to the first page loaded. The pages need an X
+// server for GTK, so these run under a virtual one (ctest's render.gx_app_web_view, which sets
 // GX_WEBVIEW_TESTS) and are skipped elsewhere.
 struct WebViewRun {
   bool window;
-  const char* when;  // where the game makes the view: "frame" or "between"
+  const char* when;         // where the game makes the view: "frame" or "between"
+  bool compositing = true;  // false: WEBKIT_DISABLE_COMPOSITING_MODE=1
 };
 
 void PrintTo(const WebViewRun& run, std::ostream* out) {
-  *out << (run.window ? "window, " : "headless, ") << "made " << run.when;
+  *out << (run.window ? "window, " : "headless, ") << "made " << run.when
+       << (run.compositing ? "" : ", compositing off");
 }
 
 class GxAppWebView : public ::testing::TestWithParam<WebViewRun> {};
@@ -262,11 +265,13 @@ constexpr ScreenRect kMagentaSprite{260, 158, 292, 190};
 TEST_P(GxAppWebView, TheGameDrawsAroundThePageShownAtItsFrame) {
   if (std::getenv("GX_WEBVIEW_TESTS") == nullptr) GTEST_SKIP() << "needs a virtual X server";
   const WebViewRun& param = GetParam();
-  const std::string name = std::string("gx_app_web_view_") + (param.window ? "window_" : "headless_") + param.when;
+  const std::string name = std::string("gx_app_web_view_") + (param.window ? "window_" : "headless_") + param.when +
+                           (param.compositing ? "" : "_no_compositing");
   const std::string screenshot = gxtest::scratchDir(name) + "/shot.png";
   // The game ends its director once the second page shows; the frames bound a run that hangs.
   const AppRun run = runApp(std::string("env GX_WEB_VIEW_WHEN=") + param.when +
-                                " GX_WEB_VIEW_WINDOW=" + (param.window ? "1" : "0") + " timeout 300 " +
+                                " GX_WEB_VIEW_WINDOW=" + (param.window ? "1" : "0") +
+                                (param.compositing ? "" : " WEBKIT_DISABLE_COMPOSITING_MODE=1") + " timeout 300 " +
                                 quoted(GX_APP_PROBES_PATH) + " " + quoted(gxtest::dataPath("shell/web_view")) +
                                 (param.window ? " --window" : "") + " --size 320x200 --frames 6000 --screenshot " +
                                 quoted(screenshot),
@@ -314,10 +319,12 @@ TEST_P(GxAppWebView, TheGameDrawsAroundThePageShownAtItsFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, GxAppWebView,
                          ::testing::Values(WebViewRun{false, "frame"}, WebViewRun{false, "between"},
-                                           WebViewRun{true, "frame"}, WebViewRun{true, "between"}),
+                                           WebViewRun{true, "frame"}, WebViewRun{true, "between"},
+                                           WebViewRun{false, "frame", false}, WebViewRun{true, "frame", false}),
                          [](const ::testing::TestParamInfo<WebViewRun>& info) {
                            return std::string(info.param.window ? "Window" : "Headless") +
-                                  (std::string(info.param.when) == "frame" ? "MadeInAFrame" : "MadeBetweenFrames");
+                                  (std::string(info.param.when) == "frame" ? "MadeInAFrame" : "MadeBetweenFrames") +
+                                  (info.param.compositing ? "" : "WithoutCompositing");
                          });
 
 }  // namespace
