@@ -616,15 +616,9 @@ void GLSurface::releaseContext() {
 }
 
 bool GLSurface::makeCurrent() {
-  // A library on this thread (the browser's toolkit) may have bound another client API or left
-  // a context of its own current since the engine last drew: the engine's is bound again then,
-  // and only then, since an unchanged binding costs no call into the driver.
-  if (eglQueryAPI() != EGL_OPENGL_ES_API) eglBindAPI(EGL_OPENGL_ES_API);
-  if (eglGetCurrentContext() == context_ && eglGetCurrentSurface(EGL_DRAW) == surface_ &&
-      eglGetCurrentDisplay() == display_) {
-    currentSurface = this;
-    return true;
-  }
+  // Bound on every call, also when it seems bound already: a library on this thread (the
+  // browser's toolkit) may have released the context or bound one of its own since. EGL
+  // returns at once when nothing changed, sooner than asking it what is bound would.
   if (!eglMakeCurrent(display_, surface_, surface_, context_)) {
     host::log("GLSurface: eglMakeCurrent failed (error 0x%x)", eglGetError());
     return false;
@@ -638,7 +632,10 @@ GLSurface* GLSurface::current() {
 }
 
 void GLSurface::restoreCurrent() {
-  if (currentSurface != nullptr) currentSurface->makeCurrent();
+  if (currentSurface == nullptr) return;
+  // Such a library may have bound another client API too, which contexts made later would get.
+  if (eglQueryAPI() != EGL_OPENGL_ES_API) eglBindAPI(EGL_OPENGL_ES_API);
+  currentSurface->makeCurrent();
 }
 
 bool GLSurface::present() {

@@ -86,12 +86,15 @@ class GLSurface {
   GLSurface(const GLSurface&) = delete;
   GLSurface& operator=(const GLSurface&) = delete;
 
+  // Binds the surface's context to the thread, whatever was bound (the frame pump calls it
+  // before each frame, so a frame draws with the engine's context whatever ran in between).
   bool makeCurrent();
   // The surface last made current on this process's GL thread and still alive; null when none.
   static GLSurface* current();
-  // Binds that surface's context again when something else changed the thread's binding (a
-  // library with GL of its own, which may release the current context as it starts); cheap
-  // when nothing did. The engine's drawing may go on right after such a library's calls.
+  // Binds that surface's context (and the GLES API) again after something else may have changed
+  // the thread's binding: a library with GL of its own, which may release the current context
+  // or leave its own bound, while the engine's drawing goes on right after its calls. Cheap when
+  // nothing changed.
   static void restoreCurrent();
   // Shows the back buffer (a swap for windows; a finish for pbuffers).
   bool present();
