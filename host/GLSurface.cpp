@@ -116,8 +116,8 @@ void registerWindow(unsigned long window) {
   registry.ours.push_back(window);
 }
 
-bool displayHasExtension(EGLDisplay display, const char* name) {
-  const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+// Whether a space-separated list of EGL extensions names `name`.
+bool listsExtension(const char* extensions, const char* name) {
   if (extensions == nullptr) return false;
   const std::string_view list(extensions);
   const std::string_view wanted(name);
@@ -127,6 +127,10 @@ bool displayHasExtension(EGLDisplay display, const char* name) {
     start = end + 1;
   }
   return false;
+}
+
+bool displayHasExtension(EGLDisplay display, const char* name) {
+  return listsExtension(eglQueryString(display, EGL_EXTENSIONS), name);
 }
 
 // EGL's own extensions, those of no display.
@@ -161,9 +165,8 @@ EGLDisplay deviceDisplay() {
   std::vector<EGLDeviceEXT> candidates;
   for (const bool wanted : {true, false}) {
     for (EGLint i = 0; i < count; ++i) {
-      const char* extensions = queryDeviceString(devices[i], EGL_EXTENSIONS);
-      const bool isSoftware = extensions != nullptr &&
-                              std::string_view(extensions).find("EGL_MESA_device_software") != std::string_view::npos;
+      const bool isSoftware =
+          listsExtension(queryDeviceString(devices[i], EGL_EXTENSIONS), "EGL_MESA_device_software");
       if ((isSoftware == softwareAsked) == wanted) candidates.push_back(devices[i]);
     }
   }
