@@ -20,11 +20,12 @@
 # sprites and controls, and its timelines play sounds.
 # The web view's browser module sits just above host/, whose interface it implements.
 # The script host sits below the bindings, which give it its module list; the shell sits
-# below the iOS-shaped entry, which gives the shell its native functions.
+# below the iOS-shaped entry, which gives the shell its native functions; the native classes
+# of the shell's test builds sit between them, for the entry of those builds to register.
 
 set(GX_LAYERS host webview math base platform network audio renderer 2d physics ui skel extensions
   hot_update studio ccb director
-  lua lua_bindings engine shell ios)
+  lua lua_bindings engine shell probes ios)
 set(GX_SEALED_LAYERS host math)
 
 set(GX_LAYER_host host/)
@@ -53,6 +54,8 @@ set(GX_LAYER_lua_bindings engine/scripting/lua-bindings/ engine/scripting/lua-bi
 set(GX_LAYER_engine engine/gx.h)
 set(GX_LAYER_shell app/shell/)
 set(GX_LAYER_ios app/ios/)
+# Native classes of the shell's test builds only (gx-app-probes, tests/CMakeLists.txt).
+set(GX_LAYER_probes app/test/)
 
 # Indexes the map: GX_PLACE_<folder or file> is the layer, GX_RANK_<layer> its height.
 macro(gx_index_layers)

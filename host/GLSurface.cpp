@@ -116,19 +116,8 @@ void registerWindow(unsigned long window) {
   registry.ours.push_back(window);
 }
 
-// The process's headless display, which lives to exit. A window's display ends with its window;
-// holding this one keeps the GL driver loaded meanwhile, so each new window neither reloads it nor
-// orphans the state the driver keeps per load.
-void holdHeadlessDisplay() {
-  static const bool held = [] {
-    const EGLDisplay display = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
-    return display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr);
-  }();
-  (void)held;
-}
-
-bool displayHasExtension(EGLDisplay display, const char* name) {
-  const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+// Whether a space-separated list of EGL extensions names `name`.
+bool listsExtension(const char* extensions, const char* name) {
   if (extensions == nullptr) return false;
   const std::string_view list(extensions);
   const std::string_view wanted(name);
@@ -138,6 +127,69 @@ bool displayHasExtension(EGLDisplay display, const char* name) {
     start = end + 1;
   }
   return false;
+}
+
+bool displayHasExtension(EGLDisplay display, const char* name) {
+  return listsExtension(eglQueryString(display, EGL_EXTENSIONS), name);
+}
+
+// EGL's own extensions, those of no display.
+bool hasClientExtension(const char* name) {
+  return displayHasExtension(EGL_NO_DISPLAY, name);
+}
+
+// The display of that platform and native display, initialized; EGL_NO_DISPLAY when EGL gives
+// none.
+EGLDisplay initializedDisplay(EGLenum platform, void* nativeDisplay) {
+  const EGLDisplay display = platformDisplay(platform, nativeDisplay);
+  return display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr) ? display : EGL_NO_DISPLAY;
+}
+
+// The display of an EGL device: the GPU's, or Mesa's software rasteriser's when software is asked
+// for (or when no other device gives one); EGL_NO_DISPLAY where EGL enumerates no devices.
+EGLDisplay deviceDisplay() {
+  if (!hasClientExtension("EGL_EXT_platform_device") || !hasClientExtension("EGL_EXT_device_enumeration")) {
+    return EGL_NO_DISPLAY;
+  }
+  auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+  auto queryDeviceString =
+      reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
+  EGLDeviceEXT devices[16];
+  EGLint count = 0;
+  if (queryDevices == nullptr || queryDeviceString == nullptr || !queryDevices(16, devices, &count)) {
+    return EGL_NO_DISPLAY;
+  }
+  const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  const bool softwareAsked = software != nullptr && *software != '\0' && std::string_view(software) != "0";
+  // The devices of the kind asked for first, in EGL's order, then the others.
+  std::vector<EGLDeviceEXT> candidates;
+  for (const bool wanted : {true, false}) {
+    for (EGLint i = 0; i < count; ++i) {
+      const bool isSoftware =
+          listsExtension(queryDeviceString(devices[i], EGL_EXTENSIONS), "EGL_MESA_device_software");
+      if ((isSoftware == softwareAsked) == wanted) candidates.push_back(devices[i]);
+    }
+  }
+  for (EGLDeviceEXT device : candidates) {
+    const EGLDisplay display = initializedDisplay(EGL_PLATFORM_DEVICE_EXT, device);
+    if (display != EGL_NO_DISPLAY) return display;
+  }
+  return EGL_NO_DISPLAY;
+}
+
+// The engine's own headless display, a device's, which no other library in the process reaches.
+// The surfaceless platform's display is one per process: Mesa hands the same display to every
+// caller, and a library that shares it (the browser, which probes it while its first web view
+// is made) terminates it, taking the engine's context with it. That display serves only where
+// EGL gives no device's. Lives to exit.
+EGLDisplay engineHeadlessDisplay() {
+  static const EGLDisplay display = [] {
+    const EGLDisplay device = deviceDisplay();
+    if (device != EGL_NO_DISPLAY) return device;
+    host::log("GLSurface: EGL gives no device's display; headless surfaces use the shared surfaceless one");
+    return initializedDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
+  }();
+  return display;
 }
 
 constexpr long kEventMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
@@ -297,12 +349,14 @@ bool GLSurface::initDisplay(bool window) {
       host::log("GLSurface: cannot open the X display (is DISPLAY set?)");
       return false;
     }
-    holdHeadlessDisplay();
-    display = platformDisplay(EGL_PLATFORM_X11_KHR, xDisplay_);
+    // Holding the headless display keeps the GL driver loaded while windows come and go, so
+    // each new window neither reloads it nor orphans the state the driver keeps per load.
+    engineHeadlessDisplay();
+    display = initializedDisplay(EGL_PLATFORM_X11_KHR, xDisplay_);
   } else {
-    display = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
+    display = engineHeadlessDisplay();
   }
-  if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
+  if (display == EGL_NO_DISPLAY) {
     host::log("GLSurface: no EGL display (error 0x%x)", eglGetError());
     return false;
   }
@@ -565,6 +619,9 @@ void GLSurface::releaseContext() {
 }
 
 bool GLSurface::makeCurrent() {
+  // Bound on every call, also when it seems bound already: a library on this thread (the
+  // browser's toolkit) may have released the context or bound one of its own since. EGL
+  // returns at once when nothing changed, sooner than asking it what is bound would.
   if (!eglMakeCurrent(display_, surface_, surface_, context_)) {
     host::log("GLSurface: eglMakeCurrent failed (error 0x%x)", eglGetError());
     return false;
@@ -575,6 +632,13 @@ bool GLSurface::makeCurrent() {
 
 GLSurface* GLSurface::current() {
   return currentSurface;
+}
+
+void GLSurface::restoreCurrent() {
+  if (currentSurface == nullptr) return;
+  // Such a library may have bound another client API too, which contexts made later would get.
+  if (eglQueryAPI() != EGL_OPENGL_ES_API) eglBindAPI(EGL_OPENGL_ES_API);
+  currentSurface->makeCurrent();
 }
 
 bool GLSurface::present() {

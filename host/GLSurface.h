@@ -1,6 +1,7 @@
 // The drawing surface that stands in for the iOS GL layer: an EGL context with GLES2 on
-// Mesa. Headless by default (the surfaceless platform with a pbuffer, so it runs with no
-// display, CI included); an X11 window surface when a window is asked for. The engine's
+// Mesa. Headless by default (a pbuffer on an EGL device's display of the engine's own, so it
+// runs with no display, CI included, and no other library in the process can end it); an X11
+// window surface, on the engine's own X connection, when a window is asked for. The engine's
 // view presents through `present`, tests read the frame back with `readPixels`.
 #pragma once
 
@@ -85,9 +86,16 @@ class GLSurface {
   GLSurface(const GLSurface&) = delete;
   GLSurface& operator=(const GLSurface&) = delete;
 
+  // Binds the surface's context to the thread, whatever was bound (the frame pump calls it
+  // before each frame, so a frame draws with the engine's context whatever ran in between).
   bool makeCurrent();
   // The surface last made current on this process's GL thread and still alive; null when none.
   static GLSurface* current();
+  // Binds that surface's context (and the GLES API) again after something else may have changed
+  // the thread's binding: a library with GL of its own, which may release the current context
+  // or leave its own bound, while the engine's drawing goes on right after its calls. Cheap when
+  // nothing changed.
+  static void restoreCurrent();
   // Shows the back buffer (a swap for windows; a finish for pbuffers).
   bool present();
   // Overlays, drawn in the order added by `present` with a GL context of their own, so the

@@ -9,6 +9,7 @@
 #include "host/RunLoop.h"
 #include "host/Screen.h"
 #include "host/WebViewSandbox.h"
+#include "host/WebViewGLGuard.h"
 
 namespace host {
 
@@ -117,11 +118,14 @@ std::unique_ptr<WebView> WebView::create(GLSurface* superview) {
   options.log = logLine;
   std::unique_ptr<WebView> view(new WebView(nullptr, superview));
   WebViewBackend* backend = module().create(options, *view, why);
+  // The browser's libraries may change the thread's GL binding in any call, this one first, and
+  // the game may go on drawing in this very frame.
+  GLSurface::restoreCurrent();
   if (backend == nullptr) {
     log("WebView: the browser engine cannot start: %s", why.c_str());
     return nullptr;
   }
-  view->backend_.reset(backend);
+  view->backend_ = keepingGLBinding(std::unique_ptr<WebViewBackend>(backend));
   if (superview != nullptr) {
     superview->addObserver(view.get());
     if (!options.window) superview->addOverlay(view.get());

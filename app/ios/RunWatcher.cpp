@@ -10,6 +10,7 @@
 #include "host/ImageWriter.h"
 #include "host/RunLoop.h"
 #include "ios/AppController.h"
+#include "ios/WindowPicture.h"
 #include "platform/ios/CCEAGLView.h"
 
 namespace {
@@ -17,10 +18,13 @@ namespace {
 constexpr int kHeadlessFrames = 90;
 constexpr int64_t kWatchIntervalMicros = 100000;
 
+// The last frame as shown: in a window, with what is shown in it over the GL frame (a web page).
 bool writeViewScreenshot(gx::CCEAGLView& view, const std::string& path) {
   view.makeContextCurrent();
   host::GLSurface& surface = view.renderer().context();
-  std::vector<uint8_t> pixels = surface.readFrameTopDown();
+  std::vector<uint8_t> pixels;
+  if (surface.isWindow()) pixels = gx::readWindowWithChildren(surface.windowId(), surface.width(), surface.height());
+  if (pixels.empty()) pixels = surface.readFrameTopDown();
   if (!host::writePngFile(path, pixels.data(), surface.width(), surface.height(), true)) return false;
   gx::log("gx-app: screenshot written to %s", path.c_str());
   return true;

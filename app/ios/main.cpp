@@ -27,6 +27,9 @@
 #include "shell/LaunchOptions.h"
 #include "shell/ShellNativeClasses.h"
 #include "shell/ShellSettings.h"
+#ifdef GX_APP_PROBES
+#include "test/WebViewProbe.h"
+#endif
 
 namespace {
 
@@ -85,6 +88,9 @@ int main(int argc, char** argv) {
   gx::ShellSettings::setShared(gx::ShellSettings::readFromGameFolder(options->gameDir));
   host::ChannelPlatform::shared().setClassName(gx::ShellSettings::shared().channelWrapperClass);
   gx::registerShellNativeClasses(gx::ShellSettings::shared());
+#ifdef GX_APP_PROBES
+  gx::registerWebViewProbe();
+#endif
 
   // The one application object, alive until the process ends.
   static AppDelegate application(RegisterLNI);

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "host/WebViewSandbox.h"
 #include "SampleProbes.h"
 #include "platform/Image.h"
 #include "support/TestData.h"
@@ -227,5 +229,106 @@ TEST(GxApp, HelpPrintsTheUsage) {
   EXPECT_EQ(run.output.rfind("usage: gx-app [GAME_DIR]", 0), 0u) << run.output;
   EXPECT_TRUE(contains(run.output, "--screenshot FILE")) << run.output;
 }
+
+// A game run by the shell's own frame loop that shows a web page over part of its screen, through
+// the native class of a test build (gx-app-probes): the page is made (in a frame, or on the run
+// loop between frames), drawn, driven by a script and destroyed, then made again and left on
+// screen. The screenshot shows the game's own pixels around the page, a sprite whose texture
+// the game loaded in the frame that first saw the view, and the page, in its driven colour, at
+// its frame; the log has no GL failure. Headless and in a window, and with the browser's
+// compositing off, which moves its GL start to the first page loaded. The pages need an X
+// server for GTK, so these run under a virtual one (ctest's render.gx_app_web_view, which sets
+// GX_WEBVIEW_TESTS) and are skipped elsewhere.
+struct WebViewRun {
+  bool window;
+  const char* when;         // where the game makes the view: "frame" or "between"
+  bool compositing = true;  // false: WEBKIT_DISABLE_COMPOSITING_MODE=1
+};
+
+void PrintTo(const WebViewRun& run, std::ostream* out) {
+  *out << (run.window ? "window, " : "headless, ") << "made " << run.when
+       << (run.compositing ? "" : ", compositing off");
+}
+
+class GxAppWebView : public ::testing::TestWithParam<WebViewRun> {};
+
+// The game's layout (tests/data/shell/web_view) in the 320 x 200 screenshot, origin top-left.
+struct ScreenRect {
+  int left, top, right, bottom;  // right and bottom excluded
+  bool holds(int x, int y, int inset) const {
+    return x >= left + inset && x < right - inset && y >= top + inset && y < bottom - inset;
+  }
+};
+constexpr ScreenRect kPage{100, 40, 220, 120};
+constexpr ScreenRect kYellowSquare{10, 150, 50, 190};
+constexpr ScreenRect kMagentaSprite{260, 158, 292, 190};
+
+TEST_P(GxAppWebView, TheGameDrawsAroundThePageShownAtItsFrame) {
+  if (std::getenv("GX_WEBVIEW_TESTS") == nullptr) GTEST_SKIP() << "needs a virtual X server";
+  // Where the pages' sandbox cannot start (a chroot), the game refuses every view.
+  std::string why;
+  if (!host::webViewSandboxStarts(why)) GTEST_SKIP() << "no web view here: " << why;
+  const WebViewRun& param = GetParam();
+  const std::string name = std::string("gx_app_web_view_") + (param.window ? "window_" : "headless_") + param.when +
+                           (param.compositing ? "" : "_no_compositing");
+  const std::string screenshot = gxtest::scratchDir(name) + "/shot.png";
+  // The game ends its director once the second page shows; the frames bound a run that hangs.
+  const AppRun run = runApp(std::string("env GX_WEB_VIEW_WHEN=") + param.when +
+                                " GX_WEB_VIEW_WINDOW=" + (param.window ? "1" : "0") +
+                                (param.compositing ? "" : " WEBKIT_DISABLE_COMPOSITING_MODE=1") + " timeout 300 " +
+                                quoted(GX_APP_PROBES_PATH) + " " + quoted(gxtest::dataPath("shell/web_view")) +
+                                (param.window ? " --window" : "") + " --size 320x200 --frames 6000 --screenshot " +
+                                quoted(screenshot),
+                            false);
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* step : {"web view 1 shown and driven", "web view 1 destroyed", "web view 2 shown and driven",
+                           "the game ended the director"}) {
+    EXPECT_TRUE(contains(run.output, step)) << step << "\n" << run.output;
+  }
+  // GL failures (a lost context, shaders or textures that cannot be made), the probe's report of
+  // a context left unbound, script errors.
+  for (const char* failure : {"eglMakeCurrent", "GLSurface:", "GLProgram:", "Texture2D:", "Sprite:",
+                              "WebViewProbe:", "LUA ERROR"}) {
+    EXPECT_FALSE(contains(run.output, failure)) << failure << "\n" << run.output;
+  }
+  gx::Image image;
+  ASSERT_TRUE(image.initWithImageFile(screenshot));
+  ASSERT_EQ(image.getWidth(), 320);
+  ASSERT_EQ(image.getHeight(), 200);
+  // Every pixel a pixel away from an edge is the colour of what lies there: the page's driven
+  // blue, the game's square and sprite, and the game's green field everywhere else.
+  auto near = [](Rgb a, Rgb b) {
+    return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
+  };
+  int wrong = 0;
+  std::string firstWrong;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const auto onEdge = [x, y](const ScreenRect& box) { return box.holds(x, y, -1) && !box.holds(x, y, 1); };
+      if (onEdge(kPage) || onEdge(kYellowSquare) || onEdge(kMagentaSprite)) continue;
+      Rgb expected{0, 200, 0};
+      if (kPage.holds(x, y, 0)) expected = {0, 0, 255};
+      if (kYellowSquare.holds(x, y, 0)) expected = {255, 255, 0};
+      if (kMagentaSprite.holds(x, y, 0)) expected = {255, 0, 255};
+      const Rgb actual = pixelAt(image, x, y);
+      if (near(actual, expected)) continue;
+      if (wrong++ == 0) {
+        firstWrong = std::to_string(x) + "," + std::to_string(y) + " is " + std::to_string(actual.r) + " " +
+                     std::to_string(actual.g) + " " + std::to_string(actual.b);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "first: " << firstWrong;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, GxAppWebView,
+                         ::testing::Values(WebViewRun{false, "frame"}, WebViewRun{false, "between"},
+                                           WebViewRun{true, "frame"}, WebViewRun{true, "between"},
+                                           WebViewRun{false, "frame", false}, WebViewRun{true, "frame", false}),
+                         [](const ::testing::TestParamInfo<WebViewRun>& info) {
+                           return std::string(info.param.window ? "Window" : "Headless") +
+                                  (std::string(info.param.when) == "frame" ? "MadeInAFrame" : "MadeBetweenFrames") +
+                                  (info.param.compositing ? "" : "WithoutCompositing");
+                         });
 
 }  // namespace
