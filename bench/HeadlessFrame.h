@@ -1,7 +1,7 @@
 // What the whole-frame benchmarks share: the director's view over a headless surface (or a
-// window, for the cost of showing the frame), and a session that installs the director on it with a fixed-step clock, runs frames of the real
-// frame loop and ends the director again when it goes. Each benchmark builds its scene on a
-// session and times `frame()`.
+// window, for the cost of showing the frame), and a session that installs the director on it
+// with a fixed-step clock, runs frames of the real frame loop and ends the director again when
+// it goes. Each benchmark builds its scene on a session and times `frame()`.
 #pragma once
 
 #include <memory>

@@ -62,10 +62,20 @@ gxbench::RunLength runLength;
 
 // "lua" calls the engine through cached locals (`setPosition(sprite, x, y)`), "lua-methods" as
 // a user writes it (`sprite:setPosition(x, y)`).
-enum Way { LUA, LUA_METHODS, LUA_BATCHED, CPP, CPP_BATCHED, RAW, LOVE, LOVE_BATCHED, LUA_METHODS_WINDOW, WAY_COUNT };
-const char* const kWayNames[WAY_COUNT] = {"lua",         "lua-methods", "lua-batched",
-                                          "cpp",         "cpp-batched", "raw",
-                                          "love",        "love-batched", "lua-methods-window"};
+enum Way {
+  LUA,
+  LUA_METHODS,
+  LUA_BATCHED,
+  CPP,
+  CPP_BATCHED,
+  RAW,
+  LOVE,
+  LOVE_BATCHED,
+  LUA_METHODS_WINDOW,
+  WAY_COUNT
+};
+const char* const kWayNames[WAY_COUNT] = {"lua",  "lua-methods",  "lua-batched",       "cpp", "cpp-batched", "raw",
+                                          "love", "love-batched", "lua-methods-window"};
 
 // The virtual X server every windowed run gets, the engine's and LÖVE's alike.
 const char kVirtualScreen[] = "xvfb-run -a -s '-screen 0 1024x768x24'";
@@ -523,7 +533,8 @@ int compare(int rounds) {
   const bool withWindows = gxbench::onPath("xvfb-run");
   const bool withLove = withWindows && gxbench::onPath("love");
   if (!withLove) std::fprintf(stderr, "bunnymark: love or xvfb-run is not installed; LÖVE is left out\n");
-  if (!withWindows) std::fprintf(stderr, "bunnymark: xvfb-run is not installed; the engine's window is left out\n");
+  if (!withWindows)
+    std::fprintf(stderr, "bunnymark: xvfb-run is not installed; the engine's window is left out\n");
   if (chosenWays.empty()) {
     for (int way = 0; way < WAY_COUNT; ++way) chosenWays.push_back(static_cast<Way>(way));
   }
@@ -542,7 +553,9 @@ int compare(int rounds) {
               "ratios: the median of the rounds' ratios [lowest-highest]\n",
               rounds, loadBefore, gxbench::loadAverage());
   std::printf("%8s |", "sprites");
-  for (const std::string& name : names) std::printf(" %13s", (name + " ms").c_str());
+  // Each column as wide as its heading, at least 13.
+  auto columnWidth = [&names](size_t way) { return static_cast<int>(std::max<size_t>(13, names[way].size() + 3)); };
+  for (size_t way = 0; way < names.size(); ++way) std::printf(" %*s", columnWidth(way), (names[way] + " ms").c_str());
   std::printf(" |");
   auto shown = [](const Ratio& ratio) { return chosenIndex(ratio.over) >= 0 && chosenIndex(ratio.under) >= 0; };
   for (const Ratio& ratio : kRatios) {
@@ -551,7 +564,8 @@ int compare(int rounds) {
   std::printf("\n");
   for (size_t size = 0; size < chosenSizes.size(); ++size) {
     std::printf("%8d |", chosenSizes[size]);
-    for (size_t way = 0; way < names.size(); ++way) std::printf(" %13.3f", median(seconds[size][way]) * 1e3);
+    for (size_t way = 0; way < names.size(); ++way)
+      std::printf(" %*.3f", columnWidth(way), median(seconds[size][way]) * 1e3);
     std::printf(" |");
     for (const Ratio& ratio : kRatios) {
       if (!shown(ratio)) continue;
