@@ -6,8 +6,8 @@
 // The heap each peer runs with is the comparison's to set, not this file's. The engine's own
 // runs always have the engine's settings (host::initialize: trim threshold 256 MB, mmap
 // threshold 64 MB), since glibc would otherwise hand the driver's per-frame buffers back to
-// the system and fault them in again every frame. In the sprite limit the raw program keeps
-// the C library's defaults, as a user's program would. In the bunny scene the raw program
+// the system and fault them in again every frame. In the sprite limit the raw program runs with
+// the engine's settings too (host::initialize). In the bunny scene the raw program
 // (mallopt) and LÖVE (GLIBC_TUNABLES) run with the engine's settings: both make megabytes of
 // drawing buffers anew every frame, and under the defaults that figure would weigh the heap's
 // settings instead of the drawing. The same settings hold for the peak memory the bunny scene

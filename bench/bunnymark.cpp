@@ -16,6 +16,10 @@
 //
 // LÖVE draws into an X window on a virtual X server and copies its frame to it on present,
 // where the engine and the raw program finish a headless frame: that copy is in its figure.
+// The engine's windowed way ("lua-methods-window", compared by "lua-m-w/love") runs the method
+// syntax in an X window of its own on the same kind of virtual X server (each windowed run,
+// LÖVE's too, gets a fresh `xvfb-run` server of one screen size), reading its window's events
+// every frame as the shell does and presenting into the window: the pair for a player's window.
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,9 +62,25 @@ gxbench::RunLength runLength;
 
 // "lua" calls the engine through cached locals (`setPosition(sprite, x, y)`), "lua-methods" as
 // a user writes it (`sprite:setPosition(x, y)`).
-enum Way { LUA, LUA_METHODS, LUA_BATCHED, CPP, CPP_BATCHED, RAW, LOVE, LOVE_BATCHED, WAY_COUNT };
-const char* const kWayNames[WAY_COUNT] = {"lua", "lua-methods", "lua-batched", "cpp",
-                                          "cpp-batched", "raw", "love", "love-batched"};
+enum Way {
+  LUA,
+  LUA_METHODS,
+  LUA_BATCHED,
+  CPP,
+  CPP_BATCHED,
+  RAW,
+  LOVE,
+  LOVE_BATCHED,
+  LUA_METHODS_WINDOW,
+  WAY_COUNT
+};
+const char* const kWayNames[WAY_COUNT] = {"lua",  "lua-methods",  "lua-batched",       "cpp", "cpp-batched", "raw",
+                                          "love", "love-batched", "lua-methods-window"};
+
+// The virtual X server every windowed run gets, the engine's and LÖVE's alike.
+const char kVirtualScreen[] = "xvfb-run -a -s '-screen 0 1024x768x24'";
+// Set in the environment of a windowed run of the engine started on its virtual server.
+const char kOnVirtualScreen[] = "GX_BUNNYMARK_ON_XVFB";
 
 // ---------------------------------------------------------------------------------------------
 // The motion, in C++ and in Lua: the same numbers in the same order
@@ -244,11 +264,11 @@ director:runWithScene(scene)
 )";
 }
 
-double runScript(int count, bool batched, const char* apply = kCachedApply) {
+double runScript(int count, bool batched, const char* apply = kCachedApply, bool window = false) {
   double seconds = -1;
   {
     gxbench::DirectorSession session;
-    if (!session.start(kWidth, kHeight) || addDiscTexture(session) == nullptr) return -1;
+    if (!session.start(kWidth, kHeight, window) || addDiscTexture(session) == nullptr) return -1;
     gx::LuaStack::setStartupModules(gx::luaBindingModules());
     gx::LuaEngine* engine = gx::LuaEngine::getInstance();
     gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
@@ -258,6 +278,18 @@ double runScript(int count, bool batched, const char* apply = kCachedApply) {
   }
   gx::ScriptEngineManager::getInstance()->removeScriptEngine();
   return seconds;
+}
+
+// The method syntax in a window: run again under a virtual X server of its own, unless this is
+// that run.
+double runScriptInWindow(int count) {
+  if (std::getenv(kOnVirtualScreen) != nullptr) return runScript(count, false, kMethodApply, true);
+  const gxbench::ChildFigures run = gxbench::runChildFigures(
+      std::string(kOnVirtualScreen) + "=1 " + kVirtualScreen + " '" + gxbench::selfPath() + "' --run " +
+      kWayNames[LUA_METHODS_WINDOW] + " " + std::to_string(count) +
+      (runLength.fixedFrames > 0 ? " " + std::to_string(runLength.fixedFrames) : std::string()));
+  gxbench::peerPeakKilobytes() = run.peakKilobytes;  // the windowed run's own, not this launcher's
+  return run.seconds;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -402,8 +434,7 @@ double runLove(int count, bool batched) {
   const std::filesystem::path folder = writeLoveGame(count, batched);
   if (folder.empty()) return -1;
   const gxbench::ChildFigures run = gxbench::runChildFigures(
-      std::string(kEngineHeapSettings) + " xvfb-run -a -s '-screen 0 1024x768x24' love '" + folder.string() +
-      "' 2>/dev/null");
+      std::string(kEngineHeapSettings) + " " + kVirtualScreen + " love '" + folder.string() + "' 2>/dev/null");
   gxbench::peerPeakKilobytes() = run.peakKilobytes;  // LÖVE's own, not this launcher's
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
@@ -432,6 +463,8 @@ double runOne(Way way, int count) {
       return runLove(count, false);
     case LOVE_BATCHED:
       return runLove(count, true);
+    case LUA_METHODS_WINDOW:
+      return runScriptInWindow(count);
     case WAY_COUNT:
       break;
   }
@@ -448,6 +481,7 @@ const Ratio kRatios[] = {
     {LUA, LOVE, "lua/love"},
     {LUA_METHODS, LOVE, "lua-m/love"},
     {LUA_METHODS, LUA, "lua-m/lua"},
+    {LUA_METHODS_WINDOW, LOVE, "lua-m-w/love"},
     {LUA_BATCHED, LOVE_BATCHED, "lua-b/love-b"},
     {LUA, CPP, "lua/cpp"},
     {LUA_BATCHED, CPP_BATCHED, "lua-b/cpp-b"},
@@ -471,7 +505,7 @@ void printPeakMemory(const std::vector<std::string>& names, const gxbench::Round
   std::printf("\nPeak resident memory, MB: median [lowest-highest] of the rounds\n%8s |", "sprites");
   for (const std::string& name : names) std::printf(" %20s", name.c_str());
   const int love = chosenIndex(LOVE);
-  const Way scripted[] = {LUA, LUA_METHODS};
+  const Way scripted[] = {LUA, LUA_METHODS, LUA_METHODS_WINDOW};
   for (Way way : scripted) {
     if (love >= 0 && chosenIndex(way) >= 0)
       std::printf(" %22s", (std::string(kWayNames[way]) + "/love").c_str());
@@ -496,16 +530,18 @@ void printPeakMemory(const std::vector<std::string>& names, const gxbench::Round
 }
 
 int compare(int rounds) {
-  const bool withLove = gxbench::onPath("love") && gxbench::onPath("xvfb-run");
+  const bool withWindows = gxbench::onPath("xvfb-run");
+  const bool withLove = withWindows && gxbench::onPath("love");
   if (!withLove) std::fprintf(stderr, "bunnymark: love or xvfb-run is not installed; LÖVE is left out\n");
+  if (!withWindows)
+    std::fprintf(stderr, "bunnymark: xvfb-run is not installed; the engine's window is left out\n");
   if (chosenWays.empty()) {
     for (int way = 0; way < WAY_COUNT; ++way) chosenWays.push_back(static_cast<Way>(way));
   }
-  if (!withLove) {
-    chosenWays.erase(std::remove_if(chosenWays.begin(), chosenWays.end(),
-                                    [](Way way) { return way == LOVE || way == LOVE_BATCHED; }),
-                     chosenWays.end());
-  }
+  auto unavailable = [withLove, withWindows](Way way) {
+    return ((way == LOVE || way == LOVE_BATCHED) && !withLove) || (way == LUA_METHODS_WINDOW && !withWindows);
+  };
+  chosenWays.erase(std::remove_if(chosenWays.begin(), chosenWays.end(), unavailable), chosenWays.end());
   if (chosenSizes.empty()) chosenSizes.assign(std::begin(kSizes), std::end(kSizes));
   std::vector<std::string> names;
   for (Way way : chosenWays) names.emplace_back(kWayNames[way]);
@@ -517,7 +553,9 @@ int compare(int rounds) {
               "ratios: the median of the rounds' ratios [lowest-highest]\n",
               rounds, loadBefore, gxbench::loadAverage());
   std::printf("%8s |", "sprites");
-  for (const std::string& name : names) std::printf(" %13s", (name + " ms").c_str());
+  // Each column as wide as its heading, at least 13.
+  auto columnWidth = [&names](size_t way) { return static_cast<int>(std::max<size_t>(13, names[way].size() + 3)); };
+  for (size_t way = 0; way < names.size(); ++way) std::printf(" %*s", columnWidth(way), (names[way] + " ms").c_str());
   std::printf(" |");
   auto shown = [](const Ratio& ratio) { return chosenIndex(ratio.over) >= 0 && chosenIndex(ratio.under) >= 0; };
   for (const Ratio& ratio : kRatios) {
@@ -526,7 +564,8 @@ int compare(int rounds) {
   std::printf("\n");
   for (size_t size = 0; size < chosenSizes.size(); ++size) {
     std::printf("%8d |", chosenSizes[size]);
-    for (size_t way = 0; way < names.size(); ++way) std::printf(" %13.3f", median(seconds[size][way]) * 1e3);
+    for (size_t way = 0; way < names.size(); ++way)
+      std::printf(" %*.3f", columnWidth(way), median(seconds[size][way]) * 1e3);
     std::printf(" |");
     for (const Ratio& ratio : kRatios) {
       if (!shown(ratio)) continue;

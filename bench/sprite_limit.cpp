@@ -8,8 +8,11 @@
 // Run without arguments it is the comparison: rounds of runs interleaved (every size and
 // every way once per round, each run in a child process of its own, so no run inherits
 // another's heap or caches), then a table of medians over the rounds and the ratios to the
-// raw program. The raw program runs with the C library's heap settings, as a user's program
-// does. `--run plain|batched|raw N [FRAMES]` is one run; it prints its median frame.
+// raw program. All three run with the engine's heap settings (host::initialize: the heap keeps
+// what it frees up to 256 MB and maps nothing under 64 MB): the driver makes its drawing buffers
+// anew every frame, and under the C library's defaults the heap would hand those megabytes back
+// to the system and fault them in again each frame, which would make the ratio weigh the heap's
+// settings instead of the drawing (the raw program ran about fifteen times slower so). `--run plain|batched|raw N [FRAMES]` is one run; it prints its median frame.
 // With FRAMES it runs exactly that many frames after the warm-up, for instruction counts:
 // under `valgrind --tool=callgrind --instr-atstart=no --separate-threads=yes` only those
 // frames are instrumented, and the drawing thread's part is the file of thread 1.
@@ -23,6 +26,7 @@
 #include "HeadlessFrame.h"
 #include "MovingSprites.h"
 #include "SpritePeers.h"
+#include "host/Host.h"
 #include "platform/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -90,6 +94,7 @@ class RawSprites {
 };
 
 double runRaw(int count) {
+  host::initialize();  // the engine's heap settings, as the engine's own runs have them
   RawSprites sprites;
   if (!sprites.setUp(count)) return -1;
   return gxbench::medianFrameSeconds(runLength, [&sprites] { sprites.frame(); });

@@ -34,6 +34,7 @@ set(GX_PKGCONFIG_MODULES
   webp=libwebp
   websockets=libwebsockets
   x11=x11
+  xext=xext
   xtst=xtst
   xxhash=libxxhash
   zlib=zlib)

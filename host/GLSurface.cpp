@@ -5,15 +5,21 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <clocale>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <iterator>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <utf8.h>
@@ -114,6 +120,27 @@ void registerWindow(unsigned long window) {
   WindowRegistry& registry = windowRegistry();
   std::lock_guard<std::mutex> lock(registry.mutex);
   registry.ours.push_back(window);
+}
+
+// Whether an X request failed while a trap was set (trapXErrors), and the handler it replaced.
+bool xRequestFailed = false;
+XErrorHandler handlerBeforeTrap = nullptr;
+
+int trapXError(Display*, XErrorEvent*) {
+  xRequestFailed = true;
+  return 0;
+}
+
+// Runs `requests` with every X error they cause caught instead of handled; false when one failed.
+template <class Requests>
+bool trapXErrors(Display* display, Requests requests) {
+  XSync(display, False);
+  xRequestFailed = false;
+  handlerBeforeTrap = XSetErrorHandler(trapXError);
+  requests();
+  XSync(display, False);
+  XSetErrorHandler(handlerBeforeTrap);
+  return !xRequestFailed;
 }
 
 // Whether a space-separated list of EGL extensions names `name`.
@@ -324,6 +351,257 @@ struct GLSurface::InputMethod {
   }
 };
 
+// The picture of a window: the frame read back into memory that the X server shares with us
+// (MIT-SHM) and put into the window from there. Without the extension (a display on another
+// machine) the pixels go down the connection.
+struct GLSurface::WindowImage {
+  Display* display = nullptr;  // the presenter's connection, not owned
+  XImage* image = nullptr;     // the window's pixels, rows top-down
+  XShmSegmentInfo segment{};   // the image's memory, when shared
+  bool shared = false;         // the server has the segment attached
+  GC gc = nullptr;
+  bool bgr = false;             // the image's bytes are blue, green, red
+  GLenum readFormat = 0;        // the GL format read into the image, chosen on the first frame
+  bool swapRedBlue = false;     // the driver reads no BGRA: red and blue change places after
+  std::vector<uint8_t> unshared;  // the image's memory, when not shared
+  std::vector<uint8_t> bottomUp;  // the frame as GL reads it, rows bottom-up
+
+  // Lets the image go, while its connection is open.
+  void release() {
+    if (shared) XShmDetach(display, &segment);
+    shared = false;
+    if (image != nullptr) {
+      image->data = nullptr;  // never the image's to free
+      XDestroyImage(image);
+      image = nullptr;
+    }
+    if (segment.shmaddr != nullptr) shmdt(segment.shmaddr);
+    segment.shmaddr = nullptr;
+    if (gc != nullptr) XFreeGC(display, gc);
+    gc = nullptr;
+  }
+
+  // An image for WxH pixels of the screen's default visual; false (logged) when that visual
+  // is not 24-bit colour in 32-bit pixels.
+  bool create(Display* xDisplay, int width, int height) {
+    display = xDisplay;
+    const int screen = DefaultScreen(display);
+    Visual* visual = DefaultVisual(display, screen);
+    const auto depth = static_cast<unsigned>(DefaultDepth(display, screen));
+    const auto w = static_cast<unsigned>(width);
+    const auto h = static_cast<unsigned>(height);
+    if (XShmQueryExtension(display)) {
+      image = XShmCreateImage(display, visual, depth, ZPixmap, nullptr, &segment, w, h);
+      if (image != nullptr) attachSegment();
+    }
+    if (!shared) {
+      if (image != nullptr) {
+        image->data = nullptr;
+        XDestroyImage(image);
+      }
+      image = XCreateImage(display, visual, depth, ZPixmap, 0, nullptr, w, h, 32, 0);
+      if (image == nullptr) return false;
+      unshared.resize(static_cast<size_t>(image->bytes_per_line) * h);
+      image->data = reinterpret_cast<char*>(unshared.data());
+    }
+    bgr = image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff;
+    const bool rgb = image->red_mask == 0xff && image->green_mask == 0xff00 && image->blue_mask == 0xff0000;
+    if (image->bits_per_pixel != 32 || image->byte_order != LSBFirst || !(bgr || rgb)) {
+      host::log("GLSurface: the X screen's pixels are not 8-bit red, green and blue in 32 bits");
+      return false;
+    }
+    bottomUp.resize(static_cast<size_t>(width) * h * 4);
+    gc = XCreateGC(display, DefaultRootWindow(display), 0, nullptr);
+    return true;
+  }
+
+  // Shares a segment for the image with the server; the segment goes once both let it go.
+  void attachSegment() {
+    const size_t bytes = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(image->height);
+    segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment.shmid < 0) return;
+    void* address = shmat(segment.shmid, nullptr, 0);
+    if (address != reinterpret_cast<void*>(-1)) {
+      segment.shmaddr = static_cast<char*>(address);
+      image->data = segment.shmaddr;
+      segment.readOnly = True;
+      // A server on another machine has the extension but cannot attach our memory.
+      shared = trapXErrors(display, [this] { XShmAttach(display, &segment); });
+    }
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    if (!shared && segment.shmaddr != nullptr) {
+      shmdt(segment.shmaddr);
+      segment.shmaddr = nullptr;
+    }
+  }
+
+  // Copies the bound framebuffer's frame into the image and puts it at the window's top left,
+  // waiting until the server has read it.
+  void show(Window window) {
+    if (readFormat == 0) chooseReadFormat();
+    const int width = image->width;
+    const int height = image->height;
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, readFormat, GL_UNSIGNED_BYTE, bottomUp.data());
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    for (int row = 0; row < height; ++row) {
+      std::memcpy(image->data + static_cast<size_t>(row) * static_cast<size_t>(image->bytes_per_line),
+                  bottomUp.data() + static_cast<size_t>(height - 1 - row) * rowBytes, rowBytes);
+    }
+    if (swapRedBlue) swapRedAndBlue();
+    if (shared) {
+      XShmPutImage(display, window, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+                   static_cast<unsigned>(height), False);
+    } else {
+      XPutImage(display, window, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    }
+    XSync(display, False);
+  }
+
+  // The framebuffer's own byte order where it matches: any other costs a conversion per pixel.
+  void chooseReadFormat() {
+    GLint format = 0;
+    GLint type = 0;
+    glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &format);
+    glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &type);
+    const bool readsBGRA = format == GL_BGRA_EXT && type == GL_UNSIGNED_BYTE;
+    readFormat = bgr && readsBGRA ? GL_BGRA_EXT : GL_RGBA;
+    swapRedBlue = bgr && !readsBGRA;
+  }
+
+  void swapRedAndBlue() {
+    for (int row = 0; row < image->height; ++row) {
+      auto* pixel = reinterpret_cast<uint8_t*>(image->data) + static_cast<size_t>(row) * image->bytes_per_line;
+      for (int x = 0; x < image->width; ++x, pixel += 4) std::swap(pixel[0], pixel[2]);
+    }
+  }
+};
+
+// Shows a window's frames. The frame is drawn headless as every surface's is; on present the
+// drawing thread has the driver copy it into a texture and hands it over, and a thread of the
+// presenter's own reads the texture back into the window's picture and puts that into the window
+// through a connection of its own, while the drawing thread goes on with the next frame. So the
+// drawing thread pays for showing a frame about what a driver's own present costs it; the
+// window surface of Mesa's software rasteriser would instead have it write each frame's pixels
+// down the X connection (about a millisecond a frame at 960 x 640, mostly the kernel copying
+// them into the socket).
+struct GLSurface::WindowPresenter {
+  WindowImage picture;         // used by the thread once it runs
+  Display* display = nullptr;  // the presenter's own connection, owned
+  Window window = 0;
+  EGLDisplay eglDisplay = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;  // the thread's, sharing the engine's textures
+  EGLSurface scratch = EGL_NO_SURFACE;  // what the thread's context is current with
+  GLuint texture = 0;  // the frame handed over, made in the engine's context
+  int width = 0, height = 0;
+  std::thread thread;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool frameWaiting = false;  // guarded by mutex: a frame in `texture` that the thread has not shown
+  bool stopping = false;      // guarded by mutex
+
+  // On the drawing thread, with the engine's context current.
+  bool start(Display* windowDisplay, Window shownWindow, EGLDisplay onDisplay, EGLConfig config,
+             EGLContext engineContext, int frameWidth, int frameHeight) {
+    display = XOpenDisplay(DisplayString(windowDisplay));
+    if (display == nullptr) return false;
+    window = shownWindow;
+    eglDisplay = onDisplay;
+    width = frameWidth;
+    height = frameHeight;
+    if (!picture.create(display, width, height)) return false;
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    context = eglCreateContext(eglDisplay, config, engineContext, contextAttributes);
+    const EGLint scratchAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+    scratch = eglCreatePbufferSurface(eglDisplay, config, scratchAttributes);
+    if (context == EGL_NO_CONTEXT || scratch == EGL_NO_SURFACE) {
+      host::log("GLSurface: no context for the window's presenter (error 0x%x)", eglGetError());
+      return false;
+    }
+    makeTexture();
+    thread = std::thread([this] { run(); });
+    return true;
+  }
+
+  // A texture in the window's byte order where the driver has one, so the copy is a plain one.
+  void makeTexture() {
+    GLint boundTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const GLenum format = picture.bgr ? GL_BGRA_EXT : GL_RGBA;
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE, nullptr);
+    if (glGetError() != GL_NO_ERROR) {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
+  }
+
+  // On the drawing thread, with the surface's framebuffer bound: hands the frame over once the
+  // thread has shown the one before (the wait costs no processor time).
+  void submit() {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [this] { return !frameWaiting; });
+    }
+    GLint boundTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
+    glFinish();  // the copy is done before the thread reads it
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      frameWaiting = true;
+    }
+    changed.notify_all();
+  }
+
+  void run() {
+    eglMakeCurrent(eglDisplay, scratch, scratch, context);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return frameWaiting || stopping; });
+        if (stopping) break;
+      }
+      picture.show(window);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        frameWaiting = false;
+      }
+      changed.notify_all();
+    }
+    glDeleteFramebuffers(1, &framebuffer);
+    eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  }
+
+  // On the drawing thread; the texture goes with the engine's context when that is not current.
+  ~WindowPresenter() {
+    if (thread.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+      }
+      changed.notify_all();
+      thread.join();
+    }
+    if (texture != 0) glDeleteTextures(1, &texture);
+    if (scratch != EGL_NO_SURFACE) eglDestroySurface(eglDisplay, scratch);
+    if (context != EGL_NO_CONTEXT) eglDestroyContext(eglDisplay, context);
+    picture.release();
+    if (display != nullptr) XCloseDisplay(display);
+  }
+};
+
 std::unique_ptr<GLSurface> GLSurface::create(int width, int height, const SurfaceAttributes& attributes,
                                              bool window, const std::string& title) {
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
@@ -337,25 +615,27 @@ std::unique_ptr<GLSurface> GLSurface::create(int width, int height, const Surfac
   if (!surface->initDisplay(window)) return nullptr;
   if (window && !surface->initWindow(title)) return nullptr;
   if (!surface->initContext()) return nullptr;
+  if (window) {
+    surface->presenter_ = std::make_unique<WindowPresenter>();
+    if (!surface->presenter_->start(static_cast<Display*>(surface->xDisplay_), surface->window_, surface->display_,
+                                    surface->config_, surface->context_, width, height)) {
+      return nullptr;
+    }
+  }
   loadGLExtensions();
   return surface;
 }
 
 bool GLSurface::initDisplay(bool window) {
-  EGLDisplay display = EGL_NO_DISPLAY;
+  // A window's frame is drawn headless too, and shown in the window on present (WindowPresenter).
   if (window) {
     xDisplay_ = XOpenDisplay(nullptr);
     if (!xDisplay_) {
       host::log("GLSurface: cannot open the X display (is DISPLAY set?)");
       return false;
     }
-    // Holding the headless display keeps the GL driver loaded while windows come and go, so
-    // each new window neither reloads it nor orphans the state the driver keeps per load.
-    engineHeadlessDisplay();
-    display = initializedDisplay(EGL_PLATFORM_X11_KHR, xDisplay_);
-  } else {
-    display = engineHeadlessDisplay();
   }
+  const EGLDisplay display = engineHeadlessDisplay();
   if (display == EGL_NO_DISPLAY) {
     host::log("GLSurface: no EGL display (error 0x%x)", eglGetError());
     return false;
@@ -365,9 +645,8 @@ bool GLSurface::initDisplay(bool window) {
     host::log("GLSurface: EGL cannot bind OpenGL ES");
     return false;
   }
-  const EGLint surfaceType = window ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT;
   const EGLint configAttributes[] = {
-      EGL_SURFACE_TYPE, surfaceType,           EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+      EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,         EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
       EGL_RED_SIZE,     attributes_.redBits,   EGL_GREEN_SIZE,      attributes_.greenBits,
       EGL_BLUE_SIZE,    attributes_.blueBits,  EGL_ALPHA_SIZE,      attributes_.alphaBits,
       EGL_DEPTH_SIZE,   attributes_.depthBits, EGL_STENCIL_SIZE,    attributes_.stencilBits,
@@ -381,37 +660,24 @@ bool GLSurface::initDisplay(bool window) {
     return false;
   }
   config_ = config;
-  if (!window) {
-    const EGLint pbufferAttributes[] = {EGL_WIDTH, width_, EGL_HEIGHT, height_, EGL_NONE};
-    surface_ = eglCreatePbufferSurface(display, config, pbufferAttributes);
-    if (surface_ == EGL_NO_SURFACE) {
-      host::log("GLSurface: cannot create a %dx%d pbuffer (error 0x%x)", width_, height_, eglGetError());
-      return false;
-    }
+  const EGLint pbufferAttributes[] = {EGL_WIDTH, width_, EGL_HEIGHT, height_, EGL_NONE};
+  surface_ = eglCreatePbufferSurface(display, config, pbufferAttributes);
+  if (surface_ == EGL_NO_SURFACE) {
+    host::log("GLSurface: cannot create a %dx%d pbuffer (error 0x%x)", width_, height_, eglGetError());
+    return false;
   }
   return true;
 }
 
 bool GLSurface::initWindow(const std::string& title) {
   Display* xDisplay = static_cast<Display*>(xDisplay_);
-  EGLint visualId = 0;
-  eglGetConfigAttrib(display_, config_, EGL_NATIVE_VISUAL_ID, &visualId);
-  XVisualInfo visualTemplate{};
-  visualTemplate.visualid = static_cast<VisualID>(visualId);
-  int visualCount = 0;
-  XVisualInfo* visual = XGetVisualInfo(xDisplay, VisualIDMask, &visualTemplate, &visualCount);
-  if (!visual) {
-    host::log("GLSurface: no X visual for the EGL config");
-    return false;
-  }
-  Window root = RootWindow(xDisplay, visual->screen);
+  const int screen = DefaultScreen(xDisplay);
   XSetWindowAttributes windowAttributes{};
-  windowAttributes.colormap = XCreateColormap(xDisplay, root, visual->visual, AllocNone);
+  windowAttributes.background_pixel = BlackPixel(xDisplay, screen);  // beside the frame, when enlarged
   windowAttributes.event_mask = kEventMask;
-  window_ =
-      XCreateWindow(xDisplay, root, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_), 0,
-                    visual->depth, InputOutput, visual->visual, CWColormap | CWEventMask, &windowAttributes);
-  XFree(visual);
+  window_ = XCreateWindow(xDisplay, RootWindow(xDisplay, screen), 0, 0, static_cast<unsigned>(width_),
+                          static_cast<unsigned>(height_), 0, CopyFromParent, InputOutput, CopyFromParent,
+                          CWBackPixel | CWEventMask, &windowAttributes);
   registerWindow(window_);
   XStoreName(xDisplay, window_, title.c_str());
   Atom deleteAtom = XInternAtom(xDisplay, "WM_DELETE_WINDOW", False);
@@ -420,11 +686,6 @@ bool GLSurface::initWindow(const std::string& title) {
   initInputMethod();
   XMapWindow(xDisplay, window_);
   XFlush(xDisplay);
-  surface_ = eglCreateWindowSurface(display_, config_, static_cast<EGLNativeWindowType>(window_), nullptr);
-  if (surface_ == EGL_NO_SURFACE) {
-    host::log("GLSurface: cannot create the window surface (error 0x%x)", eglGetError());
-    return false;
-  }
   return true;
 }
 
@@ -581,6 +842,7 @@ GLSurface::~GLSurface() {
   overlays_.clear();
   overlayPainter_.reset();
   if (currentSurface == this) currentSurface = nullptr;
+  presenter_.reset();  // its thread draws into the window
   if (display_) {
     // Another surface that is current keeps drawing: only this one's binding is undone.
     if (surface_ != nullptr && eglGetCurrentSurface(EGL_DRAW) == surface_) {
@@ -588,11 +850,6 @@ GLSurface::~GLSurface() {
     }
     if (context_) releaseContext();
     if (surface_) eglDestroySurface(display_, surface_);
-    // Headless surfaces share the process's one display, which lives to exit. A window's
-    // display is its own X connection's and ends with it: EGL keys displays by the
-    // connection's address, and one left initialised would be handed, still bound to the
-    // closed connection, to the next connection that lands at the same address.
-    if (xDisplay_) eglTerminate(display_);
   }
   inputMethod_.reset();  // its context belongs to the window
   if (xDisplay_) {
@@ -649,7 +906,13 @@ bool GLSurface::present() {
   }
   // Nothing is shown in a window that is gone.
   if (windowGone_ || isWindowGone(window_)) return false;
-  return eglSwapBuffers(display_, surface_) == EGL_TRUE;
+  // The frame is read from the surface's own framebuffer, whatever the engine left bound.
+  GLint boundFramebuffer = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &boundFramebuffer);
+  if (boundFramebuffer != 0) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  presenter_->submit();
+  if (boundFramebuffer != 0) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(boundFramebuffer));
+  return !isWindowGone(window_);
 }
 
 std::vector<uint8_t> GLSurface::readPixels(int x, int y, int width, int height) const {

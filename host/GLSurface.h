@@ -1,8 +1,8 @@
 // The drawing surface that stands in for the iOS GL layer: an EGL context with GLES2 on
 // Mesa. Headless by default (a pbuffer on an EGL device's display of the engine's own, so it
-// runs with no display, CI included, and no other library in the process can end it); an X11
-// window surface, on the engine's own X connection, when a window is asked for. The engine's
-// view presents through `present`, tests read the frame back with `readPixels`.
+// runs with no display, CI included, and no other library in the process can end it); with a
+// window, the frame is drawn the same way and `present` shows it in an X11 window. The
+// engine's view presents through `present`, tests read the frame back with `readPixels`.
 #pragma once
 
 #include <cstdint>
@@ -78,7 +78,7 @@ class GLSurface {
   // Returns null (with a logged reason) when EGL cannot give one. Surfaces on one EGL display
   // draw with one GL context, so whatever one view made (vertex array objects and
   // framebuffers included, which GL never shares between contexts) stays valid in another.
-  // Headless surfaces all share the display.
+  // Every surface, windowed or not, shares the one display.
   static std::unique_ptr<GLSurface> create(int width, int height, const SurfaceAttributes& attributes = {},
                                            bool window = false, const std::string& title = "gx");
   ~GLSurface();
@@ -96,7 +96,7 @@ class GLSurface {
   // or leave its own bound, while the engine's drawing goes on right after its calls. Cheap when
   // nothing changed.
   static void restoreCurrent();
-  // Shows the back buffer (a swap for windows; a finish for pbuffers).
+  // Shows the frame (copied into the window; a finish when headless).
   bool present();
   // Overlays, drawn in the order added by `present` with a GL context of their own, so the
   // engine's GL state is never touched. Not owned; one must be removed before it dies.
@@ -156,6 +156,9 @@ class GLSurface {
   bool windowGone_ = false;   // another client destroyed the window: never drawn into again
   struct InputMethod;
   std::unique_ptr<InputMethod> inputMethod_;  // the X input method and its context, windows only
+  struct WindowImage;
+  struct WindowPresenter;
+  std::unique_ptr<WindowPresenter> presenter_;  // shows the frames in the window, windows only
   int width_ = 0;
   int height_ = 0;
   SurfaceAttributes attributes_;

@@ -30,6 +30,8 @@ PACKAGES=(
   sox libsox-fmt-mp3 sndfile-programs
   # GL: Mesa's EGL and GLES2 (llvmpipe when there is no GPU), X11 for windows
   libegl-dev libgles-dev libegl1-mesa-dev libgles2-mesa-dev libgl1-mesa-dri libegl-mesa0 libx11-dev
+  # a window's frame reaches the X server through shared memory (MIT-SHM, in libXext)
+  libxext-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # tools that make and check test fixtures

@@ -1,34 +1,96 @@
 // Window surfaces on a virtual X server (run by render.window_surface, which sets
 // GX_WINDOW_TESTS); elsewhere they are skipped. Headless surfaces against other users of EGL
 // in the process run anywhere.
+#include <gtest/gtest.h>
+// After GoogleTest: X11's macros (None...) would rename what it declares.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "host/GLES.h"
 #include "host/GLSurface.h"
 
 namespace {
 
-// Each window surface opens its own X connection, and EGL keys its displays by that
-// connection's address. A display left initialised after the connection closed is found again
-// by the next connection malloc puts at the same address, and the driver then draws through the
-// freed one (a crash in eglCreateWindowSurface, seen when many windows come and go).
-TEST(WindowSurface, AnEndedWindowSurfaceLeavesNoInitialisedDisplayBehind) {
+int ignoreWindowSurfaceTestXError(Display*, XErrorEvent*) {
+  return 0;  // a window not viewable yet answers XGetImage with an error: the test tries again
+}
+
+// The window's pixel at (x, y) (origin top-left) as 8-bit red, green, blue, read through a
+// connection of the test's own; false when the window shows nothing yet.
+bool windowPixel(Display* display, unsigned long window, int x, int y, unsigned char rgb[3]) {
+  XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  const unsigned long pixel = XGetPixel(image, 0, 0);
+  auto channel = [pixel](unsigned long mask) {
+    unsigned long value = pixel & mask;
+    while (mask != 0 && (mask & 1) == 0) {
+      mask >>= 1;
+      value >>= 1;
+    }
+    return static_cast<unsigned char>(value);
+  };
+  rgb[0] = channel(image->red_mask);
+  rgb[1] = channel(image->green_mask);
+  rgb[2] = channel(image->blue_mask);
+  XDestroyImage(image);
+  return true;
+}
+
+// Fills the rows y..y+height (GL's origin, bottom-left) with one colour.
+void fillRows(int y, int width, int height, float red, float green, float blue) {
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, y, width, height);
+  glClearColor(red, green, blue, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+// A presented frame reaches the window the right way up and in its colours: the top half drawn
+// red, the bottom half blue, the window's top row red and its bottom row blue. Windows come and
+// go in turn, each with the thread that shows its frames.
+TEST(WindowSurface, APresentedFrameShowsInTheWindowTheRightWayUp) {
   if (std::getenv("GX_WINDOW_TESTS") == nullptr) GTEST_SKIP() << "needs a virtual X server";
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XErrorHandler previous = XSetErrorHandler(ignoreWindowSurfaceTestXError);
+  constexpr int kWidth = 64;
+  constexpr int kHeight = 48;
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
-    auto surface = host::GLSurface::create(64, 48, {}, true, "window surface test");
+    auto surface = host::GLSurface::create(kWidth, kHeight, {}, true, "window surface test");
     ASSERT_NE(surface, nullptr);
-    const EGLDisplay display = eglGetCurrentDisplay();
-    ASSERT_NE(display, EGL_NO_DISPLAY);
-    EXPECT_NE(eglQueryString(display, EGL_VERSION), nullptr);
-    surface.reset();
-    EXPECT_EQ(eglQueryString(display, EGL_VERSION), nullptr) << "the display outlived its X connection";
-    EXPECT_EQ(eglGetError(), EGL_NOT_INITIALIZED);
+    ASSERT_TRUE(surface->isWindow());
+    fillRows(kHeight / 2, kWidth, kHeight / 2, 1, 0, 0);
+    fillRows(0, kWidth, kHeight / 2, 0, 0, 1);
+    unsigned char top[3] = {};
+    unsigned char bottom[3] = {};
+    bool shown = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!shown && std::chrono::steady_clock::now() < deadline) {
+      ASSERT_TRUE(surface->present());
+      shown = windowPixel(display, surface->windowId(), 3, 1, top) &&
+              windowPixel(display, surface->windowId(), 3, kHeight - 2, bottom) && top[0] == 255 &&
+              bottom[2] == 255;
+      if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(shown) << "top " << int(top[0]) << "," << int(top[1]) << "," << int(top[2]) << " bottom "
+                       << int(bottom[0]) << "," << int(bottom[1]) << "," << int(bottom[2]);
+    EXPECT_EQ(top[2], 0);
+    EXPECT_EQ(bottom[0], 0);
+    // The frame stays the surface's own to read back, as a screenshot does.
+    const std::vector<uint8_t> frame = surface->readFrameTopDown();
+    ASSERT_EQ(frame.size(), static_cast<size_t>(kWidth * kHeight * 4));
+    EXPECT_EQ(frame[0], 255);
+    EXPECT_EQ(frame[frame.size() - 2], 255);
   }
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
 }
 
 // A headless surface shares the process's one display: it stays for the surfaces still drawing.
