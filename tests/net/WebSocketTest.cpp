@@ -564,6 +564,7 @@ TEST_F(WebSocketTest, CloseFramesThatBreakTheProtocolAreAnsweredWith1002) {
     const char* answer;
   } cases[] = {
       {"88021388", "CLOSE code=1002"},      // 5000
+      {"88021388&pad=17825792", "CLOSE code=1002"},  // and 17 MiB after it, not read
       {"880103", "CLOSE code=1002"},        // one byte
       {"880203ec", "CLOSE code=1002"},      // 1004, reserved
       {"880203ed", "CLOSE code=1002"},      // 1005, never on the wire

@@ -11,7 +11,9 @@ The path of the handshake picks what the peer does once the handshake is done:
   /big              a binary frame that announces 17 MiB, then its bytes until the client leaves
   /close            a close frame (1000), then the connection ends
   /silent           reads the handshake and never answers it
-  /raw?hex=<bytes>  the bytes as they are (hostile frames), then echoes
+  /raw?hex=<bytes>[&pad=N]
+                    the bytes as they are (hostile frames), then echoes; with pad, a binary
+                    frame of N bytes follows them, sent while the peer reads
   /stream?messages=M&fragments=F&size=B
                     M text messages (default 1), each of F fragments (default 1) of B
                     bytes (default 1024) of one letter, "a" for the first message, "b" for
@@ -79,21 +81,26 @@ class Handler(socketserver.BaseRequestHandler):
         with self.write_lock:
             self.request.sendall(data)
 
+    def send_aside(self, frames):
+        """Sends the frames one by one on a thread of their own, while the handler reads."""
+        def run():
+            try:
+                for each in frames:
+                    self.send(each())
+            except OSError:
+                pass
+
+        threading.Thread(target=run, daemon=True).start()
+
     def stream(self, query):
         options = urllib.parse.parse_qs(query)
         messages, fragments, size = (int(options.get(name, [default])[0])
                                      for name, default in (("messages", 1), ("fragments", 1), ("size", 1024)))
 
-        def run():
-            try:
-                for index in range(messages):
-                    block = bytes([ord("a") + index % 26]) * size
-                    for part in range(fragments):
-                        self.send(frame(1 if part == 0 else 0, block, part == fragments - 1))
-            except OSError:
-                pass
+        def fragment(index, part):
+            return lambda: frame(1 if part == 0 else 0, bytes([ord("a") + index % 26]) * size, part == fragments - 1)
 
-        threading.Thread(target=run, daemon=True).start()
+        self.send_aside(fragment(index, part) for index in range(messages) for part in range(fragments))
 
     def read_exact(self, count):
         data = b""
@@ -196,7 +203,11 @@ class Handler(socketserver.BaseRequestHandler):
             elif url.path == "/stream":
                 self.stream(url.query)
             elif url.path == "/raw":
-                self.request.sendall(bytes.fromhex(urllib.parse.parse_qs(url.query).get("hex", [""])[0]))
+                options = urllib.parse.parse_qs(url.query)
+                self.request.sendall(bytes.fromhex(options.get("hex", [""])[0]))
+                pad = int(options.get("pad", ["0"])[0])
+                if pad:
+                    self.send_aside([lambda: frame(2, b"\x5a" * pad)])
             self.echo()
         except (ConnectionError, OSError, ssl.SSLError, struct.error, ValueError):
             pass
