@@ -570,7 +570,7 @@ void WebSocket::onEstablished(lws* connection) {
 // Gathers the frames of one message, each as the library hands it over in pieces, until its
 // final frame is complete; then the message goes to the main thread whole. Text is checked as
 // UTF-8 as it comes, so a character split between two frames is whole and a bad byte ends the
-// connection at once. -1 tells the library to close the connection (with the reason set).
+// connection at once.
 int WebSocket::onReceiveChecked(lws* connection, const char* bytes, size_t length) {
   // A connection we fail may still hand over what the peer sent before it heard our close.
   if (getReadyState() != ReadyState::OPEN) return 0;
@@ -623,10 +623,10 @@ int WebSocket::onPeerClose(lws* connection, const unsigned char* payload, size_t
   return -1;
 }
 
-// Fails the connection so that the peer is told why: nothing more is read from it (a peer that
-// goes on sending is not listened to), and the next writable callback sends our close frame
-// and ends the connection, without waiting for the peer's answer. Meanwhile the socket is
-// CLOSING and the delegate has its error.
+// Fails the connection so that the peer is told why: nothing more is read from it (the library
+// broke on a peer that went on sending a large message after our close), and the next
+// writable callback has the library send our close frame and end the connection, within
+// its close time-outs. Meanwhile the socket is CLOSING and the delegate has its error.
 int WebSocket::failConnection(lws* connection, int closeStatus) {
   if (becomeClosing()) postError();
   forgetMessage();

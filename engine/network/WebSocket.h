@@ -11,10 +11,11 @@
 // A message reaches the delegate whole, however many frames the peer split it into. Whatever
 // ends a connection, the delegate hears `onClose` exactly once and the state ends at CLOSED; a
 // failure (refused, broken, or ended by us because the peer broke a rule) comes first as an
-// `onError`, while the state is CLOSING. The peer breaking a rule is answered with a close frame
-// that says which: 1002 for a close frame no endpoint may send, 1007 for text that is not UTF-8,
-// 1009 for a message above `getMaxMessageBytes()`, 1008 for one more message when that much
-// waits for the main thread already.
+// `onError`, and the state is CLOSING from the failure until the connection is over. The peer
+// breaking a rule is answered with a close frame that says which: 1002 for a close frame no
+// endpoint may send, 1007 for text that is not UTF-8, 1009 for a message above
+// `getMaxMessageBytes()`, 1008 for one more message when that much waits for the main thread
+// already.
 #pragma once
 
 #include <atomic>
@@ -159,11 +160,11 @@ class WebSocket {
   void postError();
   void finishClose();
   bool becomeClosing();
-  // Main thread.
-  void notifyClosed();
   void destroyContext();
   bool waitForTlsTurn();
   void endTlsTurn();
+  // Main thread.
+  void notifyClosed();
 
   std::atomic<ReadyState> _readyState{ReadyState::CONNECTING};  // written by both threads
   std::string _host;
