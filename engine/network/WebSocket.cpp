@@ -611,13 +611,12 @@ int WebSocket::failUtf8(lws* connection) {
 
 // The peer's close frame is echoed by the library when it is sound; one that breaks the
 // protocol is answered with our own status instead (1002, or 1007 for a reason that is not
-// UTF-8): the library sends the reason we set when we refuse its echo. Nothing the peer sends
-// after it is read.
+// UTF-8): the library sends the reason we set when we refuse its echo, and what the peer
+// sends after its close frame does not reach us.
 int WebSocket::onPeerClose(lws* connection, const unsigned char* payload, size_t length) {
   const int fault = closePayloadFault(payload, length);
   if (fault == 0) return 0;
   gx::log("websocket: %s sent a close frame that breaks the protocol: connection closed (%d)", _host.c_str(), fault);
-  lws_rx_flow_control(connection, 0);
   lws_close_reason(connection, static_cast<lws_close_status>(fault), nullptr, 0);
   if (becomeClosing()) postError();
   return -1;
