@@ -33,10 +33,12 @@ constexpr size_t kMessageOverhead = 64;
 // The library needs a handful of descriptors: the connection and its cancel pipe.
 constexpr unsigned int kDescriptorsPerContext = 16;
 constexpr const char* kDefaultProtocol = "default-protocol";
+// How long a connection we fail may take to send its close frame before the library drops it.
+constexpr int kFailCloseSeconds = 5;
 // How often a TLS socket waiting for its turn looks whether it was closed meanwhile.
 constexpr int kTlsTurnCheckMillis = 10;
 
-std::atomic<size_t> g_maxMessageBytes{16u << 20};
+std::atomic<size_t> g_maxMessageBytes{WebSocket::DEFAULT_MAX_MESSAGE_BYTES};
 
 // The library's own log is quiet but for its errors, which go to ours.
 void emitLibraryLog(int, const char* line) {
@@ -157,6 +159,25 @@ bool feedUtf8(Check& check, const char* bytes, size_t length) {
     check.high = lead->high;
   }
   return true;
+}
+
+// What a close frame may carry: nothing, or a status that one endpoint may send another (1004
+// is reserved; 1005, 1006 and 1015 only name what happened locally; 3000 to 4999 belong to
+// libraries and applications) followed by a reason in UTF-8. 0 when it is fine, otherwise the
+// status to answer with.
+int closePayloadFault(const unsigned char* payload, size_t length) {
+  if (length == 0) return 0;
+  if (length == 1) return LWS_CLOSE_STATUS_PROTOCOL_ERR;
+  const unsigned int status = payload[0] << 8 | payload[1];
+  const bool sendable = (status >= 1000 && status <= 1003) || (status >= 1007 && status <= 1014) ||
+                        (status >= 3000 && status <= 4999);
+  if (!sendable) return LWS_CLOSE_STATUS_PROTOCOL_ERR;
+  struct {
+    int continuations = 0;
+    unsigned char low = 0x80, high = 0xBF;
+  } reason;
+  const bool text = feedUtf8(reason, reinterpret_cast<const char*>(payload) + 2, length - 2) && reason.continuations == 0;
+  return text ? 0 : LWS_CLOSE_STATUS_INVALID_PAYLOAD;
 }
 
 std::unique_ptr<WebSocket::Data> copyOf(const char* bytes, size_t length, bool binary) {
@@ -325,22 +346,25 @@ void WebSocket::wakeNetworkThread() {
   if (_context != nullptr) lws_cancel_service(_context);
 }
 
+// Also after a failure, or a close the network thread posted and the pump has not delivered:
+// the state ends CLOSED and the delegate hears of the close once, here if not before.
 void WebSocket::close() {
   if (_helper != nullptr) _helper->unscheduleUpdate();
-  ReadyState state = _readyState.load();
-  do {
-    if (state == ReadyState::CLOSING || state == ReadyState::CLOSED) return;
-  } while (!_readyState.compare_exchange_weak(state, ReadyState::CLOSED));
+  if (_closeDelivered) return;
+  _readyState.store(ReadyState::CLOSED);
   wakeNetworkThread();
   if (_helper != nullptr) _helper->joinThread();
+  notifyClosed();
+}
+
+void WebSocket::notifyClosed() {
+  if (_closeDelivered) return;
+  _closeDelivered = true;  // before the call: the delegate may close the socket again
   if (_delegate != nullptr) _delegate->onClose(this);
 }
 
 void WebSocket::endNetworkThread() {
-  ReadyState state = _readyState.load();
-  while (state != ReadyState::CLOSING && state != ReadyState::CLOSED) {
-    if (_readyState.compare_exchange_weak(state, ReadyState::CLOSED)) break;
-  }
+  _readyState.store(ReadyState::CLOSED);
   wakeNetworkThread();
   if (_helper != nullptr) _helper->joinThread();
 }
@@ -358,7 +382,7 @@ void WebSocket::onUIThreadReceiveMessage(WsMessage* message) {
       break;
     case WsMessage::TO_MAIN_CLOSE:
       _helper->joinThread();
-      _delegate->onClose(this);
+      notifyClosed();
       break;
     default:
       break;
@@ -437,7 +461,10 @@ bool WebSocket::connect() {
 
 bool WebSocket::onSubThreadLoop() {
   const ReadyState state = _readyState.load();
-  if (state == ReadyState::CLOSING || state == ReadyState::CLOSED) {
+  // A connection that we fail goes on being serviced until the library has told the peer why
+  // and ended it; one that failed without a connection, or that the main thread closed, ends
+  // here.
+  if (state == ReadyState::CLOSED || (state == ReadyState::CLOSING && _connection == nullptr)) {
     destroyContext();
     return true;
   }
@@ -457,8 +484,7 @@ void WebSocket::destroyContext() {
   if (_tlsContext != nullptr) SSL_CTX_free(_tlsContext);  // after the context that used it
   _tlsContext = nullptr;
   _connection = nullptr;
-  // A failure before any context existed has no protocol to be destroyed: its close comes here.
-  if (_readyState.load() == ReadyState::CLOSING) postCloseOnce();
+  finishClose();
 }
 
 // CONNECTING or OPEN become CLOSING; a socket the main thread closed stays CLOSED.
@@ -476,10 +502,16 @@ void WebSocket::postError() {
   _helper->sendMessageToUIThread(new WsMessage(WsMessage::TO_MAIN_ERROR));
 }
 
-void WebSocket::postCloseOnce() {
-  if (_closePosted) return;
-  _closePosted = true;
-  _helper->sendMessageToUIThread(new WsMessage(WsMessage::TO_MAIN_CLOSE));
+// The connection is over: CLOSED, and the close goes to the main thread, unless the main thread
+// closed the socket itself (it tells its delegate then).
+void WebSocket::finishClose() {
+  ReadyState state = _readyState.load();
+  while (state != ReadyState::CLOSED) {
+    if (_readyState.compare_exchange_weak(state, ReadyState::CLOSED)) {
+      _helper->sendMessageToUIThread(new WsMessage(WsMessage::TO_MAIN_CLOSE));
+      return;
+    }
+  }
 }
 
 int WebSocket::onSocketCallback(lws* connection, int reason, void* in, size_t length) {
@@ -496,29 +528,28 @@ int WebSocket::onSocketCallback(lws* connection, int reason, void* in, size_t le
       if (becomeClosing()) postError();
       break;
     case LWS_CALLBACK_PROTOCOL_DESTROY:
-      // Once per protocol entry: the error and the close go once each.
+      // A connection the library let go before it was set up (the close follows the context).
       if (becomeClosing()) postError();
-      if (_readyState.load() == ReadyState::CLOSING) postCloseOnce();
       break;
-    case LWS_CALLBACK_CLIENT_CLOSED: {
+    case LWS_CALLBACK_CLIENT_CLOSED:
       endTlsTurn();
       _connection = nullptr;
       _helper->quitSubThread();
-      ReadyState state = _readyState.load();
-      while (state == ReadyState::CONNECTING || state == ReadyState::OPEN) {
-        if (_readyState.compare_exchange_weak(state, ReadyState::CLOSED)) {
-          postCloseOnce();
-          break;
-        }
-      }
+      finishClose();
       break;
-    }
+    case LWS_CALLBACK_WSI_DESTROY:
+      // However the library let the connection go, the loop must not wait for it any longer.
+      if (connection == _connection) _connection = nullptr;
+      break;
     case LWS_CALLBACK_CLIENT_RECEIVE:
       if (connection != _connection) break;
       return onReceiveChecked(connection, static_cast<const char*>(in), length);
+    case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
+      if (connection != _connection) break;
+      return onPeerClose(connection, static_cast<const unsigned char*>(in), length);
     case LWS_CALLBACK_CLIENT_WRITEABLE:
-      if (connection == _connection) onWritable(connection);
-      break;
+      if (connection != _connection) break;
+      return onWritable(connection);
     case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
       // `send` woke us: the connection asks to write (`close` is seen by the loop).
       if (_connection != nullptr && getReadyState() == ReadyState::OPEN) lws_callback_on_writable(_connection);
@@ -536,65 +567,96 @@ void WebSocket::onEstablished(lws* connection) {
   lws_callback_on_writable(connection);
 }
 
-// Gathers a frame until none of its payload remains; each complete frame is one message. A
-// frame above the limit, or more waiting for the main thread than the limit, ends the
-// connection (-1 tells the library to close it).
+// Gathers the frames of one message, each as the library hands it over in pieces, until its
+// final frame is complete; then the message goes to the main thread whole. Text is checked as
+// UTF-8 as it comes, so a character split between two frames is whole and a bad byte ends the
+// connection at once.
 int WebSocket::onReceiveChecked(lws* connection, const char* bytes, size_t length) {
+  // A connection we fail may still hand over what the peer sent before it heard our close.
+  if (getReadyState() != ReadyState::OPEN) return 0;
+  if (!_inMessage) {
+    _inMessage = true;
+    _messageBinary = lws_frame_is_binary(connection) != 0;
+    _textCheck = TextCheck();
+  }
   const size_t limit = g_maxMessageBytes;
   const size_t remaining = lws_remaining_packet_payload(connection);
   const size_t gathered = _receivedBytes.size();
-  if (length > limit || remaining > limit || gathered + length + remaining > limit) {
-    gx::log("websocket: a frame from %s exceeds %zu bytes: connection closed", _host.c_str(), limit);
-    return failConnection();
+  if (length > limit || remaining > limit - length || gathered > limit - length - remaining) {
+    gx::log("websocket: a message from %s exceeds %zu bytes: connection closed (1009)", _host.c_str(), limit);
+    return failConnection(connection, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE);
   }
+  if (!_messageBinary && !feedUtf8(_textCheck, bytes, length)) return failUtf8(connection);
   if (length > 0) _receivedBytes.insert(_receivedBytes.end(), bytes, bytes + length);
   _receivedLength = static_cast<ssize_t>(_receivedBytes.size());
   _pendingFrameLength = static_cast<ssize_t>(remaining);
-  if (remaining != 0) return 0;
-  if (!textFrameIsValid(connection)) {
-    // Closed the orderly way, so the peer is told why: the library sends the close frame and
-    // ends the connection once the peer answers it.
-    gx::log("websocket: a text message from %s is not valid UTF-8: connection closed (1007)", _host.c_str());
-    lws_close_reason(connection, LWS_CLOSE_STATUS_INVALID_PAYLOAD, nullptr, 0);
-    postError();
-    _receivedBytes.clear();
-    return -1;
-  }
+  if (remaining != 0 || lws_is_final_fragment(connection) == 0) return 0;
+  // The message's last frame must end on a whole character.
+  if (!_messageBinary && _textCheck.continuations != 0) return failUtf8(connection);
   auto message = std::make_unique<WsMessage>(WsMessage::TO_MAIN_MESSAGE);
-  message->payload = copyOf(_receivedBytes.data(), _receivedBytes.size(), lws_frame_is_binary(connection) != 0);
-  // A large frame's buffer is not kept for the small ones that follow.
+  message->payload = copyOf(_receivedBytes.data(), _receivedBytes.size(), _messageBinary);
+  forgetMessage();
+  if (!_helper->offerMessageToUIThread(std::move(message), limit)) {
+    gx::log("websocket: more than %zu bytes from %s wait for the main thread: connection closed (1008)", limit,
+            _host.c_str());
+    return failConnection(connection, LWS_CLOSE_STATUS_POLICY_VIOLATION);
+  }
+  return 0;
+}
+
+int WebSocket::failUtf8(lws* connection) {
+  gx::log("websocket: a text message from %s is not valid UTF-8: connection closed (1007)", _host.c_str());
+  return failConnection(connection, LWS_CLOSE_STATUS_INVALID_PAYLOAD);
+}
+
+// The peer's close frame is echoed by the library when it is sound; one that breaks the
+// protocol is answered with our own status instead (1002, or 1007 for a reason that is not
+// UTF-8): the library sends the reason we set when we refuse its echo, and what the peer
+// sends after its close frame does not reach us.
+int WebSocket::onPeerClose(lws* connection, const unsigned char* payload, size_t length) {
+  const int fault = closePayloadFault(payload, length);
+  if (fault == 0) return 0;
+  gx::log("websocket: %s sent a close frame that breaks the protocol: connection closed (%d)", _host.c_str(), fault);
+  lws_close_reason(connection, static_cast<lws_close_status>(fault), nullptr, 0);
+  if (becomeClosing()) postError();
+  return -1;
+}
+
+// Fails the connection so that the peer is told why: nothing more is read from it (the library
+// broke on a peer that went on sending a large message after our close), and the next
+// writable callback has the library send our close frame and end the connection, within
+// its close time-outs. Meanwhile the socket is CLOSING and the delegate has its error.
+int WebSocket::failConnection(lws* connection, int closeStatus) {
+  if (becomeClosing()) postError();
+  forgetMessage();
+  _failStatus = closeStatus;
+  lws_rx_flow_control(connection, 0);
+  lws_set_timeout(connection, PENDING_TIMEOUT_CLOSE_SEND, kFailCloseSeconds);
+  lws_callback_on_writable(connection);
+  return 0;
+}
+
+void WebSocket::forgetMessage() {
+  _inMessage = false;
+  // A large message's buffer is not kept for the small ones that follow.
   if (_receivedBytes.capacity() > 64 * 1024) {
     std::vector<char>().swap(_receivedBytes);
   } else {
     _receivedBytes.clear();
   }
   _receivedLength = 0;
-  if (!_helper->offerMessageToUIThread(std::move(message), limit)) {
-    gx::log("websocket: more than %zu bytes from %s wait for the main thread: connection closed", limit,
-            _host.c_str());
-    return failConnection();
-  }
-  return 0;
-}
-
-// The gathered frame, when it belongs to a text message, continues that message's UTF-8; the
-// message's last frame must end on a whole character, so the next message starts afresh.
-bool WebSocket::textFrameIsValid(lws* connection) {
-  if (lws_frame_is_binary(connection) != 0) return true;
-  if (!feedUtf8(_textCheck, _receivedBytes.data(), _receivedBytes.size())) return false;
-  return lws_is_final_fragment(connection) == 0 || _textCheck.continuations == 0;
-}
-
-int WebSocket::failConnection() {
-  if (becomeClosing()) postError();
-  _receivedBytes.clear();
-  _connection = nullptr;
-  return -1;
+  _pendingFrameLength = 0;
 }
 
 // One piece of a long message per callback; short messages go on together while the socket
-// takes them. The next callback is asked for only while something is left to send.
-void WebSocket::onWritable(lws* connection) {
+// takes them. The next callback is asked for only while something is left to send. A failed
+// connection sends its close frame instead and ends (-1).
+int WebSocket::onWritable(lws* connection) {
+  if (_failStatus != 0) {
+    lws_close_reason(connection, static_cast<lws_close_status>(_failStatus), nullptr, 0);
+    return -1;
+  }
+  if (getReadyState() != ReadyState::OPEN) return 0;
   std::lock_guard<std::mutex> lock(_helper->_networkMessagesMutex);
   auto& messages = _helper->_networkMessages;
   bool wrote = false;
@@ -626,6 +688,7 @@ void WebSocket::onWritable(lws* connection) {
     messages.pop_front();
   }
   if (!messages.empty()) lws_callback_on_writable(connection);
+  return 0;
 }
 
 // =============================================================================================
@@ -669,7 +732,7 @@ void WsThreadHelper::sendMessageToUIThread(WsMessage* message) {
 bool WsThreadHelper::offerMessageToUIThread(std::unique_ptr<WsMessage> message, size_t limit) {
   std::lock_guard<std::mutex> lock(_uiMessagesMutex);
   const size_t cost = costOf(*message);
-  if (_uiBytes + cost > limit) return false;
+  if (_uiBytes >= limit) return false;
   _uiBytes += cost;
   _uiMessages.push_back(std::move(message));
   return true;

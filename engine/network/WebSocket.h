@@ -6,9 +6,16 @@
 //
 // The network thread never waits where the main thread cannot reach it: it services the
 // connection with a wait that `send` and `close` cut short through the library's cancel call,
-// so `close` returns within one service pass. A frame, or the messages waiting for the main
-// thread, above `maxMessageBytes` end the connection with an error and a close instead of
-// growing without bound.
+// so `close` returns within one service pass.
+//
+// A message reaches the delegate whole, however many frames the peer split it into. Whatever
+// ends a connection, the delegate hears `onClose` exactly once and the state ends at CLOSED; a
+// failure (refused, broken, or ended by us because the peer broke a rule) comes first as an
+// `onError`, and the state is CLOSING from the failure until the connection is over. The peer
+// breaking a rule is answered with a close frame that says which: 1002 for a close frame no
+// endpoint may send, 1007 for text that is not UTF-8, 1009 for a message above
+// `getMaxMessageBytes()`, 1008 for one more message when that much waits for the main thread
+// already.
 #pragma once
 
 #include <atomic>
@@ -94,8 +101,9 @@ class WebSocket {
   void send(const std::string& text);
   void send(const unsigned char* bytes, unsigned int length);
 
-  // Stops the pump. Unless CLOSING or CLOSED already: CLOSED, the network thread joined and
-  // `onClose` called before returning. Messages still waiting for the main thread are dropped.
+  // Stops the pump; CLOSED, the network thread joined and, unless the delegate heard it
+  // already, `onClose` called before returning. Messages still waiting for the main thread
+  // are dropped.
   void close();
 
   ReadyState getReadyState() const { return _readyState.load(); }
@@ -112,8 +120,9 @@ class WebSocket {
   bool usesTls() const { return _useTls != 0; }
   const std::vector<std::string>& getProtocolNames() const { return _protocolNames; }
 
-  // A frame above this many bytes, or messages waiting for the main thread above it in all,
-  // end the connection with `onError` and `onClose`. 16 MiB by default; process-wide.
+  // A message above this many bytes, or one more message while this many already wait for
+  // the main thread, end the connection with `onError` and `onClose`. Process-wide.
+  static constexpr size_t DEFAULT_MAX_MESSAGE_BYTES = 16 * 1024 * 1024;
   static void setMaxMessageBytes(size_t bytes);
   static size_t getMaxMessageBytes();
 
@@ -143,24 +152,31 @@ class WebSocket {
   bool connect();
   void onEstablished(lws* connection);
   int onReceiveChecked(lws* connection, const char* bytes, size_t length);
-  bool textFrameIsValid(lws* connection);
-  int failConnection();
-  void onWritable(lws* connection);
+  int onPeerClose(lws* connection, const unsigned char* payload, size_t length);
+  int failUtf8(lws* connection);
+  int failConnection(lws* connection, int closeStatus);
+  void forgetMessage();
+  int onWritable(lws* connection);
   void postError();
-  void postCloseOnce();
+  void finishClose();
   bool becomeClosing();
   void destroyContext();
   bool waitForTlsTurn();
   void endTlsTurn();
+  // Main thread.
+  void notifyClosed();
 
   std::atomic<ReadyState> _readyState{ReadyState::CONNECTING};  // written by both threads
   std::string _host;
   unsigned int _port = 80;
   std::string _path;
-  // The frame being gathered (network thread).
+  // The message being gathered from its frames (network thread): what is left of the current
+  // frame, the bytes so far, and whether a message is under way and binary.
   ssize_t _pendingFrameLength = 0;
   ssize_t _receivedLength = 0;
   std::vector<char> _receivedBytes;
+  bool _inMessage = false;
+  bool _messageBinary = false;
   // Where the text message being received stands in its UTF-8 (network thread): a character
   // may be split between two frames of one message.
   struct TextCheck {
@@ -178,8 +194,9 @@ class WebSocket {
   std::vector<std::string> _protocolNames;       // the names the table points at
   std::unique_ptr<lws_protocols[]> _protocols;   // one entry per name and a final zero entry
   std::vector<unsigned char> _writeBuffer;       // the library's pre-padding and one piece
-  bool _closePosted = false;                     // network thread: one close per connection
   bool _errorPosted = false;                     // network thread: one error per connection
+  int _failStatus = 0;                           // network thread: the close status we owe the peer
+  bool _closeDelivered = false;                  // main thread: `onClose` goes once
 };
 
 // A message between the two threads. Kinds 0, 1 and 3 carry a payload.
@@ -214,8 +231,10 @@ class WsThreadHelper : public Ref {
   // Append under the list's mutex; the helper owns the message from here.
   void sendMessageToUIThread(WsMessage* message);
   void sendMessageToSubThread(WsMessage* message);
-  // Appends a received message unless the messages waiting for the main thread would then
-  // hold more than `limit` bytes; false (and the message dropped) when they would.
+  // Appends a received message unless what waits for the main thread already holds `limit`
+  // bytes; false (and the message dropped) when it does. A message of the largest size allowed
+  // therefore always goes behind notices and smaller messages, and what waits stays below
+  // twice the limit.
   bool offerMessageToUIThread(std::unique_ptr<WsMessage> message, size_t limit);
   size_t uiMessagesWaiting();
 

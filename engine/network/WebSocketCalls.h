@@ -33,9 +33,11 @@ GX_LOADED_LIBRARY(tlsLibrary, "secure web sockets (libssl)", GX_SONAME_SSL, GX_S
 #define lws_get_context GX_LWS(lws_get_context)
 #define lws_is_final_fragment GX_LWS(lws_is_final_fragment)
 #define lws_remaining_packet_payload GX_LWS(lws_remaining_packet_payload)
+#define lws_rx_flow_control GX_LWS(lws_rx_flow_control)
 #define lws_send_pipe_choked GX_LWS(lws_send_pipe_choked)
 #define lws_service GX_LWS(lws_service)
 #define lws_set_log_level GX_LWS(lws_set_log_level)
+#define lws_set_timeout GX_LWS(lws_set_timeout)
 #define lws_write GX_LWS(lws_write)
 
 #define GX_TLS(name) GX_LOADED_CALL(::gx::network::tlsLibrary(), name)

@@ -1,7 +1,9 @@
 -- "cc.WebSocket" against the web socket test peer, which this script starts on 127.0.0.1 and
 -- which it stops at its end: the functions of kinds 0 to 3, text and
--- binary messages both ways (the peer's frame log), close, the protocol lists, the argument
--- errors, and a socket that Lua's collector takes while it is open.
+-- binary messages both ways (the peer's frame log), a fragmented message, close, what a script
+-- sees of the connections the engine ends itself (too big a message, too much waiting, a close
+-- frame that breaks the protocol), the protocol lists, the argument errors, and a socket that
+-- Lua's collector takes while it is open.
 local t = require "gxtest"
 local socket = require "socket"
 
@@ -17,7 +19,7 @@ local base = "ws://127.0.0.1:" .. tostring(port)
 
 local waitFor = t.waitFor
 
--- The peer's log lines that begin with `kind` ("HANDSHAKE", "FRAME", "END").
+-- The peer's log lines that begin with `kind` ("HANDSHAKE", "FRAME", "CLOSE", "END").
 local function peerLines(kind)
   local lines = {}
   local file = io.open(logPath, "r")
@@ -37,9 +39,14 @@ end
 -- A socket with functions for kinds 0 to 3 that record what they get.
 local function watched(ws)
   local seen = { opened = {}, messages = {}, closed = {}, failed = 0 }
+  -- Weak, so that the functions do not keep the socket from the collector.
+  local socketOf = setmetatable({ ws }, { __mode = "v" })
   ws:registerScriptHandler(function(...) seen.opened[#seen.opened + 1] = { ... } end, 0)
   ws:registerScriptHandler(function(message) seen.messages[#seen.messages + 1] = message end, 1)
-  ws:registerScriptHandler(function(...) seen.closed[#seen.closed + 1] = { ... } end, 2)
+  ws:registerScriptHandler(function(...)
+    seen.closed[#seen.closed + 1] = { ... }
+    seen.stateWhenClosed = socketOf[1] and socketOf[1]:getReadyState()
+  end, 2)
   ws:registerScriptHandler(function() seen.failed = seen.failed + 1 end, 3)
   return ws, seen
 end
@@ -97,7 +104,75 @@ do
   t.eq(#seen.opened, 0, "never opened")
   t.eq(#seen.closed, 1, "closed once")
   t.eq(seen.failed, 0, "the kind 3 function is never called")
-  t.eq(ws:getReadyState(), 2, "the failure leaves the socket closing")
+  t.eq(seen.stateWhenClosed, 3, "closed when the close function runs")
+  t.eq(ws:getReadyState(), 3, "and after")
+end
+
+-- A text message sent in two fragments with a character split between them: one valid string.
+do
+  local ws, seen = watched(cc.WebSocket:create(base .. "/raw?hex=010268c38004a96c6c6f"))
+  t.check(waitFor(function() return #seen.messages == 1 end), "the fragmented message arrived")
+  t.frames(10)
+  t.eq(#seen.messages, 1, "one message for its two fragments")
+  t.eq(seen.messages[1], "h\195\169llo", "whole, its split character too")
+  ws:close()
+end
+
+-- The close frame the peer got from us after the `before` it had: `answer`.
+local function peerHeard(before, answer, what)
+  t.check(waitFor(function() return #peerLines("CLOSE") > before end, 10), what .. ": the peer heard why")
+  t.eq(lastLine("CLOSE"), answer, what)
+end
+
+-- The close function ran with the state at 3, and a close of the script's own calls it no more.
+local function closedOnce(ws, seen, what)
+  t.eq(seen.stateWhenClosed, 3, what .. ": closed when the close function runs")
+  ws:close()
+  t.frames(3)
+  t.eq(#seen.closed, 1, what .. ": the close function ran once")
+  t.eq(ws:getReadyState(), 3, what .. ": closed")
+end
+
+-- Connections the engine ends because the peer broke a rule: the peer is told why, the close
+-- function runs once, and the state is 3 when it runs and after.
+do
+  local cases = {
+    { "/stream?fragments=17&size=1048576", "CLOSE code=1009", "17 fragments of 1 MiB, one message above 16 MiB" },
+    { "/raw?hex=88021388", "CLOSE code=1002", "a close frame with status 5000" },
+    { "/raw?hex=880103", "CLOSE code=1002", "a close frame of one byte" },
+  }
+  for _, case in ipairs(cases) do
+    local path, answer, what = case[1], case[2], case[3]
+    local before = #peerLines("CLOSE")
+    local ws, seen = watched(cc.WebSocket:create(base .. path))
+    t.check(waitFor(function() return #seen.closed == 1 end), what .. ": closed")
+    peerHeard(before, answer, what)
+    t.eq(#seen.messages, 0, what .. ": no message")
+    closedOnce(ws, seen, what)
+  end
+end
+
+-- The cap on what waits for the main thread (16 MiB): 17 messages of 1 MiB arrive while no
+-- frame runs. The connection ends; the close function runs once, whether the frames deliver
+-- the close or the script closes the socket first, and the state ends at 3.
+do
+  for _, closeFirst in ipairs({ false, true }) do
+    local what = closeFirst and "closed by the script" or "closed by the frames"
+    local before = #peerLines("CLOSE")
+    local ws, seen = watched(cc.WebSocket:create(base .. "/stream?messages=17&size=1048576"))
+    local deadline = socket.gettime() + 60
+    while ws:getReadyState() < 2 and socket.gettime() < deadline do socket.sleep(0.005) end
+    t.check(ws:getReadyState() >= 2, what .. ": the cap ended the connection")
+    if closeFirst then
+      ws:close()
+      t.eq(#seen.closed, 1, what .. ": the close function ran inside close")
+    else
+      t.check(waitFor(function() return #seen.closed == 1 end), what .. ": the close function ran")
+      t.check(#seen.messages < 17, what .. ": not every message arrived")
+      peerHeard(before, "CLOSE code=1008", what)
+    end
+    closedOnce(ws, seen, what)
+  end
 end
 
 -- The protocol lists the creating functions offer.

@@ -1,7 +1,8 @@
 // The web socket client against the test peer on 127.0.0.1 (tests/net/peers/ws_peer.py): the
 // URL table, the offered protocols, sending in pieces (the peer's frame log), receiving one
-// message per complete frame and one per main-thread frame, the failure and close paths, TLS
-// with the test CA, and the limits on what a peer may make us hold.
+// message per message however it was fragmented and one per main-thread frame, the failure and
+// close paths (one close each, the state ending CLOSED), the close frames we refuse, TLS with
+// the test CA, and the limits on what a peer may make us hold.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -95,7 +96,7 @@ class WebSocketTest : public ::testing::Test {
  protected:
   void TearDown() override {
     host::setStandardAnchorsFile("");
-    WebSocket::setMaxMessageBytes(16u << 20);
+    WebSocket::setMaxMessageBytes(WebSocket::DEFAULT_MAX_MESSAGE_BYTES);
   }
 
   // One main-thread frame: the run loop's turn and the scheduler's update, which runs the pump.
@@ -140,6 +141,21 @@ class WebSocketTest : public ::testing::Test {
 
   bool messagesUntil(size_t count) {
     return framesUntil([&] { return recorder.messages().size() >= count; });
+  }
+
+  bool closedWithin(int seconds) {
+    return framesUntil([&] { return recorder.count("close") > 0; }, seconds);
+  }
+
+  // The status of the close frame the peer got from us last, once it got one after `before`
+  // of them: "CLOSE code=<n>", or "" when none came within a few seconds.
+  static std::string closeThePeerGot(const gxtest::WsPeer& peer, size_t before) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (peer.lines("CLOSE").size() == before && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::vector<std::string> closes = peer.lines("CLOSE");
+    return closes.size() > before ? closes.back() : "";
   }
 
   SocketEventRecorder recorder;
@@ -268,16 +284,37 @@ TEST_F(WebSocketTest, ABurstReachesTheDelegateOnThreeConsecutiveFrames) {
   socket.close();
 }
 
-TEST_F(WebSocketTest, AFragmentedMessageArrivesAsThreeMessages) {
+// A message split into fragments reaches the delegate once, whole: text whose character is
+// split between two fragments is one valid string, and control frames between the fragments
+// do not cut the message.
+TEST_F(WebSocketTest, AFragmentedMessageArrivesWhole) {
   gxtest::WsPeer peer;
-  WebSocket socket;
-  socket.init(recorder, peer.url("/fragments"));
-  ASSERT_TRUE(messagesUntil(3));
-  const std::vector<Event> messages = recorder.messages();
-  EXPECT_EQ(messages[0].bytes, "abc");
-  EXPECT_EQ(messages[1].bytes, "def");
-  EXPECT_EQ(messages[2].bytes, "ghi");
-  socket.close();
+  struct Case {
+    const char* path;
+    std::string bytes;
+    bool binary;
+  } cases[] = {
+      {"/fragments", "abcdefghi", false},
+      {"/raw?hex=010268c38004a96c6c6f", "h\xc3\xa9llo", false},   // "é" split between the fragments
+      {"/raw?hex=0101f0" "00019f" "000198" "80018d", "\xf0\x9f\x98\x8d", false},  // one character in four
+      {"/raw?hex=0103616263" "8000", "abc", false},                // an empty last fragment
+      {"/raw?hex=01026162" "8900" "800163", "abc", false},         // a ping between the fragments
+      {"/raw?hex=020200ff" "000180" "800101", std::string("\0\xff\x80\x01", 4), true},
+      {"/stream?fragments=40&size=100000", std::string(4000000, 'a'), false},
+  };
+  for (const Case& c : cases) {
+    recorder = SocketEventRecorder();
+    WebSocket socket;
+    socket.init(recorder, peer.url(c.path));
+    ASSERT_TRUE(messagesUntil(1)) << c.path << ": " << recorder.sequence();
+    framesFor(200);
+    ASSERT_EQ(recorder.messages().size(), 1u) << c.path;
+    const Event message = recorder.messages()[0];
+    EXPECT_TRUE(message.bytes == c.bytes) << c.path << ": " << message.bytes.size() << " bytes";
+    EXPECT_EQ(message.binary, c.binary) << c.path;
+    EXPECT_EQ(recorder.sequence(), "open message") << c.path;
+    socket.close();
+  }
 }
 
 TEST_F(WebSocketTest, SendWhileConnectingIsDroppedAndNeverSentLater) {
@@ -296,14 +333,15 @@ TEST_F(WebSocketTest, SendWhileConnectingIsDroppedAndNeverSentLater) {
   socket.close();
 }
 
-TEST_F(WebSocketTest, ARefusedPortGivesOneErrorThenOneCloseAndStaysClosing) {
+TEST_F(WebSocketTest, ARefusedPortGivesOneErrorThenOneCloseAndEndsClosed) {
   WebSocket socket;
   socket.init(recorder, "ws://127.0.0.1:" + std::to_string(gxtest::refusedPort()) + "/");
   ASSERT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }));
   framesFor(200);
   EXPECT_EQ(recorder.sequence(), "error close");
   EXPECT_EQ(recorder.events[0].errorCode, 1);
-  EXPECT_EQ(socket.getReadyState(), ReadyState::CLOSING);
+  EXPECT_EQ(recorder.events[1].state, ReadyState::CLOSED);
+  EXPECT_EQ(socket.getReadyState(), ReadyState::CLOSED);
   // A close now has nothing more to do.
   socket.close();
   EXPECT_EQ(recorder.count("close"), 1);
@@ -426,13 +464,55 @@ TEST_F(WebSocketTest, TwentySocketsAtOnceOpenEchoAndCloseCleanly) {
   }
 }
 
-TEST_F(WebSocketTest, AFrameAboveTheLimitEndsTheConnection) {
+// A message above the limit, in one frame or in fragments that are each below it, ends the
+// connection with 1009: the delegate hears the error, then the close once, CLOSED.
+TEST_F(WebSocketTest, AMessageAboveTheLimitClosesWith1009) {
+  gxtest::WsPeer peer;
+  struct Case {
+    const char* path;
+    size_t limit;
+  } cases[] = {
+      // 17 fragments of 1 MiB under the default limit of 16 MiB.
+      {"/stream?fragments=17&size=1048576", WebSocket::DEFAULT_MAX_MESSAGE_BYTES},
+      {"/stream?fragments=11&size=100", 1000},
+      {"/stream?size=1001", 1000},
+      // One frame that announces 17 MiB.
+      {"/big", WebSocket::DEFAULT_MAX_MESSAGE_BYTES},
+  };
+  for (const Case& c : cases) {
+    WebSocket::setMaxMessageBytes(c.limit);
+    recorder = SocketEventRecorder();
+    const size_t closesBefore = peer.lines("CLOSE").size();
+    gxtest::LogCapture log;
+    WebSocket socket;
+    socket.init(recorder, peer.url(c.path));
+    ASSERT_TRUE(closedWithin(30)) << c.path << ": " << recorder.sequence();
+    framesFor(100);
+    EXPECT_EQ(recorder.sequence(), "open error close") << c.path;
+    EXPECT_EQ(recorder.events[2].state, ReadyState::CLOSED) << c.path;
+    EXPECT_TRUE(log.contains("exceeds " + std::to_string(c.limit) + " bytes")) << c.path;
+    // The peer that streams reads what we send and hears why; the one that announces 17 MiB
+    // only writes.
+    if (std::string(c.path) != "/big") {
+      EXPECT_EQ(closeThePeerGot(peer, closesBefore), "CLOSE code=1009") << c.path;
+    }
+    socket.close();
+    EXPECT_EQ(recorder.count("close"), 1) << c.path;
+    EXPECT_EQ(socket.getReadyState(), ReadyState::CLOSED) << c.path;
+  }
+}
+
+// Behind the open notice that no frame has taken yet.
+TEST_F(WebSocketTest, AMessageOfExactlyTheLimitArrives) {
+  WebSocket::setMaxMessageBytes(1000);
   gxtest::WsPeer peer;
   WebSocket socket;
-  socket.init(recorder, peer.url("/big"));
-  ASSERT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }));
-  EXPECT_EQ(recorder.sequence(), "open error close");
-  EXPECT_EQ(socket.getReadyState(), ReadyState::CLOSING);
+  socket.init(recorder, peer.url("/stream?fragments=10&size=100"));
+  ASSERT_TRUE(waitingUntil(socket, 2));
+  ASSERT_TRUE(messagesUntil(1)) << recorder.sequence();
+  EXPECT_EQ(recorder.messages()[0].bytes, std::string(1000, 'a'));
+  EXPECT_EQ(recorder.sequence(), "open message");
+  socket.close();
 }
 
 TEST_F(WebSocketTest, MessagesWaitingForTheMainThreadAreBounded) {
@@ -440,12 +520,75 @@ TEST_F(WebSocketTest, MessagesWaitingForTheMainThreadAreBounded) {
   gxtest::WsPeer peer;
   WebSocket socket;
   ASSERT_TRUE(open(socket, peer.url("/echo")));
-  // Five echoes of 300 bytes arrive while no frame runs: the third would pass 1000 bytes.
+  // Five echoes of 300 bytes (and 64 for each message's keeping) arrive while no frame runs:
+  // three fit below 1000 bytes, then the fourth ends the connection, so the error and the
+  // close follow the three.
   for (int i = 0; i < 5; ++i) socket.send(std::string(300, static_cast<char>('a' + i)));
-  // Two echoes fit; the third ends the connection, so the error and the close follow them.
-  ASSERT_TRUE(waitingUntil(socket, 4));
-  ASSERT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }));
-  EXPECT_EQ(recorder.sequence(), "open message message error close");
+  ASSERT_TRUE(waitingUntil(socket, 5));
+  ASSERT_TRUE(closedWithin(20));
+  framesFor(100);
+  EXPECT_EQ(recorder.sequence(), "open message message message error close");
+  EXPECT_EQ(recorder.events.back().state, ReadyState::CLOSED);
+  EXPECT_EQ(socket.getReadyState(), ReadyState::CLOSED);
+  EXPECT_EQ(peer.lines("CLOSE").back(), "CLOSE code=1008");
+}
+
+// The backlog cap met at the default limit (17 messages of 1 MiB while no frame runs), and
+// `close` called while the close it caused still waits for the main thread: the delegate hears
+// the close once, from `close`, and the state ends CLOSED.
+TEST_F(WebSocketTest, CloseDuringAFailureCallsOnCloseOnceAndEndsClosed) {
+  gxtest::WsPeer peer;
+  ObservedSocket socket;
+  socket.init(recorder, peer.url("/stream?messages=17&size=1048576"));
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (!socket.threadEnded && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(socket.threadEnded) << "the cap ended the connection";
+  EXPECT_EQ(recorder.sequence(), "") << "no frame ran";
+  socket.close();
+  EXPECT_EQ(recorder.sequence(), "close");
+  EXPECT_EQ(recorder.events[0].state, ReadyState::CLOSED);
+  framesFor(100);
+  socket.close();
+  EXPECT_EQ(recorder.count("close"), 1);
+  EXPECT_EQ(socket.getReadyState(), ReadyState::CLOSED);
+}
+
+// A close frame no endpoint may send (a status outside the ones defined for the wire, or one
+// lone byte where the status belongs) is answered with 1002 instead of being echoed; a reason
+// that is not UTF-8 with 1007. Sound ones are echoed. Either way the delegate hears the close
+// once and the state ends CLOSED.
+TEST_F(WebSocketTest, CloseFramesThatBreakTheProtocolAreAnsweredWith1002) {
+  gxtest::WsPeer peer;
+  struct Case {
+    const char* hex;
+    const char* answer;
+  } cases[] = {
+      {"88021388", "CLOSE code=1002"},      // 5000
+      {"88021388&pad=17825792", "CLOSE code=1002"},  // and 17 MiB after it, not read
+      {"880103", "CLOSE code=1002"},        // one byte
+      {"880203ec", "CLOSE code=1002"},      // 1004, reserved
+      {"880203ed", "CLOSE code=1002"},      // 1005, never on the wire
+      {"880203f7", "CLOSE code=1002"},      // 1015, never on the wire
+      {"88020bb7", "CLOSE code=1002"},      // 2999
+      {"880403e8c328", "CLOSE code=1007"},  // 1000 with a reason that is not UTF-8
+      {"880403e86f6b", "CLOSE code=1000"},  // 1000 "ok"
+      {"880203f3", "CLOSE code=1011"},
+      {"88020bb8", "CLOSE code=3000"},
+      {"88021387", "CLOSE code=4999"},
+      {"8800", "CLOSE code=0"},             // no status at all
+  };
+  for (const Case& c : cases) {
+    recorder = SocketEventRecorder();
+    const size_t closesBefore = peer.lines("CLOSE").size();
+    WebSocket socket;
+    socket.init(recorder, peer.url(std::string("/raw?hex=") + c.hex));
+    ASSERT_TRUE(closedWithin(20)) << c.hex << ": " << recorder.sequence();
+    EXPECT_EQ(closeThePeerGot(peer, closesBefore), c.answer) << c.hex;
+    framesFor(100);
+    socket.close();
+    EXPECT_EQ(recorder.count("close"), 1) << c.hex;
+    EXPECT_EQ(recorder.events.back().state, ReadyState::CLOSED) << c.hex;
+  }
 }
 
 // Frames no server may send: the library ends the connection through the close path, or
@@ -488,6 +631,7 @@ TEST_F(WebSocketTest, TextThatIsNotUtf8ClosesWith1007) {
       {"8102c328", false},        // a lead byte followed by no continuation
       {"8103eda080", false},      // a surrogate
       {"8101c3", false},          // a message that ends inside a character
+      {"0101c3800128", false},    // a character cut short by the next fragment
       {"0101c38001a9", true},     // "é" split between a text frame and its continuation
       {"8203fffe00", true},       // binary data is not text
   };
@@ -503,15 +647,11 @@ TEST_F(WebSocketTest, TextThatIsNotUtf8ClosesWith1007) {
       socket.close();
       continue;
     }
-    ASSERT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }, 10)) << c.hex;
+    ASSERT_TRUE(closedWithin(10)) << c.hex;
     EXPECT_EQ(recorder.sequence(), "open error close") << c.hex;
     EXPECT_EQ(recorder.messages().size(), 0u) << c.hex;
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (peer.lines("CLOSE").size() == closesBefore && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_GT(peer.lines("CLOSE").size(), closesBefore) << c.hex;
-    EXPECT_EQ(peer.lines("CLOSE").back(), "CLOSE code=1007") << c.hex;
+    EXPECT_EQ(closeThePeerGot(peer, closesBefore), "CLOSE code=1007") << c.hex;
+    EXPECT_EQ(socket.getReadyState(), ReadyState::CLOSED) << c.hex;
   }
 }
 

@@ -11,7 +11,14 @@ The path of the handshake picks what the peer does once the handshake is done:
   /big              a binary frame that announces 17 MiB, then its bytes until the client leaves
   /close            a close frame (1000), then the connection ends
   /silent           reads the handshake and never answers it
-  /raw?hex=<bytes>  the bytes as they are (hostile frames), then echoes
+  /raw?hex=<bytes>[&pad=N]
+                    the bytes as they are (hostile frames), then echoes; with pad, a binary
+                    frame of N bytes follows them, sent while the peer reads
+  /stream?messages=M&fragments=F&size=B
+                    M text messages (default 1), each of F fragments (default 1) of B
+                    bytes (default 1024) of one letter, "a" for the first message, "b" for
+                    the next...; sent while the peer goes on reading and echoing, so that a
+                    client that closes in the middle is heard (its close logged) at once
   /quit             stops the peer (for tests that cannot close its input)
 The answer names the first offered protocol (Sec-WebSocket-Protocol), as a server that speaks
 it would. Every handshake and every frame the client sends is appended to --log:
@@ -66,6 +73,35 @@ def frame(opcode, payload, fin=True):
 
 
 class Handler(socketserver.BaseRequestHandler):
+    def setup(self):
+        # The stream's sender and the echo write to the socket at once: whole frames only.
+        self.write_lock = threading.Lock()
+
+    def send(self, data):
+        with self.write_lock:
+            self.request.sendall(data)
+
+    def send_aside(self, frames):
+        """Sends the frames one by one on a thread of their own, while the handler reads."""
+        def run():
+            try:
+                for each in frames:
+                    self.send(each())
+            except OSError:
+                pass
+
+        threading.Thread(target=run, daemon=True).start()
+
+    def stream(self, query):
+        options = urllib.parse.parse_qs(query)
+        messages, fragments, size = (int(options.get(name, [default])[0])
+                                     for name, default in (("messages", 1), ("fragments", 1), ("size", 1024)))
+
+        def fragment(index, part):
+            return lambda: frame(1 if part == 0 else 0, bytes([ord("a") + index % 26]) * size, part == fragments - 1)
+
+        self.send_aside(fragment(index, part) for index in range(messages) for part in range(fragments))
+
     def read_exact(self, count):
         data = b""
         while len(data) < count:
@@ -123,17 +159,17 @@ class Handler(socketserver.BaseRequestHandler):
             fin, code, payload = self.read_frame()
             if code == 8:
                 log("CLOSE code=%d" % (struct.unpack(">H", payload[:2])[0] if len(payload) >= 2 else 0))
-                self.request.sendall(frame(8, payload[:2]))
+                self.send(frame(8, payload[:2]))
                 return
             if code == 9:
-                self.request.sendall(frame(10, payload))
+                self.send(frame(10, payload))
                 continue
             if code in (1, 2):
                 opcode, pieces = code, [payload]
             elif code == 0:
                 pieces.append(payload)
             if fin and opcode is not None:
-                self.request.sendall(frame(opcode, b"".join(pieces)))
+                self.send(frame(opcode, b"".join(pieces)))
                 opcode, pieces = None, []
 
     def handle(self):
@@ -164,8 +200,14 @@ class Handler(socketserver.BaseRequestHandler):
                 self.request.sendall(frame(8, struct.pack(">H", 1000)))
                 time.sleep(0.2)
                 return
+            elif url.path == "/stream":
+                self.stream(url.query)
             elif url.path == "/raw":
-                self.request.sendall(bytes.fromhex(urllib.parse.parse_qs(url.query).get("hex", [""])[0]))
+                options = urllib.parse.parse_qs(url.query)
+                self.request.sendall(bytes.fromhex(options.get("hex", [""])[0]))
+                pad = int(options.get("pad", ["0"])[0])
+                if pad:
+                    self.send_aside([lambda: frame(2, b"\x5a" * pad)])
             self.echo()
         except (ConnectionError, OSError, ssl.SSLError, struct.error, ValueError):
             pass
