@@ -541,13 +541,17 @@ struct GLSurface::WindowPresenter {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
   }
 
+  // On the drawing thread: returns once the thread has shown the frame handed over last (the
+  // wait costs no processor time).
+  void waitUntilShown() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return !frameWaiting; });
+  }
+
   // On the drawing thread, with the surface's framebuffer bound: hands the frame over once the
-  // thread has shown the one before (the wait costs no processor time).
+  // thread has shown the one before.
   void submit() {
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [this] { return !frameWaiting; });
-    }
+    waitUntilShown();
     GLint boundTexture = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -913,6 +917,10 @@ bool GLSurface::present() {
   presenter_->submit();
   if (boundFramebuffer != 0) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(boundFramebuffer));
   return !isWindowGone(window_);
+}
+
+void GLSurface::waitUntilShown() {
+  if (presenter_) presenter_->waitUntilShown();
 }
 
 std::vector<uint8_t> GLSurface::readPixels(int x, int y, int width, int height) const {

@@ -98,6 +98,9 @@ class GLSurface {
   static void restoreCurrent();
   // Shows the frame (copied into the window; a finish when headless).
   bool present();
+  // Waits until the window shows the frame last presented: its presenter puts it in the window
+  // after `present` returns. Nothing to wait for when headless.
+  void waitUntilShown();
   // Overlays, drawn in the order added by `present` with a GL context of their own, so the
   // engine's GL state is never touched. Not owned; one must be removed before it dies.
   void addOverlay(SurfaceOverlay* overlay);

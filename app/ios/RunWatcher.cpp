@@ -23,7 +23,11 @@ bool writeViewScreenshot(gx::CCEAGLView& view, const std::string& path) {
   view.makeContextCurrent();
   host::GLSurface& surface = view.renderer().context();
   std::vector<uint8_t> pixels;
-  if (surface.isWindow()) pixels = gx::readWindowWithChildren(surface.windowId(), surface.width(), surface.height());
+  if (surface.isWindow()) {
+    // The window gets the last frame from the presenter's thread, maybe not yet.
+    surface.waitUntilShown();
+    pixels = gx::readWindowWithChildren(surface.windowId(), surface.width(), surface.height());
+  }
   if (pixels.empty()) pixels = surface.readFrameTopDown();
   if (!host::writePngFile(path, pixels.data(), surface.width(), surface.height(), true)) return false;
   gx::log("gx-app: screenshot written to %s", path.c_str());

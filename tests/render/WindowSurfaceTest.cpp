@@ -51,14 +51,29 @@ void fillRows(int y, int width, int height, float red, float green, float blue) 
   glDisable(GL_SCISSOR_TEST);
 }
 
+// A connection of the test's own to the virtual X server, which reads the windows back.
+class WindowSurfaceOnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("GX_WINDOW_TESTS") == nullptr) GTEST_SKIP() << "needs a virtual X server";
+    display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    previous = XSetErrorHandler(ignoreWindowSurfaceTestXError);
+  }
+  void TearDown() override {
+    if (display == nullptr) return;
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+  }
+
+  Display* display = nullptr;
+  XErrorHandler previous = nullptr;
+};
+
 // A presented frame reaches the window the right way up and in its colours: the top half drawn
 // red, the bottom half blue, the window's top row red and its bottom row blue. Windows come and
 // go in turn, each with the thread that shows its frames.
-TEST(WindowSurface, APresentedFrameShowsInTheWindowTheRightWayUp) {
-  if (std::getenv("GX_WINDOW_TESTS") == nullptr) GTEST_SKIP() << "needs a virtual X server";
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  XErrorHandler previous = XSetErrorHandler(ignoreWindowSurfaceTestXError);
+TEST_F(WindowSurfaceOnX, APresentedFrameShowsInTheWindowTheRightWayUp) {
   constexpr int kWidth = 64;
   constexpr int kHeight = 48;
   for (int round = 0; round < 3; ++round) {
@@ -89,8 +104,37 @@ TEST(WindowSurface, APresentedFrameShowsInTheWindowTheRightWayUp) {
     EXPECT_EQ(frame[0], 255);
     EXPECT_EQ(frame[frame.size() - 2], 255);
   }
-  XSetErrorHandler(previous);
-  XCloseDisplay(display);
+}
+
+// Once `waitUntilShown` returns, the window shows the frame last presented, not the one before:
+// a picture of the window taken then (gx-app's screenshot with a page over the game) is the last
+// frame. The presenter's thread puts each frame in the window after `present` returns.
+TEST_F(WindowSurfaceOnX, WaitUntilShownLeavesTheLastFrameInTheWindow) {
+  constexpr int kSide = 32;
+  auto surface = host::GLSurface::create(kSide, kSide, {}, true, "window surface test");
+  ASSERT_NE(surface, nullptr);
+  unsigned char rgb[3] = {};
+  // The window is viewable once a first frame reads back from it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool viewable = false;
+  while (!viewable && std::chrono::steady_clock::now() < deadline) {
+    fillRows(0, kSide, kSide, 0, 0, 0);
+    ASSERT_TRUE(surface->present());
+    surface->waitUntilShown();
+    viewable = windowPixel(display, surface->windowId(), 1, 1, rgb);
+    if (!viewable) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(viewable);
+  for (int frame = 0; frame < 12; ++frame) {
+    SCOPED_TRACE(frame);
+    const bool red = frame % 2 == 0;
+    fillRows(0, kSide, kSide, red ? 1.0f : 0.0f, red ? 0.0f : 1.0f, 0);
+    ASSERT_TRUE(surface->present());
+    surface->waitUntilShown();
+    ASSERT_TRUE(windowPixel(display, surface->windowId(), kSide / 2, kSide / 2, rgb));
+    EXPECT_EQ(rgb[0], red ? 255 : 0);
+    EXPECT_EQ(rgb[1], red ? 0 : 255);
+  }
 }
 
 // A headless surface shares the process's one display: it stays for the surfaces still drawing.
