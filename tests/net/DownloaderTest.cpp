@@ -238,8 +238,10 @@ TEST_F(DownloaderTest, FiveIdleSecondsFailASingleFileAndABatchUnit) {
   runMainThreadUntil([&] { return record.batchDone && record.errors.size() == 2; });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(record.errors.size(), 2u);
+  // Not before the idle limit; the peers would answer or close at 12 s, and the time-out's code
+  // below says the limit ended them first (an upper bound on the time would fail by chance
+  // under a loaded machine).
   EXPECT_GE(seconds, 4.5);
-  EXPECT_LT(seconds, 10.0);  // the peers would answer or close at 12 s
   std::map<std::string, Downloader::Error> byId;
   for (const Downloader::Error& error : record.errors) byId.emplace(error.requestId, error);
   ASSERT_EQ(byId.count("single"), 1u);

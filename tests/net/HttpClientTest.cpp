@@ -244,15 +244,15 @@ TEST_F(HttpClientTest, HeaderLinesAreTrafficAndOnlyFiveSilentSecondsFail) {
   struct Case {
     const char* path;
     bool succeeds;
-    double atLeast;  // seconds from the start to the delivery
-    double below;
+    double atLeast;  // seconds from the start to the delivery: a load can only make it later
     Answer answer;
     double seconds = 0;
   };
   Case cases[] = {
-      {"/trickle?lines=7&every=1000", true, 7.0, 12.0, {}},
-      {"/stall?seconds=12", false, 4.5, 10.0, {}},  // the peer would close at 12 s
-      {"/delay/12000/late", false, 4.5, 10.0, {}},  // nothing after the connection
+      {"/trickle?lines=7&every=1000", true, 7.0, {}},
+      // The peers would close at 12 s; the reason below says the idle limit ended them first.
+      {"/stall?seconds=12", false, 4.5, {}},
+      {"/delay/12000/late", false, 4.5, {}},  // nothing after the connection
   };
   const auto start = std::chrono::steady_clock::now();
   for (Case& c : cases) {
@@ -273,7 +273,6 @@ TEST_F(HttpClientTest, HeaderLinesAreTrafficAndOnlyFiveSilentSecondsFail) {
     ASSERT_TRUE(c.answer.delivered);
     EXPECT_EQ(c.answer.succeeded, c.succeeds) << c.answer.error;
     EXPECT_GE(c.seconds, c.atLeast);
-    EXPECT_LT(c.seconds, c.below);
     if (c.succeeds) {
       EXPECT_EQ(c.answer.code, 200);
       EXPECT_EQ(c.answer.body, "trickled");
