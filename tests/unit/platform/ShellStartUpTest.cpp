@@ -22,33 +22,23 @@
 #include "shell/AppDelegate.h"
 #include "shell/SimpleConfigParser.h"
 #include "support/LogCapture.h"
+#include "support/VirtualShell.h"
 
 namespace {
 
-constexpr int64_t kSecond = 1'000'000;
-
-class ShellStartUp : public ::testing::Test {
+class ShellStartUp : public gxtest::VirtualShellTest {
  protected:
   void SetUp() override {
-    host::setClock(&clock_);
-    host::RunLoop::main().reset();
-    host::setBundlePath(std::string(GX_SOURCE_DIR) + "/samples/hello");
-    host::mainScreen() = host::Screen();
-    host::mainScreen().width = 240;
-    host::mainScreen().height = 160;
+    startIn(std::string(GX_SOURCE_DIR) + "/samples/hello", 240, 160);
     // The orientation singleton may have read another folder already: read the sample's.
-    gx::FileUtils::getInstance()->purgeCachedEntries();
     SimpleConfigParser::getInstance()->parseConfig(R"({"init_cfg": {"isLandscape": false}})", "reset");
     SimpleConfigParser::getInstance()->readConfig();
   }
-  void TearDown() override { host::setClock(nullptr); }
 
   // Runs the main loop for `micros` of virtual time.
   void runFor(int64_t micros) { host::RunLoop::main().runUntil(clock_.nowMicros() + micros); }
   // One turn: the life-cycle calls arrive one per turn.
   void turn() { host::RunLoop::main().runOnce(); }
-
-  host::FixedStepClock clock_{0};
 };
 
 TEST_F(ShellStartUp, LaunchesThroughTheAppControllerAndRunsTheLifeCycleInOrder) {

@@ -20,25 +20,13 @@
 #include "shell/LaunchOptions.h"
 #include "support/LogCapture.h"
 #include "support/TestData.h"
+#include "support/VirtualShell.h"
 
 namespace {
 
-constexpr int64_t kSecond = 1'000'000;
-
-class ShellRunWatcher : public ::testing::Test {
+class ShellRunWatcher : public gxtest::VirtualShellTest {
  protected:
-  void SetUp() override {
-    host::setClock(&clock_);
-    host::RunLoop::main().reset();
-    host::setBundlePath(gxtest::dataPath("shell/ends_in_main"));
-    gx::FileUtils::getInstance()->purgeCachedEntries();
-    host::mainScreen() = host::Screen();
-    host::mainScreen().width = 160;
-    host::mainScreen().height = 100;
-  }
-  void TearDown() override { host::setClock(nullptr); }
-
-  host::FixedStepClock clock_{0};
+  void SetUp() override { startIn(gxtest::dataPath("shell/ends_in_main"), 160, 100); }
 };
 
 TEST_F(ShellRunWatcher, AGameThatEndsTheDirectorFromItsEntryScriptEndsTheRunInEitherOrder) {
