@@ -435,14 +435,18 @@ struct GLSurface::WindowImage {
     }
   }
 
-  // Copies the bound framebuffer's frame into the image and puts it at the window's top left,
-  // waiting until the server has read it.
-  void show(Window window) {
+  // Reads the bound framebuffer's frame, in the order GL gives it.
+  void read() {
     if (readFormat == 0) chooseReadFormat();
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, image->width, image->height, readFormat, GL_UNSIGNED_BYTE, bottomUp.data());
+  }
+
+  // Turns the frame read last into the image and puts it at the window's top left, waiting
+  // until the server has read it.
+  void put(Window window) {
     const int width = image->width;
     const int height = image->height;
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, readFormat, GL_UNSIGNED_BYTE, bottomUp.data());
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     for (int row = 0; row < height; ++row) {
       std::memcpy(image->data + static_cast<size_t>(row) * static_cast<size_t>(image->bytes_per_line),
@@ -477,14 +481,15 @@ struct GLSurface::WindowImage {
   }
 };
 
-// Shows a window's frames. The frame is drawn headless as every surface's is; on present the
-// drawing thread has the driver copy it into a texture and hands it over, and a thread of the
-// presenter's own reads the texture back into the window's picture and puts that into the window
-// through a connection of its own, while the drawing thread goes on with the next frame. So the
-// drawing thread pays for showing a frame about what a driver's own present costs it; the
-// window surface of Mesa's software rasteriser would instead have it write each frame's pixels
-// down the X connection (about a millisecond a frame at 960 x 640, mostly the kernel copying
-// them into the socket).
+// Shows a window's frames. The frame is drawn headless as every surface's is, into a texture;
+// on present the drawing thread finishes it and hands it over, a thread of the presenter's own
+// reads it back, and the drawing thread goes on once it is read while the thread puts it into
+// the window through a connection of its own. The drawing thread only waits, and pays for
+// showing a frame less than a driver's own present costs it; the window surface of Mesa's
+// software rasteriser would instead have it write each frame's pixels down the X connection
+// (about a millisecond a frame at 960 x 640, mostly the kernel copying them into the socket).
+// Where the frame is drawn into a pbuffer (no framebuffer object), the drawing thread has the
+// driver copy it into a texture of the presenter's first.
 struct GLSurface::WindowPresenter {
   WindowImage picture;         // used by the thread once it runs
   Display* display = nullptr;  // the presenter's own connection, owned
@@ -492,17 +497,20 @@ struct GLSurface::WindowPresenter {
   EGLDisplay eglDisplay = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;  // the thread's, sharing the engine's textures
   EGLSurface scratch = EGL_NO_SURFACE;  // what the thread's context is current with
-  GLuint texture = 0;  // the frame handed over, made in the engine's context
+  GLuint texture = 0;  // the frame handed over: the surface's, or made in the engine's context
+  bool ownsTexture = false;  // the frame is copied into `texture` on present
   int width = 0, height = 0;
   std::thread thread;
   std::mutex mutex;
   std::condition_variable changed;
-  bool frameWaiting = false;  // guarded by mutex: a frame in `texture` that the thread has not shown
+  bool frameWaiting = false;  // guarded by mutex: a frame in `texture` that the thread has not read
+  bool putting = false;       // guarded by mutex: the thread puts the frame it read into the window
   bool stopping = false;      // guarded by mutex
 
-  // On the drawing thread, with the engine's context current.
+  // On the drawing thread, with the engine's context current. `frameTexture` is the texture the
+  // frame is drawn into; 0 when it is drawn into the surface's pbuffer.
   bool start(Display* windowDisplay, Window shownWindow, EGLDisplay onDisplay, EGLConfig config,
-             EGLContext engineContext, int frameWidth, int frameHeight) {
+             EGLContext engineContext, GLuint frameTexture, int frameWidth, int frameHeight) {
     display = XOpenDisplay(DisplayString(windowDisplay));
     if (display == nullptr) return false;
     window = shownWindow;
@@ -518,7 +526,9 @@ struct GLSurface::WindowPresenter {
       host::log("GLSurface: no context for the window's presenter (error 0x%x)", eglGetError());
       return false;
     }
-    makeTexture();
+    texture = frameTexture;
+    ownsTexture = frameTexture == 0;
+    if (ownsTexture) makeTexture();
     thread = std::thread([this] { run(); });
     return true;
   }
@@ -545,24 +555,26 @@ struct GLSurface::WindowPresenter {
   // wait costs no processor time).
   void waitUntilShown() {
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [this] { return !frameWaiting; });
+    changed.wait(lock, [this] { return !frameWaiting && !putting; });
   }
 
   // On the drawing thread, with the surface's framebuffer bound: hands the frame over once the
-  // thread has shown the one before.
+  // thread has shown the one before, and returns once the thread has read it, so the next
+  // frame may be drawn.
   void submit() {
     waitUntilShown();
-    GLint boundTexture = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
-    glFinish();  // the copy is done before the thread reads it
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      frameWaiting = true;
+    if (ownsTexture) {
+      GLint boundTexture = 0;
+      glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+      glBindTexture(GL_TEXTURE_2D, texture);
+      glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+      glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
     }
+    glFinish();  // the frame is in the texture before the thread reads it
+    std::unique_lock<std::mutex> lock(mutex);
+    frameWaiting = true;
     changed.notify_all();
+    changed.wait(lock, [this] { return !frameWaiting; });
   }
 
   void run() {
@@ -570,17 +582,26 @@ struct GLSurface::WindowPresenter {
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     for (;;) {
       {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [this] { return frameWaiting || stopping; });
         if (stopping) break;
       }
-      picture.show(window);
+      // Attached again for every frame: another context's drawing into a texture is only sure
+      // to be seen where it is attached after that drawing finished.
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+      picture.read();
       {
         std::lock_guard<std::mutex> lock(mutex);
         frameWaiting = false;
+        putting = true;
+      }
+      changed.notify_all();
+      picture.put(window);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        putting = false;
       }
       changed.notify_all();
     }
@@ -598,7 +619,7 @@ struct GLSurface::WindowPresenter {
       changed.notify_all();
       thread.join();
     }
-    if (texture != 0) glDeleteTextures(1, &texture);
+    if (ownsTexture && texture != 0) glDeleteTextures(1, &texture);
     if (scratch != EGL_NO_SURFACE) eglDestroySurface(eglDisplay, scratch);
     if (context != EGL_NO_CONTEXT) eglDestroyContext(eglDisplay, context);
     picture.release();
@@ -622,7 +643,7 @@ std::unique_ptr<GLSurface> GLSurface::create(int width, int height, const Surfac
   if (window) {
     surface->presenter_ = std::make_unique<WindowPresenter>();
     if (!surface->presenter_->start(static_cast<Display*>(surface->xDisplay_), surface->window_, surface->display_,
-                                    surface->config_, surface->context_, width, height)) {
+                                    surface->config_, surface->context_, surface->colorTexture_, width, height)) {
       return nullptr;
     }
   }
@@ -664,10 +685,12 @@ bool GLSurface::initDisplay(bool window) {
     return false;
   }
   config_ = config;
-  const EGLint pbufferAttributes[] = {EGL_WIDTH, width_, EGL_HEIGHT, height_, EGL_NONE};
+  // What the context is current with; the frame is drawn into a framebuffer object.
+  const EGLint pbufferAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
   surface_ = eglCreatePbufferSurface(display, config, pbufferAttributes);
   if (surface_ == EGL_NO_SURFACE) {
-    host::log("GLSurface: cannot create a %dx%d pbuffer (error 0x%x)", width_, height_, eglGetError());
+    surface_ = nullptr;
+    host::log("GLSurface: cannot create a pbuffer (error 0x%x)", eglGetError());
     return false;
   }
   return true;
@@ -834,8 +857,133 @@ bool GLSurface::initContext() {
     }
   }
   if (!makeCurrent()) return false;
+  if (initFramebuffer()) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  } else if (!useFramePbuffer()) {
+    return false;
+  }
   glViewport(0, 0, width_, height_);
   return true;
+}
+
+namespace {
+
+// The formats of a frame with a config's buffer depths.
+struct FrameFormats {
+  GLenum color;           // of the colour texture, its format and internal format alike
+  GLenum colorType;
+  GLenum depthStencil;    // of the renderbuffer; 0 for none
+  bool depth, stencil;    // what the renderbuffer is attached as
+};
+
+FrameFormats frameFormatsOf(EGLDisplay display, EGLConfig config) {
+  auto size = [display, config](EGLint attribute) {
+    EGLint value = 0;
+    eglGetConfigAttrib(display, config, attribute, &value);
+    return value;
+  };
+  FrameFormats formats{};
+  const bool alpha = size(EGL_ALPHA_SIZE) > 0;
+  formats.color = alpha ? GL_RGBA : GL_RGB;
+  formats.colorType = !alpha && size(EGL_RED_SIZE) <= 5 ? GL_UNSIGNED_SHORT_5_6_5 : GL_UNSIGNED_BYTE;
+  const EGLint depth = size(EGL_DEPTH_SIZE);
+  const EGLint stencil = size(EGL_STENCIL_SIZE);
+  formats.depth = depth > 0;
+  formats.stencil = stencil > 0;
+  if (formats.depth && formats.stencil) {
+    formats.depthStencil = GL_DEPTH24_STENCIL8_OES;
+  } else if (formats.depth) {
+    formats.depthStencil = depth > 16 ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16;
+  } else if (formats.stencil) {
+    formats.depthStencil = GL_STENCIL_INDEX8;
+  }
+  return formats;
+}
+
+}  // namespace
+
+bool GLSurface::initFramebuffer() {
+  const FrameFormats formats = frameFormatsOf(display_, config_);
+  // The engine keeps what it bound in a cache of its own: what this binds is bound again after.
+  GLint boundTexture = 0;
+  GLint boundRenderbuffer = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+  glGetIntegerv(GL_RENDERBUFFER_BINDING, &boundRenderbuffer);
+  glGenTextures(1, &colorTexture_);
+  glBindTexture(GL_TEXTURE_2D, colorTexture_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(formats.color), width_, height_, 0, formats.color,
+               formats.colorType, nullptr);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
+  glGenFramebuffers(1, &framebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture_, 0);
+  if (formats.depthStencil != 0) {
+    glGenRenderbuffers(1, &depthStencil_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil_);
+    glRenderbufferStorage(GL_RENDERBUFFER, formats.depthStencil, width_, height_);
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(boundRenderbuffer));
+    if (formats.depth) glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
+    if (formats.stencil) {
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
+    }
+  }
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status == GL_FRAMEBUFFER_COMPLETE) return true;
+  host::log("GLSurface: no framebuffer object for a %dx%d frame (status 0x%x); it is drawn into a pbuffer", width_,
+            height_, status);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  deleteFramebuffer();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  return false;
+}
+
+bool GLSurface::useFramePbuffer() {
+  eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroySurface(display_, surface_);
+  const EGLint pbufferAttributes[] = {EGL_WIDTH, width_, EGL_HEIGHT, height_, EGL_NONE};
+  surface_ = eglCreatePbufferSurface(display_, config_, pbufferAttributes);
+  if (surface_ == EGL_NO_SURFACE) {
+    surface_ = nullptr;
+    currentSurface = nullptr;
+    host::log("GLSurface: cannot create a %dx%d pbuffer (error 0x%x)", width_, height_, eglGetError());
+    return false;
+  }
+  return makeCurrent();
+}
+
+void GLSurface::deleteFramebuffer() {
+  if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
+  if (depthStencil_ != 0) glDeleteRenderbuffers(1, &depthStencil_);
+  if (colorTexture_ != 0) glDeleteTextures(1, &colorTexture_);
+  framebuffer_ = 0;
+  depthStencil_ = 0;
+  colorTexture_ = 0;
+}
+
+// The frame's objects belong to the context the surfaces share: they are deleted with it
+// current, and what was current before is bound again.
+void GLSurface::releaseFramebuffer() {
+  if (framebuffer_ == 0 && colorTexture_ == 0 && depthStencil_ == 0) return;
+  const EGLContext current = eglGetCurrentContext();
+  if (current == context_) {
+    deleteFramebuffer();
+    return;
+  }
+  const EGLDisplay previousDisplay = eglGetCurrentDisplay();
+  const EGLSurface previousDraw = eglGetCurrentSurface(EGL_DRAW);
+  const EGLSurface previousRead = eglGetCurrentSurface(EGL_READ);
+  if (!eglMakeCurrent(display_, surface_, surface_, context_)) return;  // current elsewhere: they go with it
+  deleteFramebuffer();
+  if (previousDisplay != EGL_NO_DISPLAY) {
+    eglMakeCurrent(previousDisplay, previousDraw, previousRead, current);
+  } else {
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  }
 }
 
 GLSurface::~GLSurface() {
@@ -848,6 +996,7 @@ GLSurface::~GLSurface() {
   if (currentSurface == this) currentSurface = nullptr;
   presenter_.reset();  // its thread draws into the window
   if (display_) {
+    if (context_) releaseFramebuffer();
     // Another surface that is current keeps drawing: only this one's binding is undone.
     if (surface_ != nullptr && eglGetCurrentSurface(EGL_DRAW) == surface_) {
       eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -887,6 +1036,7 @@ bool GLSurface::makeCurrent() {
     host::log("GLSurface: eglMakeCurrent failed (error 0x%x)", eglGetError());
     return false;
   }
+  if (currentSurface != this) glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   currentSurface = this;
   return true;
 }
@@ -910,12 +1060,13 @@ bool GLSurface::present() {
   }
   // Nothing is shown in a window that is gone.
   if (windowGone_ || isWindowGone(window_)) return false;
-  // The frame is read from the surface's own framebuffer, whatever the engine left bound.
+  // A pbuffer's frame is copied from the surface's own framebuffer, whatever the engine left bound.
   GLint boundFramebuffer = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &boundFramebuffer);
-  if (boundFramebuffer != 0) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  const bool rebind = static_cast<GLuint>(boundFramebuffer) != framebuffer_;
+  if (rebind) glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   presenter_->submit();
-  if (boundFramebuffer != 0) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(boundFramebuffer));
+  if (rebind) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(boundFramebuffer));
   return !isWindowGone(window_);
 }
 

@@ -1,8 +1,11 @@
 // The drawing surface that stands in for the iOS GL layer: an EGL context with GLES2 on
-// Mesa. Headless by default (a pbuffer on an EGL device's display of the engine's own, so it
-// runs with no display, CI included, and no other library in the process can end it); with a
-// window, the frame is drawn the same way and `present` shows it in an X11 window. The
-// engine's view presents through `present`, tests read the frame back with `readPixels`.
+// Mesa. Headless by default (an EGL device's display of the engine's own, so it runs with no
+// display, CI included, and no other library in the process can end it); with a window, the
+// frame is drawn the same way and `present` shows it in an X11 window. The frame is drawn into
+// a framebuffer object of the surface's (`framebuffer()`), as the iOS layer's frame is: a
+// software driver copies a pbuffer's whole frame on every finish, which costs the drawing
+// thread more than the rest of a light frame's present. The engine's view presents through
+// `present`, tests read the frame back with `readPixels`.
 #pragma once
 
 #include <cstdint>
@@ -74,7 +77,8 @@ class SurfaceObserver {
 
 class GLSurface {
  public:
-  // Creates a WxH surface and makes its context current on the calling thread.
+  // Creates a WxH surface, makes its context current on the calling thread and binds its
+  // framebuffer.
   // Returns null (with a logged reason) when EGL cannot give one. Surfaces on one EGL display
   // draw with one GL context, so whatever one view made (vertex array objects and
   // framebuffers included, which GL never shares between contexts) stays valid in another.
@@ -87,7 +91,9 @@ class GLSurface {
   GLSurface& operator=(const GLSurface&) = delete;
 
   // Binds the surface's context to the thread, whatever was bound (the frame pump calls it
-  // before each frame, so a frame draws with the engine's context whatever ran in between).
+  // before each frame, so a frame draws with the engine's context whatever ran in between),
+  // and the surface's framebuffer when another surface was current (surfaces share the
+  // context, and the framebuffer bound is the context's: a render target bound mid-frame stays).
   bool makeCurrent();
   // The surface last made current on this process's GL thread and still alive; null when none.
   static GLSurface* current();
@@ -110,6 +116,10 @@ class GLSurface {
   // Observers told of the surface's end. Not owned; one that dies first removes itself.
   void addObserver(SurfaceObserver* observer);
   void removeObserver(SurfaceObserver* observer);
+
+  // The framebuffer the frame is drawn into, what the engine binds as the view's own: a
+  // framebuffer object, or 0 (the EGL surface) where the driver completes none.
+  unsigned framebuffer() const { return framebuffer_; }
 
   // Reads the current framebuffer's WxH RGBA pixels, rows bottom-up as GL gives them.
   std::vector<uint8_t> readPixels(int x, int y, int width, int height) const;
@@ -137,6 +147,14 @@ class GLSurface {
   bool initDisplay(bool window);
   bool initWindow(const std::string& title);
   bool initContext();
+  // The framebuffer object the frame is drawn into, in the formats of the surface's config;
+  // false (nothing kept) when the driver does not complete it.
+  bool initFramebuffer();
+  // Draws into a pbuffer of the frame's size instead, as where no framebuffer object serves.
+  bool useFramePbuffer();
+  void deleteFramebuffer();
+  // Deletes the framebuffer's objects with the context current, whatever surface is.
+  void releaseFramebuffer();
   // Drops this surface's use of its display's context, destroying it with its last user.
   void releaseContext();
   void initInputMethod();
@@ -152,7 +170,10 @@ class GLSurface {
   void* display_ = nullptr;   // EGLDisplay
   void* config_ = nullptr;    // EGLConfig
   void* context_ = nullptr;   // EGLContext
-  void* surface_ = nullptr;   // EGLSurface
+  void* surface_ = nullptr;   // EGLSurface: 1x1 while the frame has a framebuffer object
+  unsigned framebuffer_ = 0;   // the frame's framebuffer object; 0 draws into surface_
+  unsigned colorTexture_ = 0;  // its colour, a texture the window's presenter reads too
+  unsigned depthStencil_ = 0;  // its depth and stencil renderbuffer, when the config has them
   void* xDisplay_ = nullptr;  // X11 Display*, owned, windows only
   unsigned long window_ = 0;  // X11 Window, windows only
   unsigned long deleteAtom_ = 0;

@@ -1,6 +1,7 @@
 // Pictures laid over a surface's frame as it is presented. They are drawn with a GL context of
-// their own on the surface (made on the first overlay drawn), so nothing of the engine's GL
-// state or of its state cache changes under it; the engine's context is current again after.
+// their own (made on the first overlay drawn, sharing the frame's texture with the engine's),
+// so nothing of the engine's GL state or of its state cache changes under it; the engine's
+// context is current again after.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
@@ -63,6 +64,7 @@ struct GLSurface::OverlayPainter {
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
   GLuint program = 0;
+  GLuint framebuffer = 0;  // the painter's own, onto the frame's texture
   std::vector<Texture> textures;  // one per overlay drawn
   uint64_t uploads = 0;
 
@@ -154,23 +156,32 @@ void GLSurface::drawOverlays() {
     overlayPainter_.reset(new OverlayPainter());
     overlayPainter_->display = display_;
     const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    overlayPainter_->context = eglCreateContext(display_, config_, EGL_NO_CONTEXT, attributes);
+    overlayPainter_->context = eglCreateContext(display_, config_, context_, attributes);
     // A library that shares the process's EGL display (the browser's) may have terminated it
     // and so dropped our config; the engine's current context lives on, and the display,
     // initialized again, gives ours a context that takes any surface.
     if (overlayPainter_->context == EGL_NO_CONTEXT && eglInitialize(display_, nullptr, nullptr)) {
-      overlayPainter_->context = eglCreateContext(display_, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+      overlayPainter_->context = eglCreateContext(display_, EGL_NO_CONFIG_KHR, context_, attributes);
     }
     if (overlayPainter_->context == EGL_NO_CONTEXT) log("GLSurface: no context for overlays (0x%x)", eglGetError());
   }
   OverlayPainter& painter = *overlayPainter_;
   if (painter.context == EGL_NO_CONTEXT) return;
   const EGLContext engineContext = eglGetCurrentContext();
+  // Each context draws on its own: the frame is whole before the pictures go over it.
+  glFinish();
   if (!eglMakeCurrent(display_, surface_, surface_, painter.context)) {
     overlayPainter_.reset();  // its context is gone with a terminated display: made again next frame
     return;
   }
   if (painter.program == 0) painter.program = buildProgram();
+  if (colorTexture_ != 0) {
+    // Attached again every frame: the engine's drawing into the texture is only sure to be
+    // seen by this context where it is attached after that drawing.
+    if (painter.framebuffer == 0) glGenFramebuffers(1, &painter.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, painter.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture_, 0);
+  }
   painter.dropStale(overlays_);
   if (painter.program != 0) {
     glViewport(0, 0, width_, height_);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "host/GLES.h"
 #include "host/GLSurface.h"
@@ -188,6 +189,69 @@ TEST(HeadlessSurface, RestoreCurrentBindsTheEnginesContextAgain) {
   EXPECT_EQ(eglQueryAPI(), static_cast<EGLenum>(EGL_OPENGL_ES_API));
   EXPECT_EQ(eglGetCurrentContext(), engine);
   EXPECT_TRUE(clearsTo(*surface, 0, 1, 0));
+}
+
+// Surfaces share one context, and each draws into a framebuffer of its own: making one current
+// binds its frame, which keeps what was drawn into it whatever the others drew, and present
+// leaves it there to be read back (a screenshot). A render target the engine bound stays bound
+// when the surface already current is made current again (the frame pump does so every frame).
+TEST(HeadlessSurface, EachSurfaceKeepsItsOwnFrame) {
+  auto first = host::GLSurface::create(16, 16);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->framebuffer(), 0u);
+  ASSERT_TRUE(clearsTo(*first, 1, 0, 0));
+  auto second = host::GLSurface::create(8, 8);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(clearsTo(*second, 0, 1, 0));
+  ASSERT_TRUE(first->makeCurrent());
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  EXPECT_EQ(static_cast<unsigned>(bound), first->framebuffer());
+  ASSERT_TRUE(first->present());
+  EXPECT_EQ(first->readPixels(15, 15, 1, 1), (std::vector<uint8_t>{255, 0, 0, 255}));
+  ASSERT_TRUE(second->makeCurrent());
+  EXPECT_EQ(second->readPixels(7, 7, 1, 1), (std::vector<uint8_t>{0, 255, 0, 255}));
+  first.reset();
+  ASSERT_TRUE(second->makeCurrent());
+  EXPECT_EQ(second->readPixels(0, 0, 1, 1), (std::vector<uint8_t>{0, 255, 0, 255}));
+
+  GLuint target = 0;
+  glGenFramebuffers(1, &target);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  ASSERT_TRUE(second->makeCurrent());
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  EXPECT_EQ(static_cast<GLuint>(bound), target);
+  glBindFramebuffer(GL_FRAMEBUFFER, second->framebuffer());
+  glDeleteFramebuffers(1, &target);
+}
+
+// The frame has at least the buffer depths asked of the surface (stencil clipping and depth
+// tests need theirs), for the formats the view asks for.
+TEST(HeadlessSurface, TheFrameHasTheDepthsAsked) {
+  struct Case {
+    const char* name;
+    host::SurfaceAttributes attributes;
+  };
+  const Case cases[] = {
+      {"rgba8 depth24 stencil8", {8, 8, 8, 8, 24, 8}},
+      {"rgb565 depth16", {5, 6, 5, 0, 16, 0}},
+      {"rgb565 no depth", {5, 6, 5, 0, 0, 0}},
+      {"rgba8 depth24", {8, 8, 8, 8, 24, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto surface = host::GLSurface::create(16, 16, c.attributes);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    GLint bits[4] = {};
+    const GLenum names[4] = {GL_RED_BITS, GL_ALPHA_BITS, GL_DEPTH_BITS, GL_STENCIL_BITS};
+    for (int i = 0; i < 4; ++i) glGetIntegerv(names[i], &bits[i]);
+    EXPECT_GE(bits[0], c.attributes.redBits);
+    EXPECT_GE(bits[1], c.attributes.alphaBits);
+    EXPECT_GE(bits[2], c.attributes.depthBits);
+    EXPECT_GE(bits[3], c.attributes.stencilBits);
+    EXPECT_TRUE(clearsTo(*surface, 0, 0, 1));
+  }
 }
 
 }  // namespace

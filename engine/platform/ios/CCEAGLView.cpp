@@ -111,6 +111,7 @@ std::unique_ptr<CCES2Renderer> CCES2Renderer::create(GLenum depthFormat, GLenum 
   renderer->_context = host::GLSurface::create(width, height, attributesFor(pixelFormat, depthFormat),
                                                screen.window, screen.windowTitle);
   if (!renderer->_context) return nullptr;
+  renderer->_defaultFramebuffer = renderer->_context->framebuffer();
   renderer->_depthFormat = depthFormat;
   renderer->_pixelFormat = pixelFormat;
   renderer->_multiSampling = multiSampling;

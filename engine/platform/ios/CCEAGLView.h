@@ -60,7 +60,7 @@ class CCES2Renderer {
   bool _multiSampling = false;
   GLenum _depthFormat = 0;
   GLenum _pixelFormat = 0;
-  GLuint _defaultFramebuffer = 0;             // the surface's own framebuffer
+  GLuint _defaultFramebuffer = 0;             // the surface's own framebuffer (an object of the surface's)
   std::unique_ptr<host::GLSurface> _context;  // the EGL context and surface, owned
 };
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/GLES.h"
+#include "host/GLSurface.h"
 #include "renderer/GLStateCache.h"
 #include "scripting/lua-bindings/manual/GLTransferSizes.h"
 #include "scripting/lua-bindings/manual/LuaGLArguments.h"
@@ -53,6 +54,15 @@ int64_t pixelBytes(lua_State* L, GLenum format, GLenum type, int64_t width, int6
       gltransfer::imageBytes(format, type, static_cast<GLsizei>(width), static_cast<GLsizei>(height), store);
   if (bytes < 0) raiseError(L, "format 0x%x with type 0x%x is not a pixel layout known here", format, type);
   return bytes;
+}
+
+// Framebuffer 0 is the view's frame to scripts, as it always was on this engine: the view's
+// surface draws into a framebuffer object of its own, which is bound in its place.
+void bindFramebuffer(GLenum target, GLuint framebuffer) {
+  if (framebuffer == 0) {
+    if (const host::GLSurface* surface = host::GLSurface::current()) framebuffer = surface->framebuffer();
+  }
+  glBindFramebuffer(target, framebuffer);
 }
 
 // ---------------------------------------------------------------------------------------------
