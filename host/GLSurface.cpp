@@ -558,23 +558,29 @@ struct GLSurface::WindowPresenter {
     changed.wait(lock, [this] { return !frameWaiting && !putting; });
   }
 
-  // On the drawing thread, with the surface's framebuffer bound: hands the frame over once the
-  // thread has shown the one before, and returns once the thread has read it, so the next
-  // frame may be drawn.
+  // On the drawing thread: hands the frame over once the thread has shown the one before, and
+  // returns once the thread has read it, so the next frame may be drawn.
   void submit() {
     waitUntilShown();
-    if (ownsTexture) {
-      GLint boundTexture = 0;
-      glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
-      glBindTexture(GL_TEXTURE_2D, texture);
-      glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
-      glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
-    }
+    if (ownsTexture) copyPbufferFrame();
     glFinish();  // the frame is in the texture before the thread reads it
     std::unique_lock<std::mutex> lock(mutex);
     frameWaiting = true;
     changed.notify_all();
     changed.wait(lock, [this] { return !frameWaiting; });
+  }
+
+  // Copies the frame of the surface's pbuffer into the texture, whatever the engine left bound.
+  void copyPbufferFrame() {
+    GLint boundFramebuffer = 0;
+    GLint boundTexture = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &boundFramebuffer);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(boundFramebuffer));
   }
 
   void run() {
@@ -1060,13 +1066,7 @@ bool GLSurface::present() {
   }
   // Nothing is shown in a window that is gone.
   if (windowGone_ || isWindowGone(window_)) return false;
-  // A pbuffer's frame is copied from the surface's own framebuffer, whatever the engine left bound.
-  GLint boundFramebuffer = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &boundFramebuffer);
-  const bool rebind = static_cast<GLuint>(boundFramebuffer) != framebuffer_;
-  if (rebind) glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   presenter_->submit();
-  if (rebind) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(boundFramebuffer));
   return !isWindowGone(window_);
 }
 
