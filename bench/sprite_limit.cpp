@@ -12,7 +12,8 @@
 // what it frees up to 256 MB and maps nothing under 64 MB): the driver makes its drawing buffers
 // anew every frame, and under the C library's defaults the heap would hand those megabytes back
 // to the system and fault them in again each frame, which would make the ratio weigh the heap's
-// settings instead of the drawing (the raw program ran about fifteen times slower so). `--run plain|batched|raw N [FRAMES]` is one run; it prints its median frame.
+// settings instead of the drawing (the raw program ran about fifteen times slower so).
+// `--run plain|batched|raw N [FRAMES]` is one run; it prints its median frame.
 // With FRAMES it runs exactly that many frames after the warm-up, for instruction counts:
 // under `valgrind --tool=callgrind --instr-atstart=no --separate-threads=yes` only those
 // frames are instrumented, and the drawing thread's part is the file of thread 1.

@@ -1073,15 +1073,16 @@ def main(argv):
             if "--with" in own:
                 own, context = own[:own.index("--with")], own[own.index("--with") + 1:]
             loaded = [load(path) for path in own]
+            context_loaded = [load(path) for path in context]
             all_classes = [c for _, classes in loaded for c in classes]
             emitted = {c.binding for c in all_classes}
-            modules = check_module_order(all_classes + [c for path in context for c in load(path)[1]])
+            modules = check_module_order(all_classes + [c for _, classes in context_loaded for c in classes])
             modules = {b: members for b, members in modules.items() if b in emitted}
             libraries = check_libraries([ctx for ctx, _ in loaded], all_classes)
             check_library_groups(libraries)
             for ctx, classes in loaded:
                 check_engine_names(ctx, classes)
-            contexts = [ctx for ctx, _ in loaded] + [load(path)[0] for path in context]
+            contexts = [ctx for ctx, _ in loaded + context_loaded]
             write_if_changed(os.path.join(os.path.dirname(os.path.abspath(argv[1])), ENUMS_HEADER),
                              enums_source(contexts))
             write_if_changed(argv[1], registry_source(modules))

@@ -29,15 +29,12 @@ int saturatedInt(float value) {
   return static_cast<int>(value);
 }
 
-// A copy the runtime's allocator owns. A zero character would end the text early for every
-// reader of it, so zero characters (escaped as u0000) are left out.
+// A copy the runtime's allocator owns. It holds no zero character, which would end the text
+// early for every reader of it: the text stream (SkelTextStream) leaves code point 0 out.
 char* copyText(const char* text, rapidjson::SizeType length) {
   char* out = spMalloc<char>(static_cast<size_t>(length) + 1);
-  char* write = out;
-  for (rapidjson::SizeType i = 0; i < length; ++i) {
-    if (text[i] != '\0') *write++ = text[i];
-  }
-  *write = '\0';
+  std::memcpy(out, text, length);
+  out[length] = '\0';
   return out;
 }
 
