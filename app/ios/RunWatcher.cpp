@@ -1,5 +1,6 @@
 #include "ios/RunWatcher.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,10 @@ void RunWatcher::check() {
   if (!view) return;
   if (view != watchedView_) {
     watchedView_ = view;
-    view->setFramePresentedHandler([this] { check(); });
+    // The view may outlive the watcher: its handler checks only while the watcher lives.
+    view->setFramePresentedHandler([this, alive = std::weak_ptr<bool>(alive_)] {
+      if (!alive.expired()) check();
+    });
   }
   const bool enoughFrames = frames_ >= 0 && view->framesPresented() >= static_cast<uint64_t>(frames_);
   // The launch gave the director a GL view; the director's end lets go of it. Whether this

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "shell/LaunchOptions.h"
 
@@ -47,4 +48,5 @@ class RunWatcher {
   bool done_ = false;
   bool directorEnded_ = false;             // the run ended because the game ended the director
   bool failed_ = false;                    // the screenshot could not be written
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // expires with the watcher
 };
