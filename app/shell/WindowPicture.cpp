@@ -1,4 +1,4 @@
-#include "ios/WindowPicture.h"
+#include "shell/WindowPicture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
