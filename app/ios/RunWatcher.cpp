@@ -11,8 +11,8 @@
 #include "host/ImageWriter.h"
 #include "host/RunLoop.h"
 #include "ios/AppController.h"
-#include "ios/WindowPicture.h"
 #include "platform/ios/CCEAGLView.h"
+#include "shell/WindowPicture.h"
 
 namespace {
 

@@ -2,13 +2,19 @@
 
 #include <EGL/egl.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "host/GLSurface.h"
 #include "host/Log.h"
 #include "host/NativeClassRegistry.h"
 #include "host/RunLoop.h"
+#include "host/Screen.h"
+#include "shell/WindowPicture.h"
 #include "ui/ios/UIWebViewWrapper.h"
 
 namespace gx {
@@ -59,6 +65,37 @@ void keepingGLBinding(const char* what, const std::function<void()>& work) {
   }
 }
 
+// The one colour the X server shows all over the rectangle (points, origin top-left) of the
+// game's window, page windows included, as {r, g, b}; nothing headless, while no page window
+// is shown, or where the rectangle holds more than one colour.
+host::NativeValue colourShown(const host::NativeDictionary& arguments) {
+  const host::GLSurface* surface = host::GLSurface::current();
+  if (surface == nullptr || !surface->isWindow()) return {};
+  const int width = surface->width();
+  const int height = surface->height();
+  const std::vector<uint8_t> pixels = readWindowWithChildren(surface->windowId(), width, height);
+  if (pixels.empty()) return {};
+  const float scale = host::mainScreen().scale;
+  const float x = number(arguments, "x"), y = number(arguments, "y");
+  const int left = std::max(0, static_cast<int>(x * scale));
+  const int top = std::max(0, static_cast<int>(y * scale));
+  const int right = std::min(width, static_cast<int>((x + number(arguments, "width")) * scale));
+  const int bottom = std::min(height, static_cast<int>((y + number(arguments, "height")) * scale));
+  if (left >= right || top >= bottom) return {};
+  const auto at = [&](int x, int y) { return pixels.data() + (static_cast<size_t>(y) * width + x) * 4; };
+  const uint8_t* first = at(left, top);
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      if (std::memcmp(at(x, y), first, 3) != 0) return {};
+    }
+  }
+  host::NativeDictionary colour;
+  colour["r"] = host::NativeValue(static_cast<int>(first[0]));
+  colour["g"] = host::NativeValue(static_cast<int>(first[1]));
+  colour["b"] = host::NativeValue(static_cast<int>(first[2]));
+  return host::NativeValue(std::move(colour));
+}
+
 // A method checked as above.
 host::NativeMethod keepingGLBinding(const char* selector, host::NativeMethod method) {
   return [selector, method](const host::NativeDictionary& arguments) {
@@ -106,6 +143,7 @@ void registerWebViewProbe() {
     state["results"] = host::NativeValue(page.results);
     return host::NativeValue(std::move(state));
   });
+  probe.addMethod("shown:", colourShown);
   probe.addMethod("destroy", keepingGLBinding("destroy", [](const host::NativeDictionary&) {
     probedPage().wrapper.reset();
     return host::NativeValue();

@@ -9,6 +9,10 @@
 //                   "state"      {made, loaded, pictures, result, results}: whether the view
 //                                exists, how many loads finished, the pictures taken of the
 //                                page, the last script's value and how many scripts answered
+//                   "shown:"     {r, g, b}: the one colour the X server shows all over
+//                                {x, y, width, height} (points) of the game's window, its
+//                                page windows in it; nothing headless or while no page
+//                                window is shown, or where the rectangle is not one colour
 //                   "destroy"    destroys the view
 #pragma once
 

@@ -15,6 +15,7 @@
 
 #include "host/GLES.h"
 #include "host/GLSurface.h"
+#include "shell/WindowPicture.h"
 
 namespace {
 
@@ -28,17 +29,9 @@ bool windowPixel(Display* display, unsigned long window, int x, int y, unsigned 
   XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
   if (image == nullptr) return false;
   const unsigned long pixel = XGetPixel(image, 0, 0);
-  auto channel = [pixel](unsigned long mask) {
-    unsigned long value = pixel & mask;
-    while (mask != 0 && (mask & 1) == 0) {
-      mask >>= 1;
-      value >>= 1;
-    }
-    return static_cast<unsigned char>(value);
-  };
-  rgb[0] = channel(image->red_mask);
-  rgb[1] = channel(image->green_mask);
-  rgb[2] = channel(image->blue_mask);
+  rgb[0] = gx::channelOfXPixel(pixel, image->red_mask);
+  rgb[1] = gx::channelOfXPixel(pixel, image->green_mask);
+  rgb[2] = gx::channelOfXPixel(pixel, image->blue_mask);
   XDestroyImage(image);
   return true;
 }

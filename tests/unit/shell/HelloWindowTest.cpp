@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "SampleProbes.h"
+#include "shell/WindowPicture.h"
 
 extern char** environ;
 
@@ -62,8 +63,9 @@ class WindowClient {
     return [this](int x, int y) {
       if (!image_ || x < 0 || y < 0 || x >= kWidth || y >= kHeight) return Pixel{};
       const unsigned long value = XGetPixel(image_.get(), x, kHeight - 1 - y);
-      return Pixel{channel(value, image_->red_mask), channel(value, image_->green_mask),
-                   channel(value, image_->blue_mask), 255};
+      return Pixel{gx::channelOfXPixel(value, image_->red_mask),
+                   gx::channelOfXPixel(value, image_->green_mask),
+                   gx::channelOfXPixel(value, image_->blue_mask), 255};
     };
   }
 
@@ -115,13 +117,6 @@ class WindowClient {
   struct ImageDeleter {
     void operator()(XImage* image) const { XDestroyImage(image); }
   };
-
-  static uint8_t channel(unsigned long value, unsigned long mask) {
-    if (mask == 0) return 0;
-    int shift = 0;
-    while (((mask >> shift) & 1) == 0) ++shift;
-    return static_cast<uint8_t>((value & mask) >> shift);
-  }
 
   Window findUnder(Window parent, const std::string& title) {
     Window root = 0;

@@ -22,9 +22,16 @@ director:runWithScene(scene)
 
 local page = "<body style='margin:0;background:#ff0000'></body>"
 local drive = "document.body.style.background = '#0000ff'; 'driven'"
--- Frames to wait once the driven page answered: headless, until a picture taken after it
--- arrived; in a window, where the page paints itself, long enough for it to paint.
-local windowSettleFrames = 45
+-- The page's frame inside its edges (points, top-left): in a window, where the page paints
+-- itself in its own process, the driven page is shown once the X server shows it blue there.
+local pageInside = { x = 101, y = 41, width = 118, height = 78 }
+
+-- Whether the X server shows the page's inside in the driven blue.
+local function shownDriven()
+  local ok, colour = call("WebViewProbe", "shown", pageInside)
+  assert(ok, "WebViewProbe.shown failed: " .. tostring(colour))
+  return type(colour) == "table" and colour.r <= 2 and colour.g <= 2 and colour.b >= 253
+end
 
 local function state()
   local ok, value = call("WebViewProbe", "state", nil)
@@ -46,11 +53,11 @@ local function addSpriteOnceMade(made)
 end
 
 local steps
--- The round (1, then 2), its step, the frames since the step began and what the step waits
--- to see move (the count of script answers, then of pictures).
-local round, step, frames, mark = 1, 1, 0, 0
+-- The round (1, then 2), its step and what the step waits to see move (the count of script
+-- answers, then of pictures).
+local round, step, mark = 1, 1, 0
 local function nextStep(markNow)
-  step, frames, mark = step + 1, 0, markNow or 0
+  step, mark = step + 1, markNow or 0
 end
 
 steps = {
@@ -78,7 +85,8 @@ steps = {
   end,
   function()
     local s = state()
-    local shown = window and frames >= windowSettleFrames or not window and s.pictures >= mark + 2
+    -- Headless: until a picture asked for after the answer came is in.
+    local shown = window and shownDriven() or not window and s.pictures >= mark + 2
     if not shown then return end
     release_print(string.format("web view %d shown and driven", round))
     if round == 1 then
@@ -92,6 +100,5 @@ steps = {
 }
 
 director:getScheduler():scheduleScriptFunc(function()
-  frames = frames + 1
   if steps[step] then steps[step]() end
 end, 0, false)

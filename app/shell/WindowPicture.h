@@ -7,6 +7,9 @@
 
 namespace gx {
 
+// One channel of an X pixel of a true-colour visual, by the channel's mask, as 8 bits.
+uint8_t channelOfXPixel(unsigned long pixel, unsigned long mask);
+
 // RGBA rows top-down of the window's `width` x `height` pixels as shown, or empty when no
 // child window is shown in it (the GL frame is the whole picture then) or when the window is
 // not wholly on the screen, where X cannot read it.

@@ -1,4 +1,4 @@
-#include "ios/WindowPicture.h"
+#include "shell/WindowPicture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -32,21 +32,14 @@ bool hasShownChild(Display* display, Window window) {
 
 // The window's pixels (of any true-colour visual) as RGBA rows top-down.
 std::vector<uint8_t> rgbaOf(XImage* image, int width, int height) {
-  auto channel = [](unsigned long pixel, unsigned long mask) {
-    if (mask == 0) return uint8_t{0};
-    int shift = 0;
-    while (((mask >> shift) & 1) == 0) ++shift;
-    const unsigned long maximum = mask >> shift;
-    return static_cast<uint8_t>(((pixel & mask) >> shift) * 255 / maximum);
-  };
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
   uint8_t* out = pixels.data();
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const unsigned long pixel = XGetPixel(image, x, y);
-      *out++ = channel(pixel, image->red_mask);
-      *out++ = channel(pixel, image->green_mask);
-      *out++ = channel(pixel, image->blue_mask);
+      *out++ = channelOfXPixel(pixel, image->red_mask);
+      *out++ = channelOfXPixel(pixel, image->green_mask);
+      *out++ = channelOfXPixel(pixel, image->blue_mask);
       *out++ = 255;
     }
   }
@@ -54,6 +47,14 @@ std::vector<uint8_t> rgbaOf(XImage* image, int width, int height) {
 }
 
 }  // namespace
+
+uint8_t channelOfXPixel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  const unsigned long maximum = mask >> shift;
+  return static_cast<uint8_t>(((pixel & mask) >> shift) * 255 / maximum);
+}
 
 std::vector<uint8_t> readWindowWithChildren(unsigned long window, int width, int height) {
   Display* display = XOpenDisplay(nullptr);
