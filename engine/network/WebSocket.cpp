@@ -588,8 +588,6 @@ int WebSocket::onReceiveChecked(lws* connection, const char* bytes, size_t lengt
   }
   if (!_messageBinary && !feedUtf8(_textCheck, bytes, length)) return failUtf8(connection);
   if (length > 0) _receivedBytes.insert(_receivedBytes.end(), bytes, bytes + length);
-  _receivedLength = static_cast<ssize_t>(_receivedBytes.size());
-  _pendingFrameLength = static_cast<ssize_t>(remaining);
   if (remaining != 0 || lws_is_final_fragment(connection) == 0) return 0;
   // The message's last frame must end on a whole character.
   if (!_messageBinary && _textCheck.continuations != 0) return failUtf8(connection);
@@ -644,8 +642,6 @@ void WebSocket::forgetMessage() {
   } else {
     _receivedBytes.clear();
   }
-  _receivedLength = 0;
-  _pendingFrameLength = 0;
 }
 
 // One piece of a long message per callback; short messages go on together while the socket
