@@ -210,7 +210,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
   const bool shared = StoragesInUse::instance().contains(_storagePath);
   StoragesInUse::instance().add(_storagePath, _downloader);
   recordStorage(_storagePath);
-  if (completeJournal() && !shared) removeUpdateLeftovers(_storagePath);
+  if (replayJournal(_storagePath) && !shared) removeUpdateLeftovers(_storagePath);
   initManifests(manifestUrl);
 }
 
@@ -767,7 +767,7 @@ void AssetsManagerEx::commitUpdate() {
   saveTemporaryManifest(true);
   recordStorage(_storagePath);
   if (files::writeFileAtomically(_journalPath, journal.str())) {
-    if (!completeJournal()) return;  // stopped by the test hook: the next updater finishes
+    if (!replayJournal(_storagePath)) return;  // stopped by the test hook: the next updater finishes
   }
 
   // The temporary manifest (the remote one, or the resumed one of the same version) is now
@@ -778,8 +778,6 @@ void AssetsManagerEx::commitUpdate() {
   _updateState = UpdateState::VERSION_IS_CURRENT;
   dispatchUpdateEvent(EventCode::ALL_ASSETS_UPDATED);
 }
-
-bool AssetsManagerEx::completeJournal() { return replayJournal(_storagePath); }
 
 void AssetsManagerEx::completePendingUpdates() {
   files::removeAtomicWriteLeftovers(FileUtils::getInstance()->getWritablePath(), {kStoragesFilename});

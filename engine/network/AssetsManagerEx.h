@@ -116,10 +116,8 @@ class AssetsManagerEx : public Ref {
   // Every asset is staged: unpack the archives (task pool), then commit.
   void finishUpdate();
   void commitUpdate();
-  // Applies the journal on disk, if any (also what construction does first).
-  bool completeJournal();
   // Applies the journal of a storage folder (ending in "/"), if any; false when the test hook
-  // stopped it.
+  // stopped it. Construction applies its own folder's first.
   static bool replayJournal(const std::string& storage);
   void saveTemporaryManifest(bool force);
   Downloader::DownloadUnit stagedUnit(const std::string& key, const Manifest::Asset& asset) const;

@@ -587,14 +587,16 @@ int WebSocket::onReceiveChecked(lws* connection, const char* bytes, size_t lengt
     return failConnection(connection, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE);
   }
   if (!_messageBinary && !feedUtf8(_textCheck, bytes, length)) return failUtf8(connection);
-  if (length > 0) _receivedBytes.insert(_receivedBytes.end(), bytes, bytes + length);
-  _receivedLength = static_cast<ssize_t>(_receivedBytes.size());
-  _pendingFrameLength = static_cast<ssize_t>(remaining);
-  if (remaining != 0 || lws_is_final_fragment(connection) == 0) return 0;
+  const bool last = remaining == 0 && lws_is_final_fragment(connection) != 0;
+  // A message that comes in one piece (most do) is copied once, from the library's buffer.
+  const bool onePiece = last && _receivedBytes.empty();
+  if (!onePiece && length > 0) _receivedBytes.insert(_receivedBytes.end(), bytes, bytes + length);
+  if (!last) return 0;
   // The message's last frame must end on a whole character.
   if (!_messageBinary && _textCheck.continuations != 0) return failUtf8(connection);
   auto message = std::make_unique<WsMessage>(WsMessage::TO_MAIN_MESSAGE);
-  message->payload = copyOf(_receivedBytes.data(), _receivedBytes.size(), _messageBinary);
+  message->payload = onePiece ? copyOf(bytes, length, _messageBinary)
+                              : copyOf(_receivedBytes.data(), _receivedBytes.size(), _messageBinary);
   forgetMessage();
   if (!_helper->offerMessageToUIThread(std::move(message), limit)) {
     gx::log("websocket: more than %zu bytes from %s wait for the main thread: connection closed (1008)", limit,
@@ -644,8 +646,6 @@ void WebSocket::forgetMessage() {
   } else {
     _receivedBytes.clear();
   }
-  _receivedLength = 0;
-  _pendingFrameLength = 0;
 }
 
 // One piece of a long message per callback; short messages go on together while the socket

@@ -170,10 +170,8 @@ class WebSocket {
   std::string _host;
   unsigned int _port = 80;
   std::string _path;
-  // The message being gathered from its frames (network thread): what is left of the current
-  // frame, the bytes so far, and whether a message is under way and binary.
-  ssize_t _pendingFrameLength = 0;
-  ssize_t _receivedLength = 0;
+  // The message being gathered from its frames (network thread): the bytes so far, and
+  // whether a message is under way and binary.
   std::vector<char> _receivedBytes;
   bool _inMessage = false;
   bool _messageBinary = false;

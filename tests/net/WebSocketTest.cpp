@@ -336,7 +336,7 @@ TEST_F(WebSocketTest, SendWhileConnectingIsDroppedAndNeverSentLater) {
 TEST_F(WebSocketTest, ARefusedPortGivesOneErrorThenOneCloseAndEndsClosed) {
   WebSocket socket;
   socket.init(recorder, "ws://127.0.0.1:" + std::to_string(gxtest::refusedPort()) + "/");
-  ASSERT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }));
+  ASSERT_TRUE(closedWithin(20));
   framesFor(200);
   EXPECT_EQ(recorder.sequence(), "error close");
   EXPECT_EQ(recorder.events[0].errorCode, 1);
@@ -351,7 +351,7 @@ TEST_F(WebSocketTest, AServerCloseGivesOnCloseAfterTheNetworkThreadEnded) {
   gxtest::WsPeer peer;
   ObservedSocket socket;
   socket.init(recorder, peer.url("/close"));
-  ASSERT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }));
+  ASSERT_TRUE(closedWithin(20));
   framesFor(100);
   EXPECT_EQ(recorder.sequence(), "open close");
   EXPECT_TRUE(recorder.events.back().threadEndedBefore);
@@ -414,7 +414,7 @@ TEST_F(WebSocketTest, WssOpensWithTheTestCaAndIsRefusedWithTheSystemAnchors) {
     gxtest::LogCapture log;
     WebSocket socket;
     socket.init(recorder, "wss://localhost:" + std::to_string(peer.port()) + "/echo");
-    ASSERT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }));
+    ASSERT_TRUE(closedWithin(20));
     EXPECT_EQ(recorder.sequence(), "error close");
     EXPECT_TRUE(log.contains("mismatch")) << "refused for the name it gives";
   }
@@ -422,7 +422,7 @@ TEST_F(WebSocketTest, WssOpensWithTheTestCaAndIsRefusedWithTheSystemAnchors) {
   host::setStandardAnchorsFile("");
   WebSocket socket;
   socket.init(recorder, peer.url("/echo"));
-  ASSERT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }));
+  ASSERT_TRUE(closedWithin(20));
   EXPECT_EQ(recorder.sequence(), "error close");
 }
 
@@ -610,7 +610,7 @@ TEST_F(WebSocketTest, HostileFramesEndTheConnectionCleanly) {
     WebSocket socket;
     socket.init(recorder, peer.url(std::string("/raw?hex=") + c.hex));
     if (c.ends) {
-      EXPECT_TRUE(framesUntil([&] { return recorder.count("close") > 0; }, 10)) << c.hex << ": " << recorder.sequence();
+      EXPECT_TRUE(closedWithin(10)) << c.hex << ": " << recorder.sequence();
     } else {
       framesFor(300);
     }
