@@ -1,6 +1,9 @@
 #include "host/WebViewSandbox.h"
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,12 +27,18 @@ constexpr std::chrono::seconds kSandboxPatience{10};
 // What is kept of the probe's error output: its first line names the failure.
 constexpr size_t kMaxSandboxMessage = 512;
 
-// The namespaces and mounts the browser makes for a page's process, around a program that
-// does nothing: the mounts are what fail in a chroot.
-const char* const kSandboxArguments[] = {"--die-with-parent", "--unshare-pid", "--unshare-uts", "--unshare-ipc",
-                                         "--unshare-net",     "--ro-bind",     "/",             "/",
-                                         "--proc",            "/proc",         "--dev",         "/dev",
-                                         "true"};
+// The browser launches a page's process in a fresh root of its own: the namespaces below, the
+// system folders it binds with no fallback (bubblewrap refuses to start where one is missing, as
+// /sys is in many containers), and a system-call filter. The probe asks for the same, and binds
+// /usr and the library folders where they exist so that it can run a program of /usr in there.
+const char* const kSandboxNamespaces[] = {"--unshare-uts", "--unshare-pid", "--unshare-net"};
+const char* const kSandboxProgramFolders[] = {"/usr", "/lib", "/lib64"};
+const char* const kSandboxRequiredFolders[] = {"/etc",     "/sys/block",  "/sys/bus", "/sys/class",
+                                               "/sys/dev", "/sys/devices"};
+// The file of the local time zone, which the browser binds by the path its link resolves to.
+constexpr const char* kLocalTimeLink = "/etc/localtime";
+// Where the probe finds its system-call filter.
+constexpr int kFilterDescriptor = 3;
 
 struct SandboxProbeResult {
   bool starts = false;
@@ -56,22 +66,61 @@ bool readProbeFirstLine(int fd, std::chrono::steady_clock::time_point deadline, 
   return true;
 }
 
+// The arguments of the probe, after the program's name.
+std::vector<std::string> sandboxArguments() {
+  std::vector<std::string> arguments{"--die-with-parent"};
+  arguments.insert(arguments.end(), std::begin(kSandboxNamespaces), std::end(kSandboxNamespaces));
+  for (const char* folder : kSandboxProgramFolders) arguments.insert(arguments.end(), {"--ro-bind-try", folder, folder});
+  arguments.insert(arguments.end(), {"--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp"});
+  for (const char* folder : kSandboxRequiredFolders) arguments.insert(arguments.end(), {"--ro-bind", folder, folder});
+  char zone[PATH_MAX];
+  if (realpath(kLocalTimeLink, zone) != nullptr) arguments.insert(arguments.end(), {"--ro-bind", zone, zone});
+  arguments.insert(arguments.end(), {"--seccomp", std::to_string(kFilterDescriptor)});
+  // Inside, a program that is there wherever the sandbox is, and does nothing.
+  arguments.insert(arguments.end(), {kBubblewrapPath, "--version"});
+  return arguments;
+}
+
+// A pipe that holds a system-call filter allowing every call, installed by the probe where the
+// browser installs its own: what can fail is installing one at all (a kernel or a container
+// without system-call filters). The reading end, or -1.
+int allowingFilter() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+  const sock_filter allowAll[] = {BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW)};
+  const bool written = write(ends[1], allowAll, sizeof allowAll) == static_cast<ssize_t>(sizeof allowAll);
+  close(ends[1]);
+  if (!written) {
+    close(ends[0]);
+    return -1;
+  }
+  return ends[0];
+}
+
 SandboxProbeResult runSandboxProbe(const std::string& program) {
+  const std::vector<std::string> arguments = sandboxArguments();
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const char* argument : kSandboxArguments) argv.push_back(const_cast<char*>(argument));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  const int filter = allowingFilter();
+  if (filter < 0) return {false, "no pipe to try the sandbox with"};
   int errors[2];
-  if (pipe2(errors, O_CLOEXEC) != 0) return {false, "no pipe to try the sandbox with"};
+  if (pipe2(errors, O_CLOEXEC) != 0) {
+    close(filter);
+    return {false, "no pipe to try the sandbox with"};
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, filter, kFilterDescriptor);
   pid_t child = 0;
   const int spawned = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(errors[1]);
+  close(filter);
   if (spawned != 0) {
     close(errors[0]);
     return {false, program + " does not run"};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -329,6 +330,58 @@ INSTANTIATE_TEST_SUITE_P(Runs, GxAppWebView,
                            return std::string(info.param.window ? "Window" : "Headless") +
                                   (std::string(info.param.when) == "frame" ? "MadeInAFrame" : "MadeBetweenFrames") +
                                   (info.param.compositing ? "" : "WithoutCompositing");
+                         });
+
+// Where /sys is empty (a container's private mounts), the browser's own sandbox cannot bind the
+// folders of it that it needs, and would end the process at the first page: the game's web view
+// is refused, the log says why, and the game's frames go on, all green, headless and in a
+// window. The test makes such a place itself: a mount namespace of its own with an empty file
+// system over /sys (in a user namespace of its own where the test is not root).
+class GxAppWebViewWithoutSys : public ::testing::TestWithParam<bool> {};
+
+// A shell command's prefix that runs the rest of it in such a namespace.
+std::string withoutSys() {
+  return std::string("unshare --mount --propagation private") + (geteuid() == 0 ? "" : " --user --map-root-user") +
+         " sh -c 'mount -t tmpfs gx-no-sys /sys && exec \"$@\"' gx-no-sys";
+}
+
+TEST_P(GxAppWebViewWithoutSys, TheViewIsRefusedWithItsReasonAndTheFramesGoOn) {
+  const bool window = GetParam();
+  if (window && std::getenv("GX_WEBVIEW_TESTS") == nullptr) GTEST_SKIP() << "needs a virtual X server";
+  if (access(host::kBubblewrapPath, X_OK) != 0) GTEST_SKIP() << "bubblewrap is not installed: no sandbox to miss /sys";
+  std::string why;
+  if (!host::webViewSandboxStarts(why)) GTEST_SKIP() << "no web view here even with /sys: " << why;
+  const AppRun place = runApp(withoutSys() + " test ! -e /sys/block", false);
+  if (place.status != 0) GTEST_SKIP() << "this machine makes no namespace with an empty /sys: " << place.output;
+
+  const std::string screenshot =
+      gxtest::scratchDir(std::string("gx_app_web_view_without_sys_") + (window ? "window" : "headless")) + "/shot.png";
+  const AppRun run = runApp(std::string("env GX_WEB_VIEW_WINDOW=") + (window ? "1" : "0") + " timeout 300 " +
+                                withoutSys() + " " + quoted(GX_APP_PROBES_PATH) + " " +
+                                quoted(gxtest::dataPath("shell/web_view_refused")) + (window ? " --window" : "") +
+                                " --size 320x200 --frames 6000 --screenshot " + quoted(screenshot),
+                            false);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(contains(run.output, "WebView: the browser engine cannot start: the sandbox of its pages cannot start "
+                                   "here (bwrap: Can't find source path /sys/block"))
+      << run.output;
+  EXPECT_TRUE(contains(run.output, "30 frames after the web view was asked for, 0 of them with a view")) << run.output;
+  EXPECT_FALSE(contains(run.output, "LUA ERROR")) << run.output;
+  gx::Image image;
+  ASSERT_TRUE(image.initWithImageFile(screenshot));
+  int wrong = 0;
+  for (int y = 0; y < image.getHeight(); ++y) {
+    for (int x = 0; x < image.getWidth(); ++x) {
+      const Rgb p = pixelAt(image, x, y);
+      wrong += std::abs(p.r - 0) > 2 || std::abs(p.g - 200) > 2 || std::abs(p.b - 0) > 2;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "the game's field is drawn whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, GxAppWebViewWithoutSys, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Window" : "Headless");
                          });
 
 }  // namespace
