@@ -161,8 +161,31 @@ int onProgress(void* userData, curl_off_t, curl_off_t received, curl_off_t, curl
   return collector.idle.expired(received, sent) ? 1 : 0;
 }
 
-int onIdleWatchProgress(void* userData, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
-  return static_cast<TransferIdleWatch*>(userData)->expired(received, sent) ? 1 : 0;
+int onSpeedWatchProgress(void* userData, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+  return static_cast<TransferSpeedWatch*>(userData)->expired(received) ? 1 : 0;
+}
+
+// What the watches read of a transfer beside the body counts: libcurl's header byte count
+// (each header line counts as it is parsed) and whether the connection is made.
+struct WatchedTransfer {
+  long headerBytes = 0;
+  bool connecting = false;
+};
+
+WatchedTransfer watchedTransferOf(CURL* handle) {
+  WatchedTransfer watched;
+  if (handle == nullptr) return watched;
+  curl_off_t connectedAfter = 0;
+  curl_easy_getinfo(handle, CURLINFO_HEADER_SIZE, &watched.headerBytes);
+  curl_easy_getinfo(handle, CURLINFO_PRETRANSFER_TIME_T, &connectedAfter);
+  watched.connecting = connectedAfter == 0;
+  return watched;
+}
+
+// The bytes a count grew by; a count that went back (libcurl starts the counts of a
+// redirected request afresh) grew by all it holds now.
+long long grownBy(long long now, long long before) {
+  return now >= before ? now - before : now;
 }
 
 struct MultiDeleter {
@@ -258,18 +281,11 @@ void TransferIdleWatch::start(CURL* handle) {
 
 bool TransferIdleWatch::expired(long long received, long long sent) {
   const auto now = std::chrono::steady_clock::now();
-  long headerBytes = 0;
-  curl_off_t connectedAfter = 0;
-  if (_handle != nullptr) {
-    // libcurl counts each header line as it is parsed; the body counts come as arguments.
-    curl_easy_getinfo(_handle, CURLINFO_HEADER_SIZE, &headerBytes);
-    curl_easy_getinfo(_handle, CURLINFO_PRETRANSFER_TIME_T, &connectedAfter);
-  }
-  const bool connecting = _handle != nullptr && connectedAfter == 0;
-  if (connecting || received != _received || sent != _sent || headerBytes != _headerBytes) {
+  const WatchedTransfer watched = watchedTransferOf(_handle);
+  if (watched.connecting || received != _received || sent != _sent || watched.headerBytes != _headerBytes) {
     _received = received;
     _sent = sent;
-    _headerBytes = headerBytes;
+    _headerBytes = watched.headerBytes;
     _lastActivity = now;
     return false;
   }
@@ -278,9 +294,49 @@ bool TransferIdleWatch::expired(long long received, long long sent) {
   return true;
 }
 
-void watchIdle(CURL* handle, TransferIdleWatch* watch) {
+const char kTransferLowSpeedReason[] = "fewer than 5 bytes in 5 seconds";
+static_assert(kTransferLowSpeedBytes == 5 && kTransferLowSpeedSeconds == 5, "kTransferLowSpeedReason names the limit");
+
+void TransferSpeedWatch::start(CURL* handle, Clock::time_point now) {
+  _handle = handle;
+  _bodyBytes = 0;
+  _headerBytes = 0;
+  _fired = false;
+  restart(now);
+}
+
+void TransferSpeedWatch::restart(Clock::time_point now) {
+  _arrivals.fill(now);
+  _oldest = 0;
+}
+
+bool TransferSpeedWatch::expired(long long received, Clock::time_point now) {
+  const WatchedTransfer watched = watchedTransferOf(_handle);
+  const long long arrived = grownBy(received, _bodyBytes) + grownBy(watched.headerBytes, _headerBytes);
+  _bodyBytes = received;
+  _headerBytes = watched.headerBytes;
+  if (watched.connecting) {
+    restart(now);
+    return false;
+  }
+  const auto window = std::chrono::seconds(kTransferLowSpeedSeconds);
+  // A window that ended before now, while nothing came, held too few bytes...
+  const bool passed = now - _arrivals[_oldest] > window;
+  // Only the latest kTransferLowSpeedBytes arrivals matter; a larger block replaces them all.
+  const long long kept = std::min<long long>(arrived, kTransferLowSpeedBytes);
+  for (long long byte = 0; byte < kept; ++byte) {
+    _arrivals[_oldest] = now;
+    _oldest = (_oldest + 1) % _arrivals.size();
+  }
+  // ...or the one that ends now does, with what came now.
+  if (!passed && now - _arrivals[_oldest] < window) return false;
+  _fired = true;
+  return true;
+}
+
+void watchSpeed(CURL* handle, TransferSpeedWatch* watch) {
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onIdleWatchProgress);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onSpeedWatchProgress);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, watch);
   watch->start(handle);
 }

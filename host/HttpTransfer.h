@@ -3,10 +3,12 @@
 // status text, header fields, body, error text). Beside it sits the transfer policy that
 // every libcurl handle of the engine gets, whoever performs it: only http and https, for the
 // request and its redirects; no signals; a connect limit; TLS always verified against the
-// system's anchors, or against one certificate that then is the only anchor; and the idle
-// watch that every transfer's progress function asks.
+// system's anchors, or against one certificate that then is the only anchor. Beside it, the
+// two rules a transfer's progress function asks: the idle watch of the HTTP client and the
+// low-speed watch of downloads and updates.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -39,8 +41,8 @@ std::string standardAnchorsFile();
 // exit (threads that used it) is made after calling this.
 bool initialiseTransfers();
 
-// The idle limit of every transfer: a connection not made within it, or a connected transfer
-// in which no byte moved either way for this long, fails.
+// The idle limit of the HTTP client's transfers: a connection not made within it, or a
+// connected transfer in which no byte moved either way for this long, fails.
 constexpr long kTransferIdleSeconds = 5;
 // What a transfer cut by the idle limit reports.
 extern const char kTransferIdleReason[];  // "no data for 5 seconds"
@@ -68,13 +70,55 @@ class TransferIdleWatch {
   bool _fired = false;
 };
 
+// The low-speed limit of downloads and updates: a connected transfer that receives fewer than
+// kTransferLowSpeedBytes in any kTransferLowSpeedSeconds fails, so a peer that trickles a byte
+// now and then cannot hold a download (or the thread that waits for it) for as long as it
+// likes, as the idle limit would let it.
+constexpr long kTransferLowSpeedBytes = 5;
+constexpr long kTransferLowSpeedSeconds = 5;
+// What a transfer cut by the low-speed limit reports.
+extern const char kTransferLowSpeedReason[];  // "fewer than 5 bytes in 5 seconds"
+
+// Watches one transfer for the low-speed limit. Header bytes count as much as body bytes
+// (libcurl's own low-speed limit counts the body only), each as libcurl hands its line over.
+// It keeps the arrival times of the last kTransferLowSpeedBytes bytes, the start of the watch
+// standing for those not yet received: a window holds fewer than that many bytes exactly when
+// the oldest of them came a whole window before its end. The transfer's progress function
+// (libcurl calls it at least once a second, and whenever data came) passes the body count to
+// `expired` and stops the transfer when it answers true. Each call judges the window that ends
+// with it, counting what came with the call, and every window that ended since the call
+// before, in which nothing came. As with the idle watch, the time before the connection is
+// made is the connect limit's. Used by the thread that performs the transfer; a watch without
+// a handle counts body bytes only.
+class TransferSpeedWatch {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Watches `handle` from `now`.
+  void start(CURL* handle, Clock::time_point now = Clock::now());
+  // `received`: the body bytes so far.
+  bool expired(long long received, Clock::time_point now = Clock::now());
+  // True once `expired` answered true: the transfer failed by the low-speed limit.
+  bool fired() const { return _fired; }
+
+ private:
+  void restart(Clock::time_point now);
+
+  CURL* _handle = nullptr;
+  std::array<Clock::time_point, kTransferLowSpeedBytes> _arrivals{};  // of the latest bytes
+  size_t _oldest = 0;          // the index of the oldest arrival
+  long long _bodyBytes = 0;    // the counts seen so far
+  long _headerBytes = 0;
+  bool _fired = false;
+};
+
 // For a handle without a progress function of its own: installs one that only watches, and
 // starts the watch.
-void watchIdle(CURL* handle, TransferIdleWatch* watch);
+void watchSpeed(CURL* handle, TransferSpeedWatch* watch);
 
 // Applies the policy to a handle: protocols, no signals, the connect limit (`connectTimeout`
-// seconds, 0 for libcurl's default), TLS verification and the anchors of `trust`. The idle
-// limit is the handle's progress function's (TransferIdleWatch). Returns false (and fills
+// seconds, 0 for libcurl's default), TLS verification and the anchors of `trust`. The idle or
+// low-speed limit is the handle's progress function's. Returns false (and fills
 // `error`) when the certificate file cannot be read as DER.
 bool applyTransferPolicy(CURL* handle, const TransferTrust& trust, long connectTimeout, std::string* error);
 

@@ -13,6 +13,7 @@
 #include "base/UserDefault.h"
 #include "host/CurlCalls.h"
 #include "host/HttpTransfer.h"
+#include "host/Log.h"
 #include "network/NetworkWorkers.h"
 #include "network/UpdateFiles.h"
 #include "platform/FileUtils.h"
@@ -81,12 +82,12 @@ struct ProgressContext {
   AssetsManager* manager;
   const std::atomic<bool>* cancel;
   std::function<void(int)> post;
-  host::TransferIdleWatch idle;
+  host::TransferSpeedWatch speed;
 };
 
-int assetsManagerProgressFunc(void* data, curl_off_t total, curl_off_t downloaded, curl_off_t, curl_off_t sent) {
+int assetsManagerProgressFunc(void* data, curl_off_t total, curl_off_t downloaded, curl_off_t, curl_off_t) {
   auto* context = static_cast<ProgressContext*>(data);
-  if (context->cancel->load() || context->idle.expired(downloaded, sent)) return 1;
+  if (context->cancel->load() || context->speed.expired(downloaded)) return 1;
   const int percent = total > 0 ? static_cast<int>(static_cast<double>(downloaded) / static_cast<double>(total) * 100)
                                 : 0;
   if (lastPostedPercent.exchange(percent) != percent) context->post(percent);
@@ -100,6 +101,11 @@ long statusOf(CURL* handle) {
 }
 
 bool isSuccessStatus(long status) { return status >= 200 && status < 300; }
+
+// A transfer the low-speed limit cut is a network failure like any other; the log says why.
+void logLowSpeed(const host::TransferSpeedWatch& speed, const std::string& url) {
+  if (speed.fired()) host::log("AssetsManager: %s failed: %s", url.c_str(), host::kTransferLowSpeedReason);
+}
 
 }  // namespace
 
@@ -235,9 +241,10 @@ bool AssetsManager::checkUpdate() {
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, getVersionCode);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &text);
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  host::TransferIdleWatch idle;
-  host::watchIdle(handle, &idle);
+  host::TransferSpeedWatch speed;
+  host::watchSpeed(handle, &speed);
   const CURLcode result = curl_easy_perform(handle);
+  logLowSpeed(speed, _versionFileUrl);
   const long status = statusOf(handle);
   curl_easy_cleanup(handle);
   // An error page is no version.
@@ -339,8 +346,9 @@ bool AssetsManager::downLoad(const std::atomic<bool>& cancel) {
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, assetsManagerProgressFunc);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &progress);
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  progress.idle.start(handle);
+  progress.speed.start(handle);
   const CURLcode result = curl_easy_perform(handle);
+  logLowSpeed(progress.speed, _packageUrl);
   const long status = statusOf(handle);
   curl_easy_cleanup(handle);
   const bool closed = std::fclose(file) == 0;

@@ -9,6 +9,7 @@
 
 #include "host/CurlCalls.h"
 #include "host/HttpTransfer.h"
+#include "host/Log.h"
 #include "network/NetworkWorkers.h"
 
 namespace gx {
@@ -17,8 +18,8 @@ namespace {
 
 constexpr size_t kGroupSize = 20;
 // A wait for the group's sockets lasts at most a second: libcurl calls the progress functions,
-// which keep the idle limit and notice a shutdown, only when the loop comes round, and a silent
-// peer would otherwise hold it until the wait ends.
+// which keep the low-speed limit and notice a shutdown, only when the loop comes round, and a
+// silent peer would otherwise hold it until the wait ends.
 constexpr int kWaitMillis = 1000;
 constexpr long kBatchMaxRedirects = 2;
 
@@ -35,11 +36,11 @@ size_t discardFunc(void*, size_t size, size_t count, void*) {
 
 // Posts a progress delivery when the byte count moved; calls without new bytes cost the main
 // thread nothing. Returns non-zero (stopping the transfer) only at shutdown or when the
-// transfer has been idle for the limit.
-int progressFunc(void* userData, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t sent) {
+// transfer has fallen below the low-speed limit.
+int progressFunc(void* userData, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
   auto* data = static_cast<Downloader::ProgressData*>(userData);
   if (data->cancel != nullptr && data->cancel->load()) return 1;
-  if (data->idle.expired(now, sent)) return 1;
+  if (data->speed.expired(now)) return 1;
   if (data->total == 0) data->total = static_cast<double>(total);
   const double current = static_cast<double>(now);
   if (current == data->downloaded) return 0;
@@ -59,9 +60,12 @@ bool renameTemporary(const Downloader::ProgressData& data) {
   return !error;
 }
 
-// A transfer the idle limit stopped reports what libcurl's own time-outs report.
+// A transfer the low-speed limit stopped reports what libcurl's own time-outs report; the log
+// says which limit it was.
 int transferResult(int result, const Downloader::ProgressData& data) {
-  return result == CURLE_ABORTED_BY_CALLBACK && data.idle.fired() ? CURLE_OPERATION_TIMEDOUT : result;
+  if (result != CURLE_ABORTED_BY_CALLBACK || !data.speed.fired()) return result;
+  host::log("Downloader: %s failed: %s", data.url.c_str(), host::kTransferLowSpeedReason);
+  return CURLE_OPERATION_TIMEDOUT;
 }
 
 std::string curlError(int code) {
@@ -164,7 +168,7 @@ void Downloader::applyOptions(CURL* handle, const std::string& url, FILE* file, 
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, progressFunc);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, data);
   curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-  data->idle.start(handle);
+  data->speed.start(handle);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -228,9 +232,11 @@ bool Downloader::prepareHeader(CURL* handle, const std::string& url) const {
   curl_easy_setopt(handle, CURLOPT_HEADER, 1L);
   curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discardFunc);
-  host::TransferIdleWatch idle;
-  host::watchIdle(handle, &idle);
-  return curl_easy_perform(handle) == CURLE_OK;
+  host::TransferSpeedWatch speed;
+  host::watchSpeed(handle, &speed);
+  const CURLcode result = curl_easy_perform(handle);
+  if (speed.fired()) host::log("Downloader: the probe of %s failed: %s", url.c_str(), host::kTransferLowSpeedReason);
+  return result == CURLE_OK;
 }
 
 void Downloader::batchDownload(const DownloadUnits& units, const std::string& batchId, const std::atomic<bool>& cancel) {

@@ -64,7 +64,7 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
     double downloaded = 0;  // the last byte count reported
     double total = 0;       // the first non-zero total libcurl announced
     const std::atomic<bool>* cancel = nullptr;  // set at shutdown: the transfer stops
-    host::TransferIdleWatch idle;                // the idle limit of the transfer
+    host::TransferSpeedWatch speed;              // the low-speed limit of the transfer
   };
 
   struct FileDescriptor {

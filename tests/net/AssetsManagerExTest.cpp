@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "network/UpdateFiles.h"
 #include "platform/FileUtils.h"
 #include "support/HotUpdateFixture.h"
+#include "support/LogCapture.h"
 
 extern char** environ;
 
@@ -48,6 +50,7 @@ struct Seen {
   std::string message;
   float percent;
   float percentByFile;
+  int easyCode;
 };
 
 // An updater with a listener that records its events.
@@ -57,7 +60,7 @@ class Watched {
     manager = new AssetsManagerEx(manifest, storage);
     listener = EventListenerAssetsManagerEx::create(manager, [this](EventAssetsManagerEx* event) {
       events.push_back({event->getEventCode(), event->getAssetId(), event->getMessage(), event->getPercent(),
-                        event->getPercentByFile()});
+                        event->getPercentByFile(), event->getCURLECode()});
     });
     gx::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
   }
@@ -352,6 +355,41 @@ TEST_F(AssetsManagerExTest, InterruptedUpdatesResumeWhereTheyStood) {
   std::map<std::string, std::string> expected = fixture->expectedV2();
   expected["project.manifest"] = gxtest::md5OfFile(storage + "project.manifest");
   EXPECT_EQ(gxtest::HotUpdateFixture::tree(storage), expected);
+}
+
+// An asset trickled a byte every 3 s (19 bytes, 54 s) fails after 5 s as a time-out, with the
+// limit in the log, and the update ends incomplete; fetched again with header lines that come
+// one a second for 7 s, it arrives.
+TEST_F(AssetsManagerExTest, AnAssetWithFewerThanFiveBytesInFiveSecondsFails) {
+  fixture->serve("v2");
+  fixture->peer().setFileOptions("current/data/changed.txt", "throttle=1:3000");
+  gxtest::LogCapture log;
+  Watched watched(fixture->bundleManifest(), fixture->storage());
+  const auto start = std::chrono::steady_clock::now();
+  watched.manager->update();
+  ASSERT_TRUE(watched.finish());
+  // Not before the limit; the time-out's code says the limit ended it (an upper bound on the
+  // time would fail by chance under a loaded machine).
+  EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.5);
+  ASSERT_TRUE(watched.has(Code::UPDATE_INCOMPLETE));
+  ASSERT_EQ(watched.count(Code::ASSET_DOWNLOAD_FAILED), 1);
+  for (const Seen& seen : watched.events) {
+    if (seen.code != Code::ASSET_DOWNLOAD_FAILED) continue;
+    EXPECT_EQ(seen.assetId, "data/changed.txt");
+    EXPECT_EQ(seen.easyCode, 28);  // CURLE_OPERATION_TIMEDOUT
+  }
+  EXPECT_TRUE(log.contains("data/changed.txt failed: fewer than 5 bytes in 5 seconds"));
+
+  fixture->peer().setFileOptions("current/data/changed.txt", "headerlines=7:1000");
+  watched.events.clear();
+  const auto again = std::chrono::steady_clock::now();
+  watched.manager->downloadFailedAssets();
+  ASSERT_TRUE(watched.finish());
+  EXPECT_TRUE(watched.has(Code::ALL_ASSETS_UPDATED));
+  EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count(), 6.5);
+  std::map<std::string, std::string> expected = fixture->expectedV2();
+  expected["project.manifest"] = gxtest::md5OfFile(fixture->storage() + "project.manifest");
+  EXPECT_EQ(gxtest::HotUpdateFixture::tree(fixture->storage()), expected);
 }
 
 TEST_F(AssetsManagerExTest, DamagedUpdatesAreRefusedWithNothingHalfApplied) {

@@ -4,6 +4,7 @@
 // package downloaded but not installed, error pages, and a delegate of empty callbacks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "network/NetworkWorkers.h"
 #include "platform/FileUtils.h"
 #include "support/HotUpdateFixture.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -174,6 +176,51 @@ TEST_F(AssetsManagerTest, ErrorPagesAreNetworkFailures) {
     EXPECT_EQ(recorder.errors, std::vector<Error>{Error::NETWORK_FAILURE});
     EXPECT_EQ(manager->getVersion(), "");
     EXPECT_TRUE(gxtest::HotUpdateFixture::tree(fixture->storage()).empty());
+  }
+}
+
+// Fewer than 5 bytes in any 5 seconds fail the version check (which blocks update's caller)
+// and the package download, header bytes counting: a file trickled a byte every 3 s fails
+// after 5 s as a network failure, with the limit in the log, while header lines that come one
+// a second for 7 s do not.
+TEST_F(AssetsManagerTest, FewerThanFiveBytesInFiveSecondsFailTheVersionCheckAndThePackage) {
+  std::ofstream(fixture->root() + "/package/long-version.txt") << "8, trickled";
+  const std::string trickledVersion = fixture->peer().url("/files/package/long-version.txt?throttle=1:3000");
+  const std::string trickledPackage = packageUrl + "?throttle=1:3000";
+  struct Case {
+    const char* what;
+    std::string version;
+    std::string package;
+    std::string versionOptions;  // of the usual version file
+    const std::string* cut;      // the URL the limit cuts; none when the update succeeds
+  };
+  const Case cases[] = {
+      {"version trickled", trickledVersion, packageUrl, "", &trickledVersion},
+      {"package trickled", versionUrl, trickledPackage, "", &trickledPackage},
+      {"version header lines", versionUrl, packageUrl, "headerlines=7:1000", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    manager->setVersionFileUrl(c.version.c_str());
+    manager->setPackageUrl(c.package.c_str());
+    fixture->peer().setFileOptions("package/version.txt", c.versionOptions);
+    gxtest::LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    runUpdate();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (c.cut == nullptr) {
+      EXPECT_EQ(recorder.successes, 1);
+      EXPECT_TRUE(recorder.errors.empty());
+      EXPECT_EQ(manager->getVersion(), "7");
+      EXPECT_GE(seconds, 6.5);  // the header lines did come slowly
+      continue;
+    }
+    EXPECT_EQ(recorder.errors, std::vector<Error>{Error::NETWORK_FAILURE});
+    EXPECT_EQ(manager->getVersion(), "");
+    EXPECT_TRUE(log.contains("AssetsManager: " + *c.cut + " failed: fewer than 5 bytes in 5 seconds"));
+    // Not before the limit; the log says the limit ended it, long before the file's end (an
+    // upper bound on the time would fail by chance under a loaded machine).
+    EXPECT_GE(seconds, 4.5);
   }
 }
 

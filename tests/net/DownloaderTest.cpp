@@ -2,9 +2,11 @@
 // 20, resuming a partial file, redirects, and an owner that lets go in the middle of a batch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -16,6 +18,7 @@
 #include "network/Downloader.h"
 #include "network/NetworkWorkers.h"
 #include "support/HttpPeer.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -226,7 +229,8 @@ TEST_F(DownloaderTest, AUnitWithoutAnnouncedLengthFailsAndKeepsItsTemporaryFile)
 }
 
 // A peer that says nothing once connected (a single file), or goes quiet after its first byte
-// (a batch unit), fails after 5 idle seconds as libcurl's own time-outs fail: easy code 28.
+// (a batch unit), fails by the low-speed limit after 5 seconds as libcurl's own time-outs
+// fail: easy code 28.
 TEST_F(DownloaderTest, FiveIdleSecondsFailASingleFileAndABatchUnit) {
   gxtest::HttpPeer peer;
   ASSERT_TRUE(peer.running());
@@ -238,7 +242,7 @@ TEST_F(DownloaderTest, FiveIdleSecondsFailASingleFileAndABatchUnit) {
   runMainThreadUntil([&] { return record.batchDone && record.errors.size() == 2; });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(record.errors.size(), 2u);
-  // Not before the idle limit; the peers would answer or close at 12 s, and the time-out's code
+  // Not before the limit; the peers would answer or close at 12 s, and the time-out's code
   // below says the limit ended them first (an upper bound on the time would fail by chance
   // under a loaded machine).
   EXPECT_GE(seconds, 4.5);
@@ -254,6 +258,87 @@ TEST_F(DownloaderTest, FiveIdleSecondsFailASingleFileAndABatchUnit) {
   EXPECT_FALSE(fs::exists(folder + "/single.bin"));
   EXPECT_FALSE(fs::exists(folder + "/single.bin.temp"));
   EXPECT_FALSE(fs::exists(folder + "/unit.bin"));
+}
+
+// Fewer than 5 bytes in any 5 seconds fail a single file and a batch unit, header bytes
+// counting: a body trickled a byte every 3 s (8 bytes, 21 s) fails after 5 s as a time-out,
+// with the limit in the log, while header lines that come one a second for 7 s do not.
+TEST_F(DownloaderTest, FewerThanFiveBytesInFiveSecondsFailASingleFileAndABatchUnit) {
+  gxtest::HttpPeer peer;
+  ASSERT_TRUE(peer.running());
+  std::ofstream(peer.root() + "/eight.bin") << "12345678";
+  struct Case {
+    const char* id;
+    const char* options;
+    bool batch;
+    bool succeeds;
+  };
+  const Case cases[] = {
+      {"single-trickled", "throttle=1:3000", false, false},
+      {"unit-trickled", "throttle=1:3000", true, false},
+      {"single-header-lines", "headerlines=7:1000", false, true},
+      {"unit-header-lines", "headerlines=7:1000", true, true},
+  };
+  gxtest::LogCapture log;
+  // All at once, each with a downloader of its own: one batch at a time per downloader.
+  std::vector<Record> records(std::size(cases));
+  std::vector<std::shared_ptr<Downloader>> downloaders;
+  std::vector<double> endedAfter(std::size(cases), -1);
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    downloaders.push_back(makeDownloader(&records[i]));
+    const std::string url = peer.url(std::string("/files/eight.bin?") + c.options);
+    const std::string path = folder + "/" + c.id;
+    if (c.batch) {
+      downloaders.back()->batchDownloadAsync({{c.id, {url, path, c.id, false}}}, "batch");
+    } else {
+      downloaders.back()->downloadAsync(url, path, c.id);
+    }
+  }
+  auto ended = [&](size_t i) {
+    const Record& record = records[i];
+    return cases[i].batch ? record.batchDone : !record.errors.empty() || !record.successes.empty();
+  };
+  runMainThreadUntil(
+      [&] {
+        bool all = true;
+        for (size_t i = 0; i < std::size(cases); ++i) {
+          if (ended(i) && endedAfter[i] < 0) {
+            endedAfter[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          }
+          all = all && ended(i);
+        }
+        return all;
+      },
+      60);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const Record& record = records[i];
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(ended(i));
+    const std::string path = folder + "/" + c.id;
+    const std::string url = peer.url(std::string("/files/eight.bin?") + c.options);
+    if (c.succeeds) {
+      EXPECT_TRUE(record.errors.empty());
+      EXPECT_EQ(std::count(record.successes.begin(), record.successes.end(), c.id), 1);
+      std::ifstream file(path);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "12345678");
+      EXPECT_GE(endedAfter[i], 6.5);  // the header lines did come slowly
+      continue;
+    }
+    ASSERT_EQ(record.errors.size(), 1u);
+    const Downloader::Error& error = record.errors[0];
+    EXPECT_EQ(error.requestId, c.id);
+    EXPECT_EQ(error.code, c.batch ? Downloader::ErrorCode::TRANSFER_INCOMPLETE : Downloader::ErrorCode::EASY_INTERFACE_FAILED);
+    EXPECT_EQ(error.easyCode, 28);  // CURLE_OPERATION_TIMEDOUT
+    EXPECT_TRUE(log.contains("Downloader: " + url + " failed: fewer than 5 bytes in 5 seconds"));
+    // Not before the limit; the time-out's code says the limit ended it, long before its 21 s
+    // (an upper bound on the time would fail by chance under a loaded machine).
+    EXPECT_GE(endedAfter[i], 4.5);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(fs::exists(path + ".temp"), c.batch);  // a unit keeps its part for a later batch
+  }
 }
 
 TEST_F(DownloaderTest, AnAbortedUnitContinuesInTheNextBatchWithARange) {

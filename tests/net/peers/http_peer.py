@@ -12,7 +12,9 @@ Paths (query options in brackets):
   /json/<name>              the bytes of the query's "hex" option (default "{}") as the body
   /files/<path>             a file of --root, in subfolders too ("..": 404) [nolength=1: no Content-Length, closed at the
                             end; abort=N: N bytes then the connection drops; norange=1:
-                            Range is ignored; throttle=B:MS: B bytes every MS ms]; Range
+                            Range is ignored; throttle=B:MS: B bytes every MS ms;
+                            headerlines=N:MS: after the status line, N header lines
+                            (X-Slow-<i>: <i>) one every MS ms, then the rest]; Range
                             gives 206 with Content-Range; HEAD answers the fields only;
                             the options of a path may also come from --file-options, a JSON
                             object of path -> query text read at every request, so a test
@@ -176,6 +178,8 @@ class Handler(BaseHTTPRequestHandler):
         part = data[start:]
         nolength = "nolength" in query
         self.send_response(code)
+        if "headerlines" in query:
+            self.trickle_header_lines(query["headerlines"][0])
         for name, value in fields:
             self.send_header(name, value)
         if nolength:
@@ -199,6 +203,14 @@ class Handler(BaseHTTPRequestHandler):
                 time.sleep(millis / 1000.0)
             return
         self.wfile.write(part)
+
+    def trickle_header_lines(self, option):
+        count, millis = (int(x) for x in option.split(":"))
+        self.flush_headers()  # the status line goes first
+        for index in range(1, count + 1):
+            time.sleep(millis / 1000.0)
+            self.wfile.write(b"X-Slow-%d: %d\r\n" % (index, index))
+            self.wfile.flush()
 
     def stall(self, parts, query, body):
         self.send_response(200)
