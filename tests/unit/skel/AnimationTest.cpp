@@ -167,6 +167,46 @@ TEST(SkelTimelines, AHugeAngleDoesNotSpinForever) {
   SUCCEED();
 }
 
+// A NaN time (a frame's, or the time applied) never sends a timeline searching between frames:
+// it takes the last frame, which for a lone frame is the only one.
+TEST(SkelTimelines, ANaNTimeTakesTheLastFrameAndALoneFrameIsNeverSearchedPast) {
+  const float nan = std::nanf("");
+  const struct {
+    const char* what;
+    const char* animation;
+    float time;
+    float (*value)(const spSkeleton*);
+    float expected;
+  } cases[] = {
+      {"rotate", R"({"bones": {"b": {"rotate": [{"time": -nan, "angle": 30}]}}})", 0.5f,
+       [](const spSkeleton* s) { return s->bones[1]->rotation; }, 30},
+      {"translate", R"({"bones": {"b": {"translate": [{"time": -nan, "x": 3, "y": 4}]}}})", 0.5f,
+       [](const spSkeleton* s) { return s->bones[1]->x; }, 3},
+      {"scale", R"({"bones": {"b": {"scale": [{"time": -nan, "x": 2, "y": 2}]}}})", 0.5f,
+       [](const spSkeleton* s) { return s->bones[1]->scaleX; }, 2},
+      {"color", R"({"slots": {"t": {"color": [{"time": -nan, "color": "00000000"}]}}})", 0.5f,
+       [](const spSkeleton* s) { return s->slots[1]->r; }, 0},
+      {"deform", R"({"ffd": {"default": {"s": {"m": [{"time": -nan, "vertices": [1]}]}}}})", 0.5f,
+       [](const spSkeleton* s) { return s->slots[0]->deformVertices[0]; }, 1},
+      {"rotate at NaN", R"({"bones": {"b": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 90}]}}})", nan,
+       [](const spSkeleton* s) { return s->bones[1]->rotation; }, 90},
+      {"lone rotate at NaN", R"({"bones": {"b": {"rotate": [{"time": 0, "angle": 30}]}}})", nan,
+       [](const spSkeleton* s) { return s->bones[1]->rotation; }, 30},
+  };
+  for (const auto& c : cases) {
+    Posed posed(withAnimation(c.animation));
+    ASSERT_TRUE(posed.ok()) << c.what << ": " << posed.error;
+    spAnimation_apply(posed.animation("a"), posed.skeleton.get(), -1, c.time, 0, nullptr);
+    EXPECT_EQ(c.value(posed.skeleton.get()), c.expected) << c.what;
+  }
+  // A lone event frame before lastTime, applied as the animation loops, fires nothing.
+  Posed posed(withAnimation(R"({"events": [{"time": -5, "name": "e1"}]})"));
+  ASSERT_TRUE(posed.ok()) << posed.error;
+  EventsPtr events(spEventBuffer_create(4));
+  spAnimation_apply(posed.animation("a"), posed.skeleton.get(), 1.9f, 0.1f, 0, events.get());
+  EXPECT_EQ(events->count, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Reader
 // ---------------------------------------------------------------------------
