@@ -1,11 +1,10 @@
 #include "editor-support/skel/Json.h"
 
-#include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "editor-support/skel/Extension.h"
+#include "math/NumberCasts.h"
 
 namespace skel {
 
@@ -18,15 +17,6 @@ thread_local const char* lastError = nullptr;
 const char* skipJsonSpace(const char* in) {
   while (*in != '\0' && static_cast<unsigned char>(*in) <= 32) ++in;
   return in;
-}
-
-// A number's int: truncated toward zero, saturated where the float lies outside the int range
-// (infinities included), 0 for NaN, so that no value converts with undefined behaviour.
-int saturatedInt(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483648.0f) return INT_MAX;
-  if (value <= -2147483648.0f) return INT_MIN;
-  return static_cast<int>(value);
 }
 
 int jsonHexDigit(char c) {
@@ -132,7 +122,7 @@ class JsonTreeReader {
     if (end == in) return fail(in);
     node->type = Json_Number;
     node->valueFloat = parsed;
-    node->valueInt = saturatedInt(parsed);
+    node->valueInt = gx::saturatingCast<int>(parsed);  // -inf, 1e40 and NaN convert defined
     return end;
   }
 
