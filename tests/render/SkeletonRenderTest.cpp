@@ -3,6 +3,7 @@
 // clock, listeners and tracks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -87,6 +88,22 @@ TEST_F(SkeletonRenderTest, PremultipliedAlphaScalesTheColourBytesByTheAlphaByte)
   node->setOpacityModifyRGB(false);
   engine_.drawFrame();
   expectPixel(100, 100, kRed);  // colour bytes unscaled, blended with (ONE, ONE_MINUS_SRC_ALPHA)
+}
+
+// An animated colour can leave 0..1 far behind (a curve's control points are any numbers) or be
+// NaN (a file may key -nan): a channel beyond the byte's range saturates, and NaN alpha draws
+// nothing, instead of a conversion whose result is undefined.
+TEST_F(SkeletonRenderTest, AColourFarOutsideItsRangeSaturatesAndANaNAlphaDrawsNothing) {
+  SkeletonRenderer* node = add<SkeletonRenderer>("plain.json");
+  ASSERT_NE(node, nullptr);
+  spSkeleton* skeleton = node->getSkeleton();
+  spSkeleton_updateWorldTransform(skeleton);
+  skeleton->slots[0]->r = 1e30f;
+  engine_.drawFrame();
+  expectPixel(100, 100, kRed);
+  skeleton->slots[0]->a = std::nanf("");
+  engine_.drawFrame();
+  expectPixel(100, 100, kBlack);
 }
 
 TEST_F(SkeletonRenderTest, DebugDrawingOutlinesRegionsAndMarksBoneOrigins) {

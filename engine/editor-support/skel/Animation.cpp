@@ -26,7 +26,9 @@ float wrapAngle(float degrees) {
 }
 
 // The index (in floats) of the first frame later than `target`, for frames of `step` floats;
-// the caller knows target lies within the keyed range.
+// the caller knows target lies within the keyed range, so there are two frames at least. The
+// callers therefore ask whether a time is not before the last frame, rather than at or after
+// it: a NaN time or frame time then takes the last frame instead of a search past a lone one.
 int binarySearch(const float* values, int valuesLength, float target, int step) {
   int low = 0;
   int high = valuesLength / step - 2;
@@ -86,7 +88,7 @@ void applyRotate(const spTimeline* timeline, spSkeleton* skeleton, float, float 
   const int n = self->framesCount;
   if (beforeFirst(self, time)) return;
   spBone* bone = skeleton->bones[self->boneIndex];
-  if (time >= frames[n - 2]) {
+  if (!(time < frames[n - 2])) {
     const float amount = wrapAngle(bone->data->rotation + frames[n - 1] - bone->rotation);
     bone->rotation += amount * alpha;
     return;
@@ -105,7 +107,7 @@ bool pairAt(const spBaseTimeline* self, float time, float* x, float* y) {
   const float* frames = self->frames;
   const int n = self->framesCount;
   if (beforeFirst(self, time)) return false;
-  if (time >= frames[n - 3]) {
+  if (!(time < frames[n - 3])) {
     *x = frames[n - 2];
     *y = frames[n - 1];
     return true;
@@ -143,7 +145,7 @@ void applyColor(const spTimeline* timeline, spSkeleton* skeleton, float, float t
   const int n = self->framesCount;
   if (beforeFirst(self, time)) return;
   float color[4];
-  if (time >= frames[n - 5]) {
+  if (!(time < frames[n - 5])) {
     std::memcpy(color, frames + n - 4, sizeof(color));
   } else {
     const int frameIndex = binarySearch(frames, n, time, 5);
@@ -167,7 +169,7 @@ void applyIkConstraint(const spTimeline* timeline, spSkeleton* skeleton, float, 
   const int n = self->framesCount;
   if (beforeFirst(self, time)) return;
   spIkConstraint* constraint = skeleton->ikConstraints[self->ikConstraintIndex];
-  if (time >= frames[n - 3]) {
+  if (!(time < frames[n - 3])) {
     constraint->mix += (frames[n - 2] - constraint->mix) * alpha;
     constraint->bendSign = static_cast<int>(frames[n - 1]);
     return;
@@ -183,7 +185,7 @@ void applyIkConstraint(const spTimeline* timeline, spSkeleton* skeleton, float, 
 
 // The frame in effect at `time` for one-value frames (time at or after frame 0).
 int frameAt(const float* frames, int framesCount, float time) {
-  if (time >= frames[framesCount - 1]) return framesCount - 1;
+  if (!(time < frames[framesCount - 1])) return framesCount - 1;
   return binarySearch1(frames, framesCount, time) - 1;
 }
 
@@ -220,6 +222,7 @@ void applyEvent(const spTimeline* timeline, spSkeleton* skeleton, float lastTime
   if (time < frames[0]) return;
   int frameIndex = 0;
   if (lastTime >= frames[0]) {
+    if (n == 1) return;  // its one frame is not after lastTime (and the search needs two)
     frameIndex = binarySearch1(frames, n, lastTime);
     const float frameTime = frames[frameIndex];
     while (frameIndex > 0 && frames[frameIndex - 1] == frameTime) --frameIndex;  // fire every event of one time
@@ -259,7 +262,7 @@ void applyFFD(const spTimeline* timeline, spSkeleton* skeleton, float, float tim
   const float* frames = self->frames;
   const int n = self->framesCount;
 
-  if (time >= frames[n - 1]) {
+  if (!(time < frames[n - 1])) {
     const float* last = self->frameVertices[n - 1];
     for (int i = 0; i < count; ++i) out[i] = alpha < 1 ? out[i] + (last[i] - out[i]) * alpha : last[i];
     return;

@@ -1,15 +1,10 @@
 #include "editor-support/skel/Json.h"
 
-#include <climits>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
-
-#include <rapidjson/reader.h>
 
 #include "editor-support/skel/Extension.h"
+#include "math/NumberCasts.h"
 
 namespace skel {
 
@@ -17,264 +12,205 @@ namespace {
 
 thread_local const char* lastError = nullptr;
 
-// Numbers come as their text so that they are read as floats directly, not rounded twice
-// through a double; the first complete value ends the document.
-constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag |
-                                 rapidjson::kParseNumbersAsStringsFlag;
-
-int saturatedInt(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483648.0f) return INT_MAX;
-  if (value <= -2147483648.0f) return INT_MIN;
-  return static_cast<int>(value);
-}
-
-// A copy the runtime's allocator owns. It holds no zero character, which would end the text
-// early for every reader of it: the text stream (SkelTextStream) leaves code point 0 out.
-char* copyText(const char* text, rapidjson::SizeType length) {
-  char* out = spMalloc<char>(static_cast<size_t>(length) + 1);
-  std::memcpy(out, text, length);
-  out[length] = '\0';
-  return out;
-}
-
-// Builds the node tree from the reader's events. Each value becomes a node, appended to the
-// array or object that is open; an object member's node takes the name read before it.
-class TreeBuilder {
- public:
-  TreeBuilder() { _open.reserve(16); }
-  TreeBuilder(const TreeBuilder&) = delete;
-  TreeBuilder& operator=(const TreeBuilder&) = delete;
-  ~TreeBuilder() {
-    spFree(_name);
-    Json_dispose(_root);
-  }
-
-  // The tree, which the builder no longer owns.
-  Json* release() {
-    Json* root = _root;
-    _root = nullptr;
-    return root;
-  }
-  bool tooDeep() const { return _tooDeep; }
-
-  bool Null() { return add(Json_NULL) != nullptr; }
-  bool Bool(bool value) {
-    Json* node = add(value ? Json_True : Json_False);
-    if (node != nullptr) node->valueInt = value ? 1 : 0;
-    return node != nullptr;
-  }
-  bool RawNumber(const char* text, rapidjson::SizeType, bool) {
-    Json* node = add(Json_Number);
-    if (node == nullptr) return false;
-    node->valueFloat = std::strtof(text, nullptr);  // zero-terminated by the reader
-    node->valueInt = saturatedInt(node->valueFloat);
-    return true;
-  }
-  bool String(const char* text, rapidjson::SizeType length, bool) {
-    Json* node = add(Json_String);
-    if (node != nullptr) node->valueString = copyText(text, length);
-    return node != nullptr;
-  }
-  bool Key(const char* text, rapidjson::SizeType length, bool) {
-    spFree(_name);
-    _name = copyText(text, length);
-    return true;
-  }
-  bool StartObject() { return open(Json_Object); }
-  bool EndObject(rapidjson::SizeType) { return close(); }
-  bool StartArray() { return open(Json_Array); }
-  bool EndArray(rapidjson::SizeType) { return close(); }
-
-  // Numbers always arrive as text (kParseNumbersAsStringsFlag).
-  bool Int(int) { return false; }
-  bool Uint(unsigned) { return false; }
-  bool Int64(int64_t) { return false; }
-  bool Uint64(uint64_t) { return false; }
-  bool Double(double) { return false; }
-
- private:
-  struct Open {
-    Json* container;
-    Json* last;  // its last child so far
-  };
-
-  Json* add(int type) {
-    Json* node = spCalloc<Json>(1);
-    node->type = type;
-    if (_open.empty()) {
-      _root = node;
-      return node;
-    }
-    Open& parent = _open.back();
-    (parent.last != nullptr ? parent.last->next : parent.container->child) = node;
-    parent.last = node;
-    ++parent.container->size;
-    node->name = _name;
-    _name = nullptr;
-    return node;
-  }
-
-  bool open(int type) {
-    if (_open.size() >= static_cast<size_t>(Json_maxDepth)) {
-      _tooDeep = true;
-      return false;
-    }
-    _open.push_back({add(type), nullptr});
-    return true;
-  }
-
-  bool close() {
-    _open.pop_back();
-    return true;
-  }
-
-  Json* _root = nullptr;
-  char* _name = nullptr;  // the member name read last, until its value takes it
-  std::vector<Open> _open;
-  bool _tooDeep = false;
-};
-
-// The document's text as the reader sees it, with the runtime's string rules applied on the
-// way: RapidJSON knows only JSON's escapes, while skeleton files are read with looser ones.
-// Inside a string, an escape the runtime gives another meaning is rewritten into what the
-// reader takes with that meaning: a backslash before any other character leaves that
-// character alone; a lone low surrogate, a high surrogate without its low one and code point
-// 0 leave nothing; a raw control character becomes its escape; the end of the text closes an
-// unterminated string. Escapes with JSON's own meaning pass unchanged, as does a malformed
-// unicode escape (too few hexadecimal digits), which the reader then refuses. Positions are
-// those of the original text, so errors point into it. Nothing is read past its end.
-class SkelTextStream {
- public:
-  using Ch = char;
-
-  explicit SkelTextStream(const char* text) : _begin(text), _at(text) {}
-
-  Ch Peek() const { return _made < _madeCount ? _madeText[_made] : *_at; }
-  Ch Take() {
-    if (_made < _madeCount) {
-      const Ch c = _madeText[_made++];
-      if (_made == _madeCount) settle();
-      return c;
-    }
-    const Ch c = *_at;
-    if (c == '\0') return c;
-    ++_at;
-    if (_verbatim > 0) {
-      --_verbatim;
-    } else if (c == '"') {
-      _inString = !_inString;
-    }
-    settle();
-    return c;
-  }
-  size_t Tell() const { return static_cast<size_t>(_at - _begin); }
-
-  // Never written to.
-  Ch* PutBegin() { return nullptr; }
-  void Put(Ch) {}
-  void Flush() {}
-  size_t PutEnd(Ch*) { return 0; }
-
- private:
-  // Puts the stream on the next character the reader gets, rewriting what needs it.
-  void settle() {
-    _made = _madeCount = 0;
-    while (_inString && _verbatim == 0) {
-      const unsigned char c = static_cast<unsigned char>(*_at);
-      if (c == '\\') {
-        if (rewriteEscape()) continue;
-        return;
-      }
-      if (c == '\0') {
-        make("\"", 1);
-        _inString = false;
-      } else if (c < 0x20) {
-        char escaped[7];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-        make(escaped, 6);
-        ++_at;
-      }
-      return;
-    }
-  }
-
-  // At a backslash in a string. True when the escape left nothing and the next character
-  // must be looked at; otherwise the stream is set to give what replaces it.
-  bool rewriteEscape() {
-    const char escaped = _at[1];
-    if (escaped == 'u') {
-      unsigned codePoint = 0;
-      if (!hex4(_at + 2, &codePoint)) {
-        _verbatim = 2;  // the reader refuses the digits that follow
-        return false;
-      }
-      if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
-        unsigned low = 0;
-        if (_at[6] == '\\' && _at[7] == 'u' && hex4(_at + 8, &low) && low >= 0xDC00 && low <= 0xDFFF) {
-          _verbatim = 12;  // the pair, which the reader joins into one code point
-          return false;
-        }
-        _at += 6;
-        return true;
-      }
-      if (codePoint == 0 || (codePoint >= 0xDC00 && codePoint <= 0xDFFF)) {
-        _at += 6;
-        return true;
-      }
-      _verbatim = 6;
-      return false;
-    }
-    if (escaped == '\0') {  // a backslash ending the text stands for nothing
-      ++_at;
-      return true;
-    }
-    if (std::strchr("\"\\/bfnrt", escaped) != nullptr) {
-      _verbatim = 2;
-      return false;
-    }
-    // Any other character stands for itself: the backslash goes, the character is read as
-    // if it had not been escaped (a control character still becomes its escape).
-    ++_at;
-    if (static_cast<unsigned char>(escaped) >= 0x20) _verbatim = 1;
-    return true;
-  }
-
-  static bool hex4(const char* digits, unsigned* value) {
-    unsigned result = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = digits[i];  // stops at the terminating zero, which is no digit
-      const int digit = (c >= '0' && c <= '9')   ? c - '0'
-                        : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                        : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                                 : -1;
-      if (digit < 0) return false;
-      result = result * 16 + static_cast<unsigned>(digit);
-    }
-    *value = result;
-    return true;
-  }
-
-  void make(const char* text, int count) {
-    std::memcpy(_madeText, text, static_cast<size_t>(count));
-    _made = 0;
-    _madeCount = count;
-  }
-
-  const char* _begin;
-  const char* _at;         // the next character of the text not yet given
-  bool _inString = false;  // whether _at lies inside a string
-  int _verbatim = 0;       // characters of the text to give as they are (an escape kept)
-  char _madeText[8];       // characters given in place of the text's (a rewritten one)
-  int _made = 0, _madeCount = 0;
-};
-
-// Any control character or space before the document is skipped, not only JSON's four kinds
-// of white space: a stray byte ahead of the text does not make a skeleton file unreadable.
-const char* skipLeadingSpace(const char* in) {
+// Every byte from 1 to 32 separates tokens, not only JSON's four kinds of white space: control
+// bytes between tokens do not make a skeleton file unreadable.
+const char* skipJsonSpace(const char* in) {
   while (*in != '\0' && static_cast<unsigned char>(*in) <= 32) ++in;
   return in;
 }
+
+int jsonHexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Four hexadecimal digits. Stops at the first byte that is none, the terminating zero included,
+// so nothing past the text is read.
+bool readHex4(const char* digits, unsigned* value) {
+  unsigned result = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int digit = jsonHexDigit(digits[i]);
+    if (digit < 0) return false;
+    result = result * 16 + static_cast<unsigned>(digit);
+  }
+  *value = result;
+  return true;
+}
+
+char* putUtf8(char* out, unsigned codePoint) {
+  if (codePoint < 0x80) {
+    *out++ = static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (codePoint >> 6));
+    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (codePoint >> 12));
+    *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
+    *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+  return out;
+}
+
+// What an escaped character other than u stands for: b, f, n, r and t their control
+// characters, any other character itself.
+char escapedCharacter(char escaped) {
+  static constexpr char kControls[][2] = {{'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'}};
+  for (const auto& control : kControls) {
+    if (escaped == control[0]) return control[1];
+  }
+  return escaped;
+}
+
+// A unicode escape at `at` (a backslash and u): writes its UTF-8 and returns the position after
+// it, or null when fewer than four hexadecimal digits follow. A high surrogate followed by a low
+// one makes one code point; a lone surrogate of either kind and code point 0 write nothing.
+const char* unescapeUnicode(const char* at, char** put) {
+  unsigned codePoint = 0;
+  if (!readHex4(at + 2, &codePoint)) return nullptr;
+  const char* next = at + 6;  // within the text: the four digits were no terminating zero
+  if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
+    unsigned low = 0;
+    if (next[0] != '\\' || next[1] != 'u' || !readHex4(next + 2, &low) || low < 0xDC00 || low > 0xDFFF) return next;
+    codePoint = 0x10000 + ((codePoint & 0x3FF) << 10) + (low & 0x3FF);
+    next += 6;
+  } else if (codePoint >= 0xDC00 && codePoint <= 0xDFFF) {
+    return next;
+  }
+  if (codePoint != 0) *put = putUtf8(*put, codePoint);
+  return next;
+}
+
+// Reads one value and what it holds into a tree of nodes. Each step takes the position of what
+// it reads (white space already skipped) and returns the position after it, or null once it
+// has recorded where the text failed. Whatever a failed step built hangs in the tree already,
+// so disposing the root frees it.
+class JsonTreeReader {
+ public:
+  const char* failedAt() const { return _failedAt; }
+
+  const char* value(Json* node, const char* in, int depth) {
+    const char c = *in;
+    if (c == '"') {
+      node->type = Json_String;
+      return string(in, &node->valueString);
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) return number(node, in);
+    if (c == '[') return container(node, in, depth, Json_Array, ']');
+    if (c == '{') return container(node, in, depth, Json_Object, '}');
+    return literal(node, in);
+  }
+
+ private:
+  const char* fail(const char* at) {
+    _failedAt = at;
+    return nullptr;
+  }
+
+  // Whatever strtof takes from here: besides JSON's numbers also "5.", "05", "-.5", hexadecimal
+  // ("0x10", "0x1p4"), "-inf" and "-nan"; out-of-range values become infinities or zero.
+  // Reading goes on right after what it took ("1e" is the number 1 followed by "e").
+  const char* number(Json* node, const char* in) {
+    char* end = nullptr;
+    const float parsed = std::strtof(in, &end);  // stops at the text's terminating zero at the latest
+    if (end == in) return fail(in);
+    node->type = Json_Number;
+    node->valueFloat = parsed;
+    node->valueInt = gx::saturatingCast<int>(parsed);  // -inf, 1e40 and NaN convert defined
+    return end;
+  }
+
+  const char* literal(Json* node, const char* in) {
+    struct Literal {
+      const char* text;
+      size_t length;
+      int type;
+    };
+    static constexpr Literal kLiterals[] = {{"false", 5, Json_False}, {"null", 4, Json_NULL}, {"true", 4, Json_True}};
+    for (const Literal& candidate : kLiterals) {
+      if (std::strncmp(in, candidate.text, candidate.length) != 0) continue;
+      node->type = candidate.type;
+      node->valueInt = candidate.type == Json_True ? 1 : 0;
+      return in + candidate.length;
+    }
+    return fail(in);
+  }
+
+  // At the opening double quote. The closing one or the end of the text ends the string. The
+  // text is owned by `out` before it is decoded, so a failure leaves nothing unowned.
+  const char* string(const char* in, const char** out) {
+    if (*in != '"') return fail(in);
+    const char* begin = in + 1;
+    const char* end = begin;
+    while (*end != '\0' && *end != '"') end += (*end == '\\' && end[1] != '\0') ? 2 : 1;
+    // No escape stands for more bytes than it is written with, so the text bounds the output.
+    char* text = spMalloc<char>(static_cast<size_t>(end - begin) + 1);
+    *out = text;
+    char* put = text;
+    for (const char* at = begin; at < end;) {
+      if (*at != '\\') {
+        *put++ = *at++;
+      } else if (at[1] == '\0') {
+        ++at;  // a backslash ending the text stands for nothing
+      } else if (at[1] != 'u') {
+        *put++ = escapedCharacter(at[1]);
+        at += 2;
+      } else {
+        const char* next = unescapeUnicode(at, &put);
+        if (next == nullptr) {
+          *put = '\0';
+          return fail(at);
+        }
+        at = next;
+      }
+    }
+    *put = '\0';
+    return *end == '"' ? end + 1 : end;
+  }
+
+  // An array or an object: items separated by commas up to the closing bracket.
+  const char* container(Json* node, const char* in, int depth, int type, char close) {
+    if (depth >= Json_maxDepth) return fail(in);
+    node->type = type;
+    in = skipJsonSpace(in + 1);
+    if (*in == close) return in + 1;
+    for (Json* last = nullptr;;) {
+      Json* item = append(node, &last);
+      in = type == Json_Object ? member(item, in, depth) : value(item, in, depth + 1);
+      if (in == nullptr) return nullptr;
+      in = skipJsonSpace(in);
+      if (*in == close) return in + 1;
+      if (*in != ',') return fail(in);
+      in = skipJsonSpace(in + 1);
+    }
+  }
+
+  // An object's member: its name, a colon and its value.
+  const char* member(Json* item, const char* in, int depth) {
+    in = string(in, &item->name);
+    if (in == nullptr) return nullptr;
+    in = skipJsonSpace(in);
+    if (*in != ':') return fail(in);
+    return value(item, skipJsonSpace(in + 1), depth + 1);
+  }
+
+  // A new last child of `parent`, whose last child so far is `*last`.
+  static Json* append(Json* parent, Json** last) {
+    Json* child = spCalloc<Json>(1);
+    (*last != nullptr ? (*last)->next : parent->child) = child;
+    *last = child;
+    ++parent->size;
+    return child;
+  }
+
+  const char* _failedAt = nullptr;
+};
 
 }  // namespace
 
@@ -282,16 +218,11 @@ Json* Json_create(const char* text, const char** error) {
   lastError = nullptr;
   if (error != nullptr) *error = nullptr;
   if (text == nullptr) return nullptr;
-  const char* start = skipLeadingSpace(text);
-  SkelTextStream stream(start);
-  rapidjson::Reader reader;
-  TreeBuilder builder;
-  const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, builder);
-  if (!result.IsError()) return builder.release();
-  size_t offset = result.Offset();
-  // A document nested too deep stops just past the bracket that opens one level too many.
-  if (builder.tooDeep() && offset > 0) --offset;
-  lastError = start + offset;
+  Json* root = spCalloc<Json>(1);
+  JsonTreeReader reader;
+  if (reader.value(root, skipJsonSpace(text), 0) != nullptr) return root;  // the rest is not read
+  Json_dispose(root);
+  lastError = reader.failedAt();
   if (error != nullptr) *error = lastError;
   return nullptr;
 }

@@ -1,10 +1,12 @@
 // The skeleton runtime's JSON tree: one node per value, with object members looked up without
 // regard to letter case (skeleton files spell some member names in more than one way).
-// RapidJSON reads the text; its events build the tree. Strings follow the runtime's looser
-// rules rather than JSON's: a backslash before any character without an escape meaning leaves
-// that character, a lone surrogate escape and code point 0 leave nothing, and raw control
-// characters are kept. Nesting deeper than `Json_maxDepth` fails the parse, so a hostile
-// document cannot exhaust the stack.
+// The reader is looser than JSON, as files exported for this runtime need: every byte from 1
+// to 32 is white space; a value that starts with a minus sign or a digit is whatever `strtof`
+// reads there ("5.", "05", "0x10", "-inf"); text after the first complete value is not read.
+// In strings a backslash before any character without an escape meaning leaves that
+// character, a lone surrogate escape and code point 0 leave nothing, raw control characters
+// are kept and the end of the text closes an unterminated string. Nesting deeper than
+// `Json_maxDepth` fails the parse, so a hostile document cannot exhaust the stack.
 #pragma once
 
 namespace skel {
@@ -28,7 +30,7 @@ struct Json {
   int type;
   int size;  // children of an array or object
   const char* valueString;  // owned, for strings; zero characters in the text are dropped
-  int valueInt;             // truncated toward zero, saturated at the int range
+  int valueInt;             // truncated toward zero, saturated at the int range, 0 for NaN
   float valueFloat;
   const char* name;  // owned member name, or null
 };

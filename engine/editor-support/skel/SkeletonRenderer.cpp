@@ -10,6 +10,7 @@
 #include "editor-support/skel/PolygonBatch.h"
 #include "editor-support/skel/SkeletonJson.h"
 #include "host/GLES.h"
+#include "math/NumberCasts.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
@@ -56,7 +57,10 @@ gx::Texture2D* pageTexture(void* rendererHandle) {
   return region != nullptr ? static_cast<gx::Texture2D*>(region->page->rendererHandle) : nullptr;
 }
 
-uint8_t colorByte(float value) { return static_cast<uint8_t>(static_cast<int>(value)); }
+// A colour value's byte. A pose may hold any float (a curve overshoots without bound, a file may
+// key NaN): the value's int saturates at the int range and NaN gives 0, so none converts with
+// undefined behaviour; within the int range the byte is cut from it as ever.
+uint8_t colorByte(float value) { return static_cast<uint8_t>(gx::saturatingCast<int>(value)); }
 
 }  // namespace
 
@@ -180,7 +184,7 @@ void SkeletonRenderer::drawSkeleton(const gx::Mat4& transform, uint32_t) {
       blendMode = slot->data->additive;
     }
     const float alpha = _skeleton->a * slot->a * drawable.a * 255;
-    const int alphaByte = static_cast<int>(alpha);
+    const int alphaByte = gx::saturatingCast<int>(alpha);
     const float multiplier = _premultipliedAlpha ? static_cast<float>(alphaByte) : 255;
     const PolygonBatch::Color vertexColor = {colorByte(multiplier * (drawable.r * (_skeleton->r * slot->r))),
                                              colorByte(multiplier * (drawable.g * (_skeleton->g * slot->g))),

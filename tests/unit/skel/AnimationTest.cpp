@@ -167,6 +167,46 @@ TEST(SkelTimelines, AHugeAngleDoesNotSpinForever) {
   SUCCEED();
 }
 
+// A NaN time (a frame's, or the time applied) never sends a timeline searching between frames:
+// it takes the last frame, which for a lone frame is the only one.
+TEST(SkelTimelines, ANaNTimeTakesTheLastFrameAndALoneFrameIsNeverSearchedPast) {
+  const float nan = std::nanf("");
+  const struct {
+    const char* what;
+    const char* animation;
+    float time;
+    float (*value)(const spSkeleton*);
+    float expected;
+  } cases[] = {
+      {"rotate", R"({"bones": {"b": {"rotate": [{"time": -nan, "angle": 30}]}}})", 0.5f,
+       [](const spSkeleton* s) { return s->bones[1]->rotation; }, 30},
+      {"translate", R"({"bones": {"b": {"translate": [{"time": -nan, "x": 3, "y": 4}]}}})", 0.5f,
+       [](const spSkeleton* s) { return s->bones[1]->x; }, 3},
+      {"scale", R"({"bones": {"b": {"scale": [{"time": -nan, "x": 2, "y": 2}]}}})", 0.5f,
+       [](const spSkeleton* s) { return s->bones[1]->scaleX; }, 2},
+      {"color", R"({"slots": {"t": {"color": [{"time": -nan, "color": "00000000"}]}}})", 0.5f,
+       [](const spSkeleton* s) { return s->slots[1]->r; }, 0},
+      {"deform", R"({"ffd": {"default": {"s": {"m": [{"time": -nan, "vertices": [1]}]}}}})", 0.5f,
+       [](const spSkeleton* s) { return s->slots[0]->deformVertices[0]; }, 1},
+      {"rotate at NaN", R"({"bones": {"b": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 90}]}}})", nan,
+       [](const spSkeleton* s) { return s->bones[1]->rotation; }, 90},
+      {"lone rotate at NaN", R"({"bones": {"b": {"rotate": [{"time": 0, "angle": 30}]}}})", nan,
+       [](const spSkeleton* s) { return s->bones[1]->rotation; }, 30},
+  };
+  for (const auto& c : cases) {
+    Posed posed(withAnimation(c.animation));
+    ASSERT_TRUE(posed.ok()) << c.what << ": " << posed.error;
+    spAnimation_apply(posed.animation("a"), posed.skeleton.get(), -1, c.time, 0, nullptr);
+    EXPECT_EQ(c.value(posed.skeleton.get()), c.expected) << c.what;
+  }
+  // A lone event frame before lastTime, applied as the animation loops, fires nothing.
+  Posed posed(withAnimation(R"({"events": [{"time": -5, "name": "e1"}]})"));
+  ASSERT_TRUE(posed.ok()) << posed.error;
+  EventsPtr events(spEventBuffer_create(4));
+  spAnimation_apply(posed.animation("a"), posed.skeleton.get(), 1.9f, 0.1f, 0, events.get());
+  EXPECT_EQ(events->count, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Reader
 // ---------------------------------------------------------------------------
@@ -288,6 +328,105 @@ TEST(SkelReader, NamesWithEscapesOutsideJsonsOwnLoadAsTheirCharacters) {
   ASSERT_EQ(data->slotsCount, 1);
   EXPECT_STREQ(data->slots[0]->name, "s");
   EXPECT_EQ(data->slots[0]->boneData, data->bones[1]);
+}
+
+// The event "e" of a one-bone skeleton holds `fields`; `after` follows the document.
+std::string eventDocument(const std::string& fields, const std::string& after = "") {
+  return R"({"bones": [{"name": "root"}], "events": {"e": {)" + fields + "}}}" + after;
+}
+
+// An event document with `separator` between every two of its tokens and nothing else.
+std::string separatedBy(char separator) {
+  const char* const tokens[] = {"{", R"("bones")", ":", "[", "{", R"("name")", ":", R"("root")", "}", "]", ",",
+                                R"("events")", ":", "{", R"("e")", ":", "{", R"("int")", ":", "7", ",",
+                                R"("float")", ":", "2.5", "}", "}", "}"};
+  std::string text = tokens[0];
+  for (size_t i = 1; i < sizeof tokens / sizeof tokens[0]; ++i) text += separator + std::string(tokens[i]);
+  return text;
+}
+
+std::string numberFields(const std::string& number) { return R"("int": )" + number + R"(, "float": )" + number; }
+
+TEST(SkelReader, WhiteSpaceNumbersTrailingTextAndEscapesLoadOrFailAsTheParserReadsThem) {
+  constexpr float kInfinity = HUGE_VALF;
+  const float kNaN = std::nanf("");
+  const std::string invalid = "Invalid skeleton JSON: ";
+  struct Case {
+    const char* what;
+    std::string json;
+    std::string error;  // empty when the document loads
+    int intValue;       // event "e"'s values when it loads
+    float floatValue;
+    const char* stringValue;
+  };
+  const Case cases[] = {
+      // Every byte from 1 to 32 separates tokens; no other byte does, and a zero byte ends the text.
+      {"byte 1", separatedBy('\x01'), "", 7, 2.5f, nullptr},
+      {"backspace", separatedBy('\b'), "", 7, 2.5f, nullptr},
+      {"tab", separatedBy('\t'), "", 7, 2.5f, nullptr},
+      {"vertical tab", separatedBy('\v'), "", 7, 2.5f, nullptr},
+      {"form feed", separatedBy('\f'), "", 7, 2.5f, nullptr},
+      {"byte 31", separatedBy('\x1f'), "", 7, 2.5f, nullptr},
+      {"space", separatedBy(' '), "", 7, 2.5f, nullptr},
+      {"leading bytes", "\x01\x0b\x0c\x1f" + separatedBy(' '), "", 7, 2.5f, nullptr},
+      {"delete", separatedBy('\x7f'), invalid + separatedBy('\x7f').substr(1), 0, 0, nullptr},
+      {"no-break space byte", separatedBy('\xa0'), invalid + separatedBy('\xa0').substr(1), 0, 0, nullptr},
+      {"zero byte", separatedBy('\0'), invalid, 0, 0, nullptr},
+      // Whatever strtof reads where a value starts with a minus sign or a digit.
+      {"fraction", eventDocument(numberFields("1.9")), "", 1, 1.9f, nullptr},
+      {"negative fraction", eventDocument(numberFields("-1.9")), "", -1, -1.9f, nullptr},
+      {"trailing point", eventDocument(numberFields("5.")), "", 5, 5, nullptr},
+      {"leading zero", eventDocument(numberFields("05")), "", 5, 5, nullptr},
+      {"minus and point", eventDocument(numberFields("-.5")), "", 0, -0.5f, nullptr},
+      {"hexadecimal", eventDocument(numberFields("0x10")), "", 16, 16, nullptr},
+      {"hexadecimal float", eventDocument(numberFields("-0x1.8p4")), "", -24, -24, nullptr},
+      {"exponent", eventDocument(numberFields("25e-1")), "", 2, 2.5f, nullptr},
+      {"underflow", eventDocument(numberFields("1e-50")), "", 0, 0, nullptr},
+      // Outside the int range or not finite: the int saturates, NaN gives 0.
+      {"largest int", eventDocument(numberFields("2147483647")), "", 2147483647, 2147483648.0f, nullptr},
+      {"below the int range", eventDocument(numberFields("-2147483904")), "", -2147483647 - 1, -2147483904.0f, nullptr},
+      {"overflow", eventDocument(numberFields("1e40")), "", 2147483647, kInfinity, nullptr},
+      {"negative overflow", eventDocument(numberFields("-1e40")), "", -2147483647 - 1, -kInfinity, nullptr},
+      {"minus infinity", eventDocument(numberFields("-inf")), "", -2147483647 - 1, -kInfinity, nullptr},
+      {"minus infinity spelt out", eventDocument(numberFields("-Infinity")), "", -2147483647 - 1, -kInfinity, nullptr},
+      {"not a number", eventDocument(numberFields("-nan")), "", 0, kNaN, nullptr},
+      // What strtof takes nothing of fails there; what follows what it took is read on.
+      {"leading point", eventDocument(numberFields(".5")), invalid + R"(.5, "float": .5}}})", 0, 0, nullptr},
+      {"plus sign", eventDocument(numberFields("+5")), invalid + R"(+5, "float": +5}}})", 0, 0, nullptr},
+      {"infinity without minus", eventDocument(numberFields("inf")), invalid + R"(inf, "float": inf}}})", 0, 0, nullptr},
+      {"minus alone", eventDocument(numberFields("-")), invalid + R"(-, "float": -}}})", 0, 0, nullptr},
+      {"minus then space", eventDocument(numberFields("- 5")), invalid + R"(- 5, "float": - 5}}})", 0, 0, nullptr},
+      {"exponent without digits", eventDocument(numberFields("1e")), invalid + R"(e, "float": 1e}}})", 0, 0, nullptr},
+      {"hexadecimal without digits", eventDocument(numberFields("0x")), invalid + R"(x, "float": 0x}}})", 0, 0, nullptr},
+      {"two points", eventDocument(numberFields("1.5.5")), invalid + R"(.5, "float": 1.5.5}}})", 0, 0, nullptr},
+      // Text after the first complete value is not read.
+      {"trailing text", eventDocument(numberFields("3"), "]]} not json \x01\xff"), "", 3, 3, nullptr},
+      {"trailing document", eventDocument(numberFields("3"), R"({"bones": 5})"), "", 3, 3, nullptr},
+      {"text inside", eventDocument(numberFields("3") + " x"), invalid + "x}}}", 0, 0, nullptr},
+      // Escapes: JSON's, and any other character standing for itself.
+      {"escapes", eventDocument(R"("string": "\u00e9\ud83d\ude00\t\/\q\ud800\u0000")"), "", 0, 0,
+       "\xC3\xA9\xF0\x9F\x98\x80\t/q"},
+      {"raw control characters", eventDocument("\"string\": \"a\x01\tb\\\x0c\""), "", 0, 0, "a\x01\tb\x0c"},
+      {"short unicode escape", eventDocument(R"("string": "a\u12")"), invalid + R"(\u12"}}})", 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    DataPtr data = readSkeleton(c.json, &error);
+    EXPECT_EQ(error, c.error) << c.what;
+    ASSERT_EQ(data != nullptr, c.error.empty()) << c.what;
+    if (data == nullptr) continue;
+    const spEventData* event = spSkeletonData_findEvent(data.get(), "e");
+    ASSERT_NE(event, nullptr) << c.what;
+    EXPECT_EQ(event->intValue, c.intValue) << c.what;
+    if (std::isnan(c.floatValue)) {
+      EXPECT_TRUE(std::isnan(event->floatValue)) << c.what;
+    } else {
+      EXPECT_EQ(event->floatValue, c.floatValue) << c.what;
+    }
+    EXPECT_EQ(event->stringValue != nullptr ? std::string(event->stringValue) : "(none)",
+              c.stringValue != nullptr ? c.stringValue : "(none)")
+        << c.what;
+  }
 }
 
 TEST(SkelReader, AFailingAnimationIsLeftOutAndTheNextOnesAreRead) {
