@@ -732,7 +732,8 @@ TEST_F(WebSocketTest, ACloseThePeerNeverAnswersEndsAfterTheBound) {
     bool closeFrame;
   } cases[] = {
       {"/deaf", 3, true},
-      {"/deaf?pause=4", 8 << 20, false},
+      // Reading begins well after the bound has passed, whatever the machine's pace.
+      {"/deaf?pause=8", 8 << 20, false},
   };
   for (const Case& c : cases) {
     recorder = SocketEventRecorder();
