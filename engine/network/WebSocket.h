@@ -147,8 +147,9 @@ class WebSocket {
 
   // The network thread's side, called by the helper's thread.
   virtual void onSubThreadStarted();
-  // One service pass; true when the thread is done.
+  // One service pass; true when the thread is done with the socket.
   virtual bool onSubThreadLoop();
+  // The thread's last call on the socket, as it lets go of it (a close may go on alone).
   virtual void onSubThreadEnded() {}
   // The main thread's side, called by the pump with each message.
   virtual void onUIThreadReceiveMessage(WsMessage* message);
