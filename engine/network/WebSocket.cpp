@@ -121,12 +121,7 @@ SSL_CTX* clientTlsContext(const std::string& anchors, const std::string& host) {
   return shared;
 }
 
-// Every protocol entry's callback: the socket is the context's user pointer.
-int onLibraryCallback(lws* connection, lws_callback_reasons reason, void*, void* in, size_t length) {
-  lws_context* context = connection != nullptr ? lws_get_context(connection) : nullptr;
-  auto* socket = context != nullptr ? static_cast<WebSocket*>(lws_context_user(context)) : nullptr;
-  return socket != nullptr ? socket->onSocketCallback(connection, reason, in, length) : 0;
-}
+int onLibraryCallback(lws* connection, lws_callback_reasons reason, void*, void* in, size_t length);
 
 // The ranges of RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF. False at
 // the first byte that no valid text can hold where it stands.
@@ -210,10 +205,10 @@ class LiveSockets {
 };
 
 // Made after OpenSSL's set-up, so that at exit it goes before OpenSSL's clean-up: it ends every
-// network thread still running (a socket a script still holds when the shell ends), so that
-// none outlives the library state it used.
+// network thread still running (a socket a script still holds when the shell ends, a close
+// still under way), so that none outlives the library state it used.
 struct EndSocketsAtExit {
-  ~EndSocketsAtExit() { LiveSockets::shared().endAll(); }
+  ~EndSocketsAtExit() { WebSocket::endNetworkThreads(); }
 };
 
 void addLiveSocket(WebSocket* socket) {
@@ -225,6 +220,210 @@ void addLiveSocket(WebSocket* socket) {
 size_t costOf(const WsMessage& message) {
   return kMessageOverhead + (message.payload ? static_cast<size_t>(message.payload->length) : 0);
 }
+
+// One piece of a long message per call; short messages go on together while the socket takes
+// them. A refused write leaves the message at the front for the next call. True when nothing
+// is left to write.
+bool writePieces(lws* connection, std::deque<std::unique_ptr<WsMessage>>& messages, std::vector<unsigned char>& buffer) {
+  bool wrote = false;
+  while (!messages.empty()) {
+    if (wrote && lws_send_pipe_choked(connection)) break;
+    WsMessage& message = *messages.front();
+    WebSocket::Data& data = *message.payload;
+    const size_t remaining = static_cast<size_t>(data.length - data.sent);
+    const size_t piece = std::min(remaining, kPieceBytes);
+    int kind = 0;
+    if (data.sent == 0) {
+      kind = message.kind == WsMessage::TO_NETWORK_TEXT ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
+      if (static_cast<size_t>(data.length) > kPieceBytes) kind |= LWS_WRITE_NO_FIN;
+    } else {
+      kind = LWS_WRITE_CONTINUATION;
+      if (piece < remaining) kind |= LWS_WRITE_NO_FIN;
+    }
+    buffer.resize(LWS_PRE + kPieceBytes);
+    if (piece > 0) std::memcpy(buffer.data() + LWS_PRE, data.bytes + data.sent, piece);
+    if (lws_write(connection, buffer.data() + LWS_PRE, piece, static_cast<lws_write_protocol>(kind)) < 0) break;
+    wrote = true;
+    if (piece < remaining) {
+      data.sent += static_cast<ssize_t>(piece);
+      break;
+    }
+    messages.pop_front();
+  }
+  return messages.empty();
+}
+
+}  // namespace
+
+// What the network thread needs for as long as it runs: the library's context and the protocol
+// table it points at, the connection, and, once the socket let go of the thread, the messages
+// not yet written. Until then the library's callbacks go to the socket; after it, to the link
+// alone, which finishes the close and touches nothing of the socket, which may be gone.
+struct WsLink {
+  std::vector<std::string> protocolNames;      // the names the table points at
+  std::unique_ptr<lws_protocols[]> protocols;  // one entry per name and a final zero entry
+
+  // Network thread, but for the wake.
+  WebSocket* socket = nullptr;     // until the thread lets go of it
+  lws* connection = nullptr;
+  lws_context* context = nullptr;  // written under contextMutex
+  std::mutex contextMutex;         // lets the main thread wake the network thread safely
+  SSL_CTX* tlsContext = nullptr;   // the client TLS context (a reference), wss only
+  std::atomic<bool> holdsTlsTurn{false};  // from context to handshake
+  bool established = false;        // the handshake completed
+  bool peerClosed = false;         // the peer's sound close frame came (the library answers it)
+  int failStatus = 0;              // the close status we owe the peer after a failure
+  std::vector<unsigned char> writeBuffer;  // the library's pre-padding and one piece
+  std::deque<std::unique_ptr<WsMessage>> unsent;  // what the socket left to write
+  bool closeAsked = false;  // the library sends our close frame and waits for the answer
+  lws_sorted_usec_list_t bound{};  // wakes the service when the close has taken its time
+
+  // The hand-over, which `close` waits for.
+  std::mutex releaseMutex;
+  std::condition_variable releasedSignal;
+  bool released = false;
+  std::atomic<bool> finished{false};  // the thread is about to end
+
+  // The one library call another thread may make: it cuts the network thread's wait short.
+  void wake() {
+    std::lock_guard<std::mutex> lock(contextMutex);
+    if (context != nullptr) lws_cancel_service(context);
+  }
+
+  void endTlsTurn() {
+    if (holdsTlsTurn.exchange(false)) tlsTurn().give();
+  }
+
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(releaseMutex);
+      released = true;
+    }
+    releasedSignal.notify_all();
+  }
+
+  void waitForRelease() {
+    std::unique_lock<std::mutex> lock(releaseMutex);
+    releasedSignal.wait(lock, [this] { return released; });
+  }
+
+  // After the hand-over: an open connection writes what is left, then its close frame (ours
+  // after a failure, 1000 otherwise), and ends when the peer answers or the bound is reached;
+  // one still connecting has nothing to say and ends at once.
+  void finishAlone() {
+    if (connection != nullptr && established) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(WebSocket::CLOSE_SECONDS);
+      // The service sleeps until something happens: this is what happens at the bound.
+      lws_sul_schedule(context, 0, &bound, [](lws_sorted_usec_list_t*) {}, WebSocket::CLOSE_SECONDS * LWS_US_PER_SEC);
+      lws_callback_on_writable(connection);
+      while (connection != nullptr && std::chrono::steady_clock::now() < deadline) lws_service(context, 0);
+      lws_sul_cancel(&bound);
+      if (connection != nullptr) lws_set_timeout(connection, PENDING_TIMEOUT_CLOSE_ACK, LWS_TO_KILL_SYNC);
+    }
+    destroyContext();
+    finished = true;
+  }
+
+  void destroyContext() {
+    lws_context* going = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(contextMutex);
+      std::swap(going, context);
+    }
+    if (going != nullptr) lws_context_destroy(going);
+    endTlsTurn();
+    if (tlsContext != nullptr) SSL_CTX_free(tlsContext);  // after the context that used it
+    tlsContext = nullptr;
+    connection = nullptr;
+  }
+
+  int onCallback(lws* wsi, int reason, void* in, size_t length) {
+    if (socket != nullptr) return socket->onSocketCallback(wsi, reason, in, length);
+    switch (reason) {
+      case LWS_CALLBACK_CLIENT_WRITEABLE:
+        if (wsi != connection) break;
+        // A failure's close frame, and the end, as before the hand-over.
+        if (failStatus != 0) {
+          lws_close_reason(wsi, static_cast<lws_close_status>(failStatus), nullptr, 0);
+          return -1;
+        }
+        if (closeAsked) break;
+        if (!writePieces(wsi, unsent, writeBuffer)) {
+          lws_callback_on_writable(wsi);
+          break;
+        }
+        // The library sends the close frame on the next writable turn and then waits for the
+        // peer's answer; the callbacks it still makes meanwhile must not end the connection.
+        lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
+        closeAsked = true;
+        return -1;
+      case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+      case LWS_CALLBACK_CLIENT_CLOSED:
+      case LWS_CALLBACK_WSI_DESTROY:
+        if (wsi == connection) connection = nullptr;
+        break;
+      default:
+        // What the peer sends now reaches no one; the library answers its close frame.
+        break;
+    }
+    return 0;
+  }
+};
+
+namespace {
+
+// Every protocol entry's callback: the link is the context's user pointer.
+int onLibraryCallback(lws* connection, lws_callback_reasons reason, void*, void* in, size_t length) {
+  lws_context* context = connection != nullptr ? lws_get_context(connection) : nullptr;
+  auto* link = context != nullptr ? static_cast<WsLink*>(lws_context_user(context)) : nullptr;
+  return link != nullptr ? link->onCallback(connection, reason, in, length) : 0;
+}
+
+// The network threads that sockets let go of while they finish their closes (any thread; the
+// list is never freed). Each is joined once it finished, at the latest when the process ends.
+class ClosingThreads {
+ public:
+  static ClosingThreads& shared() {
+    static auto* threads = new ClosingThreads();
+    return *threads;
+  }
+
+  void adopt(std::thread thread, std::shared_ptr<WsLink> link) {
+    std::vector<Closing> done;
+    {
+      std::lock_guard<std::mutex> lock(_mutex);
+      const auto finished = std::stable_partition(_closing.begin(), _closing.end(),
+                                                  [](const Closing& each) { return !each.link->finished; });
+      std::move(finished, _closing.end(), std::back_inserter(done));
+      _closing.erase(finished, _closing.end());
+      _closing.push_back({std::move(thread), std::move(link)});
+    }
+    for (Closing& each : done) each.thread.join();
+  }
+
+  void joinAll() {
+    std::vector<Closing> all;
+    {
+      std::lock_guard<std::mutex> lock(_mutex);
+      all.swap(_closing);
+    }
+    for (Closing& each : all) each.thread.join();
+  }
+
+  size_t underWay() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return static_cast<size_t>(std::count_if(_closing.begin(), _closing.end(),
+                                             [](const Closing& each) { return !each.link->finished; }));
+  }
+
+ private:
+  struct Closing {
+    std::thread thread;
+    std::shared_ptr<WsLink> link;
+  };
+  std::mutex _mutex;
+  std::vector<Closing> _closing;
+};
 
 }  // namespace
 
@@ -293,6 +492,8 @@ bool WebSocket::init(const Delegate& delegate, const std::string& url, const std
   _port = address.port;
   _path = std::move(address.path);
   _useTls = address.useTls ? 1 : 0;
+  _link = std::make_shared<WsLink>();
+  _link->socket = this;
   buildProtocolTable(protocols);
   _helper = RefPtr<WsThreadHelper>::adopt(new (std::nothrow) WsThreadHelper());
   if (_helper != nullptr) {
@@ -308,13 +509,16 @@ void WebSocket::buildProtocolTable(const std::vector<std::string>* protocols) {
   } else {
     _protocolNames = {kDefaultProtocol};
   }
-  _protocols = std::make_unique<lws_protocols[]>(_protocolNames.size() + 1);
-  for (size_t i = 0; i < _protocolNames.size(); ++i) {
-    _protocols[i] = lws_protocols{};
-    _protocols[i].name = _protocolNames[i].c_str();
-    _protocols[i].callback = onLibraryCallback;
+  // The link's own copy of the names, which its table points at, goes with the thread.
+  _link->protocolNames = _protocolNames;
+  const std::vector<std::string>& names = _link->protocolNames;
+  _link->protocols = std::make_unique<lws_protocols[]>(names.size() + 1);
+  for (size_t i = 0; i < names.size(); ++i) {
+    _link->protocols[i] = lws_protocols{};
+    _link->protocols[i].name = names[i].c_str();
+    _link->protocols[i].callback = onLibraryCallback;
   }
-  _protocols[_protocolNames.size()] = lws_protocols{};
+  _link->protocols[names.size()] = lws_protocols{};
 }
 
 void WebSocket::send(const std::string& text) {
@@ -340,10 +544,8 @@ void WebSocket::queueForNetwork(WsMessage* message) {
   wakeNetworkThread();
 }
 
-// The one library call another thread may make: it cuts the network thread's wait short.
 void WebSocket::wakeNetworkThread() {
-  std::lock_guard<std::mutex> lock(_contextMutex);
-  if (_context != nullptr) lws_cancel_service(_context);
+  if (_link != nullptr) _link->wake();
 }
 
 // Also after a failure, or a close the network thread posted and the pump has not delivered:
@@ -352,9 +554,17 @@ void WebSocket::close() {
   if (_helper != nullptr) _helper->unscheduleUpdate();
   if (_closeDelivered) return;
   _readyState.store(ReadyState::CLOSED);
-  wakeNetworkThread();
-  if (_helper != nullptr) _helper->joinThread();
+  releaseNetworkThread();
   notifyClosed();
+}
+
+// Waits until the network thread, woken, has let go of the socket (one service pass), and
+// leaves it to finish the close alone: the main thread does not wait for the wire.
+void WebSocket::releaseNetworkThread() {
+  if (_helper == nullptr || !_helper->_thread.joinable()) return;
+  wakeNetworkThread();
+  _link->waitForRelease();
+  ClosingThreads::shared().adopt(std::move(_helper->_thread), _link);
 }
 
 void WebSocket::notifyClosed() {
@@ -365,8 +575,14 @@ void WebSocket::notifyClosed() {
 
 void WebSocket::endNetworkThread() {
   _readyState.store(ReadyState::CLOSED);
-  wakeNetworkThread();
-  if (_helper != nullptr) _helper->joinThread();
+  releaseNetworkThread();
+}
+
+size_t WebSocket::closesUnderWay() { return ClosingThreads::shared().underWay(); }
+
+void WebSocket::endNetworkThreads() {
+  LiveSockets::shared().endAll();
+  ClosingThreads::shared().joinAll();
 }
 
 void WebSocket::onUIThreadReceiveMessage(WsMessage* message) {
@@ -397,10 +613,10 @@ void WebSocket::onSubThreadStarted() {
   quietLibraryLog();
   lws_context_creation_info info{};
   info.port = CONTEXT_PORT_NO_LISTEN;
-  info.protocols = _protocols.get();
+  info.protocols = _link->protocols.get();
   info.gid = -1;
   info.uid = -1;
-  info.user = this;
+  info.user = _link.get();
   info.fd_limit_per_thread = kDescriptorsPerContext;
   // Only a TLS socket needs the library's TLS set-up: it builds a client TLS context and reads
   // the whole anchor store, which costs tens of milliseconds per socket, for nothing on ws://.
@@ -408,14 +624,14 @@ void WebSocket::onSubThreadStarted() {
   // The standard anchors (a test puts its own CA in their place); never self-signed
   // certificates or a skipped host check.
   if (_useTls) {
-    _tlsContext = clientTlsContext(host::standardAnchorsFile(), _host);
-    info.provided_client_ssl_ctx = _tlsContext;
+    _link->tlsContext = clientTlsContext(host::standardAnchorsFile(), _host);
+    info.provided_client_ssl_ctx = _link->tlsContext;
   }
   if (_useTls && !waitForTlsTurn()) return;
-  lws_context* context = !_useTls || _tlsContext != nullptr ? lws_create_context(&info) : nullptr;
+  lws_context* context = !_useTls || _link->tlsContext != nullptr ? lws_create_context(&info) : nullptr;
   {
-    std::lock_guard<std::mutex> lock(_contextMutex);
-    _context = context;
+    std::lock_guard<std::mutex> lock(_link->contextMutex);
+    _link->context = context;
   }
   if (context == nullptr) {
     gx::log("websocket: cannot create the library context for %s", _host.c_str());
@@ -432,19 +648,15 @@ bool WebSocket::waitForTlsTurn() {
     const ReadyState state = _readyState.load();
     return state != ReadyState::CLOSING && state != ReadyState::CLOSED;
   });
-  _holdsTlsTurn.store(taken);
+  _link->holdsTlsTurn.store(taken);
   return taken;
-}
-
-void WebSocket::endTlsTurn() {
-  if (_holdsTlsTurn.exchange(false)) tlsTurn().give();
 }
 
 bool WebSocket::connect() {
   std::string offered;
   for (const std::string& name : _protocolNames) offered += (offered.empty() ? "" : ", ") + name;
   lws_client_connect_info info{};
-  info.context = _context;
+  info.context = _link->context;
   info.address = _host.c_str();
   info.port = static_cast<int>(_port);
   info.ssl_connection = _useTls ? LCCSCF_USE_SSL : 0;
@@ -455,36 +667,31 @@ bool WebSocket::connect() {
   info.ietf_version_or_minus_one = -1;
   // The library sets this as soon as the connection exists and clears it when a failure
   // inside the call frees it again.
-  info.pwsi = &_connection;
+  info.pwsi = &_link->connection;
   return lws_client_connect_via_info(&info) != nullptr;
 }
 
 bool WebSocket::onSubThreadLoop() {
   const ReadyState state = _readyState.load();
   // A connection that we fail goes on being serviced until the library has told the peer why
-  // and ended it; one that failed without a connection, or that the main thread closed, ends
-  // here.
-  if (state == ReadyState::CLOSED || (state == ReadyState::CLOSING && _connection == nullptr)) {
-    destroyContext();
-    return true;
-  }
+  // and ended it; one that failed without a connection, or that the main thread closed, is
+  // done with the socket here (the link finishes the close).
+  if (state == ReadyState::CLOSED || (state == ReadyState::CLOSING && _link->connection == nullptr)) return true;
   // Waits for the connection or for `send` and `close`, which cancel the wait.
-  lws_service(_context, 0);
+  lws_service(_link->context, 0);
   return false;
 }
 
-void WebSocket::destroyContext() {
-  lws_context* context = nullptr;
+// The socket's last step on the network thread: what it was given to send and did not write
+// goes to the link, and a connection that ended by itself is reported closed.
+void WebSocket::letGo() {
   {
-    std::lock_guard<std::mutex> lock(_contextMutex);
-    std::swap(context, _context);
+    std::lock_guard<std::mutex> lock(_helper->_networkMessagesMutex);
+    std::move(_helper->_networkMessages.begin(), _helper->_networkMessages.end(), std::back_inserter(_link->unsent));
+    _helper->_networkMessages.clear();
   }
-  if (context != nullptr) lws_context_destroy(context);
-  endTlsTurn();
-  if (_tlsContext != nullptr) SSL_CTX_free(_tlsContext);  // after the context that used it
-  _tlsContext = nullptr;
-  _connection = nullptr;
   finishClose();
+  _link->socket = nullptr;
 }
 
 // CONNECTING or OPEN become CLOSING; a socket the main thread closed stays CLOSED.
@@ -517,42 +724,46 @@ void WebSocket::finishClose() {
 int WebSocket::onSocketCallback(lws* connection, int reason, void* in, size_t length) {
   switch (reason) {
     case LWS_CALLBACK_CLIENT_ESTABLISHED:
-      endTlsTurn();
+      _link->endTlsTurn();
       onEstablished(connection);
       break;
     case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
-      endTlsTurn();
+      _link->endTlsTurn();
       gx::log("websocket: connection to %s failed: %s", _host.c_str(),
               in != nullptr ? std::string(static_cast<const char*>(in), length).c_str() : "");
-      _connection = nullptr;
-      if (becomeClosing()) postError();
-      break;
-    case LWS_CALLBACK_PROTOCOL_DESTROY:
-      // A connection the library let go before it was set up (the close follows the context).
+      _link->connection = nullptr;
       if (becomeClosing()) postError();
       break;
     case LWS_CALLBACK_CLIENT_CLOSED:
-      endTlsTurn();
-      _connection = nullptr;
+      _link->endTlsTurn();
+      _link->connection = nullptr;
+      // Without the peer's close frame the connection broke, or the library failed it for a
+      // frame that breaks the protocol.
+      if (!_link->peerClosed && getReadyState() == ReadyState::OPEN) postError();
       _helper->quitSubThread();
       finishClose();
       break;
     case LWS_CALLBACK_WSI_DESTROY:
-      // However the library let the connection go, the loop must not wait for it any longer.
-      if (connection == _connection) _connection = nullptr;
+      // The library let the connection go without its error or close callback: a failure, and
+      // the loop must not wait for it any longer.
+      if (connection != _link->connection) break;
+      _link->connection = nullptr;
+      if (becomeClosing()) postError();
       break;
     case LWS_CALLBACK_CLIENT_RECEIVE:
-      if (connection != _connection) break;
+      if (connection != _link->connection) break;
       return onReceiveChecked(connection, static_cast<const char*>(in), length);
     case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
-      if (connection != _connection) break;
+      if (connection != _link->connection) break;
       return onPeerClose(connection, static_cast<const unsigned char*>(in), length);
     case LWS_CALLBACK_CLIENT_WRITEABLE:
-      if (connection != _connection) break;
+      if (connection != _link->connection) break;
       return onWritable(connection);
     case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
       // `send` woke us: the connection asks to write (`close` is seen by the loop).
-      if (_connection != nullptr && getReadyState() == ReadyState::OPEN) lws_callback_on_writable(_connection);
+      if (_link->connection != nullptr && getReadyState() == ReadyState::OPEN) {
+        lws_callback_on_writable(_link->connection);
+      }
       break;
     default:
       break;
@@ -563,6 +774,12 @@ int WebSocket::onSocketCallback(lws* connection, int reason, void* in, size_t le
 void WebSocket::onEstablished(lws* connection) {
   ReadyState expected = ReadyState::CONNECTING;
   if (!_readyState.compare_exchange_strong(expected, ReadyState::OPEN)) return;
+  _link->established = true;
+  // The library fails a connection whose frames break the protocol (a continuation with no
+  // message begun, a new message inside a fragmented one, a fragmented control frame, a length
+  // above 2^63) without a word unless a close status is set before: 1002 from the start, which
+  // every close of ours replaces with its own, and which an echo of the peer's close ignores.
+  lws_close_reason(connection, LWS_CLOSE_STATUS_PROTOCOL_ERR, nullptr, 0);
   _helper->sendMessageToUIThread(new WsMessage(WsMessage::TO_MAIN_OPEN));
   lws_callback_on_writable(connection);
 }
@@ -617,7 +834,10 @@ int WebSocket::failUtf8(lws* connection) {
 // sends after its close frame does not reach us.
 int WebSocket::onPeerClose(lws* connection, const unsigned char* payload, size_t length) {
   const int fault = closePayloadFault(payload, length);
-  if (fault == 0) return 0;
+  if (fault == 0) {
+    _link->peerClosed = true;
+    return 0;
+  }
   gx::log("websocket: %s sent a close frame that breaks the protocol: connection closed (%d)", _host.c_str(), fault);
   lws_close_reason(connection, static_cast<lws_close_status>(fault), nullptr, 0);
   if (becomeClosing()) postError();
@@ -631,7 +851,7 @@ int WebSocket::onPeerClose(lws* connection, const unsigned char* payload, size_t
 int WebSocket::failConnection(lws* connection, int closeStatus) {
   if (becomeClosing()) postError();
   forgetMessage();
-  _failStatus = closeStatus;
+  _link->failStatus = closeStatus;
   lws_rx_flow_control(connection, 0);
   lws_set_timeout(connection, PENDING_TIMEOUT_CLOSE_SEND, kFailCloseSeconds);
   lws_callback_on_writable(connection);
@@ -648,46 +868,16 @@ void WebSocket::forgetMessage() {
   }
 }
 
-// One piece of a long message per callback; short messages go on together while the socket
-// takes them. The next callback is asked for only while something is left to send. A failed
-// connection sends its close frame instead and ends (-1).
+// The next callback is asked for only while something is left to send. A failed connection
+// sends its close frame instead and ends (-1).
 int WebSocket::onWritable(lws* connection) {
-  if (_failStatus != 0) {
-    lws_close_reason(connection, static_cast<lws_close_status>(_failStatus), nullptr, 0);
+  if (_link->failStatus != 0) {
+    lws_close_reason(connection, static_cast<lws_close_status>(_link->failStatus), nullptr, 0);
     return -1;
   }
   if (getReadyState() != ReadyState::OPEN) return 0;
   std::lock_guard<std::mutex> lock(_helper->_networkMessagesMutex);
-  auto& messages = _helper->_networkMessages;
-  bool wrote = false;
-  while (!messages.empty()) {
-    if (wrote && lws_send_pipe_choked(connection)) break;
-    WsMessage& message = *messages.front();
-    Data& data = *message.payload;
-    const size_t remaining = static_cast<size_t>(data.length - data.sent);
-    const size_t piece = std::min(remaining, kPieceBytes);
-    int kind = 0;
-    if (data.sent == 0) {
-      kind = message.kind == WsMessage::TO_NETWORK_TEXT ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
-      if (static_cast<size_t>(data.length) > kPieceBytes) kind |= LWS_WRITE_NO_FIN;
-    } else {
-      kind = LWS_WRITE_CONTINUATION;
-      if (piece < remaining) kind |= LWS_WRITE_NO_FIN;
-    }
-    _writeBuffer.resize(LWS_PRE + kPieceBytes);
-    if (piece > 0) std::memcpy(_writeBuffer.data() + LWS_PRE, data.bytes + data.sent, piece);
-    // A refused write leaves the message at the front for the next callback.
-    if (lws_write(connection, _writeBuffer.data() + LWS_PRE, piece, static_cast<lws_write_protocol>(kind)) < 0) {
-      break;
-    }
-    wrote = true;
-    if (piece < remaining) {
-      data.sent += static_cast<ssize_t>(piece);
-      break;
-    }
-    messages.pop_front();
-  }
-  if (!messages.empty()) lws_callback_on_writable(connection);
+  if (!writePieces(connection, _helper->_networkMessages, _link->writeBuffer)) lws_callback_on_writable(connection);
   return 0;
 }
 
@@ -715,12 +905,15 @@ void WsThreadHelper::joinThread() {
 }
 
 void WsThreadHelper::wsThreadEntryFunc() {
+  const std::shared_ptr<WsLink> link = _socket->_link;
   _socket->onSubThreadStarted();
   while (!_quitRequested && !_socket->onSubThreadLoop()) {
   }
-  // A connection the server closed leaves its context behind: it goes with the thread.
-  _socket->destroyContext();
+  _socket->letGo();
   _socket->onSubThreadEnded();
+  // From here on the socket and this helper may be gone.
+  link->release();
+  link->finishAlone();
 }
 
 void WsThreadHelper::sendMessageToUIThread(WsMessage* message) {

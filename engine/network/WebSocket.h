@@ -8,6 +8,13 @@
 // connection with a wait that `send` and `close` cut short through the library's cancel call,
 // so `close` returns within one service pass.
 //
+// `close` (and the destructor) let go of the network thread there, and the thread finishes the
+// close alone: what was sent before is written whole, then a close frame with 1000, and the
+// connection ends when the peer answers it or after `CLOSE_SECONDS`. From the moment it lets go
+// the thread touches nothing of the socket: what it still needs (the library's context and
+// protocol table, the unsent messages) belongs to a `WsLink` that it shares with the socket.
+// The process's end waits for the closes under way, each within its bound.
+//
 // A message reaches the delegate whole, however many frames the peer split it into. Whatever
 // ends a connection, the delegate hears `onClose` exactly once and the state ends at CLOSED; a
 // failure (refused, broken, or ended by us because the peer broke a rule) comes first as an
@@ -15,7 +22,8 @@
 // breaking a rule is answered with a close frame that says which: 1002 for a close frame no
 // endpoint may send, 1007 for text that is not UTF-8, 1009 for a message above
 // `getMaxMessageBytes()`, 1008 for one more message when that much waits for the main thread
-// already.
+// already; a frame that breaks the framing rules (a continuation with no message begun, a new
+// message inside a fragmented one, a fragmented control frame, a length above 2^63) with 1002.
 #pragma once
 
 #include <atomic>
@@ -34,14 +42,12 @@
 #include "base/RefPtr.h"
 
 struct lws;
-struct lws_context;
-struct lws_protocols;
-struct ssl_ctx_st;
 
 namespace gx {
 namespace network {
 
 class WsThreadHelper;
+struct WsLink;
 struct WsMessage;
 
 // What a "ws://" or "wss://" URL names. The host ends at the first ':' or '/', or is an IPv6
@@ -101,17 +107,26 @@ class WebSocket {
   void send(const std::string& text);
   void send(const unsigned char* bytes, unsigned int length);
 
-  // Stops the pump; CLOSED, the network thread joined and, unless the delegate heard it
-  // already, `onClose` called before returning. Messages still waiting for the main thread
-  // are dropped.
+  // Stops the pump; CLOSED, the network thread let go of the socket and, unless the delegate
+  // heard it already, `onClose` called before returning. Messages still waiting for the main
+  // thread are dropped. The thread finishes the close on the wire alone (see the top).
   void close();
 
   ReadyState getReadyState() const { return _readyState.load(); }
 
-  // Ends the network thread without a word to the delegate (CLOSED unless the socket failed
-  // already): the process's end does this for every socket still open, before the TLS
-  // library is cleaned up.
+  // Lets go of the network thread without a word to the delegate (CLOSED): the thread closes
+  // the connection as after `close`.
   void endNetworkThread();
+
+  // What the process's end does, before the TLS library is cleaned up: every socket still
+  // alive lets go of its network thread, then the closes under way are waited for, each at
+  // most `CLOSE_SECONDS` from its start.
+  static void endNetworkThreads();
+  // How long a close may take on the wire: writing what was sent before it, the close frame
+  // and the peer's answer.
+  static constexpr int CLOSE_SECONDS = 3;
+  // The closes that sockets let go of and that are still under way on the wire.
+  static size_t closesUnderWay();
 
   // What the URL gave (for the tests of its parsing).
   const std::string& getHost() const { return _host; }
@@ -132,8 +147,9 @@ class WebSocket {
 
   // The network thread's side, called by the helper's thread.
   virtual void onSubThreadStarted();
-  // One service pass; true when the thread is done.
+  // One service pass; true when the thread is done with the socket.
   virtual bool onSubThreadLoop();
+  // The thread's last call on the socket, as it lets go of it (a close may go on alone).
   virtual void onSubThreadEnded() {}
   // The main thread's side, called by the pump with each message.
   virtual void onUIThreadReceiveMessage(WsMessage* message);
@@ -147,6 +163,7 @@ class WebSocket {
   void buildProtocolTable(const std::vector<std::string>* protocols);
   void queueForNetwork(WsMessage* message);
   void wakeNetworkThread();
+  void releaseNetworkThread();
 
   // Network thread.
   bool connect();
@@ -160,9 +177,8 @@ class WebSocket {
   void postError();
   void finishClose();
   bool becomeClosing();
-  void destroyContext();
   bool waitForTlsTurn();
-  void endTlsTurn();
+  void letGo();
   // Main thread.
   void notifyClosed();
 
@@ -182,18 +198,13 @@ class WebSocket {
     unsigned char low = 0x80, high = 0xBF;  // the range the next continuation byte must fall in
   } _textCheck;
   RefPtr<WsThreadHelper> _helper;  // made by init
-  lws* _connection = nullptr;          // network thread
-  lws_context* _context = nullptr;     // network thread writes it; guarded by _contextMutex
-  std::mutex _contextMutex;            // lets the main thread wake the network thread safely
-  ssl_ctx_st* _tlsContext = nullptr;   // network thread: the client TLS context (a reference), wss only
-  std::atomic<bool> _holdsTlsTurn{false};  // holds the TLS turn, from context to handshake
+  // The connection, the library's context and protocol table: shared with the network thread,
+  // which keeps them after it let go of the socket (made by init).
+  std::shared_ptr<WsLink> _link;
   Delegate* _delegate = nullptr;
   int _useTls = 0;
-  std::vector<std::string> _protocolNames;       // the names the table points at
-  std::unique_ptr<lws_protocols[]> _protocols;   // one entry per name and a final zero entry
-  std::vector<unsigned char> _writeBuffer;       // the library's pre-padding and one piece
+  std::vector<std::string> _protocolNames;
   bool _errorPosted = false;                     // network thread: one error per connection
-  int _failStatus = 0;                           // network thread: the close status we owe the peer
   bool _closeDelivered = false;                  // main thread: `onClose` goes once
 };
 
@@ -244,6 +255,8 @@ class WsThreadHelper : public Ref {
  private:
   friend class WebSocket;
 
+  // The network thread: the socket's start and passes, then, once it let go of the socket,
+  // the rest of the close with only the link.
   void wsThreadEntryFunc();
   bool takeUIMessage(std::unique_ptr<WsMessage>* message);
 

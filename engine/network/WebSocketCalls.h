@@ -36,6 +36,8 @@ GX_LOADED_LIBRARY(tlsLibrary, "secure web sockets (libssl)", GX_SONAME_SSL, GX_S
 #define lws_rx_flow_control GX_LWS(lws_rx_flow_control)
 #define lws_send_pipe_choked GX_LWS(lws_send_pipe_choked)
 #define lws_service GX_LWS(lws_service)
+#define lws_sul_cancel GX_LWS(lws_sul_cancel)
+#define lws_sul_schedule GX_LWS(lws_sul_schedule)
 #define lws_set_log_level GX_LWS(lws_set_log_level)
 #define lws_set_timeout GX_LWS(lws_set_timeout)
 #define lws_write GX_LWS(lws_write)

@@ -2,7 +2,8 @@
 -- which it stops at its end: the functions of kinds 0 to 3, text and
 -- binary messages both ways (the peer's frame log), a fragmented message, close, what a script
 -- sees of the connections the engine ends itself (too big a message, too much waiting, a close
--- frame that breaks the protocol), the protocol lists, the argument errors, and a socket that
+-- frame or a frame that breaks the protocol), what the peer gets when a script closes a socket
+-- or lets it go right after sending, the protocol lists, the argument errors, and a socket that
 -- Lua's collector takes while it is open.
 local t = require "gxtest"
 local socket = require "socket"
@@ -147,6 +148,92 @@ do
     local ws, seen = watched(cc.WebSocket:create(base .. path))
     t.check(waitFor(function() return #seen.closed == 1 end), what .. ": closed")
     peerHeard(before, answer, what)
+    t.eq(#seen.messages, 0, what .. ": no message")
+    closedOnce(ws, seen, what)
+  end
+end
+
+-- Every connection the peer saw so far has ended.
+local function peerIdle()
+  return waitFor(function() return #peerLines("END") == #peerLines("HANDSHAKE") end, 20)
+end
+
+-- The frames and close statuses the peer logged for the connection to `path`, once it ended
+-- (the peer serves one connection at a time here).
+local function connectionLines(path)
+  t.check(waitFor(function() return lastLine("END") == "END " .. path end, 20), path .. ": the connection ended")
+  local lines, inside = {}, false
+  local file = io.open(logPath, "r")
+  for line in file:lines() do
+    if line:sub(1, #path + 11) == "HANDSHAKE " .. path .. " " then
+      inside = true
+    elseif inside and (line:sub(1, 6) == "FRAME " or line:sub(1, 6) == "CLOSE ") then
+      lines[#lines + 1] = line
+    end
+  end
+  file:close()
+  return table.concat(lines, "\n")
+end
+
+-- A script that sends three messages in its open function and closes the socket there, or
+-- lets the socket go to the collector without closing it: the peer gets the three whole (the
+-- long one in pieces), then a close frame with 1000. The closed function runs inside close.
+do
+  local expected = table.concat({
+    "FRAME opcode=1 fin=1 mask=1 length=3",
+    "FRAME opcode=1 fin=1 mask=1 length=3",
+    "FRAME opcode=1 fin=0 mask=1 length=2048",
+    "FRAME opcode=0 fin=0 mask=1 length=2048",
+    "FRAME opcode=0 fin=1 mask=1 length=904",
+    "FRAME opcode=8 fin=1 mask=1 length=2",
+    "CLOSE code=1000",
+  }, "\n")
+  for _, closes in ipairs({ true, false }) do
+    local path = closes and "/echo?sendThenClose" or "/echo?sendThenDrop"
+    t.check(peerIdle(), path .. ": the peer is idle")
+    local ws, seen = watched(cc.WebSocket:create(base .. path))
+    local socketOf = setmetatable({ ws }, { __mode = "v" })
+    local ran, closedInside = false, nil
+    ws:registerScriptHandler(function()
+      local self = socketOf[1]
+      self:sendString("one")
+      self:sendString("two")
+      self:sendString(string.rep("x", 5000))
+      if closes then
+        self:close()
+        closedInside = #seen.closed
+      end
+      ran = true
+    end, 0)
+    t.check(waitFor(function() return ran end), path .. ": the open function ran")
+    if closes then
+      t.eq(closedInside, 1, path .. ": the closed function ran inside close")
+      t.eq(ws:getReadyState(), 3, path .. ": closed")
+    else
+      ws = nil
+      t.collect()
+      t.eq(socketOf[1], nil, path .. ": collected")
+      t.eq(#seen.closed, 0, path .. ": no script function runs while the socket goes")
+    end
+    t.eq(connectionLines(path), expected, path .. ": what the peer got")
+  end
+end
+
+-- Frames that break the framing rules: the engine ends the connection and tells the peer why
+-- (1002); the close function runs once.
+do
+  local cases = {
+    { "8003616263", "a continuation with no message begun" },
+    { "01036162638103646566", "a new message inside a fragmented one" },
+    { "0900", "a fragmented ping" },
+    { "827f8000000000000000", "a 64-bit length with its top bit set" },
+  }
+  for _, case in ipairs(cases) do
+    local hex, what = case[1], case[2]
+    local before = #peerLines("CLOSE")
+    local ws, seen = watched(cc.WebSocket:create(base .. "/raw?hex=" .. hex))
+    t.check(waitFor(function() return #seen.closed == 1 end), what .. ": closed")
+    peerHeard(before, "CLOSE code=1002", what)
     t.eq(#seen.messages, 0, what .. ": no message")
     closedOnce(ws, seen, what)
   end

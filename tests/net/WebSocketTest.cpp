@@ -5,6 +5,7 @@
 // the test CA, and the limits on what a peer may make us hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -653,6 +654,149 @@ TEST_F(WebSocketTest, TextThatIsNotUtf8ClosesWith1007) {
     EXPECT_EQ(closeThePeerGot(peer, closesBefore), "CLOSE code=1007") << c.hex;
     EXPECT_EQ(socket.getReadyState(), ReadyState::CLOSED) << c.hex;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The peer's log lines of one connection: those after its handshake, once it ended. Only for a
+// peer that serves one connection at a time.
+std::vector<std::string> connectionLog(const gxtest::WsPeer& peer, const std::string& path) {
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  const std::string end = "END " + path;
+  std::vector<std::string> log = peer.log();
+  while (std::find(log.begin(), log.end(), end) == log.end() && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    log = peer.log();
+  }
+  const auto start = std::find_if(log.begin(), log.end(),
+                                   [&](const std::string& line) { return line.rfind("HANDSHAKE " + path + " ", 0) == 0; });
+  return start == log.end() ? std::vector<std::string>() : std::vector<std::string>(start + 1, log.end());
+}
+
+// Waits until no close is under way; how long that took.
+Clock::duration closesFinishedAfter(Clock::time_point start) {
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (WebSocket::closesUnderWay() > 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return Clock::now() - start;
+}
+
+// What a script sends before it closes the socket, or lets it go without closing it, reaches
+// the peer whole, then a close frame with 1000; the delegate hears the close at once, and the
+// connection ends as soon as the peer answers. The socket is gone while its thread still
+// writes the long message: the thread must not touch it.
+TEST_F(WebSocketTest, WhatWasSentBeforeACloseIsWrittenWholeThenClose1000) {
+  gxtest::WsPeer peer;
+  const std::vector<std::string> expected = {
+      "FRAME opcode=1 fin=1 mask=1 length=3",
+      "FRAME opcode=1 fin=1 mask=1 length=3",
+      "FRAME opcode=1 fin=0 mask=1 length=2048",
+      "FRAME opcode=0 fin=0 mask=1 length=2048",
+      "FRAME opcode=0 fin=1 mask=1 length=904",
+      "FRAME opcode=8 fin=1 mask=1 length=2",
+      "CLOSE code=1000",
+  };
+  for (const bool closed : {true, false}) {
+    const std::string path = closed ? "/echo?closed" : "/echo?destroyed";
+    recorder = SocketEventRecorder();
+    auto socket = std::make_unique<WebSocket>();
+    ASSERT_TRUE(open(*socket, peer.url(path))) << path;
+    socket->send("one");
+    socket->send("two");
+    socket->send(std::string(5000, 'x'));
+    const auto start = Clock::now();
+    if (closed) {
+      socket->close();
+      EXPECT_EQ(recorder.sequence(), "open close") << path;
+      EXPECT_EQ(socket->getReadyState(), ReadyState::CLOSED) << path;
+    }
+    socket.reset();
+    EXPECT_EQ(recorder.count("close"), 1) << path;
+    std::vector<std::string> log = connectionLog(peer, path);
+    log.erase(std::remove_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("END", 0) == 0; }),
+              log.end());
+    EXPECT_EQ(log, expected) << path;
+    EXPECT_LT(closesFinishedAfter(start), std::chrono::seconds(WebSocket::CLOSE_SECONDS)) << path;
+  }
+}
+
+// A peer that never answers the close frame, or that reads nothing until the bound is past:
+// the connection ends after the bound, not before. A close frame only ever follows everything
+// sent before the close: when that cannot be written within the bound, none goes.
+TEST_F(WebSocketTest, ACloseThePeerNeverAnswersEndsAfterTheBound) {
+  gxtest::WsPeer peer;
+  struct Case {
+    const char* path;
+    size_t bytes;
+    bool closeFrame;
+  } cases[] = {
+      {"/deaf", 3, true},
+      // Reading begins well after the bound has passed, whatever the machine's pace.
+      {"/deaf?pause=8", 8 << 20, false},
+  };
+  for (const Case& c : cases) {
+    recorder = SocketEventRecorder();
+    WebSocket socket;
+    ASSERT_TRUE(open(socket, peer.url(c.path))) << c.path;
+    socket.send(std::string(c.bytes, 'x'));
+    const auto start = Clock::now();
+    socket.close();
+    EXPECT_EQ(recorder.sequence(), "open close") << c.path;
+    const std::vector<std::string> log = connectionLog(peer, c.path);
+    ASSERT_GE(log.size(), 2u) << c.path;
+    EXPECT_EQ(log.back(), std::string("END ") + c.path);
+    const auto closes = std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("CLOSE", 0) == 0; });
+    EXPECT_EQ(closes, c.closeFrame ? 1 : 0) << c.path;
+    EXPECT_EQ(log[log.size() - 2] == "CLOSE code=1000", c.closeFrame) << c.path << ": " << log[log.size() - 2];
+    const auto took = closesFinishedAfter(start);
+    EXPECT_GE(took, std::chrono::seconds(WebSocket::CLOSE_SECONDS)) << c.path;
+    EXPECT_LT(took, std::chrono::seconds(WebSocket::CLOSE_SECONDS + 5)) << c.path;
+  }
+}
+
+// Frames that break the framing rules fail the connection, and the peer hears why (1002).
+TEST_F(WebSocketTest, FramesThatBreakTheFramingAreAnsweredWith1002) {
+  gxtest::WsPeer peer;
+  const char* cases[] = {
+      "8003616263",                     // a continuation with no message begun
+      "01036162638103646566",           // a new text frame inside an unfinished message
+      "0900",                           // a fragmented ping
+      "827f8000000000000000",           // a 64-bit length with its top bit set
+  };
+  for (const char* hex : cases) {
+    recorder = SocketEventRecorder();
+    const size_t closesBefore = peer.lines("CLOSE").size();
+    WebSocket socket;
+    socket.init(recorder, peer.url(std::string("/raw?hex=") + hex));
+    ASSERT_TRUE(closedWithin(20)) << hex << ": " << recorder.sequence();
+    EXPECT_EQ(closeThePeerGot(peer, closesBefore), "CLOSE code=1002") << hex;
+    EXPECT_EQ(recorder.sequence(), "open error close") << hex;
+    EXPECT_EQ(socket.getReadyState(), ReadyState::CLOSED) << hex;
+  }
+}
+
+// The process's end with one close under way towards a peer that never answers and one socket
+// still open: both peers hear the close, and the end waits no longer than the bound.
+TEST_F(WebSocketTest, TheProcessEndFinishesClosesWithinTheBound) {
+  gxtest::WsPeer peer;
+  auto closing = std::make_unique<WebSocket>();
+  ASSERT_TRUE(open(*closing, peer.url("/deaf?closing")));
+  closing.reset();
+  recorder = SocketEventRecorder();
+  WebSocket stillOpen;
+  ASSERT_TRUE(open(stillOpen, peer.url("/deaf?open")));
+  const auto start = Clock::now();
+  WebSocket::endNetworkThreads();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(WebSocket::CLOSE_SECONDS + 2));
+  EXPECT_EQ(WebSocket::closesUnderWay(), 0u);
+  const std::vector<std::string> closes = peer.lines("CLOSE");
+  EXPECT_EQ(closes, std::vector<std::string>(2, "CLOSE code=1000"));
+  for (const char* path : {"/deaf?closing", "/deaf?open"}) {
+    const std::vector<std::string> log = connectionLog(peer, path);
+    EXPECT_NE(std::find(log.begin(), log.end(), std::string("END ") + path), log.end()) << path;
+  }
+  EXPECT_EQ(recorder.sequence(), "open") << "no word to the delegate";
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ The path of the handshake picks what the peer does once the handshake is done:
   /fragments        one text message as three fragments "abc", "def", "ghi", then echoes
   /big              a binary frame that announces 17 MiB, then its bytes until the client leaves
   /close            a close frame (1000), then the connection ends
+  /deaf[?pause=S]   reads and logs what the client sends (after S seconds) but answers
+                    nothing, not even its close frame, until the client ends the connection
   /silent           reads the handshake and never answers it
   /raw?hex=<bytes>[&pad=N]
                     the bytes as they are (hostile frames), then echoes; with pad, a binary
@@ -153,14 +155,18 @@ class Handler(socketserver.BaseRequestHandler):
             payload = (int.from_bytes(payload, "big") ^ int.from_bytes(key, "big")).to_bytes(length, "big")
         return fin, opcode, payload
 
-    def echo(self):
+    def echo(self, answer=True):
         opcode, pieces = None, []
         while True:
             fin, code, payload = self.read_frame()
             if code == 8:
                 log("CLOSE code=%d" % (struct.unpack(">H", payload[:2])[0] if len(payload) >= 2 else 0))
+                if not answer:
+                    continue
                 self.send(frame(8, payload[:2]))
                 return
+            if not answer:
+                continue
             if code == 9:
                 self.send(frame(10, payload))
                 continue
@@ -200,6 +206,9 @@ class Handler(socketserver.BaseRequestHandler):
                 self.request.sendall(frame(8, struct.pack(">H", 1000)))
                 time.sleep(0.2)
                 return
+            elif url.path == "/deaf":
+                time.sleep(float(urllib.parse.parse_qs(url.query).get("pause", ["0"])[0]))
+                self.echo(answer=False)
             elif url.path == "/stream":
                 self.stream(url.query)
             elif url.path == "/raw":

@@ -165,8 +165,9 @@ TEST(GxApp, AFolderWithoutAnEntryScriptIsRefused) {
   EXPECT_TRUE(contains(run.output, folder + "/src/main.lua")) << run.output;
 }
 
-// A game that leaves its socket open: the shell's end closes it and joins its network thread
-// (before OpenSSL's clean-up), and nothing is left for the leak checker.
+// A game that leaves its socket open: the shell's end closes it, telling the peer (1000), and
+// joins its network thread (before OpenSSL's clean-up), and nothing is left for the leak
+// checker.
 TEST(GxApp, AWebSocketLeftOpenIsClosedWhenTheShellEnds) {
   gxtest::WsPeer peer;
   ASSERT_TRUE(peer.running());
@@ -179,6 +180,7 @@ TEST(GxApp, AWebSocketLeftOpenIsClosedWhenTheShellEnds) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(contains(run.output, "socket got kept")) << run.output;
   EXPECT_FALSE(contains(run.output, "Sanitizer")) << run.output;
+  EXPECT_EQ(peer.lines("CLOSE"), std::vector<std::string>{"CLOSE code=1000"});
   const std::vector<std::string> ends = peer.lines("END");
   EXPECT_EQ(ends, std::vector<std::string>{"END /echo"});
 }
