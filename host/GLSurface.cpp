@@ -167,6 +167,13 @@ bool hasClientExtension(const char* name) {
 
 // The display of that platform and native display, initialized; EGL_NO_DISPLAY when EGL gives
 // none.
+// GX_FRAME_PBUFFER=1 draws the frames into a pbuffer, the way taken where the driver completes
+// no framebuffer object, so that way can be run and checked on any machine.
+bool framePbufferAsked() {
+  const char* asked = std::getenv("GX_FRAME_PBUFFER");
+  return asked != nullptr && *asked != '\0' && std::string_view(asked) != "0";
+}
+
 EGLDisplay initializedDisplay(EGLenum platform, void* nativeDisplay) {
   const EGLDisplay display = platformDisplay(platform, nativeDisplay);
   return display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr) ? display : EGL_NO_DISPLAY;
@@ -863,7 +870,7 @@ bool GLSurface::initContext() {
     }
   }
   if (!makeCurrent()) return false;
-  if (initFramebuffer()) {
+  if (!framePbufferAsked() && initFramebuffer()) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   } else if (!useFramePbuffer()) {
     return false;

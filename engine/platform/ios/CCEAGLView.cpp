@@ -259,16 +259,30 @@ void CCEAGLView::layoutSubviews() {
 
 void CCEAGLView::swapBuffers() {
   drawSubviews();
-  if (_discardFramebufferSupported && _depthFormat != 0) {
-    const GLenum attachments[] = {GL_DEPTH_EXT, GL_STENCIL_EXT};
-    glDiscardFramebufferEXT(GL_FRAMEBUFFER, _depthFormat == GL_DEPTH24_STENCIL8_OES ? 2 : 1, attachments);
-  }
+  discardDepth();
   if (!_renderer->present()) return;
   ++_framesPresented;
   if (_framePresentedHandler) {
     const std::function<void()> handler = _framePresentedHandler;  // it may replace itself
     handler();
   }
+}
+
+// The frame's depth (and the stencil packed with it) need not outlive the frame. A framebuffer
+// object takes its attachment points, the EGL surface's own buffers (framebuffer 0, where the
+// frame is drawn into a pbuffer) the extension's buffer names; each refuses the other's with
+// GL_INVALID_ENUM, which would wait for the game's next glGetError. A render target a script
+// left bound keeps its buffers.
+void CCEAGLView::discardDepth() {
+  if (!_discardFramebufferSupported || _depthFormat == 0) return;
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  const GLuint frameFramebuffer = _renderer->defaultFramebuffer();
+  if (static_cast<GLuint>(bound) != frameFramebuffer) return;
+  static constexpr GLenum kAttachmentPoints[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
+  static constexpr GLenum kSurfaceBuffers[] = {GL_DEPTH_EXT, GL_STENCIL_EXT};
+  glDiscardFramebufferEXT(GL_FRAMEBUFFER, _depthFormat == GL_DEPTH24_STENCIL8_OES ? 2 : 1,
+                          frameFramebuffer == 0 ? kSurfaceBuffers : kAttachmentPoints);
 }
 
 // ---------------------------------------------------------------------------

@@ -193,6 +193,7 @@ class CCEAGLView {
  private:
   CCEAGLView() = default;
   bool setupSurface();
+  void discardDepth();
   void handleTouches(int phase, const std::vector<UITouch>& touches);
   void handleTouchesWhenKeyboardShown();
   void postKeyboard(bool show);

@@ -226,6 +226,95 @@ TEST(GxApp, TheRunDrawsAsManyFramesAsAskedFor) {
   }
 }
 
+// gl.getError(), read by a game's scheduled function once a frame of gx-app's own loop
+// (tests/data/shell/gl_errors/src/frame_errors.lua), reads nothing: no frame leaves an error
+// behind for the game. The games: a frame of many kinds of drawing with an edit box being
+// edited (tests/data/shell/gl_errors), and the two samples (the garden visited from its title
+// to play and back). Headless and in a window, with the frame drawn into the surface's
+// framebuffer object and into a pbuffer (GX_FRAME_PBUFFER, the way taken where the driver
+// completes no framebuffer object). The window runs need an X server: ctest's
+// render.gx_app_frame_errors_window runs them under a virtual one (setting GX_WINDOW_TESTS);
+// elsewhere they are skipped.
+struct FrameErrorsRun {
+  const char* game;  // "drawing", "garden" (samples/hello) or "bunnies"
+  bool window;
+  bool pbuffer;
+};
+
+void PrintTo(const FrameErrorsRun& run, std::ostream* out) {
+  *out << run.game << (run.window ? ", window" : ", headless") << (run.pbuffer ? ", pbuffer" : "");
+}
+
+class GxAppFrameErrors : public ::testing::TestWithParam<FrameErrorsRun> {};
+
+// A copy of a sample game whose entry script loads the error reader, then the sample's own
+// entry script, then `afterwards`.
+std::string sampleWithFrameErrors(const std::string& sample, const std::string& afterwards) {
+  const std::string game = gxtest::scratchDir("gx_app_frame_errors_" + sample);
+  std::filesystem::remove_all(game);
+  std::filesystem::copy(std::string(GX_SOURCE_DIR) + "/samples/" + sample, game,
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::rename(game + "/src/main.lua", game + "/src/sample_main.lua");
+  std::ofstream(game + "/src/main.lua") << "dofile([[" << gxtest::dataPath("shell/gl_errors/src/frame_errors.lua")
+                                        << "]])\n"
+                                        << "cc.FileUtils:getInstance():addSearchPath('src')\n"
+                                        << "require 'sample_main'\n"
+                                        << afterwards;
+  return game;
+}
+
+// The garden's player goes to play once the title shows, and back once that fade ended.
+const char* const kGardenTour =
+    "local flow = require 'hello.flow'\n"
+    "local frames = 0\n"
+    "cc.Director:getInstance():getScheduler():scheduleScriptFunc(function()\n"
+    "  frames = frames + 1\n"
+    "  if frames == 5 then flow.show('play') elseif frames == 30 then flow.show('title') end\n"
+    "end, 0, false)\n";
+
+TEST_P(GxAppFrameErrors, NoFrameLeavesAGlErrorForTheGame) {
+  const FrameErrorsRun& param = GetParam();
+  if (param.window && std::getenv("GX_WINDOW_TESTS") == nullptr) GTEST_SKIP() << "needs a virtual X server";
+  const std::string game = param.game == std::string("drawing") ? gxtest::dataPath("shell/gl_errors")
+                           : param.game == std::string("garden") ? sampleWithFrameErrors("hello", kGardenTour)
+                                                                  : sampleWithFrameErrors("bunnies", "");
+  const int frames = param.game == std::string("garden") ? 50 : 10;
+  const AppRun run = runApp(std::string("env GX_FRAME_PBUFFER=") + (param.pbuffer ? "1 " : "0 ") + quoted(GX_APP_PATH) +
+                                " " + quoted(game) + (param.window ? " --window" : "") + " --frames " +
+                                std::to_string(frames) + " --size 320x200",
+                            false);
+  ASSERT_EQ(run.status, 0) << run.output;
+  // A function scheduled for every frame runs from the second frame on.
+  int clean = 0;
+  std::string dirty;
+  const std::string read = "gl errors read ";
+  for (size_t at = run.output.find(read); at != std::string::npos; at = run.output.find(read, at + 1)) {
+    const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+    if (line.size() >= 6 && line.compare(line.size() - 6, 6, ": none") == 0) {
+      ++clean;
+    } else {
+      dirty += line + "\n";
+    }
+  }
+  EXPECT_EQ(dirty, "");
+  EXPECT_EQ(clean, frames - 1) << run.output;
+  // The view's own report of an error pending at its set-up, and script errors.
+  EXPECT_FALSE(contains(run.output, "OpenGL error")) << run.output;
+  EXPECT_FALSE(contains(run.output, "LUA ERROR")) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, GxAppFrameErrors,
+                         ::testing::Values(FrameErrorsRun{"drawing", false, false}, FrameErrorsRun{"drawing", false, true},
+                                           FrameErrorsRun{"drawing", true, false}, FrameErrorsRun{"drawing", true, true},
+                                           FrameErrorsRun{"garden", false, false}, FrameErrorsRun{"garden", true, false},
+                                           FrameErrorsRun{"bunnies", false, false}, FrameErrorsRun{"bunnies", true, false}),
+                         [](const ::testing::TestParamInfo<FrameErrorsRun>& info) {
+                           std::string name = info.param.game;
+                           name[0] = static_cast<char>(name[0] - 'a' + 'A');
+                           return name + (info.param.window ? "Window" : "Headless") +
+                                  (info.param.pbuffer ? "IntoAPbuffer" : "");
+                         });
+
 TEST(GxApp, HelpPrintsTheUsage) {
   const AppRun run = runApp("--help");
   EXPECT_EQ(run.status, 0);
