@@ -5,7 +5,8 @@
 // The manifest updater runs a whole update from a bundled manifest that points at the server
 // (version check, manifest, diff, downloads, unzip, commit), and the single-package updater
 // reads the version text, downloads the package and unzips it. Each must end with its final
-// event within the time limit.
+// event within the time limit; the manifest updater fetches the manifest once and asks the
+// server for nothing once it has reported its end.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -13,10 +14,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,6 +33,7 @@
 #include "network/AssetsManager.h"
 #include "network/AssetsManagerEx.h"
 #include "network/EventAssetsManagerEx.h"
+#include "network/NetworkWorkers.h"
 #include "platform/FileUtils.h"
 
 namespace {
@@ -52,6 +56,9 @@ class UpdateServer {
     bodies_ = std::move(bodies);
   }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  // The connections taken so far, and the requests for the manifest among them.
+  int served() const { return served_.load(); }
+  int manifestRequests() const { return manifestRequests_.load(); }
 
  private:
   std::string bodyFor(const std::string& request) {
@@ -61,7 +68,10 @@ class UpdateServer {
     if (path.find("version.manifest") != std::string::npos || path.find("version.txt") != std::string::npos) {
       return bodies_[0];
     }
-    if (path.find("project.manifest") != std::string::npos) return bodies_[1];
+    if (path.find("project.manifest") != std::string::npos) {
+      ++manifestRequests_;
+      return bodies_[1];
+    }
     return bodies_[2];
   }
 
@@ -69,6 +79,7 @@ class UpdateServer {
     for (;;) {
       const int fd = ::accept(listener_, nullptr, nullptr);
       if (fd < 0) continue;
+      ++served_;
       const std::string request = gxfuzz::readRequest(fd, 10);
       const bool head = request.compare(0, 5, "HEAD ") == 0;
       const std::string body = bodyFor(request);
@@ -81,6 +92,8 @@ class UpdateServer {
 
   int listener_ = -1;
   int port_ = 0;
+  std::atomic<int> served_{0};
+  std::atomic<int> manifestRequests_{0};
   std::mutex mutex_;
   std::vector<std::string> bodies_ = std::vector<std::string>(3);
 };
@@ -95,8 +108,11 @@ void updateWithManifests(const UpdateServer& server, const std::string& folder) 
   const std::string bundled = folder + "bundled.manifest";
   gxfuzz::writeTextFile(bundled, bundledManifest(server));
   auto* updater = new AssetsManagerEx(bundled, folder + "storage/");
+  const int manifestsBefore = server.manifestRequests();
   bool ended = false;
-  auto* listener = gx::extension::EventListenerAssetsManagerEx::create(updater, [&ended](EventAssetsManagerEx* event) {
+  int servedAtEnd = 0;
+  auto* listener = gx::extension::EventListenerAssetsManagerEx::create(updater, [&](EventAssetsManagerEx* event) {
+    if (ended) return;
     switch (event->getEventCode()) {
       case EventAssetsManagerEx::EventCode::ERROR_NO_LOCAL_MANIFEST:
       case EventAssetsManagerEx::EventCode::MANIFEST_DOWNLOAD_FAILED:
@@ -105,6 +121,7 @@ void updateWithManifests(const UpdateServer& server, const std::string& folder) 
       case EventAssetsManagerEx::EventCode::ALL_ASSETS_UPDATED:
       case EventAssetsManagerEx::EventCode::UPDATE_INCOMPLETE:
         ended = true;
+        servedAtEnd = server.served();
         break;
       default:
         break;
@@ -116,6 +133,14 @@ void updateWithManifests(const UpdateServer& server, const std::string& folder) 
   gxfuzz::pumpUntil([&ended] { return ended; });
   dispatcher->removeEventListener(listener);
   updater->release();
+  // The manifest is fetched once, and after its end the updater asks the server for nothing
+  // more: a download still running would change the storage folder under a new updater made on
+  // it.
+  gx::network::downloadWorkers().waitIdle(30000);
+  if (server.manifestRequests() - manifestsBefore > 1 || server.served() != servedAtEnd) {
+    std::fprintf(stderr, "updater_network: the manifest fetched again, or a request after the end\n");
+    std::abort();
+  }
 }
 
 class PackageDelegate : public gx::extension::AssetsManagerDelegateProtocol {
@@ -149,11 +174,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static UpdateServer server;
   server.answer(gxfuzz::splitInput(data, size, 3));
   const std::string folder = gxfuzz::scratchFolder() + "updates/";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder + "package/");
+  // Once each updater has reported its end nothing of it works in the folder any more; should
+  // a file still vanish under the removal, the harness goes on rather than throw.
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  std::filesystem::create_directories(folder + "package/", ignored);
   updateWithManifests(server, folder);
   updateWithPackage(server, folder);
-  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(folder, ignored);
   gx::FileUtils::getInstance()->setSearchPaths({});
   gxfuzz::endFrame();
   return 0;

@@ -69,11 +69,22 @@ std::string storagesRecordPath() {
   return FileUtils::getInstance()->getWritablePath() + kStoragesFilename;
 }
 
-std::vector<std::string> recordedStorages() {
+// Only absolute folders are recorded: a relative one would name another folder at the next
+// start, and one holding a zero character the folder before the zero.
+bool isRecordableStorage(const std::string& storage) {
+  return !storage.empty() && storage[0] == '/' && !files::holdsZero(storage);
+}
+
+// The recorded folders; `refused` is set when a line names none that may be used.
+std::vector<std::string> recordedStorages(bool* refused = nullptr) {
   std::vector<std::string> storages;
   std::ifstream in(storagesRecordPath());
   for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line[0] == '/') storages.push_back(line);
+    if (isRecordableStorage(line)) {
+      storages.push_back(line);
+    } else if (refused != nullptr && !line.empty()) {
+      *refused = true;
+    }
   }
   return storages;
 }
@@ -89,10 +100,8 @@ void writeRecordedStorages(const std::vector<std::string>& storages) {
   files::writeFileAtomically(path, text);
 }
 
-// Only absolute folders are recorded: a relative one would name another folder at the next
-// start.
 void recordStorage(const std::string& storage) {
-  if (storage.empty() || storage[0] != '/') return;
+  if (!isRecordableStorage(storage)) return;
   std::vector<std::string> storages = recordedStorages();
   if (std::find(storages.begin(), storages.end(), storage) != storages.end()) return;
   storages.push_back(storage);
@@ -195,6 +204,15 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
 
   _storagePath = storagePath;
   adjustPath(_storagePath);
+  _manifestUrl = manifestUrl;
+  if (files::holdsZero(_storagePath)) {
+    // Refused as a folder that cannot be made: no file is read, written or removed, and the
+    // manifest step reports the failure. The derived paths stay empty.
+    host::log("AssetsManagerEx: the storage path holds a zero character; it is not used");
+    _storageUsable = false;
+    initManifests(manifestUrl);
+    return;
+  }
   _fileUtils->createDirectory(_storagePath);
   _cacheVersionPath = _storagePath + kVersionFilename;
   _cacheManifestPath = _storagePath + kManifestFilename;
@@ -203,7 +221,6 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
   _stagingPath = _storagePath + kStagingFolder;
   _unpackPath = _storagePath + kUnpackFolder;
   _journalPath = _storagePath + kJournalFilename;
-  _manifestUrl = manifestUrl;
 
   // A commit cut short by a kill is finished before any manifest is read, and what an update
   // cut short left goes, unless another updater of this run works in the same folder.
@@ -231,7 +248,7 @@ void AssetsManagerEx::initManifests(const std::string& manifestUrl) {
   if (_localManifest != nullptr) loadLocalManifest(manifestUrl);
 
   _tempManifest = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest());
-  if (_tempManifest != nullptr) {
+  if (_tempManifest != nullptr && _storageUsable) {
     _tempManifest->parse(_tempManifestPath);
     if (!_tempManifest->isLoaded() && _fileUtils->isFileExist(_tempManifestPath)) {
       _fileUtils->removeFile(_tempManifestPath);
@@ -246,7 +263,7 @@ void AssetsManagerEx::initManifests(const std::string& manifestUrl) {
 
 void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl) {
   RefPtr<Manifest> cached;
-  if (_fileUtils->isFileExist(_cacheManifestPath)) {
+  if (_storageUsable && _fileUtils->isFileExist(_cacheManifestPath)) {
     cached = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest(_cacheManifestPath));
     if (cached != nullptr && !cached->isLoaded()) {
       _fileUtils->removeFile(_cacheManifestPath);
@@ -380,7 +397,7 @@ void AssetsManagerEx::downloadFailedAssets() {
 void AssetsManagerEx::downloadVersion() {
   if (_updateState != UpdateState::NOT_CHECKED && _updateState != UpdateState::VERSION_PENDING) return;
   const std::string& url = _localManifest->getVersionFileUrl();
-  if (!url.empty()) {
+  if (!url.empty() && _storageUsable) {
     _updateState = UpdateState::VERSION_DOWNLOADING;
     _downloader->downloadAsync(url, _cacheVersionPath, VERSION_ID);
   } else {
@@ -411,7 +428,11 @@ void AssetsManagerEx::parseVersion() {
 void AssetsManagerEx::downloadManifest() {
   if (_updateState != UpdateState::MANIFEST_PENDING) return;
   const std::string& url = _localManifest->getManifestFileUrl();
-  if (!url.empty()) {
+  if (!_storageUsable) {
+    dispatchUpdateEvent(EventCode::MANIFEST_DOWNLOAD_FAILED, MANIFEST_ID,
+                        "The storage path holds a zero character: no file can be stored");
+    _updateState = UpdateState::NOT_CHECKED;
+  } else if (!url.empty()) {
     _updateState = UpdateState::MANIFEST_DOWNLOADING;
     _downloader->downloadAsync(url, _remoteManifestPath, MANIFEST_ID);
   } else {
@@ -533,12 +554,18 @@ void AssetsManagerEx::saveTemporaryManifest(bool force) {
 // The downloader's callbacks
 // ---------------------------------------------------------------------------
 
+bool AssetsManagerEx::isDownloadOf(const std::string& requestId, const std::string& ownId) const {
+  if (requestId != ownId) return false;
+  return _updateState ==
+         (ownId == VERSION_ID ? UpdateState::VERSION_DOWNLOADING : UpdateState::MANIFEST_DOWNLOADING);
+}
+
 void AssetsManagerEx::onError(const Downloader::Error& error) {
-  if (error.requestId == VERSION_ID) {
+  if (isDownloadOf(error.requestId, VERSION_ID)) {
     // A missing version file only costs the shortcut.
     _updateState = UpdateState::MANIFEST_PENDING;
     downloadManifest();
-  } else if (error.requestId == MANIFEST_ID) {
+  } else if (isDownloadOf(error.requestId, MANIFEST_ID)) {
     dispatchUpdateEvent(EventCode::MANIFEST_DOWNLOAD_FAILED, error.requestId, error.message, error.easyCode,
                         error.multiCode);
     _updateState = UpdateState::NOT_CHECKED;
@@ -554,7 +581,7 @@ void AssetsManagerEx::assetFailed(const std::string& key, const std::string& mes
 }
 
 void AssetsManagerEx::onProgress(double total, double downloaded, const std::string&, const std::string& requestId) {
-  if (requestId == VERSION_ID || requestId == MANIFEST_ID) {
+  if (isDownloadOf(requestId, VERSION_ID) || isDownloadOf(requestId, MANIFEST_ID)) {
     _percent = total > 0 ? static_cast<float>(100 * downloaded / total) : 0;
     dispatchUpdateEvent(EventCode::PROGRESS_CHANGED, requestId);
     return;
@@ -582,13 +609,13 @@ void AssetsManagerEx::onProgress(double total, double downloaded, const std::str
 }
 
 void AssetsManagerEx::onSuccess(const std::string&, const std::string& storagePath, const std::string& requestId) {
-  if (requestId == VERSION_ID) {
+  if (isDownloadOf(requestId, VERSION_ID)) {
     _updateState = UpdateState::VERSION_READY;
     parseVersion();
-  } else if (requestId == MANIFEST_ID) {
+  } else if (isDownloadOf(requestId, MANIFEST_ID)) {
     _updateState = UpdateState::MANIFEST_READY;
     parseManifest();
-  } else if (requestId == BATCH_UPDATE_ID) {
+  } else if (requestId == BATCH_UPDATE_ID && storagePath.empty()) {  // an asset always has a file
     if (_pendingChecks > 0) {
       _batchEndWaiting = true;
     } else {
@@ -781,7 +808,9 @@ void AssetsManagerEx::commitUpdate() {
 
 void AssetsManagerEx::completePendingUpdates() {
   files::removeAtomicWriteLeftovers(FileUtils::getInstance()->getWritablePath(), {kStoragesFilename});
-  const std::vector<std::string> storages = recordedStorages();
+  bool refused = false;
+  const std::vector<std::string> storages = recordedStorages(&refused);
+  if (refused) host::log("AssetsManagerEx: a recorded storage path that cannot be used is forgotten");
   std::vector<std::string> kept;
   for (const std::string& storage : storages) {
     if (!folderExists(storage)) continue;  // gone: forgotten
@@ -790,7 +819,7 @@ void AssetsManagerEx::completePendingUpdates() {
     // A commit the test hook stopped stays for the next updater, with what it needs.
     if (replayJournal(storage)) removeUpdateLeftovers(storage);
   }
-  if (kept.size() != storages.size()) writeRecordedStorages(kept);
+  if (refused || kept.size() != storages.size()) writeRecordedStorages(kept);
 }
 
 bool AssetsManagerEx::replayJournal(const std::string& storage) {

@@ -14,6 +14,10 @@
 // update resumes where it stood; what else it left (partial files that will not be continued,
 // the unpacking folder) goes when the next updater on the folder is made, and at the shell's
 // next start.
+//
+// A storage path holding a zero character is refused as a folder that cannot be made: C calls
+// would end it at the zero and name the folder before it, which may be the game's own. Such
+// an updater reads, writes and removes nothing there and its manifest step fails.
 #pragma once
 
 #include <chrono>
@@ -109,6 +113,11 @@ class AssetsManagerEx : public Ref {
   static std::string basename(const std::string& path);
   static void adjustPath(std::string& path);
 
+  // Whether a delivery under `requestId` is that of the version file or the manifest
+  // (`ownId`): a manifest may give an asset the same id, so it counts only while that file
+  // downloads. Otherwise an asset could start a download of the manifest, or end the batch, while
+  // the batch still runs, and files would change in the storage folder after the end is reported.
+  bool isDownloadOf(const std::string& requestId, const std::string& ownId) const;
   // An asset's file arrived in staging; `verified` after its md5 check.
   void assetArrived(const std::string& key, bool verified, const std::string& storagePath);
   void assetFailed(const std::string& key, const std::string& message, int easyCode, int multiCode);
@@ -129,6 +138,7 @@ class AssetsManagerEx : public Ref {
   UpdateState _updateState = UpdateState::NOT_CHECKED;
   std::shared_ptr<Downloader> _downloader;
   std::string _storagePath;
+  bool _storageUsable = true;  // false for a path holding a zero character: nothing is stored
   std::string _cacheVersionPath;
   std::string _cacheManifestPath;
   std::string _tempManifestPath;

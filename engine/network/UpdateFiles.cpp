@@ -141,6 +141,10 @@ ArchiveLimits& archiveLimits() {
   return limits;
 }
 
+bool holdsZero(const std::string& path) {
+  return path.find('\0') != std::string::npos;
+}
+
 bool isContainedPath(const std::string& relative) {
   if (relative.empty() || relative.size() >= kMaxNameBytes) return false;
   if (relative.front() == '/') return false;
@@ -225,6 +229,7 @@ bool syncFolder(const std::string& folder) {
 }
 
 void removeAtomicWriteLeftovers(const std::string& folder, const std::vector<std::string>& names) {
+  if (holdsZero(folder)) return;
   struct Closer {
     void operator()(DIR* listing) const { ::closedir(listing); }
   };
@@ -324,7 +329,7 @@ bool removeStorageTree(const std::string& folder) {
 }
 
 bool removeWorkingFolder(const std::string& folder) {
-  if (folder.empty() || folder.find_first_not_of('/') == std::string::npos) return false;
+  if (folder.empty() || folder.find_first_not_of('/') == std::string::npos || holdsZero(folder)) return false;
   struct stat info;
   if (::lstat(folder.c_str(), &info) != 0) return true;
   return nftw(folder.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;

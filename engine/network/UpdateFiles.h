@@ -25,6 +25,10 @@ ArchiveLimits& archiveLimits();
 // more are refused, never cut).
 constexpr size_t kMaxNameBytes = 512;
 
+// True when `path` holds a zero character. The C calls would end it there and name what the
+// part before the zero names (a game's own folder, say); the updaters refuse such paths.
+bool holdsZero(const std::string& path);
+
 // True when `relative` names something inside a folder: not empty, not absolute, no
 // backslash, no NUL, no ".." component, shorter than kMaxNameBytes.
 bool isContainedPath(const std::string& relative);
@@ -65,8 +69,8 @@ std::vector<std::string> listFiles(const std::string& folder);
 // Moves the file `from` to `root` + `relative`, making its folders.
 bool moveInto(const std::string& from, const std::string& root, const std::string& relative);
 
-// Removes the tree under `folder` (ending in "/") and the folder itself. Refuses "", "/" and
-// the writable folder itself.
+// Removes the tree under `folder` (ending in "/") and the folder itself. Refuses "", "/", a
+// path holding a zero character and the writable folder itself.
 bool removeStorageTree(const std::string& folder);
 // The same for a working folder the updaters made themselves inside their storage folder;
 // any thread.

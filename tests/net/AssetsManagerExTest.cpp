@@ -437,6 +437,74 @@ TEST_F(AssetsManagerExTest, DamagedUpdatesAreRefusedWithNothingHalfApplied) {
   }
 }
 
+// A manifest may name assets after the updater's own downloads ("@version", "@manifest",
+// "@batch_update"): they are assets like any other. Neither a failed "@version" nor an arrived
+// "@manifest" or "@batch_update" restarts a step or ends the batch early, so nothing works in
+// the storage folder once the end is reported.
+TEST_F(AssetsManagerExTest, AssetsNamedLikeTheUpdatersOwnDownloadsAreAssets) {
+  const std::string& storage = fixture->storage();
+  fixture->serve("v2");
+  const std::string published = fixture->root() + "/current/project.manifest";
+  std::string text;
+  {
+    std::ifstream in(published);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string assets = "\"assets\": {";
+  const size_t at = text.find(assets);
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at + assets.size(),
+              R"("@version": {"path": "data/later.txt"}, "@manifest": {"path": "m.txt"}, )"
+              R"("@batch_update": {"path": "b.txt"}, )");
+  std::ofstream(published) << text;
+  std::ofstream(fixture->root() + "/current/m.txt") << "m\n";
+  std::ofstream(fixture->root() + "/current/b.txt") << "b\n";
+  fixture->peer().clearLog();
+  const auto manifestRequests = [&] {
+    int gets = 0;
+    for (const std::string& line : fixture->peer().requestLog()) {
+      gets += line.rfind("GET /files/current/project.manifest", 0) == 0 ? 1 : 0;
+    }
+    return gets;
+  };
+
+  Watched watched(fixture->bundleManifest(), storage);
+  watched.manager->update();
+  ASSERT_TRUE(watched.finish());
+  ASSERT_TRUE(gx::network::downloadWorkers().waitIdle(30000));
+  gxtest::pumpFor(100);
+  EXPECT_EQ(watched.events.back().code, Code::UPDATE_INCOMPLETE);
+  EXPECT_EQ(watched.count(Code::UPDATE_INCOMPLETE), 1);
+  EXPECT_FALSE(watched.has(Code::MANIFEST_DOWNLOAD_FAILED));
+  EXPECT_EQ(watched.count(Code::NEWER_VERSION_AVAILABLE), 2);  // the version file's and the manifest's
+  EXPECT_EQ(manifestRequests(), 1);
+  EXPECT_EQ(watched.manager->getState(), State::LAST_UPDATE_FAILED);
+  std::set<std::string> failed;
+  std::set<std::string> arrived;
+  for (const Seen& seen : watched.events) {
+    if (seen.code == Code::ASSET_DOWNLOAD_FAILED) failed.insert(seen.assetId);
+    if (seen.code == Code::ASSET_DOWNLOADED) arrived.insert(seen.assetId);
+  }
+  EXPECT_EQ(failed, (std::set<std::string>{"@version"}));
+  EXPECT_EQ(arrived,
+            (std::set<std::string>{"@manifest", "@batch_update", "data/changed.txt", "added", "pack"}));
+  EXPECT_FALSE(fs::exists(storage + "project.manifest"));
+
+  // Once the missing file is published, the failed asset completes the update.
+  std::ofstream(fixture->root() + "/current/data/later.txt") << "later\n";
+  watched.events.clear();
+  watched.manager->downloadFailedAssets();
+  ASSERT_TRUE(watched.finish());
+  EXPECT_TRUE(watched.has(Code::ALL_ASSETS_UPDATED));
+  EXPECT_EQ(manifestRequests(), 1);
+  std::map<std::string, std::string> expected = fixture->expectedV2();
+  expected["project.manifest"] = gxtest::md5OfFile(storage + "project.manifest");
+  expected["data/later.txt"] = gxtest::md5OfFile(fixture->root() + "/current/data/later.txt");
+  expected["m.txt"] = gxtest::md5OfFile(fixture->root() + "/current/m.txt");
+  expected["b.txt"] = gxtest::md5OfFile(fixture->root() + "/current/b.txt");
+  EXPECT_EQ(gxtest::HotUpdateFixture::tree(storage), expected);
+}
+
 TEST_F(AssetsManagerExTest, ACommitCutShortIsCompletedByTheNextUpdater) {
   const std::string& storage = fixture->storage();
   fixture->serve("v2");
@@ -735,6 +803,78 @@ TEST_F(AssetsManagerExTest, AKillAtAnyStageLeavesNoTemporaryFileAfterTheNextStar
     EXPECT_EQ(gxtest::HotUpdateFixture::tree(storage), expected);
     gx::FileUtils::getInstance()->setSearchPaths(searchPaths);
   }
+}
+
+// A storage path holding a zero character would reach the C calls cut at the zero, naming the
+// game's own folder before it ("keep/"): the updater refuses it as a folder it cannot use, at
+// its creation and at the next start's clean-up, and a line holding a zero in the record of
+// storage folders (left by an older build) is forgotten without touching that folder.
+TEST_F(AssetsManagerExTest, AStoragePathHoldingAZeroIsRefusedAndTheGamesFolderStays) {
+  const std::string& storage = fixture->storage();
+  const std::string base = fs::path(storage).parent_path().parent_path().parent_path().string();
+  const std::string game = base + "/zero_path";
+  fs::create_directories(game + "/src");
+  std::ofstream(game + "/src/main.lua")
+      << "local writable = cc.FileUtils:getInstance():getWritablePath()\n"
+      << "local function kept()\n"
+      << "  local file = io.open(writable .. 'keep/save.dat', 'rb')\n"
+      << "  if not file then return 'gone' end\n"
+      << "  local text = file:read('*a')\n"
+      << "  file:close()\n"
+      << "  return text\n"
+      << "end\n"
+      << "release_print('GAME before ' .. kept())\n"
+      << "local manager = cc.AssetsManagerEx:create('" << fixture->bundleManifest()
+      << "', writable .. 'keep\\0/update/')\n"
+      << "release_print('GAME created ' .. kept())\n"
+      << "local listener = cc.EventListenerAssetsManagerEx:create(manager, function(event)\n"
+      << "  release_print('GAME event ' .. event:getEventCode() .. ' ' .. event:getMessage())\n"
+      << "end)\n"
+      << "cc.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)\n"
+      << "manager:update()\n"
+      << "release_print('GAME state ' .. manager:getState())\n"
+      << "release_print('GAME after ' .. kept())\n"
+      << "cc.Director:getInstance():getEventDispatcher():removeEventListener(listener)\n";
+  const std::string xdg = base + "/xdg_zero";
+  const std::string writable = xdg + "/gx/zero_path/Documents/";
+  fs::create_directories(writable + "keep");
+  std::ofstream(writable + "keep/save.dat") << "saved";
+  const std::string record = writable + "gx-update.storages";
+  const auto recordHoldsZero = [&] {
+    std::ifstream in(record, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find('\0') != std::string::npos;
+  };
+
+  // The first start makes the updater; the second runs the start-up clean-up first.
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    int exit = -1;
+    const std::string output = startGame(game, xdg, &exit);
+    EXPECT_EQ(exit, 0) << output;
+    for (const char* line : {"GAME before saved", "GAME created saved", "GAME after saved",
+                             "GAME event 1 The storage path holds a zero character", "GAME state 0"}) {
+      EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    }
+    const std::map<std::string, std::string> onlyTheSave{
+        {"save.dat", gxtest::md5OfFile(writable + "keep/save.dat")}};
+    EXPECT_EQ(gxtest::HotUpdateFixture::tree(writable + "keep"), onlyTheSave);
+    EXPECT_FALSE(recordHoldsZero());
+  }
+
+  // A record an older build wrote: the line with the zero goes, the usable one stays.
+  const std::string kept = storage;
+  std::ofstream(record, std::ios::binary) << writable << "keep" << '\0' << "/update/\n" << kept << "\n";
+  int exit = -1;
+  const std::string output = startGame(game, xdg, &exit);
+  EXPECT_EQ(exit, 0) << output;
+  EXPECT_NE(output.find("GAME before saved"), std::string::npos) << output;
+  EXPECT_TRUE(fs::exists(writable + "keep/save.dat"));
+  EXPECT_FALSE(recordHoldsZero());
+  std::ifstream in(record);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, kept);
 }
 
 TEST_F(AssetsManagerExTest, HostileArchivesAndManifestsChangeNothingOutside) {
