@@ -170,7 +170,7 @@ Node::~Node() {
   if (_rare) _rare->userObject.reset();
   if (_glProgramState != nullptr) _glProgramState->release();
   // The children outlive this destructor's body only as long as the vector does.
-  for (Node* child : _children) child->_parent = nullptr;
+  forgetChildren(_children);
   removeAllComponents();
   if (_rare) _rare->componentContainer.reset();
   if (_physics != nullptr) setPhysicsBody(nullptr);
@@ -183,6 +183,14 @@ Node::~Node() {
   if (_eventDispatcher != nullptr) {
     _eventDispatcher->removeEventListenersForTarget(this, false);
     _eventDispatcher->release();
+  }
+}
+
+void Node::forgetChildren(const Vector<Node*>& list) {
+  // A node may list children whose parent is another (a bone lists its child bones, whose
+  // parent is the armature): those keep theirs.
+  for (Node* child : list) {
+    if (child->_parent == this) child->_parent = nullptr;
   }
 }
 

@@ -371,6 +371,10 @@ class alignas(64) Node : public Ref {
   // Releases every node of `list` (the children, or another list this node parents) and
   // empties it.
   void releaseAllChildren(Vector<Node*>& list, bool cleanup);
+  // For a destructor: clears the parent of every node of `list` that still names this node, so
+  // that a child another owner keeps alive never points at freed memory. A subclass whose
+  // destructor empties the children itself calls it first.
+  void forgetChildren(const Vector<Node*>& list);
   // Takes the body's place back when the node carries one, resolves the normalised position and
   // returns the flags for the children.
   uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
