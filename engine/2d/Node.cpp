@@ -453,24 +453,28 @@ void appendDrawnNodes(const Node* node, std::vector<const Node*>& nodes) {
 }
 
 // Whether a visit of `child`, once under `parent`, would come back to `parent` or one of its
-// ancestors: only through a transition somewhere below `child`, which draws its scenes.
+// ancestors: through a transition (its scenes) or a grid's target somewhere below `child`,
+// which may lie outside the subtree.
 bool wouldDrawItsParent(const Node* child, const Node* parent) {
-  if (TransitionScene::getLiveCount() == 0) return false;
-  // Each node once: a stencil or a grid target may be shared, or lead in a circle already.
-  std::unordered_set<const Node*> seen{child};
-  std::vector<const Node*> pending;
-  appendDrawnNodes(child, pending);
-  while (!pending.empty()) {
-    const Node* node = pending.back();
-    pending.pop_back();
-    if (!seen.insert(node).second) continue;
-    if (isSelfOrAncestor(node, parent)) return true;
-    appendDrawnNodes(node, pending);
-  }
-  return false;
+  if (TransitionScene::getLiveCount() == 0 && NodeGrid::getTargetCount() == 0) return false;
+  return child->wouldVisitAncestorOf(parent);
 }
 
 }  // namespace
+
+bool Node::wouldVisitAncestorOf(const Node* node) const {
+  // Each node once: a stencil or a grid target may be shared, or lead in a circle already.
+  std::unordered_set<const Node*> seen;
+  std::vector<const Node*> pending{this};
+  while (!pending.empty()) {
+    const Node* drawn = pending.back();
+    pending.pop_back();
+    if (!seen.insert(drawn).second) continue;
+    if (isSelfOrAncestor(drawn, node)) return true;
+    appendDrawnNodes(drawn, pending);
+  }
+  return false;
+}
 
 const char* Node::refusalOfChild(const Node* child) const {
   static const char kCycle[] = "the child is this node, one of its ancestors or draws one";
@@ -478,7 +482,7 @@ const char* Node::refusalOfChild(const Node* child) const {
   for (const Node* node = this; node != nullptr; node = node->_parent) {
     if (node == child || child->drawsNode(node)) return kCycle;
   }
-  // A transition deeper down would draw this node as well.
+  // A transition or a grid target deeper down would draw this node as well.
   return wouldDrawItsParent(child, this) ? kCycle : nullptr;
 }
 

@@ -168,6 +168,10 @@ class alignas(64) Node : public Ref {
   // Whether this node draws `node` besides its children (a transition draws its two scenes):
   // such a node may not become a child under `node`, or a frame would draw itself.
   virtual bool drawsNode(const Node* /*node*/) const { return false; }
+  // Whether a visit of this node would come to `node` or one of its ancestors (this node being
+  // one of them counts), through the children and what nodes draw besides them: drawing this
+  // node under `node` would never end.
+  bool wouldVisitAncestorOf(const Node* node) const;
   virtual Node* getParent() { return _parent; }
   virtual const Node* getParent() const { return _parent; }
   virtual void removeFromParent();
