@@ -4,10 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-// GCC 12 reports a false maybe-uninitialized inside std::regex's own function objects
-// when they are inlined here.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <regex>
 #include <unordered_set>
 #include <vector>
 
@@ -16,6 +12,7 @@
 #include "2d/Camera.h"
 #include "2d/ClippingNode.h"
 #include "2d/Component.h"
+#include "2d/NamePattern.h"
 #include "2d/NodeGrid.h"
 #include "2d/PhysicsProtocol.h"
 #include "2d/ProtectedNode.h"
@@ -563,6 +560,33 @@ const std::function<void()>& Node::callbackOrNone(std::function<void()> RareStat
   return _rare ? (*_rare).*callback : kNone;
 }
 
+namespace {
+
+using NameLevels = std::vector<NamePattern>;
+
+// Passes the children of `node` that match the level at `level` on to the next level, or to
+// the callback at the last; true once the callback stopped the search.
+bool enumerateLevel(const Node* node, const NameLevels& levels, size_t level,
+                    const std::function<bool(Node*)>& callback) {
+  const bool last = level + 1 == levels.size();
+  for (Node* child : node->getChildren()) {
+    if (!levels[level].matches(child->getName())) continue;
+    if (last ? callback(child) : enumerateLevel(child, levels, level + 1, callback)) return true;
+  }
+  return false;
+}
+
+// The node's matches, then each child's in turn, depth first.
+bool enumerateEverywhere(const Node* node, const NameLevels& levels, const std::function<bool(Node*)>& callback) {
+  if (enumerateLevel(node, levels, 0, callback)) return true;
+  for (Node* child : node->getChildren()) {
+    if (enumerateEverywhere(child, levels, callback)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool Node::enumerateChildren(const std::string& name, std::function<bool(Node*)> callback) const {
   size_t length = name.length();
   size_t subStrStartPos = 0;
@@ -582,44 +606,20 @@ bool Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
   std::string newName = name.substr(subStrStartPos, subStrlength);
   if (searchFromParent) newName.insert(0, "[[:alnum:]]+/");
 
-  if (searchRecursively) return doEnumerateRecursive(this, newName, callback);
-  return doEnumerate(newName, callback);
-}
-
-bool Node::doEnumerateRecursive(const Node* node, const std::string& name,
-                                const std::function<bool(Node*)>& callback) const {
-  if (node->doEnumerate(name, callback)) return true;
-  for (Node* child : node->getChildren()) {
-    if (doEnumerateRecursive(child, name, callback)) return true;
-  }
-  return false;
-}
-
-bool Node::doEnumerate(std::string name, const std::function<bool(Node*)>& callback) const {
-  // The pattern of this level, and what must match below it.
-  size_t pos = name.find('/');
-  std::string searchName = name;
-  bool needRecursive = false;
-  if (pos != std::string::npos) {
-    searchName = name.substr(0, pos);
-    name.erase(0, pos + 1);
-    needRecursive = true;
-  }
-  std::regex pattern;
-  try {
-    pattern.assign(searchName, std::regex::ECMAScript);
-  } catch (const std::regex_error&) {
-    return false;  // a pattern that is not a regular expression matches no child
-  }
-  for (Node* child : getChildren()) {
-    if (!std::regex_match(child->getName(), pattern)) continue;
-    if (needRecursive) {
-      if (child->doEnumerate(name, callback)) return true;
-    } else if (callback(child)) {
-      return true;
+  // Each level ("/" parts them) is made into a pattern once, for every node the search visits.
+  NameLevels levels;
+  for (size_t start = 0;;) {
+    const size_t slash = newName.find('/', start);
+    levels.emplace_back(newName.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (const char* refusal = levels.back().refusal()) {
+      gx::log("Node::enumerateChildren: %s", refusal);
+      return false;
     }
+    if (slash == std::string::npos) break;
+    start = slash + 1;
   }
-  return false;
+  if (searchRecursively) return enumerateEverywhere(this, levels, callback);
+  return enumerateLevel(this, levels, 0, callback);
 }
 
 void Node::setParent(Node* parent) {

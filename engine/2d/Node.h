@@ -425,9 +425,6 @@ class alignas(64) Node : public Ref {
     _transformDirty = true;
     _inverseDirty = true;
   }
-  bool doEnumerate(std::string name, const std::function<bool(Node*)>& callback) const;
-  bool doEnumerateRecursive(const Node* node, const std::string& name,
-                            const std::function<bool(Node*)>& callback) const;
   void sendScriptNodeEvent(int action);
 
   // What the frame touches comes first, grouped by cache line (a node starts on a line, see
