@@ -7,11 +7,14 @@
 // a game does, and every input starts from the same scene.
 //
 // The program is plain text: with GX_FUZZ_LOG set, it is printed before it runs, so a finding
-// reads as the script that reproduces it.
+// reads as the script that reproduces it. That script, under the line "-- script_surface
+// program", is how a finding is kept in regressions/script_surface/: the bytes of an input name
+// functions by their place in the list of bindings, which every new binding shifts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -180,6 +183,21 @@ std::string program(Bytes& bytes, const std::vector<std::string>& calls) {
   return text;
 }
 
+// An input that starts with that line (a Lua comment) is a program as written, run after the
+// same prelude and from the same scene. Only the replay in the test build reads it, from files
+// we keep: the fuzzer itself never runs free Lua, whose `os` and `io` reach the machine.
+std::string programOf(const uint8_t* data, size_t size, const std::vector<std::string>& calls) {
+#ifndef GX_LIBFUZZER
+  static const char kScriptLine[] = "-- script_surface program\n";
+  const size_t lineLength = sizeof(kScriptLine) - 1;
+  if (size >= lineLength && std::memcmp(data, kScriptLine, lineLength) == 0) {
+    return std::string(reinterpret_cast<const char*>(data), size);
+  }
+#endif
+  Bytes bytes(data, size);
+  return program(bytes, calls);
+}
+
 // Back to the scene every input starts from: the program's view, scenes and nodes go.
 void resetEngine(Engine& state) {
   gx::Director* director = gx::Director::getInstance();
@@ -201,8 +219,7 @@ void resetEngine(Engine& state) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Engine& state = engine();
   if (state.calls.empty()) return 0;
-  Bytes bytes(data, size);
-  const std::string text = program(bytes, state.calls);
+  const std::string text = programOf(data, size, state.calls);
   if (std::getenv("GX_FUZZ_LOG") != nullptr) std::fprintf(stderr, "%s", text.c_str());
   if (luaL_loadbuffer(state.L, text.data(), text.size(), "=fuzz") == 0) lua_pcall(state.L, 0, 0, 0);
   runFrame();

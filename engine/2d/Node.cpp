@@ -4,10 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-// GCC 12 reports a false maybe-uninitialized inside std::regex's own function objects
-// when they are inlined here.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <regex>
 #include <unordered_set>
 #include <vector>
 
@@ -16,6 +12,7 @@
 #include "2d/Camera.h"
 #include "2d/ClippingNode.h"
 #include "2d/Component.h"
+#include "2d/NamePattern.h"
 #include "2d/NodeGrid.h"
 #include "2d/PhysicsProtocol.h"
 #include "2d/ProtectedNode.h"
@@ -170,7 +167,7 @@ Node::~Node() {
   if (_rare) _rare->userObject.reset();
   if (_glProgramState != nullptr) _glProgramState->release();
   // The children outlive this destructor's body only as long as the vector does.
-  for (Node* child : _children) child->_parent = nullptr;
+  forgetChildren(_children);
   removeAllComponents();
   if (_rare) _rare->componentContainer.reset();
   if (_physics != nullptr) setPhysicsBody(nullptr);
@@ -183,6 +180,14 @@ Node::~Node() {
   if (_eventDispatcher != nullptr) {
     _eventDispatcher->removeEventListenersForTarget(this, false);
     _eventDispatcher->release();
+  }
+}
+
+void Node::forgetChildren(const Vector<Node*>& list) {
+  // A node may list children whose parent is another (a bone lists its child bones, whose
+  // parent is the armature): those keep theirs.
+  for (Node* child : list) {
+    if (child->_parent == this) child->_parent = nullptr;
   }
 }
 
@@ -445,24 +450,28 @@ void appendDrawnNodes(const Node* node, std::vector<const Node*>& nodes) {
 }
 
 // Whether a visit of `child`, once under `parent`, would come back to `parent` or one of its
-// ancestors: only through a transition somewhere below `child`, which draws its scenes.
+// ancestors: through a transition (its scenes) or a grid's target somewhere below `child`,
+// which may lie outside the subtree.
 bool wouldDrawItsParent(const Node* child, const Node* parent) {
-  if (TransitionScene::getLiveCount() == 0) return false;
-  // Each node once: a stencil or a grid target may be shared, or lead in a circle already.
-  std::unordered_set<const Node*> seen{child};
-  std::vector<const Node*> pending;
-  appendDrawnNodes(child, pending);
-  while (!pending.empty()) {
-    const Node* node = pending.back();
-    pending.pop_back();
-    if (!seen.insert(node).second) continue;
-    if (isSelfOrAncestor(node, parent)) return true;
-    appendDrawnNodes(node, pending);
-  }
-  return false;
+  if (TransitionScene::getLiveCount() == 0 && NodeGrid::getTargetCount() == 0) return false;
+  return child->wouldVisitAncestorOf(parent);
 }
 
 }  // namespace
+
+bool Node::wouldVisitAncestorOf(const Node* node) const {
+  // Each node once: a stencil or a grid target may be shared, or lead in a circle already.
+  std::unordered_set<const Node*> seen;
+  std::vector<const Node*> pending{this};
+  while (!pending.empty()) {
+    const Node* drawn = pending.back();
+    pending.pop_back();
+    if (!seen.insert(drawn).second) continue;
+    if (isSelfOrAncestor(drawn, node)) return true;
+    appendDrawnNodes(drawn, pending);
+  }
+  return false;
+}
 
 const char* Node::refusalOfChild(const Node* child) const {
   static const char kCycle[] = "the child is this node, one of its ancestors or draws one";
@@ -470,7 +479,7 @@ const char* Node::refusalOfChild(const Node* child) const {
   for (const Node* node = this; node != nullptr; node = node->_parent) {
     if (node == child || child->drawsNode(node)) return kCycle;
   }
-  // A transition deeper down would draw this node as well.
+  // A transition or a grid target deeper down would draw this node as well.
   return wouldDrawItsParent(child, this) ? kCycle : nullptr;
 }
 
@@ -551,6 +560,33 @@ const std::function<void()>& Node::callbackOrNone(std::function<void()> RareStat
   return _rare ? (*_rare).*callback : kNone;
 }
 
+namespace {
+
+using NameLevels = std::vector<NamePattern>;
+
+// Passes the children of `node` that match the level at `level` on to the next level, or to
+// the callback at the last; true once the callback stopped the search.
+bool enumerateLevel(const Node* node, const NameLevels& levels, size_t level,
+                    const std::function<bool(Node*)>& callback) {
+  const bool last = level + 1 == levels.size();
+  for (Node* child : node->getChildren()) {
+    if (!levels[level].matches(child->getName())) continue;
+    if (last ? callback(child) : enumerateLevel(child, levels, level + 1, callback)) return true;
+  }
+  return false;
+}
+
+// The node's matches, then each child's in turn, depth first.
+bool enumerateEverywhere(const Node* node, const NameLevels& levels, const std::function<bool(Node*)>& callback) {
+  if (enumerateLevel(node, levels, 0, callback)) return true;
+  for (Node* child : node->getChildren()) {
+    if (enumerateEverywhere(child, levels, callback)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool Node::enumerateChildren(const std::string& name, std::function<bool(Node*)> callback) const {
   size_t length = name.length();
   size_t subStrStartPos = 0;
@@ -570,44 +606,20 @@ bool Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
   std::string newName = name.substr(subStrStartPos, subStrlength);
   if (searchFromParent) newName.insert(0, "[[:alnum:]]+/");
 
-  if (searchRecursively) return doEnumerateRecursive(this, newName, callback);
-  return doEnumerate(newName, callback);
-}
-
-bool Node::doEnumerateRecursive(const Node* node, const std::string& name,
-                                const std::function<bool(Node*)>& callback) const {
-  if (node->doEnumerate(name, callback)) return true;
-  for (Node* child : node->getChildren()) {
-    if (doEnumerateRecursive(child, name, callback)) return true;
-  }
-  return false;
-}
-
-bool Node::doEnumerate(std::string name, const std::function<bool(Node*)>& callback) const {
-  // The pattern of this level, and what must match below it.
-  size_t pos = name.find('/');
-  std::string searchName = name;
-  bool needRecursive = false;
-  if (pos != std::string::npos) {
-    searchName = name.substr(0, pos);
-    name.erase(0, pos + 1);
-    needRecursive = true;
-  }
-  std::regex pattern;
-  try {
-    pattern.assign(searchName, std::regex::ECMAScript);
-  } catch (const std::regex_error&) {
-    return false;  // a pattern that is not a regular expression matches no child
-  }
-  for (Node* child : getChildren()) {
-    if (!std::regex_match(child->getName(), pattern)) continue;
-    if (needRecursive) {
-      if (child->doEnumerate(name, callback)) return true;
-    } else if (callback(child)) {
-      return true;
+  // Each level ("/" parts them) is made into a pattern once, for every node the search visits.
+  NameLevels levels;
+  for (size_t start = 0;;) {
+    const size_t slash = newName.find('/', start);
+    levels.emplace_back(newName.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (const char* refusal = levels.back().refusal()) {
+      gx::log("Node::enumerateChildren: %s", refusal);
+      return false;
     }
+    if (slash == std::string::npos) break;
+    start = slash + 1;
   }
-  return false;
+  if (searchRecursively) return enumerateEverywhere(this, levels, callback);
+  return enumerateLevel(this, levels, 0, callback);
 }
 
 void Node::setParent(Node* parent) {

@@ -168,6 +168,10 @@ class alignas(64) Node : public Ref {
   // Whether this node draws `node` besides its children (a transition draws its two scenes):
   // such a node may not become a child under `node`, or a frame would draw itself.
   virtual bool drawsNode(const Node* /*node*/) const { return false; }
+  // Whether a visit of this node would come to `node` or one of its ancestors (this node being
+  // one of them counts), through the children and what nodes draw besides them: drawing this
+  // node under `node` would never end.
+  bool wouldVisitAncestorOf(const Node* node) const;
   virtual Node* getParent() { return _parent; }
   virtual const Node* getParent() const { return _parent; }
   virtual void removeFromParent();
@@ -371,6 +375,10 @@ class alignas(64) Node : public Ref {
   // Releases every node of `list` (the children, or another list this node parents) and
   // empties it.
   void releaseAllChildren(Vector<Node*>& list, bool cleanup);
+  // For a destructor: clears the parent of every node of `list` that still names this node, so
+  // that a child another owner keeps alive never points at freed memory. A subclass whose
+  // destructor empties the children itself calls it first.
+  void forgetChildren(const Vector<Node*>& list);
   // Takes the body's place back when the node carries one, resolves the normalised position and
   // returns the flags for the children.
   uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
@@ -417,9 +425,6 @@ class alignas(64) Node : public Ref {
     _transformDirty = true;
     _inverseDirty = true;
   }
-  bool doEnumerate(std::string name, const std::function<bool(Node*)>& callback) const;
-  bool doEnumerateRecursive(const Node* node, const std::string& name,
-                            const std::function<bool(Node*)>& callback) const;
   void sendScriptNodeEvent(int action);
 
   // What the frame touches comes first, grouped by cache line (a node starts on a line, see

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "2d/Grid.h"
+#include "base/ConsoleLog.h"
 #include "base/Director.h"
 #include "base/RefPtr.h"
 #include "renderer/Renderer.h"
@@ -13,10 +14,20 @@ NodeGrid* NodeGrid::create() {
   return createFrom(new (std::nothrow) NodeGrid(), [&](NodeGrid* node) { return node->init(); });
 }
 
+int NodeGrid::s_targetCount = 0;
+
 // The grid goes before the target (the fields' reverse order).
-NodeGrid::~NodeGrid() = default;
+NodeGrid::~NodeGrid() {
+  if (_gridTarget != nullptr) --s_targetCount;
+}
 
 void NodeGrid::setTarget(Node* target) {
+  // The target is drawn inside this grid's visit: one that leads back here never ends it.
+  if (target != nullptr && target->wouldVisitAncestorOf(this)) {
+    log("NodeGrid::setTarget: the target is this node, one of its ancestors or draws one");
+    return;
+  }
+  if ((target != nullptr) != (_gridTarget != nullptr)) s_targetCount += target != nullptr ? 1 : -1;
   _gridTarget = target;
 }
 

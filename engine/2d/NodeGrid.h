@@ -26,6 +26,8 @@ class NodeGrid : public Node {
   ~NodeGrid() override;
 
   // A node drawn inside the grid before the children; not a child. Retained; null clears.
+  // Refused, with a logged reason, when drawing it would come back to this grid or one of its
+  // ancestors (the grid itself, an ancestor, or a node that draws one).
   void setTarget(Node* target);
   Node* getTarget() const { return _gridTarget; }
   // Retained; null clears.
@@ -33,6 +35,10 @@ class NodeGrid : public Node {
   GridBase* getGrid() const { return _nodeGrid; }
 
   void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+
+  // Grids holding a target, process-wide: while there is none (nor a transition), adding a
+  // child never searches its subtree for a node drawn outside it.
+  static int getTargetCount() { return s_targetCount; }
 
   // The commands' work: grab before the target and children draw, blit after them. Both do
   // nothing unless the grid is set and active when they run.
@@ -49,6 +55,9 @@ class NodeGrid : public Node {
   GroupCommand _groupCommand;
   CustomCommand _gridBeginCommand;
   CustomCommand _gridEndCommand;
+
+ private:
+  static int s_targetCount;
 };
 
 }  // namespace gx

@@ -15,7 +15,7 @@ ProtectedNode* ProtectedNode::create() {
 }
 
 ProtectedNode::~ProtectedNode() {
-  for (Node* child : _protectedChildren) child->setParent(nullptr);
+  forgetChildren(_protectedChildren);
   _protectedChildren.clear();
 }
 

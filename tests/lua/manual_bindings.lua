@@ -67,6 +67,26 @@ do
   t.eq(#cc.utils:findChildren(parent, {}), 0, "a name that is no string matches nothing")
   t.raises(function() parent:enumerateChildren("item") end,
            "enumerateChildren has wrong number of arguments: 1, was expecting 2")
+
+  -- Names far longer than a stack of recursive matching allows: a plain name is found, a
+  -- pattern that long is refused with the reason in the log, and a long name under a short
+  -- pattern is matched.
+  local long = string.rep("a", 100000)
+  local child = t.newNode()
+  child:setName(long)
+  parent:addChild(child)
+  local function matches(name)
+    local found = 0
+    parent:enumerateChildren(name, function() found = found + 1 end)
+    return found
+  end
+  t.eq(matches(long), 1, "a long plain name")
+  t.eq(matches("//" .. long), 1, "a long plain name, searched everywhere")
+  t.eq(matches("a+"), 1, "a long name under a short pattern")
+  t.clearLog()
+  t.eq(matches(string.rep("a*", 50000)), 0, "a long pattern matches nothing")
+  t.eq(#t.logged("Node::enumerateChildren: a level of the name is a pattern longer than 256 characters"), 1,
+       "and is refused in the log")
 end
 
 -- Additional transforms from an affine table or a 16-number matrix; quaternion rotation.

@@ -178,3 +178,53 @@ for _, case in ipairs(labels) do
   t.frames(1)
   label:removeFromParent()
 end
+
+-- A grid draws its target inside its own visit: a target that leads back to the grid (the grid
+-- itself, an ancestor, a node that draws one) is refused and the one before it stays; a grid
+-- cannot go under its target either, nor can a node holding such a grid.
+do
+  local gridText = "NodeGrid::setTarget: the target is this node, one of its ancestors or draws one"
+  local holder = cc.Node:create()
+  scene:addChild(holder)
+  local grid = cc.NodeGrid:create()
+  holder:addChild(grid)
+  local red = cc.LayerColor:create({ r = 255, g = 0, b = 0, a = 255 }, 20, 20)
+  red:retain()  -- it stops being the target for a frame
+  grid:setTarget(red)
+  local drawsHolder = cc.NodeGrid:create()
+  drawsHolder:setTarget(holder)
+  local inner = cc.Node:create()
+  grid:addChild(inner)
+  for _, case in ipairs({ { "the grid itself", grid }, { "its parent", holder }, { "the scene", scene },
+                          { "a grid whose target is its parent", drawsHolder } }) do
+    t.clearLog()
+    grid:setTarget(case[2])
+    t.eq(#t.logged(gridText), 1, "a grid's target " .. case[1] .. ": refused")
+  end
+  t.frames(2)
+  t.eq(t.pixel(5, 5), 255, "the earlier target still draws")
+  t.eq(select(2, t.pixel(5, 5)), 0, "in red")
+  t.clearLog()
+  grid:setTarget(inner)
+  t.eq(#t.logged(gridText), 0, "a node under the grid may be its target")
+  t.frames(1)
+  grid:setTarget(red)
+
+  local loose = cc.NodeGrid:create()
+  loose:setTarget(red)
+  t.clearLog()
+  red:addChild(loose)
+  t.eq(#t.logged(refusedText), 1, "a grid under its own target: refused")
+  t.eq(loose:getParent(), nil, "the grid has no parent")
+  local outer = cc.Node:create()
+  local gridOfHolder = cc.NodeGrid:create()
+  gridOfHolder:setTarget(holder)
+  outer:addChild(gridOfHolder)
+  t.clearLog()
+  holder:addChild(outer)
+  t.eq(#t.logged(refusedText), 1, "a node holding a grid whose target is the new parent: refused")
+  t.eq(outer:getParent(), nil, "it has no parent")
+  holder:removeFromParent()
+  red:release()
+  t.frames(1)
+end

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "2d/Camera.h"
+#include "2d/NamePattern.h"
 #include "2d/Node.h"
 #include "2d/ProtectedNode.h"
 #include "2d/Scene.h"
 #include "base/Director.h"
+#include "support/LogCapture.h"
 #include "unit/2d/NodeTestSupport.h"
 
 using gx::Node;
@@ -144,6 +146,60 @@ TEST_F(NodeTest, EnumerateChildrenFollowsTheNamePatterns) {
   int calls = 0;
   EXPECT_TRUE(root->enumerateChildren("//x", [&](Node*) { return ++calls == 1; }));
   EXPECT_EQ(calls, 1);
+}
+
+// Names of any length end in a result or a logged refusal: a plain level is compared as text,
+// a pattern level is bounded in length and in what its repeat counts expand to, and a long
+// child name is matched without the stack growing with it.
+TEST_F(NodeTest, LongNamesAndPatternsEndInAResultOrARefusal) {
+  const std::string longName(100000, 'a');
+  auto* root = Node::create();
+  auto* parent = Node::create();
+  auto* longChild = Node::create();
+  auto* shortChild = Node::create();
+  root->addChild(parent, 0, std::string("p"));
+  parent->addChild(longChild, 0, longName);
+  parent->addChild(shortChild, 0, std::string("a1"));
+  const std::string atBound(gx::NamePattern::kMostCharacters - 2, 'a');
+
+  struct Case {
+    std::string pattern;
+    std::vector<Node*> expected;
+    const char* refusal;  // the logged reason, or null
+  };
+  const Case cases[] = {
+      {"p/" + longName, {longChild}, nullptr},          // plain text, any length
+      {"//" + longName, {longChild}, nullptr},
+      {"p/" + longName + "b", {}, nullptr},
+      {"p/.*", {longChild, shortChild}, nullptr},       // a long name under a pattern
+      {"p/a+", {longChild}, nullptr},
+      {"p/(a|b)*1", {shortChild}, nullptr},
+      {"p/" + atBound + ".*", {longChild}, nullptr},    // at the bound: still a pattern
+      {"p/" + atBound + "..*", {}, "longer than 256 characters"},
+      {"p/" + std::string(100000, '('), {}, "longer than 256 characters"},
+      {"p/(){2000}a1", {shortChild}, nullptr},          // repeat counts multiply what they repeat
+      {"p/(){2100}a1", {}, "more than 4096 terms"},
+      {"p/((a{64}){64}){64}", {}, "more than 4096 terms"},
+      {"p/a{2,}1", {}, nullptr},
+      {"p/[a{9999}]+", {longChild}, nullptr},           // a brace in a class is a member
+      {"p/(a)\\1", {}, "back-reference"},
+  };
+  for (const Case& c : cases) {
+    gxtest::LogCapture log;
+    std::vector<Node*> found;
+    root->enumerateChildren(c.pattern, [&](Node* node) {
+      found.push_back(node);
+      return false;
+    });
+    const std::string shown = c.pattern.substr(0, 40);
+    EXPECT_EQ(found, c.expected) << shown;
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(log.lines().empty()) << shown;
+    } else {
+      EXPECT_TRUE(log.contains(std::string("Node::enumerateChildren: ") + "a level of the name")) << shown;
+      EXPECT_TRUE(log.contains(c.refusal)) << shown;
+    }
+  }
 }
 
 TEST_F(NodeTest, ParentPatternSearchesTheChildrenOfEveryChild) {

@@ -30,7 +30,9 @@ Bone* Bone::create(const std::string& name) {
 }
 
 Bone::~Bone() {
-  // The child bones' node parent is the armature: the node's destructor must not clear it.
+  // The children go first, before the tween and the displays. Nodes a script added keep no
+  // pointer to this bone; the child bones' node parent is the armature, which they keep.
+  forgetChildren(_children);
   _children.clear();
   // The tween and the displays go before the data they read.
   _tween.reset();
