@@ -2,12 +2,13 @@
 #   make run    installs what is missing, builds gx-app and runs samples/hello headless,
 #               writing build/screenshot.png
 #   make test   installs what is missing, builds the test configuration (AddressSanitizer and
-#               UndefinedBehaviorSanitizer) and runs every test with ctest
+#               UndefinedBehaviorSanitizer) with the benchmarks and runs every test with ctest,
+#               and every benchmark once in its small form (label bench, bench/Smoke.h)
 #   make clang-check
 #               compiles the sources of the library, the shell and the fuzz targets of the
 #               test build with clang, syntax only, so that what only clang refuses (the fuzz
 #               build's compiler) fails here too; CI runs it after make test
-#   make bench  builds the benchmarks in Release and runs them
+#   make bench  builds the benchmarks in Release and runs them, each to its end
 #   make tsan   builds the library and every test that starts a thread of the engine (those
 #               listed with gx_threaded_test in tests/CMakeLists.txt) with ThreadSanitizer and
 #               runs them
@@ -40,7 +41,7 @@ run: deps build/release/build.ninja
 	./build/release/gx-app $(GAME) --frames $(FRAMES) --screenshot $(SCREENSHOT)
 
 build/test/build.ninja: | deps
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_SANITIZE=ON -DGX_BUILD_BENCH=OFF
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_SANITIZE=ON -DGX_BUILD_BENCH=ON
 
 test: deps build/test/build.ninja
 	$(if $(WERROR),cmake -S . -B build/test -DGX_WERROR=$(WERROR))

@@ -33,6 +33,7 @@
 #define CALLGRIND_STOP_INSTRUMENTATION
 #endif
 
+#include "Smoke.h"
 #include "host/GLES.h"
 #include "host/GLSurface.h"
 
@@ -204,18 +205,20 @@ inline double medianRatio(const std::vector<double>& over, const std::vector<dou
 // A comparison program's command line: `--run WAY N [FRAMES]` runs one way (`runOne`, which
 // gives its median frame in seconds or a negative value) and prints "frame_seconds S" and
 // "peak_kb K", the peak resident memory of the run (its own, or its peer's process's);
-// otherwise `[--rounds R]` runs the comparison (`compare(R)`, 6 rounds by default).
+// otherwise `[--rounds R]` runs the comparison (`compare(R)`, 6 rounds by default). The brief
+// run (Smoke.h) has one round, and 3 frames a run.
 template <class RunOne, class Compare>
 int peerMain(int argc, char** argv, RunLength* length, RunOne runOne, Compare compare) {
   if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--run") {
     if (argc == 5) length->fixedFrames = std::max(1, std::atoi(argv[4]));
+    if (argc == 4 && smokeRun()) length->fixedFrames = 3;
     const double seconds = runOne(argv[2], std::atoi(argv[3]));
     if (seconds <= 0) return 1;
     std::printf("frame_seconds %.9f\n", seconds);
     std::printf("peak_kb %ld\n", peerPeakKilobytes() > 0 ? peerPeakKilobytes() : peakResidentKilobytes());
     return 0;
   }
-  int rounds = 6;
+  int rounds = fullOrBrief(6, 1);
   if (argc == 3 && std::string(argv[1]) == "--rounds") rounds = std::max(1, std::atoi(argv[2]));
   return compare(rounds);
 }

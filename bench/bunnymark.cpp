@@ -542,7 +542,7 @@ int compare(int rounds) {
     return ((way == LOVE || way == LOVE_BATCHED) && !withLove) || (way == LUA_METHODS_WINDOW && !withWindows);
   };
   chosenWays.erase(std::remove_if(chosenWays.begin(), chosenWays.end(), unavailable), chosenWays.end());
-  if (chosenSizes.empty()) chosenSizes.assign(std::begin(kSizes), std::end(kSizes));
+  if (chosenSizes.empty()) chosenSizes.assign(std::begin(kSizes), gxbench::fullOrBrief(std::end(kSizes), std::begin(kSizes) + 1));
   std::vector<std::string> names;
   for (Way way : chosenWays) names.emplace_back(kWayNames[way]);
   gxbench::RoundSeconds seconds;

@@ -1,7 +1,9 @@
 // The downloader against the curl command on loopback, both fetching from the same peer: one
 // file of 64 MiB (throughput) and a batch of 400 files of 16 KiB (curl with --parallel
 // --parallel-max 20, the downloader's group size). The counters show what the main thread
-// received: progress deliveries happen only when the byte count moved.
+// received: progress deliveries happen only when the byte count moved. The downloader hands its
+// results to the main thread's frame, so the benchmark runs the frame's tasks while it waits.
+// The brief run (bench/Smoke.h) fetches 1 MiB and 20 files, once each.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,9 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "host/Log.h"
 #include "host/RunLoop.h"
 #include "network/Downloader.h"
+#include "bench/Smoke.h"
 #include "support/HttpPeer.h"
 
 namespace {
@@ -22,9 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using gx::extension::Downloader;
 
-constexpr size_t kLargeBytes = 64u << 20;
-constexpr int kBatchFiles = 400;
+const size_t kLargeBytes = gxbench::fullOrBrief<size_t>(64u << 20, 1u << 20);
+const int kBatchFiles = gxbench::fullOrBrief(400, 20);
 constexpr size_t kBatchFileBytes = 16u << 10;
+const int kIterations = gxbench::fullOrBrief(5, 1);
 
 struct Fixture {
   Fixture() {
@@ -52,13 +55,17 @@ Fixture& fixture() {
   return shared;
 }
 
-// Turns the main thread's loop until `done`.
+// Runs what the downloader's workers handed to the main thread's frame until `done`; false when
+// a minute passed first (a result that never came, not a figure).
 template <typename Done>
-void runMainThreadUntil(Done done) {
+bool framesUntil(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (!done()) {
-    host::RunLoop::main().runOnce();
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    host::RunLoop::main().runFrameTasks();
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
+  return true;
 }
 
 void BM_LargeFile_Downloader(benchmark::State& state) {
@@ -75,13 +82,16 @@ void BM_LargeFile_Downloader(benchmark::State& state) {
     };
     downloader->progressCallback = [&](double, double, const std::string&, const std::string&) { ++progressDeliveries; };
     downloader->downloadAsync(f.peer->url("/files/large.bin"), f.out + "/large.bin", "large");
-    runMainThreadUntil([&] { return done; });
+    if (!framesUntil([&] { return done; })) {
+      state.SkipWithError("no result within a minute");
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLargeBytes));
   state.counters["progress_deliveries"] =
       benchmark::Counter(static_cast<double>(progressDeliveries), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_LargeFile_Downloader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LargeFile_Downloader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kIterations);
 
 void BM_LargeFile_CurlCommand(benchmark::State& state) {
   Fixture& f = fixture();
@@ -92,7 +102,7 @@ void BM_LargeFile_CurlCommand(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLargeBytes));
 }
-BENCHMARK(BM_LargeFile_CurlCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LargeFile_CurlCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kIterations);
 
 void BM_Batch400_Downloader(benchmark::State& state) {
   Fixture& f = fixture();
@@ -111,11 +121,14 @@ void BM_Batch400_Downloader(benchmark::State& state) {
     };
     downloader->errorCallback = [&](const Downloader::Error&) { ++failures; };
     downloader->batchDownloadAsync(units, "batch");
-    runMainThreadUntil([&] { return done; });
+    if (!framesUntil([&] { return done; })) {
+      state.SkipWithError("no result within a minute");
+      break;
+    }
   }
   if (failures > 0) state.SkipWithError("units failed");
 }
-BENCHMARK(BM_Batch400_Downloader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Batch400_Downloader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kIterations);
 
 void BM_Batch400_CurlParallel(benchmark::State& state) {
   Fixture& f = fixture();
@@ -133,6 +146,6 @@ void BM_Batch400_CurlParallel(benchmark::State& state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
   }
 }
-BENCHMARK(BM_Batch400_CurlParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Batch400_CurlParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kIterations);
 
 }  // namespace

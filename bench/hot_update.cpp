@@ -1,6 +1,7 @@
 // A 50 MB update (20 MB of files and a 30 MB zip) from the test peer on loopback while the
 // frame loop runs: the longest frame is the figure (goal: none longer than 33 ms). The md5
 // checks and the unpacking run off the main thread; the frame only receives their results.
+// The brief run (bench/Smoke.h) serves files of 64 KiB and zip members of 256 KiB.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "base/EventDispatcher.h"
 #include "bench/HeadlessFrame.h"
+#include "bench/Smoke.h"
 #include "host/RunLoop.h"
 #include "network/AssetsManagerEx.h"
 #include "support/HttpPeer.h"
@@ -26,9 +28,9 @@ using gx::extension::EventAssetsManagerEx;
 using gx::extension::EventListenerAssetsManagerEx;
 
 constexpr int kFiles = 10;
-constexpr size_t kFileBytes = 2u << 20;  // 10 x 2 MiB
+const size_t kFileBytes = gxbench::fullOrBrief<size_t>(2u << 20, 64u << 10);  // 10 x 2 MiB
 constexpr int kZipMembers = 3;
-constexpr size_t kZipMemberBytes = 10u << 20;  // stored: a 30 MiB zip
+const size_t kZipMemberBytes = gxbench::fullOrBrief<size_t>(10u << 20, 256u << 10);  // stored: a 30 MiB zip
 
 struct Fixture {
   Fixture() {
@@ -94,7 +96,9 @@ void BM_HotUpdate50MB_LongestFrame(benchmark::State& state) {
     session.director()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
     const auto start = std::chrono::steady_clock::now();
     manager->update();
-    while (!done) {
+    // A bound for an update that never ends, not a figure.
+    const auto deadline = start + std::chrono::minutes(5);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
       const auto frameStart = std::chrono::steady_clock::now();
       host::RunLoop::main().runOnce();
       session.frame();
@@ -106,6 +110,7 @@ void BM_HotUpdate50MB_LongestFrame(benchmark::State& state) {
     session.director()->getEventDispatcher()->removeEventListener(listener);
     manager->release();
     if (failed) state.SkipWithError("the update failed");
+    if (!done) state.SkipWithError("the update did not end within 5 minutes");
   }
   state.counters["longest_frame_ms"] = longest;
   state.counters["update_s"] = updateSeconds;

@@ -106,7 +106,7 @@ double runRaw(int count) {
 // ---------------------------------------------------------------------------
 
 int compare(int rounds) {
-  const std::vector<int> sizes = {1000, 10000, 50000};
+  const std::vector<int> sizes = gxbench::fullOrBrief<std::vector<int>>({1000, 10000, 50000}, {100});
   gxbench::RoundSeconds seconds;
   const double loadBefore = gxbench::loadAverage();
   if (!gxbench::runInterleavedRounds("sprite-limit", rounds, sizes, {"plain", "batched", "raw"}, &seconds)) return 1;

@@ -11,8 +11,8 @@
 // mapped before main, all objects mapped by the end, and the loader's cycles before main.
 //
 //   bench_startup [--rounds R] [--gx-app PATH]...
-// 9 rounds by default; each --gx-app adds a build of the shell to compare (before and after a
-// change), named by its file, in place of this build's.
+// 9 rounds by default (1 in the brief run, bench/Smoke.h); each --gx-app adds a build of the
+// shell to compare (before and after a change), named by its file, in place of this build's.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -179,7 +179,7 @@ std::string range(const std::vector<double>& values, double scale, const char* f
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 9;
+  int rounds = gxbench::fullOrBrief(9, 1);
   std::vector<std::string> apps;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/AllocationCounter.h"
+#include "bench/Smoke.h"
 #include "host/Clock.h"
 #include "host/GLES.h"
 #include "host/Host.h"
@@ -25,8 +26,9 @@ class BenchMovie : public host::MoviePlayer, public gx::CCEAGLView::Subview {
   host::MoviePlayer* nativeMovie() override { return this; }
 };
 
-// 500 frames of 1/60 s stay inside the 10 s clip, so the measured frames never restart it.
-constexpr int kFrames = 500;
+// 500 frames of 1/60 s stay inside the 10 s clip, so the measured frames never restart it; the
+// brief run (bench/Smoke.h) takes 30.
+const int kFrames = gxbench::fullOrBrief(500, 30);
 
 void BM_VideoPlayingFrame(benchmark::State& state) {
   host::initialize();

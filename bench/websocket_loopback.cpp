@@ -52,10 +52,13 @@ struct Connection {
   WebSocket socket;
 };
 
+// Frames until `done`, the connection's end, or a minute (echoes that never come: the
+// benchmark then says so instead of waiting for ever).
 template <typename Done>
 int64_t framesUntil(const Connection& connection, Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   int64_t frames = 0;
-  while (!done() && !connection.counter.closed) {
+  while (!done() && !connection.counter.closed && std::chrono::steady_clock::now() < deadline) {
     frame();
     ++frames;
   }
@@ -74,6 +77,10 @@ void BM_EchoOneMebibyte(benchmark::State& state) {
     connection.socket.send(reinterpret_cast<const unsigned char*>(message.data()),
                            static_cast<unsigned int>(message.size()));
     framesUntil(connection, [&] { return connection.counter.messages > before; });
+    if (connection.counter.messages == before) {
+      state.SkipWithError("the echo did not come");
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(message.size()));
 }
@@ -91,18 +98,23 @@ void BM_EchoThousandSmall(benchmark::State& state) {
     const int target = connection.counter.messages + 1000;
     for (int i = 0; i < 1000; ++i) connection.socket.send(message);
     frames += framesUntil(connection, [&] { return connection.counter.messages >= target; });
+    if (connection.counter.messages < target) {
+      state.SkipWithError("the echoes did not come");
+      return;
+    }
   }
   state.counters["frames_per_1000"] =
       benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
   // Once more with all 1,000 echoes waiting before the first frame: the frames they take then
   // are the hand-over's alone (1 per message).
-  const size_t logged = connection.peer.frames().size() + 1000;
   const int target = connection.counter.messages + 1000;
   for (int i = 0; i < 1000; ++i) connection.socket.send(message);
-  while (connection.peer.frames().size() < logged) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (connection.socket.getMessagesWaitingForMainThread() < 1000 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   state.counters["frames_when_waiting"] = benchmark::Counter(static_cast<double>(
       framesUntil(connection, [&] { return connection.counter.messages >= target; })));
+  if (connection.counter.messages < target) state.SkipWithError("the waiting echoes did not come");
 }
 BENCHMARK(BM_EchoThousandSmall)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -107,7 +107,9 @@ TEST_F(DownloaderTest, SingleFailuresReportTheirCodes) {
   EXPECT_FALSE(fs::exists(folder + "/missing.bin"));
   EXPECT_FALSE(fs::exists(folder + "/missing.bin.temp"));
 
-  // No separator: code 7 at once, before the call returns, with no thread and no request.
+  // No separator: code 7 at once, before the call returns, with no thread and no request. The
+  // 404's worker may still be ending its job after its error was delivered: wait for it first.
+  ASSERT_TRUE(gx::network::downloadWorkers().waitIdle(30000));
   peer.clearLog();
   record.errors.clear();
   downloader->downloadAsync(peer.url("/files/x"), "nofolder.bin", "sep");

@@ -441,7 +441,10 @@ TEST_F(HttpClientTest, CancelEndsTheTransferAndFreesItsWorker) {
   };
   runMainLoopUntil([&] { return logged("GET /endless") == 16; });
   ASSERT_EQ(logged("GET /endless"), 16);  // the seventeenth waits for a worker
-  for (HttpRequest* request : requests) request->cancel();
+  // Jobs start in the order they came, so the waiting one is the last: cancelled first, it is
+  // cancelled before any worker is freed, so whichever worker takes it finds it cancelled.
+  // Cancelled in order instead, a worker freed by the first cancel could start it first.
+  for (auto request = requests.rbegin(); request != requests.rend(); ++request) (*request)->cancel();
   runMainLoopUntil([&] {
     return logged("GONE /endless") == 16 &&
            std::all_of(answers.begin(), answers.end(), [](const Answer& a) { return a.delivered; });

@@ -531,7 +531,7 @@ TEST_F(WebSocketTest, MessagesWaitingForTheMainThreadAreBounded) {
   EXPECT_EQ(recorder.sequence(), "open message message message error close");
   EXPECT_EQ(recorder.events.back().state, ReadyState::CLOSED);
   EXPECT_EQ(socket.getReadyState(), ReadyState::CLOSED);
-  EXPECT_EQ(peer.lines("CLOSE").back(), "CLOSE code=1008");
+  EXPECT_EQ(closeThePeerGot(peer, 0), "CLOSE code=1008");
 }
 
 // The backlog cap met at the default limit (17 messages of 1 MiB while no frame runs), and

@@ -4,6 +4,7 @@
 // ThreadSanitizer (`make tsan`) this checks the registries' lock, the queues and the wake-up.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,9 +54,11 @@ TEST(ArmatureLoaderThread, TwentyFilesDecodeWhileTheMainThreadWorksOnTheSameRegi
     manager->addArmatureFileInfoAsync(path, counter, GX_SCHEDULE_SELECTOR(ProgressCounter::onProgress));
   }
 
-  int frames = 0;
+  // Bounded in real time, not in frames: how many frames the loader thread's decoding spans
+  // depends on how the threads are scheduled.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   int round = 0;
-  while (counter->calls < 20 && frames < 600) {
+  while (counter->calls < 20 && std::chrono::steady_clock::now() < deadline) {
     // The main thread's own use of the registries, between frames.
     for (int i = 0; i < 10; ++i, ++round) {
       const std::string name = "Main" + std::to_string(round % 7);
@@ -74,7 +77,6 @@ TEST(ArmatureLoaderThread, TwentyFilesDecodeWhileTheMainThreadWorksOnTheSameRegi
       manager->removeTextureData("hero/arm.png");
     }
     engine.drawFrame();
-    ++frames;
   }
   EXPECT_EQ(counter->calls, 20);
   EXPECT_FLOAT_EQ(counter->last, 1.0f);

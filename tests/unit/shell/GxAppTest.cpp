@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/WebViewSandbox.h"
@@ -167,22 +169,32 @@ TEST(GxApp, AFolderWithoutAnEntryScriptIsRefused) {
 
 // A game that leaves its socket open: the shell's end closes it, telling the peer (1000), and
 // joins its network thread (before OpenSSL's clean-up), and nothing is left for the leak
-// checker.
+// checker. The game ends itself once the echo came, however many frames that took.
 TEST(GxApp, AWebSocketLeftOpenIsClosedWhenTheShellEnds) {
   gxtest::WsPeer peer;
   ASSERT_TRUE(peer.running());
   const std::string game = gxtest::scratchDir("gx_app_web_socket");
   std::filesystem::create_directories(game + "/src");
-  std::ofstream(game + "/src/main.lua") << "keep = cc.WebSocket:create('" << peer.url("/echo") << "')\n"
-                                        << "keep:registerScriptHandler(function() keep:sendString('kept') end, 0)\n"
-                                        << "keep:registerScriptHandler(function(m) release_print('socket got ' .. m) end, 1)\n";
-  const AppRun run = runApp(quoted(game) + " --frames 90 --size 160x100");
+  std::ofstream(game + "/src/main.lua")
+      << "keep = cc.WebSocket:create('" << peer.url("/echo") << "')\n"
+      << "keep:registerScriptHandler(function() keep:sendString('kept') end, 0)\n"
+      << "keep:registerScriptHandler(function(m)\n"
+      << "  release_print('socket got ' .. m)\n"
+      << "  cc.Director:getInstance():endToLua()\n"
+      << "end, 1)\n";
+  const AppRun run = runApp("timeout 60 " + quoted(GX_APP_PATH) + " " + quoted(game) +
+                                " --frames 100000 --size 160x100",
+                            false);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(contains(run.output, "socket got kept")) << run.output;
   EXPECT_FALSE(contains(run.output, "Sanitizer")) << run.output;
+  // The peer logs the end of the connection on a thread of its own, after it read our close.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (peer.lines("END").empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_EQ(peer.lines("CLOSE"), std::vector<std::string>{"CLOSE code=1000"});
-  const std::vector<std::string> ends = peer.lines("END");
-  EXPECT_EQ(ends, std::vector<std::string>{"END /echo"});
+  EXPECT_EQ(peer.lines("END"), std::vector<std::string>{"END /echo"});
 }
 
 // A game that ends the director ends the run after that frame, with status 0, however many
