@@ -107,6 +107,16 @@ void logLowSpeed(const host::TransferSpeedWatch& speed, const std::string& url) 
   if (speed.fired()) host::log("AssetsManager: %s failed: %s", url.c_str(), host::kTransferLowSpeedReason);
 }
 
+std::string orEmpty(const char* text) {
+  return text != nullptr ? text : "";
+}
+
+// A URL as libcurl reads it, up to a zero character: the key made from it then names what is
+// fetched.
+std::string upToZero(const std::string& url) {
+  return url.c_str();
+}
+
 }  // namespace
 
 uint32_t AssetsManager::murmurHash2(const void* key, size_t length, uint32_t seed) {
@@ -153,10 +163,12 @@ std::string AssetsManager::keyWithHash(const char* prefix, const std::string& ur
 }
 
 AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl, const char* storagePath)
-    : _storagePath(storagePath != nullptr ? storagePath : ""),
-      _packageUrl(packageUrl != nullptr ? packageUrl : ""),
-      _versionFileUrl(versionFileUrl != nullptr ? versionFileUrl : "") {
-  checkStoragePath();
+    : AssetsManager(orEmpty(packageUrl), orEmpty(versionFileUrl), orEmpty(storagePath)) {}
+
+AssetsManager::AssetsManager(const std::string& packageUrl, const std::string& versionFileUrl,
+                             const std::string& storagePath)
+    : _packageUrl(upToZero(packageUrl)), _versionFileUrl(upToZero(versionFileUrl)) {
+  setStoragePath(storagePath);
 }
 
 AssetsManager::~AssetsManager() = default;
@@ -164,6 +176,13 @@ AssetsManager::~AssetsManager() = default;
 AssetsManager* AssetsManager::create(const char* packageUrl, const char* versionFileUrl, const char* storagePath,
                                      ErrorCallback errorCallback, ProgressCallback progressCallback,
                                      SuccessCallback successCallback) {
+  return create(orEmpty(packageUrl), orEmpty(versionFileUrl), orEmpty(storagePath), std::move(errorCallback),
+                std::move(progressCallback), std::move(successCallback));
+}
+
+AssetsManager* AssetsManager::create(const std::string& packageUrl, const std::string& versionFileUrl,
+                                     const std::string& storagePath, ErrorCallback errorCallback,
+                                     ProgressCallback progressCallback, SuccessCallback successCallback) {
   auto* manager = gx::createFrom(new (std::nothrow) AssetsManager(packageUrl, versionFileUrl, storagePath),
                                  [](auto*) { return true; });
   if (manager == nullptr) return nullptr;
@@ -184,8 +203,23 @@ void AssetsManager::setVersionFileUrl(const char* versionFileUrl) {
 }
 
 void AssetsManager::setStoragePath(const char* storagePath) {
-  _storagePath = storagePath != nullptr ? storagePath : "";
+  setStoragePath(orEmpty(storagePath));
+}
+
+void AssetsManager::setStoragePath(const std::string& storagePath) {
+  _storageRefused = files::holdsZero(storagePath);
+  if (_storageRefused) {
+    host::log("AssetsManager: the storage path holds a zero character; it is not used");
+    _storagePath.clear();
+    return;
+  }
+  _storagePath = storagePath;
   checkStoragePath();
+}
+
+bool AssetsManager::storageUsable() {
+  if (_storageRefused) postError(ErrorCode::FILE_CREATION_FAILED);
+  return !_storageRefused;
 }
 
 void AssetsManager::setConnectionTimeout(unsigned int timeout) {
@@ -206,9 +240,9 @@ void AssetsManager::deleteVersion() {
   UserDefault::getInstance()->setStringForKey(keyWithHash(kCurrentVersionKey, _packageUrl).c_str(), "");
 }
 
-void AssetsManager::setSearchPath() {
+void AssetsManager::setSearchPath(const std::string& folder) {
   std::vector<std::string> paths = FileUtils::getInstance()->getSearchPaths();
-  paths.insert(paths.begin(), _storagePath);
+  paths.insert(paths.begin(), folder);
   FileUtils::getInstance()->setSearchPaths(paths);
 }
 
@@ -230,7 +264,7 @@ void AssetsManager::postError(ErrorCode code) {
 }
 
 bool AssetsManager::checkUpdate() {
-  if (_versionFileUrl.empty() || _storagePath.empty()) return false;
+  if (_versionFileUrl.empty() || !storageUsable() || _storagePath.empty()) return false;
   CURL* handle = curl_easy_init();
   if (handle == nullptr) return false;
   _version.clear();
@@ -255,7 +289,7 @@ bool AssetsManager::checkUpdate() {
   }
   if (_version == getVersion()) {
     postError(ErrorCode::VERSION_UNCHANGED);
-    setSearchPath();
+    setSearchPath(_storagePath);
     return false;
   }
   return true;
@@ -263,31 +297,29 @@ bool AssetsManager::checkUpdate() {
 
 void AssetsManager::update() {
   if (_isDownloading.exchange(true)) return;
-  if (_versionFileUrl.empty() || _packageUrl.empty() || _packageUrl.find(".zip") == std::string::npos ||
-      _storagePath.empty()) {
-    _isDownloading = false;
-    return;
-  }
-  if (!checkUpdate()) {
+  const bool addressed = !_versionFileUrl.empty() && _packageUrl.find(".zip") != std::string::npos;
+  // A refused path is refused here too, whatever an override of checkUpdate answers.
+  if (!addressed || !storageUsable() || _storagePath.empty() || !checkUpdate()) {
     _isDownloading = false;
     return;
   }
   _downloadedVersion =
       UserDefault::getInstance()->getStringForKey(keyWithHash(kDownloadedVersionKey, _packageUrl).c_str());
-  // Held by the worker until its last delivery has run.
+  // Held by the worker until its last delivery has run. The update keeps the folder it starts
+  // with: a path set meanwhile (a refused one too) is the next update's.
   retain();
-  network::downloadWorkers().submit([this](const std::atomic<bool>& cancel) {
+  network::downloadWorkers().submit([this, storage = _storagePath](const std::atomic<bool>& cancel) {
     onUpdateWorker = true;
-    downloadAndUncompress(cancel);
+    downloadAndUncompress(storage, cancel);
     onUpdateWorker = false;
     network::performInMainThread([this]() { release(); });
   });
 }
 
-void AssetsManager::downloadAndUncompress(const std::atomic<bool>& cancel) {
+void AssetsManager::downloadAndUncompress(const std::string& storage, const std::atomic<bool>& cancel) {
   const std::string version = _version;
   if (_downloadedVersion != version) {
-    if (!downLoad(cancel)) {
+    if (!downLoad(storage, cancel)) {
       _isDownloading = false;
       return;
     }
@@ -297,14 +329,14 @@ void AssetsManager::downloadAndUncompress(const std::atomic<bool>& cancel) {
       UserDefault::getInstance()->flush();
     });
   }
-  if (uncompress()) {
-    post([version](AssetsManager* manager) {
+  if (uncompress(storage)) {
+    post([version, storage](AssetsManager* manager) {
       auto* defaults = UserDefault::getInstance();
       defaults->setStringForKey(keyWithHash(kCurrentVersionKey, manager->_packageUrl).c_str(), version);
       defaults->setStringForKey(keyWithHash(kDownloadedVersionKey, manager->_packageUrl).c_str(), "");
       defaults->flush();
-      manager->setSearchPath();
-      std::remove((manager->_storagePath + kTemporaryPackage).c_str());
+      manager->setSearchPath(storage);
+      std::remove((storage + kTemporaryPackage).c_str());
       if (manager->_delegate != nullptr) manager->_delegate->onSuccess();
     });
   } else {
@@ -318,8 +350,8 @@ void AssetsManager::downloadAndUncompress(const std::atomic<bool>& cancel) {
   _isDownloading = false;
 }
 
-bool AssetsManager::downLoad(const std::atomic<bool>& cancel) {
-  const std::string package = _storagePath + kTemporaryPackage;
+bool AssetsManager::downLoad(const std::string& storage, const std::atomic<bool>& cancel) {
+  const std::string package = storage + kTemporaryPackage;
   FILE* file = std::fopen(package.c_str(), "wb");
   if (file == nullptr) {
     postError(ErrorCode::FILE_CREATION_FAILED);
@@ -361,16 +393,16 @@ bool AssetsManager::downLoad(const std::atomic<bool>& cancel) {
   return true;
 }
 
-bool AssetsManager::uncompress() {
-  const std::string staging = _storagePath + kStagingFolder;
+bool AssetsManager::uncompress(const std::string& storage) {
+  const std::string staging = storage + kStagingFolder;
   files::removeWorkingFolder(staging);
   if (::mkdir(staging.c_str(), 0755) != 0) return false;
   std::string error;
-  bool whole = files::unpackArchive(_storagePath + kTemporaryPackage, staging, &error);
+  bool whole = files::unpackArchive(storage + kTemporaryPackage, staging, &error);
   if (whole) {
     // Only a whole package moves into place.
     for (const std::string& file : files::listFiles(staging)) {
-      whole = files::moveInto(staging + file, _storagePath, file) && whole;
+      whole = files::moveInto(staging + file, storage, file) && whole;
     }
   }
   files::removeWorkingFolder(staging);

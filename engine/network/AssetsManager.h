@@ -9,6 +9,15 @@
 // the version text is bounded; the package unpacks into a staging folder and moves into
 // place only when whole, so a failure leaves the previous install as it was. The updater is
 // retained from `update` until its last delivery has run.
+//
+// A storage path holding a zero character is refused, whichever road it comes by (the
+// constructors, `create`, `setStoragePath`): C calls would end it at the zero and name the
+// folder before it, which may be the game's own. The refusal is logged once; the updater then
+// has no storage path (`getStoragePath` gives ""), and until a usable one is set `checkUpdate`
+// and `update` make no request, write, unpack or remove nothing, leave the search paths and
+// the user defaults alone, and report FILE_CREATION_FAILED (`checkUpdate` returns false).
+// Only the std::string forms can carry such a path; URLs are read up to a zero, as libcurl
+// reads them.
 #pragma once
 
 #include <atomic>
@@ -46,13 +55,19 @@ class AssetsManager : public Node {
   using ProgressCallback = std::function<void(int)>;
   using SuccessCallback = std::function<void()>;
 
+  // A null string is an empty one.
   AssetsManager(const char* packageUrl = nullptr, const char* versionFileUrl = nullptr,
                 const char* storagePath = nullptr);
+  AssetsManager(const std::string& packageUrl, const std::string& versionFileUrl,
+                const std::string& storagePath);
   ~AssetsManager() override;
 
   static AssetsManager* create(const char* packageUrl, const char* versionFileUrl, const char* storagePath,
                                ErrorCallback errorCallback, ProgressCallback progressCallback,
                                SuccessCallback successCallback);
+  static AssetsManager* create(const std::string& packageUrl, const std::string& versionFileUrl,
+                               const std::string& storagePath, ErrorCallback errorCallback,
+                               ProgressCallback progressCallback, SuccessCallback successCallback);
 
   virtual bool checkUpdate();
   virtual void update();
@@ -61,6 +76,7 @@ class AssetsManager : public Node {
   void setPackageUrl(const char* packageUrl);
   const char* getStoragePath() const { return _storagePath.c_str(); }
   void setStoragePath(const char* storagePath);
+  void setStoragePath(const std::string& storagePath);
   const char* getVersionFileUrl() const { return _versionFileUrl.c_str(); }
   void setVersionFileUrl(const char* versionFileUrl);
 
@@ -84,16 +100,20 @@ class AssetsManager : public Node {
 
  private:
   void checkStoragePath();
-  void setSearchPath();
-  void downloadAndUncompress(const std::atomic<bool>& cancel);
-  bool downLoad(const std::atomic<bool>& cancel);
-  bool uncompress();
+  // False, with FILE_CREATION_FAILED posted, while a refused storage path stands.
+  bool storageUsable();
+  void setSearchPath(const std::string& folder);
+  // The worker's steps, on the folder the update started with.
+  void downloadAndUncompress(const std::string& storage, const std::atomic<bool>& cancel);
+  bool downLoad(const std::string& storage, const std::atomic<bool>& cancel);
+  bool uncompress(const std::string& storage);
   // Runs `delivery` on the main thread, then drops the reference it holds.
   void post(std::function<void(AssetsManager*)> delivery);
   void postError(ErrorCode code);
 
-  std::string _storagePath;     // ends in "/" when not empty
-  std::string _version;         // the version text of the last check
+  std::string _storagePath;      // ends in "/" when not empty; empty while refused
+  bool _storageRefused = false;  // the last path given held a zero character
+  std::string _version;          // the version text of the last check
   std::string _packageUrl;
   std::string _versionFileUrl;
   std::string _downloadedVersion;  // read when an update starts

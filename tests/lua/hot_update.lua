@@ -1,7 +1,8 @@
 -- The hot updaters from scripts, against the HTTP test peer this script starts on 127.0.0.1
 -- (serving the fixture that tests/data/hotupdate/make_fixture.py writes): the argument rules
 -- of "cc.AssetsManager" and "cc.AssetsManagerEx", a whole update followed through a
--- "cc.EventListenerAssetsManagerEx", and a single-package update heard through setDelegate.
+-- "cc.EventListenerAssetsManagerEx", a single-package update heard through setDelegate, and
+-- the single-package updater refusing a storage path that holds a zero character.
 local t = require "gxtest"
 local socket = require "socket"
 local errors = require "bindings_errors"
@@ -10,8 +11,9 @@ local here = debug.getinfo(1, "S").source:sub(2):match("(.*/)")
 -- The interpreter the test run names (ctest sets it), else the first on the PATH.
 local python = "'" .. (os.getenv("GX_PYTHON3") or "python3") .. "'"
 local scratch = io.popen("mktemp -d"):read("*l")
+local requests = scratch .. "/requests.log"
 local peer = io.popen(python .. " '" .. here .. "../net/peers/http_peer.py' --no-stdin --max-seconds 120 --root '"
-  .. scratch .. "'", "r")
+  .. scratch .. "' --log '" .. requests .. "'", "r")
 local port = tonumber((peer:read("*l") or ""):match("^PORT (%d+)$"))
 t.check(port ~= nil, "the peer started")
 local base = "http://127.0.0.1:" .. tostring(port) .. "/files/"
@@ -22,6 +24,28 @@ t.check(os.execute("cp -r '" .. scratch .. "/v2' '" .. scratch .. "/current'"), 
 t.check(os.execute("mkdir -p '" .. scratch .. "/made' '" .. scratch .. "/single'"), "its folders are made")
 
 local waitFor = t.waitFor
+
+local function readFile(path)
+  local file = io.open(path, "rb")
+  if not file then return nil end
+  local bytes = file:read("*a")
+  file:close()
+  return bytes
+end
+
+local function writeFile(path, bytes)
+  local file = assert(io.open(path, "wb"))
+  file:write(bytes)
+  file:close()
+end
+
+-- Every path under `folder` with its kind and size, one a line.
+local function treeOf(folder)
+  local listing = io.popen("cd '" .. folder .. "' && find . -printf '%p %y %s\\n' | sort")
+  local text = listing:read("*a")
+  listing:close()
+  return text
+end
 
 local function run()
 -- The argument rules.
@@ -129,6 +153,81 @@ do
   t.eq(errors.of(function() manager:setDelegate(function() end) end),
     "cc.AssetsManager:setDelegate has wrong number of arguments: 1, was expecting 2\n", "setDelegate's count text")
   manager:release()
+end
+
+-- A storage path holding a zero character, by each road a path takes in. Cut at the zero it
+-- would name the game's keep/, and the package (save.dat, added/new.txt) would overwrite the
+-- game's save. It is refused: logged once, no storage path, checkUpdate and update report
+-- FILE_CREATION_FAILED (0) without a request, and nothing is written under keep/ or beside it,
+-- put in front of the search paths or recorded as a version.
+do
+  local game = scratch .. "/game/"
+  t.check(os.execute("mkdir -p '" .. game .. "keep'"), "the game's folder")
+  local save = "the game's own save\0\255\n"
+  writeFile(game .. "keep/save.dat", save)
+  local zeroPath = game .. "keep\0/update/"
+  local packageUrl, versionUrl = base .. "package-save/pkg.zip", base .. "package-save/version.txt"
+  local function ignore() end
+  local roads = {
+    { "new", function() return cc.AssetsManager:new(packageUrl, versionUrl, zeroPath) end },
+    { "create", function() return cc.AssetsManager:create(packageUrl, versionUrl, zeroPath, ignore, ignore, ignore) end },
+    { "setStoragePath", function()
+      local manager = cc.AssetsManager:new(packageUrl, versionUrl, scratch .. "/made")
+      manager:setStoragePath(zeroPath)
+      return manager
+    end },
+  }
+  local fileUtils = cc.FileUtils:getInstance()
+  local searchPaths = fileUtils:getSearchPaths()
+  local gameTree, pathsText = treeOf(game), table.concat(searchPaths, "\n")
+  local refused = "AssetsManager: the storage path holds a zero character; it is not used"
+  local control
+  for _, road in ipairs(roads) do
+    local name = road[1] .. ": "
+    t.clearLog()
+    local manager = road[2]()
+    manager:retain()
+    local versionBefore = manager:getVersion()
+    local failed, other = {}, 0
+    manager:setDelegate(function() other = other + 1 end, 0)
+    manager:setDelegate(function() other = other + 1 end, 1)
+    manager:setDelegate(function(code) failed[#failed + 1] = code end, 2)
+    t.eq(manager:getStoragePath(), "", name .. "no storage path")
+    writeFile(requests, "")
+    t.eq(manager:checkUpdate(), false, name .. "checkUpdate finds nothing to install")
+    t.check(waitFor(function() return #failed == 1 end), name .. "checkUpdate reports")
+    manager:update()
+    t.check(waitFor(function() return #failed == 2 end), name .. "update reports")
+    t.frames(3)
+    t.eq(table.concat(failed, " "), "0 0", name .. "FILE_CREATION_FAILED, once a call")
+    t.eq(other, 0, name .. "no progress, no success")
+    t.eq(readFile(requests), "", name .. "no request")
+    t.eq(readFile(game .. "keep/save.dat"), save, name .. "the game's save byte for byte")
+    t.eq(treeOf(game), gameTree, name .. "nothing made under keep/ or beside it")
+    t.eq(table.concat(fileUtils:getSearchPaths(), "\n"), pathsText, name .. "the search paths as they were")
+    t.eq(manager:getVersion(), versionBefore, name .. "no version recorded")
+    t.eq(#t.logged(refused), 1, name .. "the refusal logged once")
+    if road[1] == "setStoragePath" then control = manager else manager:release() end
+  end
+
+  -- A usable path set afterwards updates as ever; the package does hold what would have
+  -- overwritten the game's save.
+  local installed = scratch .. "/installed/"
+  t.check(os.execute("mkdir -p '" .. installed .. "'"), "a usable folder")
+  local succeeded = false
+  control:setDelegate(function() succeeded = true end, 1)
+  control:setStoragePath(installed)
+  t.eq(control:getStoragePath(), installed, "the usable path is taken")
+  control:deleteVersion()
+  control:update()
+  t.check(waitFor(function() return succeeded end, 20), "the update succeeds")
+  t.eq(readFile(installed .. "save.dat"), "the package's save.dat\n", "the package's save.dat")
+  t.eq(readFile(installed .. "added/new.txt"), "added by the package\n", "and its other file")
+  t.eq(control:getVersion(), "9", "version 9 installed")
+  t.eq(fileUtils:getSearchPaths()[1], installed, "its folder in front of the search paths")
+  fileUtils:setSearchPaths(searchPaths)
+  t.eq(readFile(game .. "keep/save.dat"), save, "the game's save is still its own")
+  control:release()
 end
 end
 

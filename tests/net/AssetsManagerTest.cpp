@@ -1,12 +1,16 @@
 // The single-package updater against the test peer: an install from a package whose files
 // sit two folders deep without folder entries, the unchanged version, the refusals that
 // report nothing, a second update while one runs, a download killed and fetched again, a
-// package downloaded but not installed, error pages, and a delegate of empty callbacks.
+// package downloaded but not installed, error pages, a delegate of empty callbacks, and a
+// storage path holding a zero character, refused by the std::string forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +43,23 @@ int countRequests(const std::vector<std::string>& log, const std::string& path) 
   for (const std::string& line : log) count += line.rfind("GET " + path, 0) == 0 ? 1 : 0;
   return count;
 }
+
+// A game's folder holding keep/save.dat, and the storage path "<game>/keep\0/update/" that C
+// calls would read as "<game>/keep/".
+struct GameFolder {
+  explicit GameFolder(const std::string& root) : root(root + "/game/") {
+    fs::create_directories(this->root + "keep");
+    std::ofstream(this->root + "keep/save.dat", std::ios::binary) << save;
+    before = gxtest::HotUpdateFixture::tree(this->root, true);
+  }
+  bool unchanged() const { return gxtest::HotUpdateFixture::tree(root, true) == before; }
+  std::string root;
+  const std::string save{"the game's save\0\xff\n", 18};
+  std::string zeroPath = root + "keep" + std::string(1, '\0') + "/update/";
+  std::map<std::string, std::string> before;
+};
+
+constexpr const char* kRefusedPath = "AssetsManager: the storage path holds a zero character; it is not used";
 
 class AssetsManagerTest : public ::testing::Test {
  protected:
@@ -251,6 +272,88 @@ TEST_F(AssetsManagerTest, ADelegateOfEmptyCallbacksReceivesNothing) {
   gx::network::downloadWorkers().waitIdle(30000);
   gxtest::pumpFor(100);
   EXPECT_EQ(manager->getVersion(), "7");
+}
+
+// The std::string forms take a path holding a zero character whole, and each refuses it: no
+// storage path, the refusal logged once, FILE_CREATION_FAILED from checkUpdate and from update
+// without a request, and nothing written in the game's folder (where the package's save.dat
+// would land), put in front of the search paths or recorded in the user defaults.
+TEST_F(AssetsManagerTest, AStoragePathHoldingAZeroIsRefusedByTheStringForms) {
+  const GameFolder game(fixture->root() + "/..");
+  const std::string savePackage = fixture->peer().url("/files/package-save/pkg.zip");
+  const std::string saveVersion = fixture->peer().url("/files/package-save/version.txt");
+  auto* defaults = gx::UserDefault::getInstance();
+  const std::string keys[] = {AssetsManager::keyWithHash("current-version-code", savePackage),
+                              AssetsManager::keyWithHash("downloaded-version-code", savePackage)};
+  std::vector<std::string> recorded;
+  for (const std::string& key : keys) recorded.push_back(defaults->getStringForKey(key.c_str()));
+  struct Road {
+    const char* name;
+    std::function<AssetsManager*()> make;
+  };
+  const Road roads[] = {
+      {"constructor", [&] { return new AssetsManager(savePackage, saveVersion, game.zeroPath); }},
+      {"create",
+       [&] {
+         AssetsManager* made =
+             AssetsManager::create(savePackage, saveVersion, game.zeroPath, nullptr, nullptr, nullptr);
+         made->retain();
+         return made;
+       }},
+      {"setStoragePath",
+       [&] {
+         auto* made = new AssetsManager(savePackage, saveVersion, fixture->storage());
+         made->setStoragePath(game.zeroPath);
+         return made;
+       }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    gxtest::LogCapture log;
+    fixture->peer().clearLog();
+    AssetsManager* refused = road.make();
+    Recorder heard;
+    refused->setDelegate(&heard);
+    EXPECT_STREQ(refused->getStoragePath(), "");
+    EXPECT_FALSE(refused->checkUpdate());
+    refused->update();
+    EXPECT_FALSE(refused->isDownloading());
+    gxtest::pumpUntil([&] { return heard.errors.size() >= 2; }, 30);
+    gxtest::pumpFor(50);
+    EXPECT_EQ(heard.errors, (std::vector<Error>{Error::FILE_CREATION_FAILED, Error::FILE_CREATION_FAILED}));
+    EXPECT_EQ(heard.successes, 0);
+    EXPECT_TRUE(heard.progress.empty());
+    EXPECT_TRUE(fixture->peer().requestLog().empty());
+    EXPECT_TRUE(game.unchanged());
+    EXPECT_TRUE(gxtest::HotUpdateFixture::tree(fixture->storage(), true).empty());
+    EXPECT_EQ(gx::FileUtils::getInstance()->getSearchPaths(), searchPaths);
+    for (size_t i = 0; i < recorded.size(); ++i)
+      EXPECT_EQ(defaults->getStringForKey(keys[i].c_str()), recorded[i]);
+    EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), kRefusedPath), 1);
+    refused->setDelegate(nullptr);
+    refused->release();
+  }
+}
+
+// A path set while an update runs, a refused one too, is the next update's: the running update
+// installs into, cleans and puts in front of the search paths the folder it started with.
+TEST_F(AssetsManagerTest, APathSetWhileAnUpdateRunsIsTheNextUpdates) {
+  const GameFolder game(fixture->root() + "/..");
+  fixture->peer().setFileOptions("package/pkg.zip", "throttle=100:50");
+  manager->update();
+  ASSERT_TRUE(manager->isDownloading());
+  manager->setStoragePath(game.zeroPath);
+  gxtest::pumpUntil([this] { return recorder.ended() && !manager->isDownloading(); }, 60);
+  gx::network::downloadWorkers().waitIdle(30000);
+  gxtest::pumpFor(50);
+  EXPECT_EQ(recorder.successes, 1);
+  std::vector<std::string> files;
+  for (const auto& entry : gxtest::HotUpdateFixture::tree(fixture->storage(), true))
+    files.push_back(entry.first);
+  EXPECT_EQ(files, (std::vector<std::string>{"lvl1/lvl2/file.txt", "top.txt"}));
+  EXPECT_EQ(gx::FileUtils::getInstance()->getSearchPaths().front(), fixture->storage());
+  EXPECT_TRUE(game.unchanged());
+  EXPECT_STREQ(manager->getStoragePath(), "");
 }
 
 }  // namespace

@@ -20,7 +20,10 @@ OUT/current/ to choose what the server publishes.
   v3badpath/ v3badsearch/
                       manifests with a "../" asset path and an absolute search path
   package/            the single-package updater: version.txt ("7") and pkg.zip (files two
-                      folders deep without folder entries); package-v8/ a second version
+                      folders deep without folder entries); package-v8/ a second version;
+                      package-save/ version "9", whose pkg.zip holds save.dat and
+                      added/new.txt (what a storage path cut short would overwrite in a
+                      game's folder)
 """
 import hashlib
 import json
@@ -209,6 +212,9 @@ def main():
         write(os.path.join(folder, "pkg.zip"),
               zip_bytes([("top.txt", ("top %s\n" % version).encode()),
                          ("lvl1/lvl2/file.txt", ("deep %s\n" % version).encode())]))
+    write(os.path.join(out, "package-save/version.txt"), "9")
+    write(os.path.join(out, "package-save/pkg.zip"),
+          zip_bytes([("save.dat", b"the package's save.dat\n"), ("added/new.txt", b"added by the package\n")]))
 
 
 if __name__ == "__main__":
