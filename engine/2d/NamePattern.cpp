@@ -16,9 +16,26 @@ namespace {
 // The characters that give a level a meaning beyond its text.
 constexpr char kPatternSyntax[] = "^$\\.*+?()[]{}|";
 
+size_t cappedSum(size_t a, size_t b) { return std::min(a + b, NamePattern::kMostTerms + 1); }
+
 size_t cappedProduct(size_t a, size_t b) {
   if (a != 0 && b > NamePattern::kMostTerms / a) return NamePattern::kMostTerms + 1;
   return a * b;
+}
+
+// One step of the matcher over the name visits each term once, a unit of work each, and queues
+// a copy of the captures for each match term that takes the character: measured at about eight
+// units, and two more per capture (one, on a quiet machine). A word boundary looks up what a
+// word character is each time it is tested: measured at about forty.
+constexpr size_t kQueuedMatchWork = 8;
+constexpr size_t kCaptureWork = 2;
+constexpr size_t kBoundaryWork = 40;
+
+// The product of work estimates, capped just above the most work a match may take.
+size_t cappedWork(size_t a, size_t b) {
+  constexpr size_t kCap = NamePattern::kMostWork + 1;
+  if (a != 0 && b > kCap / a) return kCap;
+  return std::min(a * b, kCap);
 }
 
 // The index of the ']' closing the class that opens at `open`, or the end of the level.
@@ -66,47 +83,97 @@ bool readRepeatCount(const std::string& level, size_t open, size_t& copies, size
   return true;
 }
 
-// An upper estimate of the terms the level compiles to: each character, class and escape is
-// one, a group two more than what it holds, and a repeat count multiplies the term or group
-// before it. Capped just above the bound.
-size_t expandedTerms(const std::string& level) {
-  std::vector<size_t> open{0};  // the terms of each group still open, the level's first
-  size_t last = 0;              // the terms of the term or group just read
-  auto add = [&](size_t terms) {
-    last = terms;
-    open.back() = std::min(open.back() + terms, NamePattern::kMostTerms + 1);
+// An upper estimate of what a level compiles to, each count capped just above kMostTerms.
+struct LevelSize {
+  size_t terms = 0;       // the compiled states
+  size_t matches = 0;     // those of them that take a character of the name
+  size_t boundaries = 0;  // the word boundaries (\b and \B)
+  size_t lookaheads = 0;  // the lookahead groups, each a matcher of its own
+
+  void add(const LevelSize& other) {
+    terms = cappedSum(terms, other.terms);
+    matches = cappedSum(matches, other.matches);
+    boundaries = cappedSum(boundaries, other.boundaries);
+    lookaheads = cappedSum(lookaheads, other.lookaheads);
+  }
+  LevelSize times(size_t copies) const {
+    return {cappedProduct(terms, copies), cappedProduct(matches, copies), cappedProduct(boundaries, copies),
+            cappedProduct(lookaheads, copies)};
+  }
+};
+
+struct LevelMeasure {
+  LevelSize size;
+  size_t lookaheadDepth = 0;  // how deep lookaheads nest
+};
+
+// Each character, class and escape is a term, a group two more than what it holds, a
+// quantifier (*, + or ?) one more on the term it quantifies, and a repeat count multiplies the
+// term or group before it, quantifiers included.
+LevelMeasure measure(const std::string& level) {
+  struct Group {
+    LevelSize size;
+    bool lookahead = false;
+  };
+  std::vector<Group> open(1);  // the groups still open, the level's first
+  LevelSize last;              // the term or group just read, with its quantifiers
+  bool quantified = false;     // whether `last` was just quantified: a '?' then only makes it lazy
+  size_t lookaheadsOpen = 0;
+  LevelMeasure result;
+  auto add = [&](const LevelSize& read) {
+    last = read;
+    open.back().size.add(read);
+  };
+  auto quantify = [&] {
+    last.terms = cappedSum(last.terms, 1);
+    open.back().size.add({1, 0, 0, 0});
   };
   for (size_t at = 0; at < level.size(); ++at) {
     const char c = level[at];
+    const bool lazyMark = c == '?' && quantified;
+    quantified = false;
     size_t copies = 0;
     size_t close = 0;
     if (c == '\\') {
+      const bool boundary = at + 1 < level.size() && (level[at + 1] == 'b' || level[at + 1] == 'B');
       ++at;
-      add(1);
+      add(boundary ? LevelSize{1, 0, 1, 0} : LevelSize{1, 1, 0, 0});
     } else if (c == '[') {
       at = classEnd(level, at);
-      add(1);
+      add({1, 1, 0, 0});
     } else if (c == '(') {
-      open.push_back(0);
+      // "(?:" groups without capturing; "(?=" and "(?!" look ahead.
+      const char kind = at + 2 < level.size() && level[at + 1] == '?' ? level[at + 2] : '\0';
+      const bool special = kind == ':' || kind == '=' || kind == '!';
+      open.push_back({{}, special && kind != ':'});
+      if (open.back().lookahead) result.lookaheadDepth = std::max(result.lookaheadDepth, ++lookaheadsOpen);
+      if (special) at += 2;
     } else if (c == ')' && open.size() > 1) {
-      const size_t inner = open.back() + 2;
+      Group inner = open.back();
       open.pop_back();
-      add(inner);
+      inner.size.add({2, 0, 0, inner.lookahead ? 1u : 0u});
+      if (inner.lookahead) --lookaheadsOpen;
+      add(inner.size);
+    } else if (c == '*' || c == '+' || c == '?') {
+      if (!lazyMark) quantify();
+      quantified = !lazyMark;
     } else if (c == '{' && readRepeatCount(level, at, copies, close)) {
       at = close;
-      add(cappedProduct(last, copies));
+      add(last.times(copies));
+      quantified = true;
+    } else if (c == '^' || c == '$' || c == '|') {
+      add({1, 0, 0, 0});
     } else {
-      add(1);
+      add({1, 1, 0, 0});
     }
   }
-  size_t total = 0;
-  for (size_t terms : open) total = std::min(total + terms, NamePattern::kMostTerms + 1);
-  return total;
+  for (const Group& group : open) result.size.add(group.size);
+  return result;
 }
 
 }  // namespace
 
-NamePattern::NamePattern(const std::string& level) {
+NamePattern::NamePattern(const std::string& level, size_t termsLeft) {
   if (level.find_first_of(kPatternSyntax) == std::string::npos) {
     _plain = true;
     _text = level;
@@ -116,13 +183,25 @@ NamePattern::NamePattern(const std::string& level) {
     _refusal = "a level of the name is a pattern longer than 256 characters";
     return;
   }
-  if (expandedTerms(level) > kMostTerms) {
+  const LevelMeasure measured = measure(level);
+  _terms = measured.size.terms;
+  if (_terms > kMostTerms) {
     _refusal = "a level of the name expands to more than 4096 terms";
+    return;
+  }
+  if (_terms > termsLeft) {
+    _refusal = "the levels of the name that are patterns expand to more than 4096 terms together";
     return;
   }
   try {
     // Without backtracking: the matcher walks the name once, keeping the states it may be in.
     _regex = std::make_unique<std::regex>(level, std::regex::ECMAScript | std::regex_constants::__polynomial);
+    // The whole level is a group of its own, and ends in a term that accepts.
+    _stepWork = measured.size.terms + 3 +
+                measured.size.matches * (kQueuedMatchWork + kCaptureWork * _regex->mark_count()) +
+                measured.size.boundaries * kBoundaryWork;
+    _lookaheads = measured.size.lookaheads;
+    _lookaheadDepth = measured.lookaheadDepth;
   } catch (const std::regex_error& error) {
     // A back-reference is refused by this matcher alone; anything else is no expression.
     if (error.code() == std::regex_constants::error_complexity) {
@@ -133,7 +212,26 @@ NamePattern::NamePattern(const std::string& level) {
 
 bool NamePattern::matches(const std::string& name) const {
   if (_plain) return name == _text;
-  return _regex != nullptr && std::regex_match(name, *_regex);
+  return _regex != nullptr && admits(name.size()) && std::regex_match(name, *_regex);
+}
+
+bool NamePattern::mayMatch(const std::string& name) const {
+  return _plain ? name == _text : _regex != nullptr;
+}
+
+bool NamePattern::admits(size_t length) const {
+  return _plain || _regex == nullptr || matchWork(length) <= kMostWork;
+}
+
+size_t NamePattern::matchWork(size_t length) const {
+  // One step per character, and one at the end.
+  const size_t steps = std::min(length, kMostWork) + 1;
+  size_t work = cappedWork(steps, _stepWork);
+  // Each lookahead a step reaches runs a matcher of its own over the rest of the name (on the
+  // average half of it, and a step), whose steps reach the lookaheads nested in it alike.
+  const size_t perStep = cappedWork(_lookaheads, steps + 1) / 2 + 1;
+  for (size_t depth = 0; depth < _lookaheadDepth && work <= kMostWork; ++depth) work = cappedWork(work, perStep);
+  return work;
 }
 
 }  // namespace gx

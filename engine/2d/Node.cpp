@@ -564,25 +564,53 @@ namespace {
 
 using NameLevels = std::vector<NamePattern>;
 
-// Passes the children of `node` that match the level at `level` on to the next level, or to
-// the callback at the last; true once the callback stopped the search.
-bool enumerateLevel(const Node* node, const NameLevels& levels, size_t level,
+// Passes the children of `node` that `match` finds for the level at `level` on to the next
+// level, or to the callback at the last; true once the callback stopped the search.
+template <typename Match>
+bool enumerateLevel(const Node* node, const NameLevels& levels, size_t level, const Match& match,
                     const std::function<bool(Node*)>& callback) {
   const bool last = level + 1 == levels.size();
   for (Node* child : node->getChildren()) {
-    if (!levels[level].matches(child->getName())) continue;
-    if (last ? callback(child) : enumerateLevel(child, levels, level + 1, callback)) return true;
+    if (!match(levels[level], child->getName())) continue;
+    if (last ? callback(child) : enumerateLevel(child, levels, level + 1, match, callback)) return true;
   }
   return false;
 }
 
 // The node's matches, then each child's in turn, depth first.
-bool enumerateEverywhere(const Node* node, const NameLevels& levels, const std::function<bool(Node*)>& callback) {
-  if (enumerateLevel(node, levels, 0, callback)) return true;
+template <typename Match>
+bool enumerateEverywhere(const Node* node, const NameLevels& levels, const Match& match,
+                         const std::function<bool(Node*)>& callback) {
+  if (enumerateLevel(node, levels, 0, match, callback)) return true;
   for (Node* child : node->getChildren()) {
-    if (enumerateEverywhere(child, levels, callback)) return true;
+    if (enumerateEverywhere(child, levels, match, callback)) return true;
   }
   return false;
+}
+
+template <typename Match>
+bool enumerate(const Node* node, const NameLevels& levels, bool everywhere, const Match& match,
+               const std::function<bool(Node*)>& callback) {
+  return everywhere ? enumerateEverywhere(node, levels, match, callback)
+                    : enumerateLevel(node, levels, 0, match, callback);
+}
+
+// Before anything is matched: whether a pattern level of the search may be matched against a
+// child's name too long for it, and that name's length. The search is walked as it will run,
+// with a pattern level taken to match every child, so a search that is refused calls back
+// nothing.
+bool nameTooLong(const Node* node, const NameLevels& levels, bool everywhere, size_t& length) {
+  if (std::all_of(levels.begin(), levels.end(), [](const NamePattern& level) { return level.isPlain(); })) return false;
+  bool tooLong = false;
+  auto mayMatch = [&](const NamePattern& level, const std::string& name) {
+    if (!tooLong && !level.admits(name.size())) {
+      tooLong = true;
+      length = name.size();
+    }
+    return level.mayMatch(name);
+  };
+  enumerate(node, levels, everywhere, mayMatch, [&tooLong](Node*) { return tooLong; });
+  return tooLong;
 }
 
 }  // namespace
@@ -608,18 +636,27 @@ bool Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
 
   // Each level ("/" parts them) is made into a pattern once, for every node the search visits.
   NameLevels levels;
+  size_t termsLeft = NamePattern::kMostTerms;
   for (size_t start = 0;;) {
     const size_t slash = newName.find('/', start);
-    levels.emplace_back(newName.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    levels.emplace_back(newName.substr(start, slash == std::string::npos ? std::string::npos : slash - start),
+                        termsLeft);
     if (const char* refusal = levels.back().refusal()) {
       gx::log("Node::enumerateChildren: %s", refusal);
       return false;
     }
+    termsLeft -= levels.back().terms();
     if (slash == std::string::npos) break;
     start = slash + 1;
   }
-  if (searchRecursively) return enumerateEverywhere(this, levels, callback);
-  return enumerateLevel(this, levels, 0, callback);
+  size_t longName = 0;
+  if (nameTooLong(this, levels, searchRecursively, longName)) {
+    gx::log("Node::enumerateChildren: a level of the name is a pattern that would take too long to match "
+            "against a child's name of %zu characters", longName);
+    return false;
+  }
+  auto matches = [](const NamePattern& level, const std::string& childName) { return level.matches(childName); };
+  return enumerate(this, levels, searchRecursively, matches, callback);
 }
 
 void Node::setParent(Node* parent) {

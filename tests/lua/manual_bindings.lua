@@ -87,6 +87,21 @@ do
   t.eq(matches(string.rep("a*", 50000)), 0, "a long pattern matches nothing")
   t.eq(#t.logged("Node::enumerateChildren: a level of the name is a pattern longer than 256 characters"), 1,
        "and is refused in the log")
+
+  -- A short pattern whose match against the long name would hold the frame for seconds: the
+  -- whole search is refused before it calls back anything, even for a short name it would
+  -- find, with one line in the log; without the long name the same search finds.
+  local short = t.newNode()
+  short:setName("aa")
+  parent:addChild(short)
+  t.clearLog()
+  t.eq(matches("(a*){1000}"), 0, "a search too dear for the long name calls back nothing")
+  t.eq(#cc.utils:findChildren(parent, "(a*){1000}"), 0, "findChildren alike")
+  t.eq(#t.logged("Node::enumerateChildren: a level of the name is a pattern that would take too long to match " ..
+                 "against a child's name of 100000 characters"), 2, "one line for each search")
+  t.eq(#t.log(), 2, "and nothing else")
+  parent:removeChild(child)
+  t.eq(matches("(a*){1000}"), 1, "without the long name the short one is found")
 end
 
 -- Additional transforms from an affine table or a 16-number matrix; quaternion rotation.

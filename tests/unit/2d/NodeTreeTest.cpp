@@ -2,6 +2,7 @@
 // visibility and camera masks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,19 +149,40 @@ TEST_F(NodeTest, EnumerateChildrenFollowsTheNamePatterns) {
   EXPECT_EQ(calls, 1);
 }
 
+namespace {
+
+// Every node the search calls back, in order.
+std::vector<Node*> matchesOf(Node* root, const std::string& pattern) {
+  std::vector<Node*> found;
+  root->enumerateChildren(pattern, [&found](Node* node) {
+    found.push_back(node);
+    return false;
+  });
+  return found;
+}
+
+Node* addNamed(Node* parent, const std::string& name) {
+  auto* node = Node::create();
+  parent->addChild(node, 0, name);
+  return node;
+}
+
+}  // namespace
+
 // Names of any length end in a result or a logged refusal: a plain level is compared as text,
 // a pattern level is bounded in length and in what its repeat counts expand to, and a long
 // child name is matched without the stack growing with it.
 TEST_F(NodeTest, LongNamesAndPatternsEndInAResultOrARefusal) {
   const std::string longName(100000, 'a');
   auto* root = Node::create();
-  auto* parent = Node::create();
-  auto* longChild = Node::create();
-  auto* shortChild = Node::create();
-  root->addChild(parent, 0, std::string("p"));
-  parent->addChild(longChild, 0, longName);
-  parent->addChild(shortChild, 0, std::string("a1"));
+  auto* p = addNamed(root, "p");  // a long name among short ones
+  Node* longChild = addNamed(p, longName);
+  Node* shortChild = addNamed(p, "a1");
+  auto* q = addNamed(root, "q");  // short names only, for patterns too dear for the long one
+  Node* qShort = addNamed(q, "a1");
+  Node* qLonger = addNamed(q, std::string(300, 'a'));
   const std::string atBound(gx::NamePattern::kMostCharacters - 2, 'a');
+  const std::string deepGroup = std::string(100, '(') + "a" + std::string(100, ')');
 
   struct Case {
     std::string pattern;
@@ -173,26 +195,24 @@ TEST_F(NodeTest, LongNamesAndPatternsEndInAResultOrARefusal) {
       {"p/" + longName + "b", {}, nullptr},
       {"p/.*", {longChild, shortChild}, nullptr},       // a long name under a pattern
       {"p/a+", {longChild}, nullptr},
-      {"p/(a|b)*1", {shortChild}, nullptr},
-      {"p/" + atBound + ".*", {longChild}, nullptr},    // at the bound: still a pattern
-      {"p/" + atBound + "..*", {}, "longer than 256 characters"},
-      {"p/" + std::string(100000, '('), {}, "longer than 256 characters"},
-      {"p/(){2000}a1", {shortChild}, nullptr},          // repeat counts multiply what they repeat
-      {"p/(){2100}a1", {}, "more than 4096 terms"},
-      {"p/((a{64}){64}){64}", {}, "more than 4096 terms"},
-      {"p/a{2,}1", {}, nullptr},
       {"p/[a{9999}]+", {longChild}, nullptr},           // a brace in a class is a member
-      {"p/(a)\\1", {}, "back-reference"},
+      {"q/(a|b)*1", {qShort}, nullptr},
+      {"q/" + atBound + ".*", {qLonger}, nullptr},      // at the bound: still a pattern
+      {"q/" + atBound + "..*", {}, "longer than 256 characters"},
+      {"q/" + std::string(100000, '('), {}, "longer than 256 characters"},
+      {"q/(){2000}a1", {qShort}, nullptr},              // repeat counts multiply what they repeat
+      {"q/(){2100}a1", {}, "more than 4096 terms"},
+      {"q/((a{64}){64}){64}", {}, "more than 4096 terms"},
+      {"q/" + deepGroup + "{40}", {}, "more than 4096 terms"},
+      {"q/" + deepGroup + "*{20}", {}, "more than 4096 terms"},  // quantifiers and all
+      {"q/" + deepGroup + "*{5}", {qLonger}, nullptr},
+      {"q/a{2,}1", {}, nullptr},
+      {"q/(a)\\1", {}, "back-reference"},
   };
   for (const Case& c : cases) {
     gxtest::LogCapture log;
-    std::vector<Node*> found;
-    root->enumerateChildren(c.pattern, [&](Node* node) {
-      found.push_back(node);
-      return false;
-    });
     const std::string shown = c.pattern.substr(0, 40);
-    EXPECT_EQ(found, c.expected) << shown;
+    EXPECT_EQ(matchesOf(root, c.pattern), c.expected) << shown;
     if (c.refusal == nullptr) {
       EXPECT_TRUE(log.lines().empty()) << shown;
     } else {
@@ -200,6 +220,122 @@ TEST_F(NodeTest, LongNamesAndPatternsEndInAResultOrARefusal) {
       EXPECT_TRUE(log.contains(c.refusal)) << shown;
     }
   }
+}
+
+// A name holds any number of levels, each made into a pattern before anything is matched: the
+// pattern levels of one search share the bound on terms, so a name of a thousand dear levels is
+// refused at once rather than compiled a thousand times.
+TEST_F(NodeTest, ThePatternLevelsOfOneSearchShareTheBoundOnTerms) {
+  auto* root = Node::create();
+  Node* inner = addNamed(addNamed(root, "a1"), "a1");
+  std::string thousandLevels;
+  for (int i = 0; i < 1000; ++i) thousandLevels += "[[:alnum:]]{4000}/";
+  struct Case {
+    std::string pattern;
+    std::vector<Node*> expected;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"(){1000}a1/(){1000}a1", {inner}, false},
+      {"(){1000}a1/(){1000}a1/(){100}", {}, true},
+      {"a1/a1/" + std::string(5000, 'b'), {}, false},  // plain levels take no terms
+      {thousandLevels + "a1", {}, true},
+  };
+  for (const Case& c : cases) {
+    gxtest::LogCapture log;
+    const std::string shown = c.pattern.substr(0, 40);
+    EXPECT_EQ(matchesOf(root, c.pattern), c.expected) << shown;
+    EXPECT_EQ(log.contains("Node::enumerateChildren: the levels of the name that are patterns expand to more than "
+                           "4096 terms together"),
+              c.refused)
+        << shown;
+  }
+}
+
+// A pattern level is matched against a name only while the match's work stays within a bound
+// (the name's length by the pattern's size, and by the length again for each lookahead that
+// nests), so that no search holds the frame. The search asks before it matches anything: one
+// that would match a pattern against a name beyond the bound finds nothing, calls back nothing
+// (not even for the short names it meets first) and logs one line.
+TEST_F(NodeTest, ASearchBeyondTheBoundOnItsWorkIsRefusedWhole) {
+  const std::string longName(100000, 'a');
+  auto* root = Node::create();
+  auto* p = addNamed(root, "p");
+  Node* pShort = addNamed(p, "aa");
+  Node* pLong = addNamed(p, longName);
+  Node* pLongToo = addNamed(p, longName);
+  auto* q = addNamed(root, "q");
+  Node* qShort = addNamed(q, "aa");
+  Node* qOrdinary = addNamed(q, std::string(40, 'a'));
+  auto* deep = addNamed(addNamed(q, "x"), "y");
+  Node* deepLong = addNamed(deep, longName);
+
+  struct Case {
+    std::string pattern;
+    std::vector<Node*> expected;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"p/(a*){1000}", {}, true},  // once a search of seconds
+      {"//(a*){1000}", {}, true},
+      {"(a*){1000}/..", {}, true},
+      {"p/((?=a*)a)*", {}, true},  // a lookahead runs over the rest of the name at every step
+      {"p/(a|b)*", {}, true},
+      {"q/x/y/a*a", {}, true},
+      {"q/[b-w]/y/(a)*", {}, true},  // a pattern level is taken to lead to every child
+      {"q/(a*){1000}", {qShort, qOrdinary}, false},  // plain levels lead only to their names
+      {"q/((?=a*)a)*", {qShort, qOrdinary}, false},
+      {"//q", {q}, false},
+      {"p/.*", {pShort, pLong, pLongToo}, false},  // a small pattern takes long names
+      {"q/x/y/a+", {deepLong}, false},
+  };
+  for (const Case& c : cases) {
+    gxtest::LogCapture log;
+    EXPECT_EQ(matchesOf(root, c.pattern), c.expected) << c.pattern;
+    const size_t refusals = std::count_if(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+      return line.find("Node::enumerateChildren: a level of the name is a pattern that would take too long to match "
+                       "against a child's name of 100000 characters") != std::string::npos;
+    });
+    EXPECT_EQ(refusals, c.refused ? 1u : 0u) << c.pattern;
+    EXPECT_EQ(log.lines().size(), refusals) << c.pattern;
+  }
+}
+
+// At the edge of the bound: the longest name a pattern admits is found, one character more is
+// refused, for a pattern of many terms, one of many captures and one with a lookahead.
+TEST_F(NodeTest, TheLongestNameAPatternAdmitsIsFound) {
+  for (const std::string pattern : {"(a*){1000}", "(a*)(a*)(a*)(a*)(a*)(a*)", "((?=a*)a)*", "a+"}) {
+    const gx::NamePattern level(pattern);
+    size_t longest = 0;
+    for (size_t step = size_t(1) << 20; step != 0; step /= 2) {
+      if (level.admits(longest + step)) longest += step;
+    }
+    ASSERT_TRUE(level.admits(longest)) << pattern;
+    ASSERT_FALSE(level.admits(longest + 1)) << pattern;
+    for (const size_t length : {longest, longest + 1}) {
+      auto* root = Node::create();
+      Node* child = addNamed(root, std::string(length, 'a'));
+      gxtest::LogCapture log;
+      const std::vector<Node*> expected = length == longest ? std::vector<Node*>{child} : std::vector<Node*>{};
+      EXPECT_EQ(matchesOf(root, pattern), expected) << pattern << " against " << length;
+      EXPECT_EQ(log.lines().size(), length == longest ? 0u : 1u) << pattern << " against " << length;
+    }
+  }
+}
+
+// A name that the search's own callback makes too long is not matched: the bound holds inside
+// the matcher too, not only in the search's check before it.
+TEST_F(NodeTest, ANameMadeTooLongDuringTheSearchMatchesNothing) {
+  auto* root = Node::create();
+  Node* first = addNamed(root, "aa");
+  Node* second = addNamed(root, "aa");
+  std::vector<Node*> found;
+  root->enumerateChildren("(a*){1000}", [&](Node* node) {
+    found.push_back(node);
+    second->setName(std::string(100000, 'a'));
+    return false;
+  });
+  EXPECT_EQ(found, std::vector<Node*>{first});
 }
 
 TEST_F(NodeTest, ParentPatternSearchesTheChildrenOfEveryChild) {
