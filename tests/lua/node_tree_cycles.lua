@@ -228,3 +228,66 @@ do
   red:release()
   t.frames(1)
 end
+
+-- A clipping node draws and enters its stencil from its own visit and life events: a stencil
+-- that leads back to the clipping node (the node itself, the panel that holds it, the scene)
+-- is refused and the one before stays; a clipping node cannot go under its stencil either. A
+-- sibling stencil clips.
+do
+  local stencilText = "ClippingNode::setStencil: the stencil is this node, one of its ancestors or draws one"
+  local panel = cc.Node:create()
+  scene:addChild(panel)
+  local shape = cc.LayerColor:create({ r = 255, g = 255, b = 255, a = 255 }, 20, 20)
+  panel:addChild(shape)
+  local clip = cc.ClippingNode:create()
+  clip:addChild(cc.LayerColor:create({ r = 0, g = 255, b = 0, a = 255 }, 60, 60))
+  panel:addChild(clip)
+  t.clearLog()
+  clip:setStencil(shape)
+  t.eq(#t.logged(stencilText), 0, "a sibling may be the stencil")
+  for _, case in ipairs({ { "the clipping node itself", clip }, { "the panel holding it", panel },
+                          { "the scene", scene } }) do
+    t.clearLog()
+    clip:setStencil(case[2])
+    t.eq(#t.logged(stencilText), 1, "a stencil that is " .. case[1] .. ": refused")
+    t.eq(clip:getStencil(), shape, "a stencil that is " .. case[1] .. ": the sibling stays")
+  end
+  t.frames(2)
+  t.eq(select(2, t.pixel(10, 10)), 255, "the sibling stencil lets the green through")
+  t.eq(select(2, t.pixel(40, 40)), 0, "and clips it outside")
+
+  for _, what in ipairs({ "a clipping node", "a node holding a clipping node" }) do
+    local loose, stencil = cc.ClippingNode:create(), cc.Node:create()
+    loose:setStencil(stencil)
+    local top = loose
+    if what ~= "a clipping node" then
+      top = cc.Node:create()
+      top:addChild(loose)
+    end
+    t.clearLog()
+    stencil:addChild(top)
+    t.eq(#t.logged(refusedText), 1, what .. " under its stencil: refused")
+    t.eq(top:getParent(), nil, what .. " under its stencil: no parent")
+  end
+  panel:removeFromParent()
+  t.frames(1)
+end
+
+-- A bone updates and enters its child bones with itself: a child bone that is the bone or
+-- leads back to it is refused, and the armature still runs its frames.
+do
+  local childBoneText = "Bone::addChildBone: the bone is this node, one of its ancestors or draws one"
+  local armature = ccs.Armature:create()
+  local upper, lower = ccs.Bone:create("upper"), ccs.Bone:create("lower")
+  armature:addBone(upper, "")
+  armature:addBone(lower, "upper")
+  t.clearLog()
+  upper:addChildBone(upper)
+  t.eq(#t.logged(childBoneText), 1, "a bone as its own child bone: refused")
+  lower:addChildBone(upper)
+  t.eq(#t.logged(childBoneText), 2, "a bone as the child bone of its child bone: refused")
+  scene:addChild(armature)
+  t.frames(2)
+  t.eq(armature:isRunning(), true, "the armature entered and ran its frames")
+  armature:removeFromParent()
+end

@@ -2,12 +2,16 @@
 // visibility and camera masks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "2d/Camera.h"
+#include "2d/ClippingNode.h"
 #include "2d/NamePattern.h"
 #include "2d/Node.h"
+#include "2d/NodeGrid.h"
+#include "2d/NodeLink.h"
 #include "2d/ProtectedNode.h"
 #include "2d/Scene.h"
 #include "base/Director.h"
@@ -346,4 +350,57 @@ TEST_F(NodeTest, CameraMaskZeroHidesTheNodeButNotItsChildren) {
   scene->render(gx::Director::getInstance()->getRenderer());
   EXPECT_EQ(log, (Log{"enter child", "enter parent", "draw child"}));
   scene->onExit();
+}
+
+// Adding a child searches its subtree for links only while one lives, so the count must follow
+// every link exactly: one left over costs every later addChild a search, one missing lets an
+// addChild close a circle unseen.
+TEST_F(NodeTest, LinksAreCountedExactlyWhileTheyAreHeld) {
+  struct Kind {
+    const char* name;
+    std::function<Node*()> make;
+    std::function<void(Node*, Node*)> link;
+  };
+  const Kind kinds[] = {
+      {"stencil", [] { return gx::ClippingNode::create(); },
+       [](Node* node, Node* linked) { static_cast<gx::ClippingNode*>(node)->setStencil(linked); }},
+      {"grid target", [] { return gx::NodeGrid::create(); },
+       [](Node* node, Node* linked) { static_cast<gx::NodeGrid*>(node)->setTarget(linked); }},
+  };
+  for (const Kind& kind : kinds) {
+    const int before = gx::NodeLinks::liveCount();
+    Node* node = kind.make();
+    node->retain();
+    kind.link(node, Node::create());
+    EXPECT_EQ(gx::NodeLinks::liveCount(), before + 1) << kind.name << ": set";
+    kind.link(node, Node::create());
+    EXPECT_EQ(gx::NodeLinks::liveCount(), before + 1) << kind.name << ": replaced";
+    kind.link(node, node);
+    EXPECT_EQ(gx::NodeLinks::liveCount(), before + 1) << kind.name << ": a refused link counts nothing";
+    kind.link(node, nullptr);
+    EXPECT_EQ(gx::NodeLinks::liveCount(), before) << kind.name << ": cleared";
+    kind.link(node, Node::create());
+    node->release();
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(gx::NodeLinks::liveCount(), before) << kind.name << ": gone with its node";
+  }
+}
+
+// Without a link anywhere the tree itself still refuses a circle, deep as it may be.
+TEST_F(NodeTest, WithoutLinksADeepCircleIsRefusedAndADeepTreeTaken) {
+  ASSERT_EQ(gx::NodeLinks::liveCount(), 0);
+  Node* root = Node::create();
+  Node* leaf = root;
+  for (int depth = 0; depth < 100; ++depth) {
+    Node* next = Node::create();
+    leaf->addChild(next);
+    leaf = next;
+  }
+  gxtest::LogCapture log;
+  leaf->addChild(root);
+  EXPECT_TRUE(log.contains("Node::addChild: the child is this node, one of its ancestors or draws one"));
+  EXPECT_EQ(root->getParent(), nullptr);
+  Node* other = Node::create();
+  other->addChild(root);
+  EXPECT_EQ(root->getParent(), other);
 }

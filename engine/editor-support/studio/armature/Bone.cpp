@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "2d/NodeLink.h"
 #include "base/RefPtr.h"
 #include "editor-support/studio/armature/Armature.h"
 #include "editor-support/studio/armature/ArmatureAnimation.h"
@@ -34,6 +35,7 @@ Bone::~Bone() {
   // pointer to this bone; the child bones' node parent is the armature, which they keep.
   forgetChildren(_children);
   _children.clear();
+  gx::NodeLinks::count(-_listedChildBones);
   // The tween and the displays go before the data they read.
   _tween.reset();
   _displayManager.reset();
@@ -159,16 +161,28 @@ void Bone::setLocalZOrder(int zOrder) {
 }
 
 void Bone::addChildBone(Bone* child) {
-  if (child == nullptr) return;
+  if (child == nullptr || _children.getIndex(child) != -1) return;
+  // A child bone is updated and entered with this one: one that leads back here never ends.
+  if (!canLink(child, "Bone::addChildBone: the bone")) return;
   if (_children.empty()) _children.reserve(4);
-  if (_children.getIndex(child) == -1) {
-    _children.pushBack(child);
-    child->setParentBone(this);
+  _children.pushBack(child);
+  ++_listedChildBones;
+  gx::NodeLinks::count(1);
+  child->setParentBone(this);
+}
+
+void Bone::appendLinkedNodes(std::vector<const gx::Node*>& nodes) const {
+  if (_displayManager == nullptr) return;
+  for (DecorativeDisplay* entry : _displayManager->getDecorativeDisplayList()) {
+    if (entry->getDisplay() != nullptr) nodes.push_back(entry->getDisplay());
   }
+  if (gx::Node* shown = _displayManager->getDisplayRenderNode()) nodes.push_back(shown);
 }
 
 void Bone::removeChildBone(Bone* bone, bool recursion) {
   if (bone == nullptr || _children.getIndex(bone) == -1) return;
+  // A node child of this bone (a script's addChild) was no link.
+  const bool listed = bone->getParent() != this && _listedChildBones > 0;
   if (recursion) {
     const gx::Vector<gx::Node*> grandchildren = bone->_children;
     for (gx::Node* grandchild : grandchildren) bone->removeChildBone(static_cast<Bone*>(grandchild), true);
@@ -176,6 +190,10 @@ void Bone::removeChildBone(Bone* bone, bool recursion) {
   bone->setParentBone(nullptr);
   bone->getDisplayManager()->setCurrentDecorativeDisplay(nullptr);
   _children.eraseObject(bone);
+  if (listed) {
+    --_listedChildBones;
+    gx::NodeLinks::count(-1);
+  }
 }
 
 void Bone::removeFromParent(bool recursion) {
