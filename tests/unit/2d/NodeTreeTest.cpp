@@ -404,3 +404,51 @@ TEST_F(NodeTest, WithoutLinksADeepCircleIsRefusedAndADeepTreeTaken) {
   other->addChild(root);
   EXPECT_EQ(root->getParent(), other);
 }
+
+// The search for circles keeps its memory from one search to the next: nodes a search reached
+// (one that stopped early, at its find, or one that grew the memory) must not count as reached
+// in the next. A chain whose every node is both child and stencil of the one above reaches each
+// node by two paths: it is searched once per node, not once per path.
+TEST_F(NodeTest, EachSearchForCirclesStartsAfreshAndVisitsSharedNodesOnce) {
+  constexpr int kDepth = 40;  // 2^40 paths
+  Node* ancestor = Node::create();
+  ancestor->retain();
+  Node* first = Node::create();
+  Node* second = Node::create();
+  ancestor->addChild(first);
+  ancestor->addChild(second);
+  gx::ClippingNode* top = gx::ClippingNode::create();
+  top->retain();
+  gx::ClippingNode* level = top;
+  for (int depth = 1; depth < kDepth; ++depth) {
+    gx::ClippingNode* next = gx::ClippingNode::create();
+    level->addChild(next);
+    level->setStencil(next);
+    level = next;
+  }
+  level->setStencil(ancestor);  // the bottom draws the ancestor of both parents
+  Node* wide = Node::create();  // a subtree larger than any search before it
+  wide->retain();
+  for (int i = 0; i < 5000; ++i) wide->addChild(Node::create());
+
+  for (int round = 0; round < 2; ++round) {
+    for (Node* parent : {first, second}) {
+      gxtest::LogCapture log;
+      parent->addChild(top);
+      EXPECT_TRUE(log.contains("Node::addChild: the child is this node, one of its ancestors or draws one"))
+          << "round " << round;
+      EXPECT_EQ(top->getParent(), nullptr);
+    }
+    Node* elsewhere = Node::create();
+    elsewhere->addChild(wide);  // a whole search, growing the memory in the first round
+    EXPECT_EQ(wide->getParent(), elsewhere);
+    wide->removeFromParent();
+  }
+  Node* unrelated = Node::create();
+  unrelated->addChild(top);
+  EXPECT_EQ(top->getParent(), unrelated) << "a parent the chain does not lead to takes it";
+  top->removeFromParent();
+  top->release();
+  wide->release();
+  ancestor->release();
+}
