@@ -32,7 +32,13 @@ Bone* Bone::create(const std::string& name) {
 
 Bone::~Bone() {
   // The children go first, before the tween and the displays. Nodes a script added keep no
-  // pointer to this bone; the child bones' node parent is the armature, which they keep.
+  // pointer to this bone; the child bones' node parent is the armature, which they keep, but
+  // not this bone as their parent bone: a child bone may outlive it (one listed under a loose
+  // bone while its armature holds it).
+  for (gx::Node* child : _children) {
+    auto* childBone = dynamic_cast<Bone*>(child);
+    if (childBone != nullptr && childBone->_parentBone == this) childBone->_parentBone = nullptr;
+  }
   forgetChildren(_children);
   _children.clear();
   gx::NodeLinks::count(-_listedChildBones);
@@ -181,14 +187,25 @@ void Bone::appendLinkedNodes(std::vector<const gx::Node*>& nodes) const {
 
 void Bone::removeChildBone(Bone* bone, bool recursion) {
   if (bone == nullptr || _children.getIndex(bone) == -1) return;
-  // A node child of this bone (a script's addChild) was no link.
-  const bool listed = bone->getParent() != this && _listedChildBones > 0;
   if (recursion) {
+    // The children vector holds the child bones and the nodes a script added: only bones have
+    // child bones of their own.
     const gx::Vector<gx::Node*> grandchildren = bone->_children;
-    for (gx::Node* grandchild : grandchildren) bone->removeChildBone(static_cast<Bone*>(grandchild), true);
+    for (gx::Node* grandchild : grandchildren) {
+      if (auto* grandchildBone = dynamic_cast<Bone*>(grandchild)) bone->removeChildBone(grandchildBone, true);
+    }
   }
   bone->setParentBone(nullptr);
   bone->getDisplayManager()->setCurrentDecorativeDisplay(nullptr);
+  unlistChildBone(bone);
+}
+
+void Bone::unlistChildBone(Bone* bone) {
+  if (bone == nullptr || _children.getIndex(bone) == -1) return;
+  // A node child of this bone (a script's addChild) was no link.
+  const bool listed = bone->getParent() != this && _listedChildBones > 0;
+  // A bone listed under another since (addChildBone does not look at the one before) keeps it.
+  if (bone->getParentBone() == this) bone->setParentBone(nullptr);
   _children.eraseObject(bone);
   if (listed) {
     --_listedChildBones;

@@ -43,6 +43,9 @@ class Bone : public gx::Node {
   // Refused, with a logged reason, when `child` is this bone or leads back to it or one of its
   // ancestors (a parent bone, the armature).
   void addChildBone(Bone* child);
+  // Takes `bone` off this bone's child bones without touching its display (it moves to
+  // another parent bone).
+  void unlistChildBone(Bone* bone);
   void setParentBone(Bone* parent) { _parentBone = parent; }
   Bone* getParentBone() const { return _parentBone; }
   using gx::Node::removeFromParent;
