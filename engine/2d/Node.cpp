@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "2d/ActionManager.h"
@@ -439,54 +439,11 @@ bool wouldCloseCircle(const Node* node, const Node* parent) {
   return NodeLinks::liveCount() > 0 && node->wouldVisitAncestorOf(parent);
 }
 
-// The nodes one walk of wouldVisitAncestorOf has reached: an open-addressed table of pointers
-// that keeps its memory from walk to walk, so that a walk allocates nothing once the table has
-// grown to the largest walk seen. It holds one walk at a time; the walk never re-enters itself
-// (appendLinkedNodes only lists), and nodes, hence walks, live on the main thread alone.
-class ReachedNodes {
- public:
-  // Adds `node`; false when it was there already.
-  bool insert(const Node* node) {
-    if ((_filled.size() + 1) * 2 > _slots.size()) grow();
-    const size_t mask = _slots.size() - 1;
-    for (size_t slot = hashOf(node) & mask;; slot = (slot + 1) & mask) {
-      if (_slots[slot] == node) return false;
-      if (_slots[slot] == nullptr) {
-        _slots[slot] = node;
-        _filled.push_back(slot);
-        return true;
-      }
-    }
-  }
-  // Empties the table in the time of what it holds, keeping its memory.
-  void clear() {
-    for (size_t slot : _filled) _slots[slot] = nullptr;
-    _filled.clear();
-  }
-
- private:
-  static size_t hashOf(const Node* node) {
-    // Nodes are 64-byte aligned: the low bits say nothing; the multiply spreads the others.
-    const uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node)) >> 6;
-    return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20);
-  }
-  void grow() {
-    std::vector<const Node*> held;
-    held.reserve(_filled.size());
-    for (size_t slot : _filled) held.push_back(_slots[slot]);
-    _slots.assign(std::max<size_t>(64, _slots.size() * 2), nullptr);
-    _filled.clear();
-    for (const Node* node : held) insert(node);
-  }
-
-  std::vector<const Node*> _slots;  // a power of two of them, at most half filled
-  std::vector<size_t> _filled;      // the slots in use, so clearing costs what the walk held
-};
-
-// The walk's containers, reused by every walk (see ReachedNodes).
+// The walk's list of nodes still to look at, reused by every walk so that the usual walk (a
+// leaf added to a tree) allocates nothing. The walk never re-enters itself (appendLinkedNodes
+// only lists), and nodes, hence walks, live on the main thread alone.
 struct VisitWalk {
   std::vector<const Node*> pending;
-  ReachedNodes reached;
 };
 
 VisitWalk& visitWalk() {
@@ -510,13 +467,12 @@ bool Node::wouldVisitAncestorOf(const Node* node) const {
   pending.insert(pending.end(), children.begin(), children.end());
   // Each node once: a linked node may be shared (a stencil that is also a child), and without
   // this a chain of such nodes would be walked once per path through it.
-  ReachedNodes& reached = walk.reached;
-  reached.insert(this);
+  std::unordered_set<const Node*> reached{this};
   bool found = false;
   while (!pending.empty() && !found) {
     const Node* drawn = pending.back();
     pending.pop_back();
-    if (!reached.insert(drawn)) continue;
+    if (!reached.insert(drawn).second) continue;
     if (isSelfOrAncestor(drawn, node)) {
       found = true;
     } else {
@@ -525,7 +481,6 @@ bool Node::wouldVisitAncestorOf(const Node* node) const {
       drawn->appendLinkedNodes(pending);
     }
   }
-  reached.clear();
   pending.clear();
   return found;
 }
