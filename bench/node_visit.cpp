@@ -1,14 +1,18 @@
 // The visit of a 10,000-node tree (100 branches of 99 leaves under one root): with clean
 // transforms (matrices cached, nothing recomputed), with only the root moved (every
 // model-view matrix recomputed from cached local matrices) and with every node moved
-// (every local matrix recomputed too).
+// (every local matrix recomputed too). Then adding a child: a leaf and a small subtree, without
+// a link (a stencil, a grid's target, ...) anywhere and while one lives, when every addChild
+// searches the added node for a circle; the counter gives the heap allocations per add.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "2d/Node.h"
+#include "2d/NodeGrid.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
+#include "bench/AllocationCounter.h"
 
 namespace {
 
@@ -77,5 +81,45 @@ void BM_VisitEveryNodeMoved(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(tree.nodes.size()));
 }
 BENCHMARK(BM_VisitEveryNodeMoved)->Unit(benchmark::kMicrosecond);
+
+// Adds `child` under a parent and takes it out again, state.range(0) != 0 while a grid's target
+// (a live link) is held elsewhere.
+void addAndRemove(benchmark::State& state, gx::Node* child) {
+  gx::Director::getInstance();
+  gx::Node* parent = gx::Node::create();
+  parent->retain();
+  child->retain();
+  gx::NodeGrid* grid = nullptr;
+  if (state.range(0) != 0) {
+    grid = gx::NodeGrid::create();
+    grid->retain();
+    grid->setTarget(gx::Node::create());
+  }
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  parent->addChild(child);  // the parent's list and the search's memory take their size once
+  parent->removeChild(child, false);
+  const long before = gxbench::allocations();
+  for (auto _ : state) {
+    parent->addChild(child);
+    parent->removeChild(child, false);
+  }
+  state.counters["allocs/add"] = static_cast<double>(gxbench::allocations() - before) /
+                                 static_cast<double>(state.iterations());
+  if (grid != nullptr) grid->release();
+  child->release();
+  parent->release();
+}
+
+void BM_AddLeafChild(benchmark::State& state) {
+  addAndRemove(state, gx::Node::create());
+}
+BENCHMARK(BM_AddLeafChild)->ArgName("linkLives")->Arg(0)->Arg(1);
+
+void BM_AddSubtreeOf10Child(benchmark::State& state) {
+  gx::Node* subtree = gx::Node::create();
+  for (int i = 0; i < 10; ++i) subtree->addChild(gx::Node::create());
+  addAndRemove(state, subtree);
+}
+BENCHMARK(BM_AddSubtreeOf10Child)->ArgName("linkLives")->Arg(0)->Arg(1);
 
 }  // namespace

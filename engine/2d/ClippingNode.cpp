@@ -58,7 +58,14 @@ bool ClippingNode::init(Node* stencil) {
 }
 
 void ClippingNode::setStencil(Node* stencil) {
+  // The stencil is drawn and entered from this node's own visit and life events: one that
+  // leads back here never ends them.
+  if (!canLink(stencil, "ClippingNode::setStencil: the stencil")) return;
   _stencil = stencil;
+}
+
+void ClippingNode::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  if (_stencil != nullptr) nodes.push_back(_stencil);
 }
 
 bool ClippingNode::hasContent() const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "2d/Node.h"
+#include "2d/NodeLink.h"
 #include "2d/StencilLayer.h"
 #include "base/RefPtr.h"
 #include "renderer/CustomCommand.h"
@@ -26,6 +27,9 @@ class ClippingNode : public Node {
   ~ClippingNode() override;
 
   Node* getStencil() const { return _stencil; }
+  // Refused, with a logged reason and the stencil before kept, when drawing the stencil would
+  // come back to this node or one of its ancestors (this node, an ancestor, or a node that
+  // draws one). A sibling, or any node outside the ancestors, may be the stencil.
   void setStencil(Node* stencil);
 
   // 1 (after init) means every drawn stencil pixel counts; below 1 the stencil is drawn with
@@ -42,6 +46,7 @@ class ClippingNode : public Node {
   void onExitTransitionDidStart() override;
   void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
   bool init() override;
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
   // True when there is something to clip: at least one child.
   virtual bool hasContent() const;
@@ -58,7 +63,7 @@ class ClippingNode : public Node {
   void onAfterVisit();
   void applyAlphaTestProgram();
 
-  RefPtr<Node> _stencil;  // never a child
+  NodeLink<Node> _stencil;  // never a child
   float _alphaThreshold = 0.0f;
   bool _inverted = false;
 

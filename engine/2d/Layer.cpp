@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "2d/NodeLink.h"
 #include "base/Console.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
@@ -433,6 +434,7 @@ LayerMultiplex::~LayerMultiplex() {
     if (layer == nullptr) continue;
     layer->cleanup();
     layer->release();
+    NodeLinks::count(-1);
   }
 }
 
@@ -452,9 +454,18 @@ bool LayerMultiplex::initWithArray(const Vector<Layer*>& layers) {
 }
 
 void LayerMultiplex::addLayer(Layer* layer) {
-  if (layer == nullptr) return;
+  // A layer is shown as a child one day: one that leads back to this multiplexer or one of its
+  // ancestors could never be, and would hold them in a circle of references.
+  if (layer == nullptr || !canLink(layer, "LayerMultiplex::addLayer: the layer")) return;
   layer->retain();
   _layers.push_back(layer);
+  NodeLinks::count(1);
+}
+
+void LayerMultiplex::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  for (Layer* layer : _layers) {
+    if (layer != nullptr) nodes.push_back(layer);
+  }
 }
 
 bool LayerMultiplex::isShowable(int n) const {
@@ -467,26 +478,31 @@ void LayerMultiplex::hideEnabledLayer() {
   }
 }
 
-void LayerMultiplex::switchTo(int n) {
+bool LayerMultiplex::canShow(int n, const char* caller) const {
   if (!isShowable(n)) {
     log("LayerMultiplex: no layer to show at index %d", n);
-    return;
+    return false;
   }
+  // A layer the tree refuses as a child (one with another parent) leaves the shown one.
+  const Layer* layer = _layers[n];
+  return layer->getParent() == this || canAddChild(layer, caller);
+}
+
+void LayerMultiplex::switchTo(int n) {
+  if (!canShow(n, "LayerMultiplex::switchTo")) return;
   hideEnabledLayer();
   _enabledLayer = static_cast<unsigned int>(n);
   addChild(_layers[n]);
 }
 
 void LayerMultiplex::switchToAndReleaseMe(int n) {
-  if (!isShowable(n)) {
-    log("LayerMultiplex: no layer to show at index %d", n);
-    return;
-  }
+  if (!canShow(n, "LayerMultiplex::switchToAndReleaseMe")) return;
   hideEnabledLayer();
   if (_enabledLayer < _layers.size() && _layers[_enabledLayer] != nullptr &&
       _enabledLayer != static_cast<unsigned int>(n)) {
     _layers[_enabledLayer]->release();
     _layers[_enabledLayer] = nullptr;
+    NodeLinks::count(-1);
   }
   _enabledLayer = static_cast<unsigned int>(n);
   addChild(_layers[n]);

@@ -211,9 +211,12 @@ class LayerMultiplex : public Layer {
   bool init() override;
   bool initWithArray(const Vector<Layer*>& layers);
 
+  // Appends `layer` (retained). A layer that is this multiplexer or one of its ancestors, or
+  // leads back to one, is refused with a logged reason: it could never be shown.
   void addLayer(Layer* layer);
   // Shows layer n instead of the shown one. An index outside the list, or of a slot that
-  // switchToAndReleaseMe emptied, is refused (logged) and nothing changes.
+  // switchToAndReleaseMe emptied, or a layer the tree refuses as a child (one with another
+  // parent), is refused (logged) and nothing changes.
   void switchTo(int n);
   // As switchTo, and drops the multiplexer's reference to the layer that was shown.
   void switchToAndReleaseMe(int n);
@@ -223,16 +226,21 @@ class LayerMultiplex : public Layer {
   const std::vector<Layer*>& getLayers() const { return _layers; }
 
   std::string getDescription() const override;
+  // The held layers: links (see NodeLink.h), so that this multiplexer cannot go under one.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
  protected:
   LayerMultiplex() = default;
   ~LayerMultiplex() override;
 
   bool isShowable(int n) const;
+  // Whether layer n can be shown now (logged as `caller`'s when not).
+  bool canShow(int n, const char* caller) const;
   void hideEnabledLayer();
 
   unsigned int _enabledLayer = 0;  // index of the shown layer
-  std::vector<Layer*> _layers;     // one reference each; null marks a released slot
+  // One reference and one live link (NodeLinks) each; null marks a released slot.
+  std::vector<Layer*> _layers;
 };
 
 }  // namespace gx

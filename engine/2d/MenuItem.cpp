@@ -5,6 +5,7 @@
 #include "2d/ActionTransform.h"
 #include "2d/Label.h"
 #include "2d/LabelProtocol.h"
+#include "2d/NodeLink.h"
 #include "2d/Sprite.h"
 #include "base/Console.h"
 #include "base/RefPtr.h"
@@ -108,6 +109,8 @@ bool MenuItemLabel::initWithLabel(Node* label, const MenuCallback& callback) {
 
 void MenuItemLabel::setLabel(Node* label) {
   if (label == _label) return;
+  // A label the tree refuses would be held here as a pointer that nothing keeps alive.
+  if (label != nullptr && !canAddChild(label, "MenuItemLabel::setLabel")) return;
   if (label != nullptr) {
     label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     setContentSize(label->getContentSize());
@@ -256,18 +259,22 @@ bool MenuItemSprite::initWithNormalSprite(Node* normalSprite, Node* selectedSpri
   return true;
 }
 
-void MenuItemSprite::replaceImage(Node** slot, Node* image, int tag) {
+bool MenuItemSprite::replaceImage(Node** slot, Node* image, int tag, const char* caller) {
+  // An image the tree refuses (a child elsewhere, this item or one of its ancestors) would be
+  // held here as a pointer that nothing keeps alive: the image before it stays.
+  if (image != nullptr && !canAddChild(image, caller)) return false;
   if (image != nullptr) {
     addChild(image, 0, tag);
     image->setAnchorPoint(Vec2(0, 0));
   }
   if (*slot != nullptr) removeChild(*slot, true);
   *slot = image;
+  return true;
 }
 
 void MenuItemSprite::setNormalImage(Node* image) {
   if (image == _normalImage) return;
-  replaceImage(&_normalImage, image, NORMAL_IMAGE_TAG);
+  if (!replaceImage(&_normalImage, image, NORMAL_IMAGE_TAG, "MenuItemSprite::setNormalImage")) return;
   // Without a normal image the item has nothing to be touched on.
   setContentSize(image != nullptr ? image->getContentSize() : Size::ZERO);
   updateImagesVisibility();
@@ -276,13 +283,13 @@ void MenuItemSprite::setNormalImage(Node* image) {
 void MenuItemSprite::setSelectedImage(Node* image) {
   // The normal image cannot also be the pressed one; setting the present one again is no change.
   if (image == _normalImage || image == _selectedImage) return;
-  replaceImage(&_selectedImage, image, SELECTED_IMAGE_TAG);
+  if (!replaceImage(&_selectedImage, image, SELECTED_IMAGE_TAG, "MenuItemSprite::setSelectedImage")) return;
   updateImagesVisibility();
 }
 
 void MenuItemSprite::setDisabledImage(Node* image) {
   if (image == _normalImage || image == _disabledImage) return;
-  replaceImage(&_disabledImage, image, DISABLED_IMAGE_TAG);
+  if (!replaceImage(&_disabledImage, image, DISABLED_IMAGE_TAG, "MenuItemSprite::setDisabledImage")) return;
   updateImagesVisibility();
 }
 
@@ -396,11 +403,12 @@ MenuItemToggle* MenuItemToggle::create() {
 MenuItemToggle::~MenuItemToggle() {
   // The sub-items not shown were never children: nothing else ends their actions.
   for (MenuItem* item : _subItems) item->cleanup();
+  NodeLinks::count(-static_cast<int>(_subItems.size()));
 }
 
 bool MenuItemToggle::initWithItem(MenuItem* item) {
   initWithCallback(nullptr);
-  if (item != nullptr) _subItems.pushBack(item);
+  if (item != nullptr) addSubItem(item);
   _selectedIndex = TOGGLE_NO_SELECTION;
   setSelectedIndex(0);
   setCascadeColorEnabled(true);
@@ -409,7 +417,23 @@ bool MenuItemToggle::initWithItem(MenuItem* item) {
 }
 
 void MenuItemToggle::addSubItem(MenuItem* item) {
-  if (item != nullptr) _subItems.pushBack(item);
+  // A sub-item is shown as a child one day: one that leads back to this toggle or one of its
+  // ancestors could never be, and would hold them in a circle of references.
+  if (item == nullptr || !canLink(item, "MenuItemToggle::addSubItem: the sub-item")) return;
+  _subItems.pushBack(item);
+  NodeLinks::count(1);
+}
+
+void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items) {
+  for (MenuItem* item : items) {
+    if (!canLink(item, "MenuItemToggle::setSubItems: a sub-item")) return;
+  }
+  NodeLinks::count(static_cast<int>(items.size()) - static_cast<int>(_subItems.size()));
+  _subItems = items;
+}
+
+void MenuItemToggle::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  nodes.insert(nodes.end(), _subItems.begin(), _subItems.end());
 }
 
 void MenuItemToggle::setSelectedIndex(unsigned int index) {
@@ -418,10 +442,13 @@ void MenuItemToggle::setSelectedIndex(unsigned int index) {
     gx::log("MenuItemToggle::setSelectedIndex: no sub-item %u among %zd", index, _subItems.size());
     return;
   }
+  MenuItem* item = _subItems.at(index);
+  Node* current = getChildByTag(CURRENT_ITEM_TAG);
+  // A sub-item the tree refuses (a child elsewhere) leaves the one shown.
+  if (item != current && !canAddChild(item, "MenuItemToggle::setSelectedIndex")) return;
   _selectedIndex = index;
   // Without clean-up: the sub-item may be shown again with its actions and schedules.
-  if (Node* current = getChildByTag(CURRENT_ITEM_TAG)) current->removeFromParentAndCleanup(false);
-  MenuItem* item = _subItems.at(index);
+  if (current != nullptr) current->removeFromParentAndCleanup(false);
   addChild(item, 0, CURRENT_ITEM_TAG);
   const Size& size = item->getContentSize();
   setContentSize(size);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "2d/Node.h"
 #include "base/Types.h"
@@ -66,6 +67,7 @@ class MenuItemLabel : public MenuItem {
 
   Node* getLabel() const { return _label; }
   // The label becomes a child anchored at its bottom-left corner and the item takes its size.
+  // A label the tree refuses as a child (see Node::addChild) is logged and the old one stays.
   void setLabel(Node* label);
   // Sets the text of a label that has one (logged and ignored otherwise).
   void setString(const std::string& text);
@@ -135,6 +137,8 @@ class MenuItemSprite : public MenuItem {
   bool initWithNormalSprite(Node* normalSprite, Node* selectedSprite, Node* disabledSprite,
                             const MenuCallback& callback);
 
+  // An image the tree refuses as a child (one with another parent, this item or one of its
+  // ancestors, see Node::addChild) is logged and the image before it stays.
   Node* getNormalImage() const { return _normalImage; }
   void setNormalImage(Node* image);
   Node* getSelectedImage() const { return _selectedImage; }
@@ -152,8 +156,9 @@ class MenuItemSprite : public MenuItem {
  protected:
   MenuItemSprite() = default;
 
-  // Puts `image` in the role `slot` holds under `tag`, removing what was there.
-  void replaceImage(Node** slot, Node* image, int tag);
+  // Puts `image` in the role `slot` holds under `tag`, removing what was there; false, logged
+  // as `caller`'s and with nothing changed, when the tree refuses `image` as a child.
+  bool replaceImage(Node** slot, Node* image, int tag, const char* caller);
 
   Node* _normalImage = nullptr;    // a child, or null
   Node* _selectedImage = nullptr;  // a child, or null
@@ -196,11 +201,15 @@ class MenuItemToggle : public MenuItem {
 
   bool initWithItem(MenuItem* item);
 
+  // Sub-items are shown as children, one at a time: one that is this toggle or one of its
+  // ancestors, or leads back to one, is refused with a logged reason and the sub-items before
+  // kept (all of them for setSubItems, which otherwise replaces the list and nothing else).
   void addSubItem(MenuItem* item);
-  void setSubItems(const Vector<MenuItem*>& items) { _subItems = items; }
+  void setSubItems(const Vector<MenuItem*>& items);
   const Vector<MenuItem*>& getSubItems() const { return _subItems; }
 
-  // Shows the sub-item at `index`; an index outside the list is logged and ignored.
+  // Shows the sub-item at `index`; an index outside the list, or a sub-item the tree refuses
+  // as a child (one with another parent), is logged and the sub-item shown stays.
   void setSelectedIndex(unsigned int index);
   unsigned int getSelectedIndex() const { return _selectedIndex; }
   // The sub-item shown, or null.
@@ -210,13 +219,15 @@ class MenuItemToggle : public MenuItem {
   void selected() override;
   void unselected() override;
   void setEnabled(bool enabled) override;
+  // The sub-items: links (see NodeLink.h), so that this toggle cannot go under one of them.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
  protected:
   MenuItemToggle() = default;
   ~MenuItemToggle() override;
 
   unsigned int _selectedIndex = TOGGLE_NO_SELECTION;
-  Vector<MenuItem*> _subItems;  // retained
+  Vector<MenuItem*> _subItems;  // retained; each counted as a live link (NodeLinks)
 };
 
 }  // namespace gx

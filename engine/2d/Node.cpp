@@ -10,14 +10,11 @@
 #include "2d/ActionManager.h"
 #include "2d/Action.h"
 #include "2d/Camera.h"
-#include "2d/ClippingNode.h"
 #include "2d/Component.h"
 #include "2d/NamePattern.h"
-#include "2d/NodeGrid.h"
+#include "2d/NodeLink.h"
 #include "2d/PhysicsProtocol.h"
-#include "2d/ProtectedNode.h"
 #include "2d/Scene.h"
-#include "2d/Transition.h"
 #include "2d/WeakNodePtr.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
@@ -159,6 +156,9 @@ bool Node::init() {
 
 Node::~Node() {
   WeakNodePtr::nodeDestroyed(this);
+  // A parent named by hand never outlives itself, nor does a node that named one.
+  orphanNodesNamingThis();
+  leaveParentNamedByHand();
   if (_scriptUpdateHandler != 0) {
     if (ScriptEngineProtocol* engine = scriptEngine()) engine->removeScriptHandler(_scriptUpdateHandler);
     _scriptUpdateHandler = 0;  // removing the components must not drop it a second time
@@ -430,57 +430,70 @@ bool isSelfOrAncestor(const Node* node, const Node* of) {
   return false;
 }
 
-// Appends what a visit of `node` draws: its children, and what some nodes draw besides them
-// (protected children, a stencil, a grid's target, a transition's scenes; a node is at most
-// one of those kinds).
-void appendDrawnNodes(const Node* node, std::vector<const Node*>& nodes) {
-  const auto& children = node->getChildren();
-  nodes.insert(nodes.end(), children.begin(), children.end());
-  if (const auto* protectedNode = dynamic_cast<const ProtectedNode*>(node)) {
-    const auto& protectedChildren = protectedNode->getProtectedChildren();
-    nodes.insert(nodes.end(), protectedChildren.begin(), protectedChildren.end());
-  } else if (const auto* clipping = dynamic_cast<const ClippingNode*>(node)) {
-    if (clipping->getStencil() != nullptr) nodes.push_back(clipping->getStencil());
-  } else if (const auto* grid = dynamic_cast<const NodeGrid*>(node)) {
-    if (grid->getTarget() != nullptr) nodes.push_back(grid->getTarget());
-  } else if (const auto* transition = dynamic_cast<const TransitionScene*>(node)) {
-    if (transition->getInScene() != nullptr) nodes.push_back(transition->getInScene());
-    if (transition->getOutScene() != nullptr) nodes.push_back(transition->getOutScene());
-  }
+// Whether `node`, once under `parent` (as its child or by naming it its parent), would close
+// a circle: it is `parent` or one of its ancestors, or what it draws leads to one. Without a
+// live link anywhere, what a node draws is its subtree, and the first test is the whole
+// answer.
+bool wouldCloseCircle(const Node* node, const Node* parent) {
+  if (isSelfOrAncestor(node, parent)) return true;
+  return NodeLinks::liveCount() > 0 && node->wouldVisitAncestorOf(parent);
 }
 
-// Whether a visit of `child`, once under `parent`, would come back to `parent` or one of its
-// ancestors: through a transition (its scenes) or a grid's target somewhere below `child`,
-// which may lie outside the subtree.
-bool wouldDrawItsParent(const Node* child, const Node* parent) {
-  if (TransitionScene::getLiveCount() == 0 && NodeGrid::getTargetCount() == 0) return false;
-  return child->wouldVisitAncestorOf(parent);
+// The walk's list of nodes still to look at, reused by every walk so that the usual walk (a
+// leaf added to a tree) allocates nothing. The walk never re-enters itself (appendLinkedNodes
+// only lists), and nodes, hence walks, live on the main thread alone.
+struct VisitWalk {
+  std::vector<const Node*> pending;
+};
+
+VisitWalk& visitWalk() {
+  static VisitWalk walk;
+  return walk;
 }
 
 }  // namespace
 
+int NodeLinks::s_liveCount = 0;
+
 bool Node::wouldVisitAncestorOf(const Node* node) const {
-  // Each node once: a stencil or a grid target may be shared, or lead in a circle already.
-  std::unordered_set<const Node*> seen;
-  std::vector<const Node*> pending{this};
-  while (!pending.empty()) {
+  if (isSelfOrAncestor(this, node)) return true;
+  VisitWalk& walk = visitWalk();
+  std::vector<const Node*>& pending = walk.pending;
+  pending.clear();
+  appendLinkedNodes(pending);
+  const auto& children = getChildren();
+  // A leaf without links, what is added most often: it reaches nothing more.
+  if (children.empty() && pending.empty()) return false;
+  pending.insert(pending.end(), children.begin(), children.end());
+  // Each node once: a linked node may be shared (a stencil that is also a child), and without
+  // this a chain of such nodes would be walked once per path through it.
+  std::unordered_set<const Node*> reached{this};
+  bool found = false;
+  while (!pending.empty() && !found) {
     const Node* drawn = pending.back();
     pending.pop_back();
-    if (!seen.insert(drawn).second) continue;
-    if (isSelfOrAncestor(drawn, node)) return true;
-    appendDrawnNodes(drawn, pending);
+    if (!reached.insert(drawn).second) continue;
+    if (isSelfOrAncestor(drawn, node)) {
+      found = true;
+    } else {
+      const auto& drawnChildren = drawn->getChildren();
+      pending.insert(pending.end(), drawnChildren.begin(), drawnChildren.end());
+      drawn->appendLinkedNodes(pending);
+    }
   }
+  pending.clear();
+  return found;
+}
+
+bool Node::canLink(const Node* linked, const char* what) const {
+  if (linked == nullptr || !wouldCloseCircle(linked, this)) return true;
+  gx::log("%s is this node, one of its ancestors or draws one", what);
   return false;
 }
 
 const char* Node::refusalOfChild(const Node* child) const {
-  static const char kCycle[] = "the child is this node, one of its ancestors or draws one";
   if (child == nullptr || child->_parent != nullptr) return "the child is null or already has a parent";
-  for (const Node* node = this; node != nullptr; node = node->_parent) {
-    if (node == child || child->drawsNode(node)) return kCycle;
-  }
-  // A transition or a grid target deeper down would draw this node as well.
-  return wouldDrawItsParent(child, this) ? kCycle : nullptr;
+  return wouldCloseCircle(child, this) ? "the child is this node, one of its ancestors or draws one" : nullptr;
 }
 
 bool Node::canAddChild(const Node* child, const char* caller) const {
@@ -501,7 +514,7 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
   } else {
     child->setName(name);
   }
-  child->setParent(this);
+  adopt(child, this);
   child->setOrderOfArrival(s_globalOrderOfArrival++);
   enterAddedChild(child);
   if (s_nodesWithPhysicsBody > 0) addToPhysicsWorldOfScene(child);
@@ -659,9 +672,52 @@ bool Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
   return enumerate(this, levels, searchRecursively, matches, callback);
 }
 
+void Node::adopt(Node* child, Node* parent) {
+  child->leaveParentNamedByHand();
+  child->_parent = parent;
+  child->markTransformDirty();
+}
+
 void Node::setParent(Node* parent) {
-  _parent = parent;
+  if (parent != _parent) {
+    if (parent != nullptr && wouldCloseCircle(this, parent)) {
+      gx::log("Node::setParent: the parent is this node or one of its descendants, or this node draws it or one "
+              "of its ancestors");
+      return;
+    }
+    // A child's parent is the one that lists it: another one named here would let it be put
+    // under a node it draws, and removeFromParent would ask the wrong node.
+    if (_parent != nullptr && !parentNamedByHand()) {
+      gx::log("Node::setParent: the node is a child of its parent, which it leaves by removeFromParent");
+      return;
+    }
+    leaveParentNamedByHand();
+    _parent = parent;
+    if (parent != nullptr) parent->rare().namedAsParentBy.push_back(this);
+  }
   markTransformDirty();
+}
+
+bool Node::parentNamedByHand() const {
+  if (_parent == nullptr || !_parent->_rare) return false;
+  const std::vector<Node*>& named = _parent->_rare->namedAsParentBy;
+  return std::find(named.begin(), named.end(), this) != named.end();
+}
+
+void Node::leaveParentNamedByHand() {
+  if (_parent == nullptr || !_parent->_rare) return;
+  std::vector<Node*>& named = _parent->_rare->namedAsParentBy;
+  auto found = std::find(named.begin(), named.end(), this);
+  if (found != named.end()) named.erase(found);
+}
+
+void Node::orphanNodesNamingThis() {
+  if (!_rare) return;
+  for (Node* node : _rare->namedAsParentBy) {
+    node->_parent = nullptr;
+    node->markTransformDirty();
+  }
+  _rare->namedAsParentBy.clear();
 }
 
 void Node::removeFromParent() {
@@ -708,7 +764,7 @@ void Node::releaseChild(Node* child, bool cleanup) {
   }
   if (s_nodesWithPhysicsBody > 0) child->removeFromPhysicsWorld();
   if (cleanup) child->cleanup();
-  child->setParent(nullptr);
+  adopt(child, nullptr);
 }
 
 void Node::releaseAllChildren(Vector<Node*>& list, bool cleanup) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "base/Ref.h"
 #include "base/RefPtr.h"
@@ -164,14 +165,24 @@ class alignas(64) Node : public Ref {
   virtual Vector<Node*>& getChildren() { return _children; }
   virtual const Vector<Node*>& getChildren() const { return _children; }
   virtual ssize_t getChildrenCount() const { return _children.size(); }
+  // Names `parent` as this node's parent without making it a child of `parent`: transforms,
+  // the scene and cascading read it, the visit does not. Refused, with a logged reason and
+  // nothing changed, when `parent` is this node, one of its descendants or a node this node
+  // draws (the parents would make a circle, or this node would draw one of its ancestors), and
+  // when this node is a child of its present parent (it leaves it by removeFromParent). A
+  // parent named here never outlives itself: when it is freed, the node has no parent.
   virtual void setParent(Node* parent);
-  // Whether this node draws `node` besides its children (a transition draws its two scenes):
-  // such a node may not become a child under `node`, or a frame would draw itself.
-  virtual bool drawsNode(const Node* /*node*/) const { return false; }
+  // Appends what a visit of this node draws, or what it tells of entering and leaving the
+  // scene, besides its children (see NodeLink.h): protected children, a stencil, a target...
+  virtual void appendLinkedNodes(std::vector<const Node*>& /*nodes*/) const {}
   // Whether a visit of this node would come to `node` or one of its ancestors (this node being
-  // one of them counts), through the children and what nodes draw besides them: drawing this
-  // node under `node` would never end.
+  // one of them counts), through the children and the linked nodes: drawing this node under
+  // `node` would never end.
   bool wouldVisitAncestorOf(const Node* node) const;
+  // Whether this node may draw `linked` besides its children: not when a visit of `linked`
+  // would come back to this node or one of its ancestors. Logs "<what> is this node, one of
+  // its ancestors or draws one" when not; null is always allowed.
+  bool canLink(const Node* linked, const char* what) const;
   virtual Node* getParent() { return _parent; }
   virtual const Node* getParent() const { return _parent; }
   virtual void removeFromParent();
@@ -366,6 +377,9 @@ class alignas(64) Node : public Ref {
   // refusalOfChild, logged as "<caller>: <reason>"; true when the child can be added.
   bool canAddChild(const Node* child, const char* caller) const;
   void detachChild(Node* child, ssize_t index, bool doCleanup);
+  // Makes `parent` the parent of `child`, which a list of `parent` (its children, protected
+  // children...) holds from now on, or null when that list lets it go.
+  static void adopt(Node* child, Node* parent);
   // Brings a child that was just given this node as parent into the running scene and
   // passes the cascaded colour and opacity down.
   void enterAddedChild(Node* child);
@@ -533,10 +547,20 @@ class alignas(64) Node : public Ref {
     std::function<void()> onExit;
     std::function<void()> onEnterTransitionDidFinish;
     std::function<void()> onExitTransitionDidStart;
+    // Nodes that named this node their parent with setParent, not being its children; not
+    // retained. Each leaves the list when it goes or names another parent; when this node
+    // goes, they have no parent.
+    std::vector<Node*> namedAsParentBy;
   };
   mutable std::unique_ptr<RareState> _rare;
   RareState& rare() const;  // made on the first call
   const std::function<void()>& callbackOrNone(std::function<void()> RareState::*callback) const;
+  // Whether this node's parent was named by setParent (it is not in one of the parent's lists).
+  bool parentNamedByHand() const;
+  // Takes this node out of the list of nodes that named its parent by hand.
+  void leaveParentNamedByHand();
+  // For the destructor: the nodes that named this node their parent have none from now on.
+  void orphanNodesNamingThis();
   ComponentContainer* components() const;  // null until a component was added
 
  private:

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "2d/Grid.h"
-#include "base/ConsoleLog.h"
 #include "base/Director.h"
 #include "base/RefPtr.h"
 #include "renderer/Renderer.h"
@@ -14,21 +13,17 @@ NodeGrid* NodeGrid::create() {
   return createFrom(new (std::nothrow) NodeGrid(), [&](NodeGrid* node) { return node->init(); });
 }
 
-int NodeGrid::s_targetCount = 0;
-
 // The grid goes before the target (the fields' reverse order).
-NodeGrid::~NodeGrid() {
-  if (_gridTarget != nullptr) --s_targetCount;
-}
+NodeGrid::~NodeGrid() = default;
 
 void NodeGrid::setTarget(Node* target) {
   // The target is drawn inside this grid's visit: one that leads back here never ends it.
-  if (target != nullptr && target->wouldVisitAncestorOf(this)) {
-    log("NodeGrid::setTarget: the target is this node, one of its ancestors or draws one");
-    return;
-  }
-  if ((target != nullptr) != (_gridTarget != nullptr)) s_targetCount += target != nullptr ? 1 : -1;
+  if (!canLink(target, "NodeGrid::setTarget: the target")) return;
   _gridTarget = target;
+}
+
+void NodeGrid::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  if (_gridTarget != nullptr) nodes.push_back(_gridTarget);
 }
 
 void NodeGrid::setGrid(GridBase* grid) {

@@ -10,6 +10,7 @@
 
 #include "2d/Grid.h"
 #include "2d/Node.h"
+#include "2d/NodeLink.h"
 #include "base/RefPtr.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
@@ -35,10 +36,7 @@ class NodeGrid : public Node {
   GridBase* getGrid() const { return _nodeGrid; }
 
   void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
-
-  // Grids holding a target, process-wide: while there is none (nor a transition), adding a
-  // child never searches its subtree for a node drawn outside it.
-  static int getTargetCount() { return s_targetCount; }
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
   // The commands' work: grab before the target and children draw, blit after them. Both do
   // nothing unless the grid is set and active when they run.
@@ -50,14 +48,11 @@ class NodeGrid : public Node {
 
   bool isGridActive() const;
 
-  RefPtr<Node> _gridTarget;
+  NodeLink<Node> _gridTarget;
   RefPtr<GridBase> _nodeGrid;
   GroupCommand _groupCommand;
   CustomCommand _gridBeginCommand;
   CustomCommand _gridEndCommand;
-
- private:
-  static int s_targetCount;
 };
 
 }  // namespace gx

@@ -231,7 +231,7 @@ void ParticleBatchNode::addChildByTagOrName(ParticleSystem* candidate, int zOrde
     child->setName(name);
   }
   child->_setLocalZOrder(zOrder);
-  child->setParent(this);
+  adopt(child, this);
   // The list stays sorted by z-order, then arrival: what the node's own sort would make.
   child->setOrderOfArrival(s_globalOrderOfArrival++);
   enterAddedChild(child);

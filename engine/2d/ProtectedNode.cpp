@@ -34,9 +34,13 @@ void ProtectedNode::addProtectedChild(Node* child, int zOrder, int tag) {
   _protectedChildren.pushBack(child);
   child->setLocalZOrder(zOrder);  // no parent yet: only the dispatcher hears of it
   child->setTag(tag);
-  child->setParent(this);
+  adopt(child, this);
   child->setOrderOfArrival(s_globalOrderOfArrival++);
   enterAddedChild(child);
+}
+
+void ProtectedNode::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  nodes.insert(nodes.end(), _protectedChildren.begin(), _protectedChildren.end());
 }
 
 Node* ProtectedNode::getProtectedChildByTag(int tag) {

@@ -27,6 +27,8 @@ class ProtectedNode : public Node {
   const Vector<Node*>& getProtectedChildren() const { return _protectedChildren; }
 
   void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+  // The protected children.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
   using Node::visit;
   void cleanup() override;
   void onEnter() override;

@@ -92,7 +92,7 @@ RenderTexture* RenderTexture::create(int w, int h) {
 }
 
 RenderTexture::~RenderTexture() {
-  if (_sprite != nullptr) _sprite->release();
+  _sprite.reset();
   if (_texture != nullptr) _texture->release();
   if (_textureCopy != nullptr) _textureCopy->release();
   if (_FBO != 0) glDeleteFramebuffers(1, &_FBO);
@@ -183,7 +183,6 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
   _texture->setAliasTexParameters();
   _sprite = Sprite::createWithTexture(_texture);
   if (_sprite == nullptr) return false;
-  _sprite->retain();
   _sprite->setFlippedY(true);
   _sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
 
@@ -193,9 +192,13 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
 }
 
 void RenderTexture::setSprite(Sprite* sprite) {
-  if (sprite != nullptr) sprite->retain();
-  if (_sprite != nullptr) _sprite->release();
+  // The sprite is drawn from this node's own visit: one that leads back here never ends it.
+  if (!canLink(sprite, "RenderTexture::setSprite: the sprite")) return;
   _sprite = sprite;
+}
+
+void RenderTexture::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  if (_sprite != nullptr) nodes.push_back(_sprite);
 }
 
 void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "2d/Node.h"
+#include "2d/NodeLink.h"
 #include "base/Types.h"
 #include "host/GLES.h"
 #include "math/Geometry.h"
@@ -76,6 +77,7 @@ class RenderTexture : public Node {
 
   void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
   void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
   void setKeepMatrix(bool keepMatrix) { _keepMatrix = keepMatrix; }
   void setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport);
@@ -91,6 +93,8 @@ class RenderTexture : public Node {
   bool isAutoDraw() const { return _autoDraw; }
   void setAutoDraw(bool autoDraw) { _autoDraw = autoDraw; }
   Sprite* getSprite() const { return _sprite; }
+  // The sprite the visit shows; refused, with a logged reason and the sprite before kept, when
+  // drawing it would come back to this node or one of its ancestors.
   void setSprite(Sprite* sprite);
 
   // The target in points, and its viewport in pixels.
@@ -141,7 +145,7 @@ class RenderTexture : public Node {
   int _clearStencil = 0;
   bool _autoDraw = false;
 
-  Sprite* _sprite = nullptr;  // retained; also a child
+  NodeLink<Sprite> _sprite;  // a child after initialisation; setSprite may link another
 
   // One group per begin in a frame, so that a target begun twice in one frame (cleared, then
   // drawn) keeps two queues instead of one queue drawn twice.

@@ -359,7 +359,9 @@ void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
 }
 
 SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* child, int z, int tag) {
-  if (child == nullptr || child->getParent() != nullptr) return this;
+  // A sprite the tree refuses (a child elsewhere, or one of this node's ancestors) must not be
+  // listed: the list does not keep it alive.
+  if (child == nullptr || !canAddChild(child, "SpriteBatchNode::addSpriteWithoutQuad")) return this;
   child->setAtlasIndex(z);
   auto position = std::find_if(_descendants.begin(), _descendants.end(),
                                [z](Sprite* sprite) { return sprite->getAtlasIndex() >= z; });

@@ -49,14 +49,16 @@ void resetScene(Scene* scene, bool visible) {
 
 GX_DEFINE_TRANSITION_CREATE(TransitionScene)
 
-int TransitionScene::s_liveCount = 0;
-
-TransitionScene::TransitionScene() { ++s_liveCount; }
+TransitionScene::TransitionScene() = default;
 
 TransitionScene::~TransitionScene() {
   _inScene.reset();
   _outScene.reset();
-  --s_liveCount;
+}
+
+void TransitionScene::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  if (_inScene != nullptr) nodes.push_back(_inScene);
+  if (_outScene != nullptr) nodes.push_back(_outScene);
 }
 
 bool TransitionScene::initWithDuration(float t, Scene* scene) {
@@ -67,6 +69,11 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
   Scene* running = _director->getRunningScene();
   if (scene == running) {
     gx::log("TransitionScene: the incoming scene is already running");
+    return false;
+  }
+  // Both scenes are drawn and entered from this transition's own visit and life events.
+  if (!canLink(scene, "TransitionScene::initWithDuration: the incoming scene") ||
+      !canLink(running, "TransitionScene::initWithDuration: the outgoing scene")) {
     return false;
   }
   if (!Scene::init()) return false;

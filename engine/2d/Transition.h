@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <new>
 
+#include "2d/NodeLink.h"
 #include "2d/Scene.h"
 #include "base/RefPtr.h"
 #include "base/Types.h"
@@ -48,6 +49,8 @@ class TransitionScene : public Scene {
   // the scene already running, which the transition would both exit and enter.
   static TransitionScene* create(float t, Scene* scene);
 
+  // False (logged), with the transition as it was, also when either scene would lead back to
+  // the transition or one of its ancestors: a transition made again inside a scene it draws.
   bool initWithDuration(float t, Scene* scene);
 
   // Ends the animation: both scenes are put back to rest and the hand-over is scheduled for
@@ -66,11 +69,8 @@ class TransitionScene : public Scene {
   void onExit() override;
   void cleanup() override;
   void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
-  // The transition draws both its scenes.
-  bool drawsNode(const Node* node) const override { return node == _inScene || node == _outScene; }
-  // Transitions alive, process-wide: while there is none, adding a child never searches its
-  // subtree for one.
-  static int getLiveCount() { return s_liveCount; }
+  // The transition draws and enters both its scenes.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
   // Chooses which scene is drawn over the other; the incoming one here.
   virtual void sceneOrder();
@@ -85,16 +85,13 @@ class TransitionScene : public Scene {
   // Visits what stands for each scene, the incoming one last when it is on top.
   void drawInOrder(Node* outgoing, Node* incoming, Renderer* renderer, const Mat4& transform, uint32_t flags);
 
-  RefPtr<Scene> _inScene;
-  RefPtr<Scene> _outScene;
+  NodeLink<Scene> _inScene;
+  NodeLink<Scene> _outScene;
   float _duration = 0;  // seconds
   bool _isInSceneOnTop = false;
   // The director's send-cleanup flag at the hand-over: a transition started by pushScene
   // leaves the outgoing scene uncleaned.
   bool _isSendCleanupToScene = false;
-
- private:
-  static int s_liveCount;
 };
 
 // The base of the transitions that can turn one of two ways.

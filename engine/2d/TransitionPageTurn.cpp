@@ -27,8 +27,12 @@ TransitionPageTurn* TransitionPageTurn::create(float t, Scene* scene, bool backw
 
 bool TransitionPageTurn::initWithDuration(float t, Scene* scene, bool backwards) {
   if (_inSceneProxy == nullptr || _outSceneProxy == nullptr) return false;
+  // The base's scene order reads the direction; a refused scene leaves the turn as it was.
+  const bool before = _back;
   _back = backwards;
-  return TransitionScene::initWithDuration(t, scene);
+  if (TransitionScene::initWithDuration(t, scene)) return true;
+  _back = before;
+  return false;
 }
 
 void TransitionPageTurn::sceneOrder() {

@@ -26,6 +26,13 @@ Control* Control::create() {
 
 Control::~Control() = default;
 
+bool Control::canTakeParts(std::initializer_list<const Node*> parts, const char* caller) const {
+  for (const Node* part : parts) {
+    if (part != nullptr && part->getParent() != this && !canAddChild(part, caller)) return false;
+  }
+  return true;
+}
+
 bool Control::init() {
   if (!Layer::init()) return false;
   _state = State::NORMAL;

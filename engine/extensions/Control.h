@@ -7,6 +7,7 @@
 // engine, which calls the script functions registered on the control for that bit.
 #pragma once
 
+#include <initializer_list>
 #include <unordered_map>
 
 #include "2d/Layer.h"
@@ -81,6 +82,11 @@ class Control : public Layer {
   ~Control() override;
 
   void removeTargetWithActionForControlEvent(Ref* target, Handler action, EventType controlEvent);
+  // Whether each of `parts` (null ones skipped) can be a child of this control: one of its
+  // children already, or a node the tree takes as one; logged as `caller`'s when not. A part
+  // the tree refuses would be held and laid out here while drawn elsewhere, or hold its
+  // holders in a circle of references.
+  bool canTakeParts(std::initializer_list<const Node*> parts, const char* caller) const;
 
   bool _enabled = false;
   bool _selected = false;

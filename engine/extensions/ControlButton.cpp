@@ -68,6 +68,9 @@ bool ControlButton::initWithLabelAndBackgroundSprite(Node* label, ui::Scale9Spri
     log("ControlButton: a button needs a title label and a background sprite");
     return false;
   }
+  if (!canTakeParts({label, backgroundSprite}, "ControlButton::initWithLabelAndBackgroundSprite")) {
+    return false;
+  }
   if (!Control::init()) return false;
   _parentInited = true;
   _isPushed = false;
@@ -134,7 +137,8 @@ Node* ControlButton::getTitleLabelForState(State state) {
 void ControlButton::setTitleLabelForState(Node* label, State state) {
   Node* previous = _titleLabelDispatchTable.at(key(state));
   // The same label again changes nothing: removing it first would let it go.
-  if (label == previous) return;
+  // One of this button's children (a label shared by two states) is drawn here already.
+  if (label == previous || !canTakeParts({label}, "ControlButton::setTitleLabelForState")) return;
   if (previous != nullptr) {
     removeChild(previous, true);
     _titleLabelDispatchTable.erase(key(state));
@@ -143,7 +147,7 @@ void ControlButton::setTitleLabelForState(Node* label, State state) {
     _titleLabelDispatchTable.insert(key(state), label);
     label->setVisible(false);
     label->setAnchorPoint(Vec2(0.5f, 0.5f));
-    addChild(label, 1);
+    if (label->getParent() != this) addChild(label, 1);
   }
   if (getState() == state) needsLayout();
 }
@@ -182,7 +186,7 @@ ui::Scale9Sprite* ControlButton::getBackgroundSpriteForState(State state) {
 
 void ControlButton::setBackgroundSpriteForState(ui::Scale9Sprite* sprite, State state) {
   ui::Scale9Sprite* previous = _backgroundSpriteDispatchTable.at(key(state));
-  if (sprite == previous) return;
+  if (sprite == previous || !canTakeParts({sprite}, "ControlButton::setBackgroundSpriteForState")) return;
   if (previous != nullptr) {
     removeChild(previous, true);
     _backgroundSpriteDispatchTable.erase(key(state));
@@ -191,7 +195,7 @@ void ControlButton::setBackgroundSpriteForState(ui::Scale9Sprite* sprite, State 
     _backgroundSpriteDispatchTable.insert(key(state), sprite);
     sprite->setVisible(false);
     sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
-    addChild(sprite);
+    if (sprite->getParent() != this) addChild(sprite);
     if (!_preferredSize.equals(Size::ZERO)) {
       // Once off the size, so that setting the size itself lays the slices out again.
       sprite->setPreferredSize(Size(_preferredSize.width + 1, _preferredSize.height + 1));

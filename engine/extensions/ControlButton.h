@@ -50,7 +50,9 @@ class ControlButton : public Control {
   virtual Color3B getTitleColorForState(State state) const;
   virtual void setTitleColorForState(const Color3B& color, State state);
   virtual Node* getTitleLabelForState(State state);
-  // The label becomes a hidden child at z-order 1; the state's old label is removed.
+  // The label becomes a hidden child at z-order 1; the state's old label is removed. A label
+  // the tree refuses as a child (see Node::addChild) is logged and the old one stays; so for
+  // the background sprites.
   virtual void setTitleLabelForState(Node* label, State state);
   virtual void setTitleTTFForState(const std::string& fontName, State state);
   virtual const std::string& getTitleTTFForState(State state);

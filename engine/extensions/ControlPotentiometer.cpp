@@ -31,6 +31,10 @@ bool ControlPotentiometer::initWithTrackSprite_ProgressTimer_ThumbSprite(Sprite*
     log("ControlPotentiometer: a dial needs a track sprite, a progress timer and a thumb sprite");
     return false;
   }
+  if (!canTakeParts({trackSprite, progressTimer, thumbSprite},
+                    "ControlPotentiometer::initWithTrackSprite_ProgressTimer_ThumbSprite")) {
+    return false;
+  }
   if (!Control::init()) return false;
   setProgressTimer(progressTimer);
   setThumbSprite(thumbSprite);

@@ -55,6 +55,10 @@ bool ControlSlider::initWithSprites(Sprite* backgroundSprite, Sprite* progressSp
     log("ControlSlider: a slider needs background, progress, thumb and selected thumb sprites");
     return false;
   }
+  if (!canTakeParts({backgroundSprite, progressSprite, thumbSprite, selectedThumbSprite},
+                    "ControlSlider::initWithSprites")) {
+    return false;
+  }
   if (!Control::init()) return false;
   ignoreAnchorPointForPosition(false);
   setBackgroundSprite(backgroundSprite);

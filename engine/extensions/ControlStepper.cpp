@@ -39,6 +39,9 @@ bool ControlStepper::initWithMinusSpriteAndPlusSprite(Sprite* minusSprite, Sprit
     log("ControlStepper: a stepper needs a minus and a plus sprite");
     return false;
   }
+  if (!canTakeParts({minusSprite, plusSprite}, "ControlStepper::initWithMinusSpriteAndPlusSprite")) {
+    return false;
+  }
   if (!Control::init()) return false;
   _autorepeat = true;
   _continuous = true;

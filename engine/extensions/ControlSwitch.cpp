@@ -1,6 +1,7 @@
 #include "extensions/ControlSwitch.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "2d/ActionTween.h"
 #include "2d/ClippingNode.h"
@@ -31,6 +32,12 @@ bool ControlSwitchSprite::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprit
       maskSprite->getTexture() == nullptr) {
     log("ControlSwitchSprite: a switch needs mask, on, off and thumb sprites");
     return false;
+  }
+  // The parts go under a clipping node made here: one with another parent would be held and
+  // moved by this switch while drawn elsewhere.
+  const std::initializer_list<const Node*> parts{onSprite, offSprite, thumbSprite, onLabel, offLabel};
+  for (const Node* part : parts) {
+    if (part != nullptr && !canAddChild(part, "ControlSwitchSprite::initWithMaskSprite")) return false;
   }
   if (!Sprite::initWithTexture(maskSprite->getTexture())) return false;
   _onPosition = 0.0f;

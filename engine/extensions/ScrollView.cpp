@@ -57,6 +57,9 @@ ScrollView::~ScrollView() { setUserObject(nullptr); }
 bool ScrollView::init() { return initWithViewSize(Size(kDefaultViewSide, kDefaultViewSide), nullptr); }
 
 bool ScrollView::initWithViewSize(Size size, Node* container) {
+  // A container the tree refuses here (a child elsewhere, this view or one of its ancestors)
+  // would be held as a pointer that nothing keeps alive: the view keeps what it had.
+  if (!canTakeContainer(container, "ScrollView::initWithViewSize")) return false;
   if (!Layer::init()) return false;
   // A scroll view that a script made with "new" is initialised already: this init replaces
   // the container of the first.
@@ -101,8 +104,13 @@ void ScrollView::addChild(Node* child, int localZOrder, const std::string& name)
   }
 }
 
+bool ScrollView::canTakeContainer(const Node* container, const char* caller) const {
+  // A child of this view leaves it with the old children before it is added again.
+  return container == nullptr || container->getParent() == this || canAddChild(container, caller);
+}
+
 void ScrollView::setContainer(Node* container) {
-  if (container == nullptr) return;
+  if (container == nullptr || !canTakeContainer(container, "ScrollView::setContainer")) return;
   // Kept across the removal of the old children, which may hold it.
   container->retain();
   removeAllChildrenWithCleanup(true);

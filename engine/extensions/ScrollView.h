@@ -59,6 +59,7 @@ class ScrollView : public Layer, public ActionTweenDelegate {
   ~ScrollView() override;
 
   bool init() override;
+  // False, logged and with nothing changed, for a container that setContainer would refuse.
   virtual bool initWithViewSize(Size size, Node* container = nullptr);
 
   // --- offsets and zoom ------------------------------------------------------------------------
@@ -84,6 +85,8 @@ class ScrollView : public Layer, public ActionTweenDelegate {
   void setViewSize(Size size);
   Node* getContainer() { return _container; }
   // Null is ignored; otherwise the scroll view's children all give way to the new container.
+  // A container the tree refuses as this view's child (one with another parent, this view or
+  // one of its ancestors, see Node::addChild) is logged and the old container stays.
   void setContainer(Node* container);
   // The view in world space, scaled by the view's and its ancestors' scales.
   Rect getViewRect();
@@ -139,6 +142,9 @@ class ScrollView : public Layer, public ActionTweenDelegate {
   void afterDraw();
   void onAfterDraw();
   Vec2 inContainerSpace(Touch* touch) const;
+  // Whether `container` (null: the view's own) can become the container: a child of this view
+  // or a node the tree takes as one; logged as `caller`'s when not.
+  bool canTakeContainer(const Node* container, const char* caller) const;
 
   ScrollViewDelegate* _delegate = nullptr;  // not retained
   Direction _direction = Direction::BOTH;

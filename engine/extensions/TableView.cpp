@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ConsoleLog.h"
 #include "base/Touch.h"
 
 namespace gx::extension {
@@ -198,6 +199,18 @@ void TableView::_setIndexForCell(ssize_t index, TableViewCell* cell) {
   cell->setIdx(index);
 }
 
+bool TableView::canShowCell(const TableViewCell* cell) const {
+  // A cell with another parent, or one that leads back to this table, would be listed and laid
+  // out here while drawn elsewhere, or never drawn.
+  const Node* parent = cell->getParent();
+  if (parent == _container) return true;
+  if (parent != nullptr) {
+    gx::log("TableView: the data source's cell has another parent; the index stays empty");
+    return false;
+  }
+  return _container->canLink(cell, "TableView: the data source's cell");
+}
+
 void TableView::_addCellIfNecessary(TableViewCell* cell) {
   if (cell->getParent() != _container) _container->addChild(cell);
   _cellsUsed.pushBack(cell);
@@ -239,8 +252,8 @@ void TableView::updateCellAtIndex(ssize_t idx) {
   if (cells == 0 || idx >= cells) return;
   if (TableViewCell* shown = cellAtIndex(idx)) _moveCellOutOfSight(shown);
   TableViewCell* cell = _dataSource->tableCellAtIndex(this, idx);
-  // A data source without a cell leaves the index empty; the next scroll asks again.
-  if (cell == nullptr) return;
+  // A data source without a usable cell leaves the index empty; the next scroll asks again.
+  if (cell == nullptr || !canShowCell(cell)) return;
   _setIndexForCell(idx, cell);
   _addCellIfNecessary(cell);
 }
@@ -267,7 +280,7 @@ void TableView::insertCellAtIndex(ssize_t idx) {
     rebuildIndicesUsed();
   }
   TableViewCell* cell = _dataSource->tableCellAtIndex(this, idx);
-  if (cell != nullptr) {
+  if (cell != nullptr && canShowCell(cell)) {
     _setIndexForCell(idx, cell);
     _addCellIfNecessary(cell);
   }

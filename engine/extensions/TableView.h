@@ -113,6 +113,9 @@ class TableView : public ScrollView, public ScrollViewDelegate {
   void _updateCellPositions();
   void _setIndexForCell(ssize_t index, TableViewCell* cell);
   void _addCellIfNecessary(TableViewCell* cell);
+  // Whether a cell of the data source can be shown: one of the container's children, or one
+  // the container can take (logged when not).
+  bool canShowCell(const TableViewCell* cell) const;
   void _moveCellOutOfSight(TableViewCell* cell);
   void rebuildIndicesUsed();
 

@@ -53,6 +53,9 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* no
     log("EditBox: no background sprite");
     return false;
   }
+  // A background the tree refuses as a child (one with another parent) would be held as a
+  // pointer that nothing keeps alive.
+  if (!canAddChild(normal9SpriteBg, "EditBox::initWithSizeAndBackgroundSprite")) return false;
   if (!Widget::init()) return false;
   _editBoxImpl.reset(__createSystemEditBox(this));
   _editBoxImpl->initWithSize(size);

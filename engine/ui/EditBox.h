@@ -61,6 +61,8 @@ class EditBox : public Widget, public IMEDelegate {
 
   bool initWithSizeAndBackgroundSprite(const Size& size, const std::string& normal9SpriteBg,
                                        TextureResType texType = TextureResType::LOCAL);
+  // False, logged, for a background without an image or one the tree refuses as a child (one
+  // with another parent).
   bool initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* normal9SpriteBg);
 
   // The script function id that hears the editing events; 0 for none. Registering releases

@@ -131,10 +131,13 @@ void ListView::insertCustomItem(Widget* item, ssize_t index) {
     log("ListView::insertCustomItem: index %zd outside 0...%zd, ignored", index, _items.size());
     return;
   }
-  _items.insert(index, item);
   // Into the container without a second append to the items (the scroll view's one-argument
-  // form would come back through this class's three-argument one).
+  // form would come back through this class's three-argument one). An item the tree refuses
+  // (logged there: one with a parent, this list or one of its ancestors) is no item.
+  const bool hadParent = item->getParent() != nullptr;
   ScrollView::addChild(item, item->getLocalZOrder(), item->getTag());
+  if (hadParent || item->getParent() == nullptr) return;
+  _items.insert(index, item);
   remedyLayoutParameter(item);
   _refreshViewDirty = true;
 }

@@ -56,7 +56,7 @@ void PageView::update(float dt) {
 // ---------------------------------------------------------------------------
 
 void PageView::addPage(Layout* page) {
-  if (page == nullptr || _pages.contains(page)) return;
+  if (page == nullptr || _pages.contains(page) || !canAddChild(page, "PageView::addPage")) return;
   addChild(page);
   _pages.pushBack(page);
   _doLayoutDirty = true;
@@ -68,6 +68,9 @@ void PageView::insertPage(Layout* page, int index) {
     addPage(page);
     return;
   }
+  // A page the tree refuses as a child (one with another parent, this view or one of its
+  // ancestors) would be laid out as a page it does not draw.
+  if (!canAddChild(page, "PageView::insertPage")) return;
   _pages.insert(index, page);
   addChild(page);
   _doLayoutDirty = true;
@@ -111,6 +114,9 @@ void PageView::addWidgetToPage(Widget* widget, ssize_t pageIndex, bool forceCrea
     return;
   }
   if (!forceCreate) return;
+  // A widget the tree refuses here would leave a new empty page, or one that holds an
+  // ancestor of this view and is itself refused.
+  if (!canAddChild(widget, "PageView::addWidgetToPage")) return;
   Layout* page = Layout::create();
   page->setContentSize(_contentSize);
   page->addChild(widget);

@@ -47,6 +47,8 @@ class PageView : public Layout {
   virtual void handleReleaseLogic(Touch* touch);
 
   // --- pages ----------------------------------------------------------------------------------
+  // A page becomes a child: one the tree refuses as a child (see Node::addChild) is logged and
+  // the pages stay as they were.
   void addPage(Layout* page);
   void insertPage(Layout* page, int index);
   void removePage(Layout* page);
@@ -54,6 +56,8 @@ class PageView : public Layout {
   void removeAllPages();
   Layout* getPage(ssize_t index) const;
   Vector<Layout*>& getPages() { return _pages; }
+  // With `forceCreate` past the last page, a new page takes the widget; none is made for a
+  // widget the tree refuses as this view's descendant (logged).
   void addWidgetToPage(Widget* widget, ssize_t pageIndex, bool forceCreate);
 
   // --- turning --------------------------------------------------------------------------------

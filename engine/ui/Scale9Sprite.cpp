@@ -179,6 +179,11 @@ bool Scale9Sprite::updateWithSprite(Sprite* sprite, const Rect& rect, bool rotat
 
 bool Scale9Sprite::updateWithSprite(Sprite* sprite, const Rect& textureRect, bool rotated, const Vec2& offset,
                                     const Size& originalSize, const Rect& capInsets) {
+  // The first image is drawn from this node's own visit: one that leads back here never ends.
+  if (sprite != nullptr && _scale9Image == nullptr &&
+      !canLink(sprite, "Scale9Sprite::updateWithSprite: the sprite")) {
+    return false;
+  }
   const uint8_t opacity = getOpacity();
   const Color3B color = getColor();
 
@@ -583,6 +588,11 @@ void Scale9Sprite::setFlippedY(bool flippedY) {
 // ---------------------------------------------------------------------------
 // Life cycle: the pieces follow the node (the source sprite does not)
 // ---------------------------------------------------------------------------
+
+void Scale9Sprite::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  if (_scale9Image != nullptr) nodes.push_back(_scale9Image);
+  nodes.insert(nodes.end(), _protectedChildren.begin(), _protectedChildren.end());
+}
 
 void Scale9Sprite::applyToPieces(void (Node::*operation)()) {
   for (Node* piece : _protectedChildren) (piece->*operation)();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "2d/Node.h"
+#include "2d/NodeLink.h"
 #include "base/RefPtr.h"
 #include "base/Vector.h"
 #include "math/Geometry.h"
@@ -53,7 +54,9 @@ class Scale9Sprite : public Node {
                     const Rect& capInsets);
   virtual bool initWithBatchNode(SpriteBatchNode* batchNode, const Rect& rect, bool rotated, const Rect& capInsets);
   virtual bool initWithBatchNode(SpriteBatchNode* batchNode, const Rect& rect, const Rect& capInsets);
-  // Rebuilds from a new image; false (and no pieces) without a sprite frame to show.
+  // Rebuilds from a new image; false (and no pieces) without a sprite frame to show. While
+  // there is no image yet, `sprite` becomes it: false, with a logged reason and nothing
+  // changed, when drawing it would come back to this node or one of its ancestors.
   virtual bool updateWithSprite(Sprite* sprite, const Rect& rect, bool rotated, const Rect& capInsets);
   virtual bool updateWithSprite(Sprite* sprite, const Rect& rect, bool rotated, const Vec2& offset,
                                 const Size& originalSize, const Rect& capInsets);
@@ -112,6 +115,7 @@ class Scale9Sprite : public Node {
   void updateDisplayedColor(const Color3B& parentColor) override;
   void disableCascadeOpacity() override;
   void disableCascadeColor() override;
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
  protected:
   void updateCapInset();
@@ -127,7 +131,7 @@ class Scale9Sprite : public Node {
   Rect _capInsetsInternal;         // what the slicing uses (thirds filled in)
   bool _positionsAreDirty = true;
 
-  RefPtr<Sprite> _scale9Image;  // the source sprite; never a child
+  NodeLink<Sprite> _scale9Image;  // the source sprite; never a child
   // The nine pieces, null while not cut.
   RefPtr<Sprite> _topLeftSprite;
   RefPtr<Sprite> _topSprite;

@@ -208,6 +208,45 @@ TEST_F(SpriteBatchNodeTest, RefusesWhatItCannotDraw) {
   EXPECT_EQ(SpriteBatchNode::create("no_such_image.png"), nullptr);
 }
 
+// The sprites a subclass places itself join the list of descendants, which does not keep them
+// alive: a sprite the tree refuses (one of the batch node's ancestors, one with another parent)
+// stays out of the list, and the batch node draws on once that sprite is freed.
+TEST_F(SpriteBatchNodeTest, ASpritePlacedWithoutAQuadIsListedOnlyWhenTheTreeTakesIt) {
+  Sprite* holder = sprite(1);  // a sprite not under a batch takes any child
+  holder->retain();
+  batch_->retain();
+  batch_->removeFromParent();
+  holder->addChild(batch_);
+  Sprite* elsewhere = sprite(2);
+  elsewhere->retain();
+  Sprite* taken = sprite(3);
+  elsewhere->addChild(taken);
+  gxtest::LogCapture logs;
+  batch_->addSpriteWithoutQuad(holder, 0, 0);
+  EXPECT_TRUE(logs.contains(
+      "SpriteBatchNode::addSpriteWithoutQuad: the child is this node, one of its ancestors or draws one"));
+  batch_->addSpriteWithoutQuad(taken, 0, 0);
+  EXPECT_TRUE(
+      logs.contains("SpriteBatchNode::addSpriteWithoutQuad: the child is null or already has a parent"));
+  EXPECT_TRUE(batch_->getDescendants().empty());
+  EXPECT_EQ(batch_->getChildrenCount(), 0);
+
+  Sprite* placed = sprite(4);
+  batch_->addSpriteWithoutQuad(placed, 0, 7);
+  EXPECT_EQ(placed->getParent(), batch_);
+  ASSERT_EQ(batch_->getDescendants().size(), 1u);
+
+  // The refused sprites go; the batch node goes on drawing what it holds.
+  batch_->removeFromParent();
+  holder->release();
+  elsewhere->release();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  scene_->addChild(batch_);
+  batch_->release();
+  engine_.drawFrame();
+  EXPECT_EQ(batch_->getDescendants().size(), 1u);
+}
+
 TEST_F(SpriteBatchNodeTest, SpritesThatOutliveTheirBatchNodeDrawThemselves) {
   Sprite* kept = sprite(6);
   batch_->addChild(kept);

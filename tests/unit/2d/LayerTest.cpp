@@ -1,17 +1,19 @@
 // Layers without drawing: the touch, keyboard and accelerometer listeners a layer builds
 // and replaces, what a layer forwards to a Lua script engine (and never without one), and
-// the multiplexer's shown layer, held layers and refused switches.
+// the multiplexer's shown layer, held layers and refused layers and switches.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "2d/Layer.h"
+#include "2d/NodeLink.h"
 #include "base/AutoreleasePool.h"
 #include "base/Event.h"
 #include "base/EventListener.h"
 #include "base/ScriptSupport.h"
 #include "base/Touch.h"
+#include "support/LogCapture.h"
 
 using gx::EventListener;
 using gx::Layer;
@@ -221,4 +223,64 @@ TEST_F(LayerTest, AnEmptyMultiplexShowsNothing) {
   EXPECT_TRUE(multiplex->getChildren().empty());
   multiplex->switchTo(0);
   EXPECT_TRUE(multiplex->getChildren().empty());
+}
+
+// A multiplexer shows its layers as children one at a time: a layer that leads back to it (the
+// multiplexer, an ancestor) could never be shown and would hold its holders in a circle of
+// references, and one with another parent cannot be shown now. Each is refused with a logged
+// reason and nothing changes; nor can the multiplexer go under a layer it holds.
+TEST_F(LayerTest, AMultiplexRefusesWhatTheTreeCannotTakeAndKeepsWhatItShows) {
+  const int linksBefore = gx::NodeLinks::liveCount();
+  Layer* a = Layer::create();
+  Layer* b = Layer::create();
+  gx::LayerMultiplex* multiplex = gx::LayerMultiplex::createWithArray(gx::Vector<Layer*>{a, b});
+  Layer* holder = Layer::create();
+  Layer* root = Layer::create();
+  root->retain();
+  root->addChild(holder);
+  holder->addChild(multiplex);
+  gxtest::LogCapture log;
+  for (Layer* refused : {static_cast<Layer*>(multiplex), holder, root}) {
+    multiplex->addLayer(refused);
+    EXPECT_EQ(multiplex->getLayers().size(), 2u);
+  }
+  size_t refusals = 0;
+  for (const std::string& line : log.lines()) {
+    refusals += line == "LayerMultiplex::addLayer: the layer is this node, one of its ancestors or draws one";
+  }
+  EXPECT_EQ(refusals, 3u);
+
+  Layer* elsewhere = Layer::create();
+  Layer* taken = Layer::create();
+  elsewhere->addChild(taken);
+  multiplex->addLayer(taken);  // held; shown once its other parent lets it go
+  ASSERT_EQ(multiplex->getLayers().size(), 3u);
+  multiplex->switchTo(2);
+  EXPECT_TRUE(log.contains("LayerMultiplex::switchTo: the child is null or already has a parent"));
+  multiplex->switchToAndReleaseMe(2);
+  EXPECT_TRUE(
+      log.contains("LayerMultiplex::switchToAndReleaseMe: the child is null or already has a parent"));
+  EXPECT_EQ(multiplex->getEnabledLayer(), 0);
+  EXPECT_EQ(a->getParent(), multiplex) << "the shown layer stays";
+  EXPECT_EQ(multiplex->getLayers()[0], a) << "and stays held";
+  EXPECT_EQ(taken->getParent(), elsewhere);
+  taken->removeFromParent();
+  multiplex->switchTo(2);
+  EXPECT_EQ(taken->getParent(), multiplex);
+  EXPECT_EQ(a->getParent(), nullptr);
+
+  // The other side: a hidden layer cannot take the multiplexer that would show it.
+  multiplex->retain();
+  holder->removeChild(multiplex, false);
+  b->addChild(multiplex);
+  EXPECT_TRUE(log.contains("Node::addChild: the child is this node, one of its ancestors or draws one"));
+  EXPECT_EQ(multiplex->getParent(), nullptr);
+
+  // Each held layer is one live link, whichever way the multiplexer lets it go.
+  multiplex->switchToAndReleaseMe(0);
+  EXPECT_EQ(gx::NodeLinks::liveCount(), linksBefore + 2);
+  multiplex->release();
+  root->release();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  EXPECT_EQ(gx::NodeLinks::liveCount(), linksBefore);
 }

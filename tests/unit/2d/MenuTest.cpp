@@ -9,7 +9,9 @@
 #include "2d/Label.h"
 #include "2d/Menu.h"
 #include "2d/MenuItem.h"
+#include "2d/NodeLink.h"
 #include "2d/Scene.h"
+#include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "support/LogCapture.h"
 #include "support/SceneHarness.h"
@@ -358,4 +360,60 @@ TEST_F(MenuTest, ToggleStepsThroughItsSubItems) {
   for (MenuItemSprite* sub : subItems) EXPECT_FALSE(sub->isEnabled());
   toggle->activate();
   EXPECT_EQ(toggle->getSelectedIndex(), 0u) << "a disabled toggle does not step";
+}
+
+// A label item keeps its label as a raw pointer to a child: a label the tree refuses (the item
+// itself, an ancestor, a node with another parent) is logged and the old one stays, and once
+// the refused node is freed nothing reads it.
+TEST_F(MenuTest, LabelItemRefusesALabelTheTreeRefuses) {
+  Node* first = box(7, 3);
+  MenuItemLabel* label = MenuItemLabel::create(first);
+  Node* holder = Node::create();
+  holder->retain();
+  holder->addChild(label);
+  Node* elsewhere = Node::create();
+  elsewhere->retain();
+  Node* taken = box(9, 9);
+  elsewhere->addChild(taken);
+  struct Case {
+    const char* name;
+    Node* refused;
+  };
+  for (const Case& refusal : {Case{"the item itself", label}, Case{"the node holding it", holder},
+                              Case{"a node with another parent", taken}}) {
+    gxtest::LogCapture logged;
+    label->setLabel(refusal.refused);
+    EXPECT_TRUE(logged.contains("MenuItemLabel::setLabel: the child is ")) << refusal.name;
+    EXPECT_EQ(label->getLabel(), first) << refusal.name;
+    EXPECT_EQ(first->getParent(), label) << refusal.name;
+    EXPECT_EQ(label->getContentSize(), Size(7, 3)) << refusal.name;
+  }
+  elsewhere->release();  // the refused node goes with it
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  label->setString("no text here");  // reads the label held
+  EXPECT_EQ(label->getLabel(), first);
+  label->setLabel(box(4, 4));
+  EXPECT_EQ(label->getContentSize(), Size(4, 4)) << "a free node becomes the label";
+  holder->release();
+}
+
+// Each sub-item of a toggle is a live link (a toggle cannot go under one of them), counted
+// exactly through every road in and out.
+TEST_F(MenuTest, ToggleSubItemsAreCountedAsLinks) {
+  const int before = gx::NodeLinks::liveCount();
+  MenuItemToggle* toggle = MenuItemToggle::create();
+  toggle->retain();
+  toggle->addSubItem(item(1, 1));
+  toggle->addSubItem(item(2, 2));
+  EXPECT_EQ(gx::NodeLinks::liveCount(), before + 2);
+  toggle->addSubItem(toggle);
+  EXPECT_EQ(gx::NodeLinks::liveCount(), before + 2) << "a refused sub-item counts nothing";
+  toggle->setSubItems(gx::Vector<MenuItem*>{item(3, 3), item(4, 4), item(5, 5)});
+  EXPECT_EQ(gx::NodeLinks::liveCount(), before + 3);
+  toggle->setSubItems(gx::Vector<MenuItem*>{item(6, 6), toggle});
+  EXPECT_EQ(toggle->getSubItems().size(), 3) << "a list holding a refused sub-item changes nothing";
+  EXPECT_EQ(gx::NodeLinks::liveCount(), before + 3);
+  toggle->release();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  EXPECT_EQ(gx::NodeLinks::liveCount(), before);
 }

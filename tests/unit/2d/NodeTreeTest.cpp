@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "2d/Camera.h"
+#include "2d/ClippingNode.h"
 #include "2d/NamePattern.h"
 #include "2d/Node.h"
+#include "2d/NodeGrid.h"
+#include "2d/NodeLink.h"
 #include "2d/ProtectedNode.h"
 #include "2d/Scene.h"
 #include "base/Director.h"
@@ -482,4 +486,105 @@ TEST_F(NodeTest, CameraMaskZeroHidesTheNodeButNotItsChildren) {
   scene->render(gx::Director::getInstance()->getRenderer());
   EXPECT_EQ(log, (Log{"enter child", "enter parent", "draw child"}));
   scene->onExit();
+}
+
+// Adding a child searches its subtree for links only while one lives, so the count must follow
+// every link exactly: one left over costs every later addChild a search, one missing lets an
+// addChild close a circle unseen.
+TEST_F(NodeTest, LinksAreCountedExactlyWhileTheyAreHeld) {
+  struct Kind {
+    const char* name;
+    std::function<Node*()> make;
+    std::function<void(Node*, Node*)> link;
+  };
+  const Kind kinds[] = {
+      {"stencil", [] { return gx::ClippingNode::create(); },
+       [](Node* node, Node* linked) { static_cast<gx::ClippingNode*>(node)->setStencil(linked); }},
+      {"grid target", [] { return gx::NodeGrid::create(); },
+       [](Node* node, Node* linked) { static_cast<gx::NodeGrid*>(node)->setTarget(linked); }},
+  };
+  for (const Kind& kind : kinds) {
+    const int before = gx::NodeLinks::liveCount();
+    Node* node = kind.make();
+    node->retain();
+    kind.link(node, Node::create());
+    EXPECT_EQ(gx::NodeLinks::liveCount(), before + 1) << kind.name << ": set";
+    kind.link(node, Node::create());
+    EXPECT_EQ(gx::NodeLinks::liveCount(), before + 1) << kind.name << ": replaced";
+    kind.link(node, node);
+    EXPECT_EQ(gx::NodeLinks::liveCount(), before + 1) << kind.name << ": a refused link counts nothing";
+    kind.link(node, nullptr);
+    EXPECT_EQ(gx::NodeLinks::liveCount(), before) << kind.name << ": cleared";
+    kind.link(node, Node::create());
+    node->release();
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(gx::NodeLinks::liveCount(), before) << kind.name << ": gone with its node";
+  }
+}
+
+// Without a link anywhere the tree itself still refuses a circle, deep as it may be.
+TEST_F(NodeTest, WithoutLinksADeepCircleIsRefusedAndADeepTreeTaken) {
+  ASSERT_EQ(gx::NodeLinks::liveCount(), 0);
+  Node* root = Node::create();
+  Node* leaf = root;
+  for (int depth = 0; depth < 100; ++depth) {
+    Node* next = Node::create();
+    leaf->addChild(next);
+    leaf = next;
+  }
+  gxtest::LogCapture log;
+  leaf->addChild(root);
+  EXPECT_TRUE(log.contains("Node::addChild: the child is this node, one of its ancestors or draws one"));
+  EXPECT_EQ(root->getParent(), nullptr);
+  Node* other = Node::create();
+  other->addChild(root);
+  EXPECT_EQ(root->getParent(), other);
+}
+
+// The search for circles keeps its memory from one search to the next: nodes a search reached
+// (one that stopped early, at its find, or one that grew the memory) must not count as reached
+// in the next. A chain whose every node is both child and stencil of the one above reaches each
+// node by two paths: it is searched once per node, not once per path.
+TEST_F(NodeTest, EachSearchForCirclesStartsAfreshAndVisitsSharedNodesOnce) {
+  constexpr int kDepth = 40;  // 2^40 paths
+  Node* ancestor = Node::create();
+  ancestor->retain();
+  Node* first = Node::create();
+  Node* second = Node::create();
+  ancestor->addChild(first);
+  ancestor->addChild(second);
+  gx::ClippingNode* top = gx::ClippingNode::create();
+  top->retain();
+  gx::ClippingNode* level = top;
+  for (int depth = 1; depth < kDepth; ++depth) {
+    gx::ClippingNode* next = gx::ClippingNode::create();
+    level->addChild(next);
+    level->setStencil(next);
+    level = next;
+  }
+  level->setStencil(ancestor);  // the bottom draws the ancestor of both parents
+  Node* wide = Node::create();  // a subtree larger than any search before it
+  wide->retain();
+  for (int i = 0; i < 5000; ++i) wide->addChild(Node::create());
+
+  for (int round = 0; round < 2; ++round) {
+    for (Node* parent : {first, second}) {
+      gxtest::LogCapture log;
+      parent->addChild(top);
+      EXPECT_TRUE(log.contains("Node::addChild: the child is this node, one of its ancestors or draws one"))
+          << "round " << round;
+      EXPECT_EQ(top->getParent(), nullptr);
+    }
+    Node* elsewhere = Node::create();
+    elsewhere->addChild(wide);  // a whole search, growing the memory in the first round
+    EXPECT_EQ(wide->getParent(), elsewhere);
+    wide->removeFromParent();
+  }
+  Node* unrelated = Node::create();
+  unrelated->addChild(top);
+  EXPECT_EQ(top->getParent(), unrelated) << "a parent the chain does not lead to takes it";
+  top->removeFromParent();
+  top->release();
+  wide->release();
+  ancestor->release();
 }

@@ -209,6 +209,32 @@ TEST_F(ControlButtonTest, SettingTheObjectAStateHoldsKeepsIt) {
   EXPECT_TRUE(background->isVisible());
 }
 
+// A background or label the tree refuses as the button's child (one with another parent, the
+// button, an ancestor) leaves the state's own; the refused node, once freed, is never read.
+TEST_F(ControlButtonTest, AStateKeepsItsBackgroundWhenTheTreeRefusesANewOne) {
+  gx::Node* holder = gx::Node::create();
+  harness.scene()->addChild(holder);
+  ControlButton* button = placedButton(holder);
+  Scale9Sprite* background = button->getBackgroundSpriteForState(State::NORMAL);
+  gx::Node* elsewhere = gx::Node::create();
+  elsewhere->retain();
+  Scale9Sprite* taken = Scale9Sprite::create();
+  elsewhere->addChild(taken);
+  gxtest::LogCapture logged;
+  button->setBackgroundSpriteForState(taken, State::NORMAL);
+  EXPECT_TRUE(logged.contains(
+      "ControlButton::setBackgroundSpriteForState: the child is null or already has a parent"));
+  button->setTitleLabelForState(holder, State::NORMAL);
+  EXPECT_TRUE(logged.contains("ControlButton::setTitleLabelForState: the child is "));
+  elsewhere->release();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  EXPECT_EQ(button->getBackgroundSpriteForState(State::NORMAL), background);
+  EXPECT_EQ(background->getParent(), button);
+  button->setPreferredSize(Size(120, 40));  // lays out every state's background
+  harness.drawFrame();
+  EXPECT_EQ(button->getContentSize(), Size(120, 40));
+}
+
 TEST_F(ControlButtonTest, OpacityAndColourReachEveryStatesLabelAndBackground) {
   ControlButton* button = placedButton();
   Scale9Sprite* highlighted = Scale9Sprite::create();

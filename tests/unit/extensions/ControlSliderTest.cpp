@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "2d/ProgressTimer.h"
 #include "2d/Sprite.h"
+#include "extensions/ControlButton.h"
 #include "extensions/ControlPotentiometer.h"
 #include "extensions/ControlSlider.h"
+#include "extensions/ControlStepper.h"
+#include "extensions/ControlSwitch.h"
+#include "ui/Scale9Sprite.h"
 #include "support/LogCapture.h"
 #include "unit/extensions/ValueControlSupport.h"
 
@@ -170,6 +175,46 @@ TEST_F(ControlSliderTest, CreateRefusesAMissingImageOrSprite) {
   EXPECT_NE(ControlSlider::create(gxtest::controlSprite("slider_track.png"), gxtest::controlSprite("slider_progress.png"),
                                   gxtest::controlSprite("slider_thumb.png"), gxtest::controlSprite("slider_thumb.png")),
             nullptr);
+}
+
+// A control keeps its parts and lays them out as its children: a part with another parent
+// would be held and moved here while drawn there. Each create form refuses it, logged, and the
+// part stays where it was.
+TEST_F(ControlSliderTest, ControlsRefuseAPartWithAnotherParent) {
+  using gxtest::controlSprite;
+  struct Case {
+    const char* name;
+    std::function<gx::Node*(gx::Sprite* taken)> make;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"slider", [](gx::Sprite* taken) {
+         return ControlSlider::create(controlSprite("slider_track.png"), controlSprite("slider_progress.png"),
+                                      taken);
+       }, "ControlSlider::initWithSprites"},
+      {"stepper", [](gx::Sprite* taken) {
+         return gx::extension::ControlStepper::create(controlSprite("stepper_minus.png"), taken);
+       }, "ControlStepper::initWithMinusSpriteAndPlusSprite"},
+      {"switch", [](gx::Sprite* taken) {
+         return gx::extension::ControlSwitch::create(controlSprite("switch_mask.png"), taken,
+                                                     controlSprite("switch_off.png"),
+                                                     controlSprite("switch_thumb.png"));
+       }, "ControlSwitchSprite::initWithMaskSprite"},
+      {"button", [](gx::Sprite* taken) {
+         return gx::extension::ControlButton::create(taken, gx::ui::Scale9Sprite::create());
+       }, "ControlButton::initWithLabelAndBackgroundSprite"},
+  };
+  for (const Case& control : cases) {
+    gx::Node* elsewhere = gx::Node::create();
+    gx::Sprite* taken = controlSprite("slider_thumb.png");
+    elsewhere->addChild(taken);
+    gxtest::LogCapture log;
+    EXPECT_EQ(control.make(taken), nullptr) << control.name;
+    EXPECT_TRUE(log.contains(std::string(control.refusal) + ": the child is null or already has a parent"))
+        << control.name;
+    EXPECT_EQ(taken->getParent(), elsewhere) << control.name;
+    EXPECT_NE(control.make(controlSprite("slider_thumb.png")), nullptr) << control.name << ": a free part";
+  }
 }
 
 TEST_F(ControlPotentiometerTest, SetValueDrivesTheProgressAndTheThumb) {

@@ -13,6 +13,7 @@
 #include "base/Director.h"
 #include "extensions/ScrollView.h"
 #include "platform/GLView.h"
+#include "support/LogCapture.h"
 #include "support/SceneHarness.h"
 #include "support/TouchInjector.h"
 
@@ -237,4 +238,45 @@ TEST_F(ScrollViewTest, AClipBeyondTheIntegersSaturatesTheScissorBox) {
   EXPECT_EQ(box[0], INT_MIN);
   EXPECT_EQ(box[2], INT_MAX);
   EXPECT_EQ(box[3], INT_MAX);
+}
+
+// A container the tree refuses (the view, an ancestor, a node with another parent) leaves the
+// view as it was, through setContainer and through an init run again; once the refused node is
+// freed the view reads only its own container. The view's own container may be set again.
+TEST_F(ScrollViewTest, AContainerTheTreeRefusesLeavesTheViewAsItWas) {
+  gx::Node* root = gx::Node::create();
+  root->retain();
+  gx::Node* holder = gx::Node::create();
+  root->addChild(holder);
+  ScrollView* view = ScrollView::create(Size(100, 100));
+  holder->addChild(view);
+  gx::Node* container = view->getContainer();
+  gx::Node* elsewhere = gx::Node::create();
+  elsewhere->retain();
+  gx::Node* taken = gx::Node::create();
+  elsewhere->addChild(taken);
+  struct Case {
+    const char* name;
+    gx::Node* refused;
+  };
+  for (const Case& refusal : {Case{"the view", view}, Case{"the node holding it", holder},
+                              Case{"the root above it", root}, Case{"a node with another parent", taken}}) {
+    gxtest::LogCapture logged;
+    view->setContainer(refusal.refused);
+    EXPECT_TRUE(logged.contains("ScrollView::setContainer: the child is ")) << refusal.name;
+    EXPECT_FALSE(view->initWithViewSize(Size(30, 30), refusal.refused)) << refusal.name;
+    EXPECT_TRUE(logged.contains("ScrollView::initWithViewSize: the child is ")) << refusal.name;
+    EXPECT_EQ(view->getContainer(), container) << refusal.name;
+    EXPECT_EQ(container->getParent(), view) << refusal.name;
+    EXPECT_EQ(view->getViewSize(), Size(100, 100)) << refusal.name;
+  }
+  elsewhere->release();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  view->setContentOffset(Vec2(-5, -5));  // reads the container held
+  EXPECT_EQ(view->getContainer(), container);
+
+  view->setContainer(container);
+  EXPECT_EQ(view->getContainer(), container) << "the view's own container may be set again";
+  EXPECT_EQ(container->getParent(), view);
+  root->release();
 }

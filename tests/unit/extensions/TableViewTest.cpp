@@ -4,6 +4,7 @@
 // no cell.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
 #include "extensions/TableView.h"
+#include "support/LogCapture.h"
 #include "support/SceneHarness.h"
 #include "support/TouchInjector.h"
 
@@ -25,13 +27,15 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-// `cells` cells 100 wide and 40 high; the indices in `missing` get no cell.
+// `cells` cells 100 wide and 40 high; the indices in `missing` get no cell, those in `given`
+// the cell given.
 class Source : public TableViewDataSource {
  public:
   Size tableCellSizeForIndex(TableView*, ssize_t) override { return Size(100, 40); }
   TableViewCell* tableCellAtIndex(TableView* table, ssize_t idx) override {
     asked.push_back(idx);
     if (missing.count(idx) != 0) return nullptr;
+    if (given.count(idx) != 0) return given[idx];
     TableViewCell* cell = table->dequeueCell();
     if (cell == nullptr) {
       cell = TableViewCell::create();
@@ -44,6 +48,7 @@ class Source : public TableViewDataSource {
   ssize_t cells = 10;
   int created = 0;
   std::set<ssize_t> missing;
+  std::map<ssize_t, TableViewCell*> given;
   std::vector<ssize_t> asked;
 };
 
@@ -198,6 +203,29 @@ TEST_F(TableViewTest, ACellTheDataSourceDoesNotGiveLeavesItsIndexEmpty) {
   table->setContentOffset(table->getContentOffset());
   EXPECT_EQ(source.asked, (std::vector<ssize_t>{1})) << "the next scroll asks again";
   EXPECT_EQ(shown(table), (std::set<ssize_t>{0, 1, 2}));
+}
+
+// A cell with another parent (one of another table) would be listed and placed here while
+// drawn there: its index stays empty, the cell untouched, and the next scroll asks again.
+TEST_F(TableViewTest, ACellWithAnotherParentLeavesItsIndexEmpty) {
+  gx::Node* elsewhere = gx::Node::create();
+  elsewhere->retain();  // through the frames
+  TableViewCell* foreign = TableViewCell::create();
+  foreign->setIdx(7);
+  foreign->setPosition(Vec2(3, 4));
+  elsewhere->addChild(foreign);
+  source.given[1] = foreign;
+  gxtest::LogCapture logged;
+  TableView* table = placedTable();
+  EXPECT_TRUE(logged.contains("TableView: the data source's cell has another parent"));
+  EXPECT_EQ(shown(table), (std::set<ssize_t>{0, 2}));
+  EXPECT_EQ(foreign->getParent(), elsewhere);
+  EXPECT_EQ(foreign->getIdx(), 7);
+  EXPECT_EQ(foreign->getPosition(), Vec2(3, 4));
+  source.given.clear();
+  table->setContentOffset(table->getContentOffset());
+  EXPECT_EQ(shown(table), (std::set<ssize_t>{0, 1, 2})) << "the next scroll asks again";
+  elsewhere->release();
 }
 
 TEST_F(TableViewTest, InsertingAtAShownIndexMovesTheLaterCellsUp) {

@@ -15,12 +15,14 @@
 #include "editor-support/studio/armature/Armature.h"
 #include "editor-support/studio/armature/ArmatureAnimation.h"
 #include "editor-support/studio/armature/ArmatureDataManager.h"
+#include "editor-support/studio/armature/BatchNode.h"
 #include "editor-support/studio/armature/Bone.h"
 #include "editor-support/studio/armature/ColliderDetector.h"
 #include "editor-support/studio/armature/DataReaderHelper.h"
 #include "editor-support/studio/armature/DisplayManager.h"
 #include "editor-support/studio/armature/Skin.h"
 #include "editor-support/studio/armature/Tween.h"
+#include "support/LogCapture.h"
 #include "support/SceneHarness.h"
 #include "support/TestData.h"
 
@@ -151,6 +153,20 @@ class ArmaturePlaybackTest : public ::testing::Test {
       ++tick_;
       armature->update(dt);
     }
+  }
+  // A fresh armature of three bones, each the parent bone of the next.
+  struct Chain {
+    Armature* armature;
+    Bone* top;
+    Bone* middle;
+    Bone* low;
+  };
+  Chain boneChain() {
+    Chain chain{make(""), Bone::create("top"), Bone::create("middle"), Bone::create("low")};
+    chain.armature->addBone(chain.top, "");
+    chain.armature->addBone(chain.middle, "top");
+    chain.armature->addBone(chain.low, "middle");
+    return chain;
   }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
@@ -645,4 +661,71 @@ TEST_F(ArmaturePlaybackTest, ATrackOfIntMaxFramesKeepsItsLengthWithinInt) {
   EXPECT_EQ(tween->getRawDuration(), INT_MAX);
   tween->update(kTick);
   EXPECT_TRUE(std::isfinite(armature->getBone("b")->getTweenData()->x));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bones moved by hand
+// ---------------------------------------------------------------------------------------------
+
+// A new parent bone that refuses the bone (one of its own child bones) leaves it where it was:
+// still a top bone, updated with the armature, rather than detached from both lists.
+TEST_F(ArmaturePlaybackTest, ABoneMovedUnderItsOwnChildBoneStaysWhereItWas) {
+  auto [armature, top, middle, low] = boneChain();
+  for (const char* under : {"middle", "low"}) {
+    gxtest::LogCapture logged;
+    armature->changeBoneParent(top, under);
+    EXPECT_TRUE(logged.contains("Armature::changeBoneParent: the bone is this node, one of its ancestors or "
+                                "draws one"))
+        << under;
+    EXPECT_EQ(top->getParentBone(), nullptr) << under;
+    EXPECT_EQ(middle->getParentBone(), top) << under;
+    EXPECT_EQ(low->getParentBone(), middle) << under;
+  }
+  top->setPosition(5, 0);
+  top->setTransformDirty(true);
+  armature->update(kTick);
+  EXPECT_EQ(top->getWorldInfo()->x, 5) << "the top bone is still updated";
+  EXPECT_EQ(low->getWorldInfo()->x, 5) << "and its child bones with it";
+
+  armature->changeBoneParent(low, "top");  // the accepted road
+  EXPECT_EQ(low->getParentBone(), top);
+  EXPECT_EQ(middle->getChildren().size(), 0);
+}
+
+// A bone's children vector holds its child bones and any node a script added: removing a bone
+// with its descendants takes only bones for bones.
+TEST_F(ArmaturePlaybackTest, RemovingABoneWithItsDescendantsPassesOverPlainNodes) {
+  auto [armature, top, middle, low] = boneChain();
+  gx::Node* plain = gx::Node::create();
+  middle->addChild(plain);
+  const gx::RefPtr<Bone> keep(middle);
+  armature->removeBone(middle, true);
+  EXPECT_EQ(middle->getParentBone(), nullptr);
+  EXPECT_EQ(low->getParentBone(), nullptr) << "its child bones leave it";
+  EXPECT_EQ(plain->getParent(), middle) << "a plain node stays its child";
+  EXPECT_EQ(armature->getBone("middle"), nullptr);
+  EXPECT_EQ(top->getChildren().size(), 0);
+}
+
+// The batch node an armature names is only stored: null when the batch node refused it, and
+// once the batch node is freed.
+TEST_F(ArmaturePlaybackTest, AnArmatureNamesOnlyABatchNodeThatHoldsItAndLives) {
+  Armature* armature = make("");
+  gx::Node* elsewhere = gx::Node::create();
+  elsewhere->addChild(armature);
+  auto* batch = studio::BatchNode::create();
+  batch->retain();
+  gxtest::LogCapture logged;
+  batch->addChild(armature);
+  EXPECT_TRUE(logged.contains("the child is null or already has a parent"));
+  EXPECT_EQ(armature->getBatchNode(), nullptr) << "a refused armature is not batched";
+  armature->removeFromParent();
+  batch->addChild(armature);
+  EXPECT_EQ(armature->getBatchNode(), batch);
+  armature->retain();
+  batch->removeAllChildren();  // lets the armature go without telling it
+  batch->release();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  EXPECT_EQ(armature->getBatchNode(), nullptr) << "the freed batch node is not named";
+  armature->release();
 }

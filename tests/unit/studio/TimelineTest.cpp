@@ -14,6 +14,7 @@
 #include "editor-support/studio/timeline/ActionTimelineNode.h"
 #include "editor-support/studio/timeline/Frame.h"
 #include "editor-support/studio/timeline/Timeline.h"
+#include "support/LogCapture.h"
 #include "support/SceneHarness.h"
 
 using gx::Node;
@@ -457,4 +458,27 @@ TEST_F(TimelineTest, TheTimelineNodeAdoptsItsRoot) {
   EXPECT_EQ(holder->getRoot(), other);
   EXPECT_EQ(holder->getChildrenCount(), 1);
   EXPECT_EQ(tl::ActionTimelineNode::create(nullptr, nullptr)->getChildrenCount(), 0);
+}
+
+// An init called again with a root that is the timeline node or one of its ancestors would take
+// that root from its place, then be refused as a child: refused first, nothing moved.
+TEST_F(TimelineTest, TheTimelineNodeRefusesARootThatLeadsBackToIt) {
+  Node* top = Node::create();
+  Node* parent = Node::create();
+  top->addChild(parent);
+  Node* root = Node::create();
+  tl::ActionTimeline* action = tl::ActionTimeline::create();
+  tl::ActionTimelineNode* holder = tl::ActionTimelineNode::create(root, action);
+  parent->addChild(holder);
+  for (Node* refused : {static_cast<Node*>(holder), parent, top}) {
+    gxtest::LogCapture logged;
+    EXPECT_FALSE(holder->init(refused, nullptr));
+    EXPECT_TRUE(logged.contains("ActionTimelineNode::init: the root is this node, one of its ancestors or "
+                                "draws one"));
+    EXPECT_EQ(holder->getRoot(), root);
+    EXPECT_EQ(holder->getActionTimeline(), action);
+    EXPECT_EQ(holder->getParent(), parent);
+    EXPECT_EQ(parent->getParent(), top);
+    EXPECT_EQ(root->getParent(), holder);
+  }
 }

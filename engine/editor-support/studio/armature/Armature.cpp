@@ -8,6 +8,7 @@
 #include "base/RefPtr.h"
 #include "editor-support/studio/armature/ArmatureAnimation.h"
 #include "editor-support/studio/armature/ArmatureDataManager.h"
+#include "editor-support/studio/armature/BatchNode.h"
 #include "editor-support/studio/armature/Bone.h"
 #include "editor-support/studio/armature/ColliderDetector.h"
 #include "editor-support/studio/armature/DisplayManager.h"
@@ -183,7 +184,13 @@ Bone* Armature::createBone(const std::string& boneName) {
 void Armature::addBone(Bone* bone, const std::string& parentName) {
   if (bone == nullptr) return;
   Bone* parent = parentName.empty() ? nullptr : getBone(parentName);
-  if (parent != nullptr && parent != bone) {
+  if (parent == bone) parent = nullptr;
+  // Wholly or not at all: a bone the tree refuses as a child (one of another armature or
+  // node, this armature or one of its ancestors) or its parent bone refuses as a child bone
+  // would stay in the dictionary and the lists, updated but never entered or drawn.
+  if (!canAddChild(bone, "Armature::addBone")) return;
+  if (parent != nullptr && !parent->canLink(bone, "Armature::addBone: the bone")) return;
+  if (parent != nullptr) {
     parent->addChildBone(bone);
   } else {
     _topBoneList.pushBack(bone);
@@ -191,6 +198,14 @@ void Armature::addBone(Bone* bone, const std::string& parentName) {
   bone->setArmature(this);
   _boneDic.insert(bone->getName(), bone);
   addChild(bone);
+}
+
+void Armature::setBatchNode(BatchNode* batchNode) {
+  _batchNode.reset(batchNode);
+}
+
+BatchNode* Armature::getBatchNode() const {
+  return static_cast<BatchNode*>(_batchNode.get());
 }
 
 Bone* Armature::getBone(const std::string& name) const {
@@ -210,21 +225,20 @@ void Armature::removeBone(Bone* bone, bool recursion) {
 
 void Armature::changeBoneParent(Bone* bone, const std::string& parentName) {
   if (bone == nullptr) return;
-  bone->retain();
-  if (Bone* oldParent = bone->getParentBone()) {
-    oldParent->getChildren().eraseObject(bone);
-    bone->setParentBone(nullptr);
+  Bone* parent = parentName.empty() ? nullptr : getBone(parentName);
+  if (parent == bone) parent = nullptr;
+  // A new parent bone that refuses it (one of its own child bones) leaves it where it was,
+  // rather than detached from both.
+  if (parent != nullptr && !parent->canLink(bone, "Armature::changeBoneParent: the bone")) return;
+  const gx::RefPtr<Bone> keep(bone);
+  if (Bone* oldParent = bone->getParentBone()) oldParent->unlistChildBone(bone);
+  if (parentName.empty()) return;
+  if (parent != nullptr) {
+    parent->addChildBone(bone);
+    _topBoneList.eraseObject(bone);
+  } else if (_topBoneList.getIndex(bone) == -1) {
+    _topBoneList.pushBack(bone);
   }
-  if (!parentName.empty()) {
-    Bone* parent = getBone(parentName);
-    if (parent != nullptr && parent != bone) {
-      parent->addChildBone(bone);
-      _topBoneList.eraseObject(bone);
-    } else if (_topBoneList.getIndex(bone) == -1) {
-      _topBoneList.pushBack(bone);
-    }
-  }
-  bone->release();
 }
 
 const gx::Mat4& Armature::getNodeToParentTransform() const {

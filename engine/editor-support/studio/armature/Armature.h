@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "2d/WeakNodePtr.h"
 #include "base/Map.h"
 #include "base/Protocols.h"
 #include "base/RefPtr.h"
@@ -89,8 +90,9 @@ class Armature : public ChildDrawingNode, public gx::BlendProtocol {
   virtual Bone* getParentBone() const { return _parentBone; }
   virtual void setVersion(float version) { _version = version; }
   virtual float getVersion() const { return _version; }
-  virtual void setBatchNode(BatchNode* batchNode) { _batchNode = batchNode; }
-  virtual BatchNode* getBatchNode() const { return _batchNode; }
+  // The batch node the armature was added to; null once that node is gone.
+  virtual void setBatchNode(BatchNode* batchNode);
+  virtual BatchNode* getBatchNode() const;
 
  private:
   void clearBones();
@@ -99,7 +101,7 @@ class Armature : public ChildDrawingNode, public gx::BlendProtocol {
   void drawBone(gx::Renderer* renderer, Bone* bone, const gx::Mat4& transform, uint32_t flags);
 
   gx::RefPtr<ArmatureData> _armatureData;
-  BatchNode* _batchNode = nullptr;          // weak; only stored
+  gx::WeakNodePtr _batchNode;               // only stored; weak, and null once the node is freed
   Bone* _parentBone = nullptr;              // weak
   float _version = 0.0f;
   mutable bool _armatureTransformDirty = true;  // the node moved since the last update

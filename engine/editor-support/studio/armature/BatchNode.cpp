@@ -25,7 +25,8 @@ bool BatchNode::init() {
 
 void BatchNode::adoptArmature(gx::Node* child) {
   auto* armature = dynamic_cast<Armature*>(child);
-  if (armature == nullptr) return;
+  // Only a child this node took: an armature the tree refused is not batched here.
+  if (armature == nullptr || armature->getParent() != this) return;
   armature->setBatchNode(this);
   if (_groupCommands.empty()) _groupCommands.push_back(std::make_unique<gx::GroupCommand>());
 }

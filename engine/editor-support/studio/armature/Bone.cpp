@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "2d/NodeLink.h"
 #include "base/RefPtr.h"
 #include "editor-support/studio/armature/Armature.h"
 #include "editor-support/studio/armature/ArmatureAnimation.h"
@@ -31,9 +32,16 @@ Bone* Bone::create(const std::string& name) {
 
 Bone::~Bone() {
   // The children go first, before the tween and the displays. Nodes a script added keep no
-  // pointer to this bone; the child bones' node parent is the armature, which they keep.
+  // pointer to this bone; the child bones' node parent is the armature, which they keep, but
+  // not this bone as their parent bone: a child bone may outlive it (one listed under a loose
+  // bone while its armature holds it).
+  for (gx::Node* child : _children) {
+    auto* childBone = dynamic_cast<Bone*>(child);
+    if (childBone != nullptr && childBone->_parentBone == this) childBone->_parentBone = nullptr;
+  }
   forgetChildren(_children);
   _children.clear();
+  gx::NodeLinks::count(-_listedChildBones);
   // The tween and the displays go before the data they read.
   _tween.reset();
   _displayManager.reset();
@@ -159,23 +167,50 @@ void Bone::setLocalZOrder(int zOrder) {
 }
 
 void Bone::addChildBone(Bone* child) {
-  if (child == nullptr) return;
+  if (child == nullptr || _children.getIndex(child) != -1) return;
+  // A child bone is updated and entered with this one: one that leads back here never ends.
+  if (!canLink(child, "Bone::addChildBone: the bone")) return;
   if (_children.empty()) _children.reserve(4);
-  if (_children.getIndex(child) == -1) {
-    _children.pushBack(child);
-    child->setParentBone(this);
+  _children.pushBack(child);
+  ++_listedChildBones;
+  gx::NodeLinks::count(1);
+  child->setParentBone(this);
+}
+
+void Bone::appendLinkedNodes(std::vector<const gx::Node*>& nodes) const {
+  if (_displayManager == nullptr) return;
+  for (DecorativeDisplay* entry : _displayManager->getDecorativeDisplayList()) {
+    if (entry->getDisplay() != nullptr) nodes.push_back(entry->getDisplay());
   }
+  if (gx::Node* shown = _displayManager->getDisplayRenderNode()) nodes.push_back(shown);
 }
 
 void Bone::removeChildBone(Bone* bone, bool recursion) {
   if (bone == nullptr || _children.getIndex(bone) == -1) return;
   if (recursion) {
+    // The children vector holds the child bones and the nodes a script added: only bones have
+    // child bones of their own.
     const gx::Vector<gx::Node*> grandchildren = bone->_children;
-    for (gx::Node* grandchild : grandchildren) bone->removeChildBone(static_cast<Bone*>(grandchild), true);
+    for (gx::Node* grandchild : grandchildren) {
+      if (auto* grandchildBone = dynamic_cast<Bone*>(grandchild)) bone->removeChildBone(grandchildBone, true);
+    }
   }
   bone->setParentBone(nullptr);
   bone->getDisplayManager()->setCurrentDecorativeDisplay(nullptr);
+  unlistChildBone(bone);
+}
+
+void Bone::unlistChildBone(Bone* bone) {
+  if (bone == nullptr || _children.getIndex(bone) == -1) return;
+  // A node child of this bone (a script's addChild) was no link.
+  const bool listed = bone->getParent() != this && _listedChildBones > 0;
+  // A bone listed under another since (addChildBone does not look at the one before) keeps it.
+  if (bone->getParentBone() == this) bone->setParentBone(nullptr);
   _children.eraseObject(bone);
+  if (listed) {
+    --_listedChildBones;
+    gx::NodeLinks::count(-1);
+  }
 }
 
 void Bone::removeFromParent(bool recursion) {

@@ -39,7 +39,13 @@ class Bone : public gx::Node {
   void changeDisplayWithIndex(int index, bool force);
   void changeDisplayWithName(const std::string& name, bool force);
 
+  // Lists `child` among this bone's child bones, which it updates and enters with itself.
+  // Refused, with a logged reason, when `child` is this bone or leads back to it or one of its
+  // ancestors (a parent bone, the armature).
   void addChildBone(Bone* child);
+  // Takes `bone` off this bone's child bones without touching its display (it moves to
+  // another parent bone).
+  void unlistChildBone(Bone* bone);
   void setParentBone(Bone* parent) { _parentBone = parent; }
   Bone* getParentBone() const { return _parentBone; }
   using gx::Node::removeFromParent;
@@ -53,6 +59,8 @@ class Bone : public gx::Node {
   void updateColor() override;
   void updateZOrder();
   void setLocalZOrder(int zOrder) override;
+  // The displays of the list: the armature draws the one shown through this bone.
+  void appendLinkedNodes(std::vector<const gx::Node*>& nodes) const override;
 
   Tween* getTween() const { return _tween; }
   virtual void setTransformDirty(bool dirty) { _boneTransformDirty = dirty; }
@@ -98,6 +106,9 @@ class Bone : public gx::Node {
   gx::RefPtr<BaseData> _worldInfo;         // the composed pose
   Bone* _armatureParentBone = nullptr;     // the outer armature's bone when nested; weak
   float _dataVersion = 0.0f;
+  // Child bones in the children vector: links (see NodeLink.h), their node parent being the
+  // armature.
+  int _listedChildBones = 0;
 };
 
 }  // namespace studio

@@ -120,6 +120,7 @@ void DisplayManager::addDisplay(gx::Node* display, int index) {
     gx::log("addDisplay: an armature cannot be shown inside itself (%s)", armature->getName().c_str());
     return;
   }
+  if (_bone != nullptr && !_bone->canLink(display, "Bone::addDisplay: the display")) return;
   DecorativeDisplay* entry = entryFor(index);
   DisplayData* displayData = nullptr;
   if (auto* skin = dynamic_cast<Skin*>(display)) {

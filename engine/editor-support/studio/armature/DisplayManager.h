@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "2d/NodeLink.h"
 #include "base/Ref.h"
 #include "base/RefPtr.h"
 #include "base/Vector.h"
@@ -41,7 +42,7 @@ class DecorativeDisplay : public gx::Ref {
   virtual ColliderDetector* getColliderDetector() const { return _colliderDetector; }
 
  private:
-  gx::RefPtr<gx::Node> _display;
+  gx::NodeLink<gx::Node> _display;  // drawn by the bone's armature while shown
   gx::RefPtr<DisplayData> _displayData;
   gx::RefPtr<ColliderDetector> _colliderDetector;
 };
@@ -58,7 +59,8 @@ class DisplayManager : public gx::Ref {
 
   void addDisplay(DisplayData* displayData, int index);
   // Refuses (logs, changes nothing) the bone's own armature or one it is nested in: an
-  // armature shown inside itself would update and draw itself without end.
+  // armature shown inside itself would update and draw itself without end. So is any display
+  // that leads back to the bone or one of its ancestors (the armature's parent, say).
   void addDisplay(gx::Node* display, int index);
   void removeDisplay(int index);
   // An index at or past the list's end keeps the display shown now.

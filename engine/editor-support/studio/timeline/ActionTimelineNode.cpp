@@ -14,6 +14,10 @@ ActionTimelineNode* ActionTimelineNode::create(gx::Node* root, ActionTimeline* a
 }
 
 bool ActionTimelineNode::init(gx::Node* root, ActionTimeline* action) {
+  // A root that is this node or one of its ancestors (an init called again on a node in a
+  // tree) would be taken from its place and then refused as a child, and hold this node in a
+  // circle of references: refused first, with nothing changed.
+  if (!canLink(root, "ActionTimelineNode::init: the root")) return false;
   if (!gx::Node::init()) return false;
   _root = root;
   _action = action;

@@ -18,7 +18,9 @@ class ActionTimelineNode : public gx::Node {
   ~ActionTimelineNode() override = default;
 
   bool init() override { return gx::Node::init(); }
-  // Stores both; a root is taken from its parent and becomes this node's child.
+  // Stores both; a root is taken from its parent and becomes this node's child. A root that
+  // is this node or one of its ancestors, or leads back to one, is refused: false, logged,
+  // nothing changed.
   virtual bool init(gx::Node* root, ActionTimeline* action);
 
   // Stores the root without re-parenting it.
