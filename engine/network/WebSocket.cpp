@@ -1,6 +1,7 @@
 #include "network/WebSocket.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <charconv>
 #include <condition_variable>
@@ -10,9 +11,14 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <random>
 #include <utility>
 
+#include <arpa/inet.h>
+#include <sys/random.h>
+
 #include <libwebsockets.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
@@ -28,15 +34,29 @@ namespace {
 
 // The largest piece one write puts on the wire; a longer message goes out in fragments.
 constexpr size_t kPieceBytes = 2048;
+// Whole short messages that one write may carry together.
+constexpr size_t kWriteBytes = 16 * kPieceBytes;
 // What a waiting message costs beyond its bytes, so that empty messages count too.
 constexpr size_t kMessageOverhead = 64;
 // The library needs a handful of descriptors: the connection and its cancel pipe.
 constexpr unsigned int kDescriptorsPerContext = 16;
 constexpr const char* kDefaultProtocol = "default-protocol";
-// How long a connection we fail may take to send its close frame before the library drops it.
+// How long the last bytes of a connection we end (our close frame after a failure, the echo of
+// the peer's close frame) may take to leave before the library drops the connection.
 constexpr int kFailCloseSeconds = 5;
-// How often a TLS socket waiting for its turn looks whether it was closed meanwhile.
-constexpr int kTlsTurnCheckMillis = 10;
+// How long the server may take from the connection to the end of its answer to the handshake
+// (TLS included).
+constexpr int kHandshakeSeconds = 20;
+// The longest answer to the handshake we read, and the redirects we follow.
+constexpr size_t kMaxAnswerBytes = 16 * 1024;
+constexpr int kMaxRedirects = 3;
+// Pongs owed to the peer beyond which we stop reading until they are written: a peer that pings
+// without reading our answers cannot make us hold more.
+constexpr size_t kMaxOwedPongs = 256;
+
+// Opcodes of the frames and what a control frame may carry.
+constexpr int kContinuation = 0x0, kText = 0x1, kBinary = 0x2, kClose = 0x8, kPing = 0x9, kPong = 0xA;
+constexpr size_t kMaxControlPayload = 125;
 
 std::atomic<size_t> g_maxMessageBytes{WebSocket::DEFAULT_MAX_MESSAGE_BYTES};
 
@@ -50,48 +70,6 @@ void emitLibraryLog(int, const char* line) {
 void quietLibraryLog() {
   static std::once_flag once;
   std::call_once(once, [] { lws_set_log_level(LLL_ERR, emitLibraryLog); });
-}
-
-// The library's TLS set-up writes process-wide state without a lock, and every TLS context it
-// makes gives it new indices into OpenSSL's per-object data, through which it later finds the
-// connection whose certificate it checks and the TLS context it made, to free it: a handshake
-// under way while another socket made its context failed, and with two TLS sockets alive the
-// older one's TLS context leaked (anchors and all). So TLS sockets take turns from making their
-// context until their handshake ended, and bring a client TLS context of ours, which the
-// library neither looks up through those indices nor frees.
-// The turn is taken on the thread that makes the context and may be given back on another
-// (a socket closed from outside ends there), so it is a flag under a lock rather than a held
-// mutex, which only its locking thread may unlock.
-class TlsTurn {
- public:
-  // Waits for the turn; false, without it, once `stillWanted` says no (checked at intervals).
-  template <class StillWanted>
-  bool take(StillWanted stillWanted) {
-    std::unique_lock<std::mutex> lock(_mutex);
-    while (_taken) {
-      if (!stillWanted()) return false;
-      _given.wait_for(lock, std::chrono::milliseconds(kTlsTurnCheckMillis));
-    }
-    _taken = true;
-    return true;
-  }
-  void give() {
-    {
-      std::lock_guard<std::mutex> lock(_mutex);
-      _taken = false;
-    }
-    _given.notify_one();
-  }
-
- private:
-  std::mutex _mutex;
-  std::condition_variable _given;
-  bool _taken = false;
-};
-
-TlsTurn& tlsTurn() {
-  static auto* turn = new TlsTurn();  // never destroyed: socket threads may end after exit
-  return *turn;
 }
 
 // The client TLS context for one set of anchors and one host, shared by the sockets that use
@@ -119,6 +97,220 @@ SSL_CTX* clientTlsContext(const std::string& anchors, const std::string& host) {
   }
   SSL_CTX_up_ref(shared);
   return shared;
+}
+
+}  // namespace
+
+// The wire of one connection, which the link below keeps: its TLS, masking keys and frame
+// reader.
+namespace wire {
+
+namespace {
+
+bool isAddressLiteral(const std::string& host) {
+  unsigned char address[16];
+  return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
+}
+
+}  // namespace
+
+// The TLS of one wss connection, over the bytes the library carries: the peer's bytes go in and
+// come out as plaintext; what we send goes in as plaintext and waits as bytes for the wire.
+class TlsSession {
+ public:
+  // Null when OpenSSL cannot make the session.
+  static std::unique_ptr<TlsSession> start(SSL_CTX* context, const std::string& host) {
+    SSL* ssl = context != nullptr ? SSL_new(context) : nullptr;
+    if (ssl == nullptr) return nullptr;
+    BIO* incoming = BIO_new(BIO_s_mem());
+    BIO* outgoing = BIO_new(BIO_s_mem());
+    if (incoming == nullptr || outgoing == nullptr) {
+      if (incoming != nullptr) BIO_free(incoming);
+      if (outgoing != nullptr) BIO_free(outgoing);
+      SSL_free(ssl);
+      return nullptr;
+    }
+    SSL_set_bio(ssl, incoming, outgoing);  // the session owns both from here
+    SSL_set_connect_state(ssl);
+    // The name a server with several certificates picks by; an address is not a name.
+    if (!isAddressLiteral(host)) SSL_set_tlsext_host_name(ssl, host.c_str());
+    std::unique_ptr<TlsSession> session(new TlsSession(ssl, incoming, outgoing));
+    session->advanceHandshake();
+    return session;
+  }
+  ~TlsSession() { SSL_free(_ssl); }
+  TlsSession(const TlsSession&) = delete;
+  TlsSession& operator=(const TlsSession&) = delete;
+
+  // The peer's bytes. Each piece of plaintext they hold goes to `plain` (const char*, size_t),
+  // which answers false to stop. False when the TLS failed (`failure()` says why).
+  template <class Plain>
+  bool receive(const char* bytes, size_t length, Plain plain) {
+    if (length > 0 && BIO_write(_incoming, bytes, static_cast<int>(length)) != static_cast<int>(length)) {
+      return fail("cannot keep the TLS bytes");
+    }
+    if (!_handshakeDone && !advanceHandshake()) return false;
+    if (!_handshakeDone) return true;
+    char buffer[16 * 1024];
+    for (;;) {
+      ERR_clear_error();
+      const int read = SSL_read(_ssl, buffer, sizeof(buffer));
+      if (read > 0) {
+        if (!plain(buffer, static_cast<size_t>(read))) return true;
+        continue;
+      }
+      const int error = SSL_get_error(_ssl, read);
+      if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) return true;
+      if (error == SSL_ERROR_ZERO_RETURN) {
+        _peerEnded = true;
+        return true;
+      }
+      return fail(lastError("TLS read failed"));
+    }
+  }
+
+  // Plaintext to send: afterwards its bytes wait in `takeOutgoing`.
+  bool send(const unsigned char* bytes, size_t length) {
+    if (length == 0) return true;
+    ERR_clear_error();
+    if (SSL_write(_ssl, bytes, static_cast<int>(length)) != static_cast<int>(length)) {
+      return fail(lastError("TLS write failed"));
+    }
+    return true;
+  }
+  // Tells the peer that we are done (close_notify).
+  void end() {
+    ERR_clear_error();
+    if (_handshakeDone) SSL_shutdown(_ssl);
+  }
+  bool hasOutgoing() const { return BIO_ctrl_pending(_outgoing) > 0; }
+  // Appends the bytes that wait for the wire to `out`.
+  void takeOutgoing(std::vector<unsigned char>& out) {
+    const size_t waiting = BIO_ctrl_pending(_outgoing);
+    if (waiting == 0) return;
+    const size_t at = out.size();
+    out.resize(at + waiting);
+    const int read = BIO_read(_outgoing, out.data() + at, static_cast<int>(waiting));
+    out.resize(at + static_cast<size_t>(std::max(read, 0)));
+  }
+
+  bool handshakeDone() const { return _handshakeDone; }
+  bool peerEnded() const { return _peerEnded; }
+  const std::string& failure() const { return _failure; }
+
+ private:
+  TlsSession(SSL* ssl, BIO* incoming, BIO* outgoing) : _ssl(ssl), _incoming(incoming), _outgoing(outgoing) {}
+
+  bool advanceHandshake() {
+    ERR_clear_error();
+    const int result = SSL_do_handshake(_ssl);
+    if (result == 1) {
+      _handshakeDone = true;
+      return true;
+    }
+    const int error = SSL_get_error(_ssl, result);
+    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) return true;
+    const long verified = SSL_get_verify_result(_ssl);
+    return fail(verified != X509_V_OK ? std::string("certificate: ") + X509_verify_cert_error_string(verified)
+                                      : lastError("TLS handshake failed"));
+  }
+
+  static std::string lastError(const char* what) {
+    const unsigned long code = ERR_peek_last_error();
+    if (code == 0) return what;
+    char text[256];
+    ERR_error_string_n(code, text, sizeof(text));
+    return std::string(what) + ": " + text;
+  }
+
+  bool fail(const std::string& why) {
+    if (_failure.empty()) _failure = why;
+    return false;
+  }
+
+  SSL* _ssl;
+  BIO* _incoming;  // the peer's bytes, owned by _ssl
+  BIO* _outgoing;  // the bytes for the wire, owned by _ssl
+  bool _handshakeDone = false;
+  bool _peerEnded = false;  // the peer's close_notify came
+  std::string _failure;
+};
+
+// Masking keys, which no one may predict: from the system's random source, a pool at a time.
+class MaskKeys {
+ public:
+  void next(unsigned char key[4]) {
+    if (_used + 4 > sizeof(_pool)) refill();
+    std::memcpy(key, _pool + _used, 4);
+    _used += 4;
+  }
+  void fill(unsigned char* bytes, size_t length) {
+    for (size_t i = 0; i < length; i += 4) {
+      unsigned char key[4];
+      next(key);
+      std::memcpy(bytes + i, key, std::min<size_t>(4, length - i));
+    }
+  }
+
+ private:
+  void refill() {
+    size_t filled = 0;
+    while (filled < sizeof(_pool)) {
+      const ssize_t got = getrandom(_pool + filled, sizeof(_pool) - filled, 0);
+      if (got <= 0) break;
+      filled += static_cast<size_t>(got);
+    }
+    // Not expected on a kernel that has getrandom; the keys then come from the C++ source.
+    if (filled < sizeof(_pool)) {
+      std::random_device device;
+      for (size_t i = filled; i < sizeof(_pool); ++i) _pool[i] = static_cast<unsigned char>(device());
+    }
+    _used = 0;
+  }
+
+  unsigned char _pool[256];
+  size_t _used = sizeof(_pool);
+};
+
+}  // namespace wire
+
+namespace {
+
+using wire::MaskKeys;
+using wire::TlsSession;
+
+// One frame of ours, appended to `out`: masked, as every frame a client sends must be.
+void appendFrame(std::vector<unsigned char>& out, int opcode, bool fin, const void* payload, size_t length,
+                 MaskKeys& keys) {
+  out.push_back(static_cast<unsigned char>((fin ? 0x80 : 0) | opcode));
+  if (length < 126) {
+    out.push_back(static_cast<unsigned char>(0x80 | length));
+  } else if (length <= 0xFFFF) {
+    out.push_back(0x80 | 126);
+    for (int shift = 8; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(length >> shift));
+  } else {
+    out.push_back(0x80 | 127);
+    for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(uint64_t(length) >> shift));
+  }
+  unsigned char key[8];
+  keys.next(key);
+  std::memcpy(key + 4, key, 4);
+  out.insert(out.end(), key, key + 4);
+  const size_t at = out.size();
+  out.resize(at + length);
+  const auto* bytes = static_cast<const unsigned char*>(payload);
+  unsigned char* masked = out.data() + at;
+  // Eight bytes at a time: the key repeats every four.
+  uint64_t wideKey;
+  std::memcpy(&wideKey, key, 8);
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t chunk;
+    std::memcpy(&chunk, bytes + i, 8);
+    chunk ^= wideKey;
+    std::memcpy(masked + i, &chunk, 8);
+  }
+  for (; i < length; ++i) masked[i] = bytes[i] ^ key[i & 3];
 }
 
 int onLibraryCallback(lws* connection, lws_callback_reasons reason, void*, void* in, size_t length);
@@ -156,23 +348,269 @@ bool feedUtf8(Check& check, const char* bytes, size_t length) {
   return true;
 }
 
+}  // namespace
+
+namespace wire {
+
+// A rule that the peer's bytes broke: the close status that answers it, and what the peer sent,
+// for the log.
+struct Fault {
+  int status = 0;
+  std::string what;
+};
+
 // What a close frame may carry: nothing, or a status that one endpoint may send another (1004
 // is reserved; 1005, 1006 and 1015 only name what happened locally; 3000 to 4999 belong to
-// libraries and applications) followed by a reason in UTF-8. 0 when it is fine, otherwise the
-// status to answer with.
-int closePayloadFault(const unsigned char* payload, size_t length) {
-  if (length == 0) return 0;
-  if (length == 1) return LWS_CLOSE_STATUS_PROTOCOL_ERR;
+// libraries and applications) followed by a reason in UTF-8. No status when it is fine.
+inline Fault closePayloadFault(const unsigned char* payload, size_t length) {
+  if (length == 0) return {};
+  if (length == 1) return {LWS_CLOSE_STATUS_PROTOCOL_ERR, "a close frame of one byte"};
   const unsigned int status = payload[0] << 8 | payload[1];
   const bool sendable = (status >= 1000 && status <= 1003) || (status >= 1007 && status <= 1014) ||
                         (status >= 3000 && status <= 4999);
-  if (!sendable) return LWS_CLOSE_STATUS_PROTOCOL_ERR;
+  if (!sendable) return {LWS_CLOSE_STATUS_PROTOCOL_ERR, "a close frame with status " + std::to_string(status)};
   struct {
     int continuations = 0;
     unsigned char low = 0x80, high = 0xBF;
   } reason;
   const bool text = feedUtf8(reason, reinterpret_cast<const char*>(payload) + 2, length - 2) && reason.continuations == 0;
-  return text ? 0 : LWS_CLOSE_STATUS_INVALID_PAYLOAD;
+  if (!text) return {LWS_CLOSE_STATUS_INVALID_PAYLOAD, "a close frame whose reason is not UTF-8"};
+  return {};
+}
+
+inline std::string hexOf(const unsigned char* bytes, size_t length) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (size_t i = 0; i < length; ++i) {
+    if (i > 0) text += ' ';
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 15];
+  }
+  return text;
+}
+
+// Reads the peer's frames from its bytes as they come, holding every header to the rules a
+// server's frames must keep: it hands over a data frame's payload in pieces as it arrives and a
+// control frame whole.
+class FrameReader {
+ public:
+  class Listener {
+   public:
+    virtual ~Listener() = default;
+    // A data frame of `length` bytes begins; `begins` when it opens a message. The answer is a
+    // fault to fail the connection with, or none.
+    virtual Fault onDataFrame(uint64_t length, bool begins, bool binary) = 0;
+    virtual Fault onDataPiece(const char* bytes, size_t length, bool messageEnds) = 0;
+    virtual Fault onControlFrame(int opcode, const unsigned char* payload, size_t length) = 0;
+  };
+
+  // Reads all of the bytes, or up to the first fault, which it answers. Nothing after a close
+  // frame is read: it is the peer's last.
+  Fault read(const char* bytes, size_t length, Listener& listener) {
+    size_t at = 0;
+    while (at < length && !_closed) {
+      if (!_inPayload) {
+        _header[_headerBytes++] = static_cast<unsigned char>(bytes[at++]);
+        Fault fault = readHeader(listener);
+        if (fault.status != 0) return fault;
+        continue;
+      }
+      const size_t piece = static_cast<size_t>(std::min<uint64_t>(_remaining, length - at));
+      _remaining -= piece;
+      Fault fault;
+      if (isControl()) {
+        _control.insert(_control.end(), bytes + at, bytes + at + piece);
+      } else {
+        fault = listener.onDataPiece(bytes + at, piece, _fin && _remaining == 0);
+      }
+      at += piece;
+      if (fault.status != 0) return fault;
+      if (_remaining == 0) {
+        fault = endFrame(listener);
+        if (fault.status != 0) return fault;
+      }
+    }
+    return {};
+  }
+
+ private:
+  bool isControl() const { return (_opcode & 0x8) != 0; }
+
+  Fault broken(const char* what) const {
+    return {LWS_CLOSE_STATUS_PROTOCOL_ERR, std::string(what) + " (frame header " + hexOf(_header, _headerBytes) + ")"};
+  }
+
+  // Checks each byte of the header as it comes; once the header is whole, the frame begins.
+  Fault readHeader(Listener& listener) {
+    if (_headerBytes == 1) {
+      const unsigned char first = _header[0];
+      _fin = (first & 0x80) != 0;
+      _opcode = first & 0x0F;
+      if ((first & 0x70) != 0) return broken("a frame with reserved bits set");
+      static const int kKnown[] = {kContinuation, kText, kBinary, kClose, kPing, kPong};
+      if (std::find(std::begin(kKnown), std::end(kKnown), _opcode) == std::end(kKnown)) {
+        return broken(("a frame of unknown opcode " + std::to_string(_opcode)).c_str());
+      }
+      if (isControl() && !_fin) return broken("a fragmented control frame");
+      if (_opcode == kContinuation && !_messageOpen) return broken("a continuation frame with no message begun");
+      if (_opcode != kContinuation && !isControl() && _messageOpen) return broken("a new message inside a fragmented one");
+      return {};
+    }
+    const unsigned char second = _header[1];
+    if (_headerBytes == 2) {
+      if ((second & 0x80) != 0) return broken("a masked frame");
+      if (isControl() && (second & 0x7F) > kMaxControlPayload) return broken("a control frame longer than 125 bytes");
+    }
+    const size_t lengthBytes = (second & 0x7F) == 126 ? 2 : (second & 0x7F) == 127 ? 8 : 0;
+    if (_headerBytes < 2 + lengthBytes) return {};
+    uint64_t length = second & 0x7F;
+    if (lengthBytes > 0) {
+      length = 0;
+      for (size_t i = 0; i < lengthBytes; ++i) length = length << 8 | _header[2 + i];
+    }
+    if ((length >> 63) != 0) return broken("a frame length with its top bit set");
+    return beginFrame(length, listener);
+  }
+
+  Fault beginFrame(uint64_t length, Listener& listener) {
+    _headerBytes = 0;
+    _remaining = length;
+    _inPayload = length > 0;
+    Fault fault;
+    if (isControl()) {
+      _control.clear();
+    } else {
+      const bool begins = _opcode != kContinuation;
+      if (begins) _messageBinary = _opcode == kBinary;
+      _messageOpen = true;
+      fault = listener.onDataFrame(length, begins, _messageBinary);
+      if (fault.status == 0 && length == 0) fault = listener.onDataPiece("", 0, _fin);
+    }
+    if (fault.status == 0 && length == 0) fault = endFrame(listener);
+    return fault;
+  }
+
+  Fault endFrame(Listener& listener) {
+    _inPayload = false;
+    if (isControl()) {
+      _closed = _opcode == kClose;
+      return listener.onControlFrame(_opcode, _control.data(), _control.size());
+    }
+    if (_fin) _messageOpen = false;
+    return {};
+  }
+
+  unsigned char _header[14];  // the header so far (at most 2 + 8 bytes: no mask from a server)
+  size_t _headerBytes = 0;
+  bool _inPayload = false;
+  int _opcode = 0;
+  bool _fin = false;
+  uint64_t _remaining = 0;           // payload bytes of the frame still to come
+  bool _messageOpen = false;         // a data message has begun and its final frame is to come
+  bool _messageBinary = false;
+  bool _closed = false;              // the peer's close frame came
+  std::vector<unsigned char> _control;  // the control frame's payload so far
+};
+
+}  // namespace wire
+
+namespace {
+
+using wire::Fault;
+using wire::FrameReader;
+using wire::closePayloadFault;
+
+// What the server answered to the opening handshake: its status and fields (names in lower
+// case; a repeated field's values joined with ", ").
+struct HandshakeAnswer {
+  int status = 0;
+  std::string statusLine;
+  std::map<std::string, std::string> fields;
+
+  std::string field(const char* name) const {
+    const auto found = fields.find(name);
+    return found != fields.end() ? found->second : std::string();
+  }
+};
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The items of a comma-separated field, trimmed.
+std::vector<std::string> listItems(const std::string& value) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  while (start <= value.size()) {
+    const size_t comma = std::min(value.find(',', start), value.size());
+    const std::string item = trimmed(value.substr(start, comma - start));
+    if (!item.empty()) items.push_back(item);
+    start = comma + 1;
+  }
+  return items;
+}
+
+// The head of the answer, up to its blank line. False when its status line is not HTTP's.
+bool readAnswer(const std::string& head, HandshakeAnswer* answer) {
+  size_t lineStart = 0;
+  for (bool first = true; lineStart < head.size(); first = false) {
+    const size_t lineEnd = std::min(head.find("\r\n", lineStart), head.size());
+    const std::string line = head.substr(lineStart, lineEnd - lineStart);
+    lineStart = lineEnd + 2;
+    if (first) {
+      answer->statusLine = line;
+      if (line.compare(0, 5, "HTTP/") != 0 || line.find(' ') == std::string::npos) return false;
+      const std::string code = line.substr(line.find(' ') + 1, 3);
+      const std::from_chars_result read = std::from_chars(code.data(), code.data() + code.size(), answer->status);
+      if (read.ec != std::errc() || read.ptr != code.data() + code.size()) return false;
+      continue;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string& value = answer->fields[lowerCase(trimmed(line.substr(0, colon)))];
+    value += (value.empty() ? "" : ", ") + trimmed(line.substr(colon + 1));
+  }
+  return true;
+}
+
+std::string base64Of(const unsigned char* bytes, size_t length) {
+  char text[64];
+  const int written = lws_b64_encode_string(reinterpret_cast<const char*>(bytes), static_cast<int>(length), text,
+                                            static_cast<int>(sizeof(text)));
+  return written > 0 ? std::string(text, static_cast<size_t>(written)) : std::string();
+}
+
+// The Sec-WebSocket-Accept that answers `key`.
+std::string acceptFor(const std::string& key) {
+  const std::string text = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+  unsigned char digest[20];
+  lws_SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+  return base64Of(digest, sizeof(digest));
+}
+
+// Why the answer does not open a web socket that offered `offered`, or "" when it does.
+std::string answerFault(const HandshakeAnswer& answer, const std::string& key, const std::vector<std::string>& offered) {
+  if (answer.status != 101) return "the server answered \"" + answer.statusLine + "\"";
+  if (lowerCase(answer.field("upgrade")) != "websocket") return "the answer has no \"Upgrade: websocket\"";
+  const std::vector<std::string> connection = listItems(lowerCase(answer.field("connection")));
+  if (std::find(connection.begin(), connection.end(), "upgrade") == connection.end()) {
+    return "the answer has no \"Connection: Upgrade\"";
+  }
+  if (answer.field("sec-websocket-accept") != acceptFor(key)) return "the answer's Sec-WebSocket-Accept is wrong";
+  const std::string extensions = answer.field("sec-websocket-extensions");
+  if (!extensions.empty()) return "the server chose extensions that were not offered (" + extensions + ")";
+  const std::string protocol = answer.field("sec-websocket-protocol");
+  if (!protocol.empty() && std::find(offered.begin(), offered.end(), protocol) == offered.end()) {
+    return "the server chose the protocol \"" + protocol + "\", which was not offered";
+  }
+  return std::string();
 }
 
 std::unique_ptr<WebSocket::Data> copyOf(const char* bytes, size_t length, bool binary) {
@@ -221,29 +659,18 @@ size_t costOf(const WsMessage& message) {
   return kMessageOverhead + (message.payload ? static_cast<size_t>(message.payload->length) : 0);
 }
 
-// One piece of a long message per call; short messages go on together while the socket takes
-// them. A refused write leaves the message at the front for the next call. True when nothing
-// is left to write.
-bool writePieces(lws* connection, std::deque<std::unique_ptr<WsMessage>>& messages, std::vector<unsigned char>& buffer) {
-  bool wrote = false;
-  while (!messages.empty()) {
-    if (wrote && lws_send_pipe_choked(connection)) break;
+// Frames of the messages at the front of `messages`, appended to `out`: one piece of a long
+// message, or whole short messages while they fit in one write. True when nothing is left.
+bool appendPieces(std::vector<unsigned char>& out, std::deque<std::unique_ptr<WsMessage>>& messages, MaskKeys& keys) {
+  const size_t start = out.size();
+  while (!messages.empty() && out.size() - start < kWriteBytes) {
     WsMessage& message = *messages.front();
     WebSocket::Data& data = *message.payload;
     const size_t remaining = static_cast<size_t>(data.length - data.sent);
     const size_t piece = std::min(remaining, kPieceBytes);
-    int kind = 0;
-    if (data.sent == 0) {
-      kind = message.kind == WsMessage::TO_NETWORK_TEXT ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
-      if (static_cast<size_t>(data.length) > kPieceBytes) kind |= LWS_WRITE_NO_FIN;
-    } else {
-      kind = LWS_WRITE_CONTINUATION;
-      if (piece < remaining) kind |= LWS_WRITE_NO_FIN;
-    }
-    buffer.resize(LWS_PRE + kPieceBytes);
-    if (piece > 0) std::memcpy(buffer.data() + LWS_PRE, data.bytes + data.sent, piece);
-    if (lws_write(connection, buffer.data() + LWS_PRE, piece, static_cast<lws_write_protocol>(kind)) < 0) break;
-    wrote = true;
+    const bool first = data.sent == 0;
+    const int opcode = !first ? kContinuation : message.kind == WsMessage::TO_NETWORK_TEXT ? kText : kBinary;
+    appendFrame(out, opcode, piece == remaining, data.bytes + data.sent, piece, keys);
     if (piece < remaining) {
       data.sent += static_cast<ssize_t>(piece);
       break;
@@ -256,10 +683,20 @@ bool writePieces(lws* connection, std::deque<std::unique_ptr<WsMessage>>& messag
 }  // namespace
 
 // What the network thread needs for as long as it runs: the library's context and the protocol
-// table it points at, the connection, and, once the socket let go of the thread, the messages
-// not yet written. Until then the library's callbacks go to the socket; after it, to the link
-// alone, which finishes the close and touches nothing of the socket, which may be gone.
-struct WsLink {
+// table it points at, the connection with its TLS, handshake and frames, and, once the socket
+// let go of the thread, the messages not yet written. Until then it tells the socket what
+// happens on the connection; after it, it finishes the close alone and touches nothing of the
+// socket, which may be gone.
+struct WsLink : FrameReader::Listener {
+  // Where a connection goes through its life.
+  enum class Phase {
+    CONNECTING,      // the library connects
+    TLS_HANDSHAKE,   // wss: TLS is being set up
+    SEND_REQUEST,    // the opening handshake goes out at the next writable turn
+    AWAIT_ANSWER,    // the server's answer to it is read
+    OPEN,            // frames both ways
+  };
+
   std::vector<std::string> protocolNames;      // the names the table points at
   std::unique_ptr<lws_protocols[]> protocols;  // one entry per name and a final zero entry
 
@@ -268,14 +705,33 @@ struct WsLink {
   lws* connection = nullptr;
   lws_context* context = nullptr;  // written under contextMutex
   std::mutex contextMutex;         // lets the main thread wake the network thread safely
-  SSL_CTX* tlsContext = nullptr;   // the client TLS context (a reference), wss only
-  std::atomic<bool> holdsTlsTurn{false};  // from context to handshake
+  WsAddress target;                // where the connection goes (a redirect changes it)
+  std::string anchors;             // the certificates a wss peer must chain to
+  SSL_CTX* tlsContext = nullptr;   // the client TLS context for target.host (a reference), wss only
+  std::unique_ptr<TlsSession> tls;  // the connection's TLS, wss only
+  // A redirected connection's TLS, kept until its last callback has returned.
+  std::unique_ptr<TlsSession> retiredTls;
+  Phase phase = Phase::CONNECTING;
+  std::string key;                 // the handshake's Sec-WebSocket-Key
+  std::string answer;              // the answer to the handshake, as it comes
+  int redirects = 0;
   bool established = false;        // the handshake completed
-  bool peerClosed = false;         // the peer's sound close frame came (the library answers it)
+  bool failureLogged = false;      // why the connection failed is in the log
+  FrameReader reader;
+  uint64_t messageBytes = 0;       // the message under way, by its frames' announced lengths
+  std::deque<std::vector<unsigned char>> owedPongs;  // the payloads of pings not yet answered
+  bool readingPaused = false;      // too many pongs owed: we stop reading until they are written
   int failStatus = 0;              // the close status we owe the peer after a failure
-  std::vector<unsigned char> writeBuffer;  // the library's pre-padding and one piece
+  bool peerClosed = false;         // the peer's close frame came: nothing more is read
+  bool echoOwed = false;           // and our answer to it is still to go
+  std::vector<unsigned char> echo;  // the status of the peer's close frame, which we echo
+  bool closeSent = false;          // our close frame went: no frame follows it
+  bool endAfterWrite = false;      // the connection ends once the next write has left
+  bool endNow = false;             // the last write has left: the connection ends
+  bool endReported = false;        // the socket heard that this connection ended
+  MaskKeys masks;
+  std::vector<unsigned char> writeBuffer;  // the library's pre-padding and one write
   std::deque<std::unique_ptr<WsMessage>> unsent;  // what the socket left to write
-  bool closeAsked = false;  // the library sends our close frame and waits for the answer
   lws_sorted_usec_list_t bound{};  // wakes the service when the close has taken its time
 
   // The hand-over, which `close` waits for.
@@ -288,10 +744,6 @@ struct WsLink {
   void wake() {
     std::lock_guard<std::mutex> lock(contextMutex);
     if (context != nullptr) lws_cancel_service(context);
-  }
-
-  void endTlsTurn() {
-    if (holdsTlsTurn.exchange(false)) tlsTurn().give();
   }
 
   void release() {
@@ -331,39 +783,388 @@ struct WsLink {
       std::swap(going, context);
     }
     if (going != nullptr) lws_context_destroy(going);
-    endTlsTurn();
-    if (tlsContext != nullptr) SSL_CTX_free(tlsContext);  // after the context that used it
+    tls.reset();
+    retiredTls.reset();
+    if (tlsContext != nullptr) SSL_CTX_free(tlsContext);  // after the sessions that used it
     tlsContext = nullptr;
     connection = nullptr;
   }
 
+  // ===========================================================================================
+  // Connecting
+  // ===========================================================================================
+
+  // A new connection to `target`: false when the library refused it at once.
+  bool connect() {
+    phase = Phase::CONNECTING;
+    retiredTls = std::move(tls);
+    answer.clear();
+    endReported = false;
+    lws_client_connect_info info{};
+    info.context = context;
+    info.address = target.host.c_str();
+    info.host = target.host.c_str();
+    info.port = static_cast<int>(target.port);
+    // The library carries the bytes; the web socket protocol (and TLS) on them is ours. Its
+    // own client drops every ping while a close status is set (the only way to have a framing
+    // fault answered with 1002), takes masked frames from a server, fails framing faults without
+    // saying which, and its raw connections start TLS before the socket is connected.
+    info.method = "RAW";
+    info.local_protocol_name = protocolNames.front().c_str();
+    // The library sets this as soon as the connection exists and clears it when a failure
+    // inside the call frees it again.
+    info.pwsi = &connection;
+    return lws_client_connect_via_info(&info) != nullptr;
+  }
+
+  // The connection is up: TLS first for wss, then the handshake.
+  int onConnected() {
+    retiredTls.reset();
+    lws_set_timeout(connection, PENDING_TIMEOUT_AWAITING_SERVER_RESPONSE, kHandshakeSeconds);
+    if (target.useTls) {
+      tls = TlsSession::start(tlsContext, target.host);
+      if (tls == nullptr) return failHandshake("cannot set up TLS");
+      phase = Phase::TLS_HANDSHAKE;
+      if (!tls->failure().empty()) return failHandshake(tls->failure());
+    } else {
+      phase = Phase::SEND_REQUEST;
+    }
+    lws_callback_on_writable(connection);
+    return 0;
+  }
+
+  std::string handshakeRequest() {
+    unsigned char nonce[16];
+    masks.fill(nonce, sizeof(nonce));
+    key = base64Of(nonce, sizeof(nonce));
+    const bool defaultPort = target.port == (target.useTls ? 443u : 80u);
+    const std::string host = target.host.find(':') != std::string::npos ? "[" + target.host + "]" : target.host;
+    std::string offered;
+    for (const std::string& name : protocolNames) offered += (offered.empty() ? "" : ", ") + name;
+    return "GET " + target.path + " HTTP/1.1\r\n" +
+           "Pragma: no-cache\r\n"
+           "Cache-Control: no-cache\r\n"
+           "Host: " + host + (defaultPort ? "" : ":" + std::to_string(target.port)) + "\r\n" +
+           "Origin: http://" + host + "\r\n" +
+           "Upgrade: websocket\r\n"
+           "Connection: Upgrade\r\n"
+           "Sec-WebSocket-Key: " + key + "\r\n" +
+           "Sec-WebSocket-Protocol: " + offered + "\r\n" +
+           "Sec-WebSocket-Version: 13\r\n\r\n";
+  }
+
+  // The connection cannot become a web socket: it ends, and the socket hears of a failure.
+  int failHandshake(const std::string& why) {
+    gx::log("websocket: connection to %s failed: %s", target.host.c_str(), why.c_str());
+    failureLogged = true;
+    return -1;
+  }
+
+  // Gathers the answer to the handshake; once it is whole, the connection opens, follows a
+  // redirect or fails. What follows the answer is the first frames.
+  int onAnswerBytes(const char* bytes, size_t length) {
+    const size_t before = answer.size();
+    answer.append(bytes, length);
+    const size_t end = answer.find("\r\n\r\n", before >= 3 ? before - 3 : 0);
+    if (end == std::string::npos) {
+      if (answer.size() > kMaxAnswerBytes) return failHandshake("the answer to the handshake is too long");
+      return 0;
+    }
+    HandshakeAnswer parsed;
+    if (!readAnswer(answer.substr(0, end), &parsed)) return failHandshake("the answer is not HTTP");
+    const std::string rest = answer.substr(end + 4);
+    answer.clear();
+    static const int kRedirects[] = {301, 302, 303, 307, 308};
+    if (std::find(std::begin(kRedirects), std::end(kRedirects), parsed.status) != std::end(kRedirects)) {
+      return redirect(parsed.field("location"));
+    }
+    const std::string fault = answerFault(parsed, key, protocolNames);
+    if (!fault.empty()) return failHandshake(fault);
+    phase = Phase::OPEN;
+    established = true;
+    lws_set_timeout(connection, NO_PENDING_TIMEOUT, 0);
+    if (socket != nullptr) socket->onEstablished();
+    lws_callback_on_writable(connection);
+    return rest.empty() ? 0 : onFrameBytes(rest.data(), rest.size());
+  }
+
+  // A new connection to where the server sends us, from the next handshake on; this one ends.
+  // Never from wss to ws.
+  int redirect(const std::string& location) {
+    if (++redirects > kMaxRedirects) return failHandshake("too many redirects");
+    WsAddress next = target;
+    if (location.compare(0, 1, "/") == 0) {
+      next.path = location;
+    } else {
+      static const struct {
+        const char* scheme;
+        const char* as;
+      } kSchemes[] = {{"ws://", "ws://"}, {"wss://", "wss://"}, {"http://", "ws://"}, {"https://", "wss://"}};
+      const auto* scheme = std::find_if(std::begin(kSchemes), std::end(kSchemes), [&](const auto& row) {
+        return lowerCase(location.substr(0, std::strlen(row.scheme))) == row.scheme;
+      });
+      if (scheme == std::end(kSchemes)) return failHandshake("a redirect to \"" + location + "\"");
+      next = parseWebSocketUrl(scheme->as + location.substr(std::strlen(scheme->scheme)));
+    }
+    if (target.useTls && !next.useTls) return failHandshake("a redirect from wss to ws (" + location + ")");
+    if (next.useTls && (next.host != target.host || tlsContext == nullptr)) {
+      if (tlsContext != nullptr) SSL_CTX_free(tlsContext);
+      tlsContext = clientTlsContext(anchors, next.host);
+    }
+    target = next;
+    // The library calls the new connection's callbacks from here on; this one's end is ignored.
+    open();
+    return -1;
+  }
+
+  // Connects to `target`; when the library refuses at once, the socket hears that the
+  // connection ended (once, whether or not the library called back meanwhile).
+  bool open() {
+    if (connect()) return true;
+    connection = nullptr;
+    if (!endReported) connectionGone("the library refused the connection");
+    return false;
+  }
+
+  // ===========================================================================================
+  // Reading
+  // ===========================================================================================
+
+  int onReceive(const char* bytes, size_t length) {
+    if (!tls) return onPlain(bytes, length);
+    int result = 0;
+    const bool read = tls->receive(bytes, length, [&](const char* plain, size_t plainLength) {
+      result = onPlain(plain, plainLength);
+      return result == 0;
+    });
+    if (!read) return failHandshakeOrEnd(tls->failure());
+    if (result != 0) return result;
+    if (phase == Phase::TLS_HANDSHAKE && tls->handshakeDone()) {
+      phase = Phase::SEND_REQUEST;
+      lws_callback_on_writable(connection);
+    }
+    if (tls->peerEnded()) return -1;
+    if (tls->hasOutgoing()) lws_callback_on_writable(connection);
+    return 0;
+  }
+
+  int failHandshakeOrEnd(const std::string& why) {
+    if (!established) return failHandshake(why);
+    gx::log("websocket: connection to %s broke: %s", target.host.c_str(), why.c_str());
+    return -1;
+  }
+
+  int onPlain(const char* bytes, size_t length) {
+    if (phase != Phase::OPEN) return onAnswerBytes(bytes, length);
+    return onFrameBytes(bytes, length);
+  }
+
+  // After a failure or the peer's close frame nothing more is read.
+  int onFrameBytes(const char* bytes, size_t length) {
+    if (failStatus != 0 || peerClosed) return 0;
+    const Fault fault = reader.read(bytes, length, *this);
+    if (fault.status != 0) fail(fault);
+    return 0;
+  }
+
+  Fault onDataFrame(uint64_t length, bool begins, bool binary) override {
+    if (socket == nullptr) return {};  // after the hand-over the messages reach no one
+    const size_t limit = g_maxMessageBytes;
+    const uint64_t before = begins ? 0 : messageBytes;
+    if (length > limit || before > limit - length) {
+      return {LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE, "a message that exceeds " + std::to_string(limit) + " bytes"};
+    }
+    messageBytes = before + length;
+    if (begins) socket->beginMessage(binary);
+    return {};
+  }
+
+  Fault onDataPiece(const char* bytes, size_t length, bool messageEnds) override {
+    if (socket == nullptr) return {};
+    return {socket->onMessagePiece(bytes, length, messageEnds), std::string()};
+  }
+
+  Fault onControlFrame(int opcode, const unsigned char* payload, size_t length) override {
+    switch (opcode) {
+      case kPing:
+        // Answered in order, before anything else we write; not once our close frame went.
+        if (closeSent) break;
+        owedPongs.emplace_back(payload, payload + length);
+        if (owedPongs.size() >= kMaxOwedPongs && !readingPaused) {
+          readingPaused = true;
+          lws_rx_flow_control(connection, 0);
+        }
+        lws_callback_on_writable(connection);
+        break;
+      case kClose:
+        return onPeerClose(payload, length);
+      default:
+        break;  // a pong: we send no pings
+    }
+    return {};
+  }
+
+  // The peer's close frame: the answer to ours ends the connection; one of its own is echoed
+  // (its status alone), then the connection ends. One that breaks the protocol is answered
+  // with our own status instead. Nothing more is read either way.
+  Fault onPeerClose(const unsigned char* payload, size_t length) {
+    peerClosed = true;
+    if (closeSent) {
+      endAfterWrite = true;
+    } else {
+      Fault fault = closePayloadFault(payload, length);
+      if (fault.status != 0) return fault;
+      echo.assign(payload, payload + std::min<size_t>(length, 2));
+      echoOwed = true;
+    }
+    stopReading();
+    return {};
+  }
+
+  // Fails the connection so that the peer is told why and the log says what it sent: nothing
+  // more is read from it (a peer may go on sending a large message), and the next writable turn
+  // sends our close frame and ends the connection. Meanwhile the socket is CLOSING and the
+  // delegate has its error.
+  void fail(const Fault& fault) {
+    if (!fault.what.empty()) {
+      gx::log("websocket: %s sent %s: connection closed (%d)", target.host.c_str(), fault.what.c_str(), fault.status);
+    }
+    failStatus = fault.status;
+    if (socket != nullptr) socket->onFailed();
+    owedPongs.clear();
+    stopReading();
+  }
+
+  // What is left to say goes within a time-out, then the connection ends.
+  void stopReading() {
+    lws_rx_flow_control(connection, 0);
+    lws_set_timeout(connection, PENDING_TIMEOUT_CLOSE_SEND, kFailCloseSeconds);
+    lws_callback_on_writable(connection);
+  }
+
+  // ===========================================================================================
+  // Writing
+  // ===========================================================================================
+
+  // One write of what is due, in this order: the handshake, pongs owed, the close frame that
+  // ends a failed connection or answers the peer's, then messages (the socket's while it is
+  // open, what it left after the hand-over, then our close frame, which the peer answers).
+  // The connection ends at the writable turn after its last write: that write has left.
+  int onWritable() {
+    if (endNow) return -1;
+    writeBuffer.resize(LWS_PRE);
+    bool more = false;
+    if (phase == Phase::SEND_REQUEST) {
+      const std::string request = handshakeRequest();
+      writeBuffer.insert(writeBuffer.end(), request.begin(), request.end());
+      phase = Phase::AWAIT_ANSWER;
+    } else if (phase == Phase::OPEN && !closeSent) {
+      more = appendFrames();
+    }
+    endNow = endAfterWrite;
+    if (!send()) return -1;
+    if (more || endNow) lws_callback_on_writable(connection);
+    return 0;
+  }
+
+  // The frames of this turn; true when more are waiting.
+  bool appendFrames() {
+    for (const std::vector<unsigned char>& payload : owedPongs) {
+      appendFrame(writeBuffer, kPong, true, payload.data(), payload.size(), masks);
+    }
+    owedPongs.clear();
+    if (readingPaused && failStatus == 0 && !peerClosed) {
+      readingPaused = false;
+      lws_rx_flow_control(connection, 1);
+    }
+    if (failStatus != 0) {
+      const unsigned char status[2] = {static_cast<unsigned char>(failStatus >> 8), static_cast<unsigned char>(failStatus)};
+      return appendClose(status, sizeof(status), true);
+    }
+    if (echoOwed) return appendClose(echo.data(), echo.size(), true);
+    if (socket != nullptr) {
+      if (socket->getReadyState() != WebSocket::ReadyState::OPEN) return false;
+      std::lock_guard<std::mutex> lock(socket->_helper->_networkMessagesMutex);
+      return !appendPieces(writeBuffer, socket->_helper->_networkMessages, masks);
+    }
+    if (!appendPieces(writeBuffer, unsent, masks)) return true;
+    // All that was sent before the close is written: our close frame follows, and the peer's
+    // answer ends the connection.
+    const unsigned char normal[2] = {LWS_CLOSE_STATUS_NORMAL >> 8, LWS_CLOSE_STATUS_NORMAL & 0xFF};
+    return appendClose(normal, sizeof(normal), false);
+  }
+
+  bool appendClose(const unsigned char* payload, size_t length, bool last) {
+    appendFrame(writeBuffer, kClose, true, payload, length, masks);
+    closeSent = true;
+    echoOwed = false;
+    endAfterWrite = last;
+    return false;
+  }
+
+  // Puts the write on the wire (through TLS for wss), with TLS's own bytes; the last write of a
+  // TLS connection says so to the peer. False when the connection broke.
+  bool send() {
+    if (tls) {
+      if (!tls->send(writeBuffer.data() + LWS_PRE, writeBuffer.size() - LWS_PRE)) return false;
+      if (endNow) tls->end();
+      writeBuffer.resize(LWS_PRE);
+      tls->takeOutgoing(writeBuffer);
+    }
+    const size_t length = writeBuffer.size() - LWS_PRE;
+    return length == 0 || lws_write(connection, writeBuffer.data() + LWS_PRE, length, LWS_WRITE_RAW) >= 0;
+  }
+
+  // ===========================================================================================
+  // The library's callbacks
+  // ===========================================================================================
+
+  // The connection is gone, for whatever reason: the socket hears of it.
+  void onEnded(lws* wsi, const char* why) {
+    if (wsi == connection && wsi != nullptr) connectionGone(why);
+  }
+
+  void connectionGone(const char* why) {
+    connection = nullptr;
+    tls.reset();
+    endReported = true;
+    // A connection the socket let go of ends by our own doing.
+    if (socket == nullptr) return;
+    if (!established && !failureLogged) {
+      failHandshake(why != nullptr ? why : "the connection ended before the handshake completed");
+    }
+    socket->onConnectionEnded();
+  }
+
   int onCallback(lws* wsi, int reason, void* in, size_t length) {
-    if (socket != nullptr) return socket->onSocketCallback(wsi, reason, in, length);
     switch (reason) {
-      case LWS_CALLBACK_CLIENT_WRITEABLE:
+      case LWS_CALLBACK_RAW_CONNECTED:
         if (wsi != connection) break;
-        // A failure's close frame, and the end, as before the hand-over.
-        if (failStatus != 0) {
-          lws_close_reason(wsi, static_cast<lws_close_status>(failStatus), nullptr, 0);
-          return -1;
-        }
-        if (closeAsked) break;
-        if (!writePieces(wsi, unsent, writeBuffer)) {
-          lws_callback_on_writable(wsi);
-          break;
-        }
-        // The library sends the close frame on the next writable turn and then waits for the
-        // peer's answer; the callbacks it still makes meanwhile must not end the connection.
-        lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
-        closeAsked = true;
-        return -1;
-      case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
-      case LWS_CALLBACK_CLIENT_CLOSED:
+        return onConnected();
+      case LWS_CALLBACK_RAW_RX:
+        if (wsi != connection) break;
+        return onReceive(static_cast<const char*>(in), length);
+      case LWS_CALLBACK_RAW_WRITEABLE:
+        if (wsi != connection) break;
+        return onWritable();
+      case LWS_CALLBACK_CLIENT_CONNECTION_ERROR: {
+        const std::string why = in != nullptr ? std::string(static_cast<const char*>(in), length) : "";
+        onEnded(wsi, why.empty() ? "the connection failed" : why.c_str());
+        break;
+      }
+      case LWS_CALLBACK_RAW_CLOSE:
       case LWS_CALLBACK_WSI_DESTROY:
-        if (wsi == connection) connection = nullptr;
+        // The library may let a connection go without its error or close callback.
+        onEnded(wsi, nullptr);
+        break;
+      case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
+        // `send` woke us: the connection asks to write (`close` is seen by the loop).
+        if (socket != nullptr && connection != nullptr && phase == Phase::OPEN &&
+            socket->getReadyState() == WebSocket::ReadyState::OPEN) {
+          lws_callback_on_writable(connection);
+        }
         break;
       default:
-        // What the peer sends now reaches no one; the library answers its close frame.
         break;
     }
     return 0;
@@ -426,6 +1227,7 @@ class ClosingThreads {
 };
 
 }  // namespace
+
 
 WsAddress parseWebSocketUrl(const std::string& url) {
   WsAddress address;
@@ -618,16 +1420,11 @@ void WebSocket::onSubThreadStarted() {
   info.uid = -1;
   info.user = _link.get();
   info.fd_limit_per_thread = kDescriptorsPerContext;
-  // Only a TLS socket needs the library's TLS set-up: it builds a client TLS context and reads
-  // the whole anchor store, which costs tens of milliseconds per socket, for nothing on ws://.
-  info.options = _useTls ? LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT : 0;
+  _link->target = WsAddress{_host, _port, _path, _useTls != 0};
   // The standard anchors (a test puts its own CA in their place); never self-signed
-  // certificates or a skipped host check.
-  if (_useTls) {
-    _link->tlsContext = clientTlsContext(host::standardAnchorsFile(), _host);
-    info.provided_client_ssl_ctx = _link->tlsContext;
-  }
-  if (_useTls && !waitForTlsTurn()) return;
+  // certificates or a skipped host check. A ws socket may be redirected to wss.
+  _link->anchors = host::standardAnchorsFile();
+  if (_useTls) _link->tlsContext = clientTlsContext(_link->anchors, _host);
   lws_context* context = !_useTls || _link->tlsContext != nullptr ? lws_create_context(&info) : nullptr;
   {
     std::lock_guard<std::mutex> lock(_link->contextMutex);
@@ -639,43 +1436,16 @@ void WebSocket::onSubThreadStarted() {
     postError();
     return;
   }
-  if (!connect() && becomeClosing()) postError();
+  connect();
 }
 
-// False when the socket was closed while it waited (its loop then ends the thread).
-bool WebSocket::waitForTlsTurn() {
-  const bool taken = tlsTurn().take([this] {
-    const ReadyState state = _readyState.load();
-    return state != ReadyState::CLOSING && state != ReadyState::CLOSED;
-  });
-  _link->holdsTlsTurn.store(taken);
-  return taken;
-}
-
-bool WebSocket::connect() {
-  std::string offered;
-  for (const std::string& name : _protocolNames) offered += (offered.empty() ? "" : ", ") + name;
-  lws_client_connect_info info{};
-  info.context = _link->context;
-  info.address = _host.c_str();
-  info.port = static_cast<int>(_port);
-  info.ssl_connection = _useTls ? LCCSCF_USE_SSL : 0;
-  info.path = _path.c_str();
-  info.host = _host.c_str();
-  info.origin = _host.c_str();
-  info.protocol = offered.c_str();
-  info.ietf_version_or_minus_one = -1;
-  // The library sets this as soon as the connection exists and clears it when a failure
-  // inside the call frees it again.
-  info.pwsi = &_link->connection;
-  return lws_client_connect_via_info(&info) != nullptr;
-}
+bool WebSocket::connect() { return _link->open(); }
 
 bool WebSocket::onSubThreadLoop() {
   const ReadyState state = _readyState.load();
-  // A connection that we fail goes on being serviced until the library has told the peer why
-  // and ended it; one that failed without a connection, or that the main thread closed, is
-  // done with the socket here (the link finishes the close).
+  // A connection that we fail goes on being serviced until it has told the peer why and
+  // ended; one that failed without a connection, or that the main thread closed, is done with
+  // the socket here (the link finishes the close).
   if (state == ReadyState::CLOSED || (state == ReadyState::CLOSING && _link->connection == nullptr)) return true;
   // Waits for the connection or for `send` and `close`, which cancel the wait.
   lws_service(_link->context, 0);
@@ -721,164 +1491,70 @@ void WebSocket::finishClose() {
   }
 }
 
-int WebSocket::onSocketCallback(lws* connection, int reason, void* in, size_t length) {
-  switch (reason) {
-    case LWS_CALLBACK_CLIENT_ESTABLISHED:
-      _link->endTlsTurn();
-      onEstablished(connection);
-      break;
-    case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
-      _link->endTlsTurn();
-      gx::log("websocket: connection to %s failed: %s", _host.c_str(),
-              in != nullptr ? std::string(static_cast<const char*>(in), length).c_str() : "");
-      _link->connection = nullptr;
-      if (becomeClosing()) postError();
-      break;
-    case LWS_CALLBACK_CLIENT_CLOSED:
-      _link->endTlsTurn();
-      _link->connection = nullptr;
-      // Without the peer's close frame the connection broke, or the library failed it for a
-      // frame that breaks the protocol.
-      if (!_link->peerClosed && getReadyState() == ReadyState::OPEN) postError();
-      _helper->quitSubThread();
-      finishClose();
-      break;
-    case LWS_CALLBACK_WSI_DESTROY:
-      // The library let the connection go without its error or close callback: a failure, and
-      // the loop must not wait for it any longer.
-      if (connection != _link->connection) break;
-      _link->connection = nullptr;
-      if (becomeClosing()) postError();
-      break;
-    case LWS_CALLBACK_CLIENT_RECEIVE:
-      if (connection != _link->connection) break;
-      return onReceiveChecked(connection, static_cast<const char*>(in), length);
-    case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
-      if (connection != _link->connection) break;
-      return onPeerClose(connection, static_cast<const unsigned char*>(in), length);
-    case LWS_CALLBACK_CLIENT_WRITEABLE:
-      if (connection != _link->connection) break;
-      return onWritable(connection);
-    case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
-      // `send` woke us: the connection asks to write (`close` is seen by the loop).
-      if (_link->connection != nullptr && getReadyState() == ReadyState::OPEN) {
-        lws_callback_on_writable(_link->connection);
-      }
-      break;
-    default:
-      break;
-  }
-  return 0;
-}
-
-void WebSocket::onEstablished(lws* connection) {
+void WebSocket::onEstablished() {
   ReadyState expected = ReadyState::CONNECTING;
   if (!_readyState.compare_exchange_strong(expected, ReadyState::OPEN)) return;
-  _link->established = true;
-  // The library fails a connection whose frames break the protocol (a continuation with no
-  // message begun, a new message inside a fragmented one, a fragmented control frame, a length
-  // above 2^63) without a word unless a close status is set before: 1002 from the start, which
-  // every close of ours replaces with its own, and which an echo of the peer's close ignores.
-  lws_close_reason(connection, LWS_CLOSE_STATUS_PROTOCOL_ERR, nullptr, 0);
   _helper->sendMessageToUIThread(new WsMessage(WsMessage::TO_MAIN_OPEN));
-  lws_callback_on_writable(connection);
 }
 
-// Gathers the frames of one message, each as the library hands it over in pieces, until its
-// final frame is complete; then the message goes to the main thread whole. Text is checked as
-// UTF-8 as it comes, so a character split between two frames is whole and a bad byte ends the
-// connection at once.
-int WebSocket::onReceiveChecked(lws* connection, const char* bytes, size_t length) {
-  // A connection we fail may still hand over what the peer sent before it heard our close.
+// A connection that ends before its handshake completed failed; one that the server ends
+// afterwards, with or without a close frame, is closed, and a failure of ours was told already.
+void WebSocket::onConnectionEnded() {
+  if (!_link->established && becomeClosing()) postError();
+  _helper->quitSubThread();
+  finishClose();
+}
+
+// The peer broke a rule (the link tells it why): CLOSING, and the delegate has its error.
+void WebSocket::onFailed() {
+  if (becomeClosing()) postError();
+  forgetMessage();
+}
+
+void WebSocket::beginMessage(bool binary) {
+  forgetMessage();
+  _messageBinary = binary;
+  _textCheck = TextCheck();
+}
+
+// Gathers the pieces of one message, across its frames, until its final frame is complete;
+// then the message goes to the main thread whole. Text is checked as UTF-8 as it comes, so a
+// character split between two frames is whole and a bad byte ends the connection at once.
+int WebSocket::onMessagePiece(const char* bytes, size_t length, bool messageEnds) {
+  // A socket the main thread closed, or one we failed, takes nothing more.
   if (getReadyState() != ReadyState::OPEN) return 0;
-  if (!_inMessage) {
-    _inMessage = true;
-    _messageBinary = lws_frame_is_binary(connection) != 0;
-    _textCheck = TextCheck();
-  }
-  const size_t limit = g_maxMessageBytes;
-  const size_t remaining = lws_remaining_packet_payload(connection);
-  const size_t gathered = _receivedBytes.size();
-  if (length > limit || remaining > limit - length || gathered > limit - length - remaining) {
-    gx::log("websocket: a message from %s exceeds %zu bytes: connection closed (1009)", _host.c_str(), limit);
-    return failConnection(connection, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE);
-  }
-  if (!_messageBinary && !feedUtf8(_textCheck, bytes, length)) return failUtf8(connection);
-  const bool last = remaining == 0 && lws_is_final_fragment(connection) != 0;
-  // A message that comes in one piece (most do) is copied once, from the library's buffer.
-  const bool onePiece = last && _receivedBytes.empty();
+  if (!_messageBinary && !feedUtf8(_textCheck, bytes, length)) return failUtf8();
+  // A message that comes in one piece (most do) is copied once, from the buffer it was read into.
+  const bool onePiece = messageEnds && _receivedBytes.empty();
   if (!onePiece && length > 0) _receivedBytes.insert(_receivedBytes.end(), bytes, bytes + length);
-  if (!last) return 0;
+  if (!messageEnds) return 0;
   // The message's last frame must end on a whole character.
-  if (!_messageBinary && _textCheck.continuations != 0) return failUtf8(connection);
+  if (!_messageBinary && _textCheck.continuations != 0) return failUtf8();
   auto message = std::make_unique<WsMessage>(WsMessage::TO_MAIN_MESSAGE);
   message->payload = onePiece ? copyOf(bytes, length, _messageBinary)
                               : copyOf(_receivedBytes.data(), _receivedBytes.size(), _messageBinary);
   forgetMessage();
+  const size_t limit = g_maxMessageBytes;
   if (!_helper->offerMessageToUIThread(std::move(message), limit)) {
     gx::log("websocket: more than %zu bytes from %s wait for the main thread: connection closed (1008)", limit,
             _host.c_str());
-    return failConnection(connection, LWS_CLOSE_STATUS_POLICY_VIOLATION);
+    return LWS_CLOSE_STATUS_POLICY_VIOLATION;
   }
   return 0;
 }
 
-int WebSocket::failUtf8(lws* connection) {
+int WebSocket::failUtf8() {
   gx::log("websocket: a text message from %s is not valid UTF-8: connection closed (1007)", _host.c_str());
-  return failConnection(connection, LWS_CLOSE_STATUS_INVALID_PAYLOAD);
-}
-
-// The peer's close frame is echoed by the library when it is sound; one that breaks the
-// protocol is answered with our own status instead (1002, or 1007 for a reason that is not
-// UTF-8): the library sends the reason we set when we refuse its echo, and what the peer
-// sends after its close frame does not reach us.
-int WebSocket::onPeerClose(lws* connection, const unsigned char* payload, size_t length) {
-  const int fault = closePayloadFault(payload, length);
-  if (fault == 0) {
-    _link->peerClosed = true;
-    return 0;
-  }
-  gx::log("websocket: %s sent a close frame that breaks the protocol: connection closed (%d)", _host.c_str(), fault);
-  lws_close_reason(connection, static_cast<lws_close_status>(fault), nullptr, 0);
-  if (becomeClosing()) postError();
-  return -1;
-}
-
-// Fails the connection so that the peer is told why: nothing more is read from it (the library
-// broke on a peer that went on sending a large message after our close), and the next
-// writable callback has the library send our close frame and end the connection, within
-// its close time-outs. Meanwhile the socket is CLOSING and the delegate has its error.
-int WebSocket::failConnection(lws* connection, int closeStatus) {
-  if (becomeClosing()) postError();
-  forgetMessage();
-  _link->failStatus = closeStatus;
-  lws_rx_flow_control(connection, 0);
-  lws_set_timeout(connection, PENDING_TIMEOUT_CLOSE_SEND, kFailCloseSeconds);
-  lws_callback_on_writable(connection);
-  return 0;
+  return LWS_CLOSE_STATUS_INVALID_PAYLOAD;
 }
 
 void WebSocket::forgetMessage() {
-  _inMessage = false;
   // A large message's buffer is not kept for the small ones that follow.
   if (_receivedBytes.capacity() > 64 * 1024) {
     std::vector<char>().swap(_receivedBytes);
   } else {
     _receivedBytes.clear();
   }
-}
-
-// The next callback is asked for only while something is left to send. A failed connection
-// sends its close frame instead and ends (-1).
-int WebSocket::onWritable(lws* connection) {
-  if (_link->failStatus != 0) {
-    lws_close_reason(connection, static_cast<lws_close_status>(_link->failStatus), nullptr, 0);
-    return -1;
-  }
-  if (getReadyState() != ReadyState::OPEN) return 0;
-  std::lock_guard<std::mutex> lock(_helper->_networkMessagesMutex);
-  if (!writePieces(connection, _helper->_networkMessages, _link->writeBuffer)) lws_callback_on_writable(connection);
-  return 0;
 }
 
 // =============================================================================================
