@@ -538,7 +538,7 @@ std::string lowerCase(std::string text) {
   return text;
 }
 
-std::string trimmed(const std::string& text) {
+std::string trimSpaces(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return std::string();
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
@@ -550,7 +550,7 @@ std::vector<std::string> listItems(const std::string& value) {
   size_t start = 0;
   while (start <= value.size()) {
     const size_t comma = std::min(value.find(',', start), value.size());
-    const std::string item = trimmed(value.substr(start, comma - start));
+    const std::string item = trimSpaces(value.substr(start, comma - start));
     if (!item.empty()) items.push_back(item);
     start = comma + 1;
   }
@@ -574,8 +574,8 @@ bool readAnswer(const std::string& head, HandshakeAnswer* answer) {
     }
     const size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    std::string& value = answer->fields[lowerCase(trimmed(line.substr(0, colon)))];
-    value += (value.empty() ? "" : ", ") + trimmed(line.substr(colon + 1));
+    std::string& value = answer->fields[lowerCase(trimSpaces(line.substr(0, colon)))];
+    value += (value.empty() ? "" : ", ") + trimSpaces(line.substr(colon + 1));
   }
   return true;
 }
