@@ -6,9 +6,10 @@
 //
 // The library carries the bytes (the TCP connection, its service loop and time-outs); the web
 // socket protocol on them is the socket's own: TLS for wss (OpenSSL, over the library's bytes),
-// the opening handshake and its redirects, and the frames both ways. So every header the peer
-// sends is checked, every Ping is answered with a Pong that carries its payload, at once and
-// in order, even between the fragments of a message, and every failure says what the peer sent.
+// the opening handshake and its redirects, and the frames both ways, in
+// network/WebSocketWire.h. So every header the peer sends is checked, every Ping is answered
+// with a Pong that carries its payload, at once and in order, even between the fragments of a
+// message, and every failure says what the peer sent.
 //
 // The network thread never waits where the main thread cannot reach it: it services the
 // connection with a wait that `send` and `close` cut short through the library's cancel call,
@@ -175,13 +176,10 @@ class WebSocket {
   // Network thread: what the link tells the socket of its connection while it is attached.
   bool connect();
   void onEstablished();
-  void beginMessage(bool binary);
-  // One piece of the message under way; 0, or the close status to fail the connection with.
-  int onMessagePiece(const char* bytes, size_t length, bool messageEnds);
-  int failUtf8();
+  // A whole message from the peer; 0, or the close status to fail the connection with.
+  int deliverMessage(const char* bytes, size_t length, bool binary);
   void onFailed();
   void onConnectionEnded();
-  void forgetMessage();
   void postError();
   void finishClose();
   bool becomeClosing();
@@ -193,16 +191,6 @@ class WebSocket {
   std::string _host;
   unsigned int _port = 80;
   std::string _path;
-  // The message being gathered from its frames (network thread): the bytes so far, and
-  // whether it is binary.
-  std::vector<char> _receivedBytes;
-  bool _messageBinary = false;
-  // Where the text message being received stands in its UTF-8 (network thread): a character
-  // may be split between two frames of one message.
-  struct TextCheck {
-    int continuations = 0;  // bytes still owed by the character begun
-    unsigned char low = 0x80, high = 0xBF;  // the range the next continuation byte must fall in
-  } _textCheck;
   RefPtr<WsThreadHelper> _helper;  // made by init
   // The connection, the library's context and protocol table: shared with the network thread,
   // which keeps them after it let go of the socket (made by init).

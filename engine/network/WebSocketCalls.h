@@ -1,9 +1,10 @@
 // libwebsockets, opened when the first web socket is made (host/LoadedLibrary.h), so that a
-// game without one maps none of it before its first frame. Every libwebsockets function the
-// web socket calls is listed below: include this header after <libwebsockets.h>, and a new
-// call gets its line here (the link fails on a name that has none). When the library cannot
-// be opened, the calls do nothing and return null or zero: the socket finds no context and
-// fails as it does when the library refuses one.
+// game without one maps none of it before its first frame. Every libwebsockets and OpenSSL
+// function that the web socket and its wire (network/WebSocketWire.cpp) call is listed below:
+// include this header after <libwebsockets.h> and OpenSSL's, and a new call gets its line here
+// (the link fails on a name that has none). When the library cannot be opened, the calls do
+// nothing and return null or zero: the socket finds no context and fails as it does when the
+// library refuses one.
 #pragma once
 
 #include <libwebsockets.h>
