@@ -157,7 +157,7 @@ struct WsLink : FrameReader::Listener {
   std::mutex contextMutex;         // lets the main thread wake the network thread safely
   WsAddress target;                // where the connection goes (a redirect changes it)
   std::string anchors;             // the certificates a wss peer must chain to
-  SSL_CTX* tlsContext = nullptr;   // the client TLS context for target.host (a reference), wss only
+  SSL_CTX* tlsContext = nullptr;   // the client TLS context of the anchors (a reference), wss only
   std::unique_ptr<TlsSession> tls;  // the connection's TLS, wss only
   // A redirected connection's TLS, kept until its last callback has returned.
   std::unique_ptr<TlsSession> retiredTls;
@@ -313,12 +313,8 @@ struct WsLink : FrameReader::Listener {
 
   // A new connection to where the server sends us, from the next handshake on; this one ends.
   int redirect() {
-    const WsAddress& next = handshake.next();
-    if (next.useTls && (next.host != target.host || tlsContext == nullptr)) {
-      if (tlsContext != nullptr) SSL_CTX_free(tlsContext);
-      tlsContext = wire::clientTlsContext(anchors, next.host);
-    }
-    target = next;
+    target = handshake.next();
+    if (target.useTls && tlsContext == nullptr) tlsContext = wire::clientTlsContext(anchors);
     // The library calls the new connection's callbacks from here on; this one's end is ignored.
     open();
     return -1;
@@ -834,7 +830,7 @@ void WebSocket::onSubThreadStarted() {
   // The standard anchors (a test puts its own CA in their place); never self-signed
   // certificates or a skipped host check. A ws socket may be redirected to wss.
   _link->anchors = host::standardAnchorsFile();
-  if (_useTls) _link->tlsContext = wire::clientTlsContext(_link->anchors, _host);
+  if (_useTls) _link->tlsContext = wire::clientTlsContext(_link->anchors);
   lws_context* context = !_useTls || _link->tlsContext != nullptr ? lws_create_context(&info) : nullptr;
   {
     std::lock_guard<std::mutex> lock(_link->contextMutex);

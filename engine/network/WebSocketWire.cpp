@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -24,6 +24,26 @@
 namespace gx {
 namespace network {
 namespace wire {
+
+std::string quoted(const std::string& text) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string shown;
+  size_t taken = 0;
+  for (; taken < text.size(); ++taken) {
+    const auto byte = static_cast<unsigned char>(text[taken]);
+    const bool printable = byte >= 0x20 && byte < 0x7F;
+    if (shown.size() + (printable ? 1 : 4) > kQuotedBytes) break;
+    if (printable) {
+      shown += static_cast<char>(byte);
+    } else {
+      shown += "\\x";
+      shown += kDigits[byte >> 4];
+      shown += kDigits[byte & 15];
+    }
+  }
+  if (taken < text.size()) shown += "...";
+  return shown;
+}
 
 std::string hexOf(const unsigned char* bytes, size_t length) {
   static const char kDigits[] = "0123456789abcdef";
@@ -55,33 +75,42 @@ std::string lastTlsError(const char* what) {
   return std::string(what) + ": " + text;
 }
 
+SSL_CTX* newClientTlsContext(const std::string& anchors) {
+  SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+  if (context == nullptr) return nullptr;
+  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+  if (SSL_CTX_load_verify_locations(context, anchors.c_str(), nullptr) != 1) {
+    SSL_CTX_free(context);
+    return nullptr;
+  }
+  return context;
+}
+
 }  // namespace
 
-SSL_CTX* clientTlsContext(const std::string& anchors, const std::string& host) {
+SSL_CTX* clientTlsContext(const std::string& anchors) {
   static std::mutex mutex;
-  static auto* made = new std::map<std::pair<std::string, std::string>, SSL_CTX*>();
+  static std::string* keptAnchors = new std::string();  // never freed: sockets may end after exit
+  static SSL_CTX* kept = nullptr;                         // the context of keptAnchors
   std::lock_guard<std::mutex> lock(mutex);
-  SSL_CTX*& shared = (*made)[{anchors, host}];
-  if (shared == nullptr) {
-    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+  if (kept == nullptr || *keptAnchors != anchors) {
+    SSL_CTX* context = newClientTlsContext(anchors);
     if (context == nullptr) return nullptr;
-    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-    X509_VERIFY_PARAM* check = SSL_CTX_get0_param(context);
-    const bool hostSet = X509_VERIFY_PARAM_set1_ip_asc(check, host.c_str()) == 1 ||
-                         X509_VERIFY_PARAM_set1_host(check, host.c_str(), host.size()) == 1;
-    const bool anchorsRead = anchors.empty() ? SSL_CTX_set_default_verify_paths(context) == 1
-                                             : SSL_CTX_load_verify_locations(context, anchors.c_str(), nullptr) == 1;
-    if (!hostSet || !anchorsRead) {
-      SSL_CTX_free(context);
-      return nullptr;
-    }
-    shared = context;
+    // The sessions still using the one it replaces hold their own references.
+    if (kept != nullptr) SSL_CTX_free(kept);
+    kept = context;
+    *keptAnchors = anchors;
   }
-  SSL_CTX_up_ref(shared);
-  return shared;
+  SSL_CTX_up_ref(kept);
+  return kept;
 }
 
 std::unique_ptr<TlsSession> TlsSession::start(SSL_CTX* context, const std::string& host, std::string* failure) {
+  // An empty name would check no name at all.
+  if (host.empty()) {
+    *failure = "no host to check the certificate against";
+    return nullptr;
+  }
   SSL* ssl = context != nullptr ? SSL_new(context) : nullptr;
   BIO* incoming = ssl != nullptr ? BIO_new(BIO_s_mem()) : nullptr;
   BIO* outgoing = ssl != nullptr ? BIO_new(BIO_s_mem()) : nullptr;
@@ -93,10 +122,19 @@ std::unique_ptr<TlsSession> TlsSession::start(SSL_CTX* context, const std::strin
     return nullptr;
   }
   SSL_set_bio(ssl, incoming, outgoing);  // the session owns both from here
+  std::unique_ptr<TlsSession> session(new TlsSession(ssl, incoming, outgoing));
+  // The name the certificate must carry: the session's own, on the shared context's settings.
+  X509_VERIFY_PARAM* check = SSL_get0_param(ssl);
+  const bool address = isAddressLiteral(host);
+  const bool hostSet = address ? X509_VERIFY_PARAM_set1_ip_asc(check, host.c_str()) == 1
+                               : X509_VERIFY_PARAM_set1_host(check, host.c_str(), host.size()) == 1;
+  if (!hostSet) {
+    *failure = "cannot check the certificate against the host " + quoted(host);
+    return nullptr;
+  }
   SSL_set_connect_state(ssl);
   // The name a server with several certificates picks by; an address is not a name.
-  if (!isAddressLiteral(host)) SSL_set_tlsext_host_name(ssl, host.c_str());
-  std::unique_ptr<TlsSession> session(new TlsSession(ssl, incoming, outgoing));
+  if (!address) SSL_set_tlsext_host_name(ssl, host.c_str());
   session->advanceHandshake();
   return session;
 }
@@ -192,6 +230,7 @@ void MaskKeys::refill() {
   size_t filled = 0;
   while (filled < sizeof(_pool)) {
     const ssize_t got = getrandom(_pool + filled, sizeof(_pool) - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     filled += static_cast<size_t>(got);
   }
@@ -302,12 +341,29 @@ std::string acceptFor(const std::string& key) {
   return base64Of(digest, sizeof(digest));
 }
 
+// The status of a status line "HTTP/<version> <three digits>[ <reason>]", or -1.
+int statusOf(const std::string& line) {
+  const size_t space = line.find(' ');
+  if (line.compare(0, 5, "HTTP/") != 0 || space == std::string::npos || line.size() < space + 4) return -1;
+  const std::string digits = line.substr(space + 1, 3);
+  const bool digitsEnd = line.size() == space + 4 || line[space + 4] == ' ';
+  if (!digitsEnd || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return -1;
+  return std::stoi(digits);
+}
+
+// A redirect's Location is a URL, printable ASCII without white space: a control byte or a
+// space would bend the next request's lines, and a byte above ASCII (a name not in its ASCII
+// form) would reach its Host line and the log as it is.
+bool isPrintableUrl(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+}
+
 }  // namespace
 
 // What the server answered: its status and fields (names in lower case; a repeated field's
 // values joined with ", ").
 struct Handshake::Answer {
-  int status = 0;
+  int status = -1;
   std::string statusLine;
   std::map<std::string, std::string> fields;
 
@@ -319,20 +375,20 @@ struct Handshake::Answer {
   // Reads the head of the answer, up to its blank line; a fault, or "" when it is HTTP.
   std::string read(const std::string& head) {
     size_t lineStart = 0;
+    size_t fieldLines = 0;
     for (bool first = true; lineStart < head.size(); first = false) {
       const size_t lineEnd = std::min(head.find("\r\n", lineStart), head.size());
       const std::string line = head.substr(lineStart, lineEnd - lineStart);
       lineStart = lineEnd + 2;
       if (first) {
         statusLine = line;
-        if (line.compare(0, 5, "HTTP/") != 0 || line.find(' ') == std::string::npos) return "the answer is not HTTP";
-        const std::string code = line.substr(line.find(' ') + 1, 3);
-        const std::from_chars_result read = std::from_chars(code.data(), code.data() + code.size(), status);
-        if (read.ec != std::errc() || read.ptr != code.data() + code.size()) return "the answer is not HTTP";
+        status = statusOf(line);
+        if (status < 0) return "the answer is not HTTP";
         continue;
       }
       const size_t colon = line.find(':');
       if (colon == std::string::npos) continue;
+      if (++fieldLines > kMaxAnswerFields) return "the answer has more than " + std::to_string(kMaxAnswerFields) + " fields";
       std::string& value = fields[lowerCase(trimSpaces(line.substr(0, colon)))];
       value += (value.empty() ? "" : ", ") + trimSpaces(line.substr(colon + 1));
     }
@@ -372,14 +428,16 @@ std::string Handshake::request(const std::string& key) {
          "Sec-WebSocket-Version: 13\r\n\r\n";
 }
 
-// Gathers the answer; once its blank line has come, judges it.
+// Keeps no more of the answer than its bound; once its blank line has come, judges it.
 Handshake::Step Handshake::read(const char* bytes, size_t length) {
   if (_step != Step::MORE) return _step;
+  // At most a head of the bound and its blank line are kept; the blank line may begin in the
+  // bytes kept before.
   const size_t before = _answer.size();
-  _answer.append(bytes, length);
+  _answer.append(bytes, std::min(length, kMaxAnswerBytes + 4 - before));
   const size_t end = _answer.find("\r\n\r\n", before >= 3 ? before - 3 : 0);
   if (end == std::string::npos) {
-    if (_answer.size() > kMaxAnswerBytes) return fail("the answer to the handshake is too long");
+    if (_answer.size() == kMaxAnswerBytes + 4) return fail("the answer to the handshake is too long");
     return Step::MORE;
   }
   const size_t headEnd = end + 4;
@@ -405,7 +463,7 @@ Handshake::Step Handshake::judge(const std::string& head) {
 
 // Why the answer does not open a web socket, or "" when it does.
 std::string Handshake::openingFault(const Answer& answer) const {
-  if (answer.status != 101) return "the server answered \"" + answer.statusLine + "\"";
+  if (answer.status != 101) return "the server answered \"" + quoted(answer.statusLine) + "\"";
   if (lowerCase(answer.field("upgrade")) != "websocket") return "the answer has no \"Upgrade: websocket\"";
   const std::vector<std::string> connection = listItems(lowerCase(answer.field("connection")));
   if (std::find(connection.begin(), connection.end(), "upgrade") == connection.end()) {
@@ -413,10 +471,10 @@ std::string Handshake::openingFault(const Answer& answer) const {
   }
   if (answer.field("sec-websocket-accept") != acceptFor(_key)) return "the answer's Sec-WebSocket-Accept is wrong";
   const std::string extensions = answer.field("sec-websocket-extensions");
-  if (!extensions.empty()) return "the server chose extensions that were not offered (" + extensions + ")";
+  if (!extensions.empty()) return "the server chose extensions that were not offered (" + quoted(extensions) + ")";
   const std::string protocol = answer.field("sec-websocket-protocol");
   if (!protocol.empty() && std::find(_protocols.begin(), _protocols.end(), protocol) == _protocols.end()) {
-    return "the server chose the protocol \"" + protocol + "\", which was not offered";
+    return "the server chose the protocol \"" + quoted(protocol) + "\", which was not offered";
   }
   return std::string();
 }
@@ -424,8 +482,9 @@ std::string Handshake::openingFault(const Answer& answer) const {
 // Where the server sends us: a path on the same server, or a URL of a scheme we speak.
 Handshake::Step Handshake::redirect(const std::string& location) {
   if (++_redirects > kMaxRedirects) return fail("too many redirects");
+  if (!isPrintableUrl(location)) return fail("a redirect to \"" + quoted(location) + "\"");
   WsAddress next = _target;
-  if (location.compare(0, 1, "/") == 0) {
+  if (location[0] == '/') {
     next.path = location;
   } else {
     static const struct {
@@ -435,10 +494,11 @@ Handshake::Step Handshake::redirect(const std::string& location) {
     const auto* scheme = std::find_if(std::begin(kSchemes), std::end(kSchemes), [&](const auto& row) {
       return lowerCase(location.substr(0, std::strlen(row.scheme))) == row.scheme;
     });
-    if (scheme == std::end(kSchemes)) return fail("a redirect to \"" + location + "\"");
+    if (scheme == std::end(kSchemes)) return fail("a redirect to \"" + quoted(location) + "\"");
     next = parseWebSocketUrl(scheme->as + location.substr(std::strlen(scheme->scheme)));
   }
-  if (_target.useTls && !next.useTls) return fail("a redirect from wss to ws (" + location + ")");
+  if (_target.useTls && !next.useTls) return fail("a redirect from wss to ws (" + quoted(location) + ")");
+  if (next.host.empty() || next.host.size() > kMaxHostBytes) return fail("a redirect to \"" + quoted(location) + "\"");
   _next = next;
   return _step = Step::REDIRECT;
 }

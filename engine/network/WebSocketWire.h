@@ -8,7 +8,8 @@
 //   redirects included;
 // - `FrameReader`, `MessageAssembler`, `Utf8Check`, `closePayloadFault`: the server's frames,
 //   held to the rules, and gathered into whole messages.
-// A rule the server broke is a `Fault`: the close status that answers it and a text for the log.
+// A rule the server broke is a `Fault`: the close status that answers it and a short text for
+// the log that quotes at most a few bytes of what the server sent.
 #pragma once
 
 #include <cstddef>
@@ -36,12 +37,17 @@ constexpr size_t kMaxControlPayload = 125;
 // Close statuses the client sends.
 constexpr int kNormalClosure = 1000, kProtocolError = 1002, kInvalidPayload = 1007, kPolicyViolation = 1008,
               kMessageTooLarge = 1009;
-// The longest answer to the handshake we read, and the redirects we follow.
+// The longest answer to the handshake we read, its most fields, and the redirects we follow.
 constexpr size_t kMaxAnswerBytes = 16 * 1024;
+constexpr size_t kMaxAnswerFields = 100;
 constexpr int kMaxRedirects = 3;
+// The longest host name a redirect may name (DNS allows 253 bytes).
+constexpr size_t kMaxHostBytes = 253;
 // Pongs owed to the peer beyond which we stop reading until they are written: a peer that pings
 // without reading our answers cannot make us hold more.
 constexpr size_t kMaxOwedPongs = 256;
+// The most characters of the server's text that a log line quotes.
+constexpr size_t kQuotedBytes = 64;
 
 // A rule that the peer's bytes broke: the close status that answers it (0: none broken), and
 // what the peer sent, for the log ("a masked frame (frame header 81 85)").
@@ -52,6 +58,9 @@ struct Fault {
   bool broken() const { return status != 0; }
 };
 
+// The server's text for a log line, in at most `kQuotedBytes` characters: printable ASCII as it
+// is, other bytes as \xNN, and "..." when there was more.
+std::string quoted(const std::string& text);
 // Bytes as hex pairs separated by spaces ("81 85").
 std::string hexOf(const unsigned char* bytes, size_t length);
 
@@ -59,17 +68,21 @@ std::string hexOf(const unsigned char* bytes, size_t length);
 // TLS
 // ===============================================================================================
 
-// The client TLS context for one set of anchors and one host, shared by the sockets that use
-// both (reading the anchor store costs tens of milliseconds): the peer's certificate must chain
-// to the anchors and name the host. Each call gives a reference of its own (SSL_CTX_free).
-SSL_CTX* clientTlsContext(const std::string& anchors, const std::string& host);
+// The client TLS context that verifies every peer (SSL_VERIFY_PEER) against the certificates in
+// the PEM file `anchors` and no others: the engine's standard anchors, or the application's own
+// file when it installed one. Reading the anchors costs tens of milliseconds, so the context of
+// the latest file is kept and shared by the sessions; another file replaces it, so the process
+// keeps one at most, whatever hosts it connects to (the host is checked by each session). Each
+// call gives a reference of the caller's own (SSL_CTX_free); null when the file cannot be read.
+SSL_CTX* clientTlsContext(const std::string& anchors);
 
 // The TLS of one wss connection over the bytes the transport carries: the peer's bytes go in and
 // come out as plaintext; what we send goes in as plaintext and waits as bytes for the wire. The
-// host name, not an address, is sent as the server name (SNI).
+// peer's certificate must chain to the context's anchors and name `host` (a host name, or an
+// address checked as one); the host name, not an address, is sent as the server name (SNI).
 class TlsSession {
  public:
-  // Null, with `failure` set, when OpenSSL cannot make the session.
+  // Null, with `failure` set, when the session cannot be made (no host to check, no memory).
   static std::unique_ptr<TlsSession> start(SSL_CTX* context, const std::string& host, std::string* failure);
   ~TlsSession();
   TlsSession(const TlsSession&) = delete;
@@ -154,7 +167,8 @@ class OwedPongs {
 // Sec-WebSocket-Accept of our key, no extensions and a protocol we offered (or none). A redirect
 // (301, 302, 303, 307, 308) goes to its Location: a path on the same server, or a ws, wss, http
 // or https URL (http and https standing for ws and wss), at most `kMaxRedirects` times and never
-// from wss to ws. The answer is bounded: `kMaxAnswerBytes` until its blank line is found.
+// from wss to ws. The answer is bounded: `kMaxAnswerBytes` up to its blank line (which bounds
+// each line too), `kMaxAnswerFields` fields.
 class Handshake {
  public:
   enum class Step {
@@ -180,9 +194,9 @@ class Handshake {
 
   // After OPEN or REDIRECT: what came after the answer's blank line.
   const std::string& rest() const { return _rest; }
-  // After REDIRECT: where to connect next.
+  // After REDIRECT: where to connect next (its host printable, at most `kMaxHostBytes`).
   const WsAddress& next() const { return _next; }
-  // After FAILED: why, for the log.
+  // After FAILED: why, quoting at most a few bytes of what the server sent.
   const std::string& failure() const { return _failure; }
 
  private:
