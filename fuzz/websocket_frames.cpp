@@ -1,7 +1,9 @@
-// The web socket client fed what a hostile server sends once the handshake is done: the input
-// as raw frame bytes. A server of the target's own on 127.0.0.1 answers the handshake, writes
-// the input and hangs up; whatever the bytes were, the client must end with its close (through
-// the library's framing and our gathering of frames into messages), within the time limit.
+// The whole web socket client fed what a hostile server sends once the handshake is done: the
+// input as raw frame bytes. A server of the target's own on 127.0.0.1 answers the handshake,
+// writes the input and hangs up; whatever the bytes were, the client must end with its close
+// (through its own frame reader, the gathering of frames into messages, the pongs and close
+// frames it writes back, its network thread and the main thread's delivery), within the time
+// limit. The frame reader alone is fuzzed in memory, far faster, by websocket_frame_reader.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>

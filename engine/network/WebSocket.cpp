@@ -7,36 +7,45 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <map>
 #include <mutex>
 #include <new>
 #include <utility>
 
 #include <libwebsockets.h>
 #include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
 
 #include "base/ConsoleLog.h"
 #include "host/HttpTransfer.h"
 #include "host/RunLoop.h"
 #include "network/WebSocketCalls.h"
+#include "network/WebSocketWire.h"
 
 namespace gx {
 namespace network {
 
 namespace {
 
+using wire::Fault;
+using wire::FrameReader;
+using wire::Handshake;
+using wire::MaskKeys;
+using wire::TlsSession;
+
 // The largest piece one write puts on the wire; a longer message goes out in fragments.
 constexpr size_t kPieceBytes = 2048;
+// Whole short messages that one write may carry together.
+constexpr size_t kWriteBytes = 16 * kPieceBytes;
 // What a waiting message costs beyond its bytes, so that empty messages count too.
 constexpr size_t kMessageOverhead = 64;
 // The library needs a handful of descriptors: the connection and its cancel pipe.
 constexpr unsigned int kDescriptorsPerContext = 16;
 constexpr const char* kDefaultProtocol = "default-protocol";
-// How long a connection we fail may take to send its close frame before the library drops it.
+// How long the last bytes of a connection we end (our close frame after a failure, the echo of
+// the peer's close frame) may take to leave before the library drops the connection.
 constexpr int kFailCloseSeconds = 5;
-// How often a TLS socket waiting for its turn looks whether it was closed meanwhile.
-constexpr int kTlsTurnCheckMillis = 10;
+// How long the server may take from the connection to the end of its answer to the handshake
+// (TLS included).
+constexpr int kHandshakeSeconds = 20;
 
 std::atomic<size_t> g_maxMessageBytes{WebSocket::DEFAULT_MAX_MESSAGE_BYTES};
 
@@ -52,128 +61,7 @@ void quietLibraryLog() {
   std::call_once(once, [] { lws_set_log_level(LLL_ERR, emitLibraryLog); });
 }
 
-// The library's TLS set-up writes process-wide state without a lock, and every TLS context it
-// makes gives it new indices into OpenSSL's per-object data, through which it later finds the
-// connection whose certificate it checks and the TLS context it made, to free it: a handshake
-// under way while another socket made its context failed, and with two TLS sockets alive the
-// older one's TLS context leaked (anchors and all). So TLS sockets take turns from making their
-// context until their handshake ended, and bring a client TLS context of ours, which the
-// library neither looks up through those indices nor frees.
-// The turn is taken on the thread that makes the context and may be given back on another
-// (a socket closed from outside ends there), so it is a flag under a lock rather than a held
-// mutex, which only its locking thread may unlock.
-class TlsTurn {
- public:
-  // Waits for the turn; false, without it, once `stillWanted` says no (checked at intervals).
-  template <class StillWanted>
-  bool take(StillWanted stillWanted) {
-    std::unique_lock<std::mutex> lock(_mutex);
-    while (_taken) {
-      if (!stillWanted()) return false;
-      _given.wait_for(lock, std::chrono::milliseconds(kTlsTurnCheckMillis));
-    }
-    _taken = true;
-    return true;
-  }
-  void give() {
-    {
-      std::lock_guard<std::mutex> lock(_mutex);
-      _taken = false;
-    }
-    _given.notify_one();
-  }
-
- private:
-  std::mutex _mutex;
-  std::condition_variable _given;
-  bool _taken = false;
-};
-
-TlsTurn& tlsTurn() {
-  static auto* turn = new TlsTurn();  // never destroyed: socket threads may end after exit
-  return *turn;
-}
-
-// The client TLS context for one set of anchors and one host, shared by the sockets that use
-// both (reading the anchor store costs tens of milliseconds): the peer's certificate must chain
-// to the anchors and name the host. Each call gives a reference of its own (SSL_CTX_free).
-SSL_CTX* clientTlsContext(const std::string& anchors, const std::string& host) {
-  static std::mutex mutex;
-  static auto* made = new std::map<std::pair<std::string, std::string>, SSL_CTX*>();
-  std::lock_guard<std::mutex> lock(mutex);
-  SSL_CTX*& shared = (*made)[{anchors, host}];
-  if (shared == nullptr) {
-    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-    if (context == nullptr) return nullptr;
-    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-    X509_VERIFY_PARAM* check = SSL_CTX_get0_param(context);
-    const bool hostSet = X509_VERIFY_PARAM_set1_ip_asc(check, host.c_str()) == 1 ||
-                         X509_VERIFY_PARAM_set1_host(check, host.c_str(), host.size()) == 1;
-    const bool anchorsRead = anchors.empty() ? SSL_CTX_set_default_verify_paths(context) == 1
-                                             : SSL_CTX_load_verify_locations(context, anchors.c_str(), nullptr) == 1;
-    if (!hostSet || !anchorsRead) {
-      SSL_CTX_free(context);
-      return nullptr;
-    }
-    shared = context;
-  }
-  SSL_CTX_up_ref(shared);
-  return shared;
-}
-
 int onLibraryCallback(lws* connection, lws_callback_reasons reason, void*, void* in, size_t length);
-
-// The ranges of RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF. False at
-// the first byte that no valid text can hold where it stands.
-template <class Check>
-bool feedUtf8(Check& check, const char* bytes, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (check.continuations > 0) {
-      if (byte < check.low || byte > check.high) return false;
-      --check.continuations;
-      check.low = 0x80;
-      check.high = 0xBF;
-      continue;
-    }
-    if (byte < 0x80) continue;
-    static const struct {
-      unsigned char first, last;  // the lead bytes of the row
-      int continuations;
-      unsigned char low, high;    // the range of the byte after the lead
-    } kLeads[] = {
-        {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
-        {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
-        {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
-    };
-    const auto* lead = std::find_if(std::begin(kLeads), std::end(kLeads),
-                                    [byte](const auto& row) { return byte >= row.first && byte <= row.last; });
-    if (lead == std::end(kLeads)) return false;
-    check.continuations = lead->continuations;
-    check.low = lead->low;
-    check.high = lead->high;
-  }
-  return true;
-}
-
-// What a close frame may carry: nothing, or a status that one endpoint may send another (1004
-// is reserved; 1005, 1006 and 1015 only name what happened locally; 3000 to 4999 belong to
-// libraries and applications) followed by a reason in UTF-8. 0 when it is fine, otherwise the
-// status to answer with.
-int closePayloadFault(const unsigned char* payload, size_t length) {
-  if (length == 0) return 0;
-  if (length == 1) return LWS_CLOSE_STATUS_PROTOCOL_ERR;
-  const unsigned int status = payload[0] << 8 | payload[1];
-  const bool sendable = (status >= 1000 && status <= 1003) || (status >= 1007 && status <= 1014) ||
-                        (status >= 3000 && status <= 4999);
-  if (!sendable) return LWS_CLOSE_STATUS_PROTOCOL_ERR;
-  struct {
-    int continuations = 0;
-    unsigned char low = 0x80, high = 0xBF;
-  } reason;
-  const bool text = feedUtf8(reason, reinterpret_cast<const char*>(payload) + 2, length - 2) && reason.continuations == 0;
-  return text ? 0 : LWS_CLOSE_STATUS_INVALID_PAYLOAD;
-}
 
 std::unique_ptr<WebSocket::Data> copyOf(const char* bytes, size_t length, bool binary) {
   auto data = std::make_unique<WebSocket::Data>();
@@ -221,29 +109,18 @@ size_t costOf(const WsMessage& message) {
   return kMessageOverhead + (message.payload ? static_cast<size_t>(message.payload->length) : 0);
 }
 
-// One piece of a long message per call; short messages go on together while the socket takes
-// them. A refused write leaves the message at the front for the next call. True when nothing
-// is left to write.
-bool writePieces(lws* connection, std::deque<std::unique_ptr<WsMessage>>& messages, std::vector<unsigned char>& buffer) {
-  bool wrote = false;
-  while (!messages.empty()) {
-    if (wrote && lws_send_pipe_choked(connection)) break;
+// Frames of the messages at the front of `messages`, appended to `out`: one piece of a long
+// message, or whole short messages while they fit in one write. True when nothing is left.
+bool appendPieces(std::vector<unsigned char>& out, std::deque<std::unique_ptr<WsMessage>>& messages, MaskKeys& keys) {
+  const size_t start = out.size();
+  while (!messages.empty() && out.size() - start < kWriteBytes) {
     WsMessage& message = *messages.front();
     WebSocket::Data& data = *message.payload;
     const size_t remaining = static_cast<size_t>(data.length - data.sent);
     const size_t piece = std::min(remaining, kPieceBytes);
-    int kind = 0;
-    if (data.sent == 0) {
-      kind = message.kind == WsMessage::TO_NETWORK_TEXT ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
-      if (static_cast<size_t>(data.length) > kPieceBytes) kind |= LWS_WRITE_NO_FIN;
-    } else {
-      kind = LWS_WRITE_CONTINUATION;
-      if (piece < remaining) kind |= LWS_WRITE_NO_FIN;
-    }
-    buffer.resize(LWS_PRE + kPieceBytes);
-    if (piece > 0) std::memcpy(buffer.data() + LWS_PRE, data.bytes + data.sent, piece);
-    if (lws_write(connection, buffer.data() + LWS_PRE, piece, static_cast<lws_write_protocol>(kind)) < 0) break;
-    wrote = true;
+    const bool first = data.sent == 0;
+    const int opcode = !first ? wire::kContinuation : message.kind == WsMessage::TO_NETWORK_TEXT ? wire::kText : wire::kBinary;
+    wire::appendFrame(out, opcode, piece == remaining, data.bytes + data.sent, piece, keys);
     if (piece < remaining) {
       data.sent += static_cast<ssize_t>(piece);
       break;
@@ -256,10 +133,20 @@ bool writePieces(lws* connection, std::deque<std::unique_ptr<WsMessage>>& messag
 }  // namespace
 
 // What the network thread needs for as long as it runs: the library's context and the protocol
-// table it points at, the connection, and, once the socket let go of the thread, the messages
-// not yet written. Until then the library's callbacks go to the socket; after it, to the link
-// alone, which finishes the close and touches nothing of the socket, which may be gone.
-struct WsLink {
+// table it points at, the connection with its wire (TLS, handshake and frames:
+// network/WebSocketWire.h), and, once the socket let go of the thread, the messages not yet
+// written. Until then it tells the socket what happens on the connection; after it, it finishes
+// the close alone and touches nothing of the socket, which may be gone.
+struct WsLink : FrameReader::Listener {
+  // Where a connection goes through its life.
+  enum class Phase {
+    CONNECTING,      // the library connects
+    TLS_HANDSHAKE,   // wss: TLS is being set up
+    SEND_REQUEST,    // the opening handshake goes out at the next writable turn
+    AWAIT_ANSWER,    // the server's answer to it is read
+    OPEN,            // frames both ways
+  };
+
   std::vector<std::string> protocolNames;      // the names the table points at
   std::unique_ptr<lws_protocols[]> protocols;  // one entry per name and a final zero entry
 
@@ -268,14 +155,31 @@ struct WsLink {
   lws* connection = nullptr;
   lws_context* context = nullptr;  // written under contextMutex
   std::mutex contextMutex;         // lets the main thread wake the network thread safely
-  SSL_CTX* tlsContext = nullptr;   // the client TLS context (a reference), wss only
-  std::atomic<bool> holdsTlsTurn{false};  // from context to handshake
+  WsAddress target;                // where the connection goes (a redirect changes it)
+  std::string anchors;             // the certificates a wss peer must chain to
+  SSL_CTX* tlsContext = nullptr;   // the client TLS context of the anchors (a reference), wss only
+  std::unique_ptr<TlsSession> tls;  // the connection's TLS, wss only
+  // A redirected connection's TLS, kept until its last callback has returned.
+  std::unique_ptr<TlsSession> retiredTls;
+  Phase phase = Phase::CONNECTING;
+  Handshake handshake{{}};         // across redirects; given the protocols with the table
   bool established = false;        // the handshake completed
-  bool peerClosed = false;         // the peer's sound close frame came (the library answers it)
+  bool failureLogged = false;      // why the connection failed is in the log
+  FrameReader reader;
+  wire::MessageAssembler message;  // the message under way, while the socket takes messages
+  wire::OwedPongs owedPongs;       // the pings not yet answered
+  bool readingPaused = false;      // too many pongs owed: we stop reading until they are written
   int failStatus = 0;              // the close status we owe the peer after a failure
-  std::vector<unsigned char> writeBuffer;  // the library's pre-padding and one piece
+  bool peerClosed = false;         // the peer's close frame came: nothing more is read
+  bool echoOwed = false;           // and our answer to it is still to go
+  std::vector<unsigned char> echo;  // the status of the peer's close frame, which we echo
+  bool closeSent = false;          // our close frame went: no frame follows it
+  bool endAfterWrite = false;      // the connection ends once the next write has left
+  bool endNow = false;             // the last write has left: the connection ends
+  bool endReported = false;        // the socket heard that this connection ended
+  MaskKeys masks;
+  std::vector<unsigned char> writeBuffer;  // the library's pre-padding and one write
   std::deque<std::unique_ptr<WsMessage>> unsent;  // what the socket left to write
-  bool closeAsked = false;  // the library sends our close frame and waits for the answer
   lws_sorted_usec_list_t bound{};  // wakes the service when the close has taken its time
 
   // The hand-over, which `close` waits for.
@@ -288,10 +192,6 @@ struct WsLink {
   void wake() {
     std::lock_guard<std::mutex> lock(contextMutex);
     if (context != nullptr) lws_cancel_service(context);
-  }
-
-  void endTlsTurn() {
-    if (holdsTlsTurn.exchange(false)) tlsTurn().give();
   }
 
   void release() {
@@ -331,39 +231,345 @@ struct WsLink {
       std::swap(going, context);
     }
     if (going != nullptr) lws_context_destroy(going);
-    endTlsTurn();
-    if (tlsContext != nullptr) SSL_CTX_free(tlsContext);  // after the context that used it
+    tls.reset();
+    retiredTls.reset();
+    if (tlsContext != nullptr) SSL_CTX_free(tlsContext);  // after the sessions that used it
     tlsContext = nullptr;
     connection = nullptr;
   }
 
+  // ===========================================================================================
+  // Connecting
+  // ===========================================================================================
+
+  // A new connection to `target`: false when the library refused it at once.
+  bool connect() {
+    phase = Phase::CONNECTING;
+    retiredTls = std::move(tls);
+    handshake.begin(target);
+    endReported = false;
+    lws_client_connect_info info{};
+    info.context = context;
+    info.address = target.host.c_str();
+    info.host = target.host.c_str();
+    info.port = static_cast<int>(target.port);
+    // The library carries the bytes; the web socket protocol (and TLS) on them is ours. Its
+    // own client drops every ping while a close status is set (the only way to have a framing
+    // fault answered with 1002), takes masked frames from a server, fails framing faults without
+    // saying which, and its raw connections start TLS before the socket is connected.
+    info.method = "RAW";
+    info.local_protocol_name = protocolNames.front().c_str();
+    // The library sets this as soon as the connection exists and clears it when a failure
+    // inside the call frees it again.
+    info.pwsi = &connection;
+    return lws_client_connect_via_info(&info) != nullptr;
+  }
+
+  // The connection is up: TLS first for wss, then the handshake.
+  int onConnected() {
+    retiredTls.reset();
+    lws_set_timeout(connection, PENDING_TIMEOUT_AWAITING_SERVER_RESPONSE, kHandshakeSeconds);
+    if (target.useTls) {
+      std::string why;
+      tls = TlsSession::start(tlsContext, target.host, &why);
+      if (tls == nullptr) return failHandshake(why);
+      phase = Phase::TLS_HANDSHAKE;
+      if (!tls->failure().empty()) return failHandshake(tls->failure());
+    } else {
+      phase = Phase::SEND_REQUEST;
+    }
+    lws_callback_on_writable(connection);
+    return 0;
+  }
+
+  // The connection cannot become a web socket: it ends, and the socket hears of a failure.
+  int failHandshake(const std::string& why) {
+    gx::log("websocket: connection to %s failed: %s", target.host.c_str(), why.c_str());
+    failureLogged = true;
+    return -1;
+  }
+
+  // Reads the answer to the handshake; once it is whole, the connection opens, follows a
+  // redirect or fails. What follows the answer is the first frames.
+  int onAnswerBytes(const char* bytes, size_t length) {
+    switch (handshake.read(bytes, length)) {
+      case Handshake::Step::MORE:
+        return 0;
+      case Handshake::Step::FAILED:
+        return failHandshake(handshake.failure());
+      case Handshake::Step::REDIRECT:
+        return redirect();
+      case Handshake::Step::OPEN:
+        break;
+    }
+    phase = Phase::OPEN;
+    established = true;
+    lws_set_timeout(connection, NO_PENDING_TIMEOUT, 0);
+    if (socket != nullptr) socket->onEstablished();
+    lws_callback_on_writable(connection);
+    const std::string& rest = handshake.rest();
+    return rest.empty() ? 0 : onFrameBytes(rest.data(), rest.size());
+  }
+
+  // A new connection to where the server sends us, from the next handshake on; this one ends.
+  int redirect() {
+    target = handshake.next();
+    if (target.useTls && tlsContext == nullptr) tlsContext = wire::clientTlsContext(anchors);
+    // The library calls the new connection's callbacks from here on; this one's end is ignored.
+    open();
+    return -1;
+  }
+
+  // Connects to `target`; when the library refuses at once, the socket hears that the
+  // connection ended (once, whether or not the library called back meanwhile).
+  bool open() {
+    if (connect()) return true;
+    connection = nullptr;
+    if (!endReported) connectionGone("the library refused the connection");
+    return false;
+  }
+
+  // ===========================================================================================
+  // Reading
+  // ===========================================================================================
+
+  int onReceive(const char* bytes, size_t length) {
+    if (!tls) return onPlain(bytes, length);
+    if (!tls->feed(bytes, length)) return failHandshakeOrEnd(tls->failure());
+    const int result = onTlsPlain();
+    if (result != 0) return result;
+    if (phase == Phase::TLS_HANDSHAKE && tls->handshakeDone()) {
+      phase = Phase::SEND_REQUEST;
+      lws_callback_on_writable(connection);
+    }
+    if (tls->peerEnded()) return -1;
+    if (tls->hasOutgoing()) lws_callback_on_writable(connection);
+    return 0;
+  }
+
+  // The plaintext that the peer's TLS bytes held, piece by piece, while the connection goes on.
+  int onTlsPlain() {
+    char buffer[16 * 1024];
+    for (;;) {
+      const long read = tls->readPlain(buffer, sizeof(buffer));
+      if (read < 0) return failHandshakeOrEnd(tls->failure());
+      if (read == 0) return 0;
+      // A redirect lets go of this session here: nothing more of it is read.
+      const int result = onPlain(buffer, static_cast<size_t>(read));
+      if (result != 0) return result;
+    }
+  }
+
+  int failHandshakeOrEnd(const std::string& why) {
+    if (!established) return failHandshake(why);
+    gx::log("websocket: connection to %s broke: %s", target.host.c_str(), why.c_str());
+    return -1;
+  }
+
+  int onPlain(const char* bytes, size_t length) {
+    if (phase != Phase::OPEN) return onAnswerBytes(bytes, length);
+    return onFrameBytes(bytes, length);
+  }
+
+  // After a failure or the peer's close frame nothing more is read.
+  int onFrameBytes(const char* bytes, size_t length) {
+    if (failStatus != 0 || peerClosed) return 0;
+    const Fault fault = reader.read(bytes, length, *this);
+    if (fault.broken()) fail(fault);
+    return 0;
+  }
+
+  Fault onDataFrame(uint64_t length, bool begins, bool binary) override {
+    if (socket == nullptr) return {};  // after the hand-over the messages reach no one
+    return message.beginFrame(length, begins, binary, g_maxMessageBytes);
+  }
+
+  Fault onDataPiece(const char* bytes, size_t length, bool messageEnds) override {
+    // A socket the main thread closed, or one we failed, takes nothing more.
+    if (socket == nullptr || socket->getReadyState() != WebSocket::ReadyState::OPEN) return {};
+    return message.addPiece(bytes, length, messageEnds, [this](const char* whole, size_t wholeLength, bool binary) {
+      return Fault{socket->deliverMessage(whole, wholeLength, binary), std::string()};
+    });
+  }
+
+  Fault onControlFrame(int opcode, const unsigned char* payload, size_t length) override {
+    switch (opcode) {
+      case wire::kPing:
+        // Answered in order, before anything else we write; not once our close frame went.
+        if (closeSent) break;
+        if (owedPongs.owe(payload, length) && !readingPaused) {
+          readingPaused = true;
+          lws_rx_flow_control(connection, 0);
+        }
+        lws_callback_on_writable(connection);
+        break;
+      case wire::kClose:
+        return onPeerClose(payload, length);
+      default:
+        break;  // a pong: we send no pings
+    }
+    return {};
+  }
+
+  // The peer's close frame: the answer to ours ends the connection; one of its own is echoed
+  // (its status alone), then the connection ends. One that breaks the protocol is answered
+  // with our own status instead. Nothing more is read either way.
+  Fault onPeerClose(const unsigned char* payload, size_t length) {
+    peerClosed = true;
+    if (closeSent) {
+      endAfterWrite = true;
+    } else {
+      Fault fault = wire::closePayloadFault(payload, length);
+      if (fault.broken()) return fault;
+      echo.assign(payload, payload + std::min<size_t>(length, 2));
+      echoOwed = true;
+    }
+    stopReading();
+    return {};
+  }
+
+  // Fails the connection so that the peer is told why and the log says what it sent: nothing
+  // more is read from it (a peer may go on sending a large message), and the next writable turn
+  // sends our close frame and ends the connection. Meanwhile the socket is CLOSING and the
+  // delegate has its error.
+  void fail(const Fault& fault) {
+    if (!fault.what.empty()) {
+      gx::log("websocket: %s sent %s: connection closed (%d)", target.host.c_str(), fault.what.c_str(), fault.status);
+    }
+    failStatus = fault.status;
+    if (socket != nullptr) socket->onFailed();
+    message.forget();
+    owedPongs.clear();
+    stopReading();
+  }
+
+  // What is left to say goes within a time-out, then the connection ends.
+  void stopReading() {
+    lws_rx_flow_control(connection, 0);
+    lws_set_timeout(connection, PENDING_TIMEOUT_CLOSE_SEND, kFailCloseSeconds);
+    lws_callback_on_writable(connection);
+  }
+
+  // ===========================================================================================
+  // Writing
+  // ===========================================================================================
+
+  // One write of what is due, in this order: the handshake, pongs owed, the close frame that
+  // ends a failed connection or answers the peer's, then messages (the socket's while it is
+  // open, what it left after the hand-over, then our close frame, which the peer answers).
+  // The connection ends at the writable turn after its last write: that write has left.
+  int onWritable() {
+    if (endNow) return -1;
+    writeBuffer.resize(LWS_PRE);
+    bool more = false;
+    if (phase == Phase::SEND_REQUEST) {
+      const std::string request = handshake.request(Handshake::newKey(masks));
+      writeBuffer.insert(writeBuffer.end(), request.begin(), request.end());
+      phase = Phase::AWAIT_ANSWER;
+    } else if (phase == Phase::OPEN && !closeSent) {
+      more = appendFrames();
+    }
+    endNow = endAfterWrite;
+    if (!send()) return -1;
+    if (more || endNow) lws_callback_on_writable(connection);
+    return 0;
+  }
+
+  // The frames of this turn; true when more are waiting.
+  bool appendFrames() {
+    owedPongs.write(writeBuffer, masks);
+    if (readingPaused && failStatus == 0 && !peerClosed) {
+      readingPaused = false;
+      lws_rx_flow_control(connection, 1);
+    }
+    if (failStatus != 0) {
+      const unsigned char status[2] = {static_cast<unsigned char>(failStatus >> 8), static_cast<unsigned char>(failStatus)};
+      return appendClose(status, sizeof(status), true);
+    }
+    if (echoOwed) return appendClose(echo.data(), echo.size(), true);
+    if (socket != nullptr) {
+      if (socket->getReadyState() != WebSocket::ReadyState::OPEN) return false;
+      std::lock_guard<std::mutex> lock(socket->_helper->_networkMessagesMutex);
+      return !appendPieces(writeBuffer, socket->_helper->_networkMessages, masks);
+    }
+    if (!appendPieces(writeBuffer, unsent, masks)) return true;
+    // All that was sent before the close is written: our close frame follows, and the peer's
+    // answer ends the connection.
+    const unsigned char normal[2] = {wire::kNormalClosure >> 8, wire::kNormalClosure & 0xFF};
+    return appendClose(normal, sizeof(normal), false);
+  }
+
+  bool appendClose(const unsigned char* payload, size_t length, bool last) {
+    wire::appendFrame(writeBuffer, wire::kClose, true, payload, length, masks);
+    closeSent = true;
+    echoOwed = false;
+    endAfterWrite = last;
+    return false;
+  }
+
+  // Puts the write on the wire (through TLS for wss), with TLS's own bytes; the last write of a
+  // TLS connection says so to the peer. False when the connection broke.
+  bool send() {
+    if (tls) {
+      if (!tls->send(writeBuffer.data() + LWS_PRE, writeBuffer.size() - LWS_PRE)) return false;
+      if (endNow) tls->end();
+      writeBuffer.resize(LWS_PRE);
+      tls->takeOutgoing(writeBuffer);
+    }
+    const size_t length = writeBuffer.size() - LWS_PRE;
+    return length == 0 || lws_write(connection, writeBuffer.data() + LWS_PRE, length, LWS_WRITE_RAW) >= 0;
+  }
+
+  // ===========================================================================================
+  // The library's callbacks
+  // ===========================================================================================
+
+  // The connection is gone, for whatever reason: the socket hears of it.
+  void onEnded(lws* wsi, const char* why) {
+    if (wsi == connection && wsi != nullptr) connectionGone(why);
+  }
+
+  void connectionGone(const char* why) {
+    connection = nullptr;
+    tls.reset();
+    endReported = true;
+    // A connection the socket let go of ends by our own doing.
+    if (socket == nullptr) return;
+    if (!established && !failureLogged) {
+      failHandshake(why != nullptr ? why : "the connection ended before the handshake completed");
+    }
+    socket->onConnectionEnded();
+  }
+
   int onCallback(lws* wsi, int reason, void* in, size_t length) {
-    if (socket != nullptr) return socket->onSocketCallback(wsi, reason, in, length);
     switch (reason) {
-      case LWS_CALLBACK_CLIENT_WRITEABLE:
+      case LWS_CALLBACK_RAW_CONNECTED:
         if (wsi != connection) break;
-        // A failure's close frame, and the end, as before the hand-over.
-        if (failStatus != 0) {
-          lws_close_reason(wsi, static_cast<lws_close_status>(failStatus), nullptr, 0);
-          return -1;
-        }
-        if (closeAsked) break;
-        if (!writePieces(wsi, unsent, writeBuffer)) {
-          lws_callback_on_writable(wsi);
-          break;
-        }
-        // The library sends the close frame on the next writable turn and then waits for the
-        // peer's answer; the callbacks it still makes meanwhile must not end the connection.
-        lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
-        closeAsked = true;
-        return -1;
-      case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
-      case LWS_CALLBACK_CLIENT_CLOSED:
+        return onConnected();
+      case LWS_CALLBACK_RAW_RX:
+        if (wsi != connection) break;
+        return onReceive(static_cast<const char*>(in), length);
+      case LWS_CALLBACK_RAW_WRITEABLE:
+        if (wsi != connection) break;
+        return onWritable();
+      case LWS_CALLBACK_CLIENT_CONNECTION_ERROR: {
+        const std::string why = in != nullptr ? std::string(static_cast<const char*>(in), length) : "";
+        onEnded(wsi, why.empty() ? "the connection failed" : why.c_str());
+        break;
+      }
+      case LWS_CALLBACK_RAW_CLOSE:
       case LWS_CALLBACK_WSI_DESTROY:
-        if (wsi == connection) connection = nullptr;
+        // The library may let a connection go without its error or close callback.
+        onEnded(wsi, nullptr);
+        break;
+      case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
+        // `send` woke us: the connection asks to write (`close` is seen by the loop).
+        if (socket != nullptr && connection != nullptr && phase == Phase::OPEN &&
+            socket->getReadyState() == WebSocket::ReadyState::OPEN) {
+          lws_callback_on_writable(connection);
+        }
         break;
       default:
-        // What the peer sends now reaches no one; the library answers its close frame.
         break;
     }
     return 0;
@@ -426,6 +632,7 @@ class ClosingThreads {
 };
 
 }  // namespace
+
 
 WsAddress parseWebSocketUrl(const std::string& url) {
   WsAddress address;
@@ -519,6 +726,7 @@ void WebSocket::buildProtocolTable(const std::vector<std::string>* protocols) {
     _link->protocols[i].callback = onLibraryCallback;
   }
   _link->protocols[names.size()] = lws_protocols{};
+  _link->handshake = Handshake(names);
 }
 
 void WebSocket::send(const std::string& text) {
@@ -618,16 +826,11 @@ void WebSocket::onSubThreadStarted() {
   info.uid = -1;
   info.user = _link.get();
   info.fd_limit_per_thread = kDescriptorsPerContext;
-  // Only a TLS socket needs the library's TLS set-up: it builds a client TLS context and reads
-  // the whole anchor store, which costs tens of milliseconds per socket, for nothing on ws://.
-  info.options = _useTls ? LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT : 0;
+  _link->target = WsAddress{_host, _port, _path, _useTls != 0};
   // The standard anchors (a test puts its own CA in their place); never self-signed
-  // certificates or a skipped host check.
-  if (_useTls) {
-    _link->tlsContext = clientTlsContext(host::standardAnchorsFile(), _host);
-    info.provided_client_ssl_ctx = _link->tlsContext;
-  }
-  if (_useTls && !waitForTlsTurn()) return;
+  // certificates or a skipped host check. A ws socket may be redirected to wss.
+  _link->anchors = host::standardAnchorsFile();
+  if (_useTls) _link->tlsContext = wire::clientTlsContext(_link->anchors);
   lws_context* context = !_useTls || _link->tlsContext != nullptr ? lws_create_context(&info) : nullptr;
   {
     std::lock_guard<std::mutex> lock(_link->contextMutex);
@@ -639,43 +842,16 @@ void WebSocket::onSubThreadStarted() {
     postError();
     return;
   }
-  if (!connect() && becomeClosing()) postError();
+  connect();
 }
 
-// False when the socket was closed while it waited (its loop then ends the thread).
-bool WebSocket::waitForTlsTurn() {
-  const bool taken = tlsTurn().take([this] {
-    const ReadyState state = _readyState.load();
-    return state != ReadyState::CLOSING && state != ReadyState::CLOSED;
-  });
-  _link->holdsTlsTurn.store(taken);
-  return taken;
-}
-
-bool WebSocket::connect() {
-  std::string offered;
-  for (const std::string& name : _protocolNames) offered += (offered.empty() ? "" : ", ") + name;
-  lws_client_connect_info info{};
-  info.context = _link->context;
-  info.address = _host.c_str();
-  info.port = static_cast<int>(_port);
-  info.ssl_connection = _useTls ? LCCSCF_USE_SSL : 0;
-  info.path = _path.c_str();
-  info.host = _host.c_str();
-  info.origin = _host.c_str();
-  info.protocol = offered.c_str();
-  info.ietf_version_or_minus_one = -1;
-  // The library sets this as soon as the connection exists and clears it when a failure
-  // inside the call frees it again.
-  info.pwsi = &_link->connection;
-  return lws_client_connect_via_info(&info) != nullptr;
-}
+bool WebSocket::connect() { return _link->open(); }
 
 bool WebSocket::onSubThreadLoop() {
   const ReadyState state = _readyState.load();
-  // A connection that we fail goes on being serviced until the library has told the peer why
-  // and ended it; one that failed without a connection, or that the main thread closed, is
-  // done with the socket here (the link finishes the close).
+  // A connection that we fail goes on being serviced until it has told the peer why and
+  // ended; one that failed without a connection, or that the main thread closed, is done with
+  // the socket here (the link finishes the close).
   if (state == ReadyState::CLOSED || (state == ReadyState::CLOSING && _link->connection == nullptr)) return true;
   // Waits for the connection or for `send` and `close`, which cancel the wait.
   lws_service(_link->context, 0);
@@ -721,163 +897,36 @@ void WebSocket::finishClose() {
   }
 }
 
-int WebSocket::onSocketCallback(lws* connection, int reason, void* in, size_t length) {
-  switch (reason) {
-    case LWS_CALLBACK_CLIENT_ESTABLISHED:
-      _link->endTlsTurn();
-      onEstablished(connection);
-      break;
-    case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
-      _link->endTlsTurn();
-      gx::log("websocket: connection to %s failed: %s", _host.c_str(),
-              in != nullptr ? std::string(static_cast<const char*>(in), length).c_str() : "");
-      _link->connection = nullptr;
-      if (becomeClosing()) postError();
-      break;
-    case LWS_CALLBACK_CLIENT_CLOSED:
-      _link->endTlsTurn();
-      _link->connection = nullptr;
-      // Without the peer's close frame the connection broke, or the library failed it for a
-      // frame that breaks the protocol.
-      if (!_link->peerClosed && getReadyState() == ReadyState::OPEN) postError();
-      _helper->quitSubThread();
-      finishClose();
-      break;
-    case LWS_CALLBACK_WSI_DESTROY:
-      // The library let the connection go without its error or close callback: a failure, and
-      // the loop must not wait for it any longer.
-      if (connection != _link->connection) break;
-      _link->connection = nullptr;
-      if (becomeClosing()) postError();
-      break;
-    case LWS_CALLBACK_CLIENT_RECEIVE:
-      if (connection != _link->connection) break;
-      return onReceiveChecked(connection, static_cast<const char*>(in), length);
-    case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
-      if (connection != _link->connection) break;
-      return onPeerClose(connection, static_cast<const unsigned char*>(in), length);
-    case LWS_CALLBACK_CLIENT_WRITEABLE:
-      if (connection != _link->connection) break;
-      return onWritable(connection);
-    case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
-      // `send` woke us: the connection asks to write (`close` is seen by the loop).
-      if (_link->connection != nullptr && getReadyState() == ReadyState::OPEN) {
-        lws_callback_on_writable(_link->connection);
-      }
-      break;
-    default:
-      break;
-  }
-  return 0;
-}
-
-void WebSocket::onEstablished(lws* connection) {
+void WebSocket::onEstablished() {
   ReadyState expected = ReadyState::CONNECTING;
   if (!_readyState.compare_exchange_strong(expected, ReadyState::OPEN)) return;
-  _link->established = true;
-  // The library fails a connection whose frames break the protocol (a continuation with no
-  // message begun, a new message inside a fragmented one, a fragmented control frame, a length
-  // above 2^63) without a word unless a close status is set before: 1002 from the start, which
-  // every close of ours replaces with its own, and which an echo of the peer's close ignores.
-  lws_close_reason(connection, LWS_CLOSE_STATUS_PROTOCOL_ERR, nullptr, 0);
   _helper->sendMessageToUIThread(new WsMessage(WsMessage::TO_MAIN_OPEN));
-  lws_callback_on_writable(connection);
 }
 
-// Gathers the frames of one message, each as the library hands it over in pieces, until its
-// final frame is complete; then the message goes to the main thread whole. Text is checked as
-// UTF-8 as it comes, so a character split between two frames is whole and a bad byte ends the
-// connection at once.
-int WebSocket::onReceiveChecked(lws* connection, const char* bytes, size_t length) {
-  // A connection we fail may still hand over what the peer sent before it heard our close.
-  if (getReadyState() != ReadyState::OPEN) return 0;
-  if (!_inMessage) {
-    _inMessage = true;
-    _messageBinary = lws_frame_is_binary(connection) != 0;
-    _textCheck = TextCheck();
-  }
-  const size_t limit = g_maxMessageBytes;
-  const size_t remaining = lws_remaining_packet_payload(connection);
-  const size_t gathered = _receivedBytes.size();
-  if (length > limit || remaining > limit - length || gathered > limit - length - remaining) {
-    gx::log("websocket: a message from %s exceeds %zu bytes: connection closed (1009)", _host.c_str(), limit);
-    return failConnection(connection, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE);
-  }
-  if (!_messageBinary && !feedUtf8(_textCheck, bytes, length)) return failUtf8(connection);
-  const bool last = remaining == 0 && lws_is_final_fragment(connection) != 0;
-  // A message that comes in one piece (most do) is copied once, from the library's buffer.
-  const bool onePiece = last && _receivedBytes.empty();
-  if (!onePiece && length > 0) _receivedBytes.insert(_receivedBytes.end(), bytes, bytes + length);
-  if (!last) return 0;
-  // The message's last frame must end on a whole character.
-  if (!_messageBinary && _textCheck.continuations != 0) return failUtf8(connection);
+// A connection that ends before its handshake completed failed; one that the server ends
+// afterwards, with or without a close frame, is closed, and a failure of ours was told already.
+void WebSocket::onConnectionEnded() {
+  if (!_link->established && becomeClosing()) postError();
+  _helper->quitSubThread();
+  finishClose();
+}
+
+// The peer broke a rule (the link tells it why): CLOSING, and the delegate has its error.
+void WebSocket::onFailed() {
+  if (becomeClosing()) postError();
+}
+
+// A whole message goes to the main thread, unless as much as a message may hold already waits
+// there: then the connection ends (1008).
+int WebSocket::deliverMessage(const char* bytes, size_t length, bool binary) {
   auto message = std::make_unique<WsMessage>(WsMessage::TO_MAIN_MESSAGE);
-  message->payload = onePiece ? copyOf(bytes, length, _messageBinary)
-                              : copyOf(_receivedBytes.data(), _receivedBytes.size(), _messageBinary);
-  forgetMessage();
+  message->payload = copyOf(bytes, length, binary);
+  const size_t limit = g_maxMessageBytes;
   if (!_helper->offerMessageToUIThread(std::move(message), limit)) {
     gx::log("websocket: more than %zu bytes from %s wait for the main thread: connection closed (1008)", limit,
             _host.c_str());
-    return failConnection(connection, LWS_CLOSE_STATUS_POLICY_VIOLATION);
+    return wire::kPolicyViolation;
   }
-  return 0;
-}
-
-int WebSocket::failUtf8(lws* connection) {
-  gx::log("websocket: a text message from %s is not valid UTF-8: connection closed (1007)", _host.c_str());
-  return failConnection(connection, LWS_CLOSE_STATUS_INVALID_PAYLOAD);
-}
-
-// The peer's close frame is echoed by the library when it is sound; one that breaks the
-// protocol is answered with our own status instead (1002, or 1007 for a reason that is not
-// UTF-8): the library sends the reason we set when we refuse its echo, and what the peer
-// sends after its close frame does not reach us.
-int WebSocket::onPeerClose(lws* connection, const unsigned char* payload, size_t length) {
-  const int fault = closePayloadFault(payload, length);
-  if (fault == 0) {
-    _link->peerClosed = true;
-    return 0;
-  }
-  gx::log("websocket: %s sent a close frame that breaks the protocol: connection closed (%d)", _host.c_str(), fault);
-  lws_close_reason(connection, static_cast<lws_close_status>(fault), nullptr, 0);
-  if (becomeClosing()) postError();
-  return -1;
-}
-
-// Fails the connection so that the peer is told why: nothing more is read from it (the library
-// broke on a peer that went on sending a large message after our close), and the next
-// writable callback has the library send our close frame and end the connection, within
-// its close time-outs. Meanwhile the socket is CLOSING and the delegate has its error.
-int WebSocket::failConnection(lws* connection, int closeStatus) {
-  if (becomeClosing()) postError();
-  forgetMessage();
-  _link->failStatus = closeStatus;
-  lws_rx_flow_control(connection, 0);
-  lws_set_timeout(connection, PENDING_TIMEOUT_CLOSE_SEND, kFailCloseSeconds);
-  lws_callback_on_writable(connection);
-  return 0;
-}
-
-void WebSocket::forgetMessage() {
-  _inMessage = false;
-  // A large message's buffer is not kept for the small ones that follow.
-  if (_receivedBytes.capacity() > 64 * 1024) {
-    std::vector<char>().swap(_receivedBytes);
-  } else {
-    _receivedBytes.clear();
-  }
-}
-
-// The next callback is asked for only while something is left to send. A failed connection
-// sends its close frame instead and ends (-1).
-int WebSocket::onWritable(lws* connection) {
-  if (_link->failStatus != 0) {
-    lws_close_reason(connection, static_cast<lws_close_status>(_link->failStatus), nullptr, 0);
-    return -1;
-  }
-  if (getReadyState() != ReadyState::OPEN) return 0;
-  std::lock_guard<std::mutex> lock(_helper->_networkMessagesMutex);
-  if (!writePieces(connection, _helper->_networkMessages, _link->writeBuffer)) lws_callback_on_writable(connection);
   return 0;
 }
 

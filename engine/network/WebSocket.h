@@ -1,8 +1,15 @@
-// A client web socket ("ws://" and "wss://") over libwebsockets. A network thread of the
-// socket's own creates the library context, connects and services the connection; it trades
-// messages with the main thread through two lists, each under its own mutex, held by a
-// `WsThreadHelper`. The helper's per-frame update hands the main thread one message per
-// frame, and the `WebSocket::Delegate` hears of it there: open, message, error, close.
+// A client web socket ("ws://" and "wss://"). A network thread of the socket's own creates a
+// libwebsockets context, connects and services the connection; it trades messages with the
+// main thread through two lists, each under its own mutex, held by a `WsThreadHelper`. The
+// helper's per-frame update hands the main thread one message per frame, and the
+// `WebSocket::Delegate` hears of it there: open, message, error, close.
+//
+// The library carries the bytes (the TCP connection, its service loop and time-outs); the web
+// socket protocol on them is the socket's own: TLS for wss (OpenSSL, over the library's bytes),
+// the opening handshake and its redirects, and the frames both ways, in
+// network/WebSocketWire.h. So every header the peer sends is checked, every Ping is answered
+// with a Pong that carries its payload, at once and in order, even between the fragments of a
+// message, and every failure says what the peer sent.
 //
 // The network thread never waits where the main thread cannot reach it: it services the
 // connection with a wait that `send` and `close` cut short through the library's cancel call,
@@ -10,20 +17,25 @@
 //
 // `close` (and the destructor) let go of the network thread there, and the thread finishes the
 // close alone: what was sent before is written whole, then a close frame with 1000, and the
-// connection ends when the peer answers it or after `CLOSE_SECONDS`. From the moment it lets go
-// the thread touches nothing of the socket: what it still needs (the library's context and
-// protocol table, the unsent messages) belongs to a `WsLink` that it shares with the socket.
-// The process's end waits for the closes under way, each within its bound.
+// connection ends when the peer answers it or after `CLOSE_SECONDS`, whichever comes first; what
+// cannot be written within that bound is cut off with the connection, with no close frame.
+// From the moment it lets go the thread touches nothing of the socket: what it still needs (the
+// library's context and protocol table, the connection's state, the unsent messages) belongs to
+// a `WsLink` that it shares with the socket. The process's end waits for the closes under way,
+// each within its bound.
 //
 // A message reaches the delegate whole, however many frames the peer split it into. Whatever
-// ends a connection, the delegate hears `onClose` exactly once and the state ends at CLOSED; a
-// failure (refused, broken, or ended by us because the peer broke a rule) comes first as an
-// `onError`, and the state is CLOSING from the failure until the connection is over. The peer
-// breaking a rule is answered with a close frame that says which: 1002 for a close frame no
-// endpoint may send, 1007 for text that is not UTF-8, 1009 for a message above
-// `getMaxMessageBytes()`, 1008 for one more message when that much waits for the main thread
-// already; a frame that breaks the framing rules (a continuation with no message begun, a new
-// message inside a fragmented one, a fragmented control frame, a length above 2^63) with 1002.
+// ends a connection, the delegate hears `onClose` exactly once and the state ends at CLOSED. A
+// failure comes first as an `onError`, and the state is CLOSING from the failure until the
+// connection is over: a connection refused, or one that ends before its handshake completed,
+// or one we end because the peer broke a rule. A connection that the server ends after the
+// handshake, with a close frame or without one, is heard as `onClose` alone. The peer breaking
+// a rule is answered with a close frame that says which, and the log says what it sent: 1002
+// for a frame that breaks the framing (reserved bits, an unknown opcode, a fragmented control
+// frame or one longer than 125 bytes, a continuation with no message begun, a new message
+// inside a fragmented one, a masked frame, a length above 2^63) or for a close frame no endpoint
+// may send, 1007 for text that is not UTF-8, 1009 for a message above `getMaxMessageBytes()`,
+// 1008 for one more message when that much waits for the main thread already.
 #pragma once
 
 #include <atomic>
@@ -40,8 +52,6 @@
 
 #include "base/Ref.h"
 #include "base/RefPtr.h"
-
-struct lws;
 
 namespace gx {
 namespace network {
@@ -154,30 +164,25 @@ class WebSocket {
   // The main thread's side, called by the pump with each message.
   virtual void onUIThreadReceiveMessage(WsMessage* message);
 
-  // The library's callback for this socket (network thread).
-  int onSocketCallback(lws* connection, int reason, void* in, size_t length);
-
  private:
   friend class WsThreadHelper;
+  friend struct WsLink;
 
   void buildProtocolTable(const std::vector<std::string>* protocols);
   void queueForNetwork(WsMessage* message);
   void wakeNetworkThread();
   void releaseNetworkThread();
 
-  // Network thread.
+  // Network thread: what the link tells the socket of its connection while it is attached.
   bool connect();
-  void onEstablished(lws* connection);
-  int onReceiveChecked(lws* connection, const char* bytes, size_t length);
-  int onPeerClose(lws* connection, const unsigned char* payload, size_t length);
-  int failUtf8(lws* connection);
-  int failConnection(lws* connection, int closeStatus);
-  void forgetMessage();
-  int onWritable(lws* connection);
+  void onEstablished();
+  // A whole message from the peer; 0, or the close status to fail the connection with.
+  int deliverMessage(const char* bytes, size_t length, bool binary);
+  void onFailed();
+  void onConnectionEnded();
   void postError();
   void finishClose();
   bool becomeClosing();
-  bool waitForTlsTurn();
   void letGo();
   // Main thread.
   void notifyClosed();
@@ -186,17 +191,6 @@ class WebSocket {
   std::string _host;
   unsigned int _port = 80;
   std::string _path;
-  // The message being gathered from its frames (network thread): the bytes so far, and
-  // whether a message is under way and binary.
-  std::vector<char> _receivedBytes;
-  bool _inMessage = false;
-  bool _messageBinary = false;
-  // Where the text message being received stands in its UTF-8 (network thread): a character
-  // may be split between two frames of one message.
-  struct TextCheck {
-    int continuations = 0;  // bytes still owed by the character begun
-    unsigned char low = 0x80, high = 0xBF;  // the range the next continuation byte must fall in
-  } _textCheck;
   RefPtr<WsThreadHelper> _helper;  // made by init
   // The connection, the library's context and protocol table: shared with the network thread,
   // which keeps them after it let go of the socket (made by init).
@@ -254,6 +248,7 @@ class WsThreadHelper : public Ref {
 
  private:
   friend class WebSocket;
+  friend struct WsLink;
 
   // The network thread: the socket's start and passes, then, once it let go of the socket,
   // the rest of the close with only the link.

@@ -2,7 +2,8 @@
 -- which it stops at its end: the functions of kinds 0 to 3, text and
 -- binary messages both ways (the peer's frame log), a fragmented message, close, what a script
 -- sees of the connections the engine ends itself (too big a message, too much waiting, a close
--- frame or a frame that breaks the protocol), what the peer gets when a script closes a socket
+-- frame or a frame that breaks the protocol) or that the server drops, a message with a ping
+-- between its fragments, what the peer gets when a script closes a socket
 -- or lets it go right after sending, the protocol lists, the argument errors, and a socket that
 -- Lua's collector takes while it is open.
 local t = require "gxtest"
@@ -220,13 +221,17 @@ do
 end
 
 -- Frames that break the framing rules: the engine ends the connection and tells the peer why
--- (1002); the close function runs once.
+-- (1002); the close function runs once, and what the frame carried never reaches the script.
 do
   local cases = {
     { "8003616263", "a continuation with no message begun" },
     { "01036162638103646566", "a new message inside a fragmented one" },
     { "0900", "a fragmented ping" },
+    { "897e007e", "a ping longer than 125 bytes" },
     { "827f8000000000000000", "a 64-bit length with its top bit set" },
+    { "c10568656c6c6f", "reserved bits set on a text frame" },
+    { "8380", "an unknown opcode" },
+    { "818537fa213d5f9f4d5158", "a masked text frame" },
   }
   for _, case in ipairs(cases) do
     local hex, what = case[1], case[2]
@@ -237,6 +242,28 @@ do
     t.eq(#seen.messages, 0, what .. ": no message")
     closedOnce(ws, seen, what)
   end
+end
+
+-- A server that pings between the fragments of a message, and goes on only once its pong has
+-- come: the message reaches the script whole, and every pong carried its ping's payload.
+do
+  local ws, seen = watched(cc.WebSocket:create(base .. "/ping?mode=between"))
+  t.check(waitFor(function() return #seen.messages == 1 end), "the message arrived")
+  t.eq(seen.messages[1], "hello", "whole, with the ping between its fragments answered")
+  t.eq(lastLine("PONG"), (lastLine("PING"):gsub("^PING", "PONG")), "the pong carries the ping's payload")
+  ws:close()
+  t.eq(#seen.closed, 1, "closed once")
+end
+
+-- A server that ends the connection after the handshake without a close frame: the close
+-- function runs once, with the state at 3, and no message.
+do
+  local ws, seen = watched(cc.WebSocket:create(base .. "/drop"))
+  t.check(waitFor(function() return #seen.closed == 1 end), "closed after the drop")
+  t.eq(#seen.opened, 1, "it had opened")
+  t.eq(#seen.messages, 0, "no message")
+  t.eq(seen.failed, 0, "the kind 3 function is never called")
+  closedOnce(ws, seen, "dropped")
 end
 
 -- The cap on what waits for the main thread (16 MiB): 17 messages of 1 MiB arrive while no

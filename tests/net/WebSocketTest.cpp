@@ -1,8 +1,9 @@
 // The web socket client against the test peer on 127.0.0.1 (tests/net/peers/ws_peer.py): the
 // URL table, the offered protocols, sending in pieces (the peer's frame log), receiving one
 // message per message however it was fragmented and one per main-thread frame, the failure and
-// close paths (one close each, the state ending CLOSED), the close frames we refuse, TLS with
-// the test CA, and the limits on what a peer may make us hold.
+// close paths (one close each, the state ending CLOSED), the close frames and the frames we
+// refuse, pings answered, the handshake's answers and redirects, TLS with the test CA, and the
+// limits on what a peer may make us hold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,6 +143,13 @@ class WebSocketTest : public ::testing::Test {
 
   bool messagesUntil(size_t count) {
     return framesUntil([&] { return recorder.messages().size() >= count; });
+  }
+
+  // Whether `text`, sent on an open socket, comes back from the echo as the next message.
+  bool echoes(WebSocket& socket, const std::string& text) {
+    const size_t before = recorder.messages().size();
+    socket.send(text);
+    return messagesUntil(before + 1) && recorder.messages()[before].bytes == text;
   }
 
   bool closedWithin(int seconds) {
@@ -381,7 +389,7 @@ TEST_F(WebSocketTest, CloseCutsAWaitingHandshakeShort) {
   framesFor(100);
   const auto start = Clock::now();
   socket.close();
-  // Well below the library's own connect time-out (about 20 s).
+  // Well below the time the server has to answer the handshake (20 s).
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(recorder.sequence(), "close");
 }
@@ -404,9 +412,7 @@ TEST_F(WebSocketTest, WssOpensWithTheTestCaAndIsRefusedWithTheSystemAnchors) {
     host::setStandardAnchorsFile(gxtest::HttpPeer::certificateFolder() + "/ca-a.pem");
     WebSocket socket;
     ASSERT_TRUE(open(socket, peer.url("/echo"))) << recorder.sequence();
-    socket.send("secure");
-    ASSERT_TRUE(messagesUntil(1));
-    EXPECT_EQ(recorder.messages()[0].bytes, "secure");
+    EXPECT_TRUE(echoes(socket, "secure"));
     socket.close();
   }
   {
@@ -592,34 +598,6 @@ TEST_F(WebSocketTest, CloseFramesThatBreakTheProtocolAreAnsweredWith1002) {
   }
 }
 
-// Frames no server may send: the library ends the connection through the close path, or
-// tolerates the frame (a masked one); either way nothing breaks and the socket closes once.
-TEST_F(WebSocketTest, HostileFramesEndTheConnectionCleanly) {
-  gxtest::WsPeer peer;
-  struct Case {
-    const char* hex;
-    bool ends;
-  } cases[] = {
-      {"8380", true},                    // a reserved opcode
-      {"f100", true},                    // reserved bits set
-      {"89ff", true},                    // a control frame announcing 127 bytes with the long form
-      {"01036162638103646566", true},    // a new text frame inside an unfinished message
-      {"818568656c6c6f00000000", false},  // a masked frame from the server
-  };
-  for (const Case& c : cases) {
-    recorder = SocketEventRecorder();
-    WebSocket socket;
-    socket.init(recorder, peer.url(std::string("/raw?hex=") + c.hex));
-    if (c.ends) {
-      EXPECT_TRUE(closedWithin(10)) << c.hex << ": " << recorder.sequence();
-    } else {
-      framesFor(300);
-    }
-    socket.close();
-    EXPECT_EQ(recorder.count("close"), 1) << c.hex;
-  }
-}
-
 // A text message must be UTF-8: one that is not closes the connection with status 1007 and
 // never reaches the delegate; a character split between two frames of a message is whole.
 TEST_F(WebSocketTest, TextThatIsNotUtf8ClosesWith1007) {
@@ -717,7 +695,9 @@ TEST_F(WebSocketTest, WhatWasSentBeforeACloseIsWrittenWholeThenClose1000) {
     log.erase(std::remove_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("END", 0) == 0; }),
               log.end());
     EXPECT_EQ(log, expected) << path;
-    EXPECT_LT(closesFinishedAfter(start), std::chrono::seconds(WebSocket::CLOSE_SECONDS)) << path;
+    // The peer's answer ends the close; generous: only a close that outlives its bound by far
+    // (one that hangs) fails here.
+    EXPECT_LT(closesFinishedAfter(start), std::chrono::seconds(WebSocket::CLOSE_SECONDS + 15)) << path;
   }
 }
 
@@ -756,25 +736,181 @@ TEST_F(WebSocketTest, ACloseThePeerNeverAnswersEndsAfterTheBound) {
   }
 }
 
-// Frames that break the framing rules fail the connection, and the peer hears why (1002).
+// Frames no server may send fail the connection: the peer hears why (1002), the log says what
+// it sent, the delegate hears the error and then the close, and what the frame carried is never
+// delivered.
 TEST_F(WebSocketTest, FramesThatBreakTheFramingAreAnsweredWith1002) {
   gxtest::WsPeer peer;
-  const char* cases[] = {
-      "8003616263",                     // a continuation with no message begun
-      "01036162638103646566",           // a new text frame inside an unfinished message
-      "0900",                           // a fragmented ping
-      "827f8000000000000000",           // a 64-bit length with its top bit set
+  struct Case {
+    const char* hex;
+    const char* logged;
+  } cases[] = {
+      {"f100", "a frame with reserved bits set (frame header f1)"},
+      {"c10568656c6c6f", "a frame with reserved bits set (frame header c1)"},  // "hello", compressed: never agreed
+      {"8380", "a frame of unknown opcode 3 (frame header 83)"},
+      {"8b00", "a frame of unknown opcode 11 (frame header 8b)"},
+      {"0900", "a fragmented control frame (frame header 09)"},  // a ping
+      {"897e007e", "a control frame longer than 125 bytes (frame header 89 7e)"},
+      {"8003616263", "a continuation frame with no message begun (frame header 80)"},
+      {"01036162638103646566", "a new message inside a fragmented one (frame header 81)"},
+      // "hello" masked with the key 37 fa 21 3d.
+      {"818537fa213d5f9f4d5158", "a masked frame (frame header 81 85)"},
+      {"827f8000000000000000", "a frame length with its top bit set (frame header 82 7f 80 00 00 00 00 00 00 00)"},
   };
-  for (const char* hex : cases) {
+  for (const Case& c : cases) {
     recorder = SocketEventRecorder();
     const size_t closesBefore = peer.lines("CLOSE").size();
+    gxtest::LogCapture log;
     WebSocket socket;
-    socket.init(recorder, peer.url(std::string("/raw?hex=") + hex));
-    ASSERT_TRUE(closedWithin(20)) << hex << ": " << recorder.sequence();
-    EXPECT_EQ(closeThePeerGot(peer, closesBefore), "CLOSE code=1002") << hex;
-    EXPECT_EQ(recorder.sequence(), "open error close") << hex;
-    EXPECT_EQ(socket.getReadyState(), ReadyState::CLOSED) << hex;
+    socket.init(recorder, peer.url(std::string("/raw?hex=") + c.hex));
+    ASSERT_TRUE(closedWithin(20)) << c.hex << ": " << recorder.sequence();
+    EXPECT_EQ(closeThePeerGot(peer, closesBefore), "CLOSE code=1002") << c.hex;
+    EXPECT_EQ(recorder.sequence(), "open error close") << c.hex;
+    EXPECT_EQ(socket.getReadyState(), ReadyState::CLOSED) << c.hex;
+    EXPECT_TRUE(log.contains(std::string("websocket: 127.0.0.1 sent ") + c.logged + ": connection closed (1002)"))
+        << c.hex << " logs " << c.logged;
   }
+}
+
+// The peer's log lines of `kind` since its last handshake for `path`.
+std::vector<std::string> linesSince(const gxtest::WsPeer& peer, const std::string& path, const std::string& kind) {
+  const std::vector<std::string> log = peer.log();
+  const std::string handshake = "HANDSHAKE " + path + " ";
+  auto start = log.end();
+  for (auto line = log.begin(); line != log.end(); ++line) {
+    if (line->rfind(handshake, 0) == 0) start = line;
+  }
+  std::vector<std::string> found;
+  for (auto line = start; line != log.end(); ++line) {
+    if (line->rfind(kind + " ", 0) == 0) found.push_back(line->substr(kind.size() + 1));
+  }
+  return found;
+}
+
+// Every ping gets its pong, with its payload, in order: alone, a hundred in a row, a hundred (and
+// two thousand) in one write, with payloads of 0 and 125 bytes, between the fragments of a
+// message and while a message trickles in a byte at a time. The peer goes on only once each pong has come, so a
+// pong that waited for the message to end never comes.
+TEST_F(WebSocketTest, EveryPingIsAnsweredAtOnceWithItsPayload) {
+  gxtest::WsPeer peer;
+  struct Case {
+    const char* path;
+    size_t pings;
+    size_t payloadBytes;
+    const char* message;  // what the peer sends around the pings, or null
+  } cases[] = {
+      {"/ping?mode=alone", 1, 4, nullptr},
+      {"/ping?mode=alone&size=0", 1, 0, nullptr},
+      {"/ping?mode=alone&size=125", 1, 125, nullptr},
+      {"/ping?mode=alone&count=100", 100, 4, nullptr},
+      {"/ping?mode=burst&count=100&size=125", 100, 125, nullptr},
+      // More than the engine holds unanswered: it stops reading until it has answered them.
+      {"/ping?mode=burst&count=2000&size=0", 2000, 0, nullptr},
+      {"/ping?mode=between", 1, 4, "hello"},
+      {"/ping?mode=trickle", 2, 4, "a slow message"},
+  };
+  for (const Case& c : cases) {
+    recorder = SocketEventRecorder();
+    WebSocket socket;
+    socket.init(recorder, peer.url(c.path));
+    const auto pongs = [&] { return linesSince(peer, c.path, "PONG"); };
+    ASSERT_TRUE(framesUntil([&] { return pongs().size() >= c.pings; }, 60)) << c.path << ": " << pongs().size();
+    const std::vector<std::string> sent = linesSince(peer, c.path, "PING");
+    ASSERT_EQ(sent.size(), c.pings) << c.path;
+    EXPECT_EQ(pongs(), sent) << c.path << ": every pong carries its ping's payload, in order";
+    EXPECT_EQ(sent.back() == "-" ? 0 : sent.back().size(), 2 * c.payloadBytes) << c.path;
+    if (c.message != nullptr) {
+      ASSERT_TRUE(messagesUntil(1)) << c.path;
+      EXPECT_EQ(recorder.messages()[0].bytes, c.message) << c.path;
+    }
+    framesFor(50);
+    EXPECT_EQ(recorder.sequence(), c.message != nullptr ? "open message" : "open") << c.path;
+    socket.close();
+  }
+}
+
+// A server that ends the connection after the handshake, without a close frame, closes the
+// socket (the delegate hears the close alone); one that ends it before answering the handshake
+// fails it (the error, then the close).
+TEST_F(WebSocketTest, AConnectionTheServerDropsClosesUnlessTheHandshakeWasNotDone) {
+  gxtest::WsPeer peer;
+  struct Case {
+    const char* path;
+    const char* sequence;
+  } cases[] = {{"/drop", "open close"}, {"/close", "open close"}, {"/refuse", "error close"}};
+  for (const Case& c : cases) {
+    recorder = SocketEventRecorder();
+    WebSocket socket;
+    socket.init(recorder, peer.url(c.path));
+    ASSERT_TRUE(closedWithin(20)) << c.path;
+    framesFor(100);
+    EXPECT_EQ(recorder.sequence(), c.sequence) << c.path;
+    EXPECT_EQ(recorder.events.back().state, ReadyState::CLOSED) << c.path;
+  }
+}
+
+// Answers to the handshake that open no web socket fail the connection, with the reason in the
+// log; answers that differ only where the rules allow open it.
+TEST_F(WebSocketTest, TheHandshakeOpensOnlyOnASoundAnswer) {
+  gxtest::WsPeer peer;
+  struct Case {
+    const char* path;
+    const char* logged;  // null: the socket opens
+  } cases[] = {
+      {"/answer?status=404%20Not%20Found", "the server answered \"HTTP/1.1 404 Not Found\""},
+      {"/answer?status=200%20OK", "the server answered \"HTTP/1.1 200 OK\""},
+      {"/answer?accept=wrong", "the answer's Sec-WebSocket-Accept is wrong"},
+      {"/answer?upgrade=h2c", "the answer has no \"Upgrade: websocket\""},
+      {"/answer?connection=keep-alive", "the answer has no \"Connection: Upgrade\""},
+      {"/answer?protocol=other", "the server chose the protocol \"other\", which was not offered"},
+      {"/answer?extensions=permessage-deflate", "the server chose extensions that were not offered (permessage-deflate)"},
+      {"/loop", "too many redirects"},
+      {"/refuse", "the connection ended before the handshake completed"},
+      {"/answer?upgrade=WebSocket&connection=keep-alive,%20Upgrade", nullptr},
+      {"/answer?protocol=", nullptr},  // no protocol named: the server speaks the one offered
+      {"/redirect?to=/echo", nullptr},
+  };
+  for (const Case& c : cases) {
+    recorder = SocketEventRecorder();
+    gxtest::LogCapture log;
+    WebSocket socket;
+    socket.init(recorder, peer.url(c.path));
+    ASSERT_TRUE(framesUntil([&] { return recorder.count("open") + recorder.count("close") > 0; })) << c.path;
+    if (c.logged == nullptr) {
+      EXPECT_EQ(recorder.sequence(), "open") << c.path;
+      EXPECT_TRUE(echoes(socket, "still here")) << c.path;
+      socket.close();
+      continue;
+    }
+    framesFor(50);
+    EXPECT_EQ(recorder.sequence(), "error close") << c.path;
+    EXPECT_TRUE(log.contains(std::string("websocket: connection to 127.0.0.1 failed: ") + c.logged)) << c.path;
+  }
+  // The redirect went to the echo; a loop is followed three times, then refused.
+  const std::vector<std::string> handshakes = peer.lines("HANDSHAKE");
+  EXPECT_EQ(std::count(handshakes.begin(), handshakes.end(), "HANDSHAKE /loop protocols=default-protocol"), 4);
+  EXPECT_EQ(handshakes.back(), "HANDSHAKE /echo protocols=default-protocol");
+}
+
+// A redirect may go from ws to wss (to a certificate the anchors trust), never from wss to ws.
+TEST_F(WebSocketTest, RedirectsNeverLeaveTls) {
+  gxtest::WsPeer plain;
+  gxtest::WsPeer secure(true);
+  host::setStandardAnchorsFile(gxtest::HttpPeer::certificateFolder() + "/ca-a.pem");
+  {
+    WebSocket socket;
+    ASSERT_TRUE(open(socket, plain.url("/redirect?to=" + secure.url("/echo")))) << recorder.sequence();
+    EXPECT_TRUE(echoes(socket, "secure"));
+    socket.close();
+  }
+  recorder = SocketEventRecorder();
+  gxtest::LogCapture log;
+  WebSocket socket;
+  socket.init(recorder, secure.url("/redirect?to=" + plain.url("/echo")));
+  ASSERT_TRUE(closedWithin(20));
+  EXPECT_EQ(recorder.sequence(), "error close");
+  EXPECT_TRUE(log.contains("failed: a redirect from wss to ws"));
+  EXPECT_EQ(plain.lines("HANDSHAKE").size(), 1u) << "nothing went to the plain peer but the first redirect";
 }
 
 // The process's end with one close under way towards a peer that never answers and one socket

@@ -21,18 +21,40 @@ The path of the handshake picks what the peer does once the handshake is done:
                     bytes (default 1024) of one letter, "a" for the first message, "b" for
                     the next...; sent while the peer goes on reading and echoing, so that a
                     client that closes in the middle is heard (its close logged) at once
+  /ping?mode=M&count=N&size=B
+                    pings the client, each ping's payload B bytes (default 4) that differ from
+                    ping to ping, and waits for the pongs (at most 10 s each), then echoes:
+                    alone   N pings (default 1), each after the pong of the one before
+                    burst   N pings in one write, then their N pongs
+                    between a text message "hello" in two fragments with a ping between them,
+                            whose pong must come before the last fragment is sent
+                    trickle a text message "a slow message" in three fragments, each written a
+                            byte at a time, with a ping after each of the first two, whose pong
+                            must come before the message goes on
+  /drop             answers the handshake, then ends the connection without a close frame
+  /refuse           ends the connection without answering the handshake
+  /answer?[status=S][&accept=wrong][&protocol=P][&extensions=E][&upgrade=U][&connection=C]
+                    answers the handshake with S as its status (the rest of the status line;
+                    101 Switching Protocols by default), a wrong Sec-WebSocket-Accept, P as
+                    the protocol (none when empty), E as Sec-WebSocket-Extensions, U and C as
+                    Upgrade and Connection; then echoes, or ends when the status is not 101
+  /redirect?to=L    answers 302 with Location L, then ends
+  /loop             answers 302 with Location /loop, then ends
   /quit             stops the peer (for tests that cannot close its input)
 The answer names the first offered protocol (Sec-WebSocket-Protocol), as a server that speaks
 it would. Every handshake and every frame the client sends is appended to --log:
   HANDSHAKE <path> protocols=<the offered list, or ->
   FRAME opcode=<n> fin=<0|1> mask=<0|1> length=<n>
   CLOSE code=<n>                    (a close frame's status, 0 when it carries none)
+  PING <hex payload>                (a ping the peer sent, "-" for an empty payload)
+  PONG <hex payload>                (a pong the client sent; "PONG missing" after 10 s without)
   END <path>                        (the connection ended)
 TLS with --cert and --key (the HTTP peer's --make-certs makes them).
 """
 import argparse
 import base64
 import hashlib
+import socket
 import socketserver
 import ssl
 import struct
@@ -130,14 +152,81 @@ class Handler(socketserver.BaseRequestHandler):
             fields[name.strip().lower()] = value.strip()
         return path, fields
 
-    def answer_handshake(self, fields):
-        accept = base64.b64encode(hashlib.sha1((fields.get("sec-websocket-key", "") + GUID).encode()).digest())
-        lines = ["HTTP/1.1 101 Switching Protocols", "Upgrade: websocket", "Connection: Upgrade",
-                 "Sec-WebSocket-Accept: " + accept.decode()]
+    def answer_handshake(self, fields, options=None):
+        """The answer to the handshake; `options` (of /answer) bend it."""
+        options = options or {}
+
+        def option(name, default):
+            return options.get(name, [default])[0]
+
+        key = fields.get("sec-websocket-key", "") + ("x" if option("accept", "") == "wrong" else "")
+        accept = base64.b64encode(hashlib.sha1((key + GUID).encode()).digest())
+        lines = ["HTTP/1.1 " + option("status", "101 Switching Protocols"), "Upgrade: " + option("upgrade", "websocket"),
+                 "Connection: " + option("connection", "Upgrade"), "Sec-WebSocket-Accept: " + accept.decode()]
         offered = fields.get("sec-websocket-protocol")
-        if offered:
-            lines.append("Sec-WebSocket-Protocol: " + offered.split(",")[0].strip())
+        protocol = option("protocol", offered.split(",")[0].strip() if offered else "")
+        if protocol:
+            lines.append("Sec-WebSocket-Protocol: " + protocol)
+        if option("extensions", ""):
+            lines.append("Sec-WebSocket-Extensions: " + option("extensions", ""))
         self.request.sendall(("\r\n".join(lines) + "\r\n\r\n").encode())
+        return option("status", "101").startswith("101")
+
+    def await_pong(self):
+        """Reads the client's frames until its pong, logged; False when none came in time."""
+        self.request.settimeout(10)
+        try:
+            while True:
+                fin, code, payload = self.read_frame()
+                if code == 10:
+                    log("PONG %s" % (payload.hex() or "-"))
+                    return True
+                if code == 8:
+                    log("CLOSE code=%d" % (struct.unpack(">H", payload[:2])[0] if len(payload) >= 2 else 0))
+                    return False
+        except socket.timeout:
+            log("PONG missing")
+            return False
+        finally:
+            self.request.settimeout(None)
+
+    def ping(self, index, size, write=True):
+        payload = bytes((index * 37 + k) % 256 for k in range(size))
+        log("PING %s" % (payload.hex() or "-"))
+        if write:
+            self.send(frame(9, payload))
+        return frame(9, payload)
+
+    def pings(self, query):
+        options = urllib.parse.parse_qs(query)
+        mode = options.get("mode", ["alone"])[0]
+        count, size = (int(options.get(name, [default])[0]) for name, default in (("count", 1), ("size", 4)))
+        if mode == "alone":
+            for index in range(count):
+                self.ping(index, size)
+                if not self.await_pong():
+                    return
+        elif mode == "burst":
+            self.send(b"".join(self.ping(index, size, write=False) for index in range(count)))
+            for _ in range(count):
+                if not self.await_pong():
+                    return
+        elif mode == "between":
+            self.send(frame(1, b"hel", False))
+            self.ping(0, size)
+            if self.await_pong():
+                self.send(frame(0, b"lo"))
+        elif mode == "trickle":
+            self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            fragments = [(1, b"a slow ", False), (0, b"mess", False), (0, b"age", True)]
+            for index, (opcode, text, fin) in enumerate(fragments):
+                for byte in frame(opcode, text, fin):
+                    self.send(bytes([byte]))
+                    time.sleep(0.005)
+                if not fin:
+                    self.ping(index, size)
+                    if not self.await_pong():
+                        return
 
     def read_frame(self):
         first, second = self.read_exact(2)
@@ -190,8 +279,19 @@ class Handler(socketserver.BaseRequestHandler):
             if url.path == "/silent":
                 time.sleep(ARGS.max_seconds)
                 return
-            self.answer_handshake(fields)
-            if url.path == "/burst":
+            if url.path == "/refuse":
+                return
+            if url.path in ("/redirect", "/loop"):
+                to = urllib.parse.parse_qs(url.query).get("to", ["/loop"])[0]
+                self.request.sendall(("HTTP/1.1 302 Found\r\nLocation: %s\r\nContent-Length: 0\r\n\r\n" % to).encode())
+                return
+            if not self.answer_handshake(fields, urllib.parse.parse_qs(url.query) if url.path == "/answer" else None):
+                return
+            if url.path == "/drop":
+                return
+            if url.path == "/ping":
+                self.pings(url.query)
+            elif url.path == "/burst":
                 self.request.sendall(frame(1, b"one") + frame(1, b"two") + frame(1, b"three"))
             elif url.path == "/fragments":
                 self.request.sendall(frame(1, b"abc", False) + frame(0, b"def", False) + frame(0, b"ghi"))
