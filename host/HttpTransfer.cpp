@@ -353,7 +353,9 @@ std::string standardAnchorsFile() {
     std::lock_guard<std::mutex> lock(anchors.mutex);
     if (!anchors.file.empty()) return anchors.file;
   }
-  return X509_get_default_cert_file();
+  // Null when libcrypto cannot be opened: no file, so every verification fails as it should.
+  const char* systemFile = X509_get_default_cert_file();
+  return systemFile != nullptr ? systemFile : "";
 }
 
 bool applyTransferPolicy(CURL* handle, const TransferTrust& trust, long connectTimeout, std::string* error) {
