@@ -8,7 +8,8 @@
 #               compiles the sources of the library, the shell and the fuzz targets of the
 #               test build with clang, syntax only, so that what only clang refuses (the fuzz
 #               build's compiler) fails here too; CI runs it after make test
-#   make bench  builds the benchmarks in Release and runs them, each to its end
+#   make bench  builds the benchmarks in Release and runs them, each to its end (gx_bench runs
+#               every source's in a process of its own, then the comparisons)
 #   make tsan   builds the library and every test that starts a thread of the engine (those
 #               listed with gx_threaded_test in tests/CMakeLists.txt) with ThreadSanitizer and
 #               runs them
@@ -68,7 +69,7 @@ build/bench/build.ninja: | deps
 bench: deps build/bench/build.ninja
 	@bash tools/install-deps.sh --bench
 	cmake --build build/bench -j $(JOBS)
-	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+	./build/bench/bench/gx_bench
 
 fuzz:
 	@bash tools/install-deps.sh --fuzz
