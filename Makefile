@@ -8,7 +8,8 @@
 #               compiles the sources of the library, the shell and the fuzz targets of the
 #               test build with clang, syntax only, so that what only clang refuses (the fuzz
 #               build's compiler) fails here too; CI runs it after make test
-#   make bench  builds the benchmarks in Release and runs them, each to its end
+#   make bench  builds the benchmarks in Release and runs them, each to its end (gx_bench runs
+#               every source's in a process of its own, then the comparisons)
 #   make tsan   builds the library and every test that starts a thread of the engine (those
 #               listed with gx_threaded_test in tests/CMakeLists.txt) with ThreadSanitizer and
 #               runs them
@@ -16,7 +17,10 @@
 #               for FUZZ_SECONDS, or for FUZZ_CPU_SECONDS of CPU time when that is set (FUZZ_JOBS at
 #               once; FUZZ_TARGETS picks some by name)
 # WERROR=ON makes warnings fail the build (CI does so); it reconfigures an existing build.
+# TEST_JOBS: how many test entries ctest runs at once (JOBS by default). The tests wait on their
+# peers, sockets and frames for much of their time, so CI runs twice as many as it has cores.
 JOBS ?= $(shell nproc)
+TEST_JOBS ?= $(JOBS)
 GAME ?= samples/hello
 FRAMES ?= 90
 SCREENSHOT ?= build/screenshot.png
@@ -46,7 +50,7 @@ build/test/build.ninja: | deps
 test: deps build/test/build.ninja
 	$(if $(WERROR),cmake -S . -B build/test -DGX_WERROR=$(WERROR))
 	cmake --build build/test -j $(JOBS)
-	cd build/test && ctest --output-on-failure -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(TEST_JOBS)
 
 build/tsan/build.ninja: | deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_TSAN=ON -DGX_BUILD_BENCH=OFF
@@ -54,7 +58,7 @@ build/tsan/build.ninja: | deps
 tsan: deps build/tsan/build.ninja
 	$(if $(WERROR),cmake -S . -B build/tsan -DGX_WERROR=$(WERROR))
 	cmake --build build/tsan -j $(JOBS)
-	cd build/tsan && ctest --output-on-failure -j $(JOBS)
+	cd build/tsan && ctest --output-on-failure -j $(TEST_JOBS)
 
 # The check reads the test build's compile commands; building gx-app first makes the
 # generated binding sources it compiles (nothing to do after make test).
@@ -68,7 +72,7 @@ build/bench/build.ninja: | deps
 bench: deps build/bench/build.ninja
 	@bash tools/install-deps.sh --bench
 	cmake --build build/bench -j $(JOBS)
-	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+	./build/bench/bench/gx_bench
 
 fuzz:
 	@bash tools/install-deps.sh --fuzz

@@ -7,8 +7,8 @@
 #   EXECUTABLE    the test executable
 #   PREFIX        what every entry's name starts with ("test_render." gives "test_render.Suite")
 #   FILTER        the cases to register (a --gtest_filter pattern); "*" registers every case
-#   WORKING_DIRECTORY, LABELS, RESOURCE_LOCK, ENVIRONMENT, TIMEOUT
-#                 the entries' properties
+#   WORKING_DIRECTORY, LABELS, RESOURCE_LOCK, ENVIRONMENT, TIMEOUT, COST
+#                 the entries' properties (COST may be empty: no cost given)
 #   OUTPUT        the ctest file written
 #
 # Where FILTER picks some cases only, an entry names its suite's picked cases one by one, so it
@@ -69,6 +69,9 @@ foreach(suite IN LISTS suites)
     " RESOURCE_LOCK [==[${RESOURCE_LOCK}]==]"
     " ENVIRONMENT [==[${ENVIRONMENT}]==]"
     " TIMEOUT ${TIMEOUT})\n")
+  if(NOT "${COST}" STREQUAL "")
+    string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES COST ${COST})\n")
+  endif()
   # A suite whose every case is disabled runs nothing: shown as such, not as a pass.
   set(enabled "${cases_${suite}}")
   list(FILTER enabled EXCLUDE REGEX "^DISABLED_")
