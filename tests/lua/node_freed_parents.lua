@@ -116,3 +116,24 @@ do
   top:removeFromParent()
   t.frames(1)
 end
+
+-- An armature shown in a bone of another names that bone, and scripts may name any bone: once
+-- the bone is freed, the armature has none, and its bones no longer follow it (AddressSanitizer
+-- sees any read of the freed bone while the armature's bones update).
+do
+  local armature = ccs.Armature:create()
+  armature:addBone(ccs.Bone:create("arm"), "")
+  scene:addChild(armature)
+  local outer = ccs.Bone:create("outer")
+  outer:setPosition(30, 40)
+  armature:setParentBone(outer)
+  t.eq(armature:getParentBone(), outer, "the armature names the bone")
+  t.frames(2)
+  outer = nil
+  t.collect()
+  t.frames(2)
+  t.eq(armature:getParentBone(), nil, "no parent bone once that bone is freed")
+  armature:getBone("arm"):setPosition(5, 6)
+  t.frames(2)
+  armature:removeFromParent()
+end

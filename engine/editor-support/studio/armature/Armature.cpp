@@ -98,7 +98,7 @@ bool Armature::init() {
 }
 
 bool Armature::init(const std::string& name, Bone* parentBone) {
-  _parentBone = parentBone;
+  _parentBone.reset(parentBone);
   return init(name);
 }
 
@@ -354,7 +354,7 @@ Bone* Armature::getBoneAtPoint(float x, float y) const {
 }
 
 void Armature::setParentBone(Bone* parentBone) {
-  _parentBone = parentBone;
+  _parentBone.reset(parentBone);
   for (const auto& entry : _boneDic) entry.second->setArmature(this);
 }
 

@@ -87,7 +87,8 @@ class Armature : public ChildDrawingNode, public gx::BlendProtocol {
   virtual void setArmatureData(ArmatureData* armatureData);
   virtual ArmatureData* getArmatureData() const { return _armatureData; }
   virtual void setParentBone(Bone* parentBone);
-  virtual Bone* getParentBone() const { return _parentBone; }
+  // The bone of an outer armature that this one is shown in; null once that bone is freed.
+  virtual Bone* getParentBone() const { return static_cast<Bone*>(_parentBone.get()); }
   virtual void setVersion(float version) { _version = version; }
   virtual float getVersion() const { return _version; }
   // The batch node the armature was added to; null once that node is gone.
@@ -102,7 +103,7 @@ class Armature : public ChildDrawingNode, public gx::BlendProtocol {
 
   gx::RefPtr<ArmatureData> _armatureData;
   gx::WeakNodePtr _batchNode;               // only stored; weak, and null once the node is freed
-  Bone* _parentBone = nullptr;              // weak
+  gx::WeakNodePtr _parentBone;              // weak: scripts may set any bone, which may go first
   float _version = 0.0f;
   mutable bool _armatureTransformDirty = true;  // the node moved since the last update
   gx::Map<std::string, Bone*> _boneDic;

@@ -81,16 +81,15 @@ void Bone::setArmature(Armature* armature) {
   if (_armature != nullptr) {
     _tween->setAnimation(_armature->getAnimation());
     _dataVersion = _armature->getArmatureData() != nullptr ? _armature->getArmatureData()->dataVersion : 0.0f;
-    _armatureParentBone = _armature->getParentBone();
-  } else {
-    _armatureParentBone = nullptr;
   }
 }
 
 void Bone::update(float delta) {
+  // Read each update, not kept: the outer armature's bone may be freed before this one.
+  Bone* armatureParentBone = _armature != nullptr ? _armature->getParentBone() : nullptr;
   if (_parentBone != nullptr) _boneTransformDirty = _boneTransformDirty || _parentBone->isTransformDirty();
-  if (_armatureParentBone != nullptr && !_boneTransformDirty) {
-    _boneTransformDirty = _armatureParentBone->isTransformDirty();
+  if (armatureParentBone != nullptr && !_boneTransformDirty) {
+    _boneTransformDirty = armatureParentBone->isTransformDirty();
   }
   if (_boneTransformDirty) {
     _worldInfo->copy(_tweenData);
@@ -107,11 +106,11 @@ void Bone::update(float delta) {
     _worldInfo->skewY += getSkewY() - getRotationSkewY() * kDegreesToRadians;
     if (_parentBone != nullptr) {
       applyParentTransform(_parentBone);
-    } else if (_armatureParentBone != nullptr) {
-      applyParentTransform(_armatureParentBone);
+    } else if (armatureParentBone != nullptr) {
+      applyParentTransform(armatureParentBone);
     }
     TransformHelp::nodeToMatrix(*_worldInfo, _worldTransform);
-    if (_armatureParentBone != nullptr) {
+    if (armatureParentBone != nullptr) {
       _worldTransform = gx::TransformConcat(_worldTransform, _armature->getNodeToParentTransform());
     }
   }

@@ -104,7 +104,6 @@ class Bone : public gx::Node {
   bool _boneTransformDirty = true;
   gx::Mat4 _worldTransform;                // bone space to armature space
   gx::RefPtr<BaseData> _worldInfo;         // the composed pose
-  Bone* _armatureParentBone = nullptr;     // the outer armature's bone when nested; weak
   float _dataVersion = 0.0f;
   // Child bones in the children vector: links (see NodeLink.h), their node parent being the
   // armature.
