@@ -14,6 +14,7 @@
 #include "host/CurlCalls.h"
 #include "host/HttpTransfer.h"
 #include "host/Log.h"
+#include "host/SafeFiles.h"
 #include "network/NetworkWorkers.h"
 #include "network/UpdateFiles.h"
 #include "platform/FileUtils.h"
@@ -352,7 +353,8 @@ void AssetsManager::downloadAndUncompress(const std::string& storage, const std:
 
 bool AssetsManager::downLoad(const std::string& storage, const std::atomic<bool>& cancel) {
   const std::string package = storage + kTemporaryPackage;
-  FILE* file = std::fopen(package.c_str(), "wb");
+  // Made anew: a link standing at its name is replaced, never written through.
+  FILE* file = host::openFileAnew(package, false);
   if (file == nullptr) {
     postError(ErrorCode::FILE_CREATION_FAILED);
     return false;
