@@ -20,6 +20,7 @@
 #include "base/EventDispatcher.h"
 #include "base/StringUtils.h"
 #include "host/Log.h"
+#include "host/SafeFiles.h"
 #include "network/UpdateFiles.h"
 #include "platform/FileUtils.h"
 
@@ -299,8 +300,8 @@ void AssetsManagerEx::clearStaleContent(const Manifest& cached) {
   }
   for (const auto& entry : cached.getAssets()) ours.push_back(entry.second.path);
   if (!files::removeStorageTree(_storagePath, ours, {kStagingFolder, kUnpackFolder})) {
-    host::log("AssetsManagerEx: %s is or holds a folder the game owns (its writable folder, its bundle or the home "
-              "folder); the stale update in it is not cleared",
+    host::log("AssetsManagerEx: %s is \"/\", the writable folder, the bundle, the home folder or a folder above one "
+              "of them; the stale update in it is not cleared",
               _storagePath.c_str());
     return;
   }
@@ -506,7 +507,12 @@ void AssetsManagerEx::startUpdate() {
 
   std::string message;
   if (_tempManifest != nullptr && _tempManifest->isLoaded() && _tempManifest->versionEquals(_remoteManifest)) {
-    // The previous update of this version was not finished: continue it.
+    // The previous update of this version was not finished: continue it. A file it recorded
+    // as arrived that is no longer staged comes again.
+    for (const std::string& key : unstagedAssets()) {
+      _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::ASSET_NOT_STARTED);
+    }
+    files::makeFolders(_storagePath, kStagingFolder);
     for (const auto& [key, asset] : _tempManifest->getAssets()) {
       if (asset.downloadState == Manifest::DownloadState::ASSET_DONE) continue;
       files::makeFolders(_stagingPath, folderOf(asset.path));
@@ -792,7 +798,38 @@ void AssetsManagerEx::finishUpdate() {
       });
 }
 
+std::vector<std::string> AssetsManagerEx::unstagedAssets() const {
+  std::vector<std::string> keys;
+  if (_tempManifest == nullptr) return keys;
+  for (const auto& [key, entry] : _localManifest->genDiff(_tempManifest)) {
+    // An archive is gone once unpacked, its files staged in its place: it cannot be told.
+    if (entry.type == Manifest::DiffKind::ASSET_REMOVED || entry.asset.compressed) continue;
+    auto asset = _tempManifest->getAssets().find(key);
+    if (asset != _tempManifest->getAssets().end() &&
+        asset->second.downloadState == Manifest::DownloadState::ASSET_DONE &&
+        !host::isPlainFile(_stagingPath + entry.asset.path)) {
+      keys.push_back(key);
+    }
+  }
+  return keys;
+}
+
 void AssetsManagerEx::commitUpdate() {
+  // A file recorded as arrived that is not staged (its staging was lost) comes again before
+  // the manifest that names it is committed.
+  const std::vector<std::string> unstaged = unstagedAssets();
+  if (!unstaged.empty()) {
+    for (const std::string& key : unstaged) {
+      _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::ASSET_NOT_STARTED);
+      _failedUnits[key] = stagedUnit(key, _tempManifest->getAssets().at(key));
+      ++_totalWaitToDownload;
+      dispatchUpdateEvent(EventCode::ASSET_DOWNLOAD_FAILED, key, "The downloaded file is no longer staged: " + key);
+    }
+    saveTemporaryManifest(true);
+    _updateState = UpdateState::LAST_UPDATE_FAILED;
+    dispatchUpdateEvent(EventCode::UPDATE_INCOMPLETE);
+    return;
+  }
   files::removeAtomicWriteLeftovers(_storagePath, atomicallyWrittenNames());
   // The journal: every staged file, the removed assets, and the manifest last.
   std::ostringstream journal;

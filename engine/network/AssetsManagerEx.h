@@ -151,6 +151,9 @@ class AssetsManagerEx : public Ref {
   // temporary files), never the game's own files beside them, nor anything in a protected root.
   void clearStaleContent(const Manifest& cached);
   void saveTemporaryManifest(bool force);
+  // The assets the update adds or changes that the temporary manifest records as arrived but
+  // whose file is not staged (archives aside, which are gone once unpacked).
+  std::vector<std::string> unstagedAssets() const;
   Downloader::DownloadUnit stagedUnit(const std::string& key, const Manifest::Asset& asset) const;
   void setTemporaryManifest(Manifest* manifest);
 

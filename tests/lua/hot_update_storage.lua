@@ -226,21 +226,32 @@ do
     sh("mkdir -p \"$(dirname '" .. at .. "')\" && ln -s '" .. outside .. target .. "' '" .. at .. "'")
   end
 
-  -- The manifest-based updater: an unfinished update of 2.0 whose a0 was under way, the
-  -- partial file a link.
-  local storage = scratch .. "/linked/"
-  writeFile(storage .. "project.manifest.temp", manifestText("2.0",
-    '"a0": {"md5": "", "path": "data/a0.txt", "downloadState": 1}, '
-    .. '"b": {"md5": "", "path": "sub/b.txt", "downloadState": 1}'))
-  link("asset.txt", storage .. "gx-update-staging/data/a0.txt.temp")
-  local manager = watched(bundle1, storage)
-  link("version.txt", storage .. "version.manifest.temp")
-  link("manifest.txt", storage .. "project.manifest.remote.temp")
-  t.check(manager.update(), "the update through links ends")
-  t.check(manager.has(8), "and succeeds")
-  manager.done()
-  t.eq(readFile(storage .. "data/a0.txt"), a0, "the resumed asset is whole")
-  t.eq(readFile(storage .. "sub/b.txt"), b, "the other too")
+  -- The manifest-based updater, resuming an unfinished update of 2.0: with links at the
+  -- version file's and the manifest's partial files, a0 recorded as arrived and its staging
+  -- lost (it must come again, not be committed missing); then with a link as a0's partial file.
+  local resumes = {
+    { "links at the version file and the manifest", "2", function(storage)
+      link("version.txt", storage .. "version.manifest.temp")
+      link("manifest.txt", storage .. "project.manifest.remote.temp")
+    end },
+    { "a link as the resumed asset's partial file", "1", function(storage)
+      link("asset.txt", storage .. "gx-update-staging/data/a0.txt.temp")
+    end },
+  }
+  for index, row in ipairs(resumes) do
+    local name, storage = row[1] .. ": ", scratch .. "/linked" .. index .. "/"
+    writeFile(storage .. "project.manifest.temp", manifestText("2.0",
+      '"a0": {"md5": "", "path": "data/a0.txt", "downloadState": ' .. row[2] .. '}, '
+      .. '"b": {"md5": "", "path": "sub/b.txt", "downloadState": 1}'))
+    if index == 2 then row[3](storage) end
+    local manager = watched(bundle1, storage)
+    if index == 1 then row[3](storage) end  -- after the leftovers of a killed run are gone
+    t.check(manager.update(), name .. "the update ends")
+    t.check(manager.has(8), name .. "and succeeds")
+    manager.done()
+    t.eq(readFile(storage .. "data/a0.txt"), a0, name .. "a0 is whole")
+    t.eq(readFile(storage .. "sub/b.txt"), b, name .. "b too")
+  end
 
   -- The single-package updater.
   local single = scratch .. "/single/"
