@@ -14,6 +14,7 @@
 #include "host/CurlCalls.h"
 #include "host/HttpTransfer.h"
 #include "host/Log.h"
+#include "host/SafeFiles.h"
 #include "network/NetworkWorkers.h"
 #include "network/UpdateFiles.h"
 #include "platform/FileUtils.h"
@@ -352,7 +353,8 @@ void AssetsManager::downloadAndUncompress(const std::string& storage, const std:
 
 bool AssetsManager::downLoad(const std::string& storage, const std::atomic<bool>& cancel) {
   const std::string package = storage + kTemporaryPackage;
-  FILE* file = std::fopen(package.c_str(), "wb");
+  // Made anew: a link standing at its name is replaced, never written through.
+  FILE* file = host::openFileAnew(package, false);
   if (file == nullptr) {
     postError(ErrorCode::FILE_CREATION_FAILED);
     return false;
@@ -399,11 +401,18 @@ bool AssetsManager::uncompress(const std::string& storage) {
   if (::mkdir(staging.c_str(), 0755) != 0) return false;
   std::string error;
   bool whole = files::unpackArchive(storage + kTemporaryPackage, staging, &error);
+  const std::vector<std::string> unpacked = whole ? files::listFiles(staging) : std::vector<std::string>();
+  for (const std::string& file : unpacked) {
+    // Nothing moves unless every file can take its place (no file where its folder goes).
+    if (!files::canMoveInto(storage, file, &error)) {
+      host::log("AssetsManager: %s%s cannot take its place: %s", storage.c_str(), file.c_str(), error.c_str());
+      whole = false;
+      break;
+    }
+  }
   if (whole) {
     // Only a whole package moves into place.
-    for (const std::string& file : files::listFiles(staging)) {
-      whole = files::moveInto(staging + file, storage, file) && whole;
-    }
+    for (const std::string& file : unpacked) whole = files::moveInto(staging + file, storage, file) && whole;
   }
   files::removeWorkingFolder(staging);
   return whole;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <new>
@@ -18,6 +20,7 @@
 #include "base/EventDispatcher.h"
 #include "base/StringUtils.h"
 #include "host/Log.h"
+#include "host/SafeFiles.h"
 #include "network/UpdateFiles.h"
 #include "platform/FileUtils.h"
 
@@ -210,6 +213,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     // manifest step reports the failure. The derived paths stay empty.
     host::log("AssetsManagerEx: the storage path holds a zero character; it is not used");
     _storageUsable = false;
+    _storagePath.clear();
     initManifests(manifestUrl);
     return;
   }
@@ -227,7 +231,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
   const bool shared = StoragesInUse::instance().contains(_storagePath);
   StoragesInUse::instance().add(_storagePath, _downloader);
   recordStorage(_storagePath);
-  if (replayJournal(_storagePath) && !shared) removeUpdateLeftovers(_storagePath);
+  if (replayJournal(_storagePath) != Replay::STOPPED && !shared) removeUpdateLeftovers(_storagePath);
   initManifests(manifestUrl);
 }
 
@@ -277,7 +281,7 @@ void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl) {
       _localManifest = std::move(cached);
     } else {
       // The application brought newer content: what was downloaded before is stale.
-      files::removeStorageTree(_storagePath);
+      clearStaleContent(*cached);
       _fileUtils->createDirectory(_storagePath);
     }
   }
@@ -286,6 +290,22 @@ void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl) {
   } else {
     dispatchUpdateEvent(EventCode::LOCAL_MANIFEST_MISSING);
   }
+}
+
+void AssetsManagerEx::clearStaleContent(const Manifest& cached) {
+  std::vector<std::string> ours = atomicallyWrittenNames();
+  ours.push_back(kJournalFilename);
+  for (const char* downloaded : {kVersionFilename, kRemoteManifestFilename}) {
+    ours.push_back(Downloader::temporaryPathOf(downloaded));
+  }
+  for (const auto& entry : cached.getAssets()) ours.push_back(entry.second.path);
+  if (!files::removeStorageTree(_storagePath, ours, {kStagingFolder, kUnpackFolder})) {
+    host::log("AssetsManagerEx: %s is \"/\", the writable folder, the bundle, the home folder or a folder above one "
+              "of them; the stale update in it is not cleared",
+              _storagePath.c_str());
+    return;
+  }
+  files::removeAtomicWriteLeftovers(_storagePath, atomicallyWrittenNames());
 }
 
 std::string AssetsManagerEx::basename(const std::string& path) {
@@ -473,6 +493,9 @@ Downloader::DownloadUnit AssetsManagerEx::stagedUnit(const std::string& key, con
 void AssetsManagerEx::startUpdate() {
   if (_updateState != UpdateState::UPDATE_AVAILABLE) return;
   _updateState = UpdateState::UPDATE_RUNNING;
+  // A commit that failed half-way is not replayed over what this batch stages: the batch's
+  // own commit writes the journal again.
+  std::remove(_journalPath.c_str());
   _downloadUnits.clear();
   _failedUnits.clear();
   _totalToDownload = _totalWaitToDownload = _sizeCollected = 0;
@@ -484,7 +507,12 @@ void AssetsManagerEx::startUpdate() {
 
   std::string message;
   if (_tempManifest != nullptr && _tempManifest->isLoaded() && _tempManifest->versionEquals(_remoteManifest)) {
-    // The previous update of this version was not finished: continue it.
+    // The previous update of this version was not finished: continue it. A file it recorded
+    // as arrived that is no longer staged comes again.
+    for (const std::string& key : unstagedAssets()) {
+      _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::ASSET_NOT_STARTED);
+    }
+    files::makeFolders(_storagePath, kStagingFolder);
     for (const auto& [key, asset] : _tempManifest->getAssets()) {
       if (asset.downloadState == Manifest::DownloadState::ASSET_DONE) continue;
       files::makeFolders(_stagingPath, folderOf(asset.path));
@@ -528,6 +556,7 @@ void AssetsManagerEx::updateAssets(const Downloader::DownloadUnits& units) {
   if (!_localManifest->isLoaded() || _remoteManifest == nullptr || !_remoteManifest->isLoaded()) return;
   if (!units.empty()) {
     _updateState = UpdateState::UPDATE_RUNNING;
+    std::remove(_journalPath.c_str());  // as at the start of a batch
     _downloadUnits = units;
     _batchEndWaiting = false;
     for (const auto& entry : _downloadUnits) {
@@ -769,7 +798,38 @@ void AssetsManagerEx::finishUpdate() {
       });
 }
 
+std::vector<std::string> AssetsManagerEx::unstagedAssets() const {
+  std::vector<std::string> keys;
+  if (_tempManifest == nullptr) return keys;
+  for (const auto& [key, entry] : _localManifest->genDiff(_tempManifest)) {
+    // An archive is gone once unpacked, its files staged in its place: it cannot be told.
+    if (entry.type == Manifest::DiffKind::ASSET_REMOVED || entry.asset.compressed) continue;
+    auto asset = _tempManifest->getAssets().find(key);
+    if (asset != _tempManifest->getAssets().end() &&
+        asset->second.downloadState == Manifest::DownloadState::ASSET_DONE &&
+        !host::isPlainFile(_stagingPath + entry.asset.path)) {
+      keys.push_back(key);
+    }
+  }
+  return keys;
+}
+
 void AssetsManagerEx::commitUpdate() {
+  // A file recorded as arrived that is not staged (its staging was lost) comes again before
+  // the manifest that names it is committed.
+  const std::vector<std::string> unstaged = unstagedAssets();
+  if (!unstaged.empty()) {
+    for (const std::string& key : unstaged) {
+      _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::ASSET_NOT_STARTED);
+      _failedUnits[key] = stagedUnit(key, _tempManifest->getAssets().at(key));
+      ++_totalWaitToDownload;
+      dispatchUpdateEvent(EventCode::ASSET_DOWNLOAD_FAILED, key, "The downloaded file is no longer staged: " + key);
+    }
+    saveTemporaryManifest(true);
+    _updateState = UpdateState::LAST_UPDATE_FAILED;
+    dispatchUpdateEvent(EventCode::UPDATE_INCOMPLETE);
+    return;
+  }
   files::removeAtomicWriteLeftovers(_storagePath, atomicallyWrittenNames());
   // The journal: every staged file, the removed assets, and the manifest last.
   std::ostringstream journal;
@@ -793,8 +853,13 @@ void AssetsManagerEx::commitUpdate() {
   journal << "manifest\n";
   saveTemporaryManifest(true);
   recordStorage(_storagePath);
-  if (files::writeFileAtomically(_journalPath, journal.str())) {
-    if (!replayJournal(_storagePath)) return;  // stopped by the test hook: the next updater finishes
+  ReplayFault fault{"", "the journal cannot be written"};
+  const Replay replay =
+      files::writeFileAtomically(_journalPath, journal.str()) ? replayJournal(_storagePath, &fault) : Replay::FAILED;
+  if (replay == Replay::STOPPED) return;  // by the test hook: the next updater finishes
+  if (replay == Replay::FAILED) {
+    commitFailed(fault);
+    return;
   }
 
   // The temporary manifest (the remote one, or the resumed one of the same version) is now
@@ -817,41 +882,77 @@ void AssetsManagerEx::completePendingUpdates() {
     kept.push_back(storage);
     if (StoragesInUse::instance().contains(storage)) continue;
     // A commit the test hook stopped stays for the next updater, with what it needs.
-    if (replayJournal(storage)) removeUpdateLeftovers(storage);
+    if (replayJournal(storage) != Replay::STOPPED) removeUpdateLeftovers(storage);
   }
   if (refused || kept.size() != storages.size()) writeRecordedStorages(kept);
 }
 
-bool AssetsManagerEx::replayJournal(const std::string& storage) {
+void AssetsManagerEx::commitFailed(const ReplayFault& fault) {
+  host::log("AssetsManagerEx: the update in %s is not committed: %s", _storagePath.c_str(), fault.reason.c_str());
+  std::string assetId = fault.path;
+  if (_tempManifest != nullptr) {
+    for (const auto& [key, asset] : _tempManifest->getAssets()) {
+      if (asset.path == fault.path) assetId = key;
+    }
+  }
+  const std::string message = fault.path.empty() ? "Unable to update: " + fault.reason
+                                                  : "Unable to put " + fault.path + " in place: " + fault.reason;
+  dispatchUpdateEvent(EventCode::ASSET_DOWNLOAD_FAILED, assetId, message);
+  _updateState = UpdateState::LAST_UPDATE_FAILED;
+  dispatchUpdateEvent(EventCode::UPDATE_INCOMPLETE, "", message);
+}
+
+AssetsManagerEx::Replay AssetsManagerEx::replayJournal(const std::string& storage, ReplayFault* fault) {
   files::removeAtomicWriteLeftovers(storage, atomicallyWrittenNames());
   const std::string journalPath = storage + kJournalFilename;
   const std::string stagingPath = storage + kStagingFolder;
   const std::string tempManifestPath = storage + kTempManifestFilename;
   std::ifstream in(journalPath);
-  if (!in) return true;
+  if (!in) return Replay::COMPLETED;
+  std::vector<std::string> steps;
+  for (std::string line; std::getline(in, line);) steps.push_back(line);
+  in.close();
   FileUtils* fileUtils = FileUtils::getInstance();
-  std::string line;
+  auto failed = [&](const std::string& path, const std::string& reason) {
+    host::log("AssetsManagerEx: %s%s cannot take its place: %s", storage.c_str(), path.c_str(), reason.c_str());
+    if (fault != nullptr) *fault = ReplayFault{path, reason};
+    return Replay::FAILED;
+  };
+  auto staged = [&](const std::string& step, std::string* relative) {
+    if (step.compare(0, 5, "move ") != 0) return false;
+    *relative = step.substr(5);
+    return files::isContainedPath(*relative) && fileUtils->isFileExist(stagingPath + *relative);
+  };
+  // Nothing moves unless every file still staged can take its place. Then the journal goes
+  // too: the update stays staged with its temporary manifest, and the next update commits it
+  // with a journal of its own.
+  for (const std::string& step : steps) {
+    std::string relative, reason;
+    if (staged(step, &relative) && !files::canMoveInto(storage, relative, &reason)) {
+      std::remove(journalPath.c_str());
+      return failed(relative, reason);
+    }
+  }
   bool first = true;
   auto& hook = commitStepHookForTesting();
-  while (std::getline(in, line)) {
-    if (!first && hook && !hook()) return false;
+  for (const std::string& step : steps) {
+    if (!first && hook && !hook()) return Replay::STOPPED;
     first = false;
-    if (line.compare(0, 5, "move ") == 0) {
-      const std::string relative = line.substr(5);
-      if (files::isContainedPath(relative) && fileUtils->isFileExist(stagingPath + relative)) {
-        files::moveInto(stagingPath + relative, storage, relative);
-      }
-    } else if (line.compare(0, 7, "remove ") == 0) {
-      const std::string relative = line.substr(7);
+    std::string relative;
+    if (staged(step, &relative)) {
+      if (!files::moveInto(stagingPath + relative, storage, relative)) return failed(relative, std::strerror(errno));
+    } else if (step.compare(0, 7, "remove ") == 0) {
+      relative = step.substr(7);
       if (files::isContainedPath(relative)) std::remove((storage + relative).c_str());
-    } else if (line == "manifest") {
-      if (fileUtils->isFileExist(tempManifestPath)) files::renameDurably(tempManifestPath, storage + kManifestFilename);
+    } else if (step == "manifest" && fileUtils->isFileExist(tempManifestPath) &&
+               !files::renameDurably(tempManifestPath, storage + kManifestFilename)) {
+      return failed(kManifestFilename, std::strerror(errno));
     }
   }
   std::remove(journalPath.c_str());
   files::removeWorkingFolder(stagingPath);
   std::remove((storage + kRemoteManifestFilename).c_str());
-  return true;
+  return Replay::COMPLETED;
 }
 
 }  // namespace extension

@@ -13,11 +13,14 @@
 // asset's download state, is saved when a batch starts and as assets finish, so a killed
 // update resumes where it stood; what else it left (partial files that will not be continued,
 // the unpacking folder) goes when the next updater on the folder is made, and at the shell's
-// next start.
+// next start. The moves begin only when every staged file can take its place: a file or
+// folder of the game's in the way fails the update (ASSET_DOWNLOAD_FAILED for the file, then
+// UPDATE_INCOMPLETE) with nothing moved and the manifest not committed.
 //
 // A storage path holding a zero character is refused as a folder that cannot be made: C calls
 // would end it at the zero and name the folder before it, which may be the game's own. Such
-// an updater reads, writes and removes nothing there and its manifest step fails.
+// an updater has no storage path (`getStoragePath` gives ""), reads, writes and removes
+// nothing and its manifest step fails.
 #pragma once
 
 #include <chrono>
@@ -125,10 +128,32 @@ class AssetsManagerEx : public Ref {
   // Every asset is staged: unpack the archives (task pool), then commit.
   void finishUpdate();
   void commitUpdate();
-  // Applies the journal of a storage folder (ending in "/"), if any; false when the test hook
+  // How applying a journal ended.
+  enum class Replay { COMPLETED, STOPPED, FAILED };
+  // Why a journal could not be applied: the file that cannot take its place (relative to the
+  // storage folder; empty when no file is to blame) and the reason.
+  struct ReplayFault {
+    std::string path;
+    std::string reason;
+  };
+  // Applies the journal of a storage folder (ending in "/"), if any. Every file still staged
+  // is checked first: when one cannot take its place (a file where its folder must go, a
+  // folder where it goes) nothing moves, the journal is dropped and FAILED is returned; the
+  // update stays staged for the next try. A move that fails later keeps the journal. The
+  // manifest is committed only once every file is in place. STOPPED when the test hook
   // stopped it. Construction applies its own folder's first.
-  static bool replayJournal(const std::string& storage);
+  static Replay replayJournal(const std::string& storage, ReplayFault* fault = nullptr);
+  // Reports a commit that did not happen: the file to blame as a failed asset, then the
+  // update as incomplete; the next update or check tries again.
+  void commitFailed(const ReplayFault& fault);
+  // An application manifest newer than the cached one: removes what updaters put in the
+  // storage folder (the cached manifest's files, the manifests, staging, journal and
+  // temporary files), never the game's own files beside them, nor anything in a protected root.
+  void clearStaleContent(const Manifest& cached);
   void saveTemporaryManifest(bool force);
+  // The assets the update adds or changes that the temporary manifest records as arrived but
+  // whose file is not staged (archives aside, which are gone once unpacked).
+  std::vector<std::string> unstagedAssets() const;
   Downloader::DownloadUnit stagedUnit(const std::string& key, const Manifest::Asset& asset) const;
   void setTemporaryManifest(Manifest* manifest);
 

@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include <curl/curl.h>
 
 #include "host/CurlCalls.h"
 #include "host/HttpTransfer.h"
 #include "host/Log.h"
+#include "host/SafeFiles.h"
 #include "network/NetworkWorkers.h"
 
 namespace gx {
@@ -142,13 +145,14 @@ bool Downloader::prepareDownload(const std::string& url, const std::string& stor
   data->fileName = storagePath.substr(separator + 1);
   data->directory = storagePath.substr(0, separator + 1);
   const std::string temporary = Downloader::temporaryPathOf(storagePath);
-  std::error_code ignored;
-  const bool resume = resumeSupported && resumable && std::filesystem::is_regular_file(temporary, ignored);
-  if (resume) {
-    const auto size = std::filesystem::file_size(temporary, ignored);
-    if (!ignored) fd->resumeFrom = static_cast<long>(size);
+  // Only a plain file of our own is continued; a link standing at the temporary name is
+  // replaced by a new file, never written through.
+  const bool resume = resumeSupported && resumable && host::isPlainFile(temporary);
+  fd->file = host::openFileAnew(temporary, resume);
+  struct stat opened;
+  if (fd->file != nullptr && resume && ::fstat(::fileno(fd->file), &opened) == 0) {
+    fd->resumeFrom = static_cast<long>(opened.st_size);  // 0 when a new file took the name
   }
-  fd->file = std::fopen(temporary.c_str(), resume ? "ab" : "wb");
   if (fd->file == nullptr) {
     const int error = errno;
     char message[4096];

@@ -1,7 +1,9 @@
 // Fetches files over http and https into storage paths, one at a time or as a batch, with
 // progress, success and errors reported to three callbacks on the main thread. Every file is
 // written as "<storage path>.temp" first and renamed when complete, so a half-written file
-// never stands under its final name and a later batch can continue a partial one.
+// never stands under its final name and a later batch can continue a partial one. Only a
+// plain file of one name is continued: anything else at the temporary name (a link, a second
+// name of another file) is replaced by a new file, never written through.
 //
 // A batch probes the server once (a ranged HEAD of its first unit); when ranges are
 // supported, resumable units continue their temporary files. Units run in groups of 20 on one

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <dirent.h>
@@ -17,7 +19,9 @@
 #include <unzip.h>
 
 #include "host/AtomicFile.h"
+#include "host/Bundle.h"
 #include "host/CryptoCalls.h"
+#include "host/SafeFiles.h"
 #include "platform/FileUtils.h"
 
 namespace gx {
@@ -317,15 +321,54 @@ bool moveInto(const std::string& from, const std::string& root, const std::strin
   return ::rename(from.c_str(), (root + relative).c_str()) == 0;
 }
 
-bool removeStorageTree(const std::string& folder) {
-  if (folder.empty() || folder.find_first_not_of('/') == std::string::npos) return false;
-  std::string writable = FileUtils::getInstance()->getWritablePath();
-  auto trimmed = [](std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-  };
-  if (!writable.empty() && trimmed(writable) == trimmed(folder)) return false;
-  return removeWorkingFolder(folder);
+bool canMoveInto(const std::string& root, const std::string& relative, std::string* reason) {
+  if (!isContainedPath(relative)) return fail(reason, "not a path inside the storage folder");
+  size_t slash = relative.find('/');
+  while (slash != std::string::npos) {
+    struct stat info;
+    const std::string folder = relative.substr(0, slash);
+    if (::lstat((root + folder).c_str(), &info) != 0) return true;  // made on the way
+    if (!S_ISDIR(info.st_mode)) return fail(reason, folder + " is not a folder");
+    slash = relative.find('/', slash + 1);
+  }
+  struct stat info;
+  if (::lstat((root + relative).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    return fail(reason, relative + " is a folder");
+  }
+  return true;
+}
+
+bool isProtectedRoot(const std::string& folder) {
+  const std::string resolved = host::resolvedPath(folder);
+  if (resolved.empty() || resolved == "/") return true;
+  std::vector<std::string> roots = {FileUtils::getInstance()->getWritablePath(), host::bundlePath()};
+  if (const char* home = std::getenv("HOME")) roots.emplace_back(home);
+  for (const std::string& root : roots) {
+    if (!root.empty() && host::isSameOrAncestorOf(folder, root)) return true;
+  }
+  return false;
+}
+
+bool removeStorageTree(const std::string& folder, const std::vector<std::string>& relatives,
+                       const std::vector<std::string>& folders) {
+  if (folder.empty() || holdsZero(folder) || isProtectedRoot(folder)) return false;
+  std::set<std::string> parents;
+  for (const std::string& relative : relatives) {
+    if (!isContainedPath(relative)) continue;
+    struct stat info;
+    const std::string path = folder + relative;
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(path.c_str());
+    for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
+      parents.insert(relative.substr(0, slash));
+    }
+  }
+  for (const std::string& working : folders) {
+    if (isContainedPath(working)) removeWorkingFolder(folder + working);
+  }
+  // The deepest first, so a folder emptied by its children's removal goes too; rmdir leaves
+  // a folder that still holds anything, and a link.
+  for (auto parent = parents.rbegin(); parent != parents.rend(); ++parent) ::rmdir((folder + *parent).c_str());
+  return true;
 }
 
 bool removeWorkingFolder(const std::string& folder) {

@@ -2,7 +2,8 @@
 // keeps a relative path from a manifest or an archive inside its folder, the one checked zip
 // reader (every entry's name, kind and CRC checked, limits on entries and bytes checked
 // before anything is written, files created without following links), atomic writes, md5
-// of a file, and the emptying of a storage tree that refuses the obvious wrong roots.
+// of a file, the check that a staged file can take its place, and the roots no updater may
+// clear, judged as the file system resolves them.
 #pragma once
 
 #include <cstdint>
@@ -68,10 +69,21 @@ bool isMd5Text(const std::string& text);
 std::vector<std::string> listFiles(const std::string& folder);
 // Moves the file `from` to `root` + `relative`, making its folders.
 bool moveInto(const std::string& from, const std::string& root, const std::string& relative);
+// Whether a file can be moved to `root` + `relative`: no file or link stands where one of its
+// folders must go, and no folder where the file goes. False with `reason` set otherwise.
+bool canMoveInto(const std::string& root, const std::string& relative, std::string* reason);
 
-// Removes the tree under `folder` (ending in "/") and the folder itself. Refuses "", "/", a
-// path holding a zero character and the writable folder itself.
-bool removeStorageTree(const std::string& folder);
+// Whether `folder`, as the file system resolves it (whatever its spelling: "..", ".",
+// repeated "/", links), is "/", the home folder, the bundle, the writable folder or a folder
+// above one of them: a root whose content belongs to others.
+bool isProtectedRoot(const std::string& folder);
+
+// Removes from the storage `folder` (ending in "/") what an updater put there and nothing
+// else: the files `relatives` name (contained paths only; a folder there stays), the working
+// `folders` it names (whole), then each folder of the files that this leaves empty. Refuses
+// "", a path holding a zero character and every protected root.
+bool removeStorageTree(const std::string& folder, const std::vector<std::string>& relatives = {},
+                       const std::vector<std::string>& folders = {});
 // The same for a working folder the updaters made themselves inside their storage folder;
 // any thread.
 bool removeWorkingFolder(const std::string& folder);

@@ -136,4 +136,41 @@ TEST(UpdateFilesTest, TheObviousWrongRootsAreNeverEmptied) {
   EXPECT_TRUE(fs::exists(writable));
 }
 
+// Every spelling of a root the game owns is that root: the writable folder, the bundle, the
+// home folder and the folders above them, "/" included, however "..", ".", doubled "/" and
+// links spell them. A folder inside the writable folder is the updaters' to use.
+TEST(UpdateFilesTest, RootsTheGameOwnsAreJudgedAsResolved) {
+  const std::string writable = gx::FileUtils::getInstance()->getWritablePath();
+  ASSERT_FALSE(writable.empty());
+  const std::string links = gxtest::scratchDir("update_roots");
+  fs::create_directories(writable + "keep");
+  fs::remove(links + "/docs");
+  fs::create_symlink(writable, links + "/docs");
+  struct Case {
+    std::string folder;
+    bool is;
+  };
+  const char* home = std::getenv("HOME");
+  const Case cases[] = {
+      {"/", true},
+      {"//", true},
+      {writable, true},
+      {writable + "keep/../", true},
+      {writable + "./", true},
+      {writable + "/", true},
+      {writable + "keep/../..", true},
+      {links + "/docs/", true},
+      {links + "/docs/keep/..", true},
+      {home != nullptr ? std::string(home) + "/" : "/", true},
+      {writable + "keep/", false},
+      {writable + "update/", false},
+      {links + "/docs/keep/", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(files::isProtectedRoot(c.folder), c.is);
+  }
+  fs::remove(links + "/docs");
+}
+
 }  // namespace
