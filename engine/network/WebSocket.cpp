@@ -181,6 +181,11 @@ struct WsLink : FrameReader::Listener {
   std::vector<unsigned char> writeBuffer;  // the library's pre-padding and one write
   std::deque<std::unique_ptr<WsMessage>> unsent;  // what the socket left to write
   lws_sorted_usec_list_t bound{};  // wakes the service when the close has taken its time
+  // Ends a connection whose server has not completed the opening handshake in time.
+  struct Deadline {
+    lws_sorted_usec_list_t timer{};  // first: the library hands the callback this member
+    WsLink* link = nullptr;
+  } handshakeDeadline;
 
   // The hand-over, which `close` waits for.
   std::mutex releaseMutex;
@@ -230,7 +235,10 @@ struct WsLink : FrameReader::Listener {
       std::lock_guard<std::mutex> lock(contextMutex);
       std::swap(going, context);
     }
-    if (going != nullptr) lws_context_destroy(going);
+    if (going != nullptr) {
+      lws_sul_cancel(&handshakeDeadline.timer);
+      lws_context_destroy(going);
+    }
     tls.reset();
     retiredTls.reset();
     if (tlsContext != nullptr) SSL_CTX_free(tlsContext);  // after the sessions that used it
@@ -245,6 +253,7 @@ struct WsLink : FrameReader::Listener {
   // A new connection to `target`: false when the library refused it at once.
   bool connect() {
     phase = Phase::CONNECTING;
+    lws_sul_cancel(&handshakeDeadline.timer);
     retiredTls = std::move(tls);
     handshake.begin(target);
     endReported = false;
@@ -268,7 +277,9 @@ struct WsLink : FrameReader::Listener {
   // The connection is up: TLS first for wss, then the handshake.
   int onConnected() {
     retiredTls.reset();
-    lws_set_timeout(connection, PENDING_TIMEOUT_AWAITING_SERVER_RESPONSE, kHandshakeSeconds);
+    // The library's own time-outs of a raw connection do not hold it to this bound: ours does.
+    handshakeDeadline.link = this;
+    lws_sul_schedule(context, 0, &handshakeDeadline.timer, onHandshakeDeadline, kHandshakeSeconds * LWS_US_PER_SEC);
     if (target.useTls) {
       std::string why;
       tls = TlsSession::start(tlsContext, target.host, &why);
@@ -280,6 +291,18 @@ struct WsLink : FrameReader::Listener {
     }
     lws_callback_on_writable(connection);
     return 0;
+  }
+
+  static void onHandshakeDeadline(lws_sorted_usec_list_t* timer) {
+    reinterpret_cast<Deadline*>(timer)->link->handshakeTimedOut();
+  }
+
+  void handshakeTimedOut() {
+    if (established || connection == nullptr) return;
+    failHandshake("the server did not complete the opening handshake within " + std::to_string(kHandshakeSeconds) +
+                  " seconds");
+    // Ends it here, on the service thread: its end reaches the socket as any other failure's.
+    lws_set_timeout(connection, PENDING_TIMEOUT_AWAITING_SERVER_RESPONSE, LWS_TO_KILL_SYNC);
   }
 
   // The connection cannot become a web socket: it ends, and the socket hears of a failure.
@@ -304,6 +327,7 @@ struct WsLink : FrameReader::Listener {
     }
     phase = Phase::OPEN;
     established = true;
+    lws_sul_cancel(&handshakeDeadline.timer);
     lws_set_timeout(connection, NO_PENDING_TIMEOUT, 0);
     if (socket != nullptr) socket->onEstablished();
     lws_callback_on_writable(connection);
@@ -459,8 +483,11 @@ struct WsLink : FrameReader::Listener {
   // open, what it left after the hand-over, then our close frame, which the peer answers).
   // The connection ends at the writable turn after its last write: that write has left.
   int onWritable() {
-    if (endNow) return -1;
     writeBuffer.resize(LWS_PRE);
+    if (endNow) return finishLastWrite();
+    // A renegotiation of the peer's holds back what TLS was given: nothing more goes behind it
+    // until it went (reading it on brings the next writable turn).
+    if (tls && tls->writePending()) return 0;
     bool more = false;
     if (phase == Phase::SEND_REQUEST) {
       const std::string request = handshake.request(Handshake::newKey(masks));
@@ -497,6 +524,16 @@ struct WsLink : FrameReader::Listener {
     // answer ends the connection.
     const unsigned char normal[2] = {wire::kNormalClosure >> 8, wire::kNormalClosure & 0xFF};
     return appendClose(normal, sizeof(normal), false);
+  }
+
+  // The last write has left, unless a renegotiation of the peer's held part of it in TLS: that
+  // part goes once the peer's handshake bytes came, then the connection ends (within the
+  // time-out of a close).
+  int finishLastWrite() {
+    if (!tls || (!tls->writePending() && !tls->hasOutgoing())) return -1;
+    if (!send()) return -1;
+    if (!tls->writePending()) lws_callback_on_writable(connection);
+    return 0;
   }
 
   bool appendClose(const unsigned char* payload, size_t length, bool last) {
@@ -539,6 +576,9 @@ struct WsLink : FrameReader::Listener {
       failHandshake(why != nullptr ? why : "the connection ended before the handshake completed");
     }
     socket->onConnectionEnded();
+    // The service call under way would otherwise wait on with nothing left to serve (for
+    // seconds), before the thread can see that the socket is done.
+    if (context != nullptr) lws_cancel_service(context);
   }
 
   int onCallback(lws* wsi, int reason, void* in, size_t length) {

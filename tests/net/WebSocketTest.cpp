@@ -2,8 +2,8 @@
 // URL table, the offered protocols, sending in pieces (the peer's frame log), receiving one
 // message per message however it was fragmented and one per main-thread frame, the failure and
 // close paths (one close each, the state ending CLOSED), the close frames and the frames we
-// refuse, pings answered, the handshake's answers and redirects, TLS with the test CA, and the
-// limits on what a peer may make us hold.
+// refuse, pings answered, the handshake's answers, redirects and time-out, TLS with the test CA,
+// and the limits on what a peer may make us hold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -326,12 +326,15 @@ TEST_F(WebSocketTest, AFragmentedMessageArrivesWhole) {
   }
 }
 
+// The peer holds its answer to the handshake until the test lets it go: the socket is
+// CONNECTING however fast the network thread runs.
 TEST_F(WebSocketTest, SendWhileConnectingIsDroppedAndNeverSentLater) {
   gxtest::WsPeer peer;
   WebSocket socket;
-  socket.init(recorder, peer.url("/echo"));
+  socket.init(recorder, peer.url("/hold?key=connecting"));
   ASSERT_EQ(socket.getReadyState(), ReadyState::CONNECTING);
   socket.send("early");
+  ASSERT_TRUE(peer.release("connecting"));
   ASSERT_TRUE(framesUntil([&] { return recorder.count("open") == 1; }));
   socket.send("late");
   ASSERT_TRUE(messagesUntil(1));
@@ -387,10 +390,10 @@ TEST_F(WebSocketTest, CloseCutsAWaitingHandshakeShort) {
   // Wait until the peer has the handshake: the network thread then waits in its service call.
   ASSERT_TRUE(framesUntil([&] { return !peer.log().empty(); }));
   framesFor(100);
-  const auto start = Clock::now();
+  gxtest::LogCapture log;
   socket.close();
-  // Well below the time the server has to answer the handshake (20 s).
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  // Before the time the server has to answer the handshake ran out: it would have been logged.
+  EXPECT_FALSE(log.contains("did not complete the opening handshake")) << "close waited for the time-out";
   EXPECT_EQ(recorder.sequence(), "close");
 }
 
@@ -911,6 +914,63 @@ TEST_F(WebSocketTest, RedirectsNeverLeaveTls) {
   EXPECT_EQ(recorder.sequence(), "error close");
   EXPECT_TRUE(log.contains("failed: a redirect from wss to ws"));
   EXPECT_EQ(plain.lines("HANDSHAKE").size(), 1u) << "nothing went to the plain peer but the first redirect";
+}
+
+// A redirect to "//host:port/path" (a network-path reference) goes to that server, with the
+// scheme of the connection it came on.
+TEST_F(WebSocketTest, ARedirectToANetworkPathGoesToThatServer) {
+  gxtest::WsPeer first;
+  gxtest::WsPeer second;
+  WebSocket socket;
+  const std::string to = "//127.0.0.1:" + std::to_string(second.port()) + "/echo";
+  ASSERT_TRUE(open(socket, first.url("/redirect?to=" + to))) << recorder.sequence();
+  EXPECT_TRUE(echoes(socket, "elsewhere"));
+  EXPECT_EQ(second.lines("HANDSHAKE"), std::vector<std::string>{"HANDSHAKE /echo protocols=default-protocol"});
+  EXPECT_EQ(first.lines("HANDSHAKE").size(), 1u) << "nothing but the redirect went to the first server";
+  socket.close();
+}
+
+// Handshakes that stall, over TCP and over TLS, wherever they stall (no TLS answer, no answer,
+// part of the status line, a whole head without its blank line): each ends when the server's
+// time to complete the handshake (20 s from the connection) runs out, with the error and the
+// close, and the log says that it ran out.
+TEST_F(WebSocketTest, AStalledHandshakeEndsWhenItsTimeRunsOut) {
+  gxtest::WsPeer plain;
+  gxtest::WsPeer secure(true);
+  host::setStandardAnchorsFile(gxtest::HttpPeer::certificateFolder() + "/ca-a.pem");
+  const std::string head = "/stall?bytes=" + std::to_string(std::string("HTTP/1.1 101 Switching Protocols\r\n").size());
+  const std::vector<std::string> urls = {
+      plain.url("/silent"),
+      plain.url("/stall?bytes=12"),
+      plain.url(head),
+      "wss://127.0.0.1:" + std::to_string(plain.port()) + "/tls-unanswered",  // a peer that speaks no TLS
+      secure.url("/silent"),
+      secure.url("/stall?bytes=12"),
+  };
+  gxtest::LogCapture log;
+  std::vector<SocketEventRecorder> recorders(urls.size());
+  std::vector<std::unique_ptr<WebSocket>> sockets;
+  const auto start = Clock::now();
+  for (size_t i = 0; i < urls.size(); ++i) {
+    sockets.push_back(std::make_unique<WebSocket>());
+    sockets.back()->init(recorders[i], urls[i]);
+  }
+  ASSERT_TRUE(framesUntil(
+      [&] {
+        return std::all_of(recorders.begin(), recorders.end(), [](const SocketEventRecorder& each) { return each.count("close") > 0; });
+      },
+      90));
+  // The bound runs from each connection, made after the start.
+  EXPECT_GE(Clock::now() - start, std::chrono::seconds(20));
+  for (size_t i = 0; i < urls.size(); ++i) {
+    EXPECT_EQ(recorders[i].sequence(), "error close") << urls[i];
+    EXPECT_EQ(sockets[i]->getReadyState(), ReadyState::CLOSED) << urls[i];
+  }
+  const auto ranOut = std::count_if(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+    return line.find("websocket: connection to 127.0.0.1 failed: the server did not complete the opening handshake "
+                     "within 20 seconds") != std::string::npos;
+  });
+  EXPECT_EQ(ranOut, static_cast<long>(urls.size()));
 }
 
 // The process's end with one close under way towards a peer that never answers and one socket
