@@ -1,5 +1,5 @@
 // The web socket protocol on the wire, as a client speaks it: what the socket's network link
-// (engine/network/WebSocket.cpp) runs over the bytes the transport carries. Everything here
+// (engine/network/WebSocketLink.cpp) runs over the bytes the transport carries. Everything here
 // reads or writes bytes in memory and knows nothing of connections, threads or the script, so
 // each reader of the server's bytes can be tested and fuzzed on its own:
 // - `TlsSession`: the TLS of a wss connection over memory buffers, with `clientTlsContext`;
