@@ -1,11 +1,14 @@
 // What a large message costs a game on its way to the script: the test peer sends one text
 // message and then one binary message of 16 MiB (1 MiB in the brief run) to a "cc.WebSocket"
-// whose message function keeps the string or the table of bytes it gets. For each, the process's
-// peak resident memory while it arrived and was handed over (the kernel's high-water mark, reset
-// before each), its rise over what the process held before, and the main thread's hold: the
-// frame that handed the message to the script, in milliseconds. A binary message's table holds
-// one Lua number per byte, so it may cost several times a text message, never a hundred.
+// whose message function keeps the string or the table of bytes it gets, in a process that runs
+// the engine as gx-app does (the director's frames on a headless GL surface, the shell's script
+// modules). For each message: the process's peak resident memory while it arrived and was
+// handed over (the kernel's high-water mark, reset before each), its rise over what the process
+// held before, and the main thread's hold, the frame that handed the message to the script, in
+// milliseconds. A binary message's table holds one Lua number (8 bytes) per byte, so its rise
+// is several times a text message's; the peaks stay within three times (binary_over_text_peak).
 #include <chrono>
+#include <memory>
 #include <fstream>
 #include <string>
 
@@ -13,11 +16,10 @@
 #include <lua.hpp>
 #include <malloc.h>
 
+#include "bench/HeadlessFrame.h"
 #include "bench/Smoke.h"
 
-#include "base/Director.h"
-#include "base/Scheduler.h"
-#include "host/RunLoop.h"
+#include "2d/Scene.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaStack.h"
 #include "shell/AppDelegate.h"
@@ -50,7 +52,8 @@ end
 double statusMebibytes(const std::string& field) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+    if (line.compare(0, field.size() + 1, field + ":") == 0)
+      return std::stod(line.substr(field.size() + 1)) / 1024.0;
   }
   return 0;
 }
@@ -79,7 +82,8 @@ struct Arrival {
   double holdMs = 0;
 };
 
-Arrival receive(gx::LuaEngine& engine, const std::string& url, long bytes) {
+Arrival receive(gxbench::DirectorSession& session, gx::LuaEngine& engine, const std::string& url,
+                long bytes) {
   lua_State* L = engine.getLuaStack()->getLuaState();
   Arrival arrival;
   resetPeak();
@@ -88,8 +92,7 @@ Arrival receive(gx::LuaEngine& engine, const std::string& url, long bytes) {
   const auto deadline = Clock::now() + std::chrono::minutes(1);
   while (Clock::now() < deadline) {
     const auto start = Clock::now();
-    host::RunLoop::main().runOnce();
-    gx::Director::getInstance()->getScheduler()->update(1.0f / 60);
+    session.frame();
     const auto took = Clock::now() - start;
     if (callNumber(L, "benchReceivedBytes") == bytes) {
       arrival.arrived = true;
@@ -106,19 +109,27 @@ Arrival receive(gx::LuaEngine& engine, const std::string& url, long bytes) {
 void BM_ScriptReceivesTextThenBinary(benchmark::State& state) {
   const long bytes = gxbench::fullOrBrief(16L << 20, 1L << 20);
   gxtest::WsPeer peer;
+  auto session = std::make_unique<gxbench::DirectorSession>();
+  if (!session->start(960, 640)) {
+    state.SkipWithError("no headless GL surface");
+    return;
+  }
+  session->director()->runWithScene(gx::Scene::create());
+  session->frame();
   gx::LuaStack::setStartupModules(AppDelegate::scriptModules());
   gx::LuaEngine* engine = gx::LuaEngine::getInstance();
   gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
   if (!peer.running() || engine->executeString(kReceiver) != 0) {
     state.SkipWithError("no peer or no script");
+    session.reset();
     gx::ScriptEngineManager::getInstance()->removeScriptEngine();
     return;
   }
   const std::string stream = "/stream?size=" + std::to_string(bytes);
   Arrival text, binary;
   for (auto _ : state) {
-    text = receive(*engine, peer.url(stream), bytes);
-    binary = receive(*engine, peer.url(stream + "&binary=1"), bytes);
+    text = receive(*session, *engine, peer.url(stream), bytes);
+    binary = receive(*session, *engine, peer.url(stream + "&binary=1"), bytes);
   }
   if (!text.arrived || !binary.arrived) state.SkipWithError("a message did not arrive");
   state.counters["text_peak_MiB"] = text.peakMiB;
@@ -129,6 +140,7 @@ void BM_ScriptReceivesTextThenBinary(benchmark::State& state) {
   state.counters["binary_hold_ms"] = binary.holdMs;
   // The bound: a binary message within three times the peak of a text message of its size.
   state.counters["binary_over_text_peak"] = text.peakMiB > 0 ? binary.peakMiB / text.peakMiB : 0;
+  session.reset();  // the scene goes while the script engine can still forget its objects
   gx::ScriptEngineManager::getInstance()->removeScriptEngine();
 }
 BENCHMARK(BM_ScriptReceivesTextThenBinary)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

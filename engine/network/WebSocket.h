@@ -27,8 +27,9 @@
 // A message reaches the delegate whole, however many frames the peer split it into. Whatever
 // ends a connection, the delegate hears `onClose` exactly once and the state ends at CLOSED. A
 // failure comes first as an `onError`, and the state is CLOSING from the failure until the
-// connection is over: a connection refused, or one that ends before its handshake completed,
-// or one we end because the peer broke a rule. A connection that the server ends after the
+// connection is over: a connection refused, or one that ends before its handshake completed
+// (the server has 20 seconds from the connection to complete it, TLS included), or one we end
+// because the peer broke a rule. A connection that the server ends after the
 // handshake, with a close frame or without one, is heard as `onClose` alone. The peer breaking
 // a rule is answered with a close frame that says which, and the log says what it sent: 1002
 // for a frame that breaks the framing (reserved bits, an unknown opcode, a fragmented control
