@@ -402,6 +402,12 @@ class ConnectionLink final : public WsLink, private FrameReader::Listener {
         // Answered in order, before anything else we write; not once our close frame went.
         if (closeSent) break;
         if (owedPongs.owe(payload, length) && !readingPaused) {
+          // While a renegotiation holds our writes back, only reading on can finish it: a peer
+          // that pings that much meanwhile would hold us for ever.
+          if (tls && tls->writePending()) {
+            return {wire::kPolicyViolation, std::to_string(wire::kMaxOwedPongs) +
+                                                " pings while its TLS renegotiation held our writes back"};
+          }
           readingPaused = true;
           lws_rx_flow_control(connection, 0);
         }
