@@ -21,14 +21,15 @@
 // cannot be written within that bound is cut off with the connection, with no close frame.
 // From the moment it lets go the thread touches nothing of the socket: what it still needs (the
 // library's context and protocol table, the connection's state, the unsent messages) belongs to
-// a `WsLink` that it shares with the socket. The process's end waits for the closes under way,
-// each within its bound.
+// a `WsLink` (network/WebSocketLink.h) that it shares with the socket. The process's end waits
+// for the closes under way, each within its bound.
 //
 // A message reaches the delegate whole, however many frames the peer split it into. Whatever
 // ends a connection, the delegate hears `onClose` exactly once and the state ends at CLOSED. A
 // failure comes first as an `onError`, and the state is CLOSING from the failure until the
-// connection is over: a connection refused, or one that ends before its handshake completed,
-// or one we end because the peer broke a rule. A connection that the server ends after the
+// connection is over: a connection refused, or one that ends before its handshake completed
+// (the server has 20 seconds from the connection to complete it, TLS included), or one we end
+// because the peer broke a rule. A connection that the server ends after the
 // handshake, with a close frame or without one, is heard as `onClose` alone. The peer breaking
 // a rule is answered with a close frame that says which, and the log says what it sent: 1002
 // for a frame that breaks the framing (reserved bits, an unknown opcode, a fragmented control
@@ -57,8 +58,11 @@ namespace gx {
 namespace network {
 
 class WsThreadHelper;
-struct WsLink;
+class WsLink;
 struct WsMessage;
+namespace wire {
+class MaskKeys;
+}
 
 // What a "ws://" or "wss://" URL names. The host ends at the first ':' or '/', or is an IPv6
 // literal in brackets (given without them); the port follows a ':' before the path (80 for ws
@@ -166,7 +170,7 @@ class WebSocket {
 
  private:
   friend class WsThreadHelper;
-  friend struct WsLink;
+  class LinkEvents;  // what the link tells the socket (network thread)
 
   void buildProtocolTable(const std::vector<std::string>* protocols);
   void queueForNetwork(WsMessage* message);
@@ -174,12 +178,11 @@ class WebSocket {
   void releaseNetworkThread();
 
   // Network thread: what the link tells the socket of its connection while it is attached.
-  bool connect();
   void onEstablished();
   // A whole message from the peer; 0, or the close status to fail the connection with.
   int deliverMessage(const char* bytes, size_t length, bool binary);
   void onFailed();
-  void onConnectionEnded();
+  void onConnectionEnded(bool established);
   void postError();
   void finishClose();
   bool becomeClosing();
@@ -195,6 +198,7 @@ class WebSocket {
   // The connection, the library's context and protocol table: shared with the network thread,
   // which keeps them after it let go of the socket (made by init).
   std::shared_ptr<WsLink> _link;
+  std::unique_ptr<LinkEvents> _linkEvents;  // the link's view of the socket (made by init)
   Delegate* _delegate = nullptr;
   int _useTls = 0;
   std::vector<std::string> _protocolNames;
@@ -240,6 +244,9 @@ class WsThreadHelper : public Ref {
   // twice the limit.
   bool offerMessageToUIThread(std::unique_ptr<WsMessage> message, size_t limit);
   size_t uiMessagesWaiting();
+  // Network thread: the frames of the messages queued for the network (one piece of a long one,
+  // or whole short ones), appended to `out`; true when more wait.
+  bool appendNetworkPieces(std::vector<unsigned char>& out, wire::MaskKeys& keys);
 
   // The main-thread pump: hands at most one message to the socket per frame.
   virtual void update(float dt);
@@ -248,7 +255,6 @@ class WsThreadHelper : public Ref {
 
  private:
   friend class WebSocket;
-  friend struct WsLink;
 
   // The network thread: the socket's start and passes, then, once it let go of the socket,
   // the rest of the close with only the link.

@@ -19,8 +19,9 @@ namespace gx {
 namespace network {
 GX_LOADED_LIBRARY(webSocketLibrary, "web sockets (libwebsockets)", GX_SONAME_WEBSOCKETS)
 // The TLS of wss connections, which the web socket runs itself over the library's bytes (libssl,
-// and libcrypto for its memory buffers, errors and the host-name check), opened with the first
-// secure socket.
+// and libcrypto for its memory buffers, errors and the host-name check). The system's
+// libwebsockets is itself linked against both, so they are mapped with it, by the first socket
+// of any kind; this handle only finds our calls in them, at the first call that needs one.
 GX_LOADED_LIBRARY(tlsLibrary, "secure web sockets (libssl)", GX_SONAME_SSL, GX_SONAME_CRYPTO)
 }  // namespace network
 }  // namespace gx

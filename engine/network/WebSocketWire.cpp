@@ -133,6 +133,9 @@ std::unique_ptr<TlsSession> TlsSession::start(SSL_CTX* context, const std::strin
     return nullptr;
   }
   SSL_set_connect_state(ssl);
+  // Plaintext held back by a renegotiation is offered again from a buffer that may have moved
+  // (it grows when more is sent meanwhile).
+  SSL_set_mode(ssl, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   // The name a server with several certificates picks by; an address is not a name.
   if (!address) SSL_set_tlsext_host_name(ssl, host.c_str());
   session->advanceHandshake();
@@ -155,7 +158,8 @@ long TlsSession::readPlain(char* buffer, size_t size) {
   const int read = SSL_read(_ssl, buffer, static_cast<int>(std::min<size_t>(size, INT_MAX)));
   if (read > 0) return read;
   const int error = SSL_get_error(_ssl, read);
-  if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) return 0;
+  // Nothing more to read: what waited for the peer's handshake bytes may go now.
+  if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) return writeUnsent() ? 0 : -1;
   if (error == SSL_ERROR_ZERO_RETURN) {
     _peerEnded = true;
     return 0;
@@ -166,16 +170,37 @@ long TlsSession::readPlain(char* buffer, size_t size) {
 
 bool TlsSession::send(const unsigned char* bytes, size_t length) {
   if (length == 0) return true;
-  ERR_clear_error();
-  if (length > static_cast<size_t>(INT_MAX) || SSL_write(_ssl, bytes, static_cast<int>(length)) != static_cast<int>(length)) {
-    return fail(lastTlsError("TLS write failed"));
+  if (length > static_cast<size_t>(INT_MAX) - _unsent.size()) return fail("TLS write failed: too many bytes at once");
+  _unsent.insert(_unsent.end(), bytes, bytes + length);
+  return writeUnsent();
+}
+
+// Whole or not at all (no partial writes): a renegotiation that waits for the peer's bytes
+// leaves everything where it is, to be offered again once they came.
+bool TlsSession::writeUnsent() {
+  if (!_unsent.empty()) {
+    ERR_clear_error();
+    const int length = static_cast<int>(_unsent.size());
+    const int written = SSL_write(_ssl, _unsent.data(), length);
+    if (written != length) {
+      const int error = SSL_get_error(_ssl, written);
+      if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) return true;
+      _unsent.clear();
+      return fail(lastTlsError("TLS write failed"));
+    }
+    _unsent.clear();
+  }
+  if (_endOwed) {
+    _endOwed = false;
+    ERR_clear_error();
+    if (_handshakeDone) SSL_shutdown(_ssl);
   }
   return true;
 }
 
 void TlsSession::end() {
-  ERR_clear_error();
-  if (_handshakeDone) SSL_shutdown(_ssl);
+  _endOwed = true;
+  writeUnsent();
 }
 
 bool TlsSession::hasOutgoing() const { return BIO_ctrl_pending(_outgoing) > 0; }
@@ -404,6 +429,8 @@ std::string Handshake::newKey(MaskKeys& keys) {
 
 void Handshake::begin(const WsAddress& target) {
   _target = target;
+  // No request is written on the new connection yet: no answer can be judged.
+  _key.clear();
   _answer.clear();
   _rest.clear();
   _step = Step::MORE;
@@ -430,7 +457,10 @@ std::string Handshake::request(const std::string& key) {
 
 // Keeps no more of the answer than its bound; once its blank line has come, judges it.
 Handshake::Step Handshake::read(const char* bytes, size_t length) {
-  if (_step != Step::MORE) return _step;
+  if (_step != Step::MORE || length == 0) return _step;
+  // An answer answers the request written on its connection, whose key it must confirm: what
+  // comes before that request answers nothing we asked (nor an earlier connection's key).
+  if (_key.empty()) return fail("the server sent \"" + quoted(std::string(bytes, length)) + "\" before the request");
   // At most a head of the bound and its blank line are kept; the blank line may begin in the
   // bytes kept before.
   const size_t before = _answer.size();
@@ -479,12 +509,15 @@ std::string Handshake::openingFault(const Answer& answer) const {
   return std::string();
 }
 
-// Where the server sends us: a path on the same server, or a URL of a scheme we speak.
+// Where the server sends us: a path on the same server, another server with the scheme of
+// this connection ("//host/path", a network-path reference), or a URL of a scheme we speak.
 Handshake::Step Handshake::redirect(const std::string& location) {
   if (++_redirects > kMaxRedirects) return fail("too many redirects");
   if (!isPrintableUrl(location)) return fail("a redirect to \"" + quoted(location) + "\"");
   WsAddress next = _target;
-  if (location[0] == '/') {
+  if (location.compare(0, 2, "//") == 0) {
+    next = parseWebSocketUrl((_target.useTls ? "wss:" : "ws:") + location);
+  } else if (location[0] == '/') {
     next.path = location;
   } else {
     static const struct {

@@ -1,5 +1,5 @@
 // The web socket protocol on the wire, as a client speaks it: what the socket's network link
-// (engine/network/WebSocket.cpp) runs over the bytes the transport carries. Everything here
+// (engine/network/WebSocketLink.cpp) runs over the bytes the transport carries. Everything here
 // reads or writes bytes in memory and knows nothing of connections, threads or the script, so
 // each reader of the server's bytes can be tested and fuzzed on its own:
 // - `TlsSession`: the TLS of a wss connection over memory buffers, with `clientTlsContext`;
@@ -93,9 +93,13 @@ class TlsSession {
   // The next plaintext, up to `size` bytes: their count, 0 when none is ready (or the handshake
   // is not done), -1 when the TLS failed.
   long readPlain(char* buffer, size_t size);
-  // Plaintext to send: afterwards its bytes wait in `takeOutgoing`.
+  // Plaintext to send: afterwards its bytes wait in `takeOutgoing`. While the peer renegotiates
+  // (TLS 1.2), TLS takes no plaintext until the peer's handshake bytes have come: the bytes
+  // then wait in the session (`writePending`), and go, in order and ahead of anything sent
+  // later, once `readPlain` has read what they waited for.
   bool send(const unsigned char* bytes, size_t length);
-  // Tells the peer that we are done (close_notify).
+  bool writePending() const { return !_unsent.empty(); }
+  // Tells the peer that we are done (close_notify), after what waits to be written.
   void end();
   bool hasOutgoing() const;
   // Appends the bytes that wait for the wire to `out`.
@@ -108,6 +112,7 @@ class TlsSession {
  private:
   TlsSession(SSL* ssl, BIO* incoming, BIO* outgoing) : _ssl(ssl), _incoming(incoming), _outgoing(outgoing) {}
   bool advanceHandshake();
+  bool writeUnsent();
   bool fail(const std::string& why);
 
   SSL* _ssl;       // owned
@@ -115,6 +120,8 @@ class TlsSession {
   BIO* _outgoing;  // the bytes for the wire, owned by _ssl
   bool _handshakeDone = false;
   bool _peerEnded = false;  // the peer's close_notify came
+  std::vector<unsigned char> _unsent;  // plaintext that waits for the peer's renegotiation
+  bool _endOwed = false;               // close_notify goes once nothing waits
   std::string _failure;
 };
 
@@ -165,10 +172,12 @@ class OwedPongs {
 // connection, then the server's answer read as it comes and checked. The answer opens a web
 // socket only with status 101, "Upgrade: websocket", "Connection: Upgrade", the
 // Sec-WebSocket-Accept of our key, no extensions and a protocol we offered (or none). A redirect
-// (301, 302, 303, 307, 308) goes to its Location: a path on the same server, or a ws, wss, http
-// or https URL (http and https standing for ws and wss), at most `kMaxRedirects` times and never
-// from wss to ws. The answer is bounded: `kMaxAnswerBytes` up to its blank line (which bounds
-// each line too), `kMaxAnswerFields` fields.
+// (301, 302, 303, 307, 308) goes to its Location: a path on the same server, "//host[:port]/path"
+// (another server, with the scheme of the connection it came on), or a ws, wss, http or https
+// URL (http and https standing for ws and wss), at most `kMaxRedirects` times and never from
+// wss to ws. The answer is bounded: `kMaxAnswerBytes` up to its blank line (which bounds each
+// line too), `kMaxAnswerFields` fields. Only the request written on a connection is answered
+// there: bytes the server sends before it fail the handshake.
 class Handshake {
  public:
   enum class Step {
@@ -183,7 +192,7 @@ class Handshake {
 
   // A new Sec-WebSocket-Key: 16 random bytes in base64.
   static std::string newKey(MaskKeys& keys);
-  // A new connection to `target`: its answer is read afresh.
+  // A new connection to `target`: its answer is read afresh, once its request is written.
   void begin(const WsAddress& target);
   // The request that opens it, with `key` as its Sec-WebSocket-Key, which the answer must
   // confirm.

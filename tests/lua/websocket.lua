@@ -53,16 +53,31 @@ local function watched(ws)
   return ws, seen
 end
 
+-- Lets the peer answer the handshakes it holds under `key` ("/hold?key=<key>").
+local function release(key)
+  local tcp = socket.tcp()
+  t.check(tcp:connect("127.0.0.1", port), "the peer takes the release")
+  tcp:send("GET /release?key=" .. key .. " HTTP/1.1\r\n\r\n")
+  tcp:close()
+end
+
 local function run()
--- Open, messages both ways, close.
+-- Open, messages both ways, close. The peer holds its answer to the handshake until the
+-- script lets it go, so the socket is connecting (0) until then, however fast its thread.
 do
-  local ws, seen = watched(cc.WebSocket:create(base .. "/echo"))
+  local ws, seen = watched(cc.WebSocket:create(base .. "/hold?key=open"))
   t.eq(ws:getReadyState(), 0, "connecting")
+  t.frames(3)
+  t.eq(#seen.opened, 0, "not open before the peer answered")
+  release("open")
   t.check(waitFor(function() return #seen.opened == 1 end), "opened")
   t.eq(#seen.opened[1], 1, "the open function gets one argument")
   t.eq(seen.opened[1][1], "", "the empty string")
   t.eq(ws:getReadyState(), 1, "open")
-  t.eq(lastLine("HANDSHAKE"), "HANDSHAKE /echo protocols=default-protocol", "no list offers default-protocol")
+  -- (The release may reach the peer before the handshake it releases.)
+  local offered = table.concat(peerLines("HANDSHAKE"), "\n")
+  t.check(offered:find("HANDSHAKE /hold?key=open protocols=default-protocol", 1, true) ~= nil,
+    "no list offers default-protocol: " .. offered)
 
   ws:sendString("h\195\169llo")
   t.check(waitFor(function() return #seen.messages == 1 end), "text echoed")

@@ -2,17 +2,25 @@
 // URL table, the offered protocols, sending in pieces (the peer's frame log), receiving one
 // message per message however it was fragmented and one per main-thread frame, the failure and
 // close paths (one close each, the state ending CLOSED), the close frames and the frames we
-// refuse, pings answered, the handshake's answers and redirects, TLS with the test CA, and the
-// limits on what a peer may make us hold.
+// refuse, pings answered, the handshake's answers, redirects and time-out, TLS with the test CA,
+// and the limits on what a peer may make us hold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "base/Director.h"
 #include "base/Scheduler.h"
@@ -326,12 +334,15 @@ TEST_F(WebSocketTest, AFragmentedMessageArrivesWhole) {
   }
 }
 
+// The peer holds its answer to the handshake until the test lets it go: the socket is
+// CONNECTING however fast the network thread runs.
 TEST_F(WebSocketTest, SendWhileConnectingIsDroppedAndNeverSentLater) {
   gxtest::WsPeer peer;
   WebSocket socket;
-  socket.init(recorder, peer.url("/echo"));
+  socket.init(recorder, peer.url("/hold?key=connecting"));
   ASSERT_EQ(socket.getReadyState(), ReadyState::CONNECTING);
   socket.send("early");
+  ASSERT_TRUE(peer.release("connecting"));
   ASSERT_TRUE(framesUntil([&] { return recorder.count("open") == 1; }));
   socket.send("late");
   ASSERT_TRUE(messagesUntil(1));
@@ -387,10 +398,10 @@ TEST_F(WebSocketTest, CloseCutsAWaitingHandshakeShort) {
   // Wait until the peer has the handshake: the network thread then waits in its service call.
   ASSERT_TRUE(framesUntil([&] { return !peer.log().empty(); }));
   framesFor(100);
-  const auto start = Clock::now();
+  gxtest::LogCapture log;
   socket.close();
-  // Well below the time the server has to answer the handshake (20 s).
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  // Before the time the server has to answer the handshake ran out: it would have been logged.
+  EXPECT_FALSE(log.contains("did not complete the opening handshake")) << "close waited for the time-out";
   EXPECT_EQ(recorder.sequence(), "close");
 }
 
@@ -911,6 +922,188 @@ TEST_F(WebSocketTest, RedirectsNeverLeaveTls) {
   EXPECT_EQ(recorder.sequence(), "error close");
   EXPECT_TRUE(log.contains("failed: a redirect from wss to ws"));
   EXPECT_EQ(plain.lines("HANDSHAKE").size(), 1u) << "nothing went to the plain peer but the first redirect";
+}
+
+// A redirect to "//host:port/path" (a network-path reference) goes to that server, with the
+// scheme of the connection it came on.
+TEST_F(WebSocketTest, ARedirectToANetworkPathGoesToThatServer) {
+  gxtest::WsPeer first;
+  gxtest::WsPeer second;
+  WebSocket socket;
+  const std::string to = "//127.0.0.1:" + std::to_string(second.port()) + "/echo";
+  ASSERT_TRUE(open(socket, first.url("/redirect?to=" + to))) << recorder.sequence();
+  EXPECT_TRUE(echoes(socket, "elsewhere"));
+  EXPECT_EQ(second.lines("HANDSHAKE"), std::vector<std::string>{"HANDSHAKE /echo protocols=default-protocol"});
+  EXPECT_EQ(first.lines("HANDSHAKE").size(), 1u) << "nothing but the redirect went to the first server";
+  socket.close();
+}
+
+// A wss server of one connection, in this process, that speaks TLS 1.2 and renegotiates right
+// after the opening handshake: it asks the client for a new TLS handshake and pings it at once,
+// so the client's pong is written while that handshake waits for the server. Once it has read
+// the pong it sends one text message that says what it saw, then echoes text until the close.
+class RenegotiatingWssServer {
+ public:
+  RenegotiatingWssServer() {
+    const std::string leaf = gxtest::HttpPeer::certificateFolder() + "/server";
+    context_ = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_set_max_proto_version(context_, TLS1_2_VERSION);
+    SSL_CTX_use_certificate_file(context_, (leaf + ".pem").c_str(), SSL_FILETYPE_PEM);
+    SSL_CTX_use_PrivateKey_file(context_, (leaf + ".key").c_str(), SSL_FILETYPE_PEM);
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener_, 1) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~RenegotiatingWssServer() {
+    shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    close(listener_);
+    SSL_CTX_free(context_);
+  }
+
+  std::string url() const { return "wss://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  void serve() {
+    const int connection = accept(listener_, nullptr, nullptr);
+    if (connection < 0) return;
+    timeval wait{20, 0};  // never hangs the test
+    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+    SSL* ssl = SSL_new(context_);
+    SSL_set_fd(ssl, connection);
+    if (SSL_accept(ssl) == 1 && answerHandshake(ssl) && SSL_renegotiate(ssl) == 1 && SSL_do_handshake(ssl) == 1) {
+      const unsigned char ping[] = {0x89, 0x04, 'a', 'b', 'c', 'd'};
+      SSL_write(ssl, ping, sizeof(ping));
+      talk(ssl);
+    }
+    SSL_free(ssl);
+    close(connection);
+  }
+
+  static bool answerHandshake(SSL* ssl) {
+    std::string request;
+    char byte = 0;
+    while (request.find("\r\n\r\n") == std::string::npos && SSL_read(ssl, &byte, 1) == 1) request += byte;
+    const std::string field = "Sec-WebSocket-Key: ";
+    const size_t at = request.find(field);
+    if (at == std::string::npos) return false;
+    const std::string key = request.substr(at + field.size(), request.find("\r\n", at) - at - field.size()) +
+                            "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestSize = 0;
+    EVP_Digest(key.data(), key.size(), digest, &digestSize, EVP_sha1(), nullptr);
+    unsigned char accept[64];
+    EVP_EncodeBlock(accept, digest, static_cast<int>(digestSize));
+    const std::string answer = std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n") +
+                               "Connection: Upgrade\r\nSec-WebSocket-Accept: " + reinterpret_cast<char*>(accept) +
+                               "\r\nSec-WebSocket-Protocol: default-protocol\r\n\r\n";
+    return SSL_write(ssl, answer.data(), static_cast<int>(answer.size())) == static_cast<int>(answer.size());
+  }
+
+  // The client's frames (short, masked): the pong, then text to echo, until the close.
+  static void talk(SSL* ssl) {
+    for (;;) {
+      unsigned char header[6];
+      if (!readAll(ssl, header, sizeof(header)) || (header[1] & 0x7F) > 125) return;
+      std::string payload(header[1] & 0x7F, '\0');
+      if (!readAll(ssl, payload.data(), payload.size())) return;
+      for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(payload[i] ^ header[2 + i % 4]);
+      const int opcode = header[0] & 0x0F;
+      std::string reply;
+      if (opcode == 0xA) {
+        reply = std::string(SSL_renegotiate_pending(ssl) ? "still renegotiating" : "renegotiated") + ", pong " + payload;
+      } else if (opcode == 0x1) {
+        reply = payload;
+      } else {
+        return;
+      }
+      const std::string frame = std::string(1, '\x81') + static_cast<char>(reply.size()) + reply;
+      if (SSL_write(ssl, frame.data(), static_cast<int>(frame.size())) <= 0) return;
+    }
+  }
+
+  static bool readAll(SSL* ssl, void* into, size_t size) {
+    auto* bytes = static_cast<char*>(into);
+    for (size_t got = 0; got < size;) {
+      const int read = SSL_read(ssl, bytes + got, static_cast<int>(size - got));
+      if (read <= 0) return false;
+      got += static_cast<size_t>(read);
+    }
+    return true;
+  }
+
+  SSL_CTX* context_ = nullptr;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// A server's TLS 1.2 renegotiation: the pong the socket owes while the new TLS handshake waits
+// for the server goes once it is done, and the connection goes on both ways.
+TEST_F(WebSocketTest, AServersTlsRenegotiationHoldsAWriteAndTheConnectionGoesOn) {
+  RenegotiatingWssServer server;
+  host::setStandardAnchorsFile(gxtest::HttpPeer::certificateFolder() + "/ca-a.pem");
+  gxtest::LogCapture log;
+  WebSocket socket;
+  ASSERT_TRUE(open(socket, server.url())) << recorder.sequence();
+  ASSERT_TRUE(framesUntil([&] { return recorder.messages().size() == 1 || recorder.count("close") > 0; }));
+  EXPECT_EQ(recorder.sequence(), "open message");
+  ASSERT_EQ(recorder.messages().size(), 1u);
+  EXPECT_EQ(recorder.messages()[0].bytes, "renegotiated, pong abcd");
+  EXPECT_TRUE(echoes(socket, "still here"));
+  socket.close();
+  EXPECT_FALSE(log.contains("TLS write failed"));
+}
+
+// Handshakes that stall, over TCP and over TLS, wherever they stall (no TLS answer, no answer,
+// part of the status line, a whole head without its blank line): each ends when the server's
+// time to complete the handshake (20 s from the connection) runs out, with the error and the
+// close, and the log says that it ran out.
+TEST_F(WebSocketTest, AStalledHandshakeEndsWhenItsTimeRunsOut) {
+  gxtest::WsPeer plain;
+  gxtest::WsPeer secure(true);
+  host::setStandardAnchorsFile(gxtest::HttpPeer::certificateFolder() + "/ca-a.pem");
+  const std::string head = "/stall?bytes=" + std::to_string(std::string("HTTP/1.1 101 Switching Protocols\r\n").size());
+  const std::vector<std::string> urls = {
+      plain.url("/silent"),
+      plain.url("/stall?bytes=12"),
+      plain.url(head),
+      "wss://127.0.0.1:" + std::to_string(plain.port()) + "/tls-unanswered",  // a peer that speaks no TLS
+      secure.url("/silent"),
+      secure.url("/stall?bytes=12"),
+  };
+  gxtest::LogCapture log;
+  std::vector<SocketEventRecorder> recorders(urls.size());
+  std::vector<std::unique_ptr<WebSocket>> sockets;
+  const auto start = Clock::now();
+  for (size_t i = 0; i < urls.size(); ++i) {
+    sockets.push_back(std::make_unique<WebSocket>());
+    sockets.back()->init(recorders[i], urls[i]);
+  }
+  ASSERT_TRUE(framesUntil(
+      [&] {
+        return std::all_of(recorders.begin(), recorders.end(), [](const SocketEventRecorder& each) { return each.count("close") > 0; });
+      },
+      90));
+  // The bound runs from each connection, made after the start.
+  EXPECT_GE(Clock::now() - start, std::chrono::seconds(20));
+  for (size_t i = 0; i < urls.size(); ++i) {
+    EXPECT_EQ(recorders[i].sequence(), "error close") << urls[i];
+    EXPECT_EQ(sockets[i]->getReadyState(), ReadyState::CLOSED) << urls[i];
+  }
+  const auto ranOut = std::count_if(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+    return line.find("websocket: connection to 127.0.0.1 failed: the server did not complete the opening handshake "
+                     "within 20 seconds") != std::string::npos;
+  });
+  EXPECT_EQ(ranOut, static_cast<long>(urls.size()));
 }
 
 // The process's end with one close under way towards a peer that never answers and one socket

@@ -2,6 +2,11 @@
 
 #include <fstream>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace gxtest {
 
 WsPeer::WsPeer(bool tls) : tls_(tls) {
@@ -16,6 +21,20 @@ WsPeer::WsPeer(bool tls) : tls_(tls) {
 
 std::string WsPeer::url(const std::string& path) const {
   return std::string(tls_ ? "wss" : "ws") + "://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+bool WsPeer::release(const std::string& key) const {
+  const int connection = socket(AF_INET, SOCK_STREAM, 0);
+  if (connection < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port_));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const std::string request = "GET /release?key=" + key + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const bool sent = connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                    send(connection, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+  close(connection);
+  return sent;
 }
 
 std::vector<std::string> WsPeer::log() const {

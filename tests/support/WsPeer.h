@@ -25,6 +25,9 @@ class WsPeer {
   // The lines of one kind only: "FRAME", "HANDSHAKE" or "END".
   std::vector<std::string> lines(const std::string& kind) const;
   std::vector<std::string> frames() const { return lines("FRAME"); }
+  // Lets the handshakes held on "/hold?key=<key>" be answered (a plain peer: it says so over
+  // TCP); false when the peer could not be reached.
+  bool release(const std::string& key) const;
 
  private:
   PeerProcess process_;

@@ -13,14 +13,19 @@ The path of the handshake picks what the peer does once the handshake is done:
   /deaf[?pause=S]   reads and logs what the client sends (after S seconds) but answers
                     nothing, not even its close frame, until the client ends the connection
   /silent           reads the handshake and never answers it
+  /stall?bytes=N    sends the first N bytes of a sound answer to the handshake, then nothing
+  /hold?key=K       holds its answer to the handshake until a /release?key=K comes (at most
+                    --max-seconds), then echoes: the socket is CONNECTING until the test says
+  /release?key=K    lets the handshake held under K be answered, then echoes itself
   /raw?hex=<bytes>[&pad=N]
                     the bytes as they are (hostile frames), then echoes; with pad, a binary
                     frame of N bytes follows them, sent while the peer reads
-  /stream?messages=M&fragments=F&size=B
+  /stream?messages=M&fragments=F&size=B[&binary=1]
                     M text messages (default 1), each of F fragments (default 1) of B
                     bytes (default 1024) of one letter, "a" for the first message, "b" for
                     the next...; sent while the peer goes on reading and echoing, so that a
-                    client that closes in the middle is heard (its close logged) at once
+                    client that closes in the middle is heard (its close logged) at once;
+                    binary messages with binary=1
   /ping?mode=M&count=N&size=B
                     pings the client, each ping's payload B bytes (default 4) that differ from
                     ping to ping, and waits for the pongs (at most 10 s each), then echoes:
@@ -67,6 +72,14 @@ GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 ARGS = None
 LOG_LOCK = threading.Lock()
 QUIT = threading.Event()
+# The handshakes held by /hold, by key, and the events that release them.
+HELD = {}
+HELD_LOCK = threading.Lock()
+
+
+def held(key):
+    with HELD_LOCK:
+        return HELD.setdefault(key, threading.Event())
 
 
 LOG_FILE = None
@@ -118,11 +131,14 @@ class Handler(socketserver.BaseRequestHandler):
 
     def stream(self, query):
         options = urllib.parse.parse_qs(query)
-        messages, fragments, size = (int(options.get(name, [default])[0])
-                                     for name, default in (("messages", 1), ("fragments", 1), ("size", 1024)))
+        messages, fragments, size, binary = (int(options.get(name, [default])[0])
+                                             for name, default in (("messages", 1), ("fragments", 1), ("size", 1024),
+                                                                   ("binary", 0)))
+        opcode = 2 if binary else 1
 
         def fragment(index, part):
-            return lambda: frame(1 if part == 0 else 0, bytes([ord("a") + index % 26]) * size, part == fragments - 1)
+            return lambda: frame(opcode if part == 0 else 0, bytes([ord("a") + index % 26]) * size,
+                                 part == fragments - 1)
 
         self.send_aside(fragment(index, part) for index in range(messages) for part in range(fragments))
 
@@ -152,7 +168,7 @@ class Handler(socketserver.BaseRequestHandler):
             fields[name.strip().lower()] = value.strip()
         return path, fields
 
-    def answer_handshake(self, fields, options=None):
+    def answer_text(self, fields, options=None):
         """The answer to the handshake; `options` (of /answer) bend it."""
         options = options or {}
 
@@ -169,8 +185,12 @@ class Handler(socketserver.BaseRequestHandler):
             lines.append("Sec-WebSocket-Protocol: " + protocol)
         if option("extensions", ""):
             lines.append("Sec-WebSocket-Extensions: " + option("extensions", ""))
-        self.request.sendall(("\r\n".join(lines) + "\r\n\r\n").encode())
-        return option("status", "101").startswith("101")
+        return ("\r\n".join(lines) + "\r\n\r\n").encode(), option("status", "101").startswith("101")
+
+    def answer_handshake(self, fields, options=None):
+        answer, opens = self.answer_text(fields, options)
+        self.request.sendall(answer)
+        return opens
 
     def await_pong(self):
         """Reads the client's frames until its pong, logged; False when none came in time."""
@@ -279,6 +299,16 @@ class Handler(socketserver.BaseRequestHandler):
             if url.path == "/silent":
                 time.sleep(ARGS.max_seconds)
                 return
+            if url.path == "/stall":
+                count = int(urllib.parse.parse_qs(url.query).get("bytes", ["0"])[0])
+                self.request.sendall(self.answer_text(fields)[0][:count])
+                time.sleep(ARGS.max_seconds)
+                return
+            key = urllib.parse.parse_qs(url.query).get("key", [""])[0]
+            if url.path == "/hold":
+                held(key).wait(ARGS.max_seconds)
+            elif url.path == "/release":
+                held(key).set()
             if url.path == "/refuse":
                 return
             if url.path in ("/redirect", "/loop"):

@@ -1,9 +1,10 @@
 // The web socket's wire on its own, in memory: the frame reader and the message assembler (a
 // fault ends the stream, a message's limit judged before its bytes are kept, any cutting of
 // the bytes reads the same), the handshake's answer (its bounds, the redirects it follows and
-// the log text it gives, which quotes at most a few bytes of the server's), and TLS against a
-// server made here over memory buffers (the certificate checked against the session's host,
-// by name or by address, and the anchors of the file alone).
+// the log text it gives, which quotes at most a few bytes of the server's, and the connection
+// whose request it answers), and TLS against a server made here over memory buffers (the
+// certificate checked against the session's host, by name or by address, and the anchors of the
+// file alone; a renegotiation of the server's).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -190,6 +191,11 @@ TEST(WebSocketWireHandshake, AnswersOpenFailOrRedirectWithinTheirBounds) {
       {"HTTP/1.1 302 Found\r\nLocation: ws://" + longHost + "/\r\n\r\n", "ws://example/", Step::FAILED,
        "a redirect to \"ws://" + longHost.substr(0, 59) + "...\""},
       {"HTTP/1.1 302 Found\r\n\r\n", "ws://example/", Step::FAILED, "a redirect to \"\""},
+      // "//host/path" names another server, reached with the scheme of the connection it came on.
+      {"HTTP/1.1 302 Found\r\nLocation: //other.example/x?y=1\r\n\r\n", "ws://example:81/", Step::REDIRECT,
+       "other.example:80/x?y=1"},
+      {"HTTP/1.1 307 Moved\r\nLocation: //other:8443\r\n\r\n", "wss://example/", Step::REDIRECT, "other:8443/ tls"},
+      {"HTTP/1.1 302 Found\r\nLocation: ///x\r\n\r\n", "ws://example/", Step::FAILED, "a redirect to \"///x\""},
   };
   for (const Case& c : cases) {
     for (size_t piece : {size_t(0), size_t(1), size_t(7)}) {
@@ -241,6 +247,30 @@ TEST(WebSocketWireHandshake, RedirectsAreFollowedThreeTimes) {
   EXPECT_EQ(handshake.failure(), "too many redirects");
 }
 
+// An answer is judged against the key of the request written on its own connection: bytes that
+// come before that request (on a first connection, or on the one a redirect made, whose server
+// might repeat the accept of the first server's key) answer nothing and fail the handshake.
+TEST(WebSocketWireHandshake, AnAnswerIsJudgedOnlyAfterItsConnectionsRequest) {
+  const std::string answer = soundAnswer();
+  const std::string early =
+      "the server sent \"HTTP/1.1 101 Switching Protocols\\x0d\\x0aUpgrade: websocket\\x0d...\" before the request";
+  {
+    wire::Handshake handshake({"chat"});
+    handshake.begin(gx::network::parseWebSocketUrl("ws://example/"));
+    EXPECT_EQ(handshake.read(answer.data(), answer.size()), Step::FAILED);
+    EXPECT_EQ(handshake.failure(), early);
+  }
+  wire::Handshake handshake({"chat"});
+  handshake.begin(gx::network::parseWebSocketUrl("ws://first/"));
+  handshake.request(kKey);
+  const std::string redirect = "HTTP/1.1 302 Found\r\nLocation: ws://second/\r\n\r\n";
+  ASSERT_EQ(handshake.read(redirect.data(), redirect.size()), Step::REDIRECT);
+  handshake.begin(handshake.next());
+  // The second server answers with the accept of the key the first server was sent.
+  EXPECT_EQ(handshake.read(answer.data(), answer.size()), Step::FAILED);
+  EXPECT_EQ(handshake.failure(), early);
+}
+
 // ===============================================================================================
 // TLS
 // ===============================================================================================
@@ -248,8 +278,10 @@ TEST(WebSocketWireHandshake, RedirectsAreFollowedThreeTimes) {
 // A TLS server over memory buffers, with one of the test peer's certificates.
 class MemoryTlsServer {
  public:
-  explicit MemoryTlsServer(const std::string& leaf) {
+  // `maxVersion`: the newest TLS it speaks (0: any).
+  explicit MemoryTlsServer(const std::string& leaf, int maxVersion = 0) {
     context_ = SSL_CTX_new(TLS_server_method());
+    if (maxVersion != 0) SSL_CTX_set_max_proto_version(context_, maxVersion);
     const std::string folder = gxtest::HttpPeer::certificateFolder();
     SSL_CTX_use_certificate_file(context_, (folder + "/" + leaf + ".pem").c_str(), SSL_FILETYPE_PEM);
     SSL_CTX_use_PrivateKey_file(context_, (folder + "/" + leaf + ".key").c_str(), SSL_FILETYPE_PEM);
@@ -269,28 +301,53 @@ class MemoryTlsServer {
   void talk(wire::TlsSession& client, const std::string& say, std::string* heard) {
     bool said = false;
     for (int round = 0; round < 20; ++round) {
-      std::vector<unsigned char> toServer;
-      client.takeOutgoing(toServer);
-      if (!toServer.empty()) BIO_write(incoming_, toServer.data(), static_cast<int>(toServer.size()));
-      char buffer[4096];
-      int read = 0;
-      while ((read = SSL_read(ssl_, buffer, sizeof(buffer))) > 0) heard->append(buffer, static_cast<size_t>(read));
+      hear(client, heard);
       if (SSL_is_init_finished(ssl_) && !said) {
         SSL_write(ssl_, say.data(), static_cast<int>(say.size()));
         said = true;
       }
-      std::vector<char> toClient(static_cast<size_t>(BIO_ctrl_pending(outgoing_)));
-      if (!toClient.empty()) BIO_read(outgoing_, toClient.data(), static_cast<int>(toClient.size()));
-      if (!client.feed(toClient.data(), toClient.size())) return;
+      if (!answer(client)) return;
     }
+  }
+  // Asks the client for a new handshake (TLS 1.2 and before): the request waits to go.
+  bool renegotiate() { return SSL_renegotiate(ssl_) == 1 && SSL_do_handshake(ssl_) <= 1; }
+  int renegotiations() const { return static_cast<int>(SSL_num_renegotiations(ssl_)); }
+
+  // One turn each way: the client's bytes to the server, whose plaintext goes to `heard`; the
+  // server's bytes to the client, whose plaintext goes to `clientHeard`. False once the client
+  // failed.
+  bool trade(wire::TlsSession& client, std::string* heard, std::string* clientHeard) {
+    hear(client, heard);
+    if (!answer(client)) return false;
+    char buffer[4096];
+    long got = 0;
+    while ((got = client.readPlain(buffer, sizeof(buffer))) > 0) clientHeard->append(buffer, static_cast<size_t>(got));
+    return got == 0;
   }
   // The server name the client asked for, or "" for none.
   std::string serverName() const {
     const char* name = SSL_get_servername(ssl_, TLSEXT_NAMETYPE_host_name);
     return name != nullptr ? name : "";
   }
+  SSL* ssl() const { return ssl_; }
 
  private:
+  // The client's bytes to the server, whose plaintext goes to `heard`.
+  void hear(wire::TlsSession& client, std::string* heard) {
+    std::vector<unsigned char> toServer;
+    client.takeOutgoing(toServer);
+    if (!toServer.empty()) BIO_write(incoming_, toServer.data(), static_cast<int>(toServer.size()));
+    char buffer[4096];
+    int read = 0;
+    while ((read = SSL_read(ssl_, buffer, sizeof(buffer))) > 0) heard->append(buffer, static_cast<size_t>(read));
+  }
+  // The server's bytes to the client; false once the client failed.
+  bool answer(wire::TlsSession& client) {
+    std::vector<char> toClient(static_cast<size_t>(BIO_ctrl_pending(outgoing_)));
+    if (!toClient.empty()) BIO_read(outgoing_, toClient.data(), static_cast<int>(toClient.size()));
+    return client.feed(toClient.data(), toClient.size());
+  }
+
   SSL_CTX* context_;
   SSL* ssl_;
   BIO* incoming_;
@@ -352,6 +409,49 @@ TEST(WebSocketWireTls, TheCertificateIsCheckedAgainstTheAnchorsAndTheSessionsHos
   std::string failure;
   EXPECT_EQ(wire::TlsSession::start(context, "", &failure), nullptr);
   EXPECT_EQ(failure, "no host to check the certificate against");
+  SSL_CTX_free(context);
+}
+
+// A TLS 1.2 server that renegotiates: what the client sends while the new handshake waits for
+// the server's bytes is held, then goes whole and in order once they came; the connection goes
+// on both ways, and a close_notify asked for meanwhile follows what was held.
+TEST(WebSocketWireTls, AWriteDuringTheServersRenegotiationGoesOnceItsHandshakeIsRead) {
+  const std::string folder = gxtest::HttpPeer::certificateFolder();
+  SSL_CTX* context = wire::clientTlsContext(folder + "/ca-a.pem");
+  ASSERT_NE(context, nullptr);
+  for (const bool endsAfter : {false, true}) {
+    std::string failure;
+    std::unique_ptr<wire::TlsSession> client = wire::TlsSession::start(context, "127.0.0.1", &failure);
+    ASSERT_NE(client, nullptr) << failure;
+    MemoryTlsServer server("server", TLS1_2_VERSION);
+    std::string heard, clientHeard;
+    server.talk(*client, "", &heard);
+    ASSERT_TRUE(client->handshakeDone()) << client->failure();
+    ASSERT_TRUE(server.renegotiate());
+    // The client reads the server's request and answers it; the new handshake now waits for the
+    // server.
+    ASSERT_TRUE(server.trade(*client, &heard, &clientHeard)) << client->failure();
+    const auto say = [&](const std::string& text) {
+      return client->send(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    };
+    ASSERT_TRUE(say("first ")) << client->failure();
+    ASSERT_TRUE(say("second")) << client->failure();
+    EXPECT_TRUE(client->writePending());
+    if (endsAfter) client->end();
+    for (int round = 0; round < 10 && (client->writePending() || client->hasOutgoing()); ++round) {
+      ASSERT_TRUE(server.trade(*client, &heard, &clientHeard)) << client->failure();
+    }
+    EXPECT_FALSE(client->writePending());
+    EXPECT_EQ(heard, "first second");
+    EXPECT_EQ(server.renegotiations(), 1);
+    if (!endsAfter) {
+      ASSERT_TRUE(say(" third")) << client->failure();
+      ASSERT_TRUE(server.trade(*client, &heard, &clientHeard)) << client->failure();
+      EXPECT_EQ(heard, "first second third");
+    } else {
+      EXPECT_EQ(SSL_get_shutdown(server.ssl()) & SSL_RECEIVED_SHUTDOWN, SSL_RECEIVED_SHUTDOWN) << "close_notify came";
+    }
+  }
   SSL_CTX_free(context);
 }
 

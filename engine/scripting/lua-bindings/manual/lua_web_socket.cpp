@@ -1,5 +1,6 @@
 #include "scripting/lua-bindings/manual/lua_web_socket.h"
 
+#include <climits>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -8,13 +9,13 @@
 #include <tolua++.h>
 
 #include "base/Array.h"
+#include "base/ConsoleLog.h"
 #include "base/ScriptSupport.h"
 #include "base/String.h"
 #include "scripting/lua-bindings/GeneratedBindings.h"
 #include "scripting/lua-bindings/LuaBindingTemplates.h"
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
 #include "scripting/lua/LuaStack.h"
-#include "scripting/lua/LuaValue.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
 #include "math/NumberCasts.h"
@@ -28,6 +29,37 @@ constexpr const char* kWebSocketType = "cc.WebSocket";
 
 int handlerOf(LuaWebSocket* socket, HandlerType type) {
   return ScriptHandlerMgr::getInstance()->getObjectHandler(socket, type);
+}
+
+// Builds the table of a binary message's bytes (the light userdata on the stack), sized once
+// for all of them: a message may hold 16 MiB, and a table grown a byte at a time, or built from
+// a list of one value per byte, costs a hundred times that.
+int buildByteTable(lua_State* L) {
+  const auto& data = *static_cast<const network::WebSocket::Data*>(lua_touserdata(L, 1));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.bytes);
+  const int count = static_cast<int>(data.length);
+  lua_createtable(L, count, 0);
+  for (int i = 0; i < count; ++i) {
+    lua_pushinteger(L, bytes[i]);
+    lua_rawseti(L, -2, i + 1);
+  }
+  return 1;
+}
+
+// Pushes the table of the message's bytes; false, with nothing pushed and the reason logged,
+// when Lua cannot hold it (its memory runs out inside the protected call, not across ours).
+bool pushByteTable(lua_State* L, const network::WebSocket::Data& data) {
+  if (data.length > INT_MAX) {
+    gx::log("websocket: a binary message of %zd bytes is too large for a table; not delivered", data.length);
+    return false;
+  }
+  lua_pushcfunction(L, buildByteTable);
+  lua_pushlightuserdata(L, const_cast<network::WebSocket::Data*>(&data));
+  if (lua_pcall(L, 1, 1, 0) == 0) return true;
+  gx::log("websocket: a binary message of %zd bytes could not become a table: %s", data.length,
+          lua_isstring(L, -1) ? lua_tostring(L, -1) : "no reason given");
+  lua_pop(L, 1);
+  return false;
 }
 
 }  // namespace
@@ -58,11 +90,7 @@ void LuaWebSocket::onMessage(network::WebSocket* socket, const network::WebSocke
   if (handler == 0 || stack == nullptr) return;
   if (data.binary) {
     if (data.bytes == nullptr || stack->getLuaState() == nullptr) return;
-    LuaValueArray bytes;
-    for (ssize_t i = 0; i < data.length; ++i) {
-      bytes.push_back(LuaValue::intValue(static_cast<unsigned char>(data.bytes[i])));
-    }
-    stack->pushLuaValueArray(bytes);
+    if (!pushByteTable(stack->getLuaState(), data)) return;
   } else {
     stack->pushString(data.bytes, static_cast<int>(data.length));
   }
