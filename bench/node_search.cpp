@@ -1,9 +1,13 @@
 // A child search by name against its dearest names: one child named with the letter a over
 // and over, searched with patterns that keep every term of the matcher busy at every step.
 // Each search of SearchAtItsLongestName runs against the longest name its pattern admits, so
-// the slowest of them is the slowest search the bound lets a script make (it must stay well
-// inside a frame, 16 ms); SearchOf100000Characters runs the patterns that a name of 100,000
-// characters still admits. RefusedSearch is the search that once ran for seconds ("(a*){1000}"
+// the slowest of them is the slowest search the bound lets a script make: it must take at most
+// half a frame, 8 ms. The machine is shared, so read the CPU time, with repetitions
+// (--benchmark_repetitions=3 in several runs), and take the medians and the worst.
+// SearchOf100000Characters runs the patterns that a name of 100,000 characters still admits.
+// Patterns of thousands of terms, or whose match terms queue thousands of captures a step,
+// admit only short names: the first of many captures under a repeat count admits only the
+// empty name. RefusedSearch is the search that once ran for seconds ("(a*){1000}"
 // against 100,000 characters), now refused before it matches anything; OrdinarySearch finds
 // 500 of 5,000 children of ordinary names with a pattern of tens of terms, which the bound never
 // refuses.
