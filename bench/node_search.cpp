@@ -1,9 +1,13 @@
 // A child search by name against its dearest names: one child named with the letter a over
 // and over, searched with patterns that keep every term of the matcher busy at every step.
 // Each search of SearchAtItsLongestName runs against the longest name its pattern admits, so
-// the slowest of them is the slowest search the bound lets a script make (it must stay well
-// inside a frame, 16 ms); SearchOf100000Characters runs the patterns that a name of 100,000
-// characters still admits. RefusedSearch is the search that once ran for seconds ("(a*){1000}"
+// the slowest of them is the slowest search the bound lets a script make: it must take at most
+// half a frame, 8 ms. The machine is shared, so read the CPU time, with repetitions
+// (--benchmark_repetitions=3 in several runs), and take the medians and the worst.
+// SearchOf100000Characters runs the patterns that a name of 100,000 characters still admits.
+// Patterns of thousands of terms, or whose match terms queue thousands of captures a step,
+// admit only short names, or none: the many captures under a repeat count admit none (it once
+// took 76 ms against 10 characters), and SearchAtItsLongestName leaves such patterns out. RefusedSearch is the search that once ran for seconds ("(a*){1000}"
 // against 100,000 characters), now refused before it matches anything; OrdinarySearch finds
 // 500 of 5,000 children of ordinary names with a pattern of tens of terms, which the bound never
 // refuses.
@@ -105,6 +109,13 @@ struct OneChild {
   }
 };
 
+// Registers a benchmark for every dear pattern that admits a name of `length` characters.
+void addPatternsAdmitting(benchmark::internal::Benchmark* benchmark, size_t length) {
+  for (size_t i = 0; i < dearPatterns().size(); ++i) {
+    if (gx::NamePattern(dearPatterns()[i]).admits(length)) benchmark->Arg(static_cast<int64_t>(i));
+  }
+}
+
 void searchAt(benchmark::State& state, const std::string& pattern, size_t length) {
   const OneChild tree(length);
   int found = 0;
@@ -124,10 +135,9 @@ void BM_SearchAtItsLongestName(benchmark::State& state) {
   // The brief run only checks that the search ends and finds.
   searchAt(state, pattern, gxbench::fullOrBrief(longest, std::min<size_t>(longest, 100)));
 }
+// Only the patterns that admit some name.
 BENCHMARK(BM_SearchAtItsLongestName)
-    ->Apply([](benchmark::internal::Benchmark* benchmark) {
-      for (size_t i = 0; i < dearPatterns().size(); ++i) benchmark->Arg(static_cast<int64_t>(i));
-    })
+    ->Apply([](benchmark::internal::Benchmark* benchmark) { addPatternsAdmitting(benchmark, 0); })
     ->Unit(benchmark::kMillisecond);
 
 constexpr size_t kLongName = 100000;
@@ -139,11 +149,7 @@ void BM_SearchOf100000Characters(benchmark::State& state) {
 }
 // Only the patterns the bound admits at that length.
 BENCHMARK(BM_SearchOf100000Characters)
-    ->Apply([](benchmark::internal::Benchmark* benchmark) {
-      for (size_t i = 0; i < dearPatterns().size(); ++i) {
-        if (gx::NamePattern(dearPatterns()[i]).admits(kLongName)) benchmark->Arg(static_cast<int64_t>(i));
-      }
-    })
+    ->Apply([](benchmark::internal::Benchmark* benchmark) { addPatternsAdmitting(benchmark, kLongName); })
     ->Unit(benchmark::kMillisecond);
 
 void BM_RefusedSearch(benchmark::State& state) {

@@ -29,7 +29,11 @@ class ClippingNode : public Node {
   Node* getStencil() const { return _stencil; }
   // Refused, with a logged reason and the stencil before kept, when drawing the stencil would
   // come back to this node or one of its ancestors (this node, an ancestor, or a node that
-  // draws one). A sibling, or any node outside the ancestors, may be the stencil.
+  // draws one). A sibling, or any node outside the ancestors, may be the stencil. A node has
+  // one render command for all its draws of a frame, so a stencil that is drawn elsewhere too
+  // (as a node of the tree, such as that sibling, or as the stencil of another clipping node)
+  // is drawn each time where its last visit of the frame put it: this node then clips to that
+  // place, not to the stencil's place under this node.
   void setStencil(Node* stencil);
 
   // 1 (after init) means every drawn stencil pixel counts; below 1 the stencil is drawn with

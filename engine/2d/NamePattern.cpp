@@ -31,6 +31,20 @@ constexpr size_t kQueuedMatchWork = 8;
 constexpr size_t kCaptureWork = 2;
 constexpr size_t kBoundaryWork = 40;
 
+// Every match term that takes the character queues its state for the next step: past some
+// thousands of them a step the queue no longer stays in the caches, and each costs more the
+// more there are (measured at about one and a half times as much at 2,000, on a machine busy
+// with other work).
+constexpr size_t kQueuedInCache = 4096;
+// A match term inside a capturing group passes the group's begin and end at every step it
+// takes a character, each a save and a restore of the captures: measured at about seven more.
+constexpr size_t kCapturedMatchWork = 7;
+// Every match term that takes the character queues its own copy of the captures, and all the
+// copies of a step are alive at once: past some thousands of captures copied a step they no
+// longer stay in the caches, and each costs more the more there are (measured at some twelve
+// times as much at 50,000: 51 captures under 950 match terms).
+constexpr size_t kCaptureCopiesInCache = 4096;
+
 // The product of work estimates, capped just above the most work a match may take.
 size_t cappedWork(size_t a, size_t b) {
   constexpr size_t kCap = NamePattern::kMostWork + 1;
@@ -89,18 +103,34 @@ struct LevelSize {
   size_t matches = 0;     // those of them that take a character of the name
   size_t boundaries = 0;  // the word boundaries (\b and \B)
   size_t lookaheads = 0;  // the lookahead groups, each a matcher of its own
+  size_t capturedMatches = 0;  // the match terms inside a capturing group
 
   void add(const LevelSize& other) {
     terms = cappedSum(terms, other.terms);
     matches = cappedSum(matches, other.matches);
     boundaries = cappedSum(boundaries, other.boundaries);
     lookaheads = cappedSum(lookaheads, other.lookaheads);
+    capturedMatches = cappedSum(capturedMatches, other.capturedMatches);
   }
   LevelSize times(size_t copies) const {
     return {cappedProduct(terms, copies), cappedProduct(matches, copies), cappedProduct(boundaries, copies),
-            cappedProduct(lookaheads, copies)};
+            cappedProduct(lookaheads, copies), cappedProduct(capturedMatches, copies)};
   }
 };
+
+// The work of one step of the matcher over the name for a level of `size` with `captures`
+// capturing groups, capped just above the most work a match may take. No product overflows:
+// every count is capped just above kMostTerms, and a level of 256 characters has at most 128
+// captures.
+size_t stepWorkOf(const LevelSize& size, size_t captures) {
+  // The whole level is a group of its own, and ends in a term that accepts.
+  const size_t queuing = size.matches * kQueuedMatchWork * (size.matches + kQueuedInCache) / kQueuedInCache;
+  const size_t visits = size.terms + 3 + queuing + size.boundaries * kBoundaryWork +
+                        size.capturedMatches * kCapturedMatchWork;
+  const size_t captureCopies = size.matches * captures;
+  const size_t copying = captureCopies * kCaptureWork * (captureCopies + kCaptureCopiesInCache) / kCaptureCopiesInCache;
+  return std::min(visits + copying, NamePattern::kMostWork + 1);
+}
 
 struct LevelMeasure {
   LevelSize size;
@@ -114,6 +144,7 @@ LevelMeasure measure(const std::string& level) {
   struct Group {
     LevelSize size;
     bool lookahead = false;
+    bool capturing = false;
   };
   std::vector<Group> open(1);  // the groups still open, the level's first
   LevelSize last;              // the term or group just read, with its quantifiers
@@ -126,7 +157,7 @@ LevelMeasure measure(const std::string& level) {
   };
   auto quantify = [&] {
     last.terms = cappedSum(last.terms, 1);
-    open.back().size.add({1, 0, 0, 0});
+    open.back().size.add({1, 0, 0, 0, 0});
   };
   for (size_t at = 0; at < level.size(); ++at) {
     const char c = level[at];
@@ -137,21 +168,22 @@ LevelMeasure measure(const std::string& level) {
     if (c == '\\') {
       const bool boundary = at + 1 < level.size() && (level[at + 1] == 'b' || level[at + 1] == 'B');
       ++at;
-      add(boundary ? LevelSize{1, 0, 1, 0} : LevelSize{1, 1, 0, 0});
+      add(boundary ? LevelSize{1, 0, 1, 0, 0} : LevelSize{1, 1, 0, 0, 0});
     } else if (c == '[') {
       at = classEnd(level, at);
-      add({1, 1, 0, 0});
+      add({1, 1, 0, 0, 0});
     } else if (c == '(') {
       // "(?:" groups without capturing; "(?=" and "(?!" look ahead.
       const char kind = at + 2 < level.size() && level[at + 1] == '?' ? level[at + 2] : '\0';
       const bool special = kind == ':' || kind == '=' || kind == '!';
-      open.push_back({{}, special && kind != ':'});
+      open.push_back({{}, special && kind != ':', !special});
       if (open.back().lookahead) result.lookaheadDepth = std::max(result.lookaheadDepth, ++lookaheadsOpen);
       if (special) at += 2;
     } else if (c == ')' && open.size() > 1) {
       Group inner = open.back();
       open.pop_back();
-      inner.size.add({2, 0, 0, inner.lookahead ? 1u : 0u});
+      inner.size.add({2, 0, 0, inner.lookahead ? 1u : 0u, 0});
+      if (inner.capturing) inner.size.capturedMatches = inner.size.matches;
       if (inner.lookahead) --lookaheadsOpen;
       add(inner.size);
     } else if (c == '*' || c == '+' || c == '?') {
@@ -162,9 +194,9 @@ LevelMeasure measure(const std::string& level) {
       add(last.times(copies));
       quantified = true;
     } else if (c == '^' || c == '$' || c == '|') {
-      add({1, 0, 0, 0});
+      add({1, 0, 0, 0, 0});
     } else {
-      add({1, 1, 0, 0});
+      add({1, 1, 0, 0, 0});
     }
   }
   for (const Group& group : open) result.size.add(group.size);
@@ -197,9 +229,7 @@ NamePattern::NamePattern(const std::string& level, size_t termsLeft) {
     // Without backtracking: the matcher walks the name once, keeping the states it may be in.
     _regex = std::make_unique<std::regex>(level, std::regex::ECMAScript | std::regex_constants::__polynomial);
     // The whole level is a group of its own, and ends in a term that accepts.
-    _stepWork = measured.size.terms + 3 +
-                measured.size.matches * (kQueuedMatchWork + kCaptureWork * _regex->mark_count()) +
-                measured.size.boundaries * kBoundaryWork;
+    _stepWork = stepWorkOf(measured.size, _regex->mark_count());
     _lookaheads = measured.size.lookaheads;
     _lookaheadDepth = measured.lookaheadDepth;
   } catch (const std::regex_error& error) {

@@ -12,11 +12,12 @@
 // levels of one search share the kMostTerms between them.
 //
 // Matching without backtracking still takes time in proportion to the name's length times the
-// pattern's size (every step may visit every term and copy every capture), and a lookahead
-// runs over the rest of the name each time it is reached. So a pattern level admits only names
-// whose match is estimated at no more than kMostWork, chosen so that the dearest match it
-// admits takes a few milliseconds, well inside one frame; a longer name matches nothing, and a
-// search asks before it matches anything, so that it can refuse as a whole.
+// pattern's size (every step may visit every term and copy every capture; more for each once a
+// step's states or copies outgrow the caches), and a lookahead runs over the rest of the name
+// each time it is reached. So a pattern level admits only names whose match is estimated at no
+// more than kMostWork, chosen so that the dearest search it admits takes at most half a frame;
+// a longer name matches nothing, and a search asks before it matches anything, so that it can
+// refuse as a whole.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +31,11 @@ class NamePattern {
  public:
   static constexpr size_t kMostCharacters = 256;
   static constexpr size_t kMostTerms = 4096;
-  // The most work one name's match may take, in the units of matchWork(): measured in Release
-  // at 3 to 6 ns a unit for the dearest patterns on a loaded machine, so 4 to 8 ms.
+  // The most work one name's match may take, in the units of matchWork(). Measured in Release
+  // on a shared 8-core machine (bench/node_search.cpp, CPU time): the dearest searches it
+  // admits, ".*" and its kin against 103,845 characters, took 7.0 ms (median) and 7.6 ms at the
+  // most, inside half a frame (8 ms). It cannot be much lower: names of 100,000 characters
+  // under ".*" or "a+" are found.
   static constexpr size_t kMostWork = 1350000;
 
   // `termsLeft`: what the search's earlier pattern levels left of kMostTerms.

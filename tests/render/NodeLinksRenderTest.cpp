@@ -228,6 +228,53 @@ TEST(NodeLinksSiblingStencil, ASiblingStencilClips) {
   EXPECT_TRUE(gxtest::pixelNear("outside it", harness.pixelAt(40, 40), gxtest::kBlack, 8));
 }
 
+// A node has one render command for all its draws of a frame: a stencil drawn twice (by two
+// clipping nodes, or as the stencil and as a node of the tree) is drawn both times where its
+// last visit of the frame put it, and every clipping node using it clips there.
+TEST(NodeLinksSiblingStencil, AStencilDrawnTwiceIsDrawnWhereItsLastVisitPutIt) {
+  gxtest::SceneHarness harness{64, 64, gxtest::SceneHarness::View::Flat2D};
+  ASSERT_TRUE(harness.ok()) << "no headless GL surface";
+  // A clipping node at (x, 0) over red that fills the view; the stencil square sits at (16, 16)
+  // under it, so at (16 + x, 16) in the view.
+  auto clipAt = [](float x, Node* stencil) {
+    auto* clip = gx::ClippingNode::create(stencil);
+    auto* red = gx::LayerColor::create(gx::Color4B(255, 0, 0, 255), 64, 64);
+    red->setPosition(Vec2(-x, 0));
+    clip->addChild(red);
+    clip->setPosition(Vec2(x, 0));
+    return clip;
+  };
+  struct Case {
+    const char* name;
+    bool asSibling;       // else as the stencil of a second clipping node
+    Pixel atFirstPlace;   // at (16, 16)
+    Pixel atSecondPlace;  // at (48, 16)
+  };
+  const Case cases[] = {
+      // Clipping nodes at 0 and 32 share the stencil: the second one's visit is the last.
+      {"shared by two clipping nodes", false, gxtest::kBlack, gxtest::kRed},
+      // A clipping node at 32, then the stencil as its sibling at (16, 16): white over red.
+      {"drawn as a sibling after its clipping node", true, gxtest::kWhite, gxtest::kBlack},
+  };
+  for (const Case& c : cases) {
+    Node* panel = Node::create();
+    gx::Sprite* stencil = whiteSquare();
+    if (c.asSibling) {
+      panel->addChild(clipAt(32, stencil));
+      panel->addChild(stencil);
+    } else {
+      panel->addChild(clipAt(0, stencil));
+      panel->addChild(clipAt(32, stencil));
+    }
+    harness.scene()->addChild(panel);
+    harness.drawFrame();
+    harness.drawFrame();
+    EXPECT_TRUE(gxtest::pixelNear(c.name, harness.pixelAt(16, 16), c.atFirstPlace, 8));
+    EXPECT_TRUE(gxtest::pixelNear(c.name, harness.pixelAt(48, 16), c.atSecondPlace, 8));
+    panel->removeFromParent();
+  }
+}
+
 // A transition draws and enters both its scenes: made again with a scene that holds it, or
 // with itself, it is refused and keeps the scenes it had.
 TEST(NodeLinksTransition, ATransitionMadeAgainInsideItsScenesIsRefused) {

@@ -327,6 +327,26 @@ TEST_F(NodeTest, TheLongestNameAPatternAdmitsIsFound) {
   }
 }
 
+// A step of the matcher costs more once its thousands of states, or the copies of the captures
+// that its match terms queue, no longer stay in the caches: such patterns admit only short
+// names. Each name below was once admitted and took 14 to 76 ms in Release.
+TEST_F(NodeTest, AMatcherTooLargeForTheCachesAdmitsOnlyShortNames) {
+  std::string captures;
+  for (int i = 0; i < 50; ++i) captures += "(a*)";
+  const std::pair<std::string, size_t> cases[] = {
+      {"(a*){1000}", 95},
+      {"(.*){1000}", 95},
+      {"(" + captures + "){19}", 1},  // 950 match terms, each queuing 51 captures a step
+  };
+  for (const auto& [pattern, length] : cases) {
+    auto* root = Node::create();
+    addNamed(root, std::string(length, 'a'));
+    gxtest::LogCapture log;
+    EXPECT_TRUE(matchesOf(root, pattern).empty()) << pattern << " against " << length;
+    EXPECT_EQ(log.lines().size(), 1u) << pattern << " against " << length;
+  }
+}
+
 // A name that the search's own callback makes too long is not matched: the bound holds inside
 // the matcher too, not only in the search's check before it.
 TEST_F(NodeTest, ANameMadeTooLongDuringTheSearchMatchesNothing) {

@@ -343,6 +343,24 @@ TEST_F(TimelineTest, StartingBindsTheTimelinesOfTheTagAndTheClockCountsFrames) {
   EXPECT_EQ(played.action->getCurrentFrame(), 0) << "speed 0 never advances";
 }
 
+// Steps that bring the clock a hair past one second, 60 frames of 1/60 s but not yet 60 frame
+// intervals of 0.016666668 s, count as frame 59 and do not end the range: the range ends on
+// frame 60, whose values are shown.
+TEST_F(TimelineTest, ARangeEndsOnItsLastFrame) {
+  Played played = playedTree(engine_.scene(), 60);
+  int lastFrameCalls = 0;
+  played.action->setLastFrameCallFunc([&] { ++lastFrameCalls; });
+  played.action->gotoFrameAndPlay(0, 60, false);
+  played.action->step(0.9f);
+  played.action->step(0.10000003f);
+  EXPECT_EQ(played.action->getCurrentFrame(), 59);
+  for (int i = 0; i < 10 && lastFrameCalls == 0; ++i) played.action->step(tl::ActionTimeline::kFrameInterval);
+  EXPECT_EQ(lastFrameCalls, 1);
+  EXPECT_FALSE(played.action->isPlaying());
+  EXPECT_EQ(played.action->getCurrentFrame(), 60);
+  EXPECT_FLOAT_EQ(played.child->getPositionX(), 60) << "the last frame's values";
+}
+
 TEST_F(TimelineTest, RangesPausesAndNamedAnimations) {
   Played played = playedTree(engine_.scene(), 30);
   tl::ActionTimeline* action = played.action;

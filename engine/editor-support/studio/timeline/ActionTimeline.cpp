@@ -148,10 +148,15 @@ void ActionTimeline::step(float delta) {
   // A listener may stop or remove this action; it stays alive until the step is over.
   gx::RefPtr<ActionTimeline> keep(this);
   _time += static_cast<double>(delta * _timeSpeed);
-  _currentFrame = static_cast<int>(_time / _frameInternal);
+  // The frame reached and the test for the end both come from this one quotient: an end time
+  // rounded to single precision (60 frames of 0.016666668f make 1.0f, short of the frame's
+  // 1.0000000522) would end the range at a time that still counts as frame 59, so that the
+  // last frame's values were never shown.
+  const double framesPlayed = _time / static_cast<double>(_frameInternal);
+  _currentFrame = static_cast<int>(framesPlayed);
   stepToFrame(_currentFrame);
 
-  if (_time > static_cast<double>(_endFrame * _frameInternal)) {
+  if (framesPlayed > static_cast<double>(_endFrame)) {
     if (_lastFrameListener) {
       // The listener may replace itself; the one called lives until it returns.
       std::function<void()> listener = _lastFrameListener;
