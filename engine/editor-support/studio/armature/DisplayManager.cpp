@@ -17,16 +17,6 @@ namespace {
 
 constexpr float kSkinDataVersion = 0.3f;  // from this version a sprite display has its own skin transform
 
-// Whether `armature` is the bone's own armature or one that armature is nested in.
-bool isArmatureOrAncestor(Bone* bone, Armature* armature) {
-  for (Armature* outer = bone != nullptr ? bone->getArmature() : nullptr; outer != nullptr;) {
-    if (outer == armature) return true;
-    Bone* parentBone = outer->getParentBone();
-    outer = parentBone != nullptr ? parentBone->getArmature() : nullptr;
-  }
-  return false;
-}
-
 // Takes a display node out of its parent. A particle display only points at its armature as
 // parent without being its child: it just forgets the pointer.
 void detachDisplay(gx::Node* display) {
@@ -116,7 +106,8 @@ void DisplayManager::addDisplay(DisplayData* displayData, int index) {
 
 void DisplayManager::addDisplay(gx::Node* display, int index) {
   auto* armature = dynamic_cast<Armature*>(display);
-  if (armature != nullptr && isArmatureOrAncestor(_bone, armature)) {
+  // The bone's own armature, or one that armature is nested in.
+  if (armature != nullptr && armature->containsBone(_bone)) {
     gx::log("addDisplay: an armature cannot be shown inside itself (%s)", armature->getName().c_str());
     return;
   }

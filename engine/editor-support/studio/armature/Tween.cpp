@@ -23,6 +23,10 @@ Tween* Tween::create(Bone* bone) {
 
 Tween::~Tween() = default;
 
+void Tween::setAnimation(ArmatureAnimation* animation) {
+  _animation = animation;
+}
+
 bool Tween::init(Bone* bone) {
   _from = gx::RefPtr<FrameData>::adopt(new FrameData());
   _between = gx::RefPtr<FrameData>::adopt(new FrameData());

@@ -35,8 +35,11 @@ class Tween : public ProcessBase {
   virtual void setMovementBoneData(MovementBoneData* data) { _movementBoneData = data; }
   virtual MovementBoneData* getMovementBoneData() const { return _movementBoneData; }
   // Not retained: the armature owns the animation, the bone the tween.
-  virtual void setAnimation(ArmatureAnimation* animation) { _animation = animation; }
-  virtual ArmatureAnimation* getAnimation() const { return _animation; }
+  // Retained: scripts may hand any player, and a bone given another armature keeps its player
+  // even once that armature is freed. The player holds the tweens it plays until its armature
+  // lets it go (detachArmature), which ends the circle.
+  virtual void setAnimation(ArmatureAnimation* animation);
+  virtual ArmatureAnimation* getAnimation() const { return _animation.get(); }
 
  protected:
   void updateHandler() override;
@@ -65,7 +68,7 @@ class Tween : public ProcessBase {
   int _totalDuration = 0;
   int _fromIndex = 0;
   int _toIndex = 0;
-  ArmatureAnimation* _animation = nullptr;        // weak
+  gx::RefPtr<ArmatureAnimation> _animation;        // the player whose frame events the tween sends
   bool _passLastFrame = false;
   std::array<float, kEasingParamCapacity> _easingParams{};
   bool _hasEasingParams = false;
