@@ -174,6 +174,81 @@ for _, case in ipairs(named) do
   end }
 end
 
+-- A skin's bone is weak too: a skin a script keeps has no bone once that bone is freed, and
+-- places itself on its own; a skin freed first leaves its bone as it was.
+cases[#cases + 1] = { "Skin:setBone", function()
+  local skin, bone = ccs.Skin:create(), ccs.Bone:create("bone")
+  skin:retain()
+  bone:retain()
+  skin:setBone(bone)
+  t.eq(skin:getBone(), bone, "the skin names its bone")
+  bone:release()
+  bone = nil
+  t.collect()
+  t.eq(skin:getBone(), nil, "none once the bone is freed")
+  local world = skin:convertToWorldSpace({ x = 1, y = 2 })
+  t.eq(world.x + world.y, 3, "the skin's place in the world is its own")
+  skin:release()
+
+  local kept = ccs.Bone:create("kept")
+  kept:retain()
+  ccs.Skin:create():setBone(kept)
+  t.collect()
+  t.eq(kept:getName(), "kept", "a bone outlives the skins that named it")
+  kept:release()
+end }
+
+-- The players, tweens and display managers a script makes for an armature or a bone hold it
+-- weakly: once it is freed they have none, and what they are asked to do reads nothing of it. A
+-- player, tween or manager freed first leaves its armature or bone as it was.
+local function track()
+  local made = ccs.MovementBoneData:create()
+  made:addFrameData(ccs.FrameData:create())
+  return made
+end
+local madeFor = {
+  { "ccs.ArmatureAnimation", function() return ccs.Armature:create() end,
+    function(armature) return ccs.ArmatureAnimation:create(armature) end,
+    function(animation)
+      animation:setSpeedScale(2)
+      animation:update(0.1)
+    end },
+  { "ccs.Tween", function() return ccs.Bone:create("bone") end, function(bone) return ccs.Tween:create(bone) end,
+    function(tween)
+      tween:play(track(), 0, 10, 1, 0)
+      tween:gotoAndPlay(5)
+    end },
+  { "ccs.DisplayManager", function() return ccs.Bone:create("bone") end,
+    function(bone) return ccs.DisplayManager:create(bone) end,
+    function(manager)
+      local skin = ccs.Skin:create()
+      manager:addDisplay(skin, 0)
+      manager:changeDisplayWithIndex(0, true)
+      t.eq(manager:getDisplayRenderNode(), skin, "the manager still shows a display")
+    end },
+}
+for _, case in ipairs(madeFor) do
+  cases[#cases + 1] = { case[1] .. " made for an armature or bone", function()
+    local target = case[2]()
+    target:retain()
+    t.collect()
+    -- Made in this frame, the player, tween or manager lives until the frame's pool is drained;
+    -- the release frees the target at once.
+    local made = case[3](target)
+    target:release()
+    target = nil
+    case[4](made)
+    t.collect()
+
+    local kept = case[2]()
+    kept:retain()
+    case[3](kept)
+    t.collect()
+    t.eq(kept:getReferenceCount(), 1, case[1] .. ": freed first, it leaves its owner as it was")
+    kept:release()
+  end }
+end
+
 -- The chains a bone follows never lead back to it: two armatures that name each other's bones, an
 -- armature given to a bone it is shown inside, a bone that names or lists one that follows it,
 -- are refused and the earlier state kept, so the walks up those chains (addDisplay's) end.

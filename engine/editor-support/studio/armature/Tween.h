@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "2d/WeakNodePtr.h"
 #include "base/RefPtr.h"
 #include "editor-support/studio/armature/ArmatureData.h"
 #include "editor-support/studio/armature/ProcessBase.h"
@@ -58,11 +59,14 @@ class Tween : public ProcessBase {
   void takeEasingParams(const FrameData* keyFrame);
   void resetSegment();
 
-  MovementBoneData* _movementBoneData = nullptr;  // weak: the movement holds it
-  FrameData* _tweenData = nullptr;                // the bone's; written here
+  // The bone whose pose the tween writes; null once freed (scripts may make a tween for any).
+  Bone* ownerBone() const;
+
+  gx::RefPtr<MovementBoneData> _movementBoneData;  // the track played (a script's may be its only holder)
+  gx::RefPtr<FrameData> _tweenData;               // the bone's; written here
   gx::RefPtr<FrameData> _from;                    // a copy of the segment's first key frame
   gx::RefPtr<FrameData> _between;                 // to − from of the segment
-  Bone* _bone = nullptr;                          // weak
+  gx::WeakNodePtr _bone;                          // weak
   int _frameTweenEasing = 0;
   int _betweenDuration = 0;
   int _totalDuration = 0;
