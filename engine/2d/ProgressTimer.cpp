@@ -64,10 +64,14 @@ void ProgressTimer::setPercentage(float percentage) {
 }
 
 void ProgressTimer::setSprite(Sprite* sprite) {
-  if (_sprite == sprite) return;
+  if (_sprite == sprite || !canLink(sprite, "ProgressTimer::setSprite: the sprite")) return;
   _sprite = sprite;
   setContentSize(_sprite != nullptr ? _sprite->getContentSize() : Size::ZERO);
   _vertexData.clear();
+}
+
+void ProgressTimer::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  if (_sprite != nullptr) nodes.push_back(_sprite);
 }
 
 void ProgressTimer::setType(Type type) {

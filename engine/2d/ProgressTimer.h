@@ -4,13 +4,16 @@
 // blend function and colour; the sprite is held, not added as a child. Geometry is built
 // from alpha points, points of the sprite's unit square ((0, 0) bottom left, (1, 1) top
 // right), mapped onto the sprite's quad for positions and texture coordinates. It is rebuilt
-// only when the percentage changes.
+// only when the percentage changes. The sprite is a link (see NodeLink.h): it may not be the
+// timer, one of its ancestors or a node that leads back to one, which would hold the timer and
+// the sprite in a circle.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "2d/Node.h"
+#include "2d/NodeLink.h"
 #include "2d/Sprite.h"
 #include "base/RefPtr.h"
 #include "base/Types.h"
@@ -42,7 +45,8 @@ class ProgressTimer : public Node {
   // Clamped to 0 … 100; a new value rebuilds the geometry.
   void setPercentage(float percentage);
   Sprite* getSprite() const { return _sprite; }
-  // A change takes the sprite's content size and discards the geometry.
+  // A change takes the sprite's content size and discards the geometry. A sprite that is this
+  // timer, one of its ancestors or leads back to one is refused (logged); the one before stays.
   void setSprite(Sprite* sprite);
   bool isReverseDirection() const { return _reverseDirection; }
   // Stores the flag only.
@@ -57,6 +61,8 @@ class ProgressTimer : public Node {
 
   void setAnchorPoint(const Vec2& anchorPoint) override;
   void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+  // The sprite, which the timer draws with its own geometry.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
   // Forwarded to the sprite; without one the node's own values are used.
   uint8_t getOpacity() const override;
   void setOpacity(uint8_t opacity) override;
@@ -89,7 +95,7 @@ class ProgressTimer : public Node {
   Vec2 _midpoint;
   Vec2 _barChangeRate;
   float _percentage = 0.0f;
-  RefPtr<Sprite> _sprite;
+  NodeLink<Sprite> _sprite;
   std::vector<V2F_C4B_T2F> _vertexData;  // the geometry; empty while discarded
   CustomCommand _customCommand;
   Mat4 _drawTransform;      // the transform of the last visit, for the callback (bound by value

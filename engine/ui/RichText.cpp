@@ -299,14 +299,31 @@ void RichText::initRenderer() {
   addProtectedChild(_elementRenderersContainer, 0, -1);
 }
 
+bool RichText::canListElement(RichElement* element, const char* what) const {
+  if (element == nullptr) return false;
+  if (element->_type != RichElement::Type::CUSTOM) return true;
+  // The element holds its node and this widget the element: a node that holds this widget would
+  // make a circle of references.
+  return canLink(static_cast<RichElementCustomNode*>(element)->_customNode, what);
+}
+
+void RichText::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  Widget::appendLinkedNodes(nodes);
+  for (RichElement* element : _richElements) {
+    if (element->_type != RichElement::Type::CUSTOM) continue;
+    if (Node* node = static_cast<RichElementCustomNode*>(element)->_customNode) nodes.push_back(node);
+  }
+}
+
 void RichText::insertElement(RichElement* element, int index) {
-  if (element == nullptr || index < 0 || index > static_cast<int>(_richElements.size())) return;
+  if (index < 0 || index > static_cast<int>(_richElements.size())) return;
+  if (!canListElement(element, "RichText::insertElement: the custom node")) return;
   _richElements.insert(index, element);
   _formatTextDirty = true;
 }
 
 void RichText::pushBackElement(RichElement* element) {
-  if (element == nullptr) return;
+  if (!canListElement(element, "RichText::pushBackElement: the custom node")) return;
   _richElements.pushBack(element);
   _formatTextDirty = true;
 }
@@ -371,7 +388,7 @@ void RichText::formatText() {
         break;
       case RichElement::Type::CUSTOM: {
         Node* node = static_cast<RichElementCustomNode*>(element)->_customNode;
-        if (node == nullptr) break;
+        if (node == nullptr || !canPlaceCustomNode(node)) break;
         if (_ignoreSize) {
           tint(node, element->_color, element->_opacity);
           pushToContainer(node);
@@ -389,6 +406,16 @@ void RichText::formatText() {
 void RichText::addNewLine() {
   _leftSpaceWidth = _customSize.width;
   _elementRenders.emplace_back();
+}
+
+bool RichText::canPlaceCustomNode(Node* node) const {
+  const bool placed = std::any_of(_elementRenders.begin(), _elementRenders.end(),
+                                  [node](const Vector<Node*>& line) { return line.getIndex(node) != -1; });
+  if (node->getParent() != nullptr || placed) {
+    log("RichText: a custom node with a parent elsewhere, or shown by an earlier element, is left out");
+    return false;
+  }
+  return _elementRenderersContainer->canLink(node, "RichText: the custom node");
 }
 
 void RichText::pushToContainer(Node* renderer) {

@@ -2,11 +2,17 @@
 // an image; any node) laid out in reading order, either on one line as wide as its content
 // (ignore-size) or wrapped into lines of the widget's width from the top down. Every change
 // only marks the layout dirty; the next visit rebuilds all renderers from the elements.
+//
+// A custom element's node is a link of every rich text that lists the element (see NodeLink.h):
+// one that is the rich text, one of its ancestors or leads back to one is refused when the
+// element is inserted, and a node that has a parent elsewhere when the renderers are rebuilt is
+// left out of the layout, neither moved nor tinted.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "2d/NodeLink.h"
 #include "base/Types.h"
 #include "base/Vector.h"
 #include "ui/Widget.h"
@@ -64,7 +70,7 @@ class RichElementCustomNode : public RichElement {
   static RichElementCustomNode* create(int tag, const Color3B& color, uint8_t opacity, Node* customNode);
   bool init(int tag, const Color3B& color, uint8_t opacity, Node* customNode);
 
-  RefPtr<Node> _customNode;
+  NodeLink<Node> _customNode;
 };
 
 class RichText : public Widget {
@@ -79,6 +85,7 @@ class RichText : public Widget {
 
   // A null element changes nothing; insertElement takes an index from 0 to the count, and
   // removeElement an index inside the list or an element in it; anything else changes nothing.
+  // A custom element whose node leads back to this rich text is refused (logged).
   void insertElement(RichElement* element, int index);
   void pushBackElement(RichElement* element);
   void removeElement(int index);
@@ -94,6 +101,8 @@ class RichText : public Widget {
   void formatText();
   // The node that holds every renderer.
   Node* getRenderersContainer() const { return _elementRenderersContainer; }
+  // The protected children and the nodes of the custom elements.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
  protected:
   void adaptRenderers() override;
@@ -106,6 +115,11 @@ class RichText : public Widget {
   void formarRenderers();
   void addNewLine();
   void pushToContainer(Node* renderer);
+  // Whether a custom element's node may be laid out in this rebuild: not when it has a parent
+  // elsewhere or an earlier element placed it already, nor when it leads back to this widget.
+  bool canPlaceCustomNode(Node* node) const;
+  // Whether an element may be listed (a custom element's node must not lead back here).
+  bool canListElement(RichElement* element, const char* what) const;
 
   bool _formatTextDirty = true;
   Vector<RichElement*> _richElements;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "2d/DrawPrimitives.h"
+#include "base/ConsoleLog.h"
 #include "base/Director.h"
 #include "base/RefPtr.h"
 #include "editor-support/studio/armature/ArmatureAnimation.h"
@@ -98,7 +99,7 @@ bool Armature::init() {
 }
 
 bool Armature::init(const std::string& name, Bone* parentBone) {
-  _parentBone.reset(parentBone);
+  setParentBone(parentBone);
   return init(name);
 }
 
@@ -189,7 +190,7 @@ void Armature::addBone(Bone* bone, const std::string& parentName) {
   // node, this armature or one of its ancestors) or its parent bone refuses as a child bone
   // would stay in the dictionary and the lists, updated but never entered or drawn.
   if (!canAddChild(bone, "Armature::addBone")) return;
-  if (parent != nullptr && !parent->canLink(bone, "Armature::addBone: the bone")) return;
+  if (parent != nullptr && !parent->canListChildBone(bone, "Armature::addBone: the bone")) return;
   if (parent != nullptr) {
     parent->addChildBone(bone);
   } else {
@@ -229,7 +230,7 @@ void Armature::changeBoneParent(Bone* bone, const std::string& parentName) {
   if (parent == bone) parent = nullptr;
   // A new parent bone that refuses it (one of its own child bones) leaves it where it was,
   // rather than detached from both.
-  if (parent != nullptr && !parent->canLink(bone, "Armature::changeBoneParent: the bone")) return;
+  if (parent != nullptr && !parent->canListChildBone(bone, "Armature::changeBoneParent: the bone")) return;
   const gx::RefPtr<Bone> keep(bone);
   if (Bone* oldParent = bone->getParentBone()) oldParent->unlistChildBone(bone);
   if (parentName.empty()) return;
@@ -354,8 +355,33 @@ Bone* Armature::getBoneAtPoint(float x, float y) const {
 }
 
 void Armature::setParentBone(Bone* parentBone) {
+  // The walks up from a bone to the armatures it is shown in (addDisplay's) follow these names:
+  // one that leads back here would never end.
+  if (parentBone != nullptr && parentBone != getParentBone() && containsBone(parentBone)) {
+    gx::log("Armature::setParentBone: the bone is one of this armature's or of an armature shown inside it");
+    return;
+  }
   _parentBone.reset(parentBone);
   for (const auto& entry : _boneDic) entry.second->setArmature(this);
+}
+
+bool Armature::containsBone(const Bone* bone) const {
+  for (const Armature* outer = bone != nullptr ? bone->getArmature() : nullptr; outer != nullptr;) {
+    if (outer == this) return true;
+    const Bone* parentBone = outer->getParentBone();
+    outer = parentBone != nullptr ? parentBone->getArmature() : nullptr;
+  }
+  return false;
+}
+
+bool Armature::isShownInside(const Bone* bone) const {
+  for (const Armature* inner = this; inner != nullptr;) {
+    const Bone* parentBone = inner->getParentBone();
+    if (parentBone == nullptr) return false;
+    if (parentBone == bone) return true;
+    inner = parentBone->getArmature();
+  }
+  return false;
 }
 
 void Armature::setAnimation(ArmatureAnimation* animation) {

@@ -86,6 +86,8 @@ class Armature : public ChildDrawingNode, public gx::BlendProtocol {
   virtual ArmatureAnimation* getAnimation() const { return _animation; }
   virtual void setArmatureData(ArmatureData* armatureData);
   virtual ArmatureData* getArmatureData() const { return _armatureData; }
+  // Names the bone of an outer armature that this one is shown in. Refused, logged, the one
+  // before kept, when the bone is one of this armature's or of an armature shown inside it.
   virtual void setParentBone(Bone* parentBone);
   // The bone of an outer armature that this one is shown in; null once that bone is freed.
   virtual Bone* getParentBone() const { return static_cast<Bone*>(_parentBone.get()); }
@@ -94,6 +96,11 @@ class Armature : public ChildDrawingNode, public gx::BlendProtocol {
   // The batch node the armature was added to; null once that node is gone.
   virtual void setBatchNode(BatchNode* batchNode);
   virtual BatchNode* getBatchNode() const;
+  // Whether `bone` belongs to this armature or to an armature shown inside it, at any depth.
+  bool containsBone(const Bone* bone) const;
+  // Whether this armature is shown inside `bone`: the bone is its parent bone, or the parent
+  // bone of an armature it is shown in, and so on.
+  bool isShownInside(const Bone* bone) const;
 
  private:
   void clearBones();

@@ -22,13 +22,17 @@ ArmatureAnimation* ArmatureAnimation::create(Armature* armature) {
 ArmatureAnimation::~ArmatureAnimation() = default;
 
 bool ArmatureAnimation::init(Armature* armature) {
-  _armature = armature;
+  _armature.reset(armature);
   _tweenList.clear();
   return true;
 }
 
+Armature* ArmatureAnimation::getArmature() const {
+  return static_cast<Armature*>(_armature.get());
+}
+
 void ArmatureAnimation::detachArmature() {
-  _armature = nullptr;
+  _armature.reset();
   _tweenList.clear();
   _movementEventQueue.clear();
   _frameEventQueue.clear();
@@ -55,8 +59,8 @@ void ArmatureAnimation::setSpeedScale(float speedScale) {
   if (speedScale == _speedScale) return;
   _speedScale = speedScale;
   _processScale = _movementData != nullptr ? _speedScale * _movementData->scale : _speedScale;
-  if (_armature == nullptr) return;
-  for (const auto& entry : _armature->getBoneDic()) {
+  if (getArmature() == nullptr) return;
+  for (const auto& entry : getArmature()->getBoneDic()) {
     Bone* bone = entry.second;
     bone->getTween()->setProcessScale(_processScale);
     if (bone->getChildArmature() != nullptr) bone->getChildArmature()->getAnimation()->setSpeedScale(_processScale);
@@ -64,7 +68,7 @@ void ArmatureAnimation::setSpeedScale(float speedScale) {
 }
 
 void ArmatureAnimation::play(const std::string& animationName, int durationTo, int loop) {
-  if (_animationData == nullptr || _armature == nullptr) return;
+  if (_animationData == nullptr || getArmature() == nullptr) return;
   MovementData* movement = _animationData->getMovement(animationName);
   if (movement == nullptr) return;
   _movementData = movement;
@@ -84,7 +88,7 @@ void ArmatureAnimation::play(const std::string& animationName, int durationTo, i
     _durationTween = durationTween;
   }
   _tweenList.clear();
-  for (const auto& entry : _armature->getBoneDic()) {
+  for (const auto& entry : getArmature()->getBoneDic()) {
     Bone* bone = entry.second;
     MovementBoneData* track = movement->getMovementBoneData(bone->getName());
     Tween* tween = bone->getTween();
@@ -99,7 +103,7 @@ void ArmatureAnimation::play(const std::string& animationName, int durationTo, i
       tween->stop();
     }
   }
-  _armature->update(0);
+  if (Armature* armature = getArmature()) armature->update(0);
 }
 
 void ArmatureAnimation::playByIndex(int animationIndex, int durationTo, int loop) {
@@ -149,7 +153,7 @@ void ArmatureAnimation::updateMovementList() {
 }
 
 void ArmatureAnimation::gotoAndPlay(int frameIndex) {
-  if (_movementData == nullptr || _armature == nullptr || frameIndex < 0 || frameIndex >= _movementData->duration) {
+  if (_movementData == nullptr || getArmature() == nullptr || frameIndex < 0 || frameIndex >= _movementData->duration) {
     return;
   }
   const bool ignoreFrameEvent = _ignoreFrameEvent;
@@ -162,7 +166,7 @@ void ArmatureAnimation::gotoAndPlay(int frameIndex) {
   _currentPercent = last > 0 ? static_cast<float>(_curFrameIndex) / static_cast<float>(last) : 0.0f;
   _currentFrame = _nextFrameIndex * _currentPercent;
   for (Tween* tween : _tweenList) tween->gotoAndPlay(frameIndex);
-  _armature->update(0);
+  if (Armature* armature = getArmature()) armature->update(0);
   _ignoreFrameEvent = ignoreFrameEvent;
 }
 
@@ -183,13 +187,13 @@ void ArmatureAnimation::update(float dt) {
 
 void ArmatureAnimation::dispatchEvents() {
   if (_frameEventQueue.empty() && _movementEventQueue.empty()) return;
-  if (g_dispatchDepth >= kMaxDispatchDepth || _armature == nullptr) return;  // left for the next frame
+  if (g_dispatchDepth >= kMaxDispatchDepth || getArmature() == nullptr) return;  // left for the next frame
   // A listener that removes the armature from the scene must not destroy it mid-frame.
-  _armature->retain();
-  _armature->autorelease();
+  getArmature()->retain();
+  getArmature()->autorelease();
   ++g_dispatchDepth;
   const unsigned long queuedBefore = _eventSequence;
-  while (!_frameEventQueue.empty() && _frameEventQueue.front()->sequence < queuedBefore && _armature != nullptr) {
+  while (!_frameEventQueue.empty() && _frameEventQueue.front()->sequence < queuedBefore && getArmature() != nullptr) {
     const std::unique_ptr<FrameEvent> event = std::move(_frameEventQueue.front());
     _frameEventQueue.pop_front();
     _ignoreFrameEvent = true;
@@ -200,7 +204,7 @@ void ArmatureAnimation::dispatchEvents() {
     _ignoreFrameEvent = false;
   }
   while (!_movementEventQueue.empty() && _movementEventQueue.front()->sequence < queuedBefore &&
-         _armature != nullptr) {
+         getArmature() != nullptr) {
     const std::unique_ptr<MovementEvent> event = std::move(_movementEventQueue.front());
     _movementEventQueue.pop_front();
     if (_movementEventListener) {
@@ -217,7 +221,7 @@ void ArmatureAnimation::updateHandler() {
     case ONE_FRAME:
     case ONCE:
       finishPass();
-      movementEvent(_armature, MOVEMENT_COMPLETE, _movementID);
+      movementEvent(getArmature(), MOVEMENT_COMPLETE, _movementID);
       updateMovementList();
       break;
     case ENTER_ONCE:
@@ -226,7 +230,7 @@ void ArmatureAnimation::updateHandler() {
       _currentPercent = _durationTween > 0 ? _currentFrame / static_cast<float>(_durationTween) : 1.0f;
       if (_currentPercent < 1) {
         _nextFrameIndex = _durationTween;
-        movementEvent(_armature, MOVEMENT_START, _movementID);
+        movementEvent(getArmature(), MOVEMENT_START, _movementID);
       }
       break;
     case ENTER_LOOP:
@@ -234,11 +238,11 @@ void ArmatureAnimation::updateHandler() {
       _currentPercent = std::fmod(_currentPercent, 1.0f);
       _currentFrame = _nextFrameIndex == 0 ? 0.0f : std::fmod(_currentFrame, static_cast<float>(_nextFrameIndex));
       _nextFrameIndex = _durationTween > 0 ? _durationTween : 1;
-      movementEvent(_armature, MOVEMENT_START, _movementID);
+      movementEvent(getArmature(), MOVEMENT_START, _movementID);
       break;
     default:
       _currentFrame = std::fmod(_currentFrame, static_cast<float>(_nextFrameIndex));
-      movementEvent(_armature, MOVEMENT_LOOP_COMPLETE, _movementID);
+      movementEvent(getArmature(), MOVEMENT_LOOP_COMPLETE, _movementID);
       break;
   }
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "2d/WeakNodePtr.h"
 #include "base/RefPtr.h"
 #include "base/Vector.h"
 #include "editor-support/studio/armature/ArmatureData.h"
@@ -89,7 +90,8 @@ class ArmatureAnimation : public ProcessBase {
   std::string getCurrentMovementID() const;
   int getMovementCount() const;
   MovementData* getCurrentMovementData() const { return _movementData; }
-  Armature* getArmature() const { return _armature; }
+  // The armature played; null once it is freed (a script may make a player for any armature).
+  Armature* getArmature() const;
 
   void setMovementEventCallFunc(MovementListener listener) { _movementEventListener = std::move(listener); }
   void setFrameEventCallFunc(FrameListener listener) { _frameEventListener = std::move(listener); }
@@ -111,7 +113,7 @@ class ArmatureAnimation : public ProcessBase {
   gx::RefPtr<AnimationData> _animationData;
   float _speedScale = 1.0f;
   MovementData* _movementData = nullptr;    // weak: the animation data holds it
-  Armature* _armature = nullptr;            // weak
+  gx::WeakNodePtr _armature;                // weak
   std::string _movementID;
   gx::Vector<Tween*> _tweenList;            // the taking-part bones' tweens
   bool _ignoreFrameEvent = false;

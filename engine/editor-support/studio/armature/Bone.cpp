@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "2d/NodeLink.h"
+#include "base/ConsoleLog.h"
 #include "base/RefPtr.h"
 #include "editor-support/studio/armature/Armature.h"
 #include "editor-support/studio/armature/ArmatureAnimation.h"
@@ -20,6 +21,16 @@ namespace studio {
 namespace {
 constexpr float kRestPoseVersion = 0.3f;
 constexpr float kDegreesToRadians = static_cast<float>(M_PI / 180.0);
+
+// Whether `bone` is `target` or follows it through its chain of parent bones. setParentBone
+// keeps the chain from closing, so the walk ends.
+bool followsThroughParentBones(const Bone* bone, const Bone* target) {
+  for (const Bone* step = bone; step != nullptr; step = step->getParentBone()) {
+    if (step == target) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Bone* Bone::create() {
@@ -31,14 +42,11 @@ Bone* Bone::create(const std::string& name) {
 }
 
 Bone::~Bone() {
-  // The children go first, before the tween and the displays. Nodes a script added keep no
-  // pointer to this bone; the child bones' node parent is the armature, which they keep, but
-  // not this bone as their parent bone: a child bone may outlive it (one listed under a loose
-  // bone while its armature holds it).
-  for (gx::Node* child : _children) {
-    auto* childBone = dynamic_cast<Bone*>(child);
-    if (childBone != nullptr && childBone->_parentBone == this) childBone->_parentBone = nullptr;
-  }
+  // Nodes that named this bone their parent with setParent lose it before the children go: one
+  // of them may be a child bone that only the children vector still holds.
+  orphanNodesNamingThis();
+  // The children go first, before the tween and the displays. Node children keep no pointer to
+  // this bone; child bones keep their node parent, and their parent bone is weak.
   forgetChildren(_children);
   _children.clear();
   gx::NodeLinks::count(-_listedChildBones);
@@ -77,17 +85,40 @@ void Bone::setBoneData(BoneData* boneData) {
 }
 
 void Bone::setArmature(Armature* armature) {
-  _armature = armature;
-  if (_armature != nullptr) {
-    _tween->setAnimation(_armature->getAnimation());
-    _dataVersion = _armature->getArmatureData() != nullptr ? _armature->getArmatureData()->dataVersion : 0.0f;
+  // An armature shown inside this bone would make the chain of armatures and the bones they
+  // are shown in a circle, which the walks up that chain (addDisplay's) would never leave.
+  if (armature != nullptr && armature != getArmature() && armature->isShownInside(this)) {
+    gx::log("Bone::setArmature: the armature is shown inside this bone");
+    return;
+  }
+  _armature.reset(armature);
+  // The tween keeps the armature's player unretained (the player holds the tweens): it lets go
+  // of it with the armature, whose player may go with it.
+  _tween->setAnimation(armature != nullptr ? armature->getAnimation() : nullptr);
+  if (armature != nullptr) {
+    _dataVersion = armature->getArmatureData() != nullptr ? armature->getArmatureData()->dataVersion : 0.0f;
   }
 }
 
+Armature* Bone::getArmature() const {
+  return static_cast<Armature*>(_armature.get());
+}
+
+void Bone::setParentBone(Bone* parent) {
+  if (parent == getParentBone()) return;
+  if (parent != nullptr && followsThroughParentBones(parent, this)) {
+    gx::log("Bone::setParentBone: the parent bone is this bone or follows it through its parent bones");
+    return;
+  }
+  _parentBone.reset(parent);
+}
+
 void Bone::update(float delta) {
-  // Read each update, not kept: the outer armature's bone may be freed before this one.
-  Bone* armatureParentBone = _armature != nullptr ? _armature->getParentBone() : nullptr;
-  if (_parentBone != nullptr) _boneTransformDirty = _boneTransformDirty || _parentBone->isTransformDirty();
+  // Read each update, not kept: the armature and the outer armature's bone may be freed first.
+  Armature* armature = getArmature();
+  Bone* parentBone = getParentBone();
+  Bone* armatureParentBone = armature != nullptr ? armature->getParentBone() : nullptr;
+  if (parentBone != nullptr) _boneTransformDirty = _boneTransformDirty || parentBone->isTransformDirty();
   if (armatureParentBone != nullptr && !_boneTransformDirty) {
     _boneTransformDirty = armatureParentBone->isTransformDirty();
   }
@@ -104,17 +135,17 @@ void Bone::update(float delta) {
     _worldInfo->scaleY *= getScaleY();
     _worldInfo->skewX += getSkewX() + getRotationSkewX() * kDegreesToRadians;
     _worldInfo->skewY += getSkewY() - getRotationSkewY() * kDegreesToRadians;
-    if (_parentBone != nullptr) {
-      applyParentTransform(_parentBone);
+    if (parentBone != nullptr) {
+      applyParentTransform(parentBone);
     } else if (armatureParentBone != nullptr) {
       applyParentTransform(armatureParentBone);
     }
     TransformHelp::nodeToMatrix(*_worldInfo, _worldTransform);
     if (armatureParentBone != nullptr) {
-      _worldTransform = gx::TransformConcat(_worldTransform, _armature->getNodeToParentTransform());
+      _worldTransform = gx::TransformConcat(_worldTransform, armature->getNodeToParentTransform());
     }
   }
-  const bool armatureMoved = _armature != nullptr && _armature->getArmatureTransformDirty();
+  const bool armatureMoved = armature != nullptr && armature->getArmatureTransformDirty();
   DisplayFactory::updateDisplay(this, delta, _boneTransformDirty || armatureMoved);
   for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->update(delta);
   _boneTransformDirty = false;
@@ -167,13 +198,31 @@ void Bone::setLocalZOrder(int zOrder) {
 
 void Bone::addChildBone(Bone* child) {
   if (child == nullptr || _children.getIndex(child) != -1) return;
-  // A child bone is updated and entered with this one: one that leads back here never ends.
-  if (!canLink(child, "Bone::addChildBone: the bone")) return;
+  if (!canListChildBone(child, "Bone::addChildBone: the bone")) return;
   if (_children.empty()) _children.reserve(4);
   _children.pushBack(child);
   ++_listedChildBones;
   gx::NodeLinks::count(1);
   child->setParentBone(this);
+}
+
+bool Bone::canListChildBone(const Bone* child, const char* what) const {
+  // A child bone is updated and entered with this one: one that leads back here never ends.
+  if (!canLink(child, what)) return false;
+  // Nor may the bone follow its own child through its parent bones.
+  if (child != nullptr && followsThroughParentBones(this, child)) {
+    gx::log("%s is one that this bone follows through its parent bones", what);
+    return false;
+  }
+  return true;
+}
+
+bool Bone::isChildBone(const gx::Node* node) const {
+  auto* bone = dynamic_cast<const Bone*>(node);
+  if (bone == nullptr || _children.getIndex(const_cast<Bone*>(bone)) == -1) return false;
+  // A node child's parent is this bone, which adopted it; a child bone's is the armature, none,
+  // or this bone named by hand with setParent.
+  return bone->getParent() != this || bone->parentNamedByHand();
 }
 
 void Bone::appendLinkedNodes(std::vector<const gx::Node*>& nodes) const {
@@ -186,12 +235,14 @@ void Bone::appendLinkedNodes(std::vector<const gx::Node*>& nodes) const {
 
 void Bone::removeChildBone(Bone* bone, bool recursion) {
   if (bone == nullptr || _children.getIndex(bone) == -1) return;
+  if (!isChildBone(bone)) {
+    gx::log("Bone::removeChildBone: the bone is a node child of this bone, which it leaves by removeChild");
+    return;
+  }
   if (recursion) {
-    // The children vector holds the child bones and the nodes a script added: only bones have
-    // child bones of their own.
     const gx::Vector<gx::Node*> grandchildren = bone->_children;
     for (gx::Node* grandchild : grandchildren) {
-      if (auto* grandchildBone = dynamic_cast<Bone*>(grandchild)) bone->removeChildBone(grandchildBone, true);
+      if (bone->isChildBone(grandchild)) bone->removeChildBone(static_cast<Bone*>(grandchild), true);
     }
   }
   bone->setParentBone(nullptr);
@@ -200,20 +251,55 @@ void Bone::removeChildBone(Bone* bone, bool recursion) {
 }
 
 void Bone::unlistChildBone(Bone* bone) {
-  if (bone == nullptr || _children.getIndex(bone) == -1) return;
-  // A node child of this bone (a script's addChild) was no link.
-  const bool listed = bone->getParent() != this && _listedChildBones > 0;
+  if (bone == nullptr) return;
   // A bone listed under another since (addChildBone does not look at the one before) keeps it.
   if (bone->getParentBone() == this) bone->setParentBone(nullptr);
+  if (!isChildBone(bone)) return;
   _children.eraseObject(bone);
-  if (listed) {
-    --_listedChildBones;
-    gx::NodeLinks::count(-1);
+  --_listedChildBones;
+  gx::NodeLinks::count(-1);
+}
+
+bool Bone::canAddNodeChild(const gx::Node* node) const {
+  if (node == nullptr || _children.getIndex(const_cast<gx::Node*>(node)) == -1) return true;
+  gx::log("Bone::addChild: the node is one of this bone's child bones");
+  return false;
+}
+
+void Bone::addChild(gx::Node* child) {
+  if (canAddNodeChild(child)) gx::Node::addChild(child);
+}
+
+void Bone::addChild(gx::Node* child, int localZOrder) {
+  if (canAddNodeChild(child)) gx::Node::addChild(child, localZOrder);
+}
+
+void Bone::addChild(gx::Node* child, int localZOrder, int tag) {
+  if (canAddNodeChild(child)) gx::Node::addChild(child, localZOrder, tag);
+}
+
+void Bone::addChild(gx::Node* child, int localZOrder, const std::string& name) {
+  if (canAddNodeChild(child)) gx::Node::addChild(child, localZOrder, name);
+}
+
+void Bone::removeChild(gx::Node* child, bool cleanup) {
+  if (isChildBone(child)) {
+    gx::log("Bone::removeChild: a child bone leaves by removeChildBone");
+    return;
+  }
+  gx::Node::removeChild(child, cleanup);
+}
+
+void Bone::removeAllChildrenWithCleanup(bool cleanup) {
+  // Held while they go: a node child's exit may remove others.
+  const gx::Vector<gx::Node*> children = _children;
+  for (gx::Node* child : children) {
+    if (!isChildBone(child)) gx::Node::removeChild(child, cleanup);
   }
 }
 
 void Bone::removeFromParent(bool recursion) {
-  if (_parentBone != nullptr) _parentBone->removeChildBone(this, recursion);
+  if (Bone* parentBone = getParentBone()) parentBone->removeChildBone(this, recursion);
 }
 
 void Bone::setChildArmature(Armature* childArmature) {
@@ -230,7 +316,8 @@ void Bone::setBlendFunc(const gx::BlendFunc& blendFunc) {
 }
 
 gx::Mat4 Bone::getNodeToWorldTransform() const {
-  const gx::Mat4 armatureToWorld = _armature != nullptr ? _armature->getNodeToWorldTransform() : gx::Mat4::IDENTITY;
+  Armature* armature = getArmature();
+  const gx::Mat4 armatureToWorld = armature != nullptr ? armature->getNodeToWorldTransform() : gx::Mat4::IDENTITY;
   return gx::TransformConcat(_worldTransform, armatureToWorld);
 }
 

@@ -3,13 +3,22 @@
 // composes its pose with its parent bone's world pose into a world transform (bone space to
 // armature space), hands that to its current display and then updates its child bones.
 //
-// The node's children vector carries the child bones (the hierarchy); their node parent is the
-// armature, and the bone never visits them.
+// The node's children vector carries two kinds of children, told apart by their node parent:
+// the child bones listed by addChildBone (the hierarchy; their node parent is the armature, or
+// none, or one they named with setParent, and the bone never visits them), and the nodes a
+// script added with addChild (node children, whose parent is the bone). Each kind leaves by its
+// own road: child bones by removeChildBone (or the armature's changeBoneParent and removeBone),
+// node children by removeChild and removeAllChildren, which pass the child bones over.
+//
+// The bones and armatures a bone follows (its parent bone, its armature and the bone that
+// armature is shown in) are weak: a script may name any, and any may be freed first. Neither
+// chain may lead back to where it starts.
 #pragma once
 
 #include <string>
 
 #include "2d/Node.h"
+#include "2d/WeakNodePtr.h"
 #include "base/RefPtr.h"
 #include "base/Types.h"
 #include "editor-support/studio/armature/ArmatureData.h"
@@ -40,17 +49,35 @@ class Bone : public gx::Node {
   void changeDisplayWithName(const std::string& name, bool force);
 
   // Lists `child` among this bone's child bones, which it updates and enters with itself.
-  // Refused, with a logged reason, when `child` is this bone or leads back to it or one of its
-  // ancestors (a parent bone, the armature).
+  // Refused, with a logged reason, when canListChildBone refuses it.
   void addChildBone(Bone* child);
+  // Whether `child` may become one of this bone's child bones: not when it is this bone or
+  // leads back to it or one of its ancestors (a parent bone, the armature), nor when this bone
+  // follows it through its parent bones. Logs "<what> ..." with the reason when not.
+  bool canListChildBone(const Bone* child, const char* what) const;
   // Takes `bone` off this bone's child bones without touching its display (it moves to
-  // another parent bone).
+  // another parent bone); a bone that names this one as parent bone has none from then on.
   void unlistChildBone(Bone* bone);
-  void setParentBone(Bone* parent) { _parentBone = parent; }
-  Bone* getParentBone() const { return _parentBone; }
+  // Names the bone whose world pose this one follows. Refused, logged, the one before kept,
+  // when `parent` is this bone or follows it through its parent bones. Weak: null once freed.
+  void setParentBone(Bone* parent);
+  Bone* getParentBone() const { return static_cast<Bone*>(_parentBone.get()); }
   using gx::Node::removeFromParent;
   void removeFromParent(bool recursion);
+  // Takes a child bone off the list (and, with recursion, its own child bones off theirs).
+  // A node child is not a child bone: it is left as it is, with a logged reason.
   void removeChildBone(Bone* bone, bool recursion);
+  // Whether `node` is one of this bone's child bones (listed, not a node child).
+  bool isChildBone(const gx::Node* node) const;
+
+  // Node children only. A child bone passed to removeChild stays, with a logged reason; a node
+  // already listed here (a loose child bone) is refused as a node child.
+  void addChild(gx::Node* child) override;
+  void addChild(gx::Node* child, int localZOrder) override;
+  void addChild(gx::Node* child, int localZOrder, int tag) override;
+  void addChild(gx::Node* child, int localZOrder, const std::string& name) override;
+  void removeChild(gx::Node* child, bool cleanup = true) override;
+  void removeAllChildrenWithCleanup(bool cleanup) override;
 
   void update(float delta) override;
   void updateDisplayedColor(const gx::Color3B& parentColor) override;
@@ -73,8 +100,10 @@ class Bone : public gx::Node {
 
   virtual void setBoneData(BoneData* boneData);
   virtual BoneData* getBoneData() const { return _boneData; }
+  // Refused, logged, the one before kept, when `armature` is shown inside this bone (its parent
+  // bone, or the parent bone of an armature it is shown in, and so on, is this bone). Weak.
   virtual void setArmature(Armature* armature);
-  virtual Armature* getArmature() const { return _armature; }
+  virtual Armature* getArmature() const;
   virtual void setChildArmature(Armature* childArmature);
   virtual Armature* getChildArmature() const { return _childArmature; }
   virtual DisplayManager* getDisplayManager() const { return _displayManager; }
@@ -90,9 +119,11 @@ class Bone : public gx::Node {
 
  private:
   void applyParentTransform(Bone* parent);
+  // Whether `node` may become a node child: not when it is listed here already.
+  bool canAddNodeChild(const gx::Node* node) const;
 
   gx::RefPtr<BoneData> _boneData;
-  Armature* _armature = nullptr;           // weak: the armature holds its bones
+  gx::WeakNodePtr _armature;               // weak: the armature holds its bones
   gx::RefPtr<Armature> _childArmature;     // the nested armature shown now
   gx::RefPtr<DisplayManager> _displayManager;
   bool _ignoreMovementBoneData = false;
@@ -100,7 +131,7 @@ class Bone : public gx::Node {
   bool _blendDirty = false;
   gx::RefPtr<Tween> _tween;
   gx::RefPtr<FrameData> _tweenData;        // the pose the tween writes
-  Bone* _parentBone = nullptr;             // weak
+  gx::WeakNodePtr _parentBone;             // weak
   bool _boneTransformDirty = true;
   gx::Mat4 _worldTransform;                // bone space to armature space
   gx::RefPtr<BaseData> _worldInfo;         // the composed pose

@@ -17,16 +17,6 @@ namespace {
 
 constexpr float kSkinDataVersion = 0.3f;  // from this version a sprite display has its own skin transform
 
-// Whether `armature` is the bone's own armature or one that armature is nested in.
-bool isArmatureOrAncestor(Bone* bone, Armature* armature) {
-  for (Armature* outer = bone != nullptr ? bone->getArmature() : nullptr; outer != nullptr;) {
-    if (outer == armature) return true;
-    Bone* parentBone = outer->getParentBone();
-    outer = parentBone != nullptr ? parentBone->getArmature() : nullptr;
-  }
-  return false;
-}
-
 // Takes a display node out of its parent. A particle display only points at its armature as
 // parent without being its child: it just forgets the pointer.
 void detachDisplay(gx::Node* display) {
@@ -78,8 +68,12 @@ DisplayManager::~DisplayManager() {
   }
 }
 
+Bone* DisplayManager::ownerBone() const {
+  return static_cast<Bone*>(_bone.get());
+}
+
 bool DisplayManager::init(Bone* bone) {
-  _bone = bone;
+  _bone.reset(bone);
   initDisplayList(bone != nullptr ? bone->getBoneData() : nullptr);
   return true;
 }
@@ -90,7 +84,7 @@ void DisplayManager::initDisplayList(BoneData* boneData) {
   for (DisplayData* displayData : boneData->displayDatas) {
     DecorativeDisplay* entry = DecorativeDisplay::create();
     entry->setDisplayData(displayData);
-    DisplayFactory::createDisplay(_bone, entry);
+    DisplayFactory::createDisplay(ownerBone(), entry);
     _decoDisplayList.pushBack(entry);
   }
 }
@@ -110,24 +104,26 @@ void DisplayManager::showAddedDisplay(int index) {
 
 void DisplayManager::addDisplay(DisplayData* displayData, int index) {
   DecorativeDisplay* entry = entryFor(index);
-  DisplayFactory::addDisplay(_bone, entry, displayData);
+  DisplayFactory::addDisplay(ownerBone(), entry, displayData);
   showAddedDisplay(index);
 }
 
 void DisplayManager::addDisplay(gx::Node* display, int index) {
+  Bone* bone = ownerBone();
   auto* armature = dynamic_cast<Armature*>(display);
-  if (armature != nullptr && isArmatureOrAncestor(_bone, armature)) {
+  // The bone's own armature, or one that armature is nested in.
+  if (armature != nullptr && armature->containsBone(bone)) {
     gx::log("addDisplay: an armature cannot be shown inside itself (%s)", armature->getName().c_str());
     return;
   }
-  if (_bone != nullptr && !_bone->canLink(display, "Bone::addDisplay: the display")) return;
+  if (bone != nullptr && !bone->canLink(display, "Bone::addDisplay: the display")) return;
   DecorativeDisplay* entry = entryFor(index);
   DisplayData* displayData = nullptr;
   if (auto* skin = dynamic_cast<Skin*>(display)) {
-    skin->setBone(_bone);
+    skin->setBone(bone);
     auto* spriteData = SpriteDisplayData::create();
     displayData = spriteData;
-    DisplayFactory::initSpriteDisplay(_bone, entry, skin->getDisplayName(), skin);
+    DisplayFactory::initSpriteDisplay(bone, entry, skin->getDisplayName(), skin);
     // The skin keeps the offset of the sprite display it replaces, or of the nearest one before.
     SpriteDisplayData* lender = dynamic_cast<SpriteDisplayData*>(entry->getDisplayData());
     for (int i = static_cast<int>(_decoDisplayList.size()) - 2; lender == nullptr && i >= 0; --i) {
@@ -143,12 +139,12 @@ void DisplayManager::addDisplay(gx::Node* display, int index) {
     displayData = ParticleDisplayData::create();
     particles->removeFromParent();
     particles->cleanup();
-    if (_bone != nullptr && _bone->getArmature() != nullptr) particles->setParent(_bone->getArmature());
+    if (bone != nullptr && bone->getArmature() != nullptr) particles->setParent(bone->getArmature());
   } else if (armature != nullptr) {
     auto* armatureData = ArmatureDisplayData::create();
     armatureData->displayName = armature->getName();
     displayData = armatureData;
-    armature->setParentBone(_bone);
+    armature->setParentBone(bone);
   } else {
     displayData = DisplayData::create();
   }
@@ -192,6 +188,7 @@ void DisplayManager::changeDisplayWithName(const std::string& name, bool force) 
 }
 
 void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay) {
+  Bone* bone = ownerBone();
   if (_currentDecoDisplay != nullptr && _currentDecoDisplay->getColliderDetector() != nullptr) {
     _currentDecoDisplay->getColliderDetector()->setActive(false);
   }
@@ -201,7 +198,7 @@ void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay)
   }
   gx::Node* displayNode = decoDisplay != nullptr ? decoDisplay->getDisplay() : nullptr;
   if (_displayRenderNode != nullptr) {
-    if (dynamic_cast<Armature*>(_displayRenderNode.get()) != nullptr && _bone != nullptr) _bone->setChildArmature(nullptr);
+    if (dynamic_cast<Armature*>(_displayRenderNode.get()) != nullptr && bone != nullptr) bone->setChildArmature(nullptr);
     detachDisplay(_displayRenderNode);
   }
   _displayRenderNode = displayNode;
@@ -210,14 +207,14 @@ void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay)
     return;
   }
   if (auto* armature = dynamic_cast<Armature*>(displayNode)) {
-    if (_bone != nullptr) _bone->setChildArmature(armature);
-    armature->setParentBone(_bone);
+    if (bone != nullptr) bone->setChildArmature(armature);
+    armature->setParentBone(bone);
   } else if (auto* particles = dynamic_cast<gx::ParticleSystemQuad*>(displayNode)) {
     particles->resetSystem();
   }
-  if (_bone != nullptr) {
-    displayNode->setColor(_bone->getDisplayedColor());
-    displayNode->setOpacity(_bone->getDisplayedOpacity());
+  if (bone != nullptr) {
+    displayNode->setColor(bone->getDisplayedColor());
+    displayNode->setOpacity(bone->getDisplayedOpacity());
   }
   displayNode->setVisible(_visible);
   _displayType = decoDisplay->getDisplayData() != nullptr ? decoDisplay->getDisplayData()->displayType : DISPLAY_NONE;

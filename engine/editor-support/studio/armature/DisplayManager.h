@@ -8,6 +8,7 @@
 #include <string>
 
 #include "2d/NodeLink.h"
+#include "2d/WeakNodePtr.h"
 #include "base/Ref.h"
 #include "base/RefPtr.h"
 #include "base/Vector.h"
@@ -103,7 +104,10 @@ class DisplayManager : public gx::Ref {
   int _currentDisplayIndex = -1;
   bool _forceChangeDisplay = false;
   bool _visible = true;
-  Bone* _bone = nullptr;  // weak
+  // The bone shown; weak (a script may make a manager for any bone): null once it is freed.
+  Bone* ownerBone() const;
+
+  gx::WeakNodePtr _bone;
 };
 
 class DisplayFactory {

@@ -55,10 +55,11 @@ void Skin::setSkinData(const BaseData& data) {
 }
 
 void Skin::updateArmatureTransform() {
-  if (_bone == nullptr) return;
+  Bone* bone = getBone();
+  if (bone == nullptr) return;
   // Written straight into the cached transform, not marked dirty: it stands until the skin's
   // own properties change again.
-  _transform = gx::TransformConcat(_bone->getNodeToArmatureTransform(), _skinTransform);
+  _transform = gx::TransformConcat(bone->getNodeToArmatureTransform(), _skinTransform);
 }
 
 void Skin::updateTransform() {
@@ -101,10 +102,18 @@ void Skin::draw(gx::Renderer* renderer, const gx::Mat4& /*transform*/, uint32_t 
   renderer->addCommand(&command);
 }
 
+namespace {
+
+// Where the skin's armature places it in the world: nowhere else without a bone or an armature.
+gx::Mat4 armatureToWorldOf(const Bone* bone) {
+  const Armature* armature = bone != nullptr ? bone->getArmature() : nullptr;
+  return armature != nullptr ? armature->getNodeToWorldTransform() : gx::Mat4::IDENTITY;
+}
+
+}  // namespace
+
 gx::Mat4 Skin::getNodeToWorldTransform() const {
-  const gx::Mat4 armatureToWorld =
-      _bone != nullptr && _bone->getArmature() != nullptr ? _bone->getArmature()->getNodeToWorldTransform()
-                                                          : gx::Mat4::IDENTITY;
+  const gx::Mat4 armatureToWorld = armatureToWorldOf(getBone());
   return gx::TransformConcat(armatureToWorld, getNodeToParentTransform());
 }
 
@@ -113,15 +122,17 @@ gx::Mat4 Skin::getNodeToWorldTransformAR() const {
   const gx::Vec2 anchor = gx::PointApplyTransform(_anchorPointInPoints, t);
   t.m[12] = anchor.x;
   t.m[13] = anchor.y;
-  const gx::Mat4 armatureToWorld =
-      _bone != nullptr && _bone->getArmature() != nullptr ? _bone->getArmature()->getNodeToWorldTransform()
-                                                          : gx::Mat4::IDENTITY;
+  const gx::Mat4 armatureToWorld = armatureToWorldOf(getBone());
   return gx::TransformConcat(armatureToWorld, t);
 }
 
 void Skin::setBone(Bone* bone) {
-  _bone = bone;
-  if (bone != nullptr && bone->getArmature() != nullptr) _armature = bone->getArmature();
+  _bone.reset(bone);
+  if (bone != nullptr && bone->getArmature() != nullptr) _armature.reset(bone->getArmature());
+}
+
+Bone* Skin::getBone() const {
+  return static_cast<Bone*>(_bone.get());
 }
 
 }  // namespace studio

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "2d/Sprite.h"
+#include "2d/WeakNodePtr.h"
 #include "editor-support/studio/armature/ArmatureData.h"
 #include "math/Mat4.h"
 
@@ -38,14 +39,15 @@ class Skin : public gx::Sprite {
 
   virtual void setSkinData(const BaseData& data);
   virtual const BaseData& getSkinData() const { return _skinData; }
+  // Weak: a script may hand any bone, which may be freed first; null from then on.
   virtual void setBone(Bone* bone);
-  virtual Bone* getBone() const { return _bone; }
+  virtual Bone* getBone() const;
   virtual const std::string& getDisplayName() const { return _displayName; }
 
  private:
   BaseData _skinData;           // the display's transform relative to its bone
-  Bone* _bone = nullptr;        // weak
-  Armature* _armature = nullptr;  // weak: the bone's armature when it had one at setBone
+  gx::WeakNodePtr _bone;        // weak
+  gx::WeakNodePtr _armature;    // weak: the bone's armature when it had one at setBone
   gx::Mat4 _skinTransform;      // node-to-parent transform built from the skin data
   std::string _displayName;     // the sprite-frame or file name the skin was made from
 };

@@ -23,10 +23,18 @@ Tween* Tween::create(Bone* bone) {
 
 Tween::~Tween() = default;
 
+Bone* Tween::ownerBone() const {
+  return static_cast<Bone*>(_bone.get());
+}
+
+void Tween::setAnimation(ArmatureAnimation* animation) {
+  _animation = animation;
+}
+
 bool Tween::init(Bone* bone) {
   _from = gx::RefPtr<FrameData>::adopt(new FrameData());
   _between = gx::RefPtr<FrameData>::adopt(new FrameData());
-  _bone = bone;
+  _bone.reset(bone);
   _tweenData = bone != nullptr ? bone->getTweenData() : nullptr;
   if (_tweenData != nullptr) _tweenData->displayIndex = -1;
   _animation = bone != nullptr && bone->getArmature() != nullptr ? bone->getArmature()->getAnimation() : nullptr;
@@ -46,8 +54,11 @@ void Tween::play(MovementBoneData* movementBoneData, int durationTo, int duratio
   resetSegment();
   const bool different = movementBoneData != _movementBoneData;
   _movementBoneData = movementBoneData;
-  if (_movementBoneData == nullptr || _movementBoneData->frameDatas.empty() || _tweenData == nullptr) {
-    // Nothing to play: the animation never hands an empty track, a script might.
+  Bone* bone = ownerBone();
+  if (_movementBoneData == nullptr || _movementBoneData->frameDatas.empty() || _tweenData == nullptr ||
+      bone == nullptr) {
+    // Nothing to play: the animation never hands an empty track, a script might, or a tween
+    // whose bone is gone.
     stop();
     return;
   }
@@ -56,11 +67,11 @@ void Tween::play(MovementBoneData* movementBoneData, int durationTo, int duratio
   FrameData* first = _movementBoneData->getFrameData(0);
   _tweenData->displayIndex = first->displayIndex;
 
-  Armature* armature = _bone->getArmature();
+  Armature* armature = bone->getArmature();
   if (armature != nullptr && armature->getArmatureData() != nullptr &&
       armature->getArmatureData()->dataVersion >= kTweenRestPoseVersion) {
     // The bone adds the rest pose back in its update: turn the pose into key-frame form.
-    TransformHelp::nodeSub(*_tweenData, *_bone->getBoneData());
+    TransformHelp::nodeSub(*_tweenData, *bone->getBoneData());
     _tweenData->scaleX += 1;
     _tweenData->scaleY += 1;
   }
@@ -103,7 +114,7 @@ void Tween::gotoAndPause(int frameIndex) {
 }
 
 void Tween::updateHandler() {
-  if (_movementBoneData == nullptr) return;
+  if (_movementBoneData == nullptr || ownerBone() == nullptr) return;
   if (_currentPercent >= 1) {
     switch (_loopType) {
       case ONE_FRAME:
@@ -168,15 +179,16 @@ void Tween::setBetween(FrameData* from, FrameData* to, bool limit) {
 }
 
 void Tween::arriveKeyFrame(FrameData* keyFrame) {
-  if (keyFrame == nullptr) return;
-  DisplayManager* displayManager = _bone->getDisplayManager();
+  Bone* bone = ownerBone();
+  if (keyFrame == nullptr || bone == nullptr) return;
+  DisplayManager* displayManager = bone->getDisplayManager();
   if (!displayManager->isForceChangeDisplay()) {
     displayManager->changeDisplayWithIndex(keyFrame->displayIndex, false);
   }
   _tweenData->zOrder = keyFrame->zOrder;
-  _bone->updateZOrder();
-  _bone->setBlendFunc(keyFrame->blendFunc);
-  Armature* childArmature = _bone->getChildArmature();
+  bone->updateZOrder();
+  bone->setBlendFunc(keyFrame->blendFunc);
+  Armature* childArmature = bone->getChildArmature();
   if (childArmature != nullptr && !keyFrame->movementName.empty()) {
     childArmature->getAnimation()->play(keyFrame->movementName);
   }
@@ -191,7 +203,8 @@ FrameData* Tween::tweenNodeTo(float percent, FrameData* node) {
   node->scaleY = _from->scaleY + percent * _between->scaleY;
   node->skewX = _from->skewX + percent * _between->skewX;
   node->skewY = _from->skewY + percent * _between->skewY;
-  _bone->setTransformDirty(true);
+  // A frame event's listener may have freed the bone on the way here.
+  if (Bone* bone = ownerBone()) bone->setTransformDirty(true);
   if (_between->hasColor) tweenColorTo(percent, node);
   return node;
 }
@@ -203,7 +216,7 @@ void Tween::tweenColorTo(float percent, FrameData* node) {
   node->r = gx::saturatingCast<int>(_from->r + static_cast<double>(percent) * _between->r);
   node->g = gx::saturatingCast<int>(_from->g + static_cast<double>(percent) * _between->g);
   node->b = gx::saturatingCast<int>(_from->b + static_cast<double>(percent) * _between->b);
-  _bone->updateColor();
+  if (Bone* bone = ownerBone()) bone->updateColor();
 }
 
 void Tween::takeEasingParams(const FrameData* keyFrame) {
@@ -229,8 +242,9 @@ void Tween::findSegment(float playedTime) {
     _totalDuration = from->frameIndex;
     _toIndex = _fromIndex + 1 >= length ? 0 : _fromIndex + 1;
     to = frames.at(_toIndex);
-    if (!from->eventName.empty() && _animation != nullptr && !_animation->isIgnoreFrameEvent()) {
-      _animation->frameEvent(_bone, from->eventName, from->frameIndex, static_cast<int>(playedTime));
+    Bone* bone = ownerBone();
+    if (!from->eventName.empty() && _animation != nullptr && bone != nullptr && !_animation->isIgnoreFrameEvent()) {
+      _animation->frameEvent(bone, from->eventName, from->frameIndex, static_cast<int>(playedTime));
     }
     found = playedTime == from->frameIndex || (_passLastFrame && _fromIndex == length - 1) ||
             (playedTime >= from->frameIndex && playedTime < to->frameIndex);

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "2d/WeakNodePtr.h"
 #include "base/RefPtr.h"
 #include "editor-support/studio/armature/ArmatureData.h"
 #include "editor-support/studio/armature/ProcessBase.h"
@@ -35,8 +36,11 @@ class Tween : public ProcessBase {
   virtual void setMovementBoneData(MovementBoneData* data) { _movementBoneData = data; }
   virtual MovementBoneData* getMovementBoneData() const { return _movementBoneData; }
   // Not retained: the armature owns the animation, the bone the tween.
-  virtual void setAnimation(ArmatureAnimation* animation) { _animation = animation; }
-  virtual ArmatureAnimation* getAnimation() const { return _animation; }
+  // Retained: scripts may hand any player, and a bone given another armature keeps its player
+  // even once that armature is freed. The player holds the tweens it plays until its armature
+  // lets it go (detachArmature), which ends the circle.
+  virtual void setAnimation(ArmatureAnimation* animation);
+  virtual ArmatureAnimation* getAnimation() const { return _animation.get(); }
 
  protected:
   void updateHandler() override;
@@ -55,17 +59,20 @@ class Tween : public ProcessBase {
   void takeEasingParams(const FrameData* keyFrame);
   void resetSegment();
 
-  MovementBoneData* _movementBoneData = nullptr;  // weak: the movement holds it
-  FrameData* _tweenData = nullptr;                // the bone's; written here
+  // The bone whose pose the tween writes; null once freed (scripts may make a tween for any).
+  Bone* ownerBone() const;
+
+  gx::RefPtr<MovementBoneData> _movementBoneData;  // the track played (a script's may be its only holder)
+  gx::RefPtr<FrameData> _tweenData;               // the bone's; written here
   gx::RefPtr<FrameData> _from;                    // a copy of the segment's first key frame
   gx::RefPtr<FrameData> _between;                 // to − from of the segment
-  Bone* _bone = nullptr;                          // weak
+  gx::WeakNodePtr _bone;                          // weak
   int _frameTweenEasing = 0;
   int _betweenDuration = 0;
   int _totalDuration = 0;
   int _fromIndex = 0;
   int _toIndex = 0;
-  ArmatureAnimation* _animation = nullptr;        // weak
+  gx::RefPtr<ArmatureAnimation> _animation;        // the player whose frame events the tween sends
   bool _passLastFrame = false;
   std::array<float, kEasingParamCapacity> _easingParams{};
   bool _hasEasingParams = false;

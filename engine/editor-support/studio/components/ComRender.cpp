@@ -109,7 +109,12 @@ ComRender* ComRender::create(gx::Node* node, const char* comName) {
 gx::Ref* ComRender::createInstance() { return create(); }
 
 void ComRender::onEnter() {
-  if (_owner != nullptr && _render != nullptr) _owner->addChild(_render);
+  if (_owner == nullptr || _render == nullptr) return;
+  if (!_owner->canLink(_render, "ComRender::onEnter: the render node")) {
+    _render.reset();
+    return;
+  }
+  _owner->addChild(_render);
 }
 
 void ComRender::onExit() {
@@ -118,7 +123,10 @@ void ComRender::onExit() {
 
 gx::Node* ComRender::getNode() { return _render; }
 
-void ComRender::setNode(gx::Node* node) { _render = node; }
+void ComRender::setNode(gx::Node* node) {
+  if (_owner != nullptr && !_owner->canLink(node, "ComRender::setNode: the render node")) return;
+  _render = node;
+}
 
 bool ComRender::serialize(void* r) {
   ComponentRecord record;

@@ -3,6 +3,11 @@
 // the component to a node puts the render node under that node; removing it takes the node
 // out again. The scene may instead take the node out of the component and use it as the game
 // object itself.
+//
+// The owner holds the component, which holds the render node: a render node that is the owner,
+// one of its ancestors or leads back to one would hold them all in a circle (and free the
+// owner's parent inside its own removeChild). Such a node is refused as the tree refuses it,
+// with a logged reason, and the component does not keep it.
 #pragma once
 
 #include <string>
@@ -27,11 +32,15 @@ class ComRender : public gx::Component {
   static gx::Ref* createInstance();
   static gx::ObjectFactory::TInfo __Type;
 
+  // Adds the render node under the owner. One that leads back to the owner (see above) is
+  // logged and let go: the component stays, without a node.
   void onEnter() override;
   void onExit() override;
   // Builds the render node that the record names; false when it names none or it fails.
   bool serialize(void* r) override;
   virtual gx::Node* getNode();
+  // While the component has an owner, a node that leads back to it is refused (logged) and
+  // the one before stays.
   virtual void setNode(gx::Node* node);
 
  protected:
