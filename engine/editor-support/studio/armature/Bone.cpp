@@ -30,6 +30,12 @@ Bone* Bone::create(const std::string& name) {
   return gx::create<Bone>([](Bone* bone, const std::string& boneName) { return bone->init(boneName); }, name);
 }
 
+// The bone draws its displays, which it counts as one link for as long as it lives: an entry of
+// its display list can change what it holds without the bone hearing of it.
+Bone::Bone() {
+  countLinksBelow(1);
+}
+
 Bone::~Bone() {
   // The children go first, before the tween and the displays. Nodes a script added keep no
   // pointer to this bone; the child bones' node parent is the armature, which they keep, but
@@ -41,7 +47,7 @@ Bone::~Bone() {
   }
   forgetChildren(_children);
   _children.clear();
-  gx::NodeLinks::count(-_listedChildBones);
+  _listedChildBones.clear();
   // The tween and the displays go before the data they read.
   _tween.reset();
   _displayManager.reset();
@@ -171,8 +177,7 @@ void Bone::addChildBone(Bone* child) {
   if (!canLink(child, "Bone::addChildBone: the bone")) return;
   if (_children.empty()) _children.reserve(4);
   _children.pushBack(child);
-  ++_listedChildBones;
-  gx::NodeLinks::count(1);
+  _listedChildBones.pushBack(child);
   child->setParentBone(this);
 }
 
@@ -201,15 +206,10 @@ void Bone::removeChildBone(Bone* bone, bool recursion) {
 
 void Bone::unlistChildBone(Bone* bone) {
   if (bone == nullptr || _children.getIndex(bone) == -1) return;
-  // A node child of this bone (a script's addChild) was no link.
-  const bool listed = bone->getParent() != this && _listedChildBones > 0;
   // A bone listed under another since (addChildBone does not look at the one before) keeps it.
   if (bone->getParentBone() == this) bone->setParentBone(nullptr);
   _children.eraseObject(bone);
-  if (listed) {
-    --_listedChildBones;
-    gx::NodeLinks::count(-1);
-  }
+  _listedChildBones.erase(bone);  // a node child of this bone (a script's addChild) was no link
 }
 
 void Bone::removeFromParent(bool recursion) {
