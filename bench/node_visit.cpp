@@ -17,6 +17,7 @@
 #include "base/Director.h"
 #include "bench/AllocationCounter.h"
 #include "bench/HeadlessFrame.h"
+#include "renderer/Texture2D.h"
 #include "ui/Scale9Sprite.h"
 
 namespace {
