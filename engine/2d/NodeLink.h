@@ -27,8 +27,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/RefPtr.h"
-
 namespace gx {
 
 class Node;
@@ -53,11 +51,11 @@ class NodeLink {
   NodeLink(const NodeLink&) = delete;
   NodeLink& operator=(const NodeLink&) = delete;
   // Within one holder's list only: the link moves, the count stays.
-  NodeLink(NodeLink&& other) noexcept : _holder(other._holder), _node(std::move(other._node)) {}
+  NodeLink(NodeLink&& other) noexcept : _holder(other._holder), _node(std::exchange(other._node, nullptr)) {}
   NodeLink& operator=(NodeLink&& other) noexcept {
     if (this != &other) {
       reset();
-      _node = std::move(other._node);
+      _node = std::exchange(other._node, nullptr);
     }
     return *this;
   }
@@ -67,19 +65,22 @@ class NodeLink {
     reset(node);
     return *this;
   }
-  // Holds `node` (retained) instead; null holds nothing.
+  // Holds `node` (retained) instead, releasing the old one after; null holds nothing.
   void reset(T* node = nullptr) {
     NodeLinks::count(_holder, (node != nullptr ? 1 : 0) - (_node != nullptr ? 1 : 0));
-    _node.reset(node);
+    if (node != nullptr) node->retain();
+    T* old = std::exchange(_node, node);
+    if (old != nullptr) old->release();
   }
 
-  T* get() const { return _node.get(); }
-  T* operator->() const { return _node.get(); }
-  operator T*() const { return _node.get(); }  // NOLINT: read as the pointer it replaces
+  T* get() const { return _node; }
+  T* operator->() const { return _node; }
+  operator T*() const { return _node; }  // NOLINT: read as the pointer it replaces
 
  private:
-  Node* _holder;  // not retained: the link is its field
-  RefPtr<T> _node;
+  Node* _holder;       // not retained: the link is its field
+  T* _node = nullptr;  // retained; by hand rather than by a RefPtr, so that a header can hold
+                       // a link to a class it only declares
 };
 
 // The list form of NodeLink, for a node that holds many: each entry is one link, so the count
