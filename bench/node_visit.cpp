@@ -1,18 +1,24 @@
 // The visit of a 10,000-node tree (100 branches of 99 leaves under one root): with clean
 // transforms (matrices cached, nothing recomputed), with only the root moved (every
 // model-view matrix recomputed from cached local matrices) and with every node moved
-// (every local matrix recomputed too). Then adding a child: a leaf and a small subtree, without
-// a link (a stencil, a grid's target, ...) anywhere and while one lives, when every addChild
-// searches the added node for a circle; the counter gives the heap allocations per add.
+// (every local matrix recomputed too). Then adding a child: a leaf, a small subtree and the
+// whole 10,000-node tree, and building a chain of 1,000 or 2,000 nodes bottom up (each new node
+// takes the chain so far as its child), each without a link anywhere and while one lives
+// elsewhere (a nine-slice sprite's image, what every game with widgets holds): every addChild
+// searches what it adds for a circle; the counter gives the heap allocations per add.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "2d/Node.h"
-#include "2d/NodeGrid.h"
+#include "2d/ParticleExamples.h"
+#include "2d/Sprite.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "bench/AllocationCounter.h"
+#include "bench/HeadlessFrame.h"
+#include "renderer/Texture2D.h"
+#include "ui/Scale9Sprite.h"
 
 namespace {
 
@@ -82,19 +88,47 @@ void BM_VisitEveryNodeMoved(benchmark::State& state) {
 }
 BENCHMARK(BM_VisitEveryNodeMoved)->Unit(benchmark::kMicrosecond);
 
-// Adds `child` under a parent and takes it out again, state.range(0) != 0 while a grid's target
-// (a live link) is held elsewhere.
+// A nine-slice sprite with its image, held while the benchmark runs when state.range(0) != 0:
+// a live link elsewhere in the process. Its texture needs GL, hence the director's session.
+class LinkElsewhere {
+ public:
+  explicit LinkElsewhere(benchmark::State& state) {
+    if (state.range(0) == 0) return;
+    if (!_session.start(64, 64)) {
+      state.SkipWithError("no headless GL surface for the nine-slice sprite's texture");
+      return;
+    }
+    gx::Texture2D* texture = gx::getDefaultTexture();
+    if (texture == nullptr) {
+      state.SkipWithError("no texture for the nine-slice sprite");
+      return;
+    }
+    _nineSlice = gx::ui::Scale9Sprite::create();
+    _nineSlice->retain();
+    const gx::Rect rect(gx::Vec2::ZERO, texture->getContentSize());
+    if (!_nineSlice->updateWithSprite(gx::Sprite::createWithTexture(texture), rect, false, gx::Rect::ZERO)) {
+      state.SkipWithError("the nine-slice sprite took no image");
+    }
+  }
+  ~LinkElsewhere() {
+    if (_nineSlice != nullptr) _nineSlice->release();
+  }
+  LinkElsewhere(const LinkElsewhere&) = delete;
+  LinkElsewhere& operator=(const LinkElsewhere&) = delete;
+
+ private:
+  gxbench::DirectorSession _session;
+  gx::ui::Scale9Sprite* _nineSlice = nullptr;
+};
+
+// Adds `child` under a parent and takes it out again, a link living elsewhere when
+// state.range(0) != 0.
 void addAndRemove(benchmark::State& state, gx::Node* child) {
   gx::Director::getInstance();
   gx::Node* parent = gx::Node::create();
   parent->retain();
   child->retain();
-  gx::NodeGrid* grid = nullptr;
-  if (state.range(0) != 0) {
-    grid = gx::NodeGrid::create();
-    grid->retain();
-    grid->setTarget(gx::Node::create());
-  }
+  LinkElsewhere link(state);
   gx::PoolManager::getInstance()->getCurrentPool()->clear();
   parent->addChild(child);  // the parent's list and the search's memory take their size once
   parent->removeChild(child, false);
@@ -105,7 +139,6 @@ void addAndRemove(benchmark::State& state, gx::Node* child) {
   }
   state.counters["allocs/add"] = static_cast<double>(gxbench::allocations() - before) /
                                  static_cast<double>(state.iterations());
-  if (grid != nullptr) grid->release();
   child->release();
   parent->release();
 }
@@ -121,5 +154,37 @@ void BM_AddSubtreeOf10Child(benchmark::State& state) {
   addAndRemove(state, subtree);
 }
 BENCHMARK(BM_AddSubtreeOf10Child)->ArgName("linkLives")->Arg(0)->Arg(1);
+
+void BM_AddSubtreeOf10000Child(benchmark::State& state) {
+  Tree tree;
+  addAndRemove(state, tree.root);
+}
+BENCHMARK(BM_AddSubtreeOf10000Child)->ArgName("linkLives")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Builds a chain of state.range(1) nodes bottom up: each new node adds the chain made so far.
+// The nodes are made outside the timing, and freed after it.
+void BM_BuildChainBottomUp(benchmark::State& state) {
+  gx::Director::getInstance();
+  LinkElsewhere link(state);
+  const int length = static_cast<int>(state.range(1));
+  std::vector<gx::Node*> nodes(static_cast<size_t>(length));
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (gx::Node*& node : nodes) node = gx::Node::create();
+    state.ResumeTiming();
+    for (int i = 1; i < length; ++i) nodes[i]->addChild(nodes[i - 1]);
+    state.PauseTiming();
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * (length - 1));
+}
+BENCHMARK(BM_BuildChainBottomUp)
+    ->ArgNames({"linkLives", "nodes"})
+    ->Args({0, 1000})
+    ->Args({1, 1000})
+    ->Args({0, 2000})
+    ->Args({1, 2000})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -67,7 +67,7 @@ class ClippingNode : public Node {
   void onAfterVisit();
   void applyAlphaTestProgram();
 
-  NodeLink<Node> _stencil;  // never a child
+  NodeLink<Node> _stencil{this};  // never a child
   float _alphaThreshold = 0.0f;
   bool _inverted = false;
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <new>
 
-#include "2d/NodeLink.h"
 #include "base/Console.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
@@ -430,12 +429,10 @@ LayerMultiplex* LayerMultiplex::createWithArray(const Vector<Layer*>& layers) {
 }
 
 LayerMultiplex::~LayerMultiplex() {
-  for (Layer* layer : _layers) {
-    if (layer == nullptr) continue;
-    layer->cleanup();
-    layer->release();
-    NodeLinks::count(-1);
+  for (Layer* layer : _layers.nodes()) {
+    if (layer != nullptr) layer->cleanup();
   }
+  _layers.clear();
 }
 
 bool LayerMultiplex::init() {
@@ -449,7 +446,7 @@ bool LayerMultiplex::initWithArray(const Vector<Layer*>& layers) {
   _layers.reserve(layers.size());
   for (Layer* layer : layers) addLayer(layer);
   _enabledLayer = 0;
-  if (!_layers.empty()) addChild(_layers[0]);
+  if (!_layers.empty()) addChild(_layers.at(0));
   return true;
 }
 
@@ -457,24 +454,20 @@ void LayerMultiplex::addLayer(Layer* layer) {
   // A layer is shown as a child one day: one that leads back to this multiplexer or one of its
   // ancestors could never be, and would hold them in a circle of references.
   if (layer == nullptr || !canLink(layer, "LayerMultiplex::addLayer: the layer")) return;
-  layer->retain();
-  _layers.push_back(layer);
-  NodeLinks::count(1);
+  _layers.pushBack(layer);
 }
 
 void LayerMultiplex::appendLinkedNodes(std::vector<const Node*>& nodes) const {
-  for (Layer* layer : _layers) {
-    if (layer != nullptr) nodes.push_back(layer);
-  }
+  _layers.appendTo(nodes);
 }
 
 bool LayerMultiplex::isShowable(int n) const {
-  return n >= 0 && static_cast<size_t>(n) < _layers.size() && _layers[n] != nullptr;
+  return n >= 0 && static_cast<size_t>(n) < _layers.size() && _layers.at(static_cast<size_t>(n)) != nullptr;
 }
 
 void LayerMultiplex::hideEnabledLayer() {
-  if (_enabledLayer < _layers.size() && _layers[_enabledLayer] != nullptr) {
-    removeChild(_layers[_enabledLayer], true);
+  if (_enabledLayer < _layers.size() && _layers.at(_enabledLayer) != nullptr) {
+    removeChild(_layers.at(_enabledLayer), true);
   }
 }
 
@@ -484,7 +477,7 @@ bool LayerMultiplex::canShow(int n, const char* caller) const {
     return false;
   }
   // A layer the tree refuses as a child (one with another parent) leaves the shown one.
-  const Layer* layer = _layers[n];
+  const Layer* layer = _layers.at(static_cast<size_t>(n));
   return layer->getParent() == this || canAddChild(layer, caller);
 }
 
@@ -492,20 +485,18 @@ void LayerMultiplex::switchTo(int n) {
   if (!canShow(n, "LayerMultiplex::switchTo")) return;
   hideEnabledLayer();
   _enabledLayer = static_cast<unsigned int>(n);
-  addChild(_layers[n]);
+  addChild(_layers.at(static_cast<size_t>(n)));
 }
 
 void LayerMultiplex::switchToAndReleaseMe(int n) {
   if (!canShow(n, "LayerMultiplex::switchToAndReleaseMe")) return;
   hideEnabledLayer();
-  if (_enabledLayer < _layers.size() && _layers[_enabledLayer] != nullptr &&
+  if (_enabledLayer < _layers.size() && _layers.at(_enabledLayer) != nullptr &&
       _enabledLayer != static_cast<unsigned int>(n)) {
-    _layers[_enabledLayer]->release();
-    _layers[_enabledLayer] = nullptr;
-    NodeLinks::count(-1);
+    _layers.release(_enabledLayer);
   }
   _enabledLayer = static_cast<unsigned int>(n);
-  addChild(_layers[n]);
+  addChild(_layers.at(static_cast<size_t>(n)));
 }
 
 std::string LayerMultiplex::getDescription() const {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "2d/Node.h"
+#include "2d/NodeLink.h"
 #include "base/Event.h"
 #include "base/Set.h"
 #include "base/Protocols.h"
@@ -223,7 +224,7 @@ class LayerMultiplex : public Layer {
 
   int getEnabledLayer() const { return static_cast<int>(_enabledLayer); }
   // The held layers; a released slot is null.
-  const std::vector<Layer*>& getLayers() const { return _layers; }
+  std::vector<Layer*> getLayers() const { return _layers.nodes(); }
 
   std::string getDescription() const override;
   // The held layers: links (see NodeLink.h), so that this multiplexer cannot go under one.
@@ -239,8 +240,8 @@ class LayerMultiplex : public Layer {
   void hideEnabledLayer();
 
   unsigned int _enabledLayer = 0;  // index of the shown layer
-  // One reference and one live link (NodeLinks) each; null marks a released slot.
-  std::vector<Layer*> _layers;
+  // Null marks a released slot.
+  NodeLinkList<Layer> _layers{this};
 };
 
 }  // namespace gx

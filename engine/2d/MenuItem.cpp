@@ -5,7 +5,6 @@
 #include "2d/ActionTransform.h"
 #include "2d/Label.h"
 #include "2d/LabelProtocol.h"
-#include "2d/NodeLink.h"
 #include "2d/Sprite.h"
 #include "base/Console.h"
 #include "base/RefPtr.h"
@@ -402,8 +401,7 @@ MenuItemToggle* MenuItemToggle::create() {
 
 MenuItemToggle::~MenuItemToggle() {
   // The sub-items not shown were never children: nothing else ends their actions.
-  for (MenuItem* item : _subItems) item->cleanup();
-  NodeLinks::count(-static_cast<int>(_subItems.size()));
+  for (size_t i = 0; i < _subItems.size(); ++i) _subItems.at(i)->cleanup();
 }
 
 bool MenuItemToggle::initWithItem(MenuItem* item) {
@@ -421,25 +419,30 @@ void MenuItemToggle::addSubItem(MenuItem* item) {
   // ancestors could never be, and would hold them in a circle of references.
   if (item == nullptr || !canLink(item, "MenuItemToggle::addSubItem: the sub-item")) return;
   _subItems.pushBack(item);
-  NodeLinks::count(1);
 }
 
 void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items) {
   for (MenuItem* item : items) {
     if (!canLink(item, "MenuItemToggle::setSubItems: a sub-item")) return;
   }
-  NodeLinks::count(static_cast<int>(items.size()) - static_cast<int>(_subItems.size()));
-  _subItems = items;
+  _subItems.assign(items);
+}
+
+Vector<MenuItem*> MenuItemToggle::getSubItems() const {
+  Vector<MenuItem*> items;
+  items.reserve(static_cast<ssize_t>(_subItems.size()));
+  for (MenuItem* item : _subItems.nodes()) items.pushBack(item);
+  return items;
 }
 
 void MenuItemToggle::appendLinkedNodes(std::vector<const Node*>& nodes) const {
-  nodes.insert(nodes.end(), _subItems.begin(), _subItems.end());
+  _subItems.appendTo(nodes);
 }
 
 void MenuItemToggle::setSelectedIndex(unsigned int index) {
   if (index == _selectedIndex || _subItems.empty()) return;
-  if (index >= static_cast<size_t>(_subItems.size())) {
-    gx::log("MenuItemToggle::setSelectedIndex: no sub-item %u among %zd", index, _subItems.size());
+  if (index >= _subItems.size()) {
+    gx::log("MenuItemToggle::setSelectedIndex: no sub-item %u among %zu", index, _subItems.size());
     return;
   }
   MenuItem* item = _subItems.at(index);
@@ -456,7 +459,7 @@ void MenuItemToggle::setSelectedIndex(unsigned int index) {
 }
 
 MenuItem* MenuItemToggle::getSelectedItem() const {
-  if (_selectedIndex >= static_cast<size_t>(_subItems.size())) return nullptr;
+  if (_selectedIndex >= _subItems.size()) return nullptr;
   return _subItems.at(_selectedIndex);
 }
 
@@ -480,7 +483,7 @@ void MenuItemToggle::activate() {
 void MenuItemToggle::setEnabled(bool enabled) {
   if (_enabled == enabled) return;
   MenuItem::setEnabled(enabled);
-  for (MenuItem* item : _subItems) item->setEnabled(enabled);
+  for (MenuItem* item : _subItems.nodes()) item->setEnabled(enabled);
 }
 
 }  // namespace gx

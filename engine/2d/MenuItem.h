@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "2d/Node.h"
+#include "2d/NodeLink.h"
 #include "base/Types.h"
 #include "base/Vector.h"
 
@@ -206,7 +207,7 @@ class MenuItemToggle : public MenuItem {
   // kept (all of them for setSubItems, which otherwise replaces the list and nothing else).
   void addSubItem(MenuItem* item);
   void setSubItems(const Vector<MenuItem*>& items);
-  const Vector<MenuItem*>& getSubItems() const { return _subItems; }
+  Vector<MenuItem*> getSubItems() const;
 
   // Shows the sub-item at `index`; an index outside the list, or a sub-item the tree refuses
   // as a child (one with another parent), is logged and the sub-item shown stays.
@@ -227,7 +228,7 @@ class MenuItemToggle : public MenuItem {
   ~MenuItemToggle() override;
 
   unsigned int _selectedIndex = TOGGLE_NO_SELECTION;
-  Vector<MenuItem*> _subItems;  // retained; each counted as a live link (NodeLinks)
+  NodeLinkList<MenuItem> _subItems{this};
 };
 
 }  // namespace gx

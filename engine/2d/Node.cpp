@@ -159,6 +159,7 @@ Node::~Node() {
   // A parent named by hand never outlives itself, nor does a node that named one.
   orphanNodesNamingThis();
   leaveParentNamedByHand();
+  placeUnder(nullptr);  // the links still counted here leave the parent's count
   if (_scriptUpdateHandler != 0) {
     if (ScriptEngineProtocol* engine = scriptEngine()) engine->removeScriptHandler(_scriptUpdateHandler);
     _scriptUpdateHandler = 0;  // removing the components must not drop it a second time
@@ -187,7 +188,7 @@ void Node::forgetChildren(const Vector<Node*>& list) {
   // A node may list children whose parent is another (a bone lists its child bones, whose
   // parent is the armature): those keep theirs.
   for (Node* child : list) {
-    if (child->_parent == this) child->_parent = nullptr;
+    if (child->_parent == this) child->placeUnder(nullptr);
   }
 }
 
@@ -431,57 +432,93 @@ bool isSelfOrAncestor(const Node* node, const Node* of) {
 }
 
 // Whether `node`, once under `parent` (as its child or by naming it its parent), would close
-// a circle: it is `parent` or one of its ancestors, or what it draws leads to one. Without a
-// live link anywhere, what a node draws is its subtree, and the first test is the whole
-// answer.
+// a circle: it is `parent` or one of its ancestors, or what it draws leads to one.
 bool wouldCloseCircle(const Node* node, const Node* parent) {
-  if (isSelfOrAncestor(node, parent)) return true;
-  return NodeLinks::liveCount() > 0 && node->wouldVisitAncestorOf(parent);
+  return node->wouldVisitAncestorOf(parent);
 }
 
-// The walk's list of nodes still to look at, reused by every walk so that the usual walk (a
-// leaf added to a tree) allocates nothing. The walk never re-enters itself (appendLinkedNodes
-// only lists), and nodes, hence walks, live on the main thread alone.
-struct VisitWalk {
-  std::vector<const Node*> pending;
+// The search's memory, reused by every search so that its lists keep their size. A search
+// never re-enters itself (appendLinkedNodes only lists), and nodes, hence searches, live on the
+// main thread alone.
+struct CircleSearch {
+  std::vector<const Node*> ancestors;  // the node sought and its ancestors, sorted
+  std::vector<const Node*> pending;    // reached nodes with links below, still to look into
+  std::vector<const Node*> linked;     // what the node looked into draws besides its children
+  std::unordered_set<const Node*> reached;
 };
 
-VisitWalk& visitWalk() {
-  static VisitWalk walk;
-  return walk;
+CircleSearch& circleSearch() {
+  static CircleSearch search;
+  return search;
 }
 
 }  // namespace
 
 int NodeLinks::s_liveCount = 0;
 
+void NodeLinks::count(Node* holder, int delta) {
+  if (delta == 0) return;
+  s_liveCount += delta;
+  if (holder != nullptr) holder->countLinksBelow(delta);
+}
+
+void Node::countLinksBelow(int delta) {
+  for (Node* node = this; node != nullptr; node = node->_parent) node->_linksBelow += delta;
+}
+
+void Node::placeUnder(Node* parent) {
+  if (_linksBelow != 0) {
+    if (_parent != nullptr) _parent->countLinksBelow(-_linksBelow);
+    if (parent != nullptr) parent->countLinksBelow(_linksBelow);
+  }
+  _parent = parent;
+}
+
 bool Node::wouldVisitAncestorOf(const Node* node) const {
   if (isSelfOrAncestor(this, node)) return true;
-  VisitWalk& walk = visitWalk();
-  std::vector<const Node*>& pending = walk.pending;
-  pending.clear();
-  appendLinkedNodes(pending);
-  const auto& children = getChildren();
-  // A leaf without links, what is added most often: it reaches nothing more.
-  if (children.empty() && pending.empty()) return false;
-  pending.insert(pending.end(), children.begin(), children.end());
-  // Each node once: a linked node may be shared (a stencil that is also a child), and without
-  // this a chain of such nodes would be walked once per path through it.
-  std::unordered_set<const Node*> reached{this};
+  // A visit reaches a node's subtree, and what the links in it hold: without a link, the
+  // subtree holds an ancestor of `node` only when this node is one, which it is not.
+  if (_linksBelow == 0) return false;
+  CircleSearch& search = circleSearch();
+  search.ancestors.clear();
+  for (const Node* ancestor = node; ancestor != nullptr; ancestor = ancestor->_parent) {
+    search.ancestors.push_back(ancestor);
+  }
+  std::sort(search.ancestors.begin(), search.ancestors.end(), std::less<const Node*>());
+  const auto isAncestor = [&search](const Node* reachedNode) {
+    return std::binary_search(search.ancestors.begin(), search.ancestors.end(), reachedNode,
+                              std::less<const Node*>());
+  };
+  search.reached.clear();
+  search.reached.insert(this);
+  search.pending.assign(1, this);
+  // A node listed by the one that reached it, which is its parent, is an ancestor of `node` only
+  // if its parent is one: only a linked node or a child listed elsewhere (a bone's child bone) is
+  // compared. Each node is looked into once: a linked node may be shared (a stencil that is also
+  // a child), and without this a chain of such nodes would be looked into once per path.
+  const auto reachesAncestor = [&](const Node* reachedNode, const Node* from) {
+    if (reachedNode == nullptr) return false;
+    if (reachedNode->_parent != from && isAncestor(reachedNode)) return true;
+    if (reachedNode->_linksBelow != 0 && search.reached.insert(reachedNode).second) {
+      search.pending.push_back(reachedNode);
+    }
+    return false;
+  };
   bool found = false;
-  while (!pending.empty() && !found) {
-    const Node* drawn = pending.back();
-    pending.pop_back();
-    if (!reached.insert(drawn).second) continue;
-    if (isSelfOrAncestor(drawn, node)) {
-      found = true;
-    } else {
-      const auto& drawnChildren = drawn->getChildren();
-      pending.insert(pending.end(), drawnChildren.begin(), drawnChildren.end());
-      drawn->appendLinkedNodes(pending);
+  while (!search.pending.empty() && !found) {
+    const Node* drawing = search.pending.back();
+    search.pending.pop_back();
+    for (const Node* child : drawing->_children) {
+      found = found || reachesAncestor(child, drawing);
+    }
+    search.linked.clear();
+    drawing->appendLinkedNodes(search.linked);
+    for (const Node* linked : search.linked) {
+      found = found || reachesAncestor(linked, drawing);
     }
   }
-  pending.clear();
+  search.pending.clear();
+  search.linked.clear();
   return found;
 }
 
@@ -674,7 +711,7 @@ bool Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
 
 void Node::adopt(Node* child, Node* parent) {
   child->leaveParentNamedByHand();
-  child->_parent = parent;
+  child->placeUnder(parent);
   child->markTransformDirty();
 }
 
@@ -692,7 +729,7 @@ void Node::setParent(Node* parent) {
       return;
     }
     leaveParentNamedByHand();
-    _parent = parent;
+    placeUnder(parent);
     if (parent != nullptr) parent->rare().namedAsParentBy.push_back(this);
   }
   markTransformDirty();
@@ -714,7 +751,7 @@ void Node::leaveParentNamedByHand() {
 void Node::orphanNodesNamingThis() {
   if (!_rare) return;
   for (Node* node : _rare->namedAsParentBy) {
-    node->_parent = nullptr;
+    node->placeUnder(nullptr);
     node->markTransformDirty();
   }
   _rare->namedAsParentBy.clear();

@@ -174,7 +174,11 @@ class alignas(64) Node : public Ref {
   virtual void setParent(Node* parent);
   // Appends what a visit of this node draws, or what it tells of entering and leaving the
   // scene, besides its children (see NodeLink.h): protected children, a stencil, a target...
+  // A node listed here whose parent is not this node must be counted as its link (NodeLink.h).
   virtual void appendLinkedNodes(std::vector<const Node*>& /*nodes*/) const {}
+  // The links held by this node and by the nodes under it (see NodeLink.h): zero spares an
+  // addChild of this node the search for a circle.
+  int getLinksBelow() const { return _linksBelow; }
   // Whether a visit of this node would come to `node` or one of its ancestors (this node being
   // one of them counts), through the children and the linked nodes: drawing this node under
   // `node` would never end.
@@ -380,6 +384,9 @@ class alignas(64) Node : public Ref {
   // Makes `parent` the parent of `child`, which a list of `parent` (its children, protected
   // children...) holds from now on, or null when that list lets it go.
   static void adopt(Node* child, Node* parent);
+  // `delta` links more (fewer, when negative) held by this node: counted here and on every
+  // ancestor (see NodeLink.h).
+  void countLinksBelow(int delta);
   // Brings a child that was just given this node as parent into the running scene and
   // passes the cascaded colour and opacity down.
   void enterAddedChild(Node* child);
@@ -503,6 +510,7 @@ class alignas(64) Node : public Ref {
   Size _contentSize;  // untransformed size, points
   int _tag = INVALID_TAG;
   int _orderOfArrival = 0;  // tie-break of equal local z-order
+  int _linksBelow = 0;      // links held by this node and the nodes under it (see NodeLink.h)
 
   Director* _director;                // not retained
   Scheduler* _scheduler;              // retained; the director's at construction
@@ -561,9 +569,13 @@ class alignas(64) Node : public Ref {
   void leaveParentNamedByHand();
   // For the destructor: the nodes that named this node their parent have none from now on.
   void orphanNodesNamingThis();
+  // Points this node at `parent` (null for none), moving the links counted below it from the
+  // old parent's ancestors to the new one's: the one place where the parent pointer changes.
+  void placeUnder(Node* parent);
   ComponentContainer* components() const;  // null until a component was added
 
  private:
+  friend class NodeLinks;  // counts a link on its holder
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
 };

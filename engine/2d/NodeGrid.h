@@ -48,7 +48,7 @@ class NodeGrid : public Node {
 
   bool isGridActive() const;
 
-  NodeLink<Node> _gridTarget;
+  NodeLink<Node> _gridTarget{this};
   RefPtr<GridBase> _nodeGrid;
   GroupCommand _groupCommand;
   CustomCommand _gridBeginCommand;

@@ -95,7 +95,7 @@ class ProgressTimer : public Node {
   Vec2 _midpoint;
   Vec2 _barChangeRate;
   float _percentage = 0.0f;
-  NodeLink<Sprite> _sprite;
+  NodeLink<Sprite> _sprite{this};
   std::vector<V2F_C4B_T2F> _vertexData;  // the geometry; empty while discarded
   CustomCommand _customCommand;
   Mat4 _drawTransform;      // the transform of the last visit, for the callback (bound by value

@@ -145,7 +145,7 @@ class RenderTexture : public Node {
   int _clearStencil = 0;
   bool _autoDraw = false;
 
-  NodeLink<Sprite> _sprite;  // a child after initialisation; setSprite may link another
+  NodeLink<Sprite> _sprite{this};  // a child after initialisation; setSprite may link another
 
   // One group per begin in a frame, so that a target begun twice in one frame (cleared, then
   // drawn) keeps two queues instead of one queue drawn twice.

@@ -85,8 +85,8 @@ class TransitionScene : public Scene {
   // Visits what stands for each scene, the incoming one last when it is on top.
   void drawInOrder(Node* outgoing, Node* incoming, Renderer* renderer, const Mat4& transform, uint32_t flags);
 
-  NodeLink<Scene> _inScene;
-  NodeLink<Scene> _outScene;
+  NodeLink<Scene> _inScene{this};
+  NodeLink<Scene> _outScene{this};
   float _duration = 0;  // seconds
   bool _isInSceneOnTop = false;
   // The director's send-cleanup flag at the hand-over: a transition started by pushScene

@@ -309,34 +309,41 @@ bool RichText::canListElement(RichElement* element, const char* what) const {
 
 void RichText::appendLinkedNodes(std::vector<const Node*>& nodes) const {
   Widget::appendLinkedNodes(nodes);
+  _customNodes.appendTo(nodes);
+}
+
+void RichText::elementsChanged() {
+  std::vector<Node*> nodes;
   for (RichElement* element : _richElements) {
     if (element->_type != RichElement::Type::CUSTOM) continue;
     if (Node* node = static_cast<RichElementCustomNode*>(element)->_customNode) nodes.push_back(node);
   }
+  _customNodes.assign(nodes);
+  _formatTextDirty = true;
 }
 
 void RichText::insertElement(RichElement* element, int index) {
   if (index < 0 || index > static_cast<int>(_richElements.size())) return;
   if (!canListElement(element, "RichText::insertElement: the custom node")) return;
   _richElements.insert(index, element);
-  _formatTextDirty = true;
+  elementsChanged();
 }
 
 void RichText::pushBackElement(RichElement* element) {
   if (!canListElement(element, "RichText::pushBackElement: the custom node")) return;
   _richElements.pushBack(element);
-  _formatTextDirty = true;
+  elementsChanged();
 }
 
 void RichText::removeElement(int index) {
   if (index < 0 || index >= static_cast<int>(_richElements.size())) return;
   _richElements.erase(index);
-  _formatTextDirty = true;
+  elementsChanged();
 }
 
 void RichText::removeElement(RichElement* element) {
   _richElements.eraseObject(element);
-  _formatTextDirty = true;
+  elementsChanged();
 }
 
 void RichText::setAnchorPoint(const Vec2& point) {

@@ -70,7 +70,7 @@ class RichElementCustomNode : public RichElement {
   static RichElementCustomNode* create(int tag, const Color3B& color, uint8_t opacity, Node* customNode);
   bool init(int tag, const Color3B& color, uint8_t opacity, Node* customNode);
 
-  NodeLink<Node> _customNode;
+  RefPtr<Node> _customNode;  // a rich text that lists the element links it (RichText::_customNodes)
 };
 
 class RichText : public Widget {
@@ -120,9 +120,14 @@ class RichText : public Widget {
   bool canPlaceCustomNode(Node* node) const;
   // Whether an element may be listed (a custom element's node must not lead back here).
   bool canListElement(RichElement* element, const char* what) const;
+  // Lists the custom elements' nodes anew and asks for a new layout.
+  void elementsChanged();
 
   bool _formatTextDirty = true;
   Vector<RichElement*> _richElements;
+  // The custom elements' nodes, in order: what this widget draws besides its children, each a
+  // link counted on this widget. Listed anew whenever the elements change.
+  NodeLinkList<Node> _customNodes{this};
   std::vector<Vector<Node*>> _elementRenders;  // the renderers of each line, only during a rebuild
   float _leftSpaceWidth = 0.0f;                // still free on the current line
   float _verticalSpace = 0.0f;                 // extra space above every line

@@ -131,7 +131,7 @@ class Scale9Sprite : public Node {
   Rect _capInsetsInternal;         // what the slicing uses (thirds filled in)
   bool _positionsAreDirty = true;
 
-  NodeLink<Sprite> _scale9Image;  // the source sprite; never a child
+  NodeLink<Sprite> _scale9Image{this};  // the source sprite; never a child
   // The nine pieces, null while not cut.
   RefPtr<Sprite> _topLeftSprite;
   RefPtr<Sprite> _topSprite;

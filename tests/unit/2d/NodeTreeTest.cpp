@@ -9,6 +9,8 @@
 
 #include "2d/Camera.h"
 #include "2d/ClippingNode.h"
+#include "2d/Layer.h"
+#include "2d/MenuItem.h"
 #include "2d/NamePattern.h"
 #include "2d/Node.h"
 #include "2d/NodeGrid.h"
@@ -16,6 +18,9 @@
 #include "2d/ProtectedNode.h"
 #include "2d/Scene.h"
 #include "base/Director.h"
+#include "editor-support/studio/armature/Armature.h"
+#include "editor-support/studio/armature/Bone.h"
+#include "editor-support/studio/armature/DisplayManager.h"
 #include "support/LogCapture.h"
 #include "unit/2d/NodeTestSupport.h"
 
@@ -607,4 +612,183 @@ TEST_F(NodeTest, EachSearchForCirclesStartsAfreshAndVisitsSharedNodesOnce) {
   top->release();
   wide->release();
   ancestor->release();
+}
+
+// An addChild searches what it adds only through the branches that hold a link: every link is
+// counted on its holder and the holder's ancestors (getLinksBelow), and that count must follow
+// it whatever road brought it into the added subtree. A branch left out of the count lets a
+// circle close unseen; a count left over makes later adds search again. Each road below brings
+// into `top` a link that leads to the node it returns; adding `top` under that node is refused
+// while the link lives, taken once `unlink` has removed it, and top's count is back to zero.
+TEST_F(NodeTest, EveryRoadThatBringsALinkIntoASubtreeKeepsItsAddsSearched) {
+  struct Road {
+    const char* name;
+    // Links `top` to the node returned; sets `unlink` to what removes the link again.
+    std::function<Node*(Node* top, std::function<void()>& unlink)> link;
+  };
+  const Road roads[] = {
+      {"set on a holder already deep in the subtree",
+       [](Node* top, std::function<void()>& unlink) {
+         Node* middle = Node::create();
+         top->addChild(middle);
+         gx::ClippingNode* clip = gx::ClippingNode::create();
+         middle->addChild(clip);
+         Node* target = Node::create();
+         clip->setStencil(target);
+         unlink = [clip] { clip->setStencil(nullptr); };
+         return target;
+       }},
+      {"held before its holder's branch was put in",
+       [](Node* top, std::function<void()>& unlink) {
+         gx::NodeGrid* grid = gx::NodeGrid::create();
+         Node* target = Node::create();
+         grid->setTarget(target);
+         Node* middle = Node::create();
+         middle->addChild(grid);
+         top->addChild(middle);
+         unlink = [middle] { middle->removeFromParent(); };
+         return target;
+       }},
+      {"moved in from another tree",
+       [](Node* top, std::function<void()>& unlink) {
+         Node* elsewhere = Node::create();
+         Node* branch = Node::create();
+         elsewhere->addChild(branch);
+         gx::ClippingNode* clip = gx::ClippingNode::create();
+         Node* target = Node::create();
+         clip->setStencil(target);
+         branch->addChild(clip);
+         EXPECT_EQ(elsewhere->getLinksBelow(), 1);
+         clip->removeFromParent();
+         EXPECT_EQ(elsewhere->getLinksBelow(), 0) << "the link left with its holder";
+         top->addChild(clip);
+         unlink = [clip] { clip->removeFromParent(); };
+         return target;
+       }},
+      {"held by a protected child",
+       [](Node* top, std::function<void()>& unlink) {
+         gx::ProtectedNode* widget = gx::ProtectedNode::create();
+         top->addChild(widget);
+         gx::ClippingNode* clip = gx::ClippingNode::create();
+         widget->addProtectedChild(clip);
+         Node* target = Node::create();
+         clip->setStencil(target);
+         unlink = [widget, clip] { widget->removeProtectedChild(clip); };
+         return target;
+       }},
+      {"reached through another link",
+       [](Node* top, std::function<void()>& unlink) {
+         gx::ClippingNode* clip = gx::ClippingNode::create();
+         top->addChild(clip);
+         gx::NodeGrid* grid = gx::NodeGrid::create();  // in no tree: only the stencil leads to it
+         clip->setStencil(grid);
+         Node* target = Node::create();
+         grid->setTarget(target);
+         unlink = [clip, grid] {
+           grid->setTarget(nullptr);
+           clip->removeFromParent();
+         };
+         return target;
+       }},
+      {"a toggle's sub-item",
+       [](Node* top, std::function<void()>& unlink) {
+         gx::MenuItemToggle* toggle = gx::MenuItemToggle::create();
+         top->addChild(toggle);
+         gx::MenuItem* item = gx::MenuItemLabel::create(Node::create());
+         Node* target = Node::create();
+         item->addChild(target);  // the sub-item is the target's parent
+         toggle->addSubItem(item);
+         unlink = [toggle] { toggle->setSubItems(gx::Vector<gx::MenuItem*>()); };
+         return target;
+       }},
+      {"a multiplexer's layer",
+       [](Node* top, std::function<void()>& unlink) {
+         gx::LayerMultiplex* multiplex = gx::LayerMultiplex::create();
+         top->addChild(multiplex);
+         gx::Layer* layer = gx::Layer::create();
+         multiplex->addLayer(layer);
+         Node* target = Node::create();
+         layer->addChild(target);
+         unlink = [multiplex] { multiplex->removeFromParent(); };
+         return target;
+       }},
+      {"a bone's child bone",
+       [](Node* top, std::function<void()>& unlink) {
+         studio::Armature* armature = studio::Armature::create();
+         armature->addBone(studio::Bone::create("upper"), "");
+         top->addChild(armature);
+         studio::Bone* upper = armature->getBone("upper");
+         studio::Bone* target = studio::Bone::create("loose");  // listed, with no node parent
+         upper->addChildBone(target);
+         unlink = [armature, upper, target] {
+           upper->removeChildBone(target, false);
+           armature->removeFromParent();
+         };
+         return target;
+       }},
+      {"a bone's display, changed on its entry behind the bone's back",
+       [](Node* top, std::function<void()>& unlink) {
+         studio::Armature* armature = studio::Armature::create();
+         armature->addBone(studio::Bone::create("bone"), "");
+         top->addChild(armature);
+         studio::Bone* bone = armature->getBone("bone");
+         bone->addDisplay(Node::create(), 0);
+         Node* target = Node::create();
+         studio::DecorativeDisplay* entry = bone->getDisplayManager()->getDecorativeDisplayByIndex(0);
+         entry->setDisplay(target);
+         unlink = [armature, entry] {
+           entry->setDisplay(nullptr);
+           armature->removeFromParent();
+         };
+         return target;
+       }},
+  };
+  const char kRefused[] = "Node::addChild: the child is this node, one of its ancestors or draws one";
+  for (const Road& road : roads) {
+    Node* top = Node::create();
+    std::function<void()> unlink;
+    Node* target = road.link(top, unlink);
+    {
+      gxtest::LogCapture log;
+      target->addChild(top);
+      EXPECT_TRUE(log.contains(kRefused)) << road.name;
+      EXPECT_EQ(top->getParent(), nullptr) << road.name;
+    }
+    unlink();
+    EXPECT_EQ(top->getLinksBelow(), 0) << road.name << ": nothing left counted";
+    target->addChild(top);
+    EXPECT_EQ(top->getParent(), target) << road.name << ": taken once the link is gone";
+    target->removeChild(top);
+  }
+}
+
+// A node may name its parent by hand without being its child: its links count there too, and
+// leave with it when it names another, or goes, or the parent goes first.
+TEST_F(NodeTest, ALinkUnderAParentNamedByHandLeavesItsCountWithTheNode) {
+  Node* parent = Node::create();
+  parent->retain();
+  gx::ClippingNode* clip = gx::ClippingNode::create();
+  clip->retain();
+  clip->setStencil(Node::create());
+  clip->setParent(parent);
+  EXPECT_EQ(parent->getLinksBelow(), 1);
+  clip->setParent(nullptr);
+  EXPECT_EQ(parent->getLinksBelow(), 0);
+  clip->setParent(parent);
+  clip->release();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();  // the clipping node goes
+  EXPECT_EQ(parent->getLinksBelow(), 0) << "gone with its node";
+
+  gx::ClippingNode* orphan = gx::ClippingNode::create();
+  orphan->retain();
+  orphan->setStencil(Node::create());
+  orphan->setParent(parent);
+  parent->release();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();  // the parent goes first
+  EXPECT_EQ(orphan->getParent(), nullptr);
+  EXPECT_EQ(orphan->getLinksBelow(), 1);
+  Node* next = Node::create();
+  next->addChild(orphan);
+  EXPECT_EQ(next->getLinksBelow(), 1);
+  orphan->release();
 }

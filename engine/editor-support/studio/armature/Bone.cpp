@@ -41,6 +41,12 @@ Bone* Bone::create(const std::string& name) {
   return gx::create<Bone>([](Bone* bone, const std::string& boneName) { return bone->init(boneName); }, name);
 }
 
+// The bone draws its displays, which it counts as one link for as long as it lives: an entry of
+// its display list can change what it holds without the bone hearing of it.
+Bone::Bone() {
+  countLinksBelow(1);
+}
+
 Bone::~Bone() {
   // Nodes that named this bone their parent with setParent lose it before the children go: one
   // of them may be a child bone that only the children vector still holds.
@@ -49,7 +55,7 @@ Bone::~Bone() {
   // this bone; child bones keep their node parent, and their parent bone is weak.
   forgetChildren(_children);
   _children.clear();
-  gx::NodeLinks::count(-_listedChildBones);
+  _listedChildBones.clear();
   // The tween and the displays go before the data they read.
   _tween.reset();
   _displayManager.reset();
@@ -201,8 +207,7 @@ void Bone::addChildBone(Bone* child) {
   if (!canListChildBone(child, "Bone::addChildBone: the bone")) return;
   if (_children.empty()) _children.reserve(4);
   _children.pushBack(child);
-  ++_listedChildBones;
-  gx::NodeLinks::count(1);
+  _listedChildBones.pushBack(child);
   child->setParentBone(this);
 }
 
@@ -218,11 +223,10 @@ bool Bone::canListChildBone(const Bone* child, const char* what) const {
 }
 
 bool Bone::isChildBone(const gx::Node* node) const {
+  // The list holds exactly the bones addChildBone listed; every other child is a node that a
+  // script added with addChild.
   auto* bone = dynamic_cast<const Bone*>(node);
-  if (bone == nullptr || _children.getIndex(const_cast<Bone*>(bone)) == -1) return false;
-  // A node child's parent is this bone, which adopted it; a child bone's is the armature, none,
-  // or this bone named by hand with setParent.
-  return bone->getParent() != this || bone->parentNamedByHand();
+  return bone != nullptr && _listedChildBones.contains(bone);
 }
 
 void Bone::appendLinkedNodes(std::vector<const gx::Node*>& nodes) const {
@@ -256,8 +260,7 @@ void Bone::unlistChildBone(Bone* bone) {
   if (bone->getParentBone() == this) bone->setParentBone(nullptr);
   if (!isChildBone(bone)) return;
   _children.eraseObject(bone);
-  --_listedChildBones;
-  gx::NodeLinks::count(-1);
+  _listedChildBones.erase(bone);
 }
 
 bool Bone::canAddNodeChild(const gx::Node* node) const {

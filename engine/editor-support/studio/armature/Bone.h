@@ -18,6 +18,7 @@
 #include <string>
 
 #include "2d/Node.h"
+#include "2d/NodeLink.h"
 #include "2d/WeakNodePtr.h"
 #include "base/RefPtr.h"
 #include "base/Types.h"
@@ -36,7 +37,7 @@ class Bone : public gx::Node {
   static Bone* create();
   static Bone* create(const std::string& name);
 
-  Bone() = default;
+  Bone();
   ~Bone() override;
 
   bool init() override;
@@ -136,9 +137,9 @@ class Bone : public gx::Node {
   gx::Mat4 _worldTransform;                // bone space to armature space
   gx::RefPtr<BaseData> _worldInfo;         // the composed pose
   float _dataVersion = 0.0f;
-  // Child bones in the children vector: links (see NodeLink.h), their node parent being the
-  // armature.
-  int _listedChildBones = 0;
+  // The child bones addChildBone put in the children vector: links (see NodeLink.h), their node
+  // parent being the armature. Retained here too, so the count is the list's.
+  gx::NodeLinkList<Bone> _listedChildBones{this};
 };
 
 }  // namespace studio

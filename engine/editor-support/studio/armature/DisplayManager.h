@@ -43,7 +43,9 @@ class DecorativeDisplay : public gx::Ref {
   virtual ColliderDetector* getColliderDetector() const { return _colliderDetector; }
 
  private:
-  gx::NodeLink<gx::Node> _display;  // drawn by the bone's armature while shown
+  // Drawn by the bone's armature while shown. Counted on no node: an entry knows no bone, which
+  // counts its displays itself.
+  gx::NodeLink<gx::Node> _display{nullptr};
   gx::RefPtr<DisplayData> _displayData;
   gx::RefPtr<ColliderDetector> _colliderDetector;
 };
