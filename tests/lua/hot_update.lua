@@ -234,13 +234,6 @@ end
 -- The checks run in a protected call, so the peer is stopped whatever fails.
 local ok, failure = pcall(run)
 
-local quit = socket.tcp()
-quit:settimeout(5)
-if quit:connect("127.0.0.1", port) then
-  quit:send("GET /quit HTTP/1.0\r\n\r\n")
-  quit:receive("*a")
-end
-quit:close()
-peer:close()
+require("http_peer").stop(peer, port)
 os.execute("rm -rf '" .. scratch .. "'")
 if not ok then error(failure, 0) end

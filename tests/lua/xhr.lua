@@ -278,13 +278,6 @@ end
 local ok, failure = pcall(run)
 
 -- The peer goes.
-local quit = socket.tcp()
-quit:settimeout(5)
-if quit:connect("127.0.0.1", port) then
-  quit:send("GET /quit HTTP/1.0\r\n\r\n")
-  quit:receive("*a")
-end
-quit:close()
-peer:close()
+require("http_peer").stop(peer, port)
 os.remove(peerLogPath)
 if not ok then error(failure, 0) end
