@@ -280,6 +280,16 @@ def generated_table_source(folder, file_name, table):
         return f.read()
 
 
+def generated_manifest(folder, files):
+    """The manifest the generator writes for the table files (beside the base table)."""
+    paths = write_tables(folder, files)
+    registry, manifest = (os.path.join(folder, n) for n in ("registry.cpp", "m.lua"))
+    result = run_generator(["registry", registry, manifest] + list(paths.values()))
+    assert result == (0, ""), result
+    with open(manifest, encoding="utf-8") as f:
+        return f.read()
+
+
 class Refusals(unittest.TestCase):
     def test_each_refusal_names_file_and_class(self):
         for what, files, message in REFUSALS:
@@ -524,7 +534,22 @@ class HandWrittenRows(unittest.TestCase):
         self.assertIn('{ name = "setBlendFunc", kind = "member", '
                       'manual = "gx::lua_gl::setBlendFunc<Sprite, lua_gx_Sprite_setBlendFunc>", falls_back = true, '
                       'overloaded = false, display = "cc.Sprite:setBlendFunc", wrapper = "lua_gx_Sprite_setBlendFunc", '
-                      "expects = 1, counts = { 1 } },", manifest)
+                      'expects = 1, counts = { 1 }, forms = { { "BlendFunc" } } },', manifest)
+
+    def test_the_manifest_spells_the_argument_lists_of_spelled_entries(self):
+        # Forms in try order with their defaults expanded, a class by its Lua name, an empty one
+        # for an entry without arguments; a deduced entry's types are the compiler's, so it
+        # lists none.
+        table = ('includes = ["2d/Sprite.h"]\n[[class]]\nname = "Sprite"\nparent = "Node"\norder = 3\n'
+                 'methods = [\n  { name = "setPosition", forms = ["Vec2", "float, float"], expects = 1 },\n'
+                 '  { name = "addChild", args = "Node, int = 0" },\n  { name = "reset" },\n'
+                 '  { name = "getRotation", deduce = true, expects = 0 },\n]\n')
+        with tempfile.TemporaryDirectory() as folder:
+            listed = generated_manifest(folder, {"sprite.toml": table})
+        self.assertIn('counts = { 1, 2 }, forms = { { "Vec2" }, { "float", "float" } } },', listed)
+        self.assertIn('counts = { 1, 2 }, forms = { { "cc.Node" }, { "cc.Node", "int" } } },', listed)
+        self.assertIn('wrapper = "lua_gx_Sprite_reset", expects = 0, counts = { 0 }, forms = { {} } },', listed)
+        self.assertIn('wrapper = "lua_gx_Sprite_getRotation", expects = 0, counts = { 0 } },', listed)
 
     def test_a_class_of_lua_owned_objects_registers_its_collector(self):
         with tempfile.TemporaryDirectory() as folder:
