@@ -455,7 +455,9 @@ Sprite* Label::getLetter(int letterIndex) {
   sprite->setBatchNode(batch);
   sprite->setPosition(letter.position.x + rect.size.width / 2, letter.position.y - rect.size.height / 2);
   sprite->setOpacity(_realOpacity);
-  batch->addSpriteWithoutQuad(sprite, letter.atlasIndex, letterIndex);
+  // The label's own page takes its letter through the batch node's form, which scripts reach
+  // only refused (see addSpriteWithoutQuad).
+  batch->SpriteBatchNode::addSpriteWithoutQuad(sprite, letter.atlasIndex, letterIndex);
   return sprite;
 }
 
@@ -507,11 +509,27 @@ void Label::addChild(Node* /*child*/, int /*zOrder*/, const std::string& /*name*
   log("Label::addChild: a label takes no children");
 }
 
+bool Label::isOwnPart(const Node* child) const {
+  if (child == nullptr) return false;
+  if (child == _textSprite || child == _shadowNode) return true;
+  return std::find(_batchNodes.begin() + 1, _batchNodes.end(), child) != _batchNodes.end();
+}
+
+SpriteBatchNode* Label::addSpriteWithoutQuad(Sprite* /*child*/, int /*z*/, int /*tag*/) {
+  log("Label::addSpriteWithoutQuad: a label takes no children");
+  return this;
+}
+
 void Label::removeChild(Node* child, bool cleanup) {
-  // Letter sprites give their quad back to the page; other children are plain nodes. A
-  // system-font label has no texture atlas at all.
-  if (_textureAtlas != nullptr && dynamic_cast<Sprite*>(child) != nullptr &&
-      std::find(_descendants.begin(), _descendants.end(), child) != _descendants.end()) {
+  // The label draws through its own parts until it lays its text out again; one taken out
+  // would be freed under the label's pointer.
+  if (isOwnPart(child)) {
+    log("Label::removeChild: the label's text sprite, shadow and letter pages leave only with it");
+    return;
+  }
+  // Letter sprites give their quad back to the page (when the label has one) and leave the
+  // list of sprites it draws, which does not keep them; other children are plain nodes.
+  if (std::find(_descendants.begin(), _descendants.end(), child) != _descendants.end()) {
     SpriteBatchNode::removeChild(child, cleanup);
     return;
   }
@@ -519,10 +537,12 @@ void Label::removeChild(Node* child, bool cleanup) {
 }
 
 void Label::removeAllChildrenWithCleanup(bool cleanup) {
-  for (Sprite* sprite : _descendants) sprite->setBatchNode(nullptr);
-  _descendants.clear();
-  Node::removeAllChildrenWithCleanup(cleanup);
-  if (_textureAtlas != nullptr) _textureAtlas->removeAllQuads();
+  // The letter sprites made by getLetter leave; the label's own parts stay (see removeChild).
+  std::vector<Node*> leaving;
+  for (Node* child : _children) {
+    if (!isOwnPart(child)) leaving.push_back(child);
+  }
+  for (Node* child : leaving) removeChild(child, cleanup);
 }
 
 Texture2D* Label::getTexture() const {

@@ -170,6 +170,9 @@ class Label : public SpriteBatchNode, public LabelProtocol {
   // sprite), added through the node base class's form.
   void addChild(Node* child, int zOrder, int tag) override;
   void addChild(Node* child, int zOrder, const std::string& name) override;
+  SpriteBatchNode* addSpriteWithoutQuad(Sprite* child, int z, int tag) override;
+  // The label's own parts (the system-font sprite, its shadow, the pages of letters after the
+  // first) are refused, logged: they leave only with the label. Letter sprites leave.
   void removeChild(Node* child, bool cleanup = true) override;
   void removeAllChildrenWithCleanup(bool cleanup) override;
   void sortAllChildren() override {}
@@ -197,6 +200,8 @@ class Label : public SpriteBatchNode, public LabelProtocol {
   ~Label() override;
 
   void updateColor() override;
+  // Whether `child` is one of the parts the label draws through (see removeChild).
+  bool isOwnPart(const Node* child) const;
   // Back to a system-font label without an atlas, keeping the text and the layout settings.
   void reset();
   // Drops the atlas after a system-font change, so the next update draws the platform's text.

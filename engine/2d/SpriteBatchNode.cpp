@@ -90,17 +90,24 @@ bool SpriteBatchNode::init() {
 // Texture and blend
 // ---------------------------------------------------------------------------
 
+bool SpriteBatchNode::hasAtlas(const char* function) const {
+  if (_textureAtlas != nullptr) return true;
+  log("SpriteBatchNode::%s: the node has no texture atlas", function);
+  return false;
+}
+
 Texture2D* SpriteBatchNode::getTexture() const {
-  return _textureAtlas->getTexture();
+  return _textureAtlas != nullptr ? _textureAtlas->getTexture() : nullptr;
 }
 
 void SpriteBatchNode::setTexture(Texture2D* texture) {
+  if (!hasAtlas("setTexture")) return;
   _textureAtlas->setTexture(texture);
   updateBlendFunc();
 }
 
 void SpriteBatchNode::updateBlendFunc() {
-  Texture2D* texture = _textureAtlas->getTexture();
+  Texture2D* texture = getTexture();
   const bool premultiplied = texture != nullptr && texture->hasPremultipliedAlpha();
   _blendFunc = premultiplied ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
   setOpacityModifyRGB(premultiplied);
@@ -128,12 +135,14 @@ void SpriteBatchNode::setTextureAtlas(TextureAtlas* textureAtlas) {
 }
 
 void SpriteBatchNode::increaseAtlasCapacity() {
+  if (!hasAtlas("increaseAtlasCapacity")) return;
   const ssize_t quantity = (_textureAtlas->getCapacity() * 4 + 4) / 3;
   if (!_textureAtlas->resizeCapacity(quantity))
     log("SpriteBatchNode: cannot grow the atlas to %zd quads", quantity);
 }
 
 bool SpriteBatchNode::reserveQuads(ssize_t count) {
+  if (!hasAtlas("reserveQuads")) return false;
   const ssize_t needed = _textureAtlas->getTotalQuads() + count;
   if (needed > TextureAtlas::MAX_CAPACITY) {
     log("SpriteBatchNode: %zd quads do not fit in one atlas (at most %zd)", needed,
@@ -195,10 +204,11 @@ void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
   for (Sprite* sprite : _descendants) sprite->setBatchNode(nullptr);
   Node::removeAllChildrenWithCleanup(cleanup);
   _descendants.clear();
-  _textureAtlas->removeAllQuads();
+  if (_textureAtlas != nullptr) _textureAtlas->removeAllQuads();
 }
 
 void SpriteBatchNode::appendChild(Sprite* sprite) {
+  if (!hasAtlas("appendChild")) return;
   _reorderChildDirty = true;
   sprite->setBatchNode(this);
   sprite->setDirty(true);
@@ -223,7 +233,7 @@ void SpriteBatchNode::appendChild(Sprite* sprite) {
 
 void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite) {
   const ssize_t atlasIndex = sprite->getAtlasIndex();
-  if (atlasIndex >= 0 && atlasIndex < _textureAtlas->getTotalQuads())
+  if (_textureAtlas != nullptr && atlasIndex >= 0 && atlasIndex < _textureAtlas->getTotalQuads())
     _textureAtlas->removeQuadAtIndex(atlasIndex);
   sprite->setBatchNode(nullptr);
 
@@ -289,6 +299,7 @@ void SpriteBatchNode::swap(ssize_t oldIndex, ssize_t newIndex) {
     log("SpriteBatchNode: atlas positions %zd and %zd out of range", oldIndex, newIndex);
     return;
   }
+  if (!hasAtlas("swap")) return;
   V3F_C4B_T2F_Quad* quads = _textureAtlas->getQuads();
   std::swap(quads[oldIndex], quads[newIndex]);
   _descendants[static_cast<size_t>(newIndex)]->setAtlasIndex(oldIndex);
@@ -340,6 +351,7 @@ ssize_t SpriteBatchNode::atlasIndexForChild(Sprite* sprite, int z) {
 }
 
 void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
+  if (!hasAtlas("insertQuadFromSprite")) return;
   if (sprite == nullptr || index < 0 || index > _textureAtlas->getTotalQuads()) {
     log("SpriteBatchNode: cannot insert a quad at %zd", index);
     return;
@@ -387,7 +399,7 @@ void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uin
 }
 
 void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-  if (_textureAtlas->getTotalQuads() == 0) return;
+  if (_textureAtlas == nullptr || _textureAtlas->getTotalQuads() == 0) return;
   const ssize_t count = _children.size();
   for (ssize_t i = 0; i < count; ++i) {
     if (i + kChildrenAhead < count) prefetchForVisit(_children.at(i + kChildrenAhead));

@@ -4,6 +4,9 @@
 // quads so that the atlas order is the draw order again, and every frame it lets its children
 // write their transformed quads into the atlas before it queues the command. The atlas holds
 // at most TextureAtlas::MAX_CAPACITY quads; a sprite that would not fit is refused (logged).
+// A subclass may run without an atlas (a label that draws a system font, or no text yet): then
+// what would read or change the atlas is refused with a logged message, and nothing is drawn
+// from it.
 #pragma once
 
 #include <string>
@@ -60,7 +63,7 @@ class SpriteBatchNode : public Node, public TextureProtocol {
   // For subclasses that place sprites themselves (tile layers): the quad goes in at `index`
   // without the sprite joining the tree, or the sprite joins the tree without a quad.
   void insertQuadFromSprite(Sprite* sprite, ssize_t index);
-  SpriteBatchNode* addSpriteWithoutQuad(Sprite* child, int z, int tag);
+  virtual SpriteBatchNode* addSpriteWithoutQuad(Sprite* child, int z, int tag);
 
   // --- TextureProtocol ------------------------------------------------------------------
   Texture2D* getTexture() const override;
@@ -85,6 +88,8 @@ class SpriteBatchNode : public Node, public TextureProtocol {
   ~SpriteBatchNode() override;
 
   void updateBlendFunc();
+  // Whether the node has an atlas; without one, `function` is refused (logged).
+  bool hasAtlas(const char* function) const;
   // Exchanges the quads and descendant entries at two atlas positions.
   void swap(ssize_t oldIndex, ssize_t newIndex);
   // Gives a sprite atlas position *curIndex (moving the quad there) and advances it.
