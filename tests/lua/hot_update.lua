@@ -126,6 +126,11 @@ do
   t.eq(paths[2], storage .. "res/hd/", "then the entries from the last")
   t.eq(errors.of(function() cc.EventListenerAssetsManagerEx:create(manager) end),
     "create has wrong number of arguments: 1, was expecting 2 \n", "the listener's count text")
+  -- An object of another class is no updater: refused before the engine reads it as one.
+  for _, other in ipairs({ cc.Sprite:create(), manager:getLocalManifest() }) do
+    t.eq(errors.of(function() cc.EventListenerAssetsManagerEx:create(other, function() end) end),
+      errors.invalid("lua_gx_extension_EventListenerAssetsManagerEx_create"), tolua.type(other) .. " as the updater")
+  end
   cc.Director:getInstance():getEventDispatcher():removeEventListener(listener)
   manager:release()
 end

@@ -78,8 +78,12 @@ int AssetsManager_setDelegate(lua_State* L) {
 
 int EventListenerAssetsManagerEx_create(lua_State* L) {
   lua::requireWordedCount(L, "%s has wrong number of arguments: %d, was expecting %d \n", "create", 2, 2);
+  // The updater is an updater or nil (a listener that hears none); any other value is refused
+  // before the engine reads it as one.
   AssetsManagerEx* manager = nullptr;
-  if (lua_type(L, 2) == LUA_TUSERDATA) manager = static_cast<AssetsManagerEx*>(tolua_tousertype(L, 2, nullptr));
+  if (!lua_isnil(L, 2) && !luaval_to_object<AssetsManagerEx>(L, 2, "cc.AssetsManagerEx", &manager)) {
+    lua::raiseInvalidArguments(L, "lua_gx_extension_EventListenerAssetsManagerEx_create");
+  }
   auto function = std::make_shared<HeldFunction>(toluafix_ref_function(L, 3, 0));
   auto* listener = EventListenerAssetsManagerEx::create(manager, [function](EventAssetsManagerEx* event) {
     LuaStack* stack = manual::engineStack();
