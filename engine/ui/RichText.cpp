@@ -374,10 +374,13 @@ void RichText::formatText() {
   _elementRenderersContainer->removeAllChildren();
   _elementRenders.clear();
   addNewLine();
+  // An element is placed by its class; a bare element (a script may make one) is of no kind
+  // and places nothing, whatever its type field says.
   for (RichElement* element : _richElements) {
     switch (element->_type) {
       case RichElement::Type::TEXT: {
-        auto* text = static_cast<RichElementText*>(element);
+        auto* text = dynamic_cast<RichElementText*>(element);
+        if (text == nullptr) break;
         if (_ignoreSize) {
           if (Label* label = TextFont(text->_fontName, text->_fontSize).label(text->_text)) {
             tint(label, element->_color, element->_opacity);
@@ -390,11 +393,13 @@ void RichText::formatText() {
         break;
       }
       case RichElement::Type::IMAGE:
-        handleImageRenderer(static_cast<RichElementImage*>(element)->_filePath, element->_color,
-                            element->_opacity);
+        if (auto* image = dynamic_cast<RichElementImage*>(element)) {
+          handleImageRenderer(image->_filePath, element->_color, element->_opacity);
+        }
         break;
       case RichElement::Type::CUSTOM: {
-        Node* node = static_cast<RichElementCustomNode*>(element)->_customNode;
+        auto* custom = dynamic_cast<RichElementCustomNode*>(element);
+        Node* node = custom != nullptr ? custom->_customNode.get() : nullptr;
         if (node == nullptr || !canPlaceCustomNode(node)) break;
         if (_ignoreSize) {
           tint(node, element->_color, element->_opacity);

@@ -202,6 +202,11 @@ do
   local element = ccui.RichElementText:new()
   t.eq(element:init(1, red, 255, "a", "Arial", 10), true, "init")
   t.eq(ccui.RichElement:new():init(1, red, 255), true)
+  -- A bare element is of no kind: a rich text lays it out as nothing, beside a text it places.
+  local rich = ccui.RichText:create()
+  rich:pushBackElement(ccui.RichElement:new())
+  rich:pushBackElement(ccui.RichElementText:create(1, red, 255, "txt", "Arial", 20))
+  t.eq(rendered(rich), "txt", "a bare element places nothing")
   t.eq(ccui.RichElementCustomNode:create(1, red, 255, nil), nil, "a nil node makes nothing")
   t.eq(ccui.RichElementCustomNode:new():init(1, red, 255, nil), false)
   t.eq(tolua.type(ccui.RichElementCustomNode:create(1, red, 255, cc.Node:create())), "ccui.RichElementCustomNode")
