@@ -1,0 +1,349 @@
+-- The roads a script has into the engine, taken from the generator's manifest rather than from
+-- a list written by hand, for the sweeps that call every one of them: each class with its
+-- parents and its functions (its own and those it inherits), fresh objects of a class made
+-- through its own creators, and argument lists built from an entry's counts and forms.
+--
+--   local roads = require "binding_roads"
+--   for _, class in ipairs(roads.classes) do ... roads.members(class) ... end
+local roads = {}
+
+-- The generator's list of what it registers, written beside the generated sources (the tests
+-- run in build/<config>/tests).
+local manifest = dofile(os.getenv("GX_LUA_BINDINGS_MANIFEST") or "../generated/lua-bindings/bindings_manifest.lua")
+local registry = debug.getregistry()
+
+-- ---------------------------------------------------------------------------------------------
+-- Classes
+-- ---------------------------------------------------------------------------------------------
+
+-- Every class of the tables, in the manifest's order: { name = "cc.Sprite", parent = "cc.Node",
+-- entries = the manifest's rows, table = its class table }. The classes registered by hand
+-- (the libraries with a class table) follow, with their functions as rows of unknown kind.
+roads.classes = {}
+roads.byName = {}
+for _, record in ipairs(manifest) do
+  local name = record.module .. "." .. record.class
+  local class = { name = name, parent = record.parent, entries = record.methods, table = registry[name] }
+  roads.classes[#roads.classes + 1] = class
+  roads.byName[name] = class
+end
+for _, library in ipairs(manifest.libraries) do
+  local tbl = registry[library.name]
+  if type(tbl) == "table" and rawequal(registry[tbl], library.name) and not roads.byName[library.name] then
+    local entries = {}
+    for _, name in ipairs(library.functions) do entries[#entries + 1] = { name = name, kind = "library" } end
+    local class = { name = library.name, parent = "", entries = entries, table = tbl, byHand = true }
+    roads.classes[#roads.classes + 1] = class
+    roads.byName[library.name] = class
+  end
+end
+
+-- The registered parent of a class whose class table inherits its functions, or nil.
+local function parentOf(class)
+  local parent = roads.byName[class.parent]
+  if parent and getmetatable(class.table) == parent.table then return parent end
+  return nil
+end
+
+-- Whether the class named `name` is `ancestor` or derives from it.
+function roads.isA(name, ancestor)
+  local class = roads.byName[name]
+  while class do
+    if class.name == ancestor then return true end
+    class = roads.byName[class.parent]
+  end
+  return false
+end
+
+-- The functions a script reaches on an object of the class: its own rows, then those of its
+-- parents that it does not name again, as the class tables resolve a name. Members and rows
+-- of unknown kind only, each as { entry = row, owner = the class that lists it }.
+function roads.members(class)
+  local found, seen = {}, {}
+  local owner = class
+  while owner do
+    for _, entry in ipairs(owner.entries) do
+      if (entry.kind == "member" or entry.kind == "library") and not seen[entry.name] then
+        seen[entry.name] = true
+        found[#found + 1] = { entry = entry, owner = owner }
+      end
+    end
+    owner = parentOf(owner)
+  end
+  return found
+end
+
+-- Whether the entry is written by hand: its table row names no kind the function keeps to (a
+-- hand-written creator is listed as a member), so it is tried both on the class table and on an
+-- object.
+function roads.isHandWritten(entry)
+  return entry.wrapper == nil
+end
+
+-- The class's own statics and constructors, and its hand-written functions.
+function roads.statics(class)
+  local found = {}
+  for _, entry in ipairs(class.entries) do
+    if entry.kind ~= "member" or roads.isHandWritten(entry) then found[#found + 1] = entry end
+  end
+  return found
+end
+
+-- The classes that derive from `name`, nearest first.
+function roads.descendants(name)
+  local found, frontier = {}, { name }
+  while #frontier > 0 do
+    local next = {}
+    for _, parent in ipairs(frontier) do
+      for _, class in ipairs(roads.classes) do
+        if class.parent == parent and parentOf(class) then
+          found[#found + 1] = class.name
+          next[#next + 1] = class.name
+        end
+      end
+    end
+    frontier = next
+  end
+  return found
+end
+
+-- ---------------------------------------------------------------------------------------------
+-- Arguments
+-- ---------------------------------------------------------------------------------------------
+
+-- An argument list: its values with their count, since nil is a value here.
+function roads.args(...)
+  return { n = select("#", ...), ... }
+end
+
+function roads.unpackArgs(args)
+  return unpack(args, 1, args.n)
+end
+
+local NUMBERS = { float = true, double = true, int = true, short = true, long = true, ["unsigned int"] = true,
+  ["unsigned short"] = true, ["unsigned char"] = true }
+
+-- What a spelled argument type takes: "number", "boolean", "string", "function", "none" (no
+-- script value converts to it), "array" (of objects of the class given second), "object" (of
+-- the class given second; third: nil passes null) or "table" (a table of fields or values).
+function roads.kind(spelled)
+  if NUMBERS[spelled] or spelled:find("^int as ") then return "number" end
+  if spelled == "bool" then return "boolean" end
+  if spelled == "string" or spelled == "const char*" then return "string" end
+  if spelled == "function" then return "function" end
+  if spelled:find("^unconverted ") then return "none" end
+  local element = spelled:match("^Vector<(.+)>$")
+  if element then return "array", element end
+  local class, nullable = spelled:match("^(.-)(%??)$")
+  if roads.byName[class] then return "object", class, nullable == "?" end
+  return "table"
+end
+
+-- The entry's argument lists of `count` values as its table spells them (none for a deduced or
+-- hand-written entry).
+function roads.formsOf(entry, count)
+  local found = {}
+  for _, form in ipairs(entry.forms or {}) do
+    if #form == count then found[#found + 1] = form end
+  end
+  return found
+end
+
+-- The counts to try an entry with: those its table accepts, or a few for a hand-written one,
+-- which counts its own arguments.
+function roads.countsOf(entry)
+  return entry.counts or { 0, 1, 2 }
+end
+
+-- Every argument list of the values `palette(kind, class, nullable)` gives for each position
+-- of each form of `count` values, each value in turn against the first of the others; a
+-- deduced or hand-written entry, whose types the manifest does not give, gets every value of
+-- `plain` in every position at once, for two arguments every pair of them, and for more each
+-- value in each position with the others the first number of `plain`. The values are makers
+-- (functions that return the value), so each list is made afresh when it is called.
+function roads.argumentMakers(entry, count, palette, plain)
+  local lists = {}
+  local forms = roads.formsOf(entry, count)
+  for _, form in ipairs(forms) do
+    local choices = {}
+    for i, spelled in ipairs(form) do choices[i] = palette(roads.kind(spelled)) end
+    local first = {}
+    for i = 1, count do first[i] = choices[i][1] end
+    lists[#lists + 1] = first
+    for i = 1, count do
+      for j = 2, #choices[i] do
+        local list = {}
+        for k = 1, count do list[k] = first[k] end
+        list[i] = choices[i][j]
+        lists[#lists + 1] = list
+      end
+    end
+  end
+  if #forms == 0 then
+    for _, value in ipairs(plain) do
+      local list = {}
+      for i = 1, count do list[i] = value end
+      lists[#lists + 1] = list
+    end
+    if count == 2 then
+      for _, a in ipairs(plain) do
+        for _, b in ipairs(plain) do
+          if a ~= b then lists[#lists + 1] = { a, b } end
+        end
+      end
+    elseif count > 2 then
+      local number
+      for _, value in ipairs(plain) do
+        if number == nil and type(value()) == "number" then number = value end
+      end
+      for i = 1, count do
+        for _, value in ipairs(plain) do
+          if value ~= number then
+            local list = {}
+            for k = 1, count do list[k] = number end
+            list[i] = value
+            lists[#lists + 1] = list
+          end
+        end
+      end
+    end
+  end
+  return lists
+end
+
+-- The values of a list of makers, as an argument list.
+function roads.make(makers, count)
+  local args = { n = count }
+  for i = 1, count do args[i] = makers[i]() end
+  return args
+end
+
+-- Calls the function the object (or class table) reaches under `name` with the argument list;
+-- true and the results, or false and the error. A name the object does not reach is an error
+-- too.
+function roads.call(receiver, name, args)
+  local ok, fn = pcall(function() return receiver[name] end)
+  if not ok or type(fn) ~= "function" then return false, "no function " .. name end
+  return pcall(fn, receiver, roads.unpackArgs(args))
+end
+
+-- Whether `value` is a live engine object of the class `name` or of one derived from it.
+function roads.isObjectOf(value, name)
+  if type(value) ~= "userdata" then return false end
+  local ok, count = pcall(function() return value:getReferenceCount() end)
+  local live = not ok or (type(count) == "number" and count > 0)
+  return live and roads.isA(tolua.type(value), name)
+end
+
+-- Whether the engine object behind `value` is gone: its userdata is emptied, so its functions
+-- refuse it as receiver.
+function roads.isGone(value)
+  return not pcall(function() return value:getReferenceCount() end)
+end
+
+-- ---------------------------------------------------------------------------------------------
+-- Fresh objects
+-- ---------------------------------------------------------------------------------------------
+
+-- A value maker that gives the same value each time.
+function roads.always(value)
+  return function() return value end
+end
+local function noFunction() end
+
+-- A new table with every field of the value tables (a point, a size, a rectangle, a colour),
+-- which each of them converts.
+function roads.fullTable()
+  return { x = 0, y = 0, z = 0, w = 0, width = 1, height = 1, r = 255, g = 255, b = 255, a = 255 }
+end
+
+-- A fresh node and a fresh action, the objects that creators most often wrap.
+function roads.freshNode() return cc.Sprite:create() end
+function roads.freshAction() return cc.DelayTime:create(1) end
+
+-- The values a creator is offered: a count of 1 (a size, a duration), no text, full tables,
+-- and fresh objects for the objects it asks.
+local function creationPalette(kind, class)
+  if kind == "number" then return { roads.always(1), roads.always(0) } end
+  if kind == "boolean" then return { roads.always(false), roads.always(true) } end
+  if kind == "string" then return { roads.always("") } end
+  if kind == "function" then return { roads.always(noFunction) } end
+  if kind == "object" then return { function() return roads.fresh(class) end } end
+  if kind == "none" then return { roads.always(nil) } end
+  return { roads.fullTable }
+end
+local creationPlain = { roads.always(1), roads.always(""), roads.always(true), roads.fullTable, roads.freshNode,
+  roads.freshAction, roads.always(nil) }
+
+-- The functions a sweep leaves out (see roads.leaveOut): never called, creators included.
+local leftOut = function() return false end
+
+-- Names the functions a sweep must never call: `isLeftOut(className, functionName)`.
+function roads.leaveOut(isLeftOut)
+  leftOut = isLeftOut
+end
+
+-- A class's creators: "create" first, then "new", then the other statics whose name says they
+-- create, each count from the smallest.
+local function creators(class)
+  local found = {}
+  for _, entry in ipairs(roads.statics(class)) do
+    if (entry.name == "new" or entry.name:find("^create")) and not leftOut(class.name, entry.name) then
+      found[#found + 1] = entry
+    end
+  end
+  local rank = function(entry) return entry.name == "create" and 0 or entry.name == "new" and 1 or 2 end
+  table.sort(found, function(a, b)
+    if rank(a) ~= rank(b) then return rank(a) < rank(b) end
+    return a.name < b.name
+  end)
+  return found
+end
+
+-- The first call of one of the class's own creators, with plain arguments, that makes an
+-- object of the class: a function that makes another each time it is called; false when none
+-- does.
+local ownMakers, searching = {}, {}
+function roads.ownMaker(name)
+  if ownMakers[name] ~= nil then return ownMakers[name] end
+  local class = roads.byName[name]
+  if searching[name] or not class then return false end
+  searching[name] = true
+  ownMakers[name] = false
+  for _, entry in ipairs(creators(class)) do
+    for _, count in ipairs(roads.countsOf(entry)) do
+      for _, makers in ipairs(roads.argumentMakers(entry, count, creationPalette, creationPlain)) do
+        local ok, made = roads.call(class.table, entry.name, roads.make(makers, count))
+        if ok and roads.isObjectOf(made, name) then
+          ownMakers[name] = function()
+            local _, object = roads.call(class.table, entry.name, roads.make(makers, count))
+            return object
+          end
+          searching[name] = nil
+          return ownMakers[name]
+        end
+      end
+    end
+  end
+  searching[name] = nil
+  return false
+end
+
+-- A fresh object of the class `name`, or of the nearest class derived from it that one of its
+-- own creators makes with plain arguments; nil when none does.
+local freshMakers = {}
+function roads.fresh(name)
+  if freshMakers[name] == nil then
+    freshMakers[name] = false
+    for _, candidate in ipairs({ name, unpack(roads.descendants(name)) }) do
+      local maker = roads.ownMaker(candidate)
+      if maker then
+        freshMakers[name] = maker
+        break
+      end
+    end
+  end
+  return freshMakers[name] and freshMakers[name]() or nil
+end
+
+return roads
