@@ -120,7 +120,7 @@ void MenuItemLabel::setLabel(Node* label) {
 }
 
 void MenuItemLabel::setString(const std::string& text) {
-  auto* textual = dynamic_cast<LabelProtocol*>(_label);
+  auto* textual = dynamic_cast<LabelProtocol*>(_label.get());
   if (textual == nullptr) {
     gx::log("MenuItemLabel::setString: the item's label has no text");
     return;
@@ -211,7 +211,7 @@ bool MenuItemFont::initWithString(const std::string& text, const MenuCallback& c
 
 void MenuItemFont::setFontSizeObj(int size) {
   _fontSize = size;
-  auto* label = dynamic_cast<Label*>(_label);
+  auto* label = dynamic_cast<Label*>(_label.get());
   if (label == nullptr) {
     gx::log("MenuItemFont::setFontSizeObj: the item's label is not a system-font label");
     return;
@@ -222,7 +222,7 @@ void MenuItemFont::setFontSizeObj(int size) {
 
 void MenuItemFont::setFontNameObj(const std::string& name) {
   _fontName = name;
-  auto* label = dynamic_cast<Label*>(_label);
+  auto* label = dynamic_cast<Label*>(_label.get());
   if (label == nullptr) {
     gx::log("MenuItemFont::setFontNameObj: the item's label is not a system-font label");
     return;
@@ -258,7 +258,7 @@ bool MenuItemSprite::initWithNormalSprite(Node* normalSprite, Node* selectedSpri
   return true;
 }
 
-bool MenuItemSprite::replaceImage(Node** slot, Node* image, int tag, const char* caller) {
+bool MenuItemSprite::replaceImage(RefPtr<Node>* slot, Node* image, int tag, const char* caller) {
   // An image the tree refuses (a child elsewhere, this item or one of its ancestors) would be
   // held here as a pointer that nothing keeps alive: the image before it stays.
   if (image != nullptr && !canAddChild(image, caller)) return false;

@@ -14,6 +14,7 @@
 
 #include "2d/Node.h"
 #include "2d/NodeLink.h"
+#include "base/RefPtr.h"
 #include "base/Types.h"
 #include "base/Vector.h"
 
@@ -86,7 +87,8 @@ class MenuItemLabel : public MenuItem {
   Color3B _colorBackup;         // the item's colour, kept while it is disabled
   float _originalScale = 1.0f;  // the scale the zoom returns to
   Color3B _disabledColor;       // the colour of a disabled item
-  Node* _label = nullptr;       // a child; owned as one
+  RefPtr<Node> _label;          // a child, held too: a script that takes it out leaves an item
+                                // that no longer shows it
 };
 
 // A label item known to scripts by type; it adds nothing.
@@ -159,11 +161,12 @@ class MenuItemSprite : public MenuItem {
 
   // Puts `image` in the role `slot` holds under `tag`, removing what was there; false, logged
   // as `caller`'s and with nothing changed, when the tree refuses `image` as a child.
-  bool replaceImage(Node** slot, Node* image, int tag, const char* caller);
+  bool replaceImage(RefPtr<Node>* slot, Node* image, int tag, const char* caller);
 
-  Node* _normalImage = nullptr;    // a child, or null
-  Node* _selectedImage = nullptr;  // a child, or null
-  Node* _disabledImage = nullptr;  // a child, or null
+  // Children, or null; held too, as the label item holds its label.
+  RefPtr<Node> _normalImage;
+  RefPtr<Node> _selectedImage;
+  RefPtr<Node> _disabledImage;
 };
 
 // A sprite item made from image files; a file that cannot be loaded leaves its image out.

@@ -52,7 +52,12 @@ ScrollView::ScrollView() = default;
 
 // The user object may hold this view's delegate (a script's bridge that clears itself from
 // the view when it goes): it goes while the view is whole.
-ScrollView::~ScrollView() { setUserObject(nullptr); }
+ScrollView::~ScrollView() {
+  setUserObject(nullptr);
+  // An animated scroll's action calls back into this view: it ends with the view, also on a
+  // container a script took out of it (which the action manager would keep otherwise).
+  if (_container != nullptr) _container->stopAllActions();
+}
 
 bool ScrollView::init() { return initWithViewSize(Size(kDefaultViewSide, kDefaultViewSide), nullptr); }
 

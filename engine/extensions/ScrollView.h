@@ -13,6 +13,7 @@
 
 #include "2d/ActionTween.h"
 #include "2d/Layer.h"
+#include "base/RefPtr.h"
 #include "base/Vector.h"
 #include "math/Geometry.h"
 #include "math/Vec2.h"
@@ -149,7 +150,8 @@ class ScrollView : public Layer, public ActionTweenDelegate {
   ScrollViewDelegate* _delegate = nullptr;  // not retained
   Direction _direction = Direction::BOTH;
   bool _dragging = false;
-  Node* _container = nullptr;  // a child of the scroll view, which keeps it alive
+  RefPtr<Node> _container;  // a child of the scroll view, held too: a script that takes it out
+                            // leaves a view that no longer shows it
   bool _touchMoved = false;
   Vec2 _maxInset;
   Vec2 _minInset;

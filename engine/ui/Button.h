@@ -94,10 +94,10 @@ class Button : public Widget {
 
   enum class FontType { SYSTEM = 0, TTF = 1 };
 
-  Scale9Sprite* _buttonNormalRenderer = nullptr;   // protected child
-  Scale9Sprite* _buttonClickedRenderer = nullptr;  // protected child
-  Scale9Sprite* _buttonDisableRenderer = nullptr;  // protected child
-  Label* _titleRenderer = nullptr;                 // protected child
+  RefPtr<Scale9Sprite> _buttonNormalRenderer;   // protected child
+  RefPtr<Scale9Sprite> _buttonClickedRenderer;  // protected child
+  RefPtr<Scale9Sprite> _buttonDisableRenderer;  // protected child
+  RefPtr<Label> _titleRenderer;                 // protected child
   float _zoomScale = 0.1f;                         // added to the scale while pressed
   std::string _normalFileName;                     // last name loaded per state
   std::string _clickedFileName;

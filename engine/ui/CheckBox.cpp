@@ -65,8 +65,8 @@ std::string CheckBox::getDescription() const {
 }
 
 void CheckBox::initRenderer() {
-  Sprite** renderers[] = {&_backGroundBoxRenderer, &_backGroundSelectedBoxRenderer, &_frontCrossRenderer,
-                          &_backGroundBoxDisabledRenderer, &_frontCrossDisabledRenderer};
+  RefPtr<Sprite>* renderers[] = {&_backGroundBoxRenderer, &_backGroundSelectedBoxRenderer, &_frontCrossRenderer,
+                                 &_backGroundBoxDisabledRenderer, &_frontCrossDisabledRenderer};
   for (int i = 0; i < 5; ++i) {
     *renderers[i] = Sprite::create();
     _images[i].renderer = *renderers[i];

@@ -66,7 +66,7 @@ class CheckBox : public Widget {
  protected:
   // One image of the five: its renderer, last name and type, and whether it needs a refit.
   struct Image {
-    Sprite* renderer = nullptr;  // protected child
+    Sprite* renderer = nullptr;  // protected child, held by its field below
     std::string fileName;
     TextureResType texType = TextureResType::LOCAL;
     bool adaptDirty = true;
@@ -88,11 +88,11 @@ class CheckBox : public Widget {
   void setLook(GLProgramState* state);
   void setBoxScale(float scaleX, float scaleY);
 
-  Sprite* _backGroundBoxRenderer = nullptr;  // the images' renderers, protected children
-  Sprite* _backGroundSelectedBoxRenderer = nullptr;
-  Sprite* _frontCrossRenderer = nullptr;
-  Sprite* _backGroundBoxDisabledRenderer = nullptr;
-  Sprite* _frontCrossDisabledRenderer = nullptr;
+  RefPtr<Sprite> _backGroundBoxRenderer;  // the images' renderers, protected children
+  RefPtr<Sprite> _backGroundSelectedBoxRenderer;
+  RefPtr<Sprite> _frontCrossRenderer;
+  RefPtr<Sprite> _backGroundBoxDisabledRenderer;
+  RefPtr<Sprite> _frontCrossDisabledRenderer;
   bool _isSelected = true;  // cleared by init
   ccCheckBoxCallback _checkBoxEventCallback;
   float _zoomScale = 0.1f;                // added to the box's scale while pressed, without a pressed image

@@ -118,7 +118,7 @@ class EditBox : public Widget, public IMEDelegate {
   void updatePosition(float dt);
 
   std::unique_ptr<EditBoxImpl> _editBoxImpl;  // the platform side, owned
-  Scale9Sprite* _backgroundSprite = nullptr;  // protected child
+  RefPtr<Scale9Sprite> _backgroundSprite;  // protected child
   std::string _placeHolder;
   std::string _fontName;
   std::string _placeholderFontName;

@@ -49,7 +49,7 @@ class ImageView : public Widget {
   bool _scale9Enabled = false;
   bool _prevIgnoreSize = true;             // restored when nine-slice is switched off
   Rect _capInsets;                         // restricted to the image size
-  Scale9Sprite* _imageRenderer = nullptr;  // protected child
+  RefPtr<Scale9Sprite> _imageRenderer;  // protected child
   std::string _textureFile;                // last name loaded
   TextureResType _imageTexType = TextureResType::LOCAL;
   Size _imageTextureSize;  // natural size of the loaded image

@@ -173,7 +173,7 @@ class Layout : public Widget, public LayoutProtocol {
  protected:
 
   bool _backGroundScale9Enabled = false;
-  Scale9Sprite* _backGroundImage = nullptr;  // a protected child (z -1), or null
+  RefPtr<Scale9Sprite> _backGroundImage;  // a protected child (z -1), or null
   std::string _backGroundImageFileName;
   Rect _backGroundImageCapInsets;
   BackGroundColorType _colorType = BackGroundColorType::NONE;
@@ -181,8 +181,8 @@ class Layout : public Widget, public LayoutProtocol {
   Size _backGroundImageTextureSize;  // natural size of the loaded image
   Color3B _backGroundImageColor = Color3B::WHITE;
   uint8_t _backGroundImageOpacity = 255;
-  LayerColor* _colorRender = nullptr;        // a protected child (z -2) while the type is solid
-  LayerGradient* _gradientRender = nullptr;  // a protected child (z -2) while the type is gradient
+  RefPtr<LayerColor> _colorRender;        // a protected child (z -2) while the type is solid
+  RefPtr<LayerGradient> _gradientRender;  // a protected child (z -2) while the type is gradient
   Color3B _cColor = Color3B::WHITE;
   Color3B _gStartColor = Color3B::WHITE;
   Color3B _gEndColor = Color3B::WHITE;

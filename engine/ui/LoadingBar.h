@@ -55,7 +55,7 @@ class LoadingBar : public Widget {
   Direction _direction = Direction::LEFT;
   float _percent = 100.0f;               // always within 0..100
   float _totalLength = 0.0f;             // the width that 100 percent fills
-  Scale9Sprite* _barRenderer = nullptr;  // protected child
+  RefPtr<Scale9Sprite> _barRenderer;  // protected child
   TextureResType _renderBarTexType = TextureResType::LOCAL;
   Size _barRendererTextureSize;  // natural size of the image
   bool _scale9Enabled = false;

@@ -131,7 +131,7 @@ class RichText : public Widget {
   std::vector<Vector<Node*>> _elementRenders;  // the renderers of each line, only during a rebuild
   float _leftSpaceWidth = 0.0f;                // still free on the current line
   float _verticalSpace = 0.0f;                 // extra space above every line
-  Node* _elementRenderersContainer = nullptr;  // protected child
+  RefPtr<Node> _elementRenderersContainer;  // protected child
 };
 
 }  // namespace gx::ui

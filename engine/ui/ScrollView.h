@@ -159,7 +159,7 @@ class ScrollView : public Layout {
   float minContainerY() const;
   float containerOverhangX() const;
 
-  Layout* _innerContainer = nullptr;  // a protected child (z 1, tag 1), owned by the child list
+  RefPtr<Layout> _innerContainer;  // a protected child (z 1, tag 1)
   Direction _direction = Direction::VERTICAL;
   Vec2 _autoScrollDir;
   // Plain boundaries (the view's edges) and bounce boundaries (a third of the view beyond).

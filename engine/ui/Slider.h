@@ -87,14 +87,14 @@ class Slider : public Widget {
   void barRendererScaleChangedWithSize();
   void progressBarRendererScaleChangedWithSize();
 
-  Scale9Sprite* _barRenderer = nullptr;          // the track, protected child
-  Scale9Sprite* _progressBarRenderer = nullptr;  // the fill, protected child
+  RefPtr<Scale9Sprite> _barRenderer;          // the track, protected child
+  RefPtr<Scale9Sprite> _progressBarRenderer;  // the fill, protected child
   Size _barTextureSize;
   Size _progressBarTextureSize;
   Sprite* _slidBallNormalRenderer = nullptr;  // children of the ball node
   Sprite* _slidBallPressedRenderer = nullptr;
   Sprite* _slidBallDisabledRenderer = nullptr;
-  Node* _slidBallRenderer = nullptr;  // protected child
+  RefPtr<Node> _slidBallRenderer;  // protected child
   float _barLength = 0.0f;            // the track length that 100 percent spans
   int _percent = 0;                   // always within 0..100
   bool _scale9Enabled = false;

@@ -84,7 +84,7 @@ class Text : public Widget {
   std::string _fontName = "Thonburi";
   int _fontSize = 10;
   float _onSelectedScaleOffset = 0.5f;  // added to the normal scale while pressed
-  Label* _labelRenderer = nullptr;      // protected child
+  RefPtr<Label> _labelRenderer;      // protected child
   bool _labelRendererAdaptDirty = true;
   Type _type = Type::SYSTEM;
 
@@ -122,7 +122,7 @@ class TextAtlas : public Widget {
   Widget* createCloneInstance() override;
   void copySpecialProperties(Widget* model) override;
 
-  Label* _labelAtlasRenderer = nullptr;  // protected child
+  RefPtr<Label> _labelAtlasRenderer;  // protected child
   std::string _stringValue;
   std::string _charMapFileName;
   int _itemWidth = 0;
@@ -160,7 +160,7 @@ class TextBMFont : public Widget {
   Widget* createCloneInstance() override;
   void copySpecialProperties(Widget* model) override;
 
-  Label* _labelBMFontRenderer = nullptr;  // protected child
+  RefPtr<Label> _labelBMFontRenderer;  // protected child
   bool _fntFileHasInit = false;           // a font file has been set (whether it loaded or not)
   std::string _fntFileName;
   std::string _stringValue;

@@ -149,7 +149,7 @@ class TextField : public Widget {
   void rendererChanged();
   void sendEvent(EventType type);
 
-  UICCTextField* _textFieldRenderer = nullptr;  // protected child
+  RefPtr<UICCTextField> _textFieldRenderer;  // protected child
   float _touchWidth = 0;                        // the custom touch area
   float _touchHeight = 0;
   bool _useTouchArea = false;

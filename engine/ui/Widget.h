@@ -2,7 +2,10 @@
 // user adds) that takes touches through its own one-by-one listener, shows a normal, pressed
 // or disabled look through three hooks, sizes and places itself in points or as fractions of
 // its parent (or through a layout component), stores layout parameters by kind for the
-// managers of its layout, and clones itself by a fixed protocol every subclass extends.
+// managers of its layout, and clones itself by a fixed protocol every subclass extends. A
+// widget holds the renderers it draws through by reference: a script that takes one out of the
+// tree (removeProtectedChild) leaves a widget that no longer shows it, never one that reads it
+// freed.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,11 @@
 -- Every bound function of every class, taken from the binding tables, called with plain
 -- arguments: a static on its class table, a member on a freshly created object (one that a
--- creator of the class itself makes with plain arguments, "create" or "new" first). Each call
--- raises an error or answers; none crashes (AddressSanitizer sees any bad read), and the
--- objects then draw a frame. A function added to a table later is called without editing this
--- test.
+-- creator of the class itself makes with plain arguments, "create" or "new" first), and again on
+-- a fresh object whose own children were all taken out by its functions that remove them all
+-- (removeAll..., no argument: a widget's renderers, an item's label, a scroll view's container).
+-- Each call raises an error or answers; none crashes (AddressSanitizer sees any bad read), and
+-- the objects then draw a frame. A function added to a table later is called without editing
+-- this test.
 --
 -- Plain arguments, for each count the table accepts (a hand-written function counts its own:
 -- 0 to 2): nil, 0, 1, -1, "", true, {}, a table of every field a point, size, rectangle or
@@ -23,38 +25,9 @@ local scene = t.scene()
 local trace = os.getenv("GX_SWEEP_TRACE") and function(...) io.stderr:write(table.concat({ ... }, " "), "\n") end
   or function() end
 
--- What the sweep leaves out: calls that would end or reset the process or the world the test
--- runs in, never a call that merely fails, and calls that reach outside the machine. Each row:
--- the class (and those derived from it; "*" any), the function ("*" every one), why.
-local excluded = {
-  -- Shared instances dropped: every later object of the run would use a dead cache.
-  { "*", "destroyInstance", "drops a shared instance the rest of the run uses" },
-  { "*", "purgeSharedDirector", "ends the director" },
-  -- A view's end stops the frame pump every view shares and lets the view go, as the
-  -- director's end does for the view it owns.
-  { "cc.GLView", "end", "stops the frame pump" },
-  -- A web socket connects to the host its address names: the plain values name hosts that the
-  -- test does not run.
-  { "cc.WebSocket", "*", "connects to a host the test does not run" },
-  -- A transition's end hands the director its incoming scene in place of the running one, and
-  -- its life events are those of its outgoing scene, the running one.
-  { "cc.TransitionScene", "finish", "replaces the running scene" },
-  { "cc.TransitionScene", "onEnter", "takes input from the running scene" },
-  { "cc.TransitionScene", "onExit", "makes the running scene leave" },
-  { "cc.TransitionScene", "onExitTransitionDidStart", "makes the running scene leave" },
-  { "cc.TransitionScene", "cleanup", "cleans the running scene up" },
-  -- The script's own reference counting: a release it never took frees the object under the
-  -- pool that holds it (a double free), and a retain it never gives back is a leak.
-  { "cc.Ref", "release", "frees an object the script does not own" },
-  { "cc.Ref", "retain", "keeps an object the script never lets go" },
-}
-local function isExcluded(class, name)
-  for _, row in ipairs(excluded) do
-    if (row[2] == "*" or row[2] == name) and (row[1] == "*" or roads.isA(class, row[1])) then return true end
-  end
-  return false
-end
-roads.leaveOut(isExcluded)
+-- What the sweep leaves out (calls that would end or reset the process or the world it runs
+-- in, or reach outside the machine) is listed in binding_roads, with why.
+local isExcluded = roads.isLeftOut
 
 -- The plain values, as makers: each call gets its own table and its own fresh node.
 local always = roads.always
@@ -76,16 +49,12 @@ local function palette(kind, class, nullable)
   return { newTable, roads.fullTable }
 end
 
--- Calls the function `name` of `receiver` with every plain argument list of the entry. A
--- member named new... hands its caller a reference (a render texture's newImage), which the
--- sweep gives back as a script must.
+-- Calls the function `name` of `receiver` with every plain argument list of the entry.
 local function callEverywhere(where, receiver, entry)
   trace(where)
-  local owned = entry.kind == "member" and entry.name:find("^new")
   for _, count in ipairs(roads.countsOf(entry)) do
     for _, makers in ipairs(roads.argumentMakers(entry, count, palette, plain)) do
-      local ok, result = roads.call(receiver, entry.name, roads.make(makers, count))
-      if ok and owned and roads.isObjectOf(result, "cc.Ref") then result:release() end
+      roads.call(receiver, entry.name, roads.make(makers, count))
     end
   end
 end
@@ -121,12 +90,32 @@ for _, class in ipairs(roads.classes) do
       swept = swept + 1
     end
   end
-  -- Members on fresh objects of the class, one object for each function.
+  -- Members on fresh objects of the class, one object for each function, then on stripped ones.
   local maker = roads.ownMaker(class.name)
-  if maker then
-    for _, member in ipairs(roads.members(class)) do
+  local members = maker and roads.members(class) or {}
+  local strippers = {}
+  for _, member in ipairs(members) do
+    local counts = roads.countsOf(member.entry)
+    if member.entry.name:find("^removeAll") and counts[1] == 0 and not isExcluded(class.name, member.entry.name) then
+      strippers[#strippers + 1] = member.entry.name
+    end
+  end
+  -- A stripped object is kept through a frame, so that what it let go is freed before the calls.
+  local strippedObjects = {}
+  if #strippers > 0 then
+    for i = 1, #members do
+      local object = maker()
+      for _, name in ipairs(strippers) do roads.call(object, name, roads.args()) end
+      if roads.countOf(object) then object:retain() end
+      strippedObjects[i] = object
+    end
+    t.frames(1)
+  end
+  for _, objectOf in ipairs({ function() return maker() end, #strippers > 0 and function(i) return strippedObjects[i] end
+      or nil }) do
+    for i, member in ipairs(members) do
       if not isExcluded(class.name, member.entry.name) then
-        local object = maker()
+        local object = objectOf(i)
         if object ~= nil then
           objects = objects + 1
           callEverywhere(class.name .. ":" .. member.entry.name, object, member.entry)
@@ -135,6 +124,9 @@ for _, class in ipairs(roads.classes) do
         end
       end
     end
+  end
+  for _, object in pairs(strippedObjects) do
+    if roads.countOf(object) then object:release() end
   end
   drawAll(nodes)
   -- The world the sweep runs in stays: what would replace it is left out above.

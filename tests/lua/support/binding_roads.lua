@@ -194,7 +194,10 @@ function roads.argumentMakers(entry, count, palette, plain)
     elseif count > 2 then
       local number
       for _, value in ipairs(plain) do
-        if number == nil and type(value()) == "number" then number = value end
+        if number == nil then
+          local ok, made = pcall(value)
+          if ok and type(made) == "number" then number = value end
+        end
       end
       for i = 1, count do
         for _, value in ipairs(plain) do
@@ -211,20 +214,26 @@ function roads.argumentMakers(entry, count, palette, plain)
   return lists
 end
 
--- The values of a list of makers, as an argument list.
-function roads.make(makers, count)
+-- The values of a list of makers, as an argument list; each maker is handed `context` (what a
+-- case set up, for makers that name its objects).
+function roads.make(makers, count, context)
   local args = { n = count }
-  for i = 1, count do args[i] = makers[i]() end
+  for i = 1, count do args[i] = makers[i](context) end
   return args
 end
 
 -- Calls the function the object (or class table) reaches under `name` with the argument list;
--- true and the results, or false and the error. A name the object does not reach is an error
--- too.
+-- true and the result, or false and the error. A name the object does not reach is an error
+-- too. A member named new... hands its caller a reference (a render texture's newImage), which
+-- is given back as a script must.
 function roads.call(receiver, name, args)
   local ok, fn = pcall(function() return receiver[name] end)
   if not ok or type(fn) ~= "function" then return false, "no function " .. name end
-  return pcall(fn, receiver, roads.unpackArgs(args))
+  local called, result = pcall(fn, receiver, roads.unpackArgs(args))
+  if called and name:find("^new") and type(receiver) == "userdata" and roads.isObjectOf(result, "cc.Ref") then
+    result:release()
+  end
+  return called, result
 end
 
 -- Whether `value` is a live engine object of the class `name` or of one derived from it.
@@ -275,13 +284,41 @@ end
 local creationPlain = { roads.always(1), roads.always(""), roads.always(true), roads.fullTable, roads.freshNode,
   roads.freshAction, roads.always(nil) }
 
--- The functions a sweep leaves out (see roads.leaveOut): never called, creators included.
-local leftOut = function() return false end
+-- What the sweeps leave out: calls that would end or reset the process or the world the test
+-- runs in, never a call that merely fails, and calls that reach outside the machine. Each row:
+-- the class (and those derived from it; "*" any), the function ("*" every one), why. They are
+-- never called, creators included.
+roads.leftOut = {
+  -- Shared instances dropped: every later object of the run would use a dead cache.
+  { "*", "destroyInstance", "drops a shared instance the rest of the run uses" },
+  { "*", "purgeSharedDirector", "ends the director" },
+  -- A view's end stops the frame pump every view shares and lets the view go, as the
+  -- director's end does for the view it owns.
+  { "cc.GLView", "end", "stops the frame pump" },
+  -- A web socket connects to the host its address names: the plain values name hosts that the
+  -- test does not run.
+  { "cc.WebSocket", "*", "connects to a host the test does not run" },
+  -- A transition's end hands the director its incoming scene in place of the running one, and
+  -- its life events are those of its outgoing scene, the running one.
+  { "cc.TransitionScene", "finish", "replaces the running scene" },
+  { "cc.TransitionScene", "onEnter", "takes input from the running scene" },
+  { "cc.TransitionScene", "onExit", "makes the running scene leave" },
+  { "cc.TransitionScene", "onExitTransitionDidStart", "makes the running scene leave" },
+  { "cc.TransitionScene", "cleanup", "cleans the running scene up" },
+  -- The script's own reference counting: a release it never took frees the object under the
+  -- pool that holds it (a double free), and a retain it never gives back is a leak.
+  { "cc.Ref", "release", "frees an object the script does not own" },
+  { "cc.Ref", "retain", "keeps an object the script never lets go" },
+}
 
--- Names the functions a sweep must never call: `isLeftOut(className, functionName)`.
-function roads.leaveOut(isLeftOut)
-  leftOut = isLeftOut
+-- Whether a sweep leaves the function `name` of the class `class` out.
+function roads.isLeftOut(class, name)
+  for _, row in ipairs(roads.leftOut) do
+    if (row[2] == "*" or row[2] == name) and (row[1] == "*" or roads.isA(class, row[1])) then return true end
+  end
+  return false
 end
+local leftOut = roads.isLeftOut
 
 -- A class's creators: "create" first, then "new", then the other statics whose name says they
 -- create, each count from the smallest.
@@ -344,6 +381,124 @@ function roads.fresh(name)
     end
   end
   return freshMakers[name] and freshMakers[name]() or nil
+end
+
+-- ---------------------------------------------------------------------------------------------
+-- What an object keeps
+-- ---------------------------------------------------------------------------------------------
+
+-- The reference count of a live engine object; nil for any other value or a gone object.
+function roads.countOf(value)
+  if type(value) ~= "userdata" then return nil end
+  local ok, count = pcall(function() return value:getReferenceCount() end)
+  return ok and count or nil
+end
+
+-- The names of the functions that may keep what they are given: a child, a display, an image,
+-- a stencil, an action, a program state.
+local KEEPING = { "^add", "^insert", "^push", "^set", "^append", "^attach", "^change", "^replace", "^init",
+  "^run" }
+local function mayKeep(name)
+  for _, pattern in ipairs(KEEPING) do
+    if name:find(pattern) then return true end
+  end
+  return false
+end
+
+-- The objects offered to a function whose table does not say its types: a sprite, a widget, a
+-- plain node and an action.
+local OFFERED = { "cc.Sprite", "ccui.Widget", "cc.Node", "cc.DelayTime" }
+local zero = roads.always(0)
+local yes = roads.always(true)
+
+-- The ways to call `entry` with one object: { count, position, class, others = makers of the
+-- other arguments }. A spelled form puts a fresh object of the class it names at each object
+-- position, the first plain value of each other type elsewhere; an entry of unknown types gets
+-- an offered object first (or second) and zeros or trues elsewhere.
+local function oneObjectCalls(entry)
+  local calls = {}
+  for _, count in ipairs(roads.countsOf(entry)) do
+    local forms = roads.formsOf(entry, count)
+    for _, form in ipairs(forms) do
+      for position, spelled in ipairs(form) do
+        local kind, class = roads.kind(spelled)
+        if kind == "object" then
+          local others = {}
+          for i, other in ipairs(form) do
+            local otherKind = roads.kind(other)
+            others[i] = otherKind == "number" and zero or otherKind == "boolean" and yes
+              or otherKind == "string" and roads.always("swept") or otherKind == "table" and roads.fullTable
+              or roads.always(nil)
+          end
+          -- The class asked, then the offered classes derived from it (a batch node takes
+          -- sprites for its nodes).
+          local classes = { class }
+          for _, offered in ipairs(OFFERED) do
+            if offered ~= class and roads.isA(offered, class) then classes[#classes + 1] = offered end
+          end
+          for _, objectClass in ipairs(classes) do
+            calls[#calls + 1] = { count = count, position = position, class = objectClass, others = others }
+          end
+        end
+      end
+    end
+    if #forms == 0 and count >= 1 then
+      for position = 1, math.min(count, 2) do
+        for _, filler in ipairs({ zero, yes }) do
+          for _, class in ipairs(OFFERED) do
+            local others = {}
+            for i = 1, count do others[i] = filler end
+            calls[#calls + 1] = { count = count, position = position, class = class, others = others }
+          end
+        end
+      end
+    end
+  end
+  return calls
+end
+
+-- The argument list of a one-object call with `object` in its place.
+function roads.withObject(call, object, context)
+  local args = roads.make(call.others, call.count, context)
+  args[call.position] = object
+  return args
+end
+
+-- The functions of a class that keep an object they are given, found by calling each on a fresh
+-- object of the class with a fresh object and seeing that object's count grow: { entry, call,
+-- node = whether it keeps nodes, anyRef = whether it also keeps an object of no node class (a
+-- user object, which may be anything the script links), holdsCaller = whether something then
+-- holds the object called too (the action manager, for runAction) }. Made once for each class.
+local keepersOf = {}
+function roads.keepers(name)
+  if keepersOf[name] then return keepersOf[name] end
+  local found = {}
+  local maker = roads.ownMaker(name)
+  for _, member in ipairs(maker and roads.members(roads.byName[name]) or {}) do
+    local entry = member.entry
+    if mayKeep(entry.name) and not leftOut(name, entry.name) then
+      for _, call in ipairs(oneObjectCalls(entry)) do
+        local holder, object = maker(), roads.fresh(call.class)
+        local before, holderBefore = roads.countOf(object), roads.countOf(holder)
+        if holder and before and roads.call(holder, entry.name, roads.withObject(call, object))
+            and (roads.countOf(object) or 0) > before then
+          local keeper = { entry = entry, call = call, node = roads.isA(tolua.type(object), "cc.Node"),
+            holdsCaller = (roads.countOf(holder) or 0) > holderBefore }
+          if keeper.node then
+            local other = roads.freshAction()
+            local otherCall = { count = call.count, position = call.position, others = call.others }
+            local was = roads.countOf(other)
+            keeper.anyRef = roads.call(maker(), entry.name, roads.withObject(otherCall, other))
+              and roads.countOf(other) > was
+          end
+          found[#found + 1] = keeper
+          break
+        end
+      end
+    end
+  end
+  keepersOf[name] = found
+  return found
 end
 
 return roads
