@@ -9,8 +9,10 @@
 
 #include <initializer_list>
 #include <unordered_map>
+#include <vector>
 
 #include "2d/Layer.h"
+#include "2d/NodeLink.h"
 #include "base/Vector.h"
 #include "extensions/Invocation.h"
 #include "math/Vec2.h"
@@ -87,6 +89,16 @@ class Control : public Layer {
   // the tree refuses would be held and laid out here while drawn elsewhere, or hold its
   // holders in a circle of references.
   bool canTakeParts(std::initializer_list<const Node*> parts, const char* caller) const;
+  // Holds `part` in `link` (a part a setter names: a sprite, a label, a sub-control) unless it
+  // is this control or one of its ancestors, or leads back to one: then it is refused, logged
+  // as `what`, and the part before stays.
+  template <class T>
+  void setPart(NodeLink<T>& link, T* part, const char* what) {
+    if (part == link || !canLink(part, what)) return;
+    link = part;
+  }
+  // Appends the parts that are set (the links a subclass lists in appendLinkedNodes).
+  static void appendParts(std::vector<const Node*>& nodes, std::initializer_list<const Node*> parts);
 
   bool _enabled = false;
   bool _selected = false;

@@ -214,9 +214,15 @@ void ControlButton::setBackgroundSpriteFrameForState(SpriteFrame* spriteFrame, S
 // Other setters
 // ---------------------------------------------------------------------------
 
-void ControlButton::setTitleLabel(Node* label) { _titleLabel = label; }
+void ControlButton::setTitleLabel(Node* label) { setPart(_titleLabel, label, "ControlButton::setTitleLabel: the label"); }
 
-void ControlButton::setBackgroundSprite(ui::Scale9Sprite* sprite) { _backgroundSprite = sprite; }
+void ControlButton::setBackgroundSprite(ui::Scale9Sprite* sprite) {
+  setPart(_backgroundSprite, sprite, "ControlButton::setBackgroundSprite: the sprite");
+}
+
+void ControlButton::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  appendParts(nodes, {_titleLabel, _backgroundSprite});
+}
 
 void ControlButton::setPreferredSize(const Size& size) {
   if (size.equals(Size::ZERO)) {

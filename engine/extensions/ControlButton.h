@@ -70,9 +70,13 @@ class ControlButton : public Control {
   virtual const std::string& getCurrentTitle() const { return _currentTitle; }
   virtual Node* getTitleLabel() const { return _titleLabel; }
   // Replace the shown node (retained) without adding a child or laying out.
+  // The label and background shown now; one that is this button or one of its ancestors, or
+  // leads back to one, is refused (logged, the one before kept).
   virtual void setTitleLabel(Node* label);
   virtual ui::Scale9Sprite* getBackgroundSprite() const { return _backgroundSprite; }
   virtual void setBackgroundSprite(ui::Scale9Sprite* sprite);
+  // The parts, as links (see NodeLink.h), so that this control cannot go under one.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
   virtual const Size& getPreferredSize() const { return _preferredSize; }
   // (0, 0) makes the background follow the title again.
   virtual void setPreferredSize(const Size& size);
@@ -119,8 +123,9 @@ class ControlButton : public Control {
   bool _doesAdjustBackgroundImage = false;
   std::string _currentTitle;
   Color3B _currentTitleColor = Color3B::WHITE;
-  RefPtr<Node> _titleLabel;                    // retained: the label shown now
-  RefPtr<ui::Scale9Sprite> _backgroundSprite;  // retained: the background shown now
+  // Links (see NodeLink.h), retained.
+  NodeLink<Node> _titleLabel{this};                    // the label shown now
+  NodeLink<ui::Scale9Sprite> _backgroundSprite{this};  // the background shown now
   Size _preferredSize;
   bool _zoomOnTouchDown = false;
   float _scaleRatio = 0.0f;

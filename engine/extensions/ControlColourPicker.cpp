@@ -95,8 +95,14 @@ bool ControlHuePicker::initWithTargetAndPos(Node* target, Vec2 pos) {
   return true;
 }
 
-void ControlHuePicker::setBackground(Sprite* sprite) { _background = sprite; }
-void ControlHuePicker::setSlider(Sprite* sprite) { _slider = sprite; }
+void ControlHuePicker::setBackground(Sprite* sprite) {
+  setPart(_background, sprite, "ControlHuePicker::setBackground: the sprite");
+}
+void ControlHuePicker::setSlider(Sprite* sprite) { setPart(_slider, sprite, "ControlHuePicker::setSlider: the sprite"); }
+
+void ControlHuePicker::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  appendParts(nodes, {_background, _slider});
+}
 
 void ControlHuePicker::setHue(float hueValue) {
   _hue = hueValue;
@@ -313,10 +319,18 @@ bool ControlColourPicker::init() {
 }
 
 void ControlColourPicker::setcolourPicker(ControlSaturationBrightnessPicker* picker) {
-  _colourPicker = picker;
+  setPart(_colourPicker, picker, "ControlColourPicker::setcolourPicker: the picker");
 }
-void ControlColourPicker::setHuePicker(ControlHuePicker* picker) { _huePicker = picker; }
-void ControlColourPicker::setBackground(Sprite* sprite) { _background = sprite; }
+void ControlColourPicker::setHuePicker(ControlHuePicker* picker) {
+  setPart(_huePicker, picker, "ControlColourPicker::setHuePicker: the picker");
+}
+void ControlColourPicker::setBackground(Sprite* sprite) {
+  setPart(_background, sprite, "ControlColourPicker::setBackground: the sprite");
+}
+
+void ControlColourPicker::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  appendParts(nodes, {_colourPicker, _huePicker, _background});
+}
 
 void ControlColourPicker::setColor(const Color3B& colorValue) {
   Control::setColor(colorValue);

@@ -36,9 +36,13 @@ class ControlHuePicker : public Control {
   // Moves the knob; sends nothing.
   virtual void setHuePercentage(float hueValueInPercent);
   virtual Sprite* getBackground() const { return _background; }
+  // The setters of the parts refuse one that is this control or one of its ancestors, or leads
+  // back to one (logged, the part before kept).
   virtual void setBackground(Sprite* sprite);
   virtual Sprite* getSlider() const { return _slider; }
   virtual void setSlider(Sprite* sprite);
+  // The parts, as links (see NodeLink.h), so that this control cannot go under one.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
   virtual Vec2 getStartPos() const { return _startPos; }
 
   // The knob at half opacity while disabled.
@@ -58,8 +62,9 @@ class ControlHuePicker : public Control {
  private:
   float _hue = 0.0f;            // degrees
   float _huePercentage = 0.0f;  // hue / 360
-  RefPtr<Sprite> _background;   // retained: the ring, a child of the target
-  RefPtr<Sprite> _slider;       // retained: the knob, a child of the target
+  // Links (see NodeLink.h), retained.
+  NodeLink<Sprite> _background{this};  // the ring, a child of the target
+  NodeLink<Sprite> _slider{this};      // the knob, a child of the target
   Vec2 _startPos;                 // the ring's lower-left corner in the target's space
 };
 
@@ -133,11 +138,15 @@ class ControlColourPicker : public Control {
   bool onTouchBegan(Touch* touch, Event* event) override;
 
   virtual ControlSaturationBrightnessPicker* getcolourPicker() const { return _colourPicker; }
+  // The setters of the parts refuse one that is this control or one of its ancestors, or leads
+  // back to one (logged, the part before kept).
   virtual void setcolourPicker(ControlSaturationBrightnessPicker* picker);
   virtual ControlHuePicker* getHuePicker() const { return _huePicker; }
   virtual void setHuePicker(ControlHuePicker* picker);
   virtual Sprite* getBackground() const { return _background; }
   virtual void setBackground(Sprite* sprite);
+  // The parts, as links (see NodeLink.h), so that this control cannot go under one.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
   // The handlers of the pickers' VALUE_CHANGED: take the sender's part of the colour, show it
   // and report it.
@@ -154,9 +163,10 @@ class ControlColourPicker : public Control {
 
  private:
   HSV _hsv{0.0, 0.0, 0.0};
-  RefPtr<ControlSaturationBrightnessPicker> _colourPicker;  // retained; also a child
-  RefPtr<ControlHuePicker> _huePicker;                      // retained; also a child
-  RefPtr<Sprite> _background;                               // retained; a child of the batch node
+  // Links (see NodeLink.h), retained.
+  NodeLink<ControlSaturationBrightnessPicker> _colourPicker{this};  // also a child
+  NodeLink<ControlHuePicker> _huePicker{this};                      // also a child
+  NodeLink<Sprite> _background{this};                               // a child of the batch node
 };
 
 }  // namespace gx::extension

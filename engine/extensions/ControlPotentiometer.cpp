@@ -49,9 +49,15 @@ bool ControlPotentiometer::initWithTrackSprite_ProgressTimer_ThumbSprite(Sprite*
   return true;
 }
 
-void ControlPotentiometer::setThumbSprite(Sprite* sprite) { _thumbSprite = sprite; }
+void ControlPotentiometer::setThumbSprite(Sprite* sprite) {
+  setPart(_thumbSprite, sprite, "ControlPotentiometer::setThumbSprite: the sprite");
+}
 void ControlPotentiometer::setProgressTimer(ProgressTimer* progressTimer) {
-  _progressTimer = progressTimer;
+  setPart(_progressTimer, progressTimer, "ControlPotentiometer::setProgressTimer: the timer");
+}
+
+void ControlPotentiometer::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  appendParts(nodes, {_thumbSprite, _progressTimer});
 }
 
 // ---------------------------------------------------------------------------

@@ -38,9 +38,13 @@ class ControlPotentiometer : public Control {
   float getMaximumValue() const { return _maximumValue; }
 
   virtual Sprite* getThumbSprite() const { return _thumbSprite; }
+  // The setters of the parts refuse one that is this control or one of its ancestors, or leads
+  // back to one (logged, the part before kept).
   virtual void setThumbSprite(Sprite* sprite);
   virtual ProgressTimer* getProgressTimer() const { return _progressTimer; }
   virtual void setProgressTimer(ProgressTimer* progressTimer);
+  // The parts, as links (see NodeLink.h), so that this control cannot go under one.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
   virtual Vec2 getPreviousLocation() const { return _previousLocation; }
   virtual void setPreviousLocation(Vec2 location) { _previousLocation = location; }
 
@@ -71,8 +75,9 @@ class ControlPotentiometer : public Control {
   float _value = 0.0f;
   float _minimumValue = 0.0f;
   float _maximumValue = 0.0f;
-  RefPtr<Sprite> _thumbSprite;               // retained; also a child
-  RefPtr<ProgressTimer> _progressTimer;      // retained; also a child
+  // Links (see NodeLink.h), retained; also children.
+  NodeLink<Sprite> _thumbSprite{this};
+  NodeLink<ProgressTimer> _progressTimer{this};
   Vec2 _previousLocation;                    // the last touch location, in the dial's space
 };
 

@@ -92,10 +92,22 @@ bool ControlSlider::initWithSprites(Sprite* backgroundSprite, Sprite* progressSp
   return true;
 }
 
-void ControlSlider::setThumbSprite(Sprite* sprite) { _thumbSprite = sprite; }
-void ControlSlider::setSelectedThumbSprite(Sprite* sprite) { _selectedThumbSprite = sprite; }
-void ControlSlider::setProgressSprite(Sprite* sprite) { _progressSprite = sprite; }
-void ControlSlider::setBackgroundSprite(Sprite* sprite) { _backgroundSprite = sprite; }
+void ControlSlider::setThumbSprite(Sprite* sprite) {
+  setPart(_thumbSprite, sprite, "ControlSlider::setThumbSprite: the sprite");
+}
+void ControlSlider::setSelectedThumbSprite(Sprite* sprite) {
+  setPart(_selectedThumbSprite, sprite, "ControlSlider::setSelectedThumbSprite: the sprite");
+}
+void ControlSlider::setProgressSprite(Sprite* sprite) {
+  setPart(_progressSprite, sprite, "ControlSlider::setProgressSprite: the sprite");
+}
+void ControlSlider::setBackgroundSprite(Sprite* sprite) {
+  setPart(_backgroundSprite, sprite, "ControlSlider::setBackgroundSprite: the sprite");
+}
+
+void ControlSlider::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  appendParts(nodes, {_thumbSprite, _selectedThumbSprite, _progressSprite, _backgroundSprite});
+}
 
 // ---------------------------------------------------------------------------
 // Value and range

@@ -50,6 +50,8 @@ class ControlSlider : public Control {
   virtual float getMaximumAllowedValue() const { return _maximumAllowedValue; }
   virtual void setMaximumAllowedValue(float value) { _maximumAllowedValue = value; }
   virtual Sprite* getThumbSprite() const { return _thumbSprite; }
+  // The setters of the parts refuse one that is this slider or one of its ancestors, or leads
+  // back to one (logged, the part before kept).
   virtual void setThumbSprite(Sprite* sprite);
   virtual Sprite* getSelectedThumbSprite() const { return _selectedThumbSprite; }
   virtual void setSelectedThumbSprite(Sprite* sprite);
@@ -64,6 +66,8 @@ class ControlSlider : public Control {
   void needsLayout() override;
   // The bounding box widened by half the thumb on either side.
   bool isTouchInside(Touch* touch) override;
+  // The parts, as links (see NodeLink.h), so that this slider cannot go under one.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
   bool onTouchBegan(Touch* touch, Event* event) override;
   void onTouchMoved(Touch* touch, Event* event) override;
@@ -91,10 +95,11 @@ class ControlSlider : public Control {
   float _maximumValue = 0.0f;
   float _minimumAllowedValue = 0.0f;  // touches give no value below it
   float _maximumAllowedValue = 0.0f;  // touches give no value above it
-  RefPtr<Sprite> _thumbSprite;        // retained; also a child
-  RefPtr<Sprite> _selectedThumbSprite;  // retained; also a child, shown while dragging
-  RefPtr<Sprite> _progressSprite;       // retained; also a child
-  RefPtr<Sprite> _backgroundSprite;     // retained; also a child
+  // Links (see NodeLink.h), retained; also children.
+  NodeLink<Sprite> _thumbSprite{this};
+  NodeLink<Sprite> _selectedThumbSprite{this};  // shown while dragging
+  NodeLink<Sprite> _progressSprite{this};
+  NodeLink<Sprite> _backgroundSprite{this};
 };
 
 }  // namespace gx::extension

@@ -88,10 +88,18 @@ bool ControlStepper::initWithMinusSpriteAndPlusSprite(Sprite* minusSprite, Sprit
   return true;
 }
 
-void ControlStepper::setMinusSprite(Sprite* sprite) { _minusSprite = sprite; }
-void ControlStepper::setPlusSprite(Sprite* sprite) { _plusSprite = sprite; }
-void ControlStepper::setMinusLabel(Label* label) { _minusLabel = label; }
-void ControlStepper::setPlusLabel(Label* label) { _plusLabel = label; }
+void ControlStepper::setMinusSprite(Sprite* sprite) {
+  setPart(_minusSprite, sprite, "ControlStepper::setMinusSprite: the sprite");
+}
+void ControlStepper::setPlusSprite(Sprite* sprite) {
+  setPart(_plusSprite, sprite, "ControlStepper::setPlusSprite: the sprite");
+}
+void ControlStepper::setMinusLabel(Label* label) { setPart(_minusLabel, label, "ControlStepper::setMinusLabel: the label"); }
+void ControlStepper::setPlusLabel(Label* label) { setPart(_plusLabel, label, "ControlStepper::setPlusLabel: the label"); }
+
+void ControlStepper::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  appendParts(nodes, {_minusSprite, _plusSprite, _minusLabel, _plusLabel});
+}
 
 // ---------------------------------------------------------------------------
 // Value and range

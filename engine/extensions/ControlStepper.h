@@ -48,6 +48,8 @@ class ControlStepper : public Control {
   // Whether the repeated steps send VALUE_CHANGED (on after init).
   void setContinuous(bool continuous) { _continuous = continuous; }
   virtual Sprite* getMinusSprite() const { return _minusSprite; }
+  // The setters of the parts refuse one that is this stepper or one of its ancestors, or leads
+  // back to one (logged, the part before kept).
   virtual void setMinusSprite(Sprite* sprite);
   virtual Sprite* getPlusSprite() const { return _plusSprite; }
   virtual void setPlusSprite(Sprite* sprite);
@@ -55,6 +57,8 @@ class ControlStepper : public Control {
   virtual void setMinusLabel(Label* label);
   virtual Label* getPlusLabel() const { return _plusLabel; }
   virtual void setPlusLabel(Label* label);
+  // The parts, as links (see NodeLink.h), so that this control cannot go under one.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
   // The auto-repeat tick.
   void update(float dt) override;
@@ -87,10 +91,11 @@ class ControlStepper : public Control {
   bool _touchInside = false;  // whether the held touch is inside
   Part _touchedPart = Part::NONE;
   int _autorepeatCount = 0;   // ticks since the auto-repeat started
-  RefPtr<Sprite> _minusSprite;  // retained; also a child
-  RefPtr<Sprite> _plusSprite;   // retained; also a child
-  RefPtr<Label> _minusLabel;    // retained; a child of the minus sprite
-  RefPtr<Label> _plusLabel;     // retained; a child of the plus sprite
+  // Links (see NodeLink.h), retained.
+  NodeLink<Sprite> _minusSprite{this};  // also a child
+  NodeLink<Sprite> _plusSprite{this};   // also a child
+  NodeLink<Label> _minusLabel{this};    // a child of the minus sprite
+  NodeLink<Label> _plusLabel{this};     // a child of the plus sprite
 };
 
 }  // namespace gx::extension

@@ -90,8 +90,13 @@ void ListView::removeAllChildrenWithCleanup(bool cleanup) {
 }
 
 void ListView::setItemModel(Widget* model) {
-  if (model == nullptr) return;
+  if (model == nullptr || !canLink(model, "ListView::setItemModel: the model")) return;
   _model = model;
+}
+
+void ListView::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  ScrollView::appendLinkedNodes(nodes);
+  if (_model != nullptr) nodes.push_back(_model);
 }
 
 void ListView::pushBackDefaultItem() {

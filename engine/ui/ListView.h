@@ -5,7 +5,9 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
+#include "2d/NodeLink.h"
 #include "base/RefPtr.h"
 #include "ui/ScrollView.h"
 
@@ -43,6 +45,8 @@ class ListView : public ScrollView {
   void setDirection(Direction direction) override;
 
   // --- items ----------------------------------------------------------------------------------
+  // The widget the default-item operations clone; one that is this list or one of its
+  // ancestors, or leads back to one, is refused, logged, the model before kept.
   void setItemModel(Widget* model);
   void pushBackDefaultItem();
   void insertDefaultItem(ssize_t index);
@@ -68,6 +72,9 @@ class ListView : public ScrollView {
   void addEventListener(const ccListViewCallback& callback) { _eventCallback = callback; }
   using ScrollView::addEventListener;
 
+  // The model as a link (see NodeLink.h), beside the protected children.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
+
  protected:
   void onSizeChanged() override;
   Widget* createCloneInstance() override;
@@ -80,7 +87,7 @@ class ListView : public ScrollView {
   void updateInnerContainerSize();
   void selectedItemEvent(TouchEventType event);
 
-  RefPtr<Widget> _model;    // cloned by the default-item operations
+  NodeLink<Widget> _model{this};  // cloned by the default-item operations
   Vector<Widget*> _items;    // list order
   Gravity _gravity = Gravity::CENTER_VERTICAL;
   float _itemsMargin = 0.0f;

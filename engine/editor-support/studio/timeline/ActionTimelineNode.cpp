@@ -30,5 +30,14 @@ bool ActionTimelineNode::init(gx::Node* root, ActionTimeline* action) {
   return true;
 }
 
+void ActionTimelineNode::setRoot(gx::Node* root) {
+  if (root == _root || !canLink(root, "ActionTimelineNode::setRoot: the root")) return;
+  _root = root;
+}
+
+void ActionTimelineNode::appendLinkedNodes(std::vector<const gx::Node*>& nodes) const {
+  if (_root != nullptr) nodes.push_back(_root);
+}
+
 }  // namespace timeline
 }  // namespace studio

@@ -3,7 +3,10 @@
 // It does not run the action; whoever holds it runs the action on the root for playback.
 #pragma once
 
+#include <vector>
+
 #include "2d/Node.h"
+#include "2d/NodeLink.h"
 #include "base/RefPtr.h"
 #include "editor-support/studio/timeline/ActionTimeline.h"
 
@@ -23,14 +26,17 @@ class ActionTimelineNode : public gx::Node {
   // nothing changed.
   virtual bool init(gx::Node* root, ActionTimeline* action);
 
-  // Stores the root without re-parenting it.
-  virtual void setRoot(gx::Node* root) { _root = root; }
+  // Stores the root without re-parenting it; one that is this node or one of its ancestors, or
+  // leads back to one, is refused, logged, the root before kept.
+  virtual void setRoot(gx::Node* root);
   virtual gx::Node* getRoot() const { return _root.get(); }
   virtual void setActionTimeline(ActionTimeline* action) { _action = action; }
   virtual ActionTimeline* getActionTimeline() const { return _action.get(); }
+  // The root: a link (see NodeLink.h), so that this node cannot go under it.
+  void appendLinkedNodes(std::vector<const gx::Node*>& nodes) const override;
 
  protected:
-  gx::RefPtr<gx::Node> _root;            // the tree's root, retained
+  gx::NodeLink<gx::Node> _root{this};    // the tree's root, retained
   gx::RefPtr<ActionTimeline> _action;    // the tree's action, retained
 };
 
