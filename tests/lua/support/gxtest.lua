@@ -73,6 +73,21 @@ function t.waitFor(done, seconds)
   return done()
 end
 
+-- Runs `work` inside a frame, from a function of the director's scheduler (so after the update
+-- and before the visit and the render), and returns once that frame is drawn and its pool
+-- cleared; `what` names the case in the failure when the function never runs.
+function t.insideAFrame(what, work)
+  local scheduler = cc.Director:getInstance():getScheduler()
+  local ran = false
+  local entry
+  entry = scheduler:scheduleScriptFunc(function()
+    scheduler:unscheduleScriptEntry(entry)
+    ran = true
+    work()
+  end, 0, false)
+  t.check(t.waitFor(function() return ran end), what .. ": the scheduled function ran")
+end
+
 -- The log lines since the last clearLog() that contain `text` (plain).
 function t.logged(text)
   local found = {}
