@@ -1,10 +1,10 @@
 // A node that another node draws, updates or tells of entering and leaving the scene without
 // holding it as its child: a clipping node's stencil, a grid's target, a transition's scenes, a
-// render texture's sprite, a nine-slice sprite's image, a bone's displays and child bones, a
-// toggle's sub-items, a multiplexer's layers. Such a link can lead back to the node that
-// follows it, which the tree alone cannot, so the setter asks Node::canLink first and adding a
-// child (or naming a parent) searches what the node draws for the new parent or one of its
-// ancestors. What holds:
+// render texture's sprite, a nine-slice sprite's image, a bone's displays, child armature and
+// child bones, a toggle's sub-items, a multiplexer's layers. Such a link can lead back to the
+// node that follows it, which the tree alone cannot, so the setter asks Node::canLink first and
+// adding a child (or naming a parent) searches what the node draws for the new parent or one of
+// its ancestors. What holds:
 // - Every link is counted on the node that holds it and on each of that node's ancestors
 //   (Node::getLinksBelow): a node's count is the links held by it and by the nodes under it
 //   (its children, protected children and the nodes that named it their parent by hand).

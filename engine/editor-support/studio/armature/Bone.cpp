@@ -230,6 +230,7 @@ bool Bone::isChildBone(const gx::Node* node) const {
 }
 
 void Bone::appendLinkedNodes(std::vector<const gx::Node*>& nodes) const {
+  if (_childArmature != nullptr) nodes.push_back(_childArmature.get());
   if (_displayManager == nullptr) return;
   for (DecorativeDisplay* entry : _displayManager->getDecorativeDisplayList()) {
     if (entry->getDisplay() != nullptr) nodes.push_back(entry->getDisplay());
@@ -305,8 +306,20 @@ void Bone::removeFromParent(bool recursion) {
   if (Bone* parentBone = getParentBone()) parentBone->removeChildBone(this, recursion);
 }
 
+bool Bone::canShowArmature(const Armature* armature, const char* what) const {
+  if (armature == nullptr) return true;
+  if (armature->containsBone(this)) {
+    gx::log("%s is this bone's armature or one that armature is shown inside", what);
+    return false;
+  }
+  return canLink(armature, what);
+}
+
 void Bone::setChildArmature(Armature* childArmature) {
   if (_childArmature == childArmature) return;
+  // The bone plays the child armature's movements from its key frames and hands it its speed:
+  // one that leads back here would play and hold itself.
+  if (!canShowArmature(childArmature, "Bone::setChildArmature: the armature")) return;
   if (childArmature == nullptr && _childArmature != nullptr) _childArmature->setParentBone(nullptr);
   _childArmature = childArmature;
 }

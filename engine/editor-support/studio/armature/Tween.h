@@ -28,6 +28,8 @@ class Tween : public ProcessBase {
   Tween() = default;
   ~Tween() override;
 
+  // Names the bone whose pose the tween writes. Refused (logged, false, nothing changed) for
+  // the tween of a bone, given any other bone.
   virtual bool init(Bone* bone);
   virtual void play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop, int tweenEasing);
   using ProcessBase::play;
