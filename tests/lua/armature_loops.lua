@@ -3,8 +3,8 @@
 -- any depth, is refused with the reason in the log, the earlier state kept and nothing held;
 -- the armatures then free in either order (LeakSanitizer cannot see a circle of armatures,
 -- which the weak pointers' table reaches, so weak witnesses tell each one freed). The helpers
--- of a bone or an armature serve it alone, and a player passes its speed down a chain of
--- shown armatures and runs to its end.
+-- of a bone or an armature serve it alone, a player passes its speed down a chain of shown
+-- armatures and runs to its end, and the player an armature takes is its bones' tweens' too.
 local t = require "gxtest"
 
 cc.FileUtils:getInstance():addSearchPath(t.data("studio"), true)
@@ -171,5 +171,41 @@ for _, case in ipairs(speedCases) do
     end }
   end
 end
+
+-- The player an armature takes is the one its bones' tweens raise frame events on, for the
+-- bones it has and one added later; a player that plays another armature is refused, and the
+-- other keeps playing once the first is freed.
+cases[#cases + 1] = { "setAnimation", function()
+  local armature, other = ccs.Armature:create("Hero"), ccs.Armature:create("Hero")
+  scene:addChild(armature)
+  scene:addChild(other)
+  local player = ccs.ArmatureAnimation:create(armature)
+  player:setAnimationData(armature:getAnimation():getAnimationData())
+  armature:setAnimation(player)
+  armature:addBone(ccs.Bone:create("later"), "root")
+  for name, bone in pairs(armature:getBoneDic()) do
+    t.eq(bone:getTween():getAnimation(), player, name .. ": its tween follows the player taken")
+  end
+  local steps = {}
+  player:setFrameEventCallFunc(function(bone, event) steps[#steps + 1] = bone:getName() .. " " .. event end)
+  player:play("walk")
+  t.check(t.waitFor(function() return #steps > 0 end), "a frame event")
+  t.eq(steps[1], "root step", "raised on the player taken")
+
+  t.clearLog()
+  armature:setAnimation(other:getAnimation())
+  t.eq(#t.logged("Armature::setAnimation: the player plays another armature"), 1, "another's player: refused")
+  t.eq(armature:getAnimation(), player, "the player before stays")
+  local passes = 0
+  other:getAnimation():setMovementEventCallFunc(function(_, kind)
+    if kind == LOOP_COMPLETE then passes = passes + 1 end
+  end)
+  other:getAnimation():play("walk")
+  armature:removeFromParent()
+  armature, player = nil, nil
+  t.collect()
+  t.check(t.waitFor(function() return passes >= 2 end), "the other plays on")
+  other:removeFromParent()
+end }
 
 for _, case in ipairs(cases) do case[2]() end

@@ -98,8 +98,9 @@ void Bone::setArmature(Armature* armature) {
     return;
   }
   _armature.reset(armature);
-  // The tween keeps the armature's player unretained (the player holds the tweens): it lets go
-  // of it with the armature, whose player may go with it.
+  // The tween raises its frame events on the armature's player, which it holds (retained);
+  // the player holds the tweens it plays until its armature lets it go. A bone that leaves its
+  // armature lets go of the player here, so that the two do not keep each other.
   _tween->setAnimation(armature != nullptr ? armature->getAnimation() : nullptr);
   if (armature != nullptr) {
     _dataVersion = armature->getArmatureData() != nullptr ? armature->getArmatureData()->dataVersion : 0.0f;
