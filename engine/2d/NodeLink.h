@@ -17,7 +17,16 @@
 //   reached as a child need not be, since the node it came from is then among its ancestors.
 // So a subtree with no link in it is placed at the cost of the walk up the new parent's
 // ancestors, whatever links live elsewhere, and one with links costs the branches that lead to
-// them and what they draw. NodeLinks::liveCount is the process-wide number of links held.
+// them and what they draw.
+//
+// NodeLinks::liveCount is a count for tests; the engine reads only the counts on the nodes. It
+// is the number of links (NodeLink entries, alone or in a NodeLinkList) that hold a node now,
+// in the whole process, so a test reads it as a difference from before what it checks. It is
+// exact by construction: its only writer is NodeLinks::count, which NodeLink::reset alone calls,
+// with exactly the change in whether its own entry holds a node; every change of what an entry
+// holds goes through reset (assignment, a list's erase, release and clear, the destructor), and
+// a moved entry keeps its node and the count. A display entry's link, which counts on no node,
+// is in it; a bone's standing count for its displays (see above) is not a link and is not.
 //
 // Held like a RefPtr (retained before the old node is released). Main thread only, as nodes
 // are.
@@ -33,7 +42,7 @@ class Node;
 
 class NodeLinks {
  public:
-  // The links held now in the whole process.
+  // The links holding a node now, in the whole process: for tests (see above).
   static int liveCount() { return s_liveCount; }
   // `delta` links more (fewer, when negative) held by `holder`, counted on it and its
   // ancestors; a null holder (a bone's display entry, which knows no bone) counts only here.
