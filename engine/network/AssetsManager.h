@@ -5,10 +5,14 @@
 // installed, are remembered in the user defaults under keys made from the package URL.
 // Results reach a delegate on the main thread.
 //
-// An answer with an HTTP error status is a network failure, never a version or a package;
-// the version text is bounded; the package unpacks into a staging folder and moves into
-// place only when whole, so a failure leaves the previous install as it was. The updater is
-// retained from `update` until its last delivery has run.
+// An answer with an HTTP error status is a network failure, never a version or a package. The
+// version text is bounded; the package unpacks into a staging folder and moves into place only
+// when whole, each move setting aside what it replaces, so a failure (a file in the way, a
+// folder that cannot be written) puts back what moved and leaves the previous install as it
+// was. Nothing is removed, moved or written through a link at a folder below the storage
+// folder. A kill while the files move can leave the package partly in place: there is no
+// journal, and the next update applies the package again. The updater is retained from
+// `update` until its last delivery has run.
 //
 // A storage path holding a zero character is refused, whichever road it comes by (the
 // constructors, `create`, `setStoragePath`): C calls would end it at the zero and name the
