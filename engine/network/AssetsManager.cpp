@@ -221,8 +221,12 @@ void AssetsManager::setStoragePath(const std::string& storagePath) {
 }
 
 bool AssetsManager::storageUsable() {
-  if (_storageRefused) postError(ErrorCode::FILE_CREATION_FAILED);
-  return !_storageRefused;
+  // No storage path names no folder the package could be created in: refused as a path
+  // holding a zero character is.
+  if (!_storageRefused && _storagePath.empty()) host::log("AssetsManager: no storage path is set; nothing is stored");
+  const bool usable = !_storageRefused && !_storagePath.empty();
+  if (!usable) postError(ErrorCode::FILE_CREATION_FAILED);
+  return usable;
 }
 
 void AssetsManager::setConnectionTimeout(unsigned int timeout) {
@@ -267,7 +271,7 @@ void AssetsManager::postError(ErrorCode code) {
 }
 
 bool AssetsManager::checkUpdate() {
-  if (_versionFileUrl.empty() || !storageUsable() || _storagePath.empty()) return false;
+  if (_versionFileUrl.empty() || !storageUsable()) return false;
   CURL* handle = curl_easy_init();
   if (handle == nullptr) return false;
   _version.clear();
@@ -302,7 +306,7 @@ void AssetsManager::update() {
   if (_isDownloading.exchange(true)) return;
   const bool addressed = !_versionFileUrl.empty() && _packageUrl.find(".zip") != std::string::npos;
   // A refused path is refused here too, whatever an override of checkUpdate answers.
-  if (!addressed || !storageUsable() || _storagePath.empty() || !checkUpdate()) {
+  if (!addressed || !storageUsable() || !checkUpdate()) {
     _isDownloading = false;
     return;
   }
@@ -388,7 +392,15 @@ bool AssetsManager::downLoad(const std::string& storage, const std::atomic<bool>
   const long status = statusOf(handle);
   curl_easy_cleanup(handle);
   const bool closed = std::fclose(file) == 0;
-  if (result != CURLE_OK || !closed || !isSuccessStatus(status)) {
+  // A package that cannot be written (a full disk, say) is a file that cannot be created, not
+  // a network failure; what was written goes, and the space with it.
+  if (result == CURLE_WRITE_ERROR || !closed) {
+    host::log("AssetsManager: %s cannot be written", package.c_str());
+    std::remove(package.c_str());
+    postError(ErrorCode::FILE_CREATION_FAILED);
+    return false;
+  }
+  if (result != CURLE_OK || !isSuccessStatus(status)) {
     // An error page is no package.
     if (!isSuccessStatus(status)) std::remove(package.c_str());
     postError(ErrorCode::NETWORK_FAILURE);
