@@ -128,6 +128,12 @@ class WebSocket {
 
   ReadyState getReadyState() const { return _readyState.load(); }
 
+  // Main thread, from the delegate's `onMessage`: it could not take the message (the script's
+  // memory could not hold it). A message is never lost unseen: the connection ends as after a
+  // failure of ours, with 1009 in our close frame, the delegate hears `onError` and `onClose`,
+  // and no message that came after the lost one is delivered. The delegate logs why.
+  void failUndeliverable();
+
   // Lets go of the network thread without a word to the delegate (CLOSED): the thread closes
   // the connection as after `close`.
   void endNetworkThread();
@@ -204,6 +210,8 @@ class WebSocket {
   std::vector<std::string> _protocolNames;
   bool _errorPosted = false;                     // network thread: one error per connection
   bool _closeDelivered = false;                  // main thread: `onClose` goes once
+  bool _messageLost = false;                     // main thread: the delegate could not take one
+  std::atomic<bool> _failUndeliverable{false};   // set by the main thread, taken by the network thread
 };
 
 // A message between the two threads. Kinds 0, 1 and 3 carry a payload.

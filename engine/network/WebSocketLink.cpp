@@ -639,9 +639,14 @@ int ConnectionLink::onCallback(lws* wsi, int reason, void* in, size_t length) {
       onEnded(wsi, nullptr);
       break;
     case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
-      // `send` woke us: the connection asks to write (`close` is seen by the loop).
+      // `send` woke us: the connection asks to write (`close` is seen by the loop). A message
+      // that the main thread could not deliver woke us: the connection fails.
       if (socket != nullptr && connection != nullptr && phase == Phase::OPEN && socket->isOpen()) {
-        lws_callback_on_writable(connection);
+        if (socket->takeUndeliverable() && failStatus == 0 && !peerClosed) {
+          fail({wire::kMessageTooLarge, std::string()});
+        } else {
+          lws_callback_on_writable(connection);
+        }
       }
       break;
     default:

@@ -353,9 +353,61 @@ void LuaStack::pushLuaValueArray(const LuaValueArray& array) {
   }
 }
 
+void LuaStack::pushBytes(lua_State* L, const char* bytes, size_t length) {
+  lua_pushlstring(L, bytes, length);
+}
+
+// A table grown a byte at a time, or built from a list of one value per byte, costs many
+// times this: a message may hold 16 MiB and a response body 64 MiB.
+void LuaStack::pushByteTable(lua_State* L, const char* bytes, size_t length) {
+  if (length > static_cast<size_t>(INT_MAX)) luaL_error(L, "%zu bytes are too many for a table", length);
+  const auto* values = reinterpret_cast<const unsigned char*>(bytes);
+  const int count = static_cast<int>(length);
+  lua_createtable(L, count, 0);
+  for (int i = 0; i < count; ++i) {
+    lua_pushinteger(L, values[i]);
+    lua_rawseti(L, -2, i + 1);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Calling
 // ---------------------------------------------------------------------------
+
+namespace {
+
+// What callWithArguments hands the protected call it makes.
+struct ArgumentsCall {
+  LuaStack* stack;
+  int handler;
+  int (*push)(lua_State*, void*);
+  void* context;
+};
+
+// Inside lua_cpcall, whose own function and argument LuaJIT makes inside the protection too:
+// the pushing may fail with nothing of it left behind.
+int callWithPushedArguments(lua_State* L) {
+  const auto* call = static_cast<const ArgumentsCall*>(lua_touserdata(L, 1));
+  lua_pop(L, 1);
+  const int count = call->push(L, call->context);
+  call->stack->executeFunctionByHandler(call->handler, count);
+  return 0;
+}
+
+}  // namespace
+
+bool LuaStack::callWithArguments(int handler, int (*push)(lua_State*, void*), void* context,
+                                 std::string* failure) {
+  ArgumentsCall call{this, handler, push, context};
+  const int top = lua_gettop(_state);
+  ++_callFromLua;
+  const int error = lua_cpcall(_state, callWithPushedArguments, &call);
+  --_callFromLua;
+  if (error == 0) return true;
+  if (failure != nullptr) *failure = lua_isstring(_state, -1) ? lua_tostring(_state, -1) : "no reason given";
+  lua_settop(_state, top);
+  return false;
+}
 
 bool LuaStack::pushFunctionByHandler(int nHandler) {
   toluafix_get_function_by_refid(_state, nHandler);
