@@ -35,8 +35,11 @@
 // for a frame that breaks the framing (reserved bits, an unknown opcode, a fragmented control
 // frame or one longer than 125 bytes, a continuation with no message begun, a new message
 // inside a fragmented one, a masked frame, a length above 2^63) or for a close frame no endpoint
-// may send, 1007 for text that is not UTF-8, 1009 for a message above `getMaxMessageBytes()`,
-// 1008 for one more message when that much waits for the main thread already.
+// may send, 1007 for text that is not UTF-8, 1009 for a message above `getMaxMessageBytes()` or
+// one the delegate could not take (`failUndeliverable`), 1008 for one more message when that
+// much waits for the main thread already. A server's TLS renegotiation holds our writes back
+// until it is done (TLS's own handshake messages go meanwhile) and has 20 seconds from its
+// request to complete, as the opening handshake has.
 #pragma once
 
 #include <atomic>
