@@ -20,6 +20,7 @@
 #include "scripting/lua/LuaMathBindings.h"
 #include "scripting/lua/LuaObjcBridge.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
+#include "scripting/lua/tolua_class_tables.h"
 #include "scripting/lua/tolua_fix.h"
 #include "scripting/lua/xxtea.h"
 
@@ -357,13 +358,72 @@ void LuaStack::pushBytes(lua_State* L, const char* bytes, size_t length) {
   lua_pushlstring(L, bytes, length);
 }
 
-// A table grown a byte at a time, or built from a list of one value per byte, costs many
-// times this: a message may hold 16 MiB and a response body 64 MiB.
+namespace {
+
+// Registry key of the state's byte filler (false when the state has no FFI).
+constexpr const char* kByteFiller = "gx.byteFiller";
+
+// (listen: the compiler switch's) -> fill(table, bytes, count): stores the `count` bytes at the
+// address `bytes` (a light userdata) in table[1] to table[count] as integers 0 to 255, in a loop
+// the compiler turns into machine code, ten times as fast as a store through the C API a byte;
+// false, storing nothing, while the compiler is off (the FFI is slow without it).
+const char kByteFillerSource[] = R"lua(
+local listen = ...
+local cast = require("ffi").cast
+local interpreted
+interpreted = listen(function(now) interpreted = now end)
+return function(t, bytes, count)
+  if interpreted then return false end
+  local at = cast("const uint8_t*", bytes)
+  for i = 1, count do t[i] = at[i - 1] end
+  return true
+end
+)lua";
+
+// Pushes the state's byte filler, made on first use; false when the state has none.
+void pushByteFiller(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kByteFiller);
+  if (!lua_isnil(L, -1)) return;
+  lua_pop(L, 1);
+  bool made = luaL_loadbuffer(L, kByteFillerSource, sizeof(kByteFillerSource) - 1, "=byte filler") == 0;
+  if (made) {
+    toluafix_push_compiler_switch(L);
+    made = lua_pcall(L, 1, 1, 0) == 0 && lua_isfunction(L, -1);
+  }
+  if (!made) {
+    lua_pop(L, 1);
+    lua_pushboolean(L, 0);
+  }
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, kByteFiller);
+}
+
+// Fills the table on top with the bytes through the filler; false when it could not.
+bool fillCompiled(lua_State* L, const unsigned char* bytes, int count) {
+  pushByteFiller(L);
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_pushvalue(L, -2);
+  lua_pushlightuserdata(L, const_cast<unsigned char*>(bytes));
+  lua_pushinteger(L, count);
+  lua_call(L, 3, 1);
+  const bool filled = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  return filled;
+}
+
+}  // namespace
+
+// Sized once: a table grown a byte at a time, or built from a list of one value per byte, costs
+// many times this, and a message may hold 16 MiB and a response body 64 MiB.
 void LuaStack::pushByteTable(lua_State* L, const char* bytes, size_t length) {
   if (length > static_cast<size_t>(INT_MAX)) luaL_error(L, "%zu bytes are too many for a table", length);
   const auto* values = reinterpret_cast<const unsigned char*>(bytes);
   const int count = static_cast<int>(length);
   lua_createtable(L, count, 0);
+  if (count == 0 || fillCompiled(L, values, count)) return;
   for (int i = 0; i < count; ++i) {
     lua_pushinteger(L, values[i]);
     lua_rawseti(L, -2, i + 1);
