@@ -382,20 +382,7 @@ end
 
 // Pushes the state's byte filler, made on first use; false when the state has none.
 void pushByteFiller(lua_State* L) {
-  lua_getfield(L, LUA_REGISTRYINDEX, kByteFiller);
-  if (!lua_isnil(L, -1)) return;
-  lua_pop(L, 1);
-  bool made = luaL_loadbuffer(L, kByteFillerSource, sizeof(kByteFillerSource) - 1, "=byte filler") == 0;
-  if (made) {
-    toluafix_push_compiler_switch(L);
-    made = lua_pcall(L, 1, 1, 0) == 0 && lua_isfunction(L, -1);
-  }
-  if (!made) {
-    lua_pop(L, 1);
-    lua_pushboolean(L, 0);
-  }
-  lua_pushvalue(L, -1);
-  lua_setfield(L, LUA_REGISTRYINDEX, kByteFiller);
+  toluafix_push_compiled_helper(L, kByteFiller, kByteFillerSource, sizeof(kByteFillerSource) - 1, "=byte filler");
 }
 
 // Fills the table on top with the bytes through the filler; false when it could not.
