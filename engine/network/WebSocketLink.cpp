@@ -566,6 +566,11 @@ class ConnectionLink final : public WsLink, private FrameReader::Listener {
   bool sendTlsOwn() {
     writeBuffer.resize(LWS_PRE);
     tls->takeOutgoing(writeBuffer);
+    return writeOut();
+  }
+
+  // The write buffer's bytes to the library, which keeps what the socket does not take yet.
+  bool writeOut() {
     const size_t length = writeBuffer.size() - LWS_PRE;
     return length == 0 || lws_write(connection, writeBuffer.data() + LWS_PRE, length, LWS_WRITE_RAW) >= 0;
   }
@@ -588,8 +593,7 @@ class ConnectionLink final : public WsLink, private FrameReader::Listener {
       tls->takeOutgoing(writeBuffer);
       watchRenegotiation();
     }
-    const size_t length = writeBuffer.size() - LWS_PRE;
-    return length == 0 || lws_write(connection, writeBuffer.data() + LWS_PRE, length, LWS_WRITE_RAW) >= 0;
+    return writeOut();
   }
 
   // ===========================================================================================
