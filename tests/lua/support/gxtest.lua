@@ -108,6 +108,9 @@ t.collect = native.collect            -- garbage collection and the autorelease 
 t.registryCount = native.registryCount
 t.emptied = native.emptied            -- emptied(type) -> a userdata of that class holding no object
 t.scene = native.scene
+-- limitMemory(extraBytes): the state may hold at most what it holds now and that much more;
+-- limitMemory(): no bound.
+t.limitMemory = native.limitMemory
 t.drawCalls = native.drawCalls        -- drawCalls() -> the draw calls of the last frame
 -- Text input through the view, as the window's input method hands it over.
 t.typeText = native.typeText          -- typeText(text); a line feed is the return key
