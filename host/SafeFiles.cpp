@@ -1,10 +1,14 @@
 #include "host/SafeFiles.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +36,160 @@ std::string realPathOf(const std::string& path) {
 
 std::string joined(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// A name of one part: not empty, no "/", not "." or "..", no zero character.
+bool isPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+// The parts of `relative` below `root`; false (errno EINVAL) for what the rule refuses.
+bool partsBelow(const std::string& root, const std::string& relative, std::vector<std::string>* parts) {
+  parts->clear();
+  if (root.empty() || root.find('\0') != std::string::npos || (!relative.empty() && relative.front() == '/')) {
+    errno = EINVAL;
+    return false;
+  }
+  for (const std::string& part : componentsOf(relative)) {
+    if (!isPlainName(part)) {
+      errno = EINVAL;
+      return false;
+    }
+    parts->push_back(part);
+  }
+  return true;
+}
+
+// The root, then the first `count` parts opened one from the other without following a link;
+// the missing ones made with `make`.
+UniqueFd walkBelow(const std::string& root, const std::vector<std::string>& parts, size_t count, bool make) {
+  UniqueFd folder(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  for (size_t index = 0; index < count && folder.valid(); ++index) {
+    const char* name = parts[index].c_str();
+    constexpr int kFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int next = ::openat(folder.get(), name, kFlags);
+    if (next < 0 && errno == ENOENT && make && (::mkdirat(folder.get(), name, 0755) == 0 || errno == EEXIST)) {
+      next = ::openat(folder.get(), name, kFlags);
+    }
+    folder = UniqueFd(next);
+  }
+  return folder;
+}
+
+// A name below a root: the folder that holds it, opened by the walk, and its last part.
+struct Place {
+  UniqueFd folder;
+  std::string name;
+};
+
+bool openPlace(const std::string& root, const std::string& relative, bool makeFolders, Place* place) {
+  std::vector<std::string> parts;
+  if (!partsBelow(root, relative, &parts)) return false;
+  if (parts.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  place->folder = walkBelow(root, parts, parts.size() - 1, makeFolders);
+  place->name = parts.back();
+  return place->folder.valid();
+}
+
+// Folders nested deeper than this are neither removed nor listed: each level holds a
+// descriptor open.
+constexpr int kMaxRemoveDepth = 128;
+
+bool removeTreeAt(int folder, const std::string& name, int depth) {
+  struct stat info;
+  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!S_ISDIR(info.st_mode)) return ::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT;
+  if (depth >= kMaxRemoveDepth) return false;
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  // Named first, removed after: a listing is not changed while it is read.
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string entryName = entry->d_name;
+    if (entryName != "." && entryName != "..") names.push_back(entryName);
+  }
+  bool removed = true;
+  for (const std::string& entryName : names) removed = removeTreeAt(::dirfd(listing), entryName, depth + 1) && removed;
+  ::closedir(listing);
+  return removed && (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT);
+}
+
+// Appends the regular files in the open folder `fd` (owned) and below to `files`, each as
+// `prefix` + its path.
+void listFilesAt(int fd, const std::string& prefix, int depth, std::vector<std::string>* files) {
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    ::close(fd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info;
+    if (::fstatat(::dirfd(listing), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(info.st_mode)) {
+      files->push_back(prefix + name);
+    } else if (S_ISDIR(info.st_mode) && depth < kMaxRemoveDepth) {
+      const int inner = ::openat(::dirfd(listing), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (inner >= 0) listFilesAt(inner, prefix + name + "/", depth + 1, files);
+    }
+  }
+  ::closedir(listing);
+}
+
+// openFileAnew's rule for `name` in the open `folder`.
+FILE* openAnewAt(int folder, const std::string& name, bool append) {
+  struct stat info;
+  const bool exists = ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (append && exists && S_ISREG(info.st_mode)) {
+    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    // A plain file with one name is continued; one that is also named elsewhere is not.
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) {
+      FILE* file = ::fdopen(fd, "ab");
+      if (file != nullptr) return file;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode) &&
+      ::unlinkat(folder, name.c_str(), 0) != 0) {
+    return nullptr;
+  }
+  const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    ::unlinkat(folder, name.c_str(), 0);
+    errno = error;
+  }
+  return file;
+}
+
+// A temporary name for a new file; unique with the create's O_EXCL retries.
+constexpr int kTemporaryAttempts = 100;
+
+std::string temporaryName() {
+  static std::atomic<unsigned> serial{0};
+  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned long long seed = static_cast<unsigned long long>(::getpid()) * 2654435761ULL ^
+                            static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                            (static_cast<unsigned long long>(serial.fetch_add(1)) << 32);
+  std::string name = ".gx-new-";
+  for (int i = 0; i < 8; ++i) {
+    name += kDigits[seed % 36];
+    seed = seed / 36 + static_cast<unsigned long long>(i + 1) * 0x9e3779b97f4a7c15ULL;
+  }
+  return name;
 }
 
 }  // namespace
@@ -77,28 +235,153 @@ bool isPlainFile(const std::string& path) {
 }
 
 FILE* openFileAnew(const std::string& path, bool append) {
-  if (append && isPlainFile(path)) {
-    struct stat info;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-    // A plain file with one name is continued; one that is also named elsewhere is not.
-    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) {
-      FILE* file = ::fdopen(fd, "ab");
-      if (file != nullptr) return file;
-    }
-    if (fd >= 0) ::close(fd);
+  if (path.find('\0') != std::string::npos) {
+    errno = EINVAL;
+    return nullptr;
   }
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // The folder as the file system resolves it, as a plain open would take it.
+  UniqueFd opened(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!opened.valid() || !isPlainName(name)) {
+    if (opened.valid()) errno = EINVAL;
+    return nullptr;
+  }
+  return openAnewAt(opened.get(), name, append);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Work below a root folder
+// ---------------------------------------------------------------------------------------------
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    if (_fd >= 0) ::close(_fd);
+    _fd = other.release();
+  }
+  return *this;
+}
+
+UniqueFd::~UniqueFd() {
+  if (_fd >= 0) ::close(_fd);
+}
+
+int UniqueFd::release() {
+  const int fd = _fd;
+  _fd = -1;
+  return fd;
+}
+
+UniqueFd openFolderBelow(const std::string& root, const std::string& relative, bool make) {
+  std::vector<std::string> parts;
+  if (!partsBelow(root, relative, &parts)) return UniqueFd();
+  return walkBelow(root, parts, parts.size(), make);
+}
+
+bool statBelow(const std::string& root, const std::string& relative, struct stat* info) {
+  Place place;
+  return openPlace(root, relative, false, &place) &&
+         ::fstatat(place.folder.get(), place.name.c_str(), info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool isPlainFileBelow(const std::string& root, const std::string& relative) {
   struct stat info;
-  if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && ::unlink(path.c_str()) != 0) return nullptr;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(path.c_str());
-    errno = error;
+  return statBelow(root, relative, &info) && S_ISREG(info.st_mode);
+}
+
+bool removeFileBelow(const std::string& root, const std::string& relative) {
+  Place place;
+  if (!openPlace(root, relative, false, &place)) return false;
+  struct stat info;
+  if (::fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return false;
   }
-  return file;
+  return ::unlinkat(place.folder.get(), place.name.c_str(), 0) == 0;
+}
+
+bool removeEmptyFolderBelow(const std::string& root, const std::string& relative) {
+  Place place;
+  return openPlace(root, relative, false, &place) && ::unlinkat(place.folder.get(), place.name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+bool removeTreeBelow(const std::string& root, const std::string& relative) {
+  Place place;
+  if (!openPlace(root, relative, false, &place)) return errno == ENOENT;
+  struct stat info;
+  if (::fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  return removeTreeAt(place.folder.get(), place.name, 0);
+}
+
+bool renameBelow(const std::string& root, const std::string& from, const std::string& to, bool makeFolders) {
+  Place source;
+  Place target;
+  return openPlace(root, from, false, &source) && openPlace(root, to, makeFolders, &target) &&
+         ::renameat(source.folder.get(), source.name.c_str(), target.folder.get(), target.name.c_str()) == 0;
+}
+
+std::vector<std::string> listFilesBelow(const std::string& root, const std::string& relative) {
+  std::vector<std::string> files;
+  UniqueFd folder = openFolderBelow(root, relative);
+  if (!folder.valid()) return files;
+  const int fd = ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) listFilesAt(fd, "", 0, &files);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+FILE* openFileAnewBelow(const std::string& root, const std::string& relative, bool append) {
+  Place place;
+  if (!openPlace(root, relative, true, &place)) return nullptr;
+  return openAnewAt(place.folder.get(), place.name, append);
+}
+
+NewFileBelow::~NewFileBelow() { discard(); }
+
+bool NewFileBelow::create(const std::string& root, const std::string& relative, mode_t mode) {
+  discard();
+  Place place;
+  if (!openPlace(root, relative, true, &place)) return false;
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    const std::string temporary = temporaryName();
+    const int fd = ::openat(place.folder.get(), temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      _folder = std::move(place.folder);
+      _file = UniqueFd(fd);
+      _name = place.name;
+      _temporary = temporary;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+bool NewFileBelow::commit() {
+  if (!_file.valid()) {
+    errno = EBADF;
+    return false;
+  }
+  const bool closed = ::close(_file.release()) == 0;
+  if (closed && ::renameat(_folder.get(), _temporary.c_str(), _folder.get(), _name.c_str()) == 0) {
+    _temporary.clear();
+    _folder = UniqueFd();
+    return true;
+  }
+  const int error = errno;
+  discard();
+  errno = error;
+  return false;
+}
+
+void NewFileBelow::discard() {
+  _file = UniqueFd();
+  if (_folder.valid() && !_temporary.empty()) ::unlinkat(_folder.get(), _temporary.c_str(), 0);
+  _temporary.clear();
+  _folder = UniqueFd();
 }
 
 }  // namespace host

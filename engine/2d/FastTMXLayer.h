@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -112,7 +113,9 @@ class TMXLayer : public Node, public TMXLayerData {
   std::vector<uint16_t> _shortIndices;              // staging for 16-bit uploads
   std::map<int64_t, int> _depthOffsets;             // bucket to its first quad within _quadIndices
   std::unordered_map<int64_t, int> _visibleCounts;  // bucket to its visible quads
-  std::vector<PrimitiveCommand> _drawCommands;
+  // One per bucket drawn; a deque, so a second visit in one frame that needs more never moves
+  // the commands the first one queued.
+  std::deque<PrimitiveCommand> _drawCommands;
   bool _indicesStale = true;  // the visible area must be recomputed at the next draw
   int _indicesUploaded = 0;
   bool _use32BitIndices = false;                   // decided when the buffers are first made

@@ -154,7 +154,13 @@ bool Node::init() {
   return true;
 }
 
+void Node::willBeDestroyed() {
+  WeakNodePtr::nodeDestroyed(this);
+}
+
 Node::~Node() {
+  // Again for a node deleted without a last release, and for a weak pointer that a derived
+  // destructor set on it.
   WeakNodePtr::nodeDestroyed(this);
   // A parent named by hand never outlives itself, nor does a node that named one.
   orphanNodesNamingThis();
@@ -788,24 +794,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
   releaseAllChildren(_children, cleanup);
 }
 
-namespace {
-
-// Holds a node for the length of a removal: the child let go may be the last owner of its
-// parent (a child's component or link that holds the parent), which would otherwise be freed
-// while its own removeChild still runs. A node being destroyed (its count already zero) is not
-// held: it empties its lists from its destructor.
-class ParentKeptForRemoval {
- public:
-  explicit ParentKeptForRemoval(Node* node) : _node(node->getReferenceCount() > 0 ? node : nullptr) {}
-
- private:
-  RefPtr<Node> _node;
-};
-
-}  // namespace
-
 void Node::detachChild(Node* child, ssize_t childIndex, bool doCleanup) {
-  const ParentKeptForRemoval keep(this);
   releaseChild(child, doCleanup);
   _children.erase(childIndex);
 }
@@ -822,7 +811,6 @@ void Node::releaseChild(Node* child, bool cleanup) {
 }
 
 void Node::releaseAllChildren(Vector<Node*>& list, bool cleanup) {
-  const ParentKeptForRemoval keep(this);
   for (Node* child : list) releaseChild(child, cleanup);
   list.clear();
 }

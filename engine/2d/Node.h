@@ -366,6 +366,9 @@ class alignas(64) Node : public Ref {
  protected:
   Node();
   ~Node() override;
+  // Weak pointers to the node read null before any destructor of it runs: what a derived
+  // destructor lets go (a bone's tween, a display) may read its weak pointer back to the node.
+  void willBeDestroyed() override;
 
   virtual void updateCascadeOpacity();
   virtual void disableCascadeOpacity();

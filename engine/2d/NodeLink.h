@@ -1,10 +1,10 @@
 // A node that another node draws, updates or tells of entering and leaving the scene without
 // holding it as its child: a clipping node's stencil, a grid's target, a transition's scenes, a
-// render texture's sprite, a nine-slice sprite's image, a bone's displays and child bones, a
-// toggle's sub-items, a multiplexer's layers. Such a link can lead back to the node that
-// follows it, which the tree alone cannot, so the setter asks Node::canLink first and adding a
-// child (or naming a parent) searches what the node draws for the new parent or one of its
-// ancestors. What holds:
+// render texture's sprite, a nine-slice sprite's image, a bone's displays, child armature and
+// child bones, a toggle's sub-items, a multiplexer's layers. Such a link can lead back to the
+// node that follows it, which the tree alone cannot, so the setter asks Node::canLink first and
+// adding a child (or naming a parent) searches what the node draws for the new parent or one of
+// its ancestors. What holds:
 // - Every link is counted on the node that holds it and on each of that node's ancestors
 //   (Node::getLinksBelow): a node's count is the links held by it and by the nodes under it
 //   (its children, protected children and the nodes that named it their parent by hand).
@@ -17,7 +17,16 @@
 //   reached as a child need not be, since the node it came from is then among its ancestors.
 // So a subtree with no link in it is placed at the cost of the walk up the new parent's
 // ancestors, whatever links live elsewhere, and one with links costs the branches that lead to
-// them and what they draw. NodeLinks::liveCount is the process-wide number of links held.
+// them and what they draw.
+//
+// NodeLinks::liveCount is a count for tests; the engine reads only the counts on the nodes. It
+// is the number of links (NodeLink entries, alone or in a NodeLinkList) that hold a node now,
+// in the whole process, so a test reads it as a difference from before what it checks. It is
+// exact by construction: its only writer is NodeLinks::count, which NodeLink::reset alone calls,
+// with exactly the change in whether its own entry holds a node; every change of what an entry
+// holds goes through reset (assignment, a list's erase, release and clear, the destructor), and
+// a moved entry keeps its node and the count. A display entry's link, which counts on no node,
+// is in it; a bone's standing count for its displays (see above) is not a link and is not.
 //
 // Held like a RefPtr (retained before the old node is released). Main thread only, as nodes
 // are.
@@ -33,7 +42,7 @@ class Node;
 
 class NodeLinks {
  public:
-  // The links held now in the whole process.
+  // The links holding a node now, in the whole process: for tests (see above).
   static int liveCount() { return s_liveCount; }
   // `delta` links more (fewer, when negative) held by `holder`, counted on it and its
   // ancestors; a null holder (a bone's display entry, which knows no bone) counts only here.

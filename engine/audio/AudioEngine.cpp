@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/ios/AudioEngineImpl.h"
+#include "base/AutoreleasePool.h"
 #include "base/ConsoleLog.h"
 #include "host/Clock.h"
 #include "platform/FileUtils.h"
@@ -40,6 +41,9 @@ bool AudioEngine::lazyInit() {
 void AudioEngine::end() {
   if (_audioEngineImpl != nullptr) {
     stopAll();
+    // The players, their threads and the sound device go now, not with the frame: the next
+    // play makes a new engine, which opens the device again.
+    const PoolManager::ReleasingAtOnce atOnce;
     _audioEngineImpl->release();
     _audioEngineImpl = nullptr;
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "audio/ios/SimpleAudioEngine_objc.h"
+#include "base/AutoreleasePool.h"
 #include "platform/FileUtils.h"
 
 namespace SimpleAudio {
@@ -35,6 +36,9 @@ SimpleAudioEngine* SimpleAudioEngine::getInstance() {
 }
 
 void SimpleAudioEngine::end() {
+  // The players, their threads and the sound device go now, not with the frame: a new engine
+  // may open the device before the frame ends.
+  const gx::PoolManager::ReleasingAtOnce atOnce;
   delete s_pEngine;
   s_pEngine = nullptr;
   ios::SimpleAudioEngine::end();

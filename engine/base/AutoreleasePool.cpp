@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Console.h"
+#include "host/RunLoop.h"
 
 namespace gx {
 
@@ -41,11 +42,12 @@ void AutoreleasePool::clear() {
   // A nested clear (a destructor clearing the pool it is in) finds the list swapped out
   // and releases only what arrived since.
   _isClearing = true;
+  const PoolManager::ReleasingAtOnce atOnce;
   while (!_managedObjectArray.empty()) {
     std::vector<Ref*> releasing;
     releasing.swap(_releasingObjectArray);
     releasing.swap(_managedObjectArray);
-    for (Ref* object : releasing) object->release();
+    for (Ref* object : releasing) object->dropReference();
     releasing.clear();
     // Hand the (still reserved) storage back for the next round or the next clear.
     if (releasing.capacity() > _releasingObjectArray.capacity()) releasing.swap(_releasingObjectArray);
@@ -63,9 +65,18 @@ bool AutoreleasePool::contains(Ref* object) const {
 // ---------------------------------------------------------------------------
 
 PoolManager* PoolManager::s_singleInstance = nullptr;
+int PoolManager::s_releasingAtOnce = 0;
+bool PoolManager::s_ended = false;
+
+bool PoolManager::defersLastRelease() {
+  // The thread first: the rest is main-thread state. A manager not made yet is made for it,
+  // so the rule holds from the first object on.
+  return host::isMainThread() && s_releasingAtOnce == 0 && !s_ended;
+}
 
 PoolManager* PoolManager::getInstance() {
   if (s_singleInstance == nullptr) {
+    s_ended = false;
     s_singleInstance = new PoolManager();
     // The first pool pushes itself and lives as long as the manager.
     new AutoreleasePool("gx autorelease pool");
@@ -75,7 +86,9 @@ PoolManager* PoolManager::getInstance() {
 
 void PoolManager::destroyInstance() {
   // The instance stays reachable while its pools are cleared, so that destructors which
-  // autorelease still find the manager being torn down.
+  // autorelease still find the manager being torn down. From here on (the process ends) a
+  // last release deletes at once: no pool would be cleared any more.
+  s_ended = true;
   delete s_singleInstance;
   s_singleInstance = nullptr;
 }

@@ -27,8 +27,10 @@ class AutoreleasePool {
   // Appends the object; no retain and no duplicate check: each call is one release later.
   void addObject(Ref* object);
 
-  // Releases every listed object once per listing, in the order of addition. Objects that
-  // destructors autorelease into this pool during the clear are released by the same clear.
+  // Releases every listed object once per listing, in the order of addition; a release that
+  // is an object's last deletes it here, and so does every last release the destructors make
+  // meanwhile. Objects that destructors autorelease into this pool during the clear are
+  // released by the same clear.
   void clear();
 
   // Whether the object is listed (linear search, for checks and tests).
@@ -68,6 +70,22 @@ class PoolManager {
 
   size_t getPoolCount() const { return _releasePoolStack.size(); }
 
+  // Whether a last release on this thread goes to the current pool (Ref::release): on the
+  // main thread, outside every clear and every ReleasingAtOnce, until destroyInstance.
+  static bool defersLastRelease();
+
+  // For its lifetime, a last release deletes at once, as during a clear: for the end of a
+  // service, which must free what it held before it returns (in a fixed order while every
+  // cache and the GL context still exist, for the director; a device or a Lua state for
+  // others), where no call and no frame can still read it. Main thread only.
+  class ReleasingAtOnce {
+   public:
+    ReleasingAtOnce() { ++s_releasingAtOnce; }
+    ~ReleasingAtOnce() { --s_releasingAtOnce; }
+    ReleasingAtOnce(const ReleasingAtOnce&) = delete;
+    ReleasingAtOnce& operator=(const ReleasingAtOnce&) = delete;
+  };
+
  private:
   friend class AutoreleasePool;
 
@@ -84,6 +102,10 @@ class PoolManager {
   std::vector<AutoreleasePool*> _releasePoolStack;
 
   static PoolManager* s_singleInstance;
+  // Clears running and ReleasingAtOnce scopes alive: while above 0, last releases delete.
+  static int s_releasingAtOnce;
+  // Set by destroyInstance until a manager is made again.
+  static bool s_ended;
 };
 
 }  // namespace gx

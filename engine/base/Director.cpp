@@ -306,6 +306,11 @@ void Director::reset() {
     _runningScene->onExit();
     _runningScene->cleanup();
   }
+  // What the frames and the exit calls let go is freed now, while every cache it may use
+  // still exists; from here on no script runs, and what goes is freed at once, in this order
+  // (the scenes before the caches they draw with).
+  PoolManager::getInstance()->getCurrentPool()->clear();
+  const PoolManager::ReleasingAtOnce atOnce;
   _runningScene.reset();
   _nextScene = nullptr;
   _scenesStack.clear();
@@ -334,6 +339,8 @@ void Director::reset() {
 
 void Director::purgeDirector() {
   reset();
+  // The view, then the director itself, go at once: nothing runs on them after this.
+  const PoolManager::ReleasingAtOnce atOnce;
   if (_openGLView != nullptr) {
     // Ending the view lets go of the reference the director held.
     _openGLView.detach()->end();

@@ -47,8 +47,20 @@ void Ref::retain() {
 
 void Ref::release() {
   GX_ASSERT(_referenceCount > 0, "release of an object that was already released");
+  if (_referenceCount == 1 && PoolManager::defersLastRelease()) {
+    // The pool takes over the last reference: the count stays 1 until the pool lets it go.
+    PoolManager::getInstance()->getCurrentPool()->addObject(this);
+    return;
+  }
+  dropReference();
+}
+
+void Ref::dropReference() {
   --_referenceCount;
-  if (_referenceCount == 0) delete this;
+  if (_referenceCount == 0) {
+    willBeDestroyed();
+    delete this;
+  }
 }
 
 Ref* Ref::autorelease() {

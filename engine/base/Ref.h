@@ -1,8 +1,19 @@
 // Ref is the reference-counted root of nearly every engine class. An object is born with
-// one reference; `retain` adds one, `release` drops one and deletes the object when none is
-// left, and `autorelease` hands the caller's reference to the current autorelease pool,
-// which the frame loop clears after every frame. So an object made by a `create` function
-// lives to the end of the frame unless something retained it.
+// one reference; `retain` adds one, `release` drops one, and `autorelease` hands the
+// caller's reference to the current autorelease pool, which the frame loop clears after
+// every frame. So an object made by a `create` function lives to the end of the frame unless
+// something retained it.
+//
+// The last reference let go on the main thread goes through the pool too: the object dies
+// when the pool is cleared, after the frame is drawn, never inside the call that let it go.
+// A call may still be running on the object (a method that stops the action holding its
+// last reference), on its parent (a child holding its parent's last reference), or the frame
+// being built may still read it (a node visited, then removed); each of those would otherwise
+// read freed memory. Retaining the object again before the clear keeps it. While a pool is
+// being cleared the last release deletes at once, so destructors let go of what they own in
+// the order they always did; so it does on other threads, and where the end of a service must
+// free what it held before it returns (PoolManager::ReleasingAtOnce: the director's end, the
+// script engine's, the audio engines').
 //
 // Every object gets a process-wide serial number at construction (the first is 1). The
 // script host uses it as the object's script reference id, and the destructor is where the
@@ -32,7 +43,9 @@ class Ref {
   // One more reference.
   void retain();
 
-  // One reference less; the object is deleted at once when the count reaches zero.
+  // One reference less. The last one let go on the main thread hands the object to the
+  // current autorelease pool, which deletes it when cleared (until then the count reads 1);
+  // on another thread it deletes the object at once.
   void release();
 
   // Hands one reference to the current autorelease pool (the count is unchanged now and
@@ -52,7 +65,18 @@ class Ref {
   // Assigning the contents of another object keeps this object's identity and count.
   Ref& operator=(const Ref& other);
 
+  // Called once when the last reference is let go, right before the object is deleted and
+  // before any destructor runs, so the object is still whole. Nodes use it to make every weak
+  // pointer to them read null before the derived destructors let go of what points back.
+  virtual void willBeDestroyed() {}
+
  private:
+  friend class AutoreleasePool;
+
+  // One reference less, deleting the object at once when none is left: the pool's own
+  // release, and the last release off the main thread.
+  void dropReference();
+
   // Number of owners; the object is deleted when it drops to zero.
   unsigned int _referenceCount;
 

@@ -30,6 +30,8 @@ constexpr const char* kCurrentVersionKey = "current-version-code";
 constexpr const char* kDownloadedVersionKey = "downloaded-version-code";
 constexpr const char* kTemporaryPackage = "gx-update-temp-package.zip";
 constexpr const char* kStagingFolder = "gx-update-staging/";
+// Where an install keeps what it replaces until the package is wholly in place.
+constexpr const char* kBackupFolder = "gx-update-backup/";
 
 // Set while a worker runs an update: its deliveries need no reference of their own.
 thread_local bool onUpdateWorker = false;
@@ -219,8 +221,12 @@ void AssetsManager::setStoragePath(const std::string& storagePath) {
 }
 
 bool AssetsManager::storageUsable() {
-  if (_storageRefused) postError(ErrorCode::FILE_CREATION_FAILED);
-  return !_storageRefused;
+  // No storage path names no folder the package could be created in: refused as a path
+  // holding a zero character is.
+  if (!_storageRefused && _storagePath.empty()) host::log("AssetsManager: no storage path is set; nothing is stored");
+  const bool usable = !_storageRefused && !_storagePath.empty();
+  if (!usable) postError(ErrorCode::FILE_CREATION_FAILED);
+  return usable;
 }
 
 void AssetsManager::setConnectionTimeout(unsigned int timeout) {
@@ -265,7 +271,7 @@ void AssetsManager::postError(ErrorCode code) {
 }
 
 bool AssetsManager::checkUpdate() {
-  if (_versionFileUrl.empty() || !storageUsable() || _storagePath.empty()) return false;
+  if (_versionFileUrl.empty() || !storageUsable()) return false;
   CURL* handle = curl_easy_init();
   if (handle == nullptr) return false;
   _version.clear();
@@ -300,7 +306,7 @@ void AssetsManager::update() {
   if (_isDownloading.exchange(true)) return;
   const bool addressed = !_versionFileUrl.empty() && _packageUrl.find(".zip") != std::string::npos;
   // A refused path is refused here too, whatever an override of checkUpdate answers.
-  if (!addressed || !storageUsable() || _storagePath.empty() || !checkUpdate()) {
+  if (!addressed || !storageUsable() || !checkUpdate()) {
     _isDownloading = false;
     return;
   }
@@ -386,7 +392,15 @@ bool AssetsManager::downLoad(const std::string& storage, const std::atomic<bool>
   const long status = statusOf(handle);
   curl_easy_cleanup(handle);
   const bool closed = std::fclose(file) == 0;
-  if (result != CURLE_OK || !closed || !isSuccessStatus(status)) {
+  // A package that cannot be written (a full disk, say) is a file that cannot be created, not
+  // a network failure; what was written goes, and the space with it.
+  if (result == CURLE_WRITE_ERROR || !closed) {
+    host::log("AssetsManager: %s cannot be written", package.c_str());
+    std::remove(package.c_str());
+    postError(ErrorCode::FILE_CREATION_FAILED);
+    return false;
+  }
+  if (result != CURLE_OK || !isSuccessStatus(status)) {
     // An error page is no package.
     if (!isSuccessStatus(status)) std::remove(package.c_str());
     postError(ErrorCode::NETWORK_FAILURE);
@@ -396,12 +410,14 @@ bool AssetsManager::downLoad(const std::string& storage, const std::atomic<bool>
 }
 
 bool AssetsManager::uncompress(const std::string& storage) {
-  const std::string staging = storage + kStagingFolder;
-  files::removeWorkingFolder(staging);
-  if (::mkdir(staging.c_str(), 0755) != 0) return false;
+  files::removeWorkingFolder(storage, kStagingFolder);
+  // What an install a kill cut short set aside: its package is applied again, whole.
+  files::removeWorkingFolder(storage, kBackupFolder);
+  if (!files::makeFolders(storage, kStagingFolder)) return false;
   std::string error;
-  bool whole = files::unpackArchive(storage + kTemporaryPackage, staging, &error);
-  const std::vector<std::string> unpacked = whole ? files::listFiles(staging) : std::vector<std::string>();
+  bool whole = files::unpackArchive(storage + kTemporaryPackage, storage, kStagingFolder, &error);
+  const std::vector<std::string> unpacked =
+      whole ? host::listFilesBelow(storage, kStagingFolder) : std::vector<std::string>();
   for (const std::string& file : unpacked) {
     // Nothing moves unless every file can take its place (no file where its folder goes).
     if (!files::canMoveInto(storage, file, &error)) {
@@ -411,10 +427,24 @@ bool AssetsManager::uncompress(const std::string& storage) {
     }
   }
   if (whole) {
-    // Only a whole package moves into place.
-    for (const std::string& file : unpacked) whole = files::moveInto(staging + file, storage, file) && whole;
+    // Only a whole package stays in place: when a move fails (a folder that cannot be
+    // written, say), every file moved returns and every file it replaced is put back.
+    files::Installation installation(storage, kStagingFolder, kBackupFolder);
+    std::vector<std::string> moved;
+    for (const std::string& file : unpacked) {
+      moved.push_back(file);
+      if (!installation.moveIn(file, &error)) {
+        host::log("AssetsManager: %s%s cannot take its place: %s", storage.c_str(), file.c_str(), error.c_str());
+        whole = false;
+        break;
+      }
+    }
+    if (!whole && !installation.rollBack(moved, {})) {
+      host::log("AssetsManager: the package in %s is not wholly undone", storage.c_str());
+    }
+    if (whole) installation.finish();
   }
-  files::removeWorkingFolder(staging);
+  files::removeWorkingFolder(storage, kStagingFolder);
   return whole;
 }
 

@@ -5,17 +5,23 @@
 // installed, are remembered in the user defaults under keys made from the package URL.
 // Results reach a delegate on the main thread.
 //
-// An answer with an HTTP error status is a network failure, never a version or a package;
-// the version text is bounded; the package unpacks into a staging folder and moves into
-// place only when whole, so a failure leaves the previous install as it was. The updater is
-// retained from `update` until its last delivery has run.
+// An answer with an HTTP error status is a network failure, never a version or a package; a
+// package that cannot be written (a full disk) is FILE_CREATION_FAILED. The version text is
+// bounded; the package unpacks into a staging folder and moves into place only when whole,
+// each move setting aside what it replaces, so a failure (a file in the way, a folder that
+// cannot be written) puts back what moved and leaves the previous install as it was. Nothing
+// is removed, moved or written through a link at a folder below the storage folder. A kill
+// while the files move can leave the package partly in place: there is no journal, and the
+// next update applies the package again. The updater is retained from `update` until its
+// last delivery has run.
 //
 // A storage path holding a zero character is refused, whichever road it comes by (the
 // constructors, `create`, `setStoragePath`): C calls would end it at the zero and name the
 // folder before it, which may be the game's own. The refusal is logged once; the updater then
 // has no storage path (`getStoragePath` gives ""), and until a usable one is set `checkUpdate`
 // and `update` make no request, write, unpack or remove nothing, leave the search paths and
-// the user defaults alone, and report FILE_CREATION_FAILED (`checkUpdate` returns false).
+// the user defaults alone, and report FILE_CREATION_FAILED (`checkUpdate` returns false). An
+// empty storage path names no folder either: the same two calls report FILE_CREATION_FAILED.
 // Only the std::string forms can carry such a path; URLs are read up to a zero, as libcurl
 // reads them.
 #pragma once
@@ -100,7 +106,7 @@ class AssetsManager : public Node {
 
  private:
   void checkStoragePath();
-  // False, with FILE_CREATION_FAILED posted, while a refused storage path stands.
+  // False, with FILE_CREATION_FAILED posted, while a refused or empty storage path stands.
   bool storageUsable();
   void setSearchPath(const std::string& folder);
   // The worker's steps, on the folder the update started with.

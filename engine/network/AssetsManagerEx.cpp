@@ -4,8 +4,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <set>
@@ -41,6 +43,9 @@ constexpr const char* kTempManifestFilename = "project.manifest.temp";
 constexpr const char* kRemoteManifestFilename = "project.manifest.remote";
 constexpr const char* kStagingFolder = "gx-update-staging/";
 constexpr const char* kUnpackFolder = "gx-update-unpack/";
+// Where a commit keeps what it replaces or removes until the commit is whole, and marks the
+// files it adds, so a commit that cannot complete puts everything back.
+constexpr const char* kBackupFolder = "gx-update-backup/";
 constexpr const char* kJournalFilename = "gx-update.journal";
 // The record of the storage folders updaters worked in, in the writable folder: one per line.
 // The shell completes their commits and removes their leftovers before the game's first script
@@ -147,30 +152,35 @@ class StoragesInUse {
 // Removes what an update cut short by a kill left in its storage folder (ending in "/"), at
 // any stage: what atomic writes leave beside the files they replace, the partial files of the
 // version file and of the remote manifest, the remote manifest itself (read only when it
-// arrives), the unpacking folder, and in staging every partial file that the saved temporary
-// manifest will not continue (it continues those of the assets it records in progress).
-// Staging goes whole when no temporary manifest can resume it. Nothing else is touched: the
-// folder may hold the game's own files.
+// arrives), the unpacking folder, the backups of a commit that ended, and in staging every
+// partial file that the saved temporary manifest will not continue (it continues those of the
+// assets it records in progress). Staging goes whole when no temporary manifest can resume it.
+// Nothing else is touched: the folder may hold the game's own files, and no link below it is
+// followed.
 void removeUpdateLeftovers(const std::string& storage) {
   files::removeAtomicWriteLeftovers(storage, atomicallyWrittenNames());
   for (const char* downloaded : {kVersionFilename, kRemoteManifestFilename}) {
-    std::remove(Downloader::temporaryPathOf(storage + downloaded).c_str());
+    host::removeFileBelow(storage, Downloader::temporaryPathOf(downloaded));
   }
-  std::remove((storage + kRemoteManifestFilename).c_str());
-  files::removeWorkingFolder(storage + kUnpackFolder);
-  const std::string staging = storage + kStagingFolder;
-  if (!folderExists(staging)) return;
+  host::removeFileBelow(storage, kRemoteManifestFilename);
+  files::removeWorkingFolder(storage, kUnpackFolder);
+  // A commit whose journal stays (one that could not put everything back) keeps its staged
+  // files and backups for the next try.
+  struct stat info;
+  if (host::statBelow(storage, kJournalFilename, &info)) return;
+  files::removeWorkingFolder(storage, kBackupFolder);
+  if (!host::statBelow(storage, kStagingFolder, &info) || !S_ISDIR(info.st_mode)) return;
   RefPtr<Manifest> saved = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest(storage + kTempManifestFilename));
   if (saved == nullptr) return;
   if (!saved->isLoaded()) {
-    files::removeWorkingFolder(staging);
+    files::removeWorkingFolder(storage, kStagingFolder);
     return;
   }
   for (const auto& [key, asset] : saved->getAssets()) {
     if (asset.downloadState == Manifest::DownloadState::ASSET_IN_PROGRESS || !files::isContainedPath(asset.path)) {
       continue;
     }
-    std::remove(Downloader::temporaryPathOf(staging + asset.path).c_str());
+    host::removeFileBelow(storage, Downloader::temporaryPathOf(kStagingFolder + asset.path));
   }
 }
 
@@ -217,13 +227,27 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     initManifests(manifestUrl);
     return;
   }
+  if (!_storagePath.empty() && _storagePath.front() != '/') {
+    // Taken from the working folder, where the C calls would write its files; held absolute,
+    // the manifests are read from there too, not looked up on the search paths.
+    std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+    if (current == nullptr) {
+      host::log("AssetsManagerEx: the storage path %s is relative and the working folder is unknown; it is not used",
+                _storagePath.c_str());
+      _storageUsable = false;
+      _storagePath.clear();
+      initManifests(manifestUrl);
+      return;
+    }
+    _storagePath = std::string(current.get()) + "/" + _storagePath;
+  }
   _fileUtils->createDirectory(_storagePath);
+  _downloader->setStorageRoot(_storagePath);
   _cacheVersionPath = _storagePath + kVersionFilename;
   _cacheManifestPath = _storagePath + kManifestFilename;
   _tempManifestPath = _storagePath + kTempManifestFilename;
   _remoteManifestPath = _storagePath + kRemoteManifestFilename;
   _stagingPath = _storagePath + kStagingFolder;
-  _unpackPath = _storagePath + kUnpackFolder;
   _journalPath = _storagePath + kJournalFilename;
 
   // A commit cut short by a kill is finished before any manifest is read, and what an update
@@ -299,7 +323,7 @@ void AssetsManagerEx::clearStaleContent(const Manifest& cached) {
     ours.push_back(Downloader::temporaryPathOf(downloaded));
   }
   for (const auto& entry : cached.getAssets()) ours.push_back(entry.second.path);
-  if (!files::removeStorageTree(_storagePath, ours, {kStagingFolder, kUnpackFolder})) {
+  if (!files::removeStorageTree(_storagePath, ours, {kStagingFolder, kUnpackFolder, kBackupFolder})) {
     host::log("AssetsManagerEx: %s is \"/\", the writable folder, the bundle, the home folder or a folder above one "
               "of them; the stale update in it is not cleared",
               _storagePath.c_str());
@@ -512,10 +536,9 @@ void AssetsManagerEx::startUpdate() {
     for (const std::string& key : unstagedAssets()) {
       _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::ASSET_NOT_STARTED);
     }
-    files::makeFolders(_storagePath, kStagingFolder);
     for (const auto& [key, asset] : _tempManifest->getAssets()) {
       if (asset.downloadState == Manifest::DownloadState::ASSET_DONE) continue;
-      files::makeFolders(_stagingPath, folderOf(asset.path));
+      files::makeFolders(_storagePath, kStagingFolder + folderOf(asset.path));
       _downloadUnits.emplace(key, stagedUnit(key, asset));
     }
     _totalToDownload = _totalWaitToDownload = static_cast<int>(_downloadUnits.size());
@@ -523,14 +546,13 @@ void AssetsManagerEx::startUpdate() {
                                   _totalToDownload);
   } else {
     setTemporaryManifest(_remoteManifest);
-    files::removeWorkingFolder(_stagingPath);
-    files::removeWorkingFolder(_unpackPath);
-    files::makeFolders(_storagePath, kStagingFolder);
+    files::removeWorkingFolder(_storagePath, kStagingFolder);
+    files::removeWorkingFolder(_storagePath, kUnpackFolder);
     const auto diff = _localManifest->genDiff(_remoteManifest);
     for (const auto& [key, entry] : diff) {
       if (entry.type == Manifest::DiffKind::ASSET_REMOVED) continue;  // removed at the commit
       _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::ASSET_NOT_STARTED);
-      files::makeFolders(_stagingPath, folderOf(entry.asset.path));
+      files::makeFolders(_storagePath, kStagingFolder + folderOf(entry.asset.path));
       Manifest::Asset asset = entry.asset;
       asset.downloadState = Manifest::DownloadState::ASSET_NOT_STARTED;
       _downloadUnits.emplace(key, stagedUnit(key, asset));
@@ -562,7 +584,7 @@ void AssetsManagerEx::updateAssets(const Downloader::DownloadUnits& units) {
     for (const auto& entry : _downloadUnits) {
       const std::string& path = entry.second.storagePath;
       if (path.compare(0, _stagingPath.size(), _stagingPath) == 0) {
-        files::makeFolders(_stagingPath, folderOf(path.substr(_stagingPath.size())));
+        files::makeFolders(_storagePath, kStagingFolder + folderOf(path.substr(_stagingPath.size())));
       }
     }
     _downloader->batchDownloadAsync(_downloadUnits, BATCH_UPDATE_ID);
@@ -685,8 +707,11 @@ void AssetsManagerEx::onSuccess(const std::string&, const std::string& storagePa
 void AssetsManagerEx::assetArrived(const std::string& key, bool verified, const std::string& storagePath) {
   if (!verified) {
     // Never staged: a file that is not what the manifest promised.
-    std::remove(storagePath.c_str());
-    std::remove(Downloader::temporaryPathOf(storagePath).c_str());
+    if (storagePath.compare(0, _storagePath.size(), _storagePath) == 0) {
+      const std::string relative = storagePath.substr(_storagePath.size());
+      host::removeFileBelow(_storagePath, relative);
+      host::removeFileBelow(_storagePath, Downloader::temporaryPathOf(relative));
+    }
     if (_tempManifest != nullptr) _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::ASSET_NOT_STARTED);
     assetFailed(key, "The downloaded file does not match its md5: " + key, 0, 0);
     return;
@@ -729,9 +754,13 @@ void AssetsManagerEx::finishUpdate() {
     std::string error;
   };
   auto archives = std::make_shared<std::vector<Archive>>();
+  // Every path the manifest lists: an archive may not put a file of its own there, or the
+  // committed manifest would name an md5 the file no longer has.
+  auto listed = std::make_shared<std::set<std::string>>();
   if (_tempManifest != nullptr) {
     for (const auto& [key, asset] : _tempManifest->getAssets()) {
-      if (asset.compressed && _fileUtils->isFileExist(_stagingPath + asset.path)) {
+      listed->insert(asset.path);
+      if (asset.compressed && host::isPlainFileBelow(_storagePath, kStagingFolder + asset.path)) {
         archives->push_back(Archive{key, asset.path, false, ""});
       }
     }
@@ -743,8 +772,7 @@ void AssetsManagerEx::finishUpdate() {
   _updateState = UpdateState::UPDATE_RUNNING;
   ++_pendingChecks;
   std::weak_ptr<bool> alive = _alive;
-  const std::string staging = _stagingPath;
-  const std::string scratch = _unpackPath;
+  const std::string storage = _storagePath;
   std::shared_ptr<Downloader> folderInUse = _downloader;  // while the archives unpack
   AsyncTaskPool::getInstance()->enqueue(
       AsyncTaskPool::TaskType::TASK_OTHER,
@@ -774,26 +802,39 @@ void AssetsManagerEx::finishUpdate() {
         }
       },
       nullptr,
-      [archives, staging, scratch, folderInUse]() {
+      [archives, listed, storage, folderInUse]() {
         static_cast<void>(folderInUse);
         for (Archive& archive : *archives) {
           // Each archive unpacks apart and joins staging only when whole.
-          files::removeWorkingFolder(scratch);
-          const std::string zip = staging + archive.relative;
-          archive.unpacked = ::mkdir(scratch.c_str(), 0755) == 0 && files::unpackArchive(zip, scratch, &archive.error);
+          const std::string zip = kStagingFolder + archive.relative;
           const auto& tellTests = unpackStepHookForTesting();
+          archive.unpacked = files::removeWorkingFolder(storage, kUnpackFolder) &&
+                             files::makeFolders(storage, kUnpackFolder);
+          if (!archive.unpacked) archive.error = "the unpacking folder cannot be made";
+          if (tellTests) tellTests("unpacking");
+          archive.unpacked = archive.unpacked && files::unpackArchive(storage + zip, storage, kUnpackFolder, &archive.error);
           if (tellTests) tellTests("unpacked");
           const std::string folder = folderOf(archive.relative);
+          const std::vector<std::string> unpacked =
+              archive.unpacked ? host::listFilesBelow(storage, kUnpackFolder) : std::vector<std::string>();
+          for (const std::string& file : unpacked) {
+            if (listed->count(folder + file) != 0) {
+              archive.unpacked = false;
+              archive.error = "its file " + folder + file + " is an asset the manifest lists";
+              break;
+            }
+          }
           if (archive.unpacked) {
             bool first = true;
-            for (const std::string& file : files::listFiles(scratch)) {
-              archive.unpacked = files::moveInto(scratch + file, staging, folder + file) && archive.unpacked;
+            for (const std::string& file : unpacked) {
+              archive.unpacked = files::moveBelow(storage, kUnpackFolder + file, kStagingFolder + folder + file) &&
+                                 archive.unpacked;
               if (tellTests && first) tellTests("staged");
               first = false;
             }
           }
-          std::remove(zip.c_str());
-          files::removeWorkingFolder(scratch);
+          host::removeFileBelow(storage, zip);
+          files::removeWorkingFolder(storage, kUnpackFolder);
         }
       });
 }
@@ -807,7 +848,7 @@ std::vector<std::string> AssetsManagerEx::unstagedAssets() const {
     auto asset = _tempManifest->getAssets().find(key);
     if (asset != _tempManifest->getAssets().end() &&
         asset->second.downloadState == Manifest::DownloadState::ASSET_DONE &&
-        !host::isPlainFile(_stagingPath + entry.asset.path)) {
+        !host::isPlainFileBelow(_storagePath, kStagingFolder + entry.asset.path)) {
       keys.push_back(key);
     }
   }
@@ -833,7 +874,7 @@ void AssetsManagerEx::commitUpdate() {
   files::removeAtomicWriteLeftovers(_storagePath, atomicallyWrittenNames());
   // The journal: every staged file, the removed assets, and the manifest last.
   std::ostringstream journal;
-  std::vector<std::string> staged = files::listFiles(_stagingPath);
+  std::vector<std::string> staged = host::listFilesBelow(_storagePath, kStagingFolder);
   std::unordered_map<std::string, bool> stagedSet;
   std::set<std::string> stagedFolders = {_stagingPath};
   for (const std::string& file : staged) {
@@ -905,53 +946,67 @@ void AssetsManagerEx::commitFailed(const ReplayFault& fault) {
 AssetsManagerEx::Replay AssetsManagerEx::replayJournal(const std::string& storage, ReplayFault* fault) {
   files::removeAtomicWriteLeftovers(storage, atomicallyWrittenNames());
   const std::string journalPath = storage + kJournalFilename;
-  const std::string stagingPath = storage + kStagingFolder;
   const std::string tempManifestPath = storage + kTempManifestFilename;
   std::ifstream in(journalPath);
   if (!in) return Replay::COMPLETED;
   std::vector<std::string> steps;
   for (std::string line; std::getline(in, line);) steps.push_back(line);
   in.close();
-  FileUtils* fileUtils = FileUtils::getInstance();
+  // The path a step names; "" for another step and for a path outside the folder (skipped).
+  const auto pathOf = [](const std::string& step, const char* verb) {
+    const size_t length = std::strlen(verb);
+    const std::string path = step.compare(0, length, verb) == 0 ? step.substr(length) : std::string();
+    return files::isContainedPath(path) ? path : std::string();
+  };
+  std::vector<std::string> moved;
+  std::vector<std::string> removed;
+  for (const std::string& step : steps) {
+    if (!pathOf(step, "move ").empty()) moved.push_back(pathOf(step, "move "));
+    if (!pathOf(step, "remove ").empty()) removed.push_back(pathOf(step, "remove "));
+  }
+  files::Installation installation(storage, kStagingFolder, kBackupFolder);
+  // Whatever fails, every step done (by this run or by one a kill cut short) is put back, so
+  // the folder is wholly old; the journal goes with it, and the update stays staged with its
+  // temporary manifest for the next update to commit with a journal of its own. When
+  // something cannot be put back, the journal stays and the next start tries again.
   auto failed = [&](const std::string& path, const std::string& reason) {
     host::log("AssetsManagerEx: %s%s cannot take its place: %s", storage.c_str(), path.c_str(), reason.c_str());
     if (fault != nullptr) *fault = ReplayFault{path, reason};
+    if (installation.rollBack(moved, removed)) {
+      std::remove(journalPath.c_str());
+    } else {
+      host::log("AssetsManagerEx: the update in %s is not wholly undone; the next start tries again", storage.c_str());
+    }
     return Replay::FAILED;
   };
-  auto staged = [&](const std::string& step, std::string* relative) {
-    if (step.compare(0, 5, "move ") != 0) return false;
-    *relative = step.substr(5);
-    return files::isContainedPath(*relative) && fileUtils->isFileExist(stagingPath + *relative);
-  };
-  // Nothing moves unless every file still staged can take its place. Then the journal goes
-  // too: the update stays staged with its temporary manifest, and the next update commits it
-  // with a journal of its own.
-  for (const std::string& step : steps) {
-    std::string relative, reason;
-    if (staged(step, &relative) && !files::canMoveInto(storage, relative, &reason)) {
-      std::remove(journalPath.c_str());
+  // Nothing moves unless every file still staged can take its place.
+  for (const std::string& relative : moved) {
+    std::string reason;
+    if (installation.isStaged(relative) && !files::canMoveInto(storage, relative, &reason)) {
       return failed(relative, reason);
     }
   }
   bool first = true;
   auto& hook = commitStepHookForTesting();
+  struct stat standing;
   for (const std::string& step : steps) {
     if (!first && hook && !hook()) return Replay::STOPPED;
     first = false;
     std::string relative;
-    if (staged(step, &relative)) {
-      if (!files::moveInto(stagingPath + relative, storage, relative)) return failed(relative, std::strerror(errno));
-    } else if (step.compare(0, 7, "remove ") == 0) {
-      relative = step.substr(7);
-      if (files::isContainedPath(relative)) std::remove((storage + relative).c_str());
-    } else if (step == "manifest" && fileUtils->isFileExist(tempManifestPath) &&
+    std::string reason;
+    if (!(relative = pathOf(step, "move ")).empty()) {
+      if (!installation.moveIn(relative, &reason)) return failed(relative, reason);
+    } else if (!(relative = pathOf(step, "remove ")).empty()) {
+      if (!installation.removeOld(relative, &reason)) return failed(relative, reason);
+    } else if (step == "manifest" && host::statBelow(storage, kTempManifestFilename, &standing) &&
                !files::renameDurably(tempManifestPath, storage + kManifestFilename)) {
       return failed(kManifestFilename, std::strerror(errno));
     }
   }
+  installation.finish();
   std::remove(journalPath.c_str());
-  files::removeWorkingFolder(stagingPath);
-  std::remove((storage + kRemoteManifestFilename).c_str());
+  files::removeWorkingFolder(storage, kStagingFolder);
+  host::removeFileBelow(storage, kRemoteManifestFilename);
   return Replay::COMPLETED;
 }
 

@@ -15,12 +15,20 @@
 // the unpacking folder) goes when the next updater on the folder is made, and at the shell's
 // next start. The moves begin only when every staged file can take its place: a file or
 // folder of the game's in the way fails the update (ASSET_DOWNLOAD_FAILED for the file, then
-// UPDATE_INCOMPLETE) with nothing moved and the manifest not committed.
+// UPDATE_INCOMPLETE) with nothing moved and the manifest not committed. Each move first sets
+// aside what it replaces, so a move or removal that fails for any other reason (a folder that
+// cannot be written, say) puts back every step done, also those of a commit a kill cut
+// short: the folder is wholly old, the update stays staged and the next update commits it.
+// An archive that holds a file at a path the manifest lists fails as an archive that cannot
+// be unpacked (UNZIP_FAILED, then UPDATE_INCOMPLETE), and nothing is committed: the manifest
+// names what each listed path holds. Nothing is removed, moved or written through a link
+// standing at a folder below the storage folder.
 //
 // A storage path holding a zero character is refused as a folder that cannot be made: C calls
 // would end it at the zero and name the folder before it, which may be the game's own. Such
 // an updater has no storage path (`getStoragePath` gives ""), reads, writes and removes
-// nothing and its manifest step fails.
+// nothing and its manifest step fails. A relative storage path is taken from the working
+// folder at construction (`getStoragePath` gives it absolute).
 #pragma once
 
 #include <chrono>
@@ -66,9 +74,9 @@ class AssetsManagerEx : public Ref {
   // Tests: called before each step of a commit after the first; returning false stops the
   // commit there, as a kill would.
   static std::function<bool()>& commitStepHookForTesting();
-  // Tests: told, on the unpacking thread, when an archive lies whole in the unpacking folder
-  // ("unpacked") and when the first of its files has joined staging ("staged"). Set while no
-  // update runs.
+  // Tests: told, on the unpacking thread, when the unpacking folder of an archive is made and
+  // nothing is written in it yet ("unpacking"), when the archive lies whole in it ("unpacked")
+  // and when the first of its files has joined staging ("staged"). Set while no update runs.
   static std::function<void(const std::string& step)>& unpackStepHookForTesting();
 
   // In every storage folder an updater worked in (recorded in the writable folder), completes
@@ -138,10 +146,11 @@ class AssetsManagerEx : public Ref {
   };
   // Applies the journal of a storage folder (ending in "/"), if any. Every file still staged
   // is checked first: when one cannot take its place (a file where its folder must go, a
-  // folder where it goes) nothing moves, the journal is dropped and FAILED is returned; the
-  // update stays staged for the next try. A move that fails later keeps the journal. The
-  // manifest is committed only once every file is in place. STOPPED when the test hook
-  // stopped it. Construction applies its own folder's first.
+  // folder where it goes) nothing more moves. When that check or a step fails, every step done
+  // (by this run or one a kill cut short) is put back, the journal is dropped and FAILED is
+  // returned; the update stays staged for the next try (the journal stays only when something
+  // could not be put back). The manifest is committed only once every file is in place.
+  // STOPPED when the test hook stopped it. Construction applies its own folder's first.
   static Replay replayJournal(const std::string& storage, ReplayFault* fault = nullptr);
   // Reports a commit that did not happen: the file to blame as a failed asset, then the
   // update as incomplete; the next update or check tries again.
@@ -169,7 +178,6 @@ class AssetsManagerEx : public Ref {
   std::string _tempManifestPath;
   std::string _remoteManifestPath;  // the remote manifest downloads under its own name
   std::string _stagingPath;         // where assets wait until the commit
-  std::string _unpackPath;          // where an archive is unpacked before it joins staging
   std::string _journalPath;
   std::string _manifestUrl;
   RefPtr<Manifest> _localManifest;

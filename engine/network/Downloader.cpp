@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include <sys/stat.h>
 
@@ -57,10 +55,11 @@ int progressFunc(void* userData, curl_off_t total, curl_off_t now, curl_off_t, c
 }
 
 bool renameTemporary(const Downloader::ProgressData& data) {
-  std::error_code error;
-  const std::string storagePath = data.directory + data.fileName;
-  std::filesystem::rename(Downloader::temporaryPathOf(storagePath), storagePath, error);
-  return !error;
+  return host::renameBelow(data.root, Downloader::temporaryPathOf(data.relative), data.relative, false);
+}
+
+void removeTemporary(const Downloader::ProgressData& data) {
+  host::removeFileBelow(data.root, Downloader::temporaryPathOf(data.relative));
 }
 
 // A transfer the low-speed limit stopped reports what libcurl's own time-outs report; the log
@@ -121,9 +120,9 @@ void Downloader::postSuccess(const std::string& url, const std::string& storageP
 // Preparing
 // ---------------------------------------------------------------------------------------------
 
-bool Downloader::prepareDownload(const std::string& url, const std::string& storagePath, const std::string& requestId,
-                                 bool resumable, bool resumeSupported, bool reportNow, FileDescriptor* fd,
-                                 ProgressData* data) {
+bool Downloader::prepareDownload(const std::string& url, const std::string& storagePath,
+                                 const std::string& storageRoot, const std::string& requestId, bool resumable,
+                                 bool resumeSupported, bool reportNow, FileDescriptor* fd, ProgressData* data) {
   data->requestId = requestId;
   data->url = url;
   data->owner = weak_from_this();
@@ -144,11 +143,17 @@ bool Downloader::prepareDownload(const std::string& url, const std::string& stor
   if (separator == std::string::npos) return fail(ErrorCode::NO_FILE_NAME, "Invalid url or filename not exist error: " + url);
   data->fileName = storagePath.substr(separator + 1);
   data->directory = storagePath.substr(0, separator + 1);
+  const bool below = !storageRoot.empty() && storageRoot.back() == '/' &&
+                     storagePath.size() > storageRoot.size() &&
+                     storagePath.compare(0, storageRoot.size(), storageRoot) == 0;
+  data->root = below ? storageRoot : data->directory;
+  data->relative = storagePath.substr(data->root.size());
   const std::string temporary = Downloader::temporaryPathOf(storagePath);
+  const std::string temporaryBelow = Downloader::temporaryPathOf(data->relative);
   // Only a plain file of our own is continued; a link standing at the temporary name is
-  // replaced by a new file, never written through.
-  const bool resume = resumeSupported && resumable && host::isPlainFile(temporary);
-  fd->file = host::openFileAnew(temporary, resume);
+  // replaced by a new file, never written through, and no link on the way is followed.
+  const bool resume = resumeSupported && resumable && host::isPlainFileBelow(data->root, temporaryBelow);
+  fd->file = host::openFileAnewBelow(data->root, temporaryBelow, resume);
   struct stat opened;
   if (fd->file != nullptr && resume && ::fstat(::fileno(fd->file), &opened) == 0) {
     fd->resumeFrom = static_cast<long>(opened.st_size);  // 0 when a new file took the name
@@ -182,7 +187,7 @@ void Downloader::applyOptions(CURL* handle, const std::string& url, FILE* file, 
 void Downloader::downloadAsync(const std::string& url, const std::string& storagePath, const std::string& requestId) {
   FileDescriptor fd;
   ProgressData data;
-  if (!prepareDownload(url, storagePath, requestId, false, false, true, &fd, &data)) return;
+  if (!prepareDownload(url, storagePath, _storageRoot, requestId, false, false, true, &fd, &data)) return;
   network::downloadWorkers().submit(
       [self = shared_from_this(), url, requestId, fd, data](const std::atomic<bool>& cancel) {
         self->download(url, requestId, fd, data, cancel);
@@ -196,7 +201,7 @@ void Downloader::download(const std::string& url, const std::string& requestId, 
   CURL* handle = curl_easy_init();
   if (handle == nullptr) {
     std::fclose(fd.file);
-    std::remove(Downloader::temporaryPathOf(storagePath).c_str());
+    removeTemporary(data);
     notifyError(ErrorCode::EASY_INTERFACE_FAILED, "Can not init curl with curl_easy_init", requestId, 0, 0);
     return;
   }
@@ -207,7 +212,7 @@ void Downloader::download(const std::string& url, const std::string& requestId, 
   if (std::fclose(fd.file) != 0 && result == CURLE_OK) result = CURLE_WRITE_ERROR;
   if (result == CURLE_OK && !renameTemporary(data)) result = CURLE_WRITE_ERROR;
   if (result != CURLE_OK) {
-    std::remove(Downloader::temporaryPathOf(storagePath).c_str());
+    removeTemporary(data);
     notifyError(ErrorCode::EASY_INTERFACE_FAILED, "Unable to download file: " + curlError(result), requestId, result, 0);
     return;
   }
@@ -219,14 +224,15 @@ void Downloader::download(const std::string& url, const std::string& requestId, 
 // ---------------------------------------------------------------------------------------------
 
 void Downloader::batchDownloadAsync(const DownloadUnits& units, const std::string& batchId) {
-  network::downloadWorkers().submit([self = shared_from_this(), units, batchId](const std::atomic<bool>& cancel) {
-    self->batchDownload(units, batchId, cancel);
-  });
+  network::downloadWorkers().submit(
+      [self = shared_from_this(), units, batchId, root = _storageRoot](const std::atomic<bool>& cancel) {
+        self->batchDownload(units, batchId, root, cancel);
+      });
 }
 
 void Downloader::batchDownloadSync(const DownloadUnits& units, const std::string& batchId) {
   host::initialiseTransfers();
-  batchDownload(units, batchId, kNeverCancelled);
+  batchDownload(units, batchId, _storageRoot, kNeverCancelled);
 }
 
 bool Downloader::prepareHeader(CURL* handle, const std::string& url) const {
@@ -243,7 +249,8 @@ bool Downloader::prepareHeader(CURL* handle, const std::string& url) const {
   return result == CURLE_OK;
 }
 
-void Downloader::batchDownload(const DownloadUnits& units, const std::string& batchId, const std::atomic<bool>& cancel) {
+void Downloader::batchDownload(const DownloadUnits& units, const std::string& batchId, const std::string& storageRoot,
+                               const std::atomic<bool>& cancel) {
   if (!units.empty()) {
     // Whether this server continues partial files: a ranged probe of the first unit. Kept
     // local to this batch, so a single download on the main thread never sees it.
@@ -259,9 +266,9 @@ void Downloader::batchDownload(const DownloadUnits& units, const std::string& ba
     }
     std::vector<DownloadUnit> group;
     auto runGroup = [&] {
-      std::vector<DownloadUnit> restarts = groupBatchDownload(group, resumeSupported, cancel);
+      std::vector<DownloadUnit> restarts = groupBatchDownload(group, resumeSupported, storageRoot, cancel);
       // A continued unit answered with the whole file starts again from 0, once.
-      if (!restarts.empty()) groupBatchDownload(restarts, false, cancel);
+      if (!restarts.empty()) groupBatchDownload(restarts, false, storageRoot, cancel);
       group.clear();
     };
     for (const auto& entry : units) {
@@ -275,6 +282,7 @@ void Downloader::batchDownload(const DownloadUnits& units, const std::string& ba
 
 std::vector<Downloader::DownloadUnit> Downloader::groupBatchDownload(const std::vector<DownloadUnit>& group,
                                                                      bool resumeSupported,
+                                                                     const std::string& storageRoot,
                                                                      const std::atomic<bool>& cancel) {
   std::vector<DownloadUnit> restarts;
   CURLM* multi = curl_multi_init();
@@ -290,8 +298,8 @@ std::vector<Downloader::DownloadUnit> Downloader::groupBatchDownload(const std::
   for (const DownloadUnit& unit : group) {
     BatchUnit batchUnit;
     batchUnit.unit = unit;
-    if (!prepareDownload(unit.sourceUrl, unit.storagePath, unit.requestId, unit.resumable, resumeSupported, false,
-                         &batchUnit.fd, &batchUnit.data)) {
+    if (!prepareDownload(unit.sourceUrl, unit.storagePath, storageRoot, unit.requestId, unit.resumable,
+                         resumeSupported, false, &batchUnit.fd, &batchUnit.data)) {
       continue;
     }
     running.push_back(std::move(batchUnit));
@@ -362,7 +370,7 @@ std::vector<Downloader::DownloadUnit> Downloader::groupBatchDownload(const std::
     const bool resumed = unit.fd.resumeFrom > 0;
     if (resumed && (code == 200 || unit.result == CURLE_RANGE_ERROR)) {
       // The server sent (or would send) the whole file: the partial one is worthless.
-      std::remove(Downloader::temporaryPathOf(unit.unit.storagePath).c_str());
+      removeTemporary(unit.data);
       DownloadUnit again = unit.unit;
       again.resumable = false;
       restarts.push_back(again);

@@ -3,7 +3,9 @@
 // written as "<storage path>.temp" first and renamed when complete, so a half-written file
 // never stands under its final name and a later batch can continue a partial one. Only a
 // plain file of one name is continued: anything else at the temporary name (a link, a second
-// name of another file) is replaced by a new file, never written through.
+// name of another file) is replaced by a new file, never written through. Below the storage
+// root, when one is set, no link at any folder on the way to a file is followed: where one
+// stands, the transfer fails as a file that cannot be created.
 //
 // A batch probes the server once (a ranged HEAD of its first unit); when ranges are
 // supported, resumable units continue their temporary files. Units run in groups of 20 on one
@@ -63,6 +65,8 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
     std::string url;
     std::string directory;  // the storage path up to and including its last separator
     std::string fileName;   // the rest of it
+    std::string root;       // the folder no link is followed below: the storage root, else directory
+    std::string relative;   // the storage path below root
     double downloaded = 0;  // the last byte count reported
     double total = 0;       // the first non-zero total libcurl announced
     const std::atomic<bool>* cancel = nullptr;  // set at shutdown: the transfer stops
@@ -87,6 +91,11 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
   // The file a transfer writes before it is renamed to `storagePath`: "<storagePath>.temp".
   static std::string temporaryPathOf(const std::string& storagePath);
 
+  // The folder (ending in "/") that the storage paths lie in, below which no link is
+  // followed; empty (the default): only each file's own name is guarded. Main thread; the
+  // transfers started afterwards use it.
+  void setStorageRoot(const std::string& root) { _storageRoot = root; }
+
   // Seconds; negative values are ignored, 0 sets no connect time-out.
   void setConnectionTimeout(int seconds);
   int getConnectionTimeout() const { return _connectionTimeout; }
@@ -108,15 +117,17 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
  private:
   struct BatchUnit;
 
-  bool prepareDownload(const std::string& url, const std::string& storagePath, const std::string& requestId,
-                       bool resumable, bool resumeSupported, bool reportNow, FileDescriptor* fd, ProgressData* data);
+  bool prepareDownload(const std::string& url, const std::string& storagePath, const std::string& storageRoot,
+                       const std::string& requestId, bool resumable, bool resumeSupported, bool reportNow,
+                       FileDescriptor* fd, ProgressData* data);
   bool prepareHeader(CURL* handle, const std::string& url) const;
   void download(const std::string& url, const std::string& requestId, FileDescriptor fd, ProgressData data,
                 const std::atomic<bool>& cancel);
-  void batchDownload(const DownloadUnits& units, const std::string& batchId, const std::atomic<bool>& cancel);
+  void batchDownload(const DownloadUnits& units, const std::string& batchId, const std::string& storageRoot,
+                     const std::atomic<bool>& cancel);
   // Runs one group; returns the units that must start again from 0.
   std::vector<DownloadUnit> groupBatchDownload(const std::vector<DownloadUnit>& group, bool resumeSupported,
-                                              const std::atomic<bool>& cancel);
+                                              const std::string& storageRoot, const std::atomic<bool>& cancel);
   void notifyError(ErrorCode code, const std::string& message, const std::string& requestId, int easyCode,
                    int multiCode);
   void reportError(const Error& error);
@@ -124,6 +135,7 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
   void applyOptions(CURL* handle, const std::string& url, FILE* file, ProgressData* data) const;
 
   std::atomic<int> _connectionTimeout{5};  // read by workers
+  std::string _storageRoot;                // main thread; each transfer takes a copy
 };
 
 }  // namespace extension

@@ -11,7 +11,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,19 +105,25 @@ bool readEntry(void* archive, EntryInfo* entry, std::string* error) {
   return true;
 }
 
-bool writeEntry(void* archive, const EntryInfo& entry, const std::string& destination, std::string* error) {
+bool writeEntry(void* archive, const EntryInfo& entry, const std::string& root, const std::string& folder,
+                std::string* error) {
   const size_t slash = entry.name.find_last_of('/');
-  if (entry.folder) return makeFolders(destination, entry.name) || fail(error, "cannot make " + entry.name);
-  if (slash != std::string::npos && !makeFolders(destination, entry.name.substr(0, slash + 1))) {
+  if (entry.folder) return makeFolders(root, folder + entry.name) || fail(error, "cannot make " + entry.name);
+  if (slash != std::string::npos && !makeFolders(root, folder + entry.name.substr(0, slash + 1))) {
     return fail(error, "cannot make the folder of " + entry.name);
   }
+  // A link at the name is refused; any other file there is replaced by the rename below.
+  struct stat standing;
+  if (host::statBelow(root, folder + entry.name, &standing) && S_ISLNK(standing.st_mode)) {
+    return fail(error, "a link stands at " + entry.name);
+  }
   if (unzOpenCurrentFile(archive) != UNZ_OK) return fail(error, "cannot open entry " + entry.name);
-  const std::string path = destination + entry.name;
-  FdCloser out;
-  out.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (out.fd < 0) {
+  // Written anew and renamed into place: a second name of another file standing at the name
+  // keeps that file's bytes.
+  host::NewFileBelow out;
+  if (!out.create(root, folder + entry.name)) {
     unzCloseCurrentFile(archive);
-    return fail(error, "cannot create " + path);
+    return fail(error, "cannot create " + root + folder + entry.name);
   }
   std::vector<char> block(kCopyBlock);
   uint64_t copied = 0;
@@ -126,17 +131,15 @@ bool writeEntry(void* archive, const EntryInfo& entry, const std::string& destin
     const int read = unzReadCurrentFile(archive, block.data(), static_cast<unsigned>(block.size()));
     if (read == 0) break;
     copied += read > 0 ? static_cast<uint64_t>(read) : 0;
-    if (read < 0 || copied > entry.size || !writeAll(out.fd, block.data(), static_cast<size_t>(read))) {
+    if (read < 0 || copied > entry.size || !writeAll(out.fd(), block.data(), static_cast<size_t>(read))) {
       unzCloseCurrentFile(archive);
       return fail(error, "cannot unpack " + entry.name);
     }
   }
   // The CRC is compared here, once the whole stream was read.
   if (unzCloseCurrentFile(archive) != UNZ_OK || copied != entry.size) return fail(error, "damaged entry " + entry.name);
-  return true;
+  return out.commit() || fail(error, "cannot put " + entry.name + " in place");
 }
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 
 }  // namespace
 
@@ -165,27 +168,15 @@ bool isContainedPath(const std::string& relative) {
 
 bool makeFolders(const std::string& root, const std::string& relativeFolder) {
   if (!relativeFolder.empty() && !isContainedPath(relativeFolder)) return false;
-  std::string path = root;
-  size_t start = 0;
-  while (start < relativeFolder.size()) {
-    size_t end = relativeFolder.find('/', start);
-    if (end == std::string::npos) end = relativeFolder.size();
-    if (end > start) {
-      path += relativeFolder.substr(start, end - start);
-      struct stat info;
-      if (::lstat(path.c_str(), &info) == 0) {
-        if (!S_ISDIR(info.st_mode)) return false;  // a file or a link stands in the way
-      } else if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
-        return false;
-      }
-      path += '/';
-    }
-    start = end + 1;
-  }
-  return true;
+  return host::openFolderBelow(root, relativeFolder, true).valid();
 }
 
 bool unpackArchive(const std::string& zipPath, const std::string& destination, std::string* error) {
+  return unpackArchive(zipPath, destination, "", error);
+}
+
+bool unpackArchive(const std::string& zipPath, const std::string& root, const std::string& folder, std::string* error) {
+  if (!folder.empty() && !isContainedPath(folder)) return fail(error, "not a folder inside the storage folder");
   ZipHandle archive(unzOpen64(zipPath.c_str()));
   if (!archive) return fail(error, "not an archive");
   unz_global_info64 global;
@@ -212,7 +203,7 @@ bool unpackArchive(const std::string& zipPath, const std::string& destination, s
   size_t index = 0;
   step = unzGoToFirstFile(archive.get());
   while (step == UNZ_OK && index < entries.size()) {
-    if (!writeEntry(archive.get(), entries[index], destination, error)) return false;
+    if (!writeEntry(archive.get(), entries[index], root, folder, error)) return false;
     ++index;
     step = unzGoToNextFile(archive.get());
   }
@@ -247,7 +238,7 @@ void removeAtomicWriteLeftovers(const std::string& folder, const std::vector<std
       if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) leftovers.push_back(name);
     }
   }
-  for (const std::string& name : leftovers) ::unlink((folder + name).c_str());
+  for (const std::string& name : leftovers) host::removeFileBelow(folder, name);
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes) {
@@ -298,27 +289,8 @@ bool isMd5Text(const std::string& text) {
   return true;
 }
 
-std::vector<std::string> listFiles(const std::string& folder) {
-  static thread_local std::vector<std::string>* found = nullptr;
-  static thread_local size_t prefix = 0;
-  std::vector<std::string> files;
-  found = &files;
-  prefix = folder.size();
-  nftw(folder.c_str(),
-       [](const char* path, const struct stat*, int kind, struct FTW*) {
-         if (kind == FTW_F && std::strlen(path) > prefix) found->emplace_back(path + prefix);
-         return 0;
-       },
-       16, FTW_PHYS);
-  found = nullptr;
-  return files;
-}
-
-bool moveInto(const std::string& from, const std::string& root, const std::string& relative) {
-  if (!isContainedPath(relative)) return false;
-  const size_t slash = relative.find_last_of('/');
-  if (slash != std::string::npos && !makeFolders(root, relative.substr(0, slash + 1))) return false;
-  return ::rename(from.c_str(), (root + relative).c_str()) == 0;
+bool moveBelow(const std::string& root, const std::string& from, const std::string& to) {
+  return isContainedPath(from) && isContainedPath(to) && host::renameBelow(root, from, to, true);
 }
 
 bool canMoveInto(const std::string& root, const std::string& relative, std::string* reason) {
@@ -327,15 +299,98 @@ bool canMoveInto(const std::string& root, const std::string& relative, std::stri
   while (slash != std::string::npos) {
     struct stat info;
     const std::string folder = relative.substr(0, slash);
-    if (::lstat((root + folder).c_str(), &info) != 0) return true;  // made on the way
+    if (!host::statBelow(root, folder, &info)) return errno == ENOENT || fail(reason, folder + " cannot be reached");
     if (!S_ISDIR(info.st_mode)) return fail(reason, folder + " is not a folder");
     slash = relative.find('/', slash + 1);
   }
   struct stat info;
-  if (::lstat((root + relative).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    return fail(reason, relative + " is a folder");
-  }
+  if (host::statBelow(root, relative, &info) && S_ISDIR(info.st_mode)) return fail(reason, relative + " is a folder");
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Installation
+// ---------------------------------------------------------------------------
+
+Installation::Installation(std::string root, std::string staging, std::string backup)
+    : _root(std::move(root)), _staging(std::move(staging)), _backup(std::move(backup)) {}
+
+bool Installation::exists(const std::string& relative) const {
+  struct stat info;
+  return host::statBelow(_root, relative, &info);
+}
+
+bool Installation::isStaged(const std::string& relative) const {
+  return isContainedPath(relative) && host::isPlainFileBelow(_root, _staging + relative);
+}
+
+bool Installation::moveIn(const std::string& relative, std::string* reason) {
+  if (!isContainedPath(relative)) return fail(reason, "not a path inside the storage folder");
+  struct stat info;
+  if (!host::statBelow(_root, _staging + relative, &info)) {
+    if (errno == ENOENT) return true;  // moved in before
+    return fail(reason, "its staged file cannot be reached: " + std::string(std::strerror(errno)));
+  }
+  if (!S_ISREG(info.st_mode)) return fail(reason, "its staged file is not a file");
+  const bool aside = exists(oldPath(relative));
+  if (host::statBelow(_root, relative, &info)) {
+    if (S_ISDIR(info.st_mode)) return fail(reason, relative + " is a folder");
+    if (!aside && !host::renameBelow(_root, relative, oldPath(relative), true)) return fail(reason, std::strerror(errno));
+  } else if (errno != ENOENT) {
+    return fail(reason, "a folder of it cannot be reached: " + std::string(std::strerror(errno)));
+  } else if (!aside && !exists(addedPath(relative))) {
+    host::NewFileBelow mark;
+    if (!mark.create(_root, addedPath(relative)) || !mark.commit()) return fail(reason, std::strerror(errno));
+  }
+  // The folders this move makes, so that a roll back takes them away again.
+  for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
+    const std::string folder = relative.substr(0, slash);
+    if (!exists(folder)) _madeFolders.push_back(folder);
+  }
+  return host::renameBelow(_root, _staging + relative, relative, true) || fail(reason, std::strerror(errno));
+}
+
+bool Installation::removeOld(const std::string& relative, std::string* reason) {
+  if (!isContainedPath(relative)) return true;
+  struct stat info;
+  if (!host::statBelow(_root, relative, &info) || S_ISDIR(info.st_mode) || exists(oldPath(relative))) return true;
+  return host::renameBelow(_root, relative, oldPath(relative), true) || fail(reason, std::strerror(errno));
+}
+
+bool Installation::rollBack(const std::vector<std::string>& moved, const std::vector<std::string>& removed) {
+  bool whole = true;
+  // A file moved aside returns to its place, unless something took the place meanwhile.
+  const auto restore = [&](const std::string& relative) {
+    if (!exists(oldPath(relative))) return;
+    if (exists(relative) || !host::renameBelow(_root, oldPath(relative), relative, true)) whole = false;
+  };
+  for (auto relative = removed.rbegin(); relative != removed.rend(); ++relative) {
+    if (isContainedPath(*relative)) restore(*relative);
+  }
+  for (auto relative = moved.rbegin(); relative != moved.rend(); ++relative) {
+    if (!isContainedPath(*relative)) continue;
+    const bool marked = exists(addedPath(*relative));
+    if (!marked && !exists(oldPath(*relative))) continue;  // never moved by the update
+    // Moved in: back to staging, so a later try needs no download.
+    if (!isStaged(*relative) && host::isPlainFileBelow(_root, *relative) &&
+        !host::renameBelow(_root, *relative, _staging + *relative, true)) {
+      whole = false;
+      continue;
+    }
+    restore(*relative);
+    if (marked) host::removeFileBelow(_root, addedPath(*relative));
+  }
+  for (auto folder = _madeFolders.rbegin(); folder != _madeFolders.rend(); ++folder) {
+    host::removeEmptyFolderBelow(_root, *folder);
+  }
+  _madeFolders.clear();
+  if (whole) removeWorkingFolder(_root, _backup);
+  return whole;
+}
+
+void Installation::finish() {
+  removeWorkingFolder(_root, _backup);
+  _madeFolders.clear();
 }
 
 bool isProtectedRoot(const std::string& folder) {
@@ -355,27 +410,23 @@ bool removeStorageTree(const std::string& folder, const std::vector<std::string>
   std::set<std::string> parents;
   for (const std::string& relative : relatives) {
     if (!isContainedPath(relative)) continue;
-    struct stat info;
-    const std::string path = folder + relative;
-    if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(path.c_str());
+    host::removeFileBelow(folder, relative);  // a folder stays; a link on the way stops it
     for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
       parents.insert(relative.substr(0, slash));
     }
   }
   for (const std::string& working : folders) {
-    if (isContainedPath(working)) removeWorkingFolder(folder + working);
+    if (isContainedPath(working)) removeWorkingFolder(folder, working);
   }
-  // The deepest first, so a folder emptied by its children's removal goes too; rmdir leaves
-  // a folder that still holds anything, and a link.
-  for (auto parent = parents.rbegin(); parent != parents.rend(); ++parent) ::rmdir((folder + *parent).c_str());
+  // The deepest first, so a folder emptied by its children's removal goes too; a folder that
+  // still holds anything stays, and so does a link.
+  for (auto parent = parents.rbegin(); parent != parents.rend(); ++parent) host::removeEmptyFolderBelow(folder, *parent);
   return true;
 }
 
-bool removeWorkingFolder(const std::string& folder) {
-  if (folder.empty() || folder.find_first_not_of('/') == std::string::npos || holdsZero(folder)) return false;
-  struct stat info;
-  if (::lstat(folder.c_str(), &info) != 0) return true;
-  return nftw(folder.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+bool removeWorkingFolder(const std::string& root, const std::string& relative) {
+  if (root.empty() || holdsZero(root) || !isContainedPath(relative)) return false;
+  return host::removeTreeBelow(root, relative);
 }
 
 }  // namespace update_files

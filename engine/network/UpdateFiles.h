@@ -1,9 +1,15 @@
 // The file work the two hot updaters share, where outside data decides a path: the rule that
 // keeps a relative path from a manifest or an archive inside its folder, the one checked zip
 // reader (every entry's name, kind and CRC checked, limits on entries and bytes checked
-// before anything is written, files created without following links), atomic writes, md5
-// of a file, the check that a staged file can take its place, and the roots no updater may
-// clear, judged as the file system resolves them.
+// before anything is written, files created anew), atomic writes, md5 of a file, the check
+// that a staged file can take its place, the installation that puts staged files in place as
+// one change or puts everything back, and the roots no updater may clear, judged as the file
+// system resolves them.
+//
+// Everything here that removes, moves or writes below a storage folder goes through
+// host/SafeFiles' work below a root: no link standing at a folder below the storage folder
+// is ever followed, so a game that puts a link where the updater's folders were loses
+// nothing behind it.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +44,15 @@ bool isContainedPath(const std::string& relative);
 // refusing to pass through a link. `relativeFolder` must be contained.
 bool makeFolders(const std::string& root, const std::string& relativeFolder);
 
-// Unpacks the archive into `destination` (ending in "/"): first every entry is checked (name
-// contained and not too long, no link, counts and sizes within the limits), then each file
-// is written, its folders made as needed, and its CRC checked. False, with `error` set, at
-// the first fault; files written before it stay (the callers unpack into staging).
+// Unpacks the archive into `root` + `folder` (both ending in "/", `folder` contained or
+// empty): first every entry is checked (name contained and not too long, no link, counts and
+// sizes within the limits), then each file is written anew under a temporary name, its
+// folders made as needed and no link below `root` followed, its CRC checked, and only then
+// renamed to its name: a second name of another file standing there is replaced, never
+// written through (a link standing there fails the entry). False, with `error` set, at the
+// first fault; files written before it stay (the callers unpack into folders of their own).
+bool unpackArchive(const std::string& zipPath, const std::string& root, const std::string& folder, std::string* error);
+// The same into `destination` itself.
 bool unpackArchive(const std::string& zipPath, const std::string& destination, std::string* error);
 
 // Writes `bytes` to a temporary file beside `path`, syncs it and renames it over `path`.
@@ -64,14 +75,47 @@ std::string md5OfFile(const std::string& path);
 // True for 32 hexadecimal digits of either case.
 bool isMd5Text(const std::string& text);
 
-// The regular files under `folder` (ending in "/"), as paths relative to it, links not
-// followed.
-std::vector<std::string> listFiles(const std::string& folder);
-// Moves the file `from` to `root` + `relative`, making its folders.
-bool moveInto(const std::string& from, const std::string& root, const std::string& relative);
+// Moves the file at `root` + `from` to `root` + `to` (both contained), making the folders of
+// `to`.
+bool moveBelow(const std::string& root, const std::string& from, const std::string& to);
 // Whether a file can be moved to `root` + `relative`: no file or link stands where one of its
 // folders must go, and no folder where the file goes. False with `reason` set otherwise.
 bool canMoveInto(const std::string& root, const std::string& relative, std::string* reason);
+
+// Puts staged files in place below `root` as one change that can be undone. A file that
+// stands where a staged file goes, or that the change removes, is first moved aside into the
+// backup folder (as old/<path>), and a file put where none stood is marked there (as
+// added/<path>); so when a step fails, every step done is put back, also the steps an earlier
+// process did before it was killed, as the marks stay in the folder until `finish`. All
+// paths are relative to `root`; the staging and backup folders end in "/".
+class Installation {
+ public:
+  Installation(std::string root, std::string staging, std::string backup);
+  // Whether `relative` is still staged: a plain file in staging, reached without a link.
+  bool isStaged(const std::string& relative) const;
+  // Moves the staged file to its place, what stood there aside. A file no longer staged was
+  // moved before, and is left as it is. False with `reason` set when a step fails.
+  bool moveIn(const std::string& relative, std::string* reason);
+  // Moves the file at `relative` aside. Nothing there, a folder there or a link on the way
+  // (nothing of the update's): nothing to do.
+  bool removeOld(const std::string& relative, std::string* reason);
+  // Puts back every step of `moved` and `removed` that this or an earlier process did: each
+  // file moved in returns to staging, each file moved aside to its place, and the folders the
+  // moves made go. False when something could not be put back: its backup then stays.
+  bool rollBack(const std::vector<std::string>& moved, const std::vector<std::string>& removed);
+  // The change is whole: the backups go.
+  void finish();
+
+ private:
+  std::string oldPath(const std::string& relative) const { return _backup + "old/" + relative; }
+  std::string addedPath(const std::string& relative) const { return _backup + "added/" + relative; }
+  bool exists(const std::string& relative) const;
+
+  std::string _root;
+  std::string _staging;
+  std::string _backup;
+  std::vector<std::string> _madeFolders;  // by this object's moves, the outermost first
+};
 
 // Whether `folder`, as the file system resolves it (whatever its spelling: "..", ".",
 // repeated "/", links), is "/", the home folder, the bundle, the writable folder or a folder
@@ -79,14 +123,15 @@ bool canMoveInto(const std::string& root, const std::string& relative, std::stri
 bool isProtectedRoot(const std::string& folder);
 
 // Removes from the storage `folder` (ending in "/") what an updater put there and nothing
-// else: the files `relatives` name (contained paths only; a folder there stays), the working
-// `folders` it names (whole), then each folder of the files that this leaves empty. Refuses
-// "", a path holding a zero character and every protected root.
+// else: the files `relatives` name (contained paths only; a folder there stays, and nothing
+// behind a link on the way is touched), the working `folders` it names (whole), then each
+// folder of the files that this leaves empty. Refuses "", a path holding a zero character
+// and every protected root.
 bool removeStorageTree(const std::string& folder, const std::vector<std::string>& relatives = {},
                        const std::vector<std::string>& folders = {});
-// The same for a working folder the updaters made themselves inside their storage folder;
-// any thread.
-bool removeWorkingFolder(const std::string& folder);
+// Removes a working folder the updaters made themselves inside their storage folder,
+// `root` + `relative`, whole (links in it removed as names, never followed); any thread.
+bool removeWorkingFolder(const std::string& root, const std::string& relative);
 
 }  // namespace update_files
 }  // namespace extension

@@ -131,6 +131,7 @@ class WebSocket::LinkEvents final : public WsLink::Socket {
   void onLinkFailed() override { _socket.onFailed(); }
   void onLinkEnded(bool established) override { _socket.onConnectionEnded(established); }
   bool isOpen() const override { return _socket.getReadyState() == ReadyState::OPEN; }
+  bool takeUndeliverable() override { return _socket._failUndeliverable.exchange(false); }
   bool appendOutgoing(std::vector<unsigned char>& out, wire::MaskKeys& keys) override {
     return _socket._helper->appendNetworkPieces(out, keys);
   }
@@ -269,6 +270,13 @@ void WebSocket::releaseNetworkThread() {
   ClosingThreads::shared().adopt(std::move(_helper->_thread), _link);
 }
 
+void WebSocket::failUndeliverable() {
+  _messageLost = true;
+  if (getReadyState() != ReadyState::OPEN) return;  // the connection is ending already
+  _failUndeliverable = true;
+  wakeNetworkThread();
+}
+
 void WebSocket::notifyClosed() {
   if (_closeDelivered) return;
   _closeDelivered = true;  // before the call: the delegate may close the socket again
@@ -293,7 +301,8 @@ void WebSocket::onUIThreadReceiveMessage(WsMessage* message) {
       _delegate->onOpen(this);
       break;
     case WsMessage::TO_MAIN_MESSAGE:
-      _delegate->onMessage(this, *message->payload);
+      // After a message the delegate could not take, none arrives as if it had.
+      if (!_messageLost) _delegate->onMessage(this, *message->payload);
       break;
     case WsMessage::TO_MAIN_ERROR:
       _delegate->onError(this, ErrorCode::CONNECTION_FAILED);

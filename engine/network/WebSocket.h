@@ -35,8 +35,11 @@
 // for a frame that breaks the framing (reserved bits, an unknown opcode, a fragmented control
 // frame or one longer than 125 bytes, a continuation with no message begun, a new message
 // inside a fragmented one, a masked frame, a length above 2^63) or for a close frame no endpoint
-// may send, 1007 for text that is not UTF-8, 1009 for a message above `getMaxMessageBytes()`,
-// 1008 for one more message when that much waits for the main thread already.
+// may send, 1007 for text that is not UTF-8, 1009 for a message above `getMaxMessageBytes()` or
+// one the delegate could not take (`failUndeliverable`), 1008 for one more message when that
+// much waits for the main thread already. A server's TLS renegotiation holds our writes back
+// until it is done (TLS's own handshake messages go meanwhile) and has 20 seconds from its
+// request to complete, as the opening handshake has.
 #pragma once
 
 #include <atomic>
@@ -128,6 +131,12 @@ class WebSocket {
 
   ReadyState getReadyState() const { return _readyState.load(); }
 
+  // Main thread, from the delegate's `onMessage`: it could not take the message (the script's
+  // memory could not hold it). A message is never lost unseen: the connection ends as after a
+  // failure of ours, with 1009 in our close frame, the delegate hears `onError` and `onClose`,
+  // and no message that came after the lost one is delivered. The delegate logs why.
+  void failUndeliverable();
+
   // Lets go of the network thread without a word to the delegate (CLOSED): the thread closes
   // the connection as after `close`.
   void endNetworkThread();
@@ -204,6 +213,8 @@ class WebSocket {
   std::vector<std::string> _protocolNames;
   bool _errorPosted = false;                     // network thread: one error per connection
   bool _closeDelivered = false;                  // main thread: `onClose` goes once
+  bool _messageLost = false;                     // main thread: the delegate could not take one
+  std::atomic<bool> _failUndeliverable{false};   // set by the main thread, taken by the network thread
 };
 
 // A message between the two threads. Kinds 0, 1 and 3 carry a payload.

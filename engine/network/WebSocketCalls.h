@@ -63,6 +63,7 @@ GX_LOADED_LIBRARY(tlsLibrary, "secure web sockets (libssl)", GX_SONAME_SSL, GX_S
 #define SSL_get_error GX_TLS(SSL_get_error)
 #define SSL_get0_param GX_TLS(SSL_get0_param)
 #define SSL_get_verify_result GX_TLS(SSL_get_verify_result)
+#define SSL_in_init GX_TLS(SSL_in_init)
 #define SSL_new GX_TLS(SSL_new)
 #define SSL_read GX_TLS(SSL_read)
 #define SSL_set_bio GX_TLS(SSL_set_bio)

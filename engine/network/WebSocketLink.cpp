@@ -36,7 +36,7 @@ constexpr unsigned int kDescriptorsPerContext = 16;
 // the peer's close frame) may take to leave before the library drops the connection.
 constexpr int kFailCloseSeconds = 5;
 // How long the server may take from the connection to the end of its answer to the handshake
-// (TLS included).
+// (TLS included), and from the start of a TLS renegotiation of its own to its end.
 constexpr int kHandshakeSeconds = 20;
 
 // The library's own log is quiet but for its errors, which go to ours.
@@ -161,6 +161,10 @@ class ConnectionLink final : public WsLink, private FrameReader::Listener {
     lws_sorted_usec_list_t timer{};  // first: the library hands the callback this member
     ConnectionLink* link = nullptr;
   } handshakeDeadline;
+  // Ends a connection whose server began a TLS renegotiation and has not completed it in time:
+  // meanwhile nothing of ours but TLS's own bytes can go.
+  Deadline renegotiationDeadline;
+  bool renegotiationWatched = false;  // the deadline runs
 
   // The hand-over, which `close` waits for.
   std::mutex releaseMutex;
@@ -215,6 +219,7 @@ class ConnectionLink final : public WsLink, private FrameReader::Listener {
     }
     if (going != nullptr) {
       lws_sul_cancel(&handshakeDeadline.timer);
+      lws_sul_cancel(&renegotiationDeadline.timer);
       lws_context_destroy(going);
     }
     tls.reset();
@@ -232,6 +237,8 @@ class ConnectionLink final : public WsLink, private FrameReader::Listener {
   bool connect() {
     phase = Phase::CONNECTING;
     lws_sul_cancel(&handshakeDeadline.timer);
+    lws_sul_cancel(&renegotiationDeadline.timer);
+    renegotiationWatched = false;
     retiredTls = std::move(tls);
     handshake.begin(target);
     endReported = false;
@@ -282,6 +289,36 @@ class ConnectionLink final : public WsLink, private FrameReader::Listener {
                   std::to_string(kHandshakeSeconds) + " seconds");
     // Ends it here, on the service thread: its end reaches the socket as any other failure's.
     lws_set_timeout(connection, PENDING_TIMEOUT_AWAITING_SERVER_RESPONSE, LWS_TO_KILL_SYNC);
+  }
+
+  // A renegotiation of the server's runs from the moment TLS sees its request to the end of
+  // its new handshake, within the same bound as the first.
+  void watchRenegotiation() {
+    const bool under = tls && tls->renegotiating();
+    if (under == renegotiationWatched) return;
+    renegotiationWatched = under;
+    if (!under) {
+      lws_sul_cancel(&renegotiationDeadline.timer);
+      return;
+    }
+    renegotiationDeadline.link = this;
+    lws_sul_schedule(context, 0, &renegotiationDeadline.timer, onRenegotiationDeadline,
+                     kHandshakeSeconds * LWS_US_PER_SEC);
+  }
+
+  static void onRenegotiationDeadline(lws_sorted_usec_list_t* timer) {
+    reinterpret_cast<Deadline*>(timer)->link->renegotiationTimedOut();
+  }
+
+  // No close frame can tell the server why (TLS holds our writes): the connection ends here, on
+  // the service thread, and the socket hears of a failure.
+  void renegotiationTimedOut() {
+    renegotiationWatched = false;
+    if (connection == nullptr || !tls || !tls->renegotiating()) return;
+    gx::log("websocket: connection to %s broke: the server did not complete its TLS renegotiation within %d seconds",
+            target.host.c_str(), kHandshakeSeconds);
+    if (socket != nullptr) socket->onLinkFailed();
+    lws_set_timeout(connection, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_SYNC);
   }
 
   // The connection cannot become a web socket: it ends, and the socket hears of a failure.
@@ -341,6 +378,7 @@ class ConnectionLink final : public WsLink, private FrameReader::Listener {
     if (!tls->feed(bytes, length)) return failHandshakeOrEnd(tls->failure());
     const int result = onTlsPlain();
     if (result != 0) return result;
+    watchRenegotiation();
     if (phase == Phase::TLS_HANDSHAKE && tls->handshakeDone()) {
       phase = Phase::SEND_REQUEST;
       lws_callback_on_writable(connection);
@@ -473,8 +511,9 @@ class ConnectionLink final : public WsLink, private FrameReader::Listener {
     writeBuffer.resize(LWS_PRE);
     if (endNow) return finishLastWrite();
     // A renegotiation of the peer's holds back what TLS was given: nothing more goes behind it
-    // until it went (reading it on brings the next writable turn).
-    if (tls && tls->writePending()) return 0;
+    // until it went (reading it on brings the next writable turn). TLS's own handshake bytes go
+    // meanwhile, at once: the peer's renegotiation waits for them.
+    if (tls && tls->writePending()) return sendTlsOwn() ? 0 : -1;
     bool more = false;
     if (phase == Phase::SEND_REQUEST) {
       const std::string request = handshake.request(Handshake::newKey(masks));
@@ -523,6 +562,19 @@ class ConnectionLink final : public WsLink, private FrameReader::Listener {
     return 0;
   }
 
+  // What TLS wrote of its own (its handshake's messages), with nothing of ours behind it.
+  bool sendTlsOwn() {
+    writeBuffer.resize(LWS_PRE);
+    tls->takeOutgoing(writeBuffer);
+    return writeOut();
+  }
+
+  // The write buffer's bytes to the library, which keeps what the socket does not take yet.
+  bool writeOut() {
+    const size_t length = writeBuffer.size() - LWS_PRE;
+    return length == 0 || lws_write(connection, writeBuffer.data() + LWS_PRE, length, LWS_WRITE_RAW) >= 0;
+  }
+
   bool appendClose(const unsigned char* payload, size_t length, bool last) {
     wire::appendFrame(writeBuffer, wire::kClose, true, payload, length, masks);
     closeSent = true;
@@ -539,9 +591,9 @@ class ConnectionLink final : public WsLink, private FrameReader::Listener {
       if (endNow) tls->end();
       writeBuffer.resize(LWS_PRE);
       tls->takeOutgoing(writeBuffer);
+      watchRenegotiation();
     }
-    const size_t length = writeBuffer.size() - LWS_PRE;
-    return length == 0 || lws_write(connection, writeBuffer.data() + LWS_PRE, length, LWS_WRITE_RAW) >= 0;
+    return writeOut();
   }
 
   // ===========================================================================================
@@ -591,9 +643,14 @@ int ConnectionLink::onCallback(lws* wsi, int reason, void* in, size_t length) {
       onEnded(wsi, nullptr);
       break;
     case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
-      // `send` woke us: the connection asks to write (`close` is seen by the loop).
+      // `send` woke us: the connection asks to write (`close` is seen by the loop). A message
+      // that the main thread could not deliver woke us: the connection fails.
       if (socket != nullptr && connection != nullptr && phase == Phase::OPEN && socket->isOpen()) {
-        lws_callback_on_writable(connection);
+        if (socket->takeUndeliverable() && failStatus == 0 && !peerClosed) {
+          fail({wire::kMessageTooLarge, std::string()});
+        } else {
+          lws_callback_on_writable(connection);
+        }
       }
       break;
     default:

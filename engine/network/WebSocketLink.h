@@ -50,6 +50,9 @@ class WsLink {
     virtual void onLinkEnded(bool established) = 0;
     // Whether the socket takes messages and sends its own (it is open).
     virtual bool isOpen() const = 0;
+    // Whether the main thread could not deliver a message since the last call: the link then
+    // fails the connection (1009).
+    virtual bool takeUndeliverable() = 0;
     // Appends the frames of what the socket queued to send (`appendMessagePieces`); true when
     // more waits.
     virtual bool appendOutgoing(std::vector<unsigned char>& out, wire::MaskKeys& keys) = 0;

@@ -203,6 +203,8 @@ void TlsSession::end() {
   writeUnsent();
 }
 
+bool TlsSession::renegotiating() const { return _handshakeDone && _failure.empty() && SSL_in_init(_ssl) == 1; }
+
 bool TlsSession::hasOutgoing() const { return BIO_ctrl_pending(_outgoing) > 0; }
 
 void TlsSession::takeOutgoing(std::vector<unsigned char>& out) {

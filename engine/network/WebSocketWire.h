@@ -96,7 +96,8 @@ class TlsSession {
   // Plaintext to send: afterwards its bytes wait in `takeOutgoing`. While the peer renegotiates
   // (TLS 1.2), TLS takes no plaintext until the peer's handshake bytes have come: the bytes
   // then wait in the session (`writePending`), and go, in order and ahead of anything sent
-  // later, once `readPlain` has read what they waited for.
+  // later, once `readPlain` has read what they waited for. Meanwhile TLS's own handshake bytes
+  // wait in `takeOutgoing` as ever, and must go at once: the peer waits for them.
   bool send(const unsigned char* bytes, size_t length);
   bool writePending() const { return !_unsent.empty(); }
   // Tells the peer that we are done (close_notify), after what waits to be written.
@@ -106,6 +107,8 @@ class TlsSession {
   void takeOutgoing(std::vector<unsigned char>& out);
 
   bool handshakeDone() const { return _handshakeDone; }
+  // The peer's renegotiation (TLS 1.2) is under way: a new handshake began after the first.
+  bool renegotiating() const;
   bool peerEnded() const { return _peerEnded; }
   const std::string& failure() const { return _failure; }
 

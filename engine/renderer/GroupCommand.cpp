@@ -33,7 +33,6 @@ GroupCommand::GroupCommand() {
 }
 
 GroupCommand::~GroupCommand() {
-  leaveQueues();  // with its queue emptied while the queue is still its own
   if (_manager) {
     _manager->releaseGroupID(_renderQueueID);
     _manager->release();

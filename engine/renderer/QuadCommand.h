@@ -20,10 +20,6 @@ class GLProgramState;
 class QuadCommand : public RenderCommand {
  public:
   QuadCommand();
-  // Out of the queues while the world quad and material it stands for can still be read.
-  ~QuadCommand() override { leaveQueues(); }
-  QuadCommand(const QuadCommand&) = default;
-  QuadCommand& operator=(const QuadCommand&) = default;
 
   // The material is rehashed only when texture, blend or program state changed.
   void init(float globalOrder, GLuint textureID, GLProgramState* glProgramState, const BlendFunc& blendType,

@@ -1,21 +1,8 @@
 #include "renderer/RenderCommand.h"
 
 #include "renderer/RenderContext.h"
-#include "renderer/Renderer.h"
 
 namespace gx {
-
-RenderCommand::~RenderCommand() {
-  leaveQueues();
-}
-
-void RenderCommand::leaveQueues() {
-  // Only a command queued for a frame still to be drawn looks further. A frame in which no
-  // queued command dies pays only the stamp that Renderer::addCommand writes.
-  if (_queued.frame == 0) return;
-  Renderer::takeOutDeadCommand(this, _queued.frame);
-  _queued.frame = 0;
-}
 
 void RenderCommand::init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags) {
   _globalOrder = globalZOrder;

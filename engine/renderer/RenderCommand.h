@@ -1,9 +1,8 @@
 // The base of the render commands. A node never draws while the scene is visited: its draw
 // fills a command it owns (reused every frame) and hands it to Renderer::addCommand; after the
 // visit the renderer sorts the commands into buckets and executes them. Commands are plain
-// records with a type tag that the renderer dispatches on; the renderer never owns them. A
-// command that dies while it is queued for a frame not drawn yet (its node was visited, then
-// freed before the render) takes itself out of the queues: that frame draws nothing of it.
+// records with a type tag that the renderer dispatches on; the renderer never owns them, so a
+// command must outlive the frame's Renderer::render.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +27,7 @@ class RenderCommand {
   // The draw flag that asks for 3D placement (depth sorting in the 3D buckets).
   static constexpr uint32_t FLAGS_RENDER_AS_3D = 8;
 
-  virtual ~RenderCommand();
+  virtual ~RenderCommand() = default;
 
   // Stores the global order; with FLAGS_RENDER_AS_3D the command becomes 3D at the visited
   // camera's view depth of `modelViewTransform`, otherwise 2D at depth 0.
@@ -47,30 +46,12 @@ class RenderCommand {
  protected:
   RenderCommand() = default;
 
-  // Takes the command out of the queues of the frame it was queued for, when that frame is not
-  // drawn yet. The base destructor calls it; a command whose derived fields the renderer reads
-  // (a world quad's material, a group's queue) calls it first from its own destructor.
-  void leaveQueues();
-
   Type _type = Type::NONE;
   float _globalOrder = 0.0f;   // the node's global z-order: picks the bucket and the order in it
   bool _isTransparent = true;  // for 3D commands: sorted by depth rather than drawn in order
   bool _skipBatching = false;  // batching kinds with this flag draw alone
   bool _is3D = false;
   float _depth = 0.0f;  // view-space depth of 3D commands
-
- private:
-  friend class Renderer;
-
-  // The stamp of the frame a renderer last queued the command for (Renderer::addCommand); 0
-  // when never queued. A copy is not queued.
-  struct QueuedStamp {
-    uint32_t frame = 0;
-    QueuedStamp() = default;
-    QueuedStamp(const QueuedStamp&) {}
-    QueuedStamp& operator=(const QueuedStamp&) { return *this; }
-  };
-  QueuedStamp _queued;
 };
 
 }  // namespace gx

@@ -7,11 +7,9 @@
 
 #include "base/Configuration.h"
 #include "base/Console.h"
-#include "base/RefPtr.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/BatchCommand.h"
 #include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/GroupCommand.h"
 #include "renderer/MeshCommand.h"
@@ -39,38 +37,6 @@ void transformVertices(V3F_C4B_T2F* vertices, ssize_t count, const Mat4& transfo
 // How far ahead of the command being processed its successors are fetched into the cache.
 constexpr size_t kCommandsAhead = 8;
 
-// Every renderer alive, so that a dying command finds the one whose frame it was queued for.
-// Main thread only, like every queued command.
-std::vector<Renderer*>& liveRenderers() {
-  static std::vector<Renderer*> renderers;
-  return renderers;
-}
-
-// Frame stamps, unique among all renderers; 0 is never given (it means "not queued").
-uint32_t takeFrameStamp() {
-  static uint32_t lastStamp = 0;
-  if (++lastStamp == 0) ++lastStamp;
-  return lastStamp;
-}
-
-// What an entry of a command that died draws: nothing.
-class NoDrawingCommand : public RenderCommand {};
-NoDrawingCommand s_noDrawing;
-
-// Draws in place of a world-quad command that died before the render: the quads of the sprites
-// that joined its run, with its material, which it keeps alive itself.
-class StandInQuadCommand : public QuadCommand {
- public:
-  explicit StandInQuadCommand(const QuadCommand& dead)
-      : QuadCommand(dead), _keptState(dead.getGLProgramState()), _keptModelView(dead.getModelView()) {
-    _referencedMV = &_keptModelView;
-  }
-
- private:
-  RefPtr<GLProgramState> _keptState;
-  Mat4 _keptModelView;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -85,22 +51,6 @@ RenderQueue::QueuedQuad RenderQueue::describe(const RenderCommand* command) {
   quad.materialID = quadCommand->getMaterialID();
   quad.skipBatching = quadCommand->isSkipBatching();
   return quad;
-}
-
-void RenderQueue::takeOut(const RenderCommand* command, RenderCommand* worldQuads, RenderCommand* other,
-                          std::vector<ssize_t>& ownQuads) {
-  for (int group = 0; group < QUEUE_COUNT; ++group) {
-    for (size_t k = 0; k < _commands[group].size(); ++k) {
-      if (_commands[group][k] != command) continue;
-      if (worldQuads != nullptr && _quads[group][k].worldQuadIndex >= 0) {
-        _commands[group][k] = worldQuads;
-        ownQuads.push_back(_quads[group][k].worldQuadIndex);
-      } else {
-        _commands[group][k] = other;
-        _quads[group][k] = describe(other);
-      }
-    }
-  }
 }
 
 void RenderQueue::push_back(RenderCommand* command) {
@@ -187,16 +137,12 @@ Renderer::Renderer()
       _triangleIndices(makeStagingArray<GLushort>(INDEX_VBO_SIZE)),
       _quadVerts(makeStagingArray<V3F_C4B_T2F>(VBO_SIZE)),
       _quadIndices(INDEX_VBO_SIZE),
-      _frameStamp(takeFrameStamp()),
       _groupCommandManager(new GroupCommandManager(this)) {
   _batchedTriangles.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
   _batchedQuads.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
-  liveRenderers().push_back(this);
 }
 
 Renderer::~Renderer() {
-  std::vector<Renderer*>& renderers = liveRenderers();
-  renderers.erase(std::find(renderers.begin(), renderers.end(), this));
   _renderGroups.clear();
   _groupCommandManager->detachRenderer();  // group commands may still hold it
   _groupCommandManager->release();
@@ -285,49 +231,7 @@ void Renderer::addCommand(RenderCommand* command, int renderQueue) {
   // A group that got no queue (-1) draws nothing.
   if (!command || renderQueue < 0 || renderQueue >= static_cast<int>(_renderGroups.size())) return;
   _renderGroups[static_cast<size_t>(renderQueue)].push_back(command);
-  command->_queued.frame = _frameStamp;
   if (command->getType() == RenderCommand::Type::QUAD) openWorldRun(command, renderQueue);
-}
-
-void Renderer::takeOutDeadCommand(RenderCommand* command, uint32_t frameStamp) {
-  for (Renderer* renderer : liveRenderers()) {
-    if (renderer->_frameStamp == frameStamp) {
-      renderer->takeOut(command);
-      return;
-    }
-  }
-}
-
-void Renderer::takeOut(RenderCommand* command) {
-  QuadCommand* standIn = nullptr;
-  if (command->getType() == RenderCommand::Type::QUAD) {
-    const auto* quad = static_cast<const QuadCommand*>(command);
-    if (quad->getWorldQuadIndex() >= 0) {
-      _standIns.push_back(std::make_unique<StandInQuadCommand>(*quad));
-      standIn = _standIns.back().get();
-    }
-  }
-  std::vector<ssize_t> ownQuads;
-  for (RenderQueue& queue : _renderGroups) queue.takeOut(command, standIn, &s_noDrawing, ownQuads);
-  for (ssize_t index : ownQuads) emptyWorldQuad(index);
-  if (command->getType() == RenderCommand::Type::GROUP) {
-    emptyGroupQueue(static_cast<const GroupCommand*>(command)->getRenderQueueID());
-  }
-}
-
-void Renderer::emptyWorldQuad(ssize_t index) {
-  if (index < 0 || index >= _worldQuadCount) return;
-  // Four corners at one point: triangles of no area, which draw no pixel.
-  V3F_C4B_T2F_Quad& quad = _worldQuads[static_cast<size_t>(index)];
-  quad.bl.vertices = quad.br.vertices = quad.tr.vertices = quad.tl.vertices;
-}
-
-void Renderer::emptyGroupQueue(int queueID) {
-  if (queueID < 0 || queueID >= static_cast<int>(_renderGroups.size())) return;
-  const auto id = static_cast<size_t>(queueID);
-  if (_queueBeingVisited[id]) return;  // its loop reads it; the entries were taken out already
-  _renderGroups[id].clear();
-  if (_worldRun.queue == queueID) _worldRun.queue = -1;
 }
 
 void Renderer::openWorldRun(const RenderCommand* command, int renderQueue) {
@@ -775,8 +679,6 @@ void Renderer::flush() {
 
 void Renderer::clean() {
   for (RenderQueue& queue : _renderGroups) queue.clear();
-  _standIns.clear();
-  _frameStamp = takeFrameStamp();  // what was queued is drawn: no command is queued any more
   _batchedQuads.clear();
   _batchedTriangles.clear();
   _filledVertex = 0;

@@ -54,12 +54,6 @@ class RenderQueue {
 
   // Files the command into its bucket; an order neither below nor above 0 (NaN too) is 0.
   void push_back(RenderCommand* command);
-  // Puts a stand-in in every entry of `command`, a command that died: `worldQuads` in an entry
-  // of world quads, which keeps its description (null: `other` there too), `other` in any other
-  // entry, which takes the description of `other`. Adds the first quad of each entry of world
-  // quads, the dead command's own, to `ownQuads`.
-  void takeOut(const RenderCommand* command, RenderCommand* worldQuads, RenderCommand* other,
-               std::vector<ssize_t>& ownQuads);
   ssize_t size() const;
   // Buckets 0 and 4 by global order, bucket 2 by depth (farthest first); 1 and 3 stay in order.
   void sort();
@@ -121,14 +115,6 @@ class Renderer {
   void popGroup();
   // Appends an empty queue and returns its id (for the group command manager).
   int createRenderQueue();
-
-  // Called by a command that dies while queued for the frame of `frameStamp` (its node was
-  // visited, then freed before the render): when that frame is not drawn yet, its renderer
-  // draws nothing of the command and reads nothing of it from then on. A world quad's entry may
-  // also draw the quads of sprites that joined its run: a stand-in with the command's material
-  // draws those, and the dead command's own quad is emptied. A group command's queue is
-  // emptied with it.
-  static void takeOutDeadCommand(RenderCommand* command, uint32_t frameStamp);
 
   // Draws every queued command, then empties the queues.
   void render();
@@ -203,12 +189,6 @@ class Renderer {
   void setupVBO();
   void mapBuffers();
   void setupVAO(BatchBuffers& buffers, const void* indices, GLsizeiptr indexBytes);
-
-  void takeOut(RenderCommand* command);
-  // Makes the world quad at `index` draw nothing.
-  void emptyWorldQuad(ssize_t index);
-  // Empties the group queue of a group command that died, unless it is being drawn.
-  void emptyGroupQueue(int queueID);
 
   void visitRenderQueue(int queueID);
   void processRenderCommand(RenderCommand* command);
@@ -296,13 +276,6 @@ class Renderer {
 
   MappedArray<V3F_C4B_T2F_Quad> _worldQuads;  // resident up to the largest frame's count, kept
   ssize_t _worldQuadCount = 0;                // in use this frame
-
-  // The stamp of the frame being queued, which the queued commands carry: taken from a counter
-  // that every renderer shares, so that a dying command finds the renderer of its frame, and
-  // renewed once the frame is drawn.
-  uint32_t _frameStamp;
-  // What draws in place of world-quad commands that died in this frame, until it is drawn.
-  std::vector<std::unique_ptr<QuadCommand>> _standIns;
 
   bool _glViewAssigned = false;
   bool _usesVAO = false;  // whether initGLView built VAOs

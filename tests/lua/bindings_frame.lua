@@ -145,6 +145,15 @@ t.eq(errorOf(function() texture:getMaxS() end), errors.receiver("lua_gx_Texture2
   "its userdata reads as no object")
 t.eq(kept:getReferenceCount(), 1, "the retained one lives")
 kept:release()
-t.eq(errorOf(function() node:addChild(children[1]:removeFromParent()) end), memberCount("cc.Node:addChild", 1, 3),
+-- A child removed with its last reference lives to the end of the frame: added again before,
+-- it stays; once the frame is over, it is gone.
+local readded = children[2]:removeFromParent()
+node:addChild(readded)
+t.collect()
+t.eq(readded:getParent(), node, "a removed child added again in the same frame stays")
+local removed = children[1]:removeFromParent()
+t.eq(removed:getParent(), nil, "a removed child reads as an object until the frame ends")
+t.collect()
+t.eq(errorOf(function() node:addChild(removed) end), memberCount("cc.Node:addChild", 1, 3),
   "a destroyed object is no argument either")
 node:release()

@@ -179,6 +179,7 @@ t.eq(errorOf(function() animations:addAnimation(nil, "a") end), invalid("lua_gx_
 cc.AnimationCache:destroyInstance()
 local fresh = cc.AnimationCache:getInstance()
 t.check(fresh ~= animations, "after destroyInstance a new cache")
+t.collect()  -- the old one goes with the frame
 t.eq(errorOf(function() animations:getAnimation("none") end),
   errors.receiver("lua_gx_AnimationCache_getAnimation"), "the old one is gone")
 local frames = cc.SpriteFrameCache:getInstance()

@@ -1,8 +1,9 @@
 -- The hot updaters from scripts, against the HTTP test peer this script starts on 127.0.0.1
 -- (serving the fixture that tests/data/hotupdate/make_fixture.py writes): the argument rules
 -- of "cc.AssetsManager" and "cc.AssetsManagerEx", a whole update followed through a
--- "cc.EventListenerAssetsManagerEx", a single-package update heard through setDelegate, and
--- the single-package updater refusing a storage path that holds a zero character.
+-- "cc.EventListenerAssetsManagerEx", a single-package update heard through setDelegate, the
+-- single-package updater refusing a storage path that holds a zero character and an empty
+-- one alike, and a package that fills the disk reported as a file that cannot be written.
 local t = require "gxtest"
 local socket = require "socket"
 local errors = require "bindings_errors"
@@ -45,6 +46,39 @@ local function treeOf(folder)
   local text = listing:read("*a")
   listing:close()
   return text
+end
+
+-- The three roads a storage path takes into "cc.AssetsManager".
+local function storageRoads(path, packageUrl, versionUrl)
+  local function ignore() end
+  return {
+    { "new", function() return cc.AssetsManager:new(packageUrl, versionUrl, path) end },
+    { "create", function() return cc.AssetsManager:create(packageUrl, versionUrl, path, ignore, ignore, ignore) end },
+    { "setStoragePath", function()
+      local manager = cc.AssetsManager:new(packageUrl, versionUrl, scratch .. "/made")
+      manager:setStoragePath(path)
+      return manager
+    end },
+  }
+end
+
+-- An updater whose storage path is refused: it has none, and checkUpdate and update each
+-- report FILE_CREATION_FAILED (0) once, without a request, progress or success.
+local function expectRefused(name, manager)
+  local failed, other = {}, 0
+  manager:setDelegate(function() other = other + 1 end, 0)
+  manager:setDelegate(function() other = other + 1 end, 1)
+  manager:setDelegate(function(code) failed[#failed + 1] = code end, 2)
+  t.eq(manager:getStoragePath(), "", name .. "no storage path")
+  writeFile(requests, "")
+  t.eq(manager:checkUpdate(), false, name .. "checkUpdate finds nothing to install")
+  t.check(waitFor(function() return #failed == 1 end), name .. "checkUpdate reports")
+  manager:update()
+  t.check(waitFor(function() return #failed == 2 end), name .. "update reports")
+  t.frames(3)
+  t.eq(table.concat(failed, " "), "0 0", name .. "FILE_CREATION_FAILED, once a call")
+  t.eq(other, 0, name .. "no progress, no success")
+  t.eq(readFile(requests), "", name .. "no request")
 end
 
 local function run()
@@ -172,16 +206,7 @@ do
   writeFile(game .. "keep/save.dat", save)
   local zeroPath = game .. "keep\0/update/"
   local packageUrl, versionUrl = base .. "package-save/pkg.zip", base .. "package-save/version.txt"
-  local function ignore() end
-  local roads = {
-    { "new", function() return cc.AssetsManager:new(packageUrl, versionUrl, zeroPath) end },
-    { "create", function() return cc.AssetsManager:create(packageUrl, versionUrl, zeroPath, ignore, ignore, ignore) end },
-    { "setStoragePath", function()
-      local manager = cc.AssetsManager:new(packageUrl, versionUrl, scratch .. "/made")
-      manager:setStoragePath(zeroPath)
-      return manager
-    end },
-  }
+  local roads = storageRoads(zeroPath, packageUrl, versionUrl)
   local fileUtils = cc.FileUtils:getInstance()
   local searchPaths = fileUtils:getSearchPaths()
   local gameTree, pathsText = treeOf(game), table.concat(searchPaths, "\n")
@@ -193,20 +218,7 @@ do
     local manager = road[2]()
     manager:retain()
     local versionBefore = manager:getVersion()
-    local failed, other = {}, 0
-    manager:setDelegate(function() other = other + 1 end, 0)
-    manager:setDelegate(function() other = other + 1 end, 1)
-    manager:setDelegate(function(code) failed[#failed + 1] = code end, 2)
-    t.eq(manager:getStoragePath(), "", name .. "no storage path")
-    writeFile(requests, "")
-    t.eq(manager:checkUpdate(), false, name .. "checkUpdate finds nothing to install")
-    t.check(waitFor(function() return #failed == 1 end), name .. "checkUpdate reports")
-    manager:update()
-    t.check(waitFor(function() return #failed == 2 end), name .. "update reports")
-    t.frames(3)
-    t.eq(table.concat(failed, " "), "0 0", name .. "FILE_CREATION_FAILED, once a call")
-    t.eq(other, 0, name .. "no progress, no success")
-    t.eq(readFile(requests), "", name .. "no request")
+    expectRefused(name, manager)
     t.eq(readFile(game .. "keep/save.dat"), save, name .. "the game's save byte for byte")
     t.eq(treeOf(game), gameTree, name .. "nothing made under keep/ or beside it")
     t.eq(table.concat(fileUtils:getSearchPaths(), "\n"), pathsText, name .. "the search paths as they were")
@@ -233,6 +245,39 @@ do
   fileUtils:setSearchPaths(searchPaths)
   t.eq(readFile(game .. "keep/save.dat"), save, "the game's save is still its own")
   control:release()
+end
+
+-- An empty storage path names no folder the package could be created in: by each road a path
+-- takes in, checkUpdate and update report FILE_CREATION_FAILED (0) without a request, as for a
+-- path holding a zero character.
+do
+  local packageUrl, versionUrl = base .. "package-save/pkg.zip", base .. "package-save/version.txt"
+  for _, road in ipairs(storageRoads("", packageUrl, versionUrl)) do
+    local manager = road[2]()
+    manager:retain()
+    expectRefused("empty path, " .. road[1] .. ": ", manager)
+    manager:release()
+  end
+end
+
+-- A package that fills the disk: the update runs in a child process of this runner whose
+-- files cannot grow past 256 KiB (so every write of the 1 MiB package past that fails, as on a
+-- full disk; the signal such a write raises is ignored, as the failed write is what counts).
+-- It reports FILE_CREATION_FAILED (0), not a network failure, and the partial package goes.
+do
+  local folder, storage = scratch .. "/package-big/", scratch .. "/full/"
+  os.execute("mkdir -p '" .. folder .. "' '" .. storage .. "'")
+  writeFile(folder .. "version.txt", "1")
+  t.check(os.execute(python .. " -c 'import os, sys, zipfile; z = zipfile.ZipFile(sys.argv[1], \"w\"); "
+    .. "z.writestr(\"big.bin\", os.urandom(1 << 20)); z.close()' '" .. folder .. "pkg.zip'"), "the package is written")
+  -- The runner itself: the parent of the shell that popen starts.
+  local runner = io.popen("readlink /proc/$PPID/exe"):read("*l")
+  local child = io.popen("env GX_PACKAGE_URL='" .. base .. "package-big/pkg.zip' GX_VERSION_URL='" .. base
+    .. "package-big/version.txt' GX_STORAGE='" .. storage .. "' XDG_DATA_HOME='" .. scratch .. "/child-data' "
+    .. "MESA_SHADER_CACHE_DISABLE=true sh -c \"trap '' XFSZ; ulimit -f 512; exec '" .. runner .. "' '" .. here
+    .. "fixtures/package_update.lua'\" 2>&1"):read("*a")
+  t.check(child:find("PACKAGE CODES 0\n", 1, true) ~= nil, "FILE_CREATION_FAILED, once:\n" .. child)
+  t.eq(readFile(storage .. "gx-update-temp-package.zip"), nil, "the partial package is gone")
 end
 end
 

@@ -2,8 +2,11 @@
 -- peer this script starts on 127.0.0.1: a storage path that resolves to the writable folder is
 -- never cleared, however it is spelled; clearing stale content takes the updater's files and
 -- keeps the game's; a file or folder in the way of an update fails it without committing its
--- manifest; a link at a temporary file is replaced, never written through; and a refused
--- storage path reads back as "".
+-- manifest; a link at a temporary file is replaced, never written through; a refused storage
+-- path reads back as ""; a link at a folder below the storage folder keeps the game's files
+-- behind it on every road that removes, moves or writes; a folder that cannot be written
+-- leaves the storage wholly old, for both updaters, until it can; an archive that holds a
+-- listed asset commits nothing; and a relative storage path is taken from the working folder.
 local t = require "gxtest"
 local socket = require "socket"
 
@@ -49,6 +52,26 @@ local function output(command)
   return text
 end
 
+-- A folder that no file can be written into. Mode 555 stops an ordinary user; root passes
+-- mode bits, so for root the folder is made immutable too (root holds that right unless a
+-- container took it away; then the check below fails and says so).
+local isRoot = output("id -u") == "0\n"
+local function lock(folder)
+  sh("chmod 555 '" .. folder .. "'")
+  if isRoot then sh("chattr +i '" .. folder .. "' 2>/dev/null") end
+  local probe = io.open(folder .. "/probe", "w")
+  if probe then
+    probe:close()
+    os.remove(folder .. "/probe")
+  end
+  t.check(probe == nil, "nothing can be written into " .. folder
+    .. (isRoot and " (as root only the immutable attribute stops a write, and it could not be set)" or ""))
+end
+local function unlock(folder)
+  if isRoot then sh("chattr -i '" .. folder .. "' 2>/dev/null") end
+  sh("chmod 755 '" .. folder .. "'")
+end
+
 -- Every path under `folder` with its kind (and a link's target).
 local function listOf(folder)
   return output("cd '" .. folder .. "' && find . -printf '%p %y %l\\n' | sort")
@@ -62,10 +85,28 @@ end
 -- The server's version 2.0: data/a0.txt and sub/b.txt. The bundles: 1.0 without assets, and
 -- 3.0, which an application brings when it ships newer content.
 local a0, b = "a0, version 2\n" .. string.rep("a", 4000), "b, version 2\n"
-local function manifestText(version, assets)
-  return string.format('{"packageUrl": "%sv2/", "remoteManifestUrl": "%sv2/project.manifest", '
-    .. '"remoteVersionUrl": "%sv2/version.manifest", "version": "%s", "assets": {%s}}',
-    base, base, base, version, assets)
+local function manifestText(version, assets, folder)
+  folder = folder or "v2"
+  return string.format('{"packageUrl": "%s%s/", "remoteManifestUrl": "%s%s/project.manifest", '
+    .. '"remoteVersionUrl": "%s%s/version.manifest", "version": "%s", "assets": {%s}}',
+    base, folder, base, folder, base, folder, version, assets)
+end
+-- Publishes `version` with `assets` in the server's `folder` (v2 by default).
+local function publish(version, assets, folder)
+  folder = folder or "v2"
+  writeFile(scratch .. "/srv/" .. folder .. "/project.manifest", manifestText(version, assets, folder))
+  writeFile(scratch .. "/srv/" .. folder .. "/version.manifest", manifestText(version, "", folder))
+end
+-- A zip at `path` holding `entries` ({ name = text }; no quote or backslash in either),
+-- written with Python's zipfile.
+local function writeZip(path, entries)
+  sh("mkdir -p \"$(dirname '" .. path .. "')\"")
+  local list = {}
+  for name, text in pairs(entries) do
+    list[#list + 1] = string.format('("%s", "%s")', name, (text:gsub("\n", "\\n")))
+  end
+  sh(python .. " -c 'import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], \"w\")\nfor name, text in ["
+    .. table.concat(list, ", "):gsub("'", "'\\''") .. "]: z.writestr(name, text)\nz.close()' '" .. path .. "'")
 end
 local v2Assets = '"a0": {"md5": "", "path": "data/a0.txt"}, "b": {"md5": "", "path": "sub/b.txt"}'
 writeFile(scratch .. "/srv/v2/project.manifest", manifestText("2.0", v2Assets))
@@ -110,6 +151,9 @@ local function freshWritable()
   writeFile(writable .. "save.dat", "the game's save\0\255\n")
   writeFile(writable .. "keep/save.dat", "the game's other save\n")
 end
+
+-- The folder section 9 makes in the working folder, removed at the end.
+local relativeStorage
 
 local function run()
 fileUtils:setWritablePath(writable)
@@ -290,11 +334,230 @@ do
   end
   fileUtils:setSearchPaths(searchPaths)
 end
+
+-- 6. A link at a folder below the storage folder, to a folder of the game's: no road that
+-- removes, moves or writes there (the stale clear, staging's clean-up, a resumed download, the
+-- journal's moves and removals) touches the game's files behind it.
+do
+  local mine = scratch .. "/mine/"
+  local function gameFolder(files)
+    sh("rm -rf '" .. mine .. "'")
+    for name, text in pairs(files) do writeFile(mine .. name, text) end
+    return treeOf(mine)
+  end
+  -- The game puts a link to its folder where `relative` was.
+  local function linkAt(storage, relative)
+    local at = storage .. relative
+    sh("rm -rf '" .. at .. "' && mkdir -p \"$(dirname '" .. at .. "')\" && ln -s '" .. mine .. "' '" .. at .. "'")
+  end
+  local function installV2(name, storage)
+    local first = watched(bundle1, storage)
+    t.check(first.update() and first.has(8), name .. "2.0 is installed")
+    first.done()
+  end
+  local function savedUpdate(storage, states)
+    writeFile(storage .. "project.manifest.temp", manifestText("2.0",
+      '"a0": {"md5": "", "path": "data/a0.txt", "downloadState": ' .. states[1] .. '}, '
+      .. '"b": {"md5": "", "path": "sub/b.txt", "downloadState": ' .. states[2] .. '}'))
+  end
+  local roads = {
+    { "the stale clear", { ["b.txt"] = "the game's b\n" }, function(name, storage)
+      installV2(name, storage)
+      linkAt(storage, "sub")
+      watched(bundle3, storage).done()
+    end },
+    { "the journal's removal", { ["b.txt"] = "the game's b\n" }, function(name, storage)
+      installV2(name, storage)
+      linkAt(storage, "sub")
+      publish("3.0", '"a0": {"md5": "", "path": "data/a0.txt"}')
+      local newer = watched(bundle1, storage)
+      t.check(newer.update() and newer.has(8), name .. "3.0, without b, is installed")
+      newer.done()
+      publish("2.0", v2Assets)
+      t.eq(readFile(storage .. "data/a0.txt"), a0, name .. "a0 stays")
+    end },
+    { "staging's clean-up", { ["a0.txt.temp"] = "the game's own\n" }, function(name, storage)
+      savedUpdate(storage, { 0, 0 })
+      linkAt(storage, "gx-update-staging/data")
+      watched(bundle1, storage).done()
+    end },
+    { "a resumed download", { ["a0.txt"] = "the game's a0\n", ["a0.txt.temp"] = "the game's own\n" },
+      function(name, storage)
+        savedUpdate(storage, { 1, 0 })
+        linkAt(storage, "gx-update-staging/data")
+        local manager = watched(bundle1, storage)
+        t.check(manager.update(), name .. "the update ends")
+        t.eq(manager.has(8), false, name .. "it does not succeed through the link")
+        manager.done()
+      end },
+    { "the journal's moves at the next start", { ["a0.txt"] = "the game's a0\n" }, function(name, storage)
+      -- What a commit a kill cut short leaves, with the game's link in staging.
+      savedUpdate(storage, { 2, 2 })
+      writeFile(storage .. "gx-update-staging/sub/b.txt", b)
+      linkAt(storage, "gx-update-staging/data")
+      writeFile(storage .. "gx-update.journal", "move data/a0.txt\nmove sub/b.txt\nmanifest\n")
+      local next = watched(bundle1, storage)
+      t.eq(next.manager:getLocalManifest():getVersion(), "1.0", name .. "nothing is committed")
+      next.done()
+      t.eq(readFile(storage .. "data/a0.txt"), nil, name .. "the game's a0 is not moved in")
+      t.eq(readFile(storage .. "sub/b.txt"), nil, name .. "nor is b, whose update is not whole")
+    end },
+  }
+  for index, row in ipairs(roads) do
+    local name, storage = row[1] .. ": ", scratch .. "/linked-folder" .. index .. "/"
+    local before = gameFolder(row[2])
+    row[3](name, storage)
+    t.eq(treeOf(mine), before, name .. "the game's folder byte for byte")
+  end
+end
+
+-- The storage folder as the game sees it: its tree without the updaters' own working files
+-- (staging, backups, journal, downloaded and temporary manifests, the package).
+local function liveTreeOf(folder)
+  local lines = {}
+  for line in treeOf(folder):gmatch("[^\n]+") do
+    if not (line:find("gx-update", 1, true) or line:find("project.manifest.", 1, true)
+        or line:find("version.manifest", 1, true)) then
+      lines[#lines + 1] = line
+    end
+  end
+  return table.concat(lines, "\n")
+end
+
+-- 7. A folder of the game's that cannot be written where an update must put a file (zz/),
+-- while the update's other files (data/, a/) could move: the update fails, and the storage is
+-- wholly old after it and after the next start, for both updaters; once the folder can be
+-- written the update installs.
+do
+  local newFiles = { ["data/a0.txt"] = "a0 2.0\n", ["data/a1.txt"] = "a1 2.0\n", ["a/x.txt"] = "x 2.0\n",
+    ["zz/b.txt"] = "b 2.0\n" }
+  local game = "the game's own\n"
+
+  -- The manifest updater, from 1.5 (data/a0.txt, data/a1.txt) to 2.0, which changes both (the
+  -- fingerprints differ; being no md5, they are not checked).
+  local function assets(version)
+    return string.format('"a0": {"md5": "%s", "path": "data/a0.txt"}, "a1": {"md5": "%s", "path": "data/a1.txt"}',
+      version, version)
+  end
+  local oldAssets = assets("1.5")
+  local newAssets = assets("2.0") .. ', "x": {"md5": "", "path": "a/x.txt"}, "zb": {"md5": "", "path": "zz/b.txt"}'
+  local bundle = scratch .. "/bundle-ro/project.manifest"
+  writeFile(bundle, manifestText("1.0", "", "ro"))
+  publish("1.5", oldAssets, "ro")
+  writeFile(scratch .. "/srv/ro/data/a0.txt", "a0 1.5\n")
+  writeFile(scratch .. "/srv/ro/data/a1.txt", "a1 1.5\n")
+  local storage = scratch .. "/readonly/"
+  local first = watched(bundle, storage)
+  t.check(first.update() and first.has(8), "manifest updater: 1.5 is installed")
+  first.done()
+  writeFile(storage .. "zz/mine.txt", game)
+  local before = liveTreeOf(storage)
+  publish("2.0", newAssets, "ro")
+  for path, text in pairs(newFiles) do writeFile(scratch .. "/srv/ro/" .. path, text) end
+  lock(storage .. "zz")
+  local failing = watched(bundle, storage)
+  t.check(failing.update(), "manifest updater: the update ends")
+  t.eq(failing.has(8), false, "manifest updater: it is not reported finished")
+  t.check(failing.has(7) and failing.has(9), "manifest updater: it is reported failed (7, then 9)")
+  failing.done()
+  t.eq(liveTreeOf(storage), before, "manifest updater: the storage is wholly old after the failed update")
+  local next = watched(bundle, storage)
+  t.eq(next.manager:getLocalManifest():getVersion(), "1.5", "manifest updater: the next start is at 1.5")
+  next.done()
+  t.eq(liveTreeOf(storage), before, "manifest updater: the storage is wholly old after the next start")
+  unlock(storage .. "zz")
+  local last = watched(bundle, storage)
+  t.check(last.update() and last.has(8), "manifest updater: the update installs once zz/ can be written")
+  t.eq(last.manager:getLocalManifest():getVersion(), "2.0", "manifest updater: 2.0 is local")
+  last.done()
+  for path, text in pairs(newFiles) do t.eq(readFile(storage .. path), text, "manifest updater: " .. path) end
+  t.eq(readFile(storage .. "zz/mine.txt"), game, "manifest updater: the game's file stays")
+
+  -- The package updater, from package 1 (data/a0.txt, data/a1.txt) to package 2.
+  local folder = scratch .. "/readonly-package/"
+  sh("mkdir -p '" .. folder .. "'")
+  local function serve(version, entries)
+    writeFile(scratch .. "/srv/ro-package/version.txt", version)
+    writeZip(scratch .. "/srv/ro-package/pkg.zip", entries)
+  end
+  local packageUrl, versionUrl = base .. "ro-package/pkg.zip", base .. "ro-package/version.txt"
+  serve("1", { ["data/a0.txt"] = "a0 1\n", ["data/a1.txt"] = "a1 1\n" })
+  local package = cc.AssetsManager:new(packageUrl, versionUrl, folder)
+  package:retain()
+  package:deleteVersion()
+  local result
+  package:setDelegate(function() result = "success" end, 1)
+  package:setDelegate(function(code) result = code end, 2)
+  local function updated()
+    result = nil
+    package:update()
+    t.check(t.waitFor(function() return result ~= nil end, 30), "package updater: the update ends")
+    return result
+  end
+  t.eq(updated(), "success", "package updater: package 1 is installed")
+  writeFile(folder .. "zz/mine.txt", game)
+  local packageBefore = liveTreeOf(folder)
+  serve("2", newFiles)
+  lock(folder .. "zz")
+  t.eq(updated(), 3, "package updater: it fails as a package that cannot be put in place (3)")
+  t.eq(liveTreeOf(folder), packageBefore, "package updater: the storage is wholly old after the failed update")
+  local again = cc.AssetsManager:new(packageUrl, versionUrl, folder)
+  again:retain()
+  t.eq(again:checkUpdate(), true, "package updater: the next start finds package 2 again")
+  again:release()
+  t.eq(liveTreeOf(folder), packageBefore, "package updater: the storage is wholly old after the next start")
+  unlock(folder .. "zz")
+  t.eq(updated(), "success", "package updater: the update installs once zz/ can be written")
+  for path, text in pairs(newFiles) do t.eq(readFile(folder .. path), text, "package updater: " .. path) end
+  t.eq(readFile(folder .. "zz/mine.txt"), game, "package updater: the game's file stays")
+  package:deleteVersion()
+  package:release()
+  fileUtils:setSearchPaths(searchPaths)
+end
+
+-- 8. An archive that holds a file at a path the manifest lists: the archive fails as one that
+-- cannot be unpacked (10, then 9) and nothing is committed: the listed asset keeps its bytes
+-- and the manifest stays at 2.0.
+do
+  local storage = scratch .. "/clash/"
+  local first = watched(bundle1, storage)
+  t.check(first.update() and first.has(8), "2.0 is installed")
+  first.done()
+  writeZip(scratch .. "/srv/v2/pack.zip", { ["data/a0.txt"] = "from the archive", ["other.txt"] = "other" })
+  publish("3.0", v2Assets .. ', "pack": {"md5": "", "path": "pack.zip", "compressed": true}')
+  local clash = watched(bundle1, storage)
+  t.check(clash.update(), "the update with the archive ends")
+  t.eq(clash.has(8), false, "it is not reported finished")
+  t.check(clash.has(10) and clash.has(9), "the archive fails (10), then the update (9)")
+  clash.done()
+  publish("2.0", v2Assets)
+  t.eq(readFile(storage .. "data/a0.txt"), a0, "the listed asset keeps its bytes")
+  t.eq(readFile(storage .. "other.txt"), nil, "nothing of the archive is in place")
+  local next = watched(bundle1, storage)
+  t.eq(next.manager:getLocalManifest():getVersion(), "2.0", "2.0 stays committed")
+  next.done()
+end
+
+-- 9. A relative storage path is taken from the working folder: the update installs there.
+do
+  local relative = "gx-hot-update-relative-" .. tostring(os.time()) .. "/"
+  local absolute = output("pwd"):gsub("\n$", "") .. "/" .. relative
+  relativeStorage = absolute
+  local manager = watched(bundle1, relative)
+  t.eq(manager.manager:getStoragePath(), absolute, "the storage path, made absolute")
+  t.check(manager.update() and manager.has(8), "the update succeeds")
+  t.eq(manager.manager:getLocalManifest():getVersion(), "2.0", "2.0 is local")
+  manager.done()
+  t.eq(readFile(absolute .. "data/a0.txt"), a0, "its file is in the working folder's " .. relative)
+end
 end
 
 -- The checks run in a protected call, so the peer is stopped whatever fails.
 local ok, failure = pcall(run)
 
+if relativeStorage then sh("rm -rf '" .. relativeStorage .. "'") end
+if isRoot then sh("chattr -R -i '" .. scratch .. "' 2>/dev/null") end
+sh("chmod -R u+w '" .. scratch .. "'")
 fileUtils:setWritablePath(writableBefore)
 fileUtils:setSearchPaths(searchPaths)
 require("http_peer").stop(peer, port)

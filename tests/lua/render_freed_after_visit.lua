@@ -1,12 +1,12 @@
--- A node that a script visits and then frees before the frame is drawn, inside a function the
--- scheduler calls (the render-texture idiom: rt:begin(); node:visit(); rt:endToLua(), then the
--- node leaves its parent with its last reference): the frame draws without it and reads nothing
--- of it (AddressSanitizer sees any read), whatever the node draws with: a sprite's quad, a
--- label's letters, a grid's group of children. What was visited beside it is still drawn.
+-- A node that a script visits and then lets go of before the frame is drawn, inside a function
+-- the scheduler calls (the render-texture idiom: rt:begin(); node:visit(); rt:endToLua(), then
+-- the node leaves its parent with its last reference): the node lives to the end of the frame,
+-- so the frame draws what the visit queued, whatever the node draws with (a sprite's quad, a
+-- label's letters, a grid's group of children), and reads nothing freed (AddressSanitizer sees
+-- any read); after the frame the node is gone.
 local t = require "gxtest"
 
 local scene = t.scene()
-local scheduler = cc.Director:getInstance():getScheduler()
 local font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
 -- A white texture: a small render texture cleared to white, drawn once, kept hidden.
@@ -23,16 +23,9 @@ local function whiteSprite(x, y)
   return sprite
 end
 
--- Runs `work` inside the update of a frame, then lets `more` frames (1 by default) draw.
+-- Runs `work` inside a frame, then lets `more` frames (1 by default) draw.
 local function insideAFrame(what, work, more)
-  local ran = false
-  local entry
-  entry = scheduler:scheduleScriptFunc(function()
-    scheduler:unscheduleScriptEntry(entry)
-    ran = true
-    work()
-  end, 0, false)
-  t.check(t.waitFor(function() return ran end), what .. ": the scheduled function ran")
+  t.insideAFrame(what, work)
   t.frames(more or 1)
 end
 
@@ -74,11 +67,13 @@ for _, road in ipairs(roads) do
       road[2](node)
       node:removeFromParent()
     end)
+    t.check(not pcall(function() return node:getTag() end), what .. ": gone after the frame")
   end
 end
 
 -- Two sprites of one texture visited one after the other are drawn as one run from the first
--- one's command; the first is freed: the second is still drawn, the first is not.
+-- one's command; either is let go after the visit: the frame draws both, as every sprite of a
+-- run is drawn the same.
 do
   local holder = cc.Node:create()
   holder:retain()
@@ -86,12 +81,20 @@ do
   holder:addChild(first)
   holder:addChild(second)
   t.frames(1)
-  insideAFrame("the first of a run freed", function()
+  insideAFrame("the first of a run let go", function()
     holder:visit()
     first:removeFromParent()
   end, 0)
   t.eq(t.lit(58, 18, 61, 21), 16, "the second sprite is drawn")
-  t.eq(t.lit(18, 18, 21, 21), 0, "the freed one is not")
+  t.eq(t.lit(18, 18, 21, 21), 16, "and so is the one let go after the visit")
+  insideAFrame("the second of a run let go", function()
+    holder:visit()
+    second:removeFromParent()
+  end, 0)
+  t.eq(t.lit(58, 18, 61, 21), 16, "the second sprite is drawn")
+  t.frames(1)
+  t.check(not pcall(function() return first:getTag() end), "the sprites let go are gone after the frame")
+  t.check(not pcall(function() return second:getTag() end), "both")
   holder:release()
 end
 

@@ -78,6 +78,7 @@ do
   local before = t.registryCount(FUNCTIONS)
   local replaced = 0
   animation:setMovementEventCallFunc(function() replaced = replaced + 1 end)
+  t.collect()  -- what held the old function goes with the frame
   t.eq(t.registryCount(FUNCTIONS), before, "the old function released, the new one kept")
   animation:play("walk")
   t.frames(10)

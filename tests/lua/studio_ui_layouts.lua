@@ -180,6 +180,7 @@ t.check(ccs.ActionManagerEx:getInstance() ~= nil, "a new manager after destroyIn
 
 -- Freeing the reader: a value kept from before no longer reaches it; the next is a new one.
 ccs.GUIReader:destroyInstance()
+t.collect()  -- the reader goes with the frame
 t.check(not pcall(function() return reader:getFilePath() end), "the freed reader is not reached")
 local fresh = ccs.GUIReader:getInstance()
 t.eq(fresh:getFilePath(), "", "a new reader")

@@ -139,6 +139,25 @@ do
   xhr:release()
 end
 
+-- Every byte value reaches the table as itself, whether the compiler builds it (its loop over
+-- the bytes, long enough to be compiled) or the compiler is off.
+do
+  local hex, expected = {}, {}
+  for i = 0, 1023 do
+    hex[#hex + 1] = string.format("%02x", i % 256)
+    expected[#expected + 1] = i % 256
+  end
+  local xhr = exchange("GET", "/json/all.bin?hex=" .. table.concat(hex), nil, function(x) x.responseType = 1 end)
+  for _, compiled in ipairs({ true, false }) do
+    if compiled then jit.on() else jit.off() end
+    local bytes = xhr.response
+    jit.on()
+    t.eq(#bytes, 1024, "1024 bytes, compiled: " .. tostring(compiled))
+    t.eq(table.concat(bytes, ","), table.concat(expected, ","), "each byte as itself, compiled: " .. tostring(compiled))
+  end
+  xhr:release()
+end
+
 -- Without a response.
 do
   local xhr = cc.XMLHttpRequest:new()

@@ -938,29 +938,40 @@ TEST_F(WebSocketTest, ARedirectToANetworkPathGoesToThatServer) {
   socket.close();
 }
 
+// The TLS 1.2 context of the in-process wss servers below: the server certificate for
+// 127.0.0.1, signed by CA-A.
+SSL_CTX* newTls12ServerContext() {
+  const std::string leaf = gxtest::HttpPeer::certificateFolder() + "/server";
+  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+  SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION);
+  SSL_CTX_use_certificate_file(context, (leaf + ".pem").c_str(), SSL_FILETYPE_PEM);
+  SSL_CTX_use_PrivateKey_file(context, (leaf + ".key").c_str(), SSL_FILETYPE_PEM);
+  return context;
+}
+
+// A socket listening on 127.0.0.1 at a port of its own, which `port` gets (0 when none could
+// be had).
+int listenOnLoopback(int* port) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof(address);
+  *port = bind(listener, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(listener, 1) == 0 &&
+                  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0
+              ? ntohs(address.sin_port)
+              : 0;
+  return listener;
+}
+
 // A wss server of one connection, in this process, that speaks TLS 1.2 and renegotiates right
 // after the opening handshake: it asks the client for a new TLS handshake and pings it at once,
 // so the client's pong is written while that handshake waits for the server. Once it has read
 // the pong it sends one text message that says what it saw, then echoes text until the close.
 class RenegotiatingWssServer {
  public:
-  RenegotiatingWssServer() {
-    const std::string leaf = gxtest::HttpPeer::certificateFolder() + "/server";
-    context_ = SSL_CTX_new(TLS_server_method());
-    SSL_CTX_set_max_proto_version(context_, TLS1_2_VERSION);
-    SSL_CTX_use_certificate_file(context_, (leaf + ".pem").c_str(), SSL_FILETYPE_PEM);
-    SSL_CTX_use_PrivateKey_file(context_, (leaf + ".key").c_str(), SSL_FILETYPE_PEM);
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener_, 1) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
+  RenegotiatingWssServer() : context_(newTls12ServerContext()), listener_(listenOnLoopback(&port_)) {
+    if (port_ != 0) thread_ = std::thread([this] { serve(); });
   }
   ~RenegotiatingWssServer() {
     shutdown(listener_, SHUT_RDWR);
@@ -988,6 +999,8 @@ class RenegotiatingWssServer {
     close(connection);
   }
 
+ public:
+  // Reads the client's opening handshake and answers it (the other servers here use it too).
   static bool answerHandshake(SSL* ssl) {
     std::string request;
     char byte = 0;
@@ -1008,6 +1021,7 @@ class RenegotiatingWssServer {
     return SSL_write(ssl, answer.data(), static_cast<int>(answer.size())) == static_cast<int>(answer.size());
   }
 
+ private:
   // The client's frames (short, masked): the pong, then text to echo, until the close.
   static void talk(SSL* ssl) {
     for (;;) {
@@ -1041,8 +1055,8 @@ class RenegotiatingWssServer {
   }
 
   SSL_CTX* context_ = nullptr;
+  int port_ = 0;  // before the listener, which sets it
   int listener_ = -1;
-  int port_ = 0;
   std::thread thread_;
 };
 
@@ -1061,6 +1075,218 @@ TEST_F(WebSocketTest, AServersTlsRenegotiationHoldsAWriteAndTheConnectionGoesOn)
   EXPECT_TRUE(echoes(socket, "still here"));
   socket.close();
   EXPECT_FALSE(log.contains("TLS write failed"));
+}
+
+// A wss server of one connection, in this process, that speaks TLS 1.2 and renegotiates while
+// the client sends to it. `stalls` = false: it reads the client's messages (of any length, in
+// fragments) and answers each whole one with a text message "<index> <length> <sum of bytes>";
+// it asks for a new TLS handshake (a whole one: it resumes no session) after the first whole
+// message and again after the first MiB of each message of at least 2 MiB, and each
+// renegotiation completes as the client answers it.
+// It notes the longest it waited for the client's next bytes while a message was still owed.
+// `stalls` = true: it asks for a new TLS handshake right after the opening handshake, then never
+// answers it (it reads the client's bytes without looking at them) until the client ends the
+// connection; it notes how long that took.
+class RenegotiatingWhileReceivingServer {
+ public:
+  RenegotiatingWhileReceivingServer(bool stalls, size_t expectedMessages)
+      : stalls_(stalls),
+        expected_(expectedMessages),
+        context_(newTls12ServerContext()),
+        listener_(listenOnLoopback(&port_)) {
+    // No session to resume: each renegotiation is a whole handshake, whose server waits for the
+    // client's Finished before it sends its own.
+    SSL_CTX_set_session_cache_mode(context_, SSL_SESS_CACHE_OFF);
+    SSL_CTX_set_options(context_, SSL_OP_NO_TICKET);
+    if (port_ != 0) thread_ = std::thread([this] { serve(); });
+  }
+  ~RenegotiatingWhileReceivingServer() {
+    shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    close(listener_);
+    SSL_CTX_free(context_);
+  }
+
+  std::string url() const { return "wss://127.0.0.1:" + std::to_string(port_) + "/"; }
+  // After the server's thread ended (the destructor, or `finished`).
+  bool finished() const { return done_; }
+  int renegotiationsCompleted() const { return completed_; }
+  Clock::duration longestWait() const { return longestWait_; }
+  Clock::duration stalledFor() const { return stalledFor_; }
+
+ private:
+  void serve() {
+    const int connection = accept(listener_, nullptr, nullptr);
+    if (connection < 0) {
+      done_ = true;
+      return;
+    }
+    timeval wait{stalls_ ? 60 : 10, 0};  // never hangs the test
+    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+    SSL* ssl = SSL_new(context_);
+    SSL_set_fd(ssl, connection);
+    if (SSL_accept(ssl) == 1 && RenegotiatingWssServer::answerHandshake(ssl)) {
+      if (stalls_) {
+        stall(ssl, connection);
+      } else {
+        receive(ssl);
+      }
+    }
+    SSL_free(ssl);
+    close(connection);
+    done_ = true;
+  }
+
+  void stall(SSL* ssl, int connection) {
+    if (SSL_renegotiate(ssl) != 1 || SSL_do_handshake(ssl) != 1) return;
+    const auto asked = Clock::now();
+    char bytes[4096];
+    while (recv(connection, bytes, sizeof(bytes), 0) > 0) {
+    }
+    stalledFor_ = Clock::now() - asked;
+  }
+
+  void renegotiate(SSL* ssl) {
+    if (SSL_renegotiate_pending(ssl)) return;
+    if (SSL_renegotiate(ssl) == 1 && SSL_do_handshake(ssl) == 1) pending_ = true;
+  }
+
+  // Reads `size` bytes, timing each wait for the client while a message is owed.
+  bool readAll(SSL* ssl, void* into, size_t size) {
+    auto* bytes = static_cast<char*>(into);
+    for (size_t got = 0; got < size;) {
+      const auto start = Clock::now();
+      const int read = SSL_read(ssl, bytes + got, static_cast<int>(std::min<size_t>(size - got, 1 << 20)));
+      longestWait_ = std::max(longestWait_, Clock::now() - start);
+      if (read <= 0) return false;
+      got += static_cast<size_t>(read);
+      if (pending_ && !SSL_renegotiate_pending(ssl)) {
+        pending_ = false;
+        ++completed_;
+      }
+    }
+    return true;
+  }
+
+  void receive(SSL* ssl) {
+    std::string message;
+    size_t answered = 0;
+    bool askedInThisMessage = false;
+    while (answered < expected_) {
+      unsigned char head[2];
+      if (!readAll(ssl, head, 2)) return;
+      uint64_t length = head[1] & 0x7F;
+      if (length >= 126) {
+        unsigned char extended[8];
+        const size_t count = length == 126 ? 2 : 8;
+        if (!readAll(ssl, extended, count)) return;
+        length = 0;
+        for (size_t i = 0; i < count; ++i) length = length << 8 | extended[i];
+      }
+      unsigned char mask[4];
+      if (!readAll(ssl, mask, 4)) return;
+      std::string payload(length, '\0');
+      if (!readAll(ssl, payload.data(), payload.size())) return;
+      for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(payload[i] ^ mask[i % 4]);
+      const int opcode = head[0] & 0x0F;
+      if (opcode >= 0x8) continue;  // no control frame is expected; a pong is not
+      message += payload;
+      // The client writes a long message 2048 bytes a frame: the new handshake is asked for
+      // while the rest of it is still to come.
+      if (!askedInThisMessage && message.size() >= (1u << 20)) {
+        askedInThisMessage = true;
+        renegotiate(ssl);
+      }
+      if ((head[0] & 0x80) == 0) continue;
+      uint32_t sum = 0;
+      for (unsigned char byte : message) sum += byte;
+      const std::string reply = std::to_string(answered) + " " + std::to_string(message.size()) + " " + std::to_string(sum);
+      const std::string frame = std::string(1, '\x81') + static_cast<char>(reply.size()) + reply;
+      if (SSL_write(ssl, frame.data(), static_cast<int>(frame.size())) <= 0) return;
+      if (answered == 0) renegotiate(ssl);
+      ++answered;
+      message.clear();
+      askedInThisMessage = false;
+    }
+  }
+
+  bool stalls_;
+  size_t expected_;
+  SSL_CTX* context_ = nullptr;
+  int port_ = 0;  // before the listener, which sets it
+  int listener_ = -1;
+  std::thread thread_;
+  std::atomic<bool> done_{false};
+  bool pending_ = false;  // a renegotiation asked for and not yet completed
+  int completed_ = 0;
+  Clock::duration longestWait_{};
+  Clock::duration stalledFor_{};
+};
+
+class WebSocketRenegotiationTest : public WebSocketTest {};
+
+// A server that renegotiates while the game sends small messages and messages of 4 MiB: TLS's
+// own handshake messages go at once, while ours wait for the new handshake, so every
+// renegotiation completes, every message arrives whole and in order, and the server never waits
+// a second for the client's next bytes.
+TEST_F(WebSocketRenegotiationTest, WritesGoOnThroughTheServersRenegotiations) {
+  std::vector<std::string> messages;
+  for (int i = 0; i < 5; ++i) messages.push_back("small " + std::to_string(i));
+  for (int large = 0; large < 2; ++large) {
+    std::string bytes(4u << 20, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + large) & 0xFF);
+    messages.push_back(bytes);
+    for (int i = 0; i < 3; ++i) messages.push_back("after " + std::to_string(large) + "." + std::to_string(i));
+  }
+  RenegotiatingWhileReceivingServer server(false, messages.size());
+  host::setStandardAnchorsFile(gxtest::HttpPeer::certificateFolder() + "/ca-a.pem");
+  gxtest::LogCapture log;
+  WebSocket socket;
+  ASSERT_TRUE(open(socket, server.url())) << recorder.sequence();
+  std::vector<std::string> expected;
+  for (size_t index = 0; index < messages.size(); ++index) {
+    const std::string& message = messages[index];
+    if (message.size() > 1000) {
+      socket.send(reinterpret_cast<const unsigned char*>(message.data()), static_cast<unsigned int>(message.size()));
+    } else {
+      socket.send(message);
+    }
+    uint32_t sum = 0;
+    for (unsigned char byte : message) sum += byte;
+    expected.push_back(std::to_string(index) + " " + std::to_string(message.size()) + " " + std::to_string(sum));
+  }
+  ASSERT_TRUE(framesUntil([&] { return recorder.messages().size() == messages.size() || recorder.count("close") > 0; }, 90))
+      << recorder.sequence();
+  std::vector<std::string> answers;
+  for (const Event& event : recorder.messages()) answers.push_back(event.bytes);
+  EXPECT_EQ(answers, expected);
+  socket.close();
+  ASSERT_TRUE(framesUntil([&] { return server.finished(); }));
+  EXPECT_EQ(server.renegotiationsCompleted(), 3) << "one after the first message, one inside each large one";
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(server.longestWait()).count(), 1000)
+      << "the longest the server waited for the client's next bytes, in milliseconds";
+  EXPECT_FALSE(log.contains("websocket: connection to 127.0.0.1 broke"));
+}
+
+// A server that asks for a new TLS handshake and never completes it: the connection ends within
+// the renegotiation's bound (20 s), with the error and the close, and the log says why.
+TEST_F(WebSocketRenegotiationTest, ARenegotiationThatNeverCompletesEndsTheConnection) {
+  RenegotiatingWhileReceivingServer server(true, 0);
+  host::setStandardAnchorsFile(gxtest::HttpPeer::certificateFolder() + "/ca-a.pem");
+  gxtest::LogCapture log;
+  WebSocket socket;
+  ASSERT_TRUE(open(socket, server.url())) << recorder.sequence();
+  socket.send("held by the renegotiation");
+  ASSERT_TRUE(closedWithin(60)) << recorder.sequence();
+  EXPECT_EQ(recorder.sequence(), "open error close");
+  EXPECT_TRUE(log.contains("websocket: connection to 127.0.0.1 broke: the server did not complete its TLS "
+                           "renegotiation within 20 seconds"));
+  ASSERT_TRUE(framesUntil([&] { return server.finished(); }));
+  // From the server's request to the end of the connection, in seconds: the bound, with room
+  // for a loaded machine.
+  const auto stalled = std::chrono::duration_cast<std::chrono::seconds>(server.stalledFor()).count();
+  EXPECT_GE(stalled, 19);
+  EXPECT_LT(stalled, 30);
 }
 
 // Handshakes that stall, over TCP and over TLS, wherever they stall (no TLS answer, no answer,

@@ -99,20 +99,7 @@ void pushRegistryTable(lua_State* L, const char* key) {
 
 // Pushes the state's route maker; false when the state has no FFI.
 void pushRouteMaker(lua_State* L) {
-  lua_getfield(L, LUA_REGISTRYINDEX, kRouteMaker);
-  if (!lua_isnil(L, -1)) return;
-  lua_pop(L, 1);
-  bool made = luaL_loadbuffer(L, kMakeRoute, sizeof(kMakeRoute) - 1, "fast calls") == 0;
-  if (made) {
-    toluafix_push_compiler_switch(L);
-    made = lua_pcall(L, 1, 1, 0) == 0 && lua_isfunction(L, -1);
-  }
-  if (!made) {
-    lua_pop(L, 1);
-    lua_pushboolean(L, 0);
-  }
-  lua_pushvalue(L, -1);
-  lua_setfield(L, LUA_REGISTRYINDEX, kRouteMaker);
+  toluafix_push_compiled_helper(L, kRouteMaker, kMakeRoute, sizeof(kMakeRoute) - 1, "fast calls");
 }
 
 }  // namespace

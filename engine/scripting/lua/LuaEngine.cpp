@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "2d/Node.h"
+#include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "base/Event.h"
 #include "base/NotificationCenter.h"
@@ -85,6 +86,8 @@ LuaEngine::~LuaEngine() {
   // The stack's own destruction may still reach this engine: it must find no stack.
   LuaStack* stack = _stack;
   _stack = nullptr;
+  // The state closes now, with what its values hold: no script runs on it after the engine.
+  const PoolManager::ReleasingAtOnce atOnce;
   if (stack != nullptr) stack->release();
   if (_defaultEngine == this) _defaultEngine = nullptr;
 }

@@ -20,6 +20,7 @@
 #include "scripting/lua/LuaMathBindings.h"
 #include "scripting/lua/LuaObjcBridge.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
+#include "scripting/lua/tolua_class_tables.h"
 #include "scripting/lua/tolua_fix.h"
 #include "scripting/lua/xxtea.h"
 
@@ -353,9 +354,107 @@ void LuaStack::pushLuaValueArray(const LuaValueArray& array) {
   }
 }
 
+void LuaStack::pushBytes(lua_State* L, const char* bytes, size_t length) {
+  lua_pushlstring(L, bytes, length);
+}
+
+namespace {
+
+// Registry key of the state's byte filler (false when the state has no FFI).
+constexpr const char* kByteFiller = "gx.byteFiller";
+
+// (listen: the compiler switch's) -> fill(table, bytes, count): stores the `count` bytes at the
+// address `bytes` (a light userdata) in table[1] to table[count] as integers 0 to 255, in a loop
+// the compiler turns into machine code, ten times as fast as a store through the C API a byte;
+// false, storing nothing, while the compiler is off (the FFI is slow without it).
+const char kByteFillerSource[] = R"lua(
+local listen = ...
+local cast = require("ffi").cast
+local interpreted
+interpreted = listen(function(now) interpreted = now end)
+return function(t, bytes, count)
+  if interpreted then return false end
+  local at = cast("const uint8_t*", bytes)
+  for i = 1, count do t[i] = at[i - 1] end
+  return true
+end
+)lua";
+
+// Pushes the state's byte filler, made on first use; false when the state has none.
+void pushByteFiller(lua_State* L) {
+  toluafix_push_compiled_helper(L, kByteFiller, kByteFillerSource, sizeof(kByteFillerSource) - 1, "=byte filler");
+}
+
+// Fills the table on top with the bytes through the filler; false when it could not.
+bool fillCompiled(lua_State* L, const unsigned char* bytes, int count) {
+  pushByteFiller(L);
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_pushvalue(L, -2);
+  lua_pushlightuserdata(L, const_cast<unsigned char*>(bytes));
+  lua_pushinteger(L, count);
+  lua_call(L, 3, 1);
+  const bool filled = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  return filled;
+}
+
+}  // namespace
+
+// Sized once: a table grown a byte at a time, or built from a list of one value per byte, costs
+// many times this, and a message may hold 16 MiB and a response body 64 MiB.
+void LuaStack::pushByteTable(lua_State* L, const char* bytes, size_t length) {
+  if (length > static_cast<size_t>(INT_MAX)) luaL_error(L, "%zu bytes are too many for a table", length);
+  const auto* values = reinterpret_cast<const unsigned char*>(bytes);
+  const int count = static_cast<int>(length);
+  lua_createtable(L, count, 0);
+  if (count == 0 || fillCompiled(L, values, count)) return;
+  for (int i = 0; i < count; ++i) {
+    lua_pushinteger(L, values[i]);
+    lua_rawseti(L, -2, i + 1);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Calling
 // ---------------------------------------------------------------------------
+
+namespace {
+
+// What callWithArguments hands the protected call it makes.
+struct ArgumentsCall {
+  LuaStack* stack;
+  int handler;
+  int (*push)(lua_State*, void*);
+  void* context;
+};
+
+// Inside lua_cpcall, whose own function and argument LuaJIT makes inside the protection too:
+// the pushing may fail with nothing of it left behind.
+int callWithPushedArguments(lua_State* L) {
+  const auto* call = static_cast<const ArgumentsCall*>(lua_touserdata(L, 1));
+  lua_pop(L, 1);
+  const int count = call->push(L, call->context);
+  call->stack->executeFunctionByHandler(call->handler, count);
+  return 0;
+}
+
+}  // namespace
+
+bool LuaStack::callWithArguments(int handler, int (*push)(lua_State*, void*), void* context,
+                                 std::string* failure) {
+  ArgumentsCall call{this, handler, push, context};
+  const int top = lua_gettop(_state);
+  ++_callFromLua;
+  const int error = lua_cpcall(_state, callWithPushedArguments, &call);
+  --_callFromLua;
+  if (error == 0) return true;
+  if (failure != nullptr) *failure = lua_isstring(_state, -1) ? lua_tostring(_state, -1) : "no reason given";
+  lua_settop(_state, top);
+  return false;
+}
 
 bool LuaStack::pushFunctionByHandler(int nHandler) {
   toluafix_get_function_by_refid(_state, nHandler);

@@ -86,6 +86,26 @@ class LuaStack : public Ref {
   virtual void pushLuaValueDict(const LuaValueDict& dict);
   virtual void pushLuaValueArray(const LuaValueArray& array);
 
+  // Outside data (a network message, a response body) as one string of its bytes, or as one
+  // table of its bytes as integers 0 to 255 at indices 1 to `length`, sized once. Either may
+  // need more memory than Lua has, and then raises Lua's memory error: push them only inside a
+  // protected call (executeFunctionWithArguments, or a binding that a script called), never
+  // where the error would end the process.
+  static void pushBytes(lua_State* L, const char* bytes, size_t length);
+  static void pushByteTable(lua_State* L, const char* bytes, size_t length);
+
+  // Calls the function of the id with the arguments that `push` (lua_State*) puts on the stack
+  // and counts, the pushing inside the same protected call as the function: when Lua cannot
+  // hold the arguments (its memory runs out under a large message) nothing is called, the
+  // stack is as before, and the answer is false with Lua's reason in `failure`. An error of the
+  // function itself is the script's, logged as every call's; the answer is then true.
+  template <class Push>
+  bool executeFunctionWithArguments(int handler, Push push, std::string* failure) {
+    return callWithArguments(
+        handler, [](lua_State* L, void* context) { return (*static_cast<Push*>(context))(L); }, &push, failure);
+  }
+  bool callWithArguments(int handler, int (*push)(lua_State*, void*), void* context, std::string* failure);
+
   // Pushes the function of the id; false (nothing pushed) when it holds none.
   virtual bool pushFunctionByHandler(int nHandler);
   // Calls the function below `numArgs` arguments and pops both. The result: a number or

@@ -774,6 +774,23 @@ void toluafix_push_compiler_switch(lua_State* L) {
   lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
+void toluafix_push_compiled_helper(lua_State* L, const char* key, const char* source, size_t size, const char* name) {
+  lua_getfield(L, LUA_REGISTRYINDEX, key);
+  if (!lua_isnil(L, -1)) return;
+  lua_pop(L, 1);
+  bool made = luaL_loadbuffer(L, source, size, name) == 0;
+  if (made) {
+    toluafix_push_compiler_switch(L);
+    made = lua_pcall(L, 1, 1, 0) == 0 && lua_isfunction(L, -1);
+  }
+  if (!made) {
+    lua_pop(L, 1);
+    lua_pushboolean(L, 0);
+  }
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, key);
+}
+
 void toluafix_sync_peer(lua_State* L, int ud) {
   if (lua_type(L, ud) != LUA_TUSERDATA) return;
   if (ud < 0 && ud > LUA_REGISTRYINDEX) ud = lua_gettop(L) + ud + 1;

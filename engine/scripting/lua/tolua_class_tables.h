@@ -44,6 +44,12 @@ void toluafix_sync_peer(lua_State* L, int ud);
 // that set one function's mode), and answers whether the compiler is off now.
 void toluafix_push_compiler_switch(lua_State* L);
 
+// Pushes the registry's value under `key`, made on first use by running the chunk `source`
+// (named `name`) with the compiler switch's `listen` as its argument: the function the chunk
+// answers, or false (kept too) when the chunk fails or answers no function (a state without the
+// FFI). For the engine's helpers that run as compiled Lua while the compiler is on.
+void toluafix_push_compiled_helper(lua_State* L, const char* key, const char* source, size_t size, const char* name);
+
 // Adds "getcfunction" and "iskindof" to the "tolua" table (tolua++ must be open).
 void toluafix_open_class_functions(lua_State* L);
 

@@ -13,9 +13,10 @@ with a particle display, and name two sprite sheets in "config_file_path": hero_
 real sheet) and fx.plist (a particle system, which the JSON road skips).
 
 Also written: bench/bench_60x20.json / .csb (60 bones, 20 movements, the benchmark's),
-rules_v<version>.json / .csb (one track at versions 0.1, 0.3, 1.0, 1.1) and
-malformed/ files (non-numeric attributes, huge durations, zero-sized textures, binary objects
-with too few members, wrong kinds where objects are expected, colour channels beyond 0..255).
+rules_v<version>.json / .csb (one track at versions 0.1, 0.3, 1.0, 1.1), slow.json (one
+bone, one movement played at a time scale just under 1) and malformed/ files (non-numeric
+attributes, huge durations, zero-sized textures, binary objects with too few members, wrong
+kinds where objects are expected, colour channels beyond 0..255).
 """
 
 import math
@@ -285,6 +286,18 @@ def rules_document(version):
             {"name": "scaled", "dr": 4, "sc": 2.0, "lp": False, "mov_bone_data": []}]}]}
 
 
+def slow_document():
+    """The armature "Slow": one bone and one movement, "run", played once at a time scale just
+    under 1, so that the speed a player hands an armature shown in one of its bones differs from
+    its own at every step down."""
+    frames = [{"x": 0.0, "fi": 0}, {"x": 4.0, "fi": 3}]
+    return {"armature_data": [{"strVersion": "1.1", "version": 1.1, "name": "Slow", "bone_data": [
+        {"name": "only", "parent": "", "display_data": []}]}],
+        "animation_data": [{"name": "Slow", "mov_data": [
+            {"name": "run", "dr": 4, "to": 0, "drTW": 4, "sc": 0.9999999, "lp": False,
+             "mov_bone_data": [{"name": "only", "frame_data": frames}]}]}]}
+
+
 # ---------------------------------------------------------------------------
 # Sprite sheets
 # ---------------------------------------------------------------------------
@@ -440,6 +453,7 @@ def main():
         rules = rules_document(version)
         write("rules_v%s.json" % version, json.dumps(rules))
         write("rules_v%s.csb" % version, cocobin.encode(rules))
+    write("slow.json", json.dumps(slow_document()))
     frames = "".join(SHEET_FRAME % (name, 8 * i) for i, name in
                      enumerate(["hero/root.png", "hero/body.png", "hero/arm.png"]))
     write("hero_sheet.plist", SHEET % frames)

@@ -184,6 +184,47 @@ int collect(lua_State* L) {
   return 0;
 }
 
+// The memory a script may hold, for the tests of what a script sees when it runs out: the
+// state's own allocator behind a bound, which refuses what would pass it (as a device that has
+// no more to give would).
+struct MemoryLimit {
+  lua_Alloc inner = nullptr;  // the state's allocator
+  void* innerData = nullptr;
+  size_t held = 0;   // bytes the state holds
+  size_t bound = 0;  // the most it may hold
+};
+
+MemoryLimit& memoryLimit() {
+  static MemoryLimit limit;
+  return limit;
+}
+
+void* allocateWithinLimit(void* data, void* block, size_t oldSize, size_t newSize) {
+  auto* limit = static_cast<MemoryLimit*>(data);
+  if (newSize > oldSize && limit->held + (newSize - oldSize) > limit->bound) return nullptr;
+  void* result = limit->inner(limit->innerData, block, oldSize, newSize);
+  if (result != nullptr || newSize == 0) limit->held = limit->held - oldSize + newSize;
+  return result;
+}
+
+// limitMemory(extraBytes): from now on the state may hold at most what it holds now (after a
+// full collection) and `extraBytes` more. limitMemory(): no bound any more.
+int limitMemory(lua_State* L) {
+  MemoryLimit& limit = memoryLimit();
+  void* data = nullptr;
+  const bool limited = lua_getallocf(L, &data) == allocateWithinLimit;
+  if (lua_isnoneornil(L, 1)) {
+    if (limited) lua_setallocf(L, limit.inner, limit.innerData);
+    return 0;
+  }
+  if (!limited) limit.inner = lua_getallocf(L, &limit.innerData);
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  limit.held = static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + static_cast<size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
+  limit.bound = limit.held + static_cast<size_t>(luaL_checknumber(L, 1));
+  lua_setallocf(L, allocateWithinLimit, &limit);
+  return 0;
+}
+
 // waitingFrameTasks() -> the tasks other threads handed to the next frame, not run yet.
 int waitingFrameTasks(lua_State* L) {
   lua_pushinteger(L, static_cast<lua_Integer>(host::RunLoop::main().waitingFrameTasks()));
@@ -247,7 +288,8 @@ int openNative(lua_State* L) {
       {"drawCalls", drawCalls},   {"emptied", emptied}, {"typeText", typeText},
       {"backspace", backspace},   {"preedit", preedit}, {"commit", commit},
       {"paste", paste},           {"keyboardShown", keyboardShown},
-      {"waitingFrameTasks", waitingFrameTasks}, {nullptr, nullptr},
+      {"waitingFrameTasks", waitingFrameTasks}, {"limitMemory", limitMemory},
+      {nullptr, nullptr},
   };
   lua_newtable(L);
   luaL_register(L, nullptr, functions);

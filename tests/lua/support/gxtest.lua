@@ -73,6 +73,21 @@ function t.waitFor(done, seconds)
   return done()
 end
 
+-- Runs `work` inside a frame, from a function of the director's scheduler (so after the update
+-- and before the visit and the render), and returns once that frame is drawn and its pool
+-- cleared; `what` names the case in the failure when the function never runs.
+function t.insideAFrame(what, work)
+  local scheduler = cc.Director:getInstance():getScheduler()
+  local ran = false
+  local entry
+  entry = scheduler:scheduleScriptFunc(function()
+    scheduler:unscheduleScriptEntry(entry)
+    ran = true
+    work()
+  end, 0, false)
+  t.check(t.waitFor(function() return ran end), what .. ": the scheduled function ran")
+end
+
 -- The log lines since the last clearLog() that contain `text` (plain).
 function t.logged(text)
   local found = {}
@@ -93,6 +108,9 @@ t.collect = native.collect            -- garbage collection and the autorelease 
 t.registryCount = native.registryCount
 t.emptied = native.emptied            -- emptied(type) -> a userdata of that class holding no object
 t.scene = native.scene
+-- limitMemory(extraBytes): the state may hold at most what it holds now and that much more;
+-- limitMemory(): no bound.
+t.limitMemory = native.limitMemory
 t.drawCalls = native.drawCalls        -- drawCalls() -> the draw calls of the last frame
 -- Text input through the view, as the window's input method hands it over.
 t.typeText = native.typeText          -- typeText(text); a line feed is the return key

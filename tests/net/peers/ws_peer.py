@@ -20,12 +20,13 @@ The path of the handshake picks what the peer does once the handshake is done:
   /raw?hex=<bytes>[&pad=N]
                     the bytes as they are (hostile frames), then echoes; with pad, a binary
                     frame of N bytes follows them, sent while the peer reads
-  /stream?messages=M&fragments=F&size=B[&binary=1]
+  /stream?messages=M&fragments=F&size=B[&binary=1][&sizes=B1,B2...]
                     M text messages (default 1), each of F fragments (default 1) of B
                     bytes (default 1024) of one letter, "a" for the first message, "b" for
                     the next...; sent while the peer goes on reading and echoing, so that a
                     client that closes in the middle is heard (its close logged) at once;
-                    binary messages with binary=1
+                    binary messages with binary=1; with sizes, one message of each size in
+                    turn (each fragment that long) in place of M of B
   /ping?mode=M&count=N&size=B
                     pings the client, each ping's payload B bytes (default 4) that differ from
                     ping to ping, and waits for the pongs (at most 10 s each), then echoes:
@@ -135,12 +136,13 @@ class Handler(socketserver.BaseRequestHandler):
                                              for name, default in (("messages", 1), ("fragments", 1), ("size", 1024),
                                                                    ("binary", 0)))
         opcode = 2 if binary else 1
+        sizes = [int(each) for each in options["sizes"][0].split(",")] if "sizes" in options else [size] * messages
 
         def fragment(index, part):
-            return lambda: frame(opcode if part == 0 else 0, bytes([ord("a") + index % 26]) * size,
+            return lambda: frame(opcode if part == 0 else 0, bytes([ord("a") + index % 26]) * sizes[index],
                                  part == fragments - 1)
 
-        self.send_aside(fragment(index, part) for index in range(messages) for part in range(fragments))
+        self.send_aside(fragment(index, part) for index in range(len(sizes)) for part in range(fragments))
 
     def read_exact(self, count):
         data = b""

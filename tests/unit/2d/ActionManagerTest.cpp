@@ -99,8 +99,11 @@ TEST_F(ActionManagerTest, ActionStoppingAllActionsOfItsNodeSurvivesItsStepAndIsN
 
   log_.clear();
   manager_->update(0.1f);
-  // The killer ran, was released after its step; the victim never ran; the other node ran.
-  EXPECT_EQ(log_, (Log{"step killer", "destroy victim", "destroy killer", "step other"}));
+  // The killer ran and was let go after its step; the victim never ran; the other node ran.
+  EXPECT_EQ(log_, (Log{"step killer", "step other"}));
+  // The two stopped actions die with the frame, in the order they were let go.
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  EXPECT_EQ(log_, (Log{"step killer", "step other", "destroy victim", "destroy killer"}));
   EXPECT_EQ(manager_->getNumberOfRunningActionsInTarget(node_), 0);
 
   log_.clear();
@@ -156,6 +159,8 @@ TEST_F(ActionManagerTest, AnActionRemovedDuringItsOwnStopIsReleasedOnce) {
   gx::PoolManager::getInstance()->getCurrentPool()->clear();
   log_.clear();
   manager_->update(0.1f);
+  EXPECT_EQ(log_, (Log{"step once", "stop once"}));
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
   EXPECT_EQ(log_, (Log{"step once", "stop once", "destroy once"}));
 }
 

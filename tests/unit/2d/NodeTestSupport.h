@@ -82,7 +82,9 @@ class NodeEventScriptEngine : public gx::ScriptEngineProtocol {
 
 class NodeTest : public ::testing::Test {
  protected:
-  void TearDown() override { gx::PoolManager::getInstance()->getCurrentPool()->clear(); }
+  void TearDown() override { endFrame(); }
+  // Ends the frame as the frame loop does: what lost its last reference since dies.
+  static void endFrame() { gx::PoolManager::getInstance()->getCurrentPool()->clear(); }
 };
 
 }  // namespace gxtest

@@ -17,6 +17,7 @@
 #include "2d/NodeLink.h"
 #include "2d/ProtectedNode.h"
 #include "2d/Scene.h"
+#include "2d/WeakNodePtr.h"
 #include "base/Director.h"
 #include "editor-support/studio/armature/Armature.h"
 #include "editor-support/studio/armature/Bone.h"
@@ -456,11 +457,44 @@ TEST_F(NodeTest, ANodeHoldsItsUserObjectUntilItIsReplacedOrTheNodeGoes) {
 
   node->setUserObject(second);
   second->release();
+  EXPECT_EQ(firstEnded, 0) << "let go, alive to the end of the frame";
+  endFrame();
   EXPECT_EQ(firstEnded, 1);
   EXPECT_EQ(node->getUserObject(), second);
 
   node->release();
+  endFrame();
   EXPECT_EQ(secondEnded, 1);
+}
+
+// A part that a node's derived destructor lets go and that reads its weak pointer back to the
+// node on the way (as a bone's tween and display manager do) finds null, not a node half
+// destroyed.
+class WeakReader : public gx::Ref {
+ public:
+  explicit WeakReader(Node* node, std::vector<bool>* sawNull) : _node(node), _sawNull(sawNull) {}
+  ~WeakReader() override { _sawNull->push_back(_node.get() == nullptr); }
+
+ private:
+  gx::WeakNodePtr _node;
+  std::vector<bool>* _sawNull;
+};
+
+class NodeWithAPart : public Node {
+ public:
+  explicit NodeWithAPart(std::vector<bool>* sawNull) : _part(new WeakReader(this, sawNull)) {}
+  ~NodeWithAPart() override { _part->release(); }
+
+ private:
+  WeakReader* _part;
+};
+
+TEST_F(NodeTest, WeakPointersReadNullBeforeAnyDestructorOfTheNodeRuns) {
+  std::vector<bool> sawNull;
+  auto* node = new NodeWithAPart(&sawNull);
+  node->release();
+  endFrame();
+  EXPECT_EQ(sawNull, (std::vector<bool>{true}));
 }
 
 TEST_F(NodeTest, ClearingTheUserObjectReleasesItAndReadsNull) {
@@ -472,8 +506,9 @@ TEST_F(NodeTest, ClearingTheUserObjectReleasesItAndReadsNull) {
   node->setUserObject(object);
   object->release();
   node->setUserObject(nullptr);
-  EXPECT_EQ(ended, 1);
   EXPECT_EQ(node->getUserObject(), nullptr);
+  endFrame();
+  EXPECT_EQ(ended, 1);
 }
 
 TEST_F(NodeTest, ProtectedChildrenStayOutOfTheOrdinaryListAndDrawBetweenIt) {

@@ -11,6 +11,7 @@
 
 #include "AudioTestSupport.h"
 #include "audio/ios/CDSoundEngine.h"
+#include "base/AutoreleasePool.h"
 #include "host/AudioDecoder.h"
 #include "host/Bundle.h"
 #include "host/Clock.h"
@@ -234,6 +235,7 @@ TEST(CDOpenALSupport, AnAsynchronousLoadReportsEachStepThenTheNotification) {
   EXPECT_TRUE(engine->validateBufferId(3));
   host::NotificationCenter::defaultCenter().removeObserver(&completions);
   engine->release();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();  // the frame ends: the engine and its loader go
 }
 
 }  // namespace

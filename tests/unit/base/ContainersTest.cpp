@@ -43,8 +43,10 @@ TEST(VectorFrame, AutoreleasedObjectPushedIsHeldByTheVectorAlone) {
   endFrame();
   EXPECT_EQ(object->getReferenceCount(), 1u);
   vector.erase(0);
-  EXPECT_EQ(destroyed, 1);
   EXPECT_TRUE(vector.empty());
+  EXPECT_EQ(destroyed, 0);  // the last release lets the object live to the end of the frame
+  endFrame();
+  EXPECT_EQ(destroyed, 1);
 }
 
 using VectorRefs = Objects;
@@ -123,8 +125,10 @@ TEST_F(VectorRefs, InsertReplacePopAndLookups) {
   EXPECT_EQ(count(0), 2u);
 }
 
-// A destructor run by a removal sees the vector without the dying element and may change it.
+// A destructor run by a removal (where last releases delete at once: during a clear, or off the
+// main thread) sees the vector without the dying element and may change it.
 TEST(VectorRemoval, DestructorsSeeAConsistentVector) {
+  const gx::PoolManager::ReleasingAtOnce atOnce;
   gx::Vector<Tracked*> vector;
   int destroyed = 0;
   unsigned seenCounts = 0;

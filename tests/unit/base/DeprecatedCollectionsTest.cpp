@@ -303,9 +303,10 @@ TEST(DeprecatedDictionary, ReplacingWithAnObjectOwnedByTheOldOneKeepsItAlive) {
   owner->onDestroy = [owned] { owned->release(); };
   dictionary->setObject(owner, "k");
   owner->release();
-  dictionary->setObject(owned, "k");  // the owner dies here; its object must survive
-  EXPECT_EQ(destroyed, 1);
+  dictionary->setObject(owned, "k");  // the owner goes with the frame; its object must survive
+  EXPECT_EQ(destroyed, 0);
   EXPECT_EQ(dictionary->objectForKey("k"), owned);
+  EXPECT_EQ(owned->getReferenceCount(), 2u);
   endFrame();
   EXPECT_EQ(destroyed, 2);
 }

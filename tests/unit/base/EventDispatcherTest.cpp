@@ -514,6 +514,7 @@ TEST_F(EventDispatcherTest, RemoveAllKeepsTheEnginesOwnListenersUntilTheDispatch
   EXPECT_EQ(game->getReferenceCount(), 1u);
 
   dispatcher->release();
+  drainPool();
   dispatcher = new EventDispatcher();
   EXPECT_EQ(foreground->getReferenceCount(), 1u);
   foreground->release();

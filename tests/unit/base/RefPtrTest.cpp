@@ -32,6 +32,7 @@ TEST(RefPtr, HoldsOneReferenceFromSetUntilResetOrDestruction) {
   }
   EXPECT_EQ(object->getReferenceCount(), 1u);
   object->release();
+  endFrame();
   EXPECT_EQ(destroyed, 1);
 }
 
@@ -44,6 +45,7 @@ TEST(RefPtr, SettingTheHeldObjectAgainKeepsIt) {
   EXPECT_EQ(destroyed, 0);
   EXPECT_EQ(field->getReferenceCount(), 1u);
   field = nullptr;
+  endFrame();
   EXPECT_EQ(destroyed, 1);
 }
 
@@ -58,6 +60,7 @@ TEST(RefPtr, RetainsTheNewObjectBeforeReleasingTheOld) {
     events.push_back("first freed, second held by " + std::to_string(second->getReferenceCount()));
   };
   field = second;
+  endFrame();  // the last release of the first goes with the frame
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0], "first freed, second held by 2");
   second->release();
@@ -70,6 +73,7 @@ TEST(RefPtr, DetachHandsTheReferenceOverWithoutReleasing) {
   EXPECT_EQ(field.get(), nullptr);
   EXPECT_EQ(object->getReferenceCount(), 1u);
   object->release();
+  endFrame();
   EXPECT_EQ(destroyed, 1);
 }
 
@@ -98,7 +102,7 @@ TEST(Create, HandsTheObjectToThePoolOrReleasesItWhenInitFails) {
   EXPECT_TRUE(made->ranSetUp);
   EXPECT_TRUE(gx::PoolManager::getInstance()->getCurrentPool()->contains(made));
   EXPECT_EQ(Made::make(false), nullptr);
-  EXPECT_EQ(Made::destroyed, 1);  // the failed one, at once
+  EXPECT_EQ(Made::destroyed, 0);  // the failed one goes with the frame, as a last release does
   endFrame();
   EXPECT_EQ(Made::destroyed, 2);
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -72,7 +73,103 @@ TEST(Ref, StartsWithOneReferenceAndDiesAtZero) {
   object->release();
   EXPECT_EQ(destroyed, 0);
   object->release();
+  EXPECT_EQ(destroyed, 0) << "the last release on the main thread waits for the frame's end";
+  EXPECT_EQ(object->getReferenceCount(), 1u) << "the pool holds it";
+  endFrame();
   EXPECT_EQ(destroyed, 1);
+}
+
+// An object whose last reference goes inside a call that still uses it: the call runs to its
+// end on a whole object, and the object dies with the frame.
+class SelfReleasing : public Tracked {
+ public:
+  using Tracked::Tracked;
+  // Lets go of the last reference, then reads its own fields.
+  int releaseAndRead() {
+    release();
+    return value;
+  }
+  int value = 42;
+};
+
+TEST(Ref, ALastReleaseInsideACallOnTheObjectWaitsForTheFrameEnd) {
+  int destroyed = 0;
+  auto* object = new SelfReleasing(&destroyed);
+  EXPECT_EQ(object->releaseAndRead(), 42);
+  EXPECT_EQ(destroyed, 0);
+  endFrame();
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(Ref, AnObjectRetainedAgainBeforeTheFrameEndLives) {
+  int destroyed = 0;
+  auto* object = new Tracked(&destroyed);
+  object->release();  // the pool holds the last reference
+  object->retain();   // someone takes it again
+  endFrame();
+  EXPECT_EQ(destroyed, 0);
+  EXPECT_EQ(object->getReferenceCount(), 1u);
+  object->release();
+  endFrame();
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(Ref, ALastReleaseOffTheMainThreadDeletesAtOnce) {
+  int destroyed = 0;
+  auto* object = new Tracked(&destroyed);
+  std::thread([object] { object->release(); }).join();
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_FALSE(PoolManager::getInstance()->isObjectInPools(object));
+}
+
+// What a destructor lets go during a clear dies inside that destructor, as it always did: an
+// owner's destructor may rely on the order in which its parts go.
+TEST(Ref, WhatADestructorLetsGoDuringAClearDiesInsideIt) {
+  std::vector<std::string> order;
+  auto* part = new Tracked();
+  part->onDestroy = [&order] { order.push_back("part"); };
+  auto* owner = new Tracked();
+  owner->onDestroy = [&order, part] {
+    part->release();
+    order.push_back("owner after its part");
+  };
+  owner->release();
+  EXPECT_TRUE(order.empty());
+  endFrame();
+  EXPECT_EQ(order, (std::vector<std::string>{"part", "owner after its part"}));
+}
+
+TEST(Ref, ReleasingAtOnceDeletesInsideItsScope) {
+  int destroyed = 0;
+  {
+    const PoolManager::ReleasingAtOnce atOnce;
+    (new Tracked(&destroyed))->release();
+    EXPECT_EQ(destroyed, 1);
+  }
+  (new Tracked(&destroyed))->release();
+  EXPECT_EQ(destroyed, 1) << "deferred again once the scope ended";
+  endFrame();
+  EXPECT_EQ(destroyed, 2);
+}
+
+// The hook before deletion sees the whole object, before any destructor ran.
+class HookedObject : public gx::Ref {
+ public:
+  explicit HookedObject(std::vector<std::string>* order) : _order(order) {}
+  ~HookedObject() override { _order->push_back("destructor"); }
+
+ protected:
+  void willBeDestroyed() override { _order->push_back("willBeDestroyed"); }
+
+ private:
+  std::vector<std::string>* _order;
+};
+
+TEST(Ref, WillBeDestroyedRunsOnceBeforeTheDestructors) {
+  std::vector<std::string> order;
+  (new HookedObject(&order))->release();
+  endFrame();
+  EXPECT_EQ(order, (std::vector<std::string>{"willBeDestroyed", "destructor"}));
 }
 
 TEST(Ref, CopyIsANewObjectWithItsOwnIdAndCount) {
@@ -104,7 +201,7 @@ TEST(Ref, CreateFunctionAutoreleasesOrDeletesWhenInitFails) {
   Creatable::failInit = true;
   EXPECT_EQ(Creatable::create(), nullptr);
   Creatable::failInit = false;
-  EXPECT_EQ(Creatable::destroyed, 1);
+  EXPECT_EQ(Creatable::destroyed, 0);  // the failed one goes with the frame, as a last release does
   endFrame();
   EXPECT_EQ(Creatable::destroyed, 2);
 }
@@ -122,6 +219,8 @@ TEST(AutoreleasePool, FrameEndDestroysUnretainedAndKeepsRetained) {
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(kept->getReferenceCount(), 1u);
   kept->release();
+  EXPECT_EQ(destroyed, 1);
+  endFrame();
   EXPECT_EQ(destroyed, 2);
 }
 
@@ -255,6 +354,7 @@ TEST(RefScript, DestroyingAnyObjectTellsTheEngineOnce) {
   auto* neverPushed = new Tracked();
   pushed->release();
   neverPushed->release();
+  endFrame();
   ASSERT_EQ(engine->removedObjects.size(), 2u);
   EXPECT_EQ(engine->removedObjects[0], pushed);
   EXPECT_EQ(engine->removedObjects[1], neverPushed);
@@ -289,6 +389,7 @@ TEST(RefScript, AJavaScriptEngineHearsOfEveryDestruction) {
   coretest::ScopedFakeEngine engine(gx::kScriptTypeJavascript);
   auto* object = new Tracked();
   object->release();
+  endFrame();
   ASSERT_EQ(engine->removedObjects.size(), 1u);
   EXPECT_EQ(engine->removedObjects[0], object);
 }
@@ -299,6 +400,7 @@ TEST(RefScript, ObjectKnownToScriptsDiesQuietlyWithoutAnEngine) {
   auto* object = new Tracked(&destroyed);
   object->_luaID = 5;
   object->release();
+  endFrame();
   EXPECT_EQ(destroyed, 1);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreTestObjects.h"
+#include "base/AutoreleasePool.h"
 #include "base/Macros.h"
 #include "base/ScriptSupport.h"
 
@@ -64,7 +65,11 @@ TEST(ScriptEngineManager, ObjectsReleasedByADyingEngineDoNotCallIntoIt) {
   class OwningEngine : public FakeScriptEngine {
    public:
     explicit OwningEngine(gx::Ref* held) : _held(held) {}
-    ~OwningEngine() override { _held->release(); }
+    // As the Lua engine lets go of its stack: at once, while it is being destroyed.
+    ~OwningEngine() override {
+      const gx::PoolManager::ReleasingAtOnce atOnce;
+      _held->release();
+    }
 
    private:
     gx::Ref* _held;

@@ -263,6 +263,7 @@ TEST_F(CCBReaderTest, ARootInItsOwnDocumentListsIsNotHeldByItsManager) {
   EXPECT_EQ(manager->getReferenceCount(), 2);  // this test's and the root's
   EXPECT_EQ(manager->getDocumentOutletNodes().at(0), root);
   root->release();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();  // the frame ends: the root goes
   EXPECT_EQ(manager->getReferenceCount(), 1);
   manager->release();
 }

@@ -1,12 +1,18 @@
-// Paths judged as the file system resolves them, and files created without writing through
-// a link or a second name that stands where they go.
+// Paths judged as the file system resolves them, files created without writing through a
+// link or a second name that stands where they go, and work below a root that never follows
+// a link on the way.
 #include "host/SafeFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +33,15 @@ bool writeThrough(FILE* file, const std::string& text) {
   if (file == nullptr) return false;
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   return std::fclose(file) == 0 && written;
+}
+
+// Every path under `folder` with its kind and a file's bytes.
+std::string listing(const std::string& folder) {
+  std::string text;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    text += fs::relative(entry.path(), folder).string() + (entry.is_directory() ? "/" : " " + contentOf(entry.path().string())) + "\n";
+  }
+  return text;
 }
 
 TEST(SafeFilesTest, PathsAreJudgedAsTheFileSystemResolvesThem) {
@@ -100,6 +115,80 @@ TEST(SafeFilesTest, AFileIsCreatedAnewInsteadOfThroughALinkOrASecondName) {
   EXPECT_EQ(contentOf(partial), "again");
   EXPECT_TRUE(host::isPlainFile(partial));
   EXPECT_FALSE(host::isPlainFile(linked));
+}
+
+TEST(SafeFilesTest, WorkBelowARootNeverFollowsALinkOnTheWay) {
+  const std::string base = gxtest::scratchDir("safe_files_below");
+  const std::string root = base + "/root/";
+  const std::string outside = base + "/outside";
+  fs::create_directories(root);
+  fs::create_directories(outside + "/inner/empty");
+  std::ofstream(outside + "/kept.txt") << "the game's";
+  std::ofstream(outside + "/inner/kept.txt") << "the game's too";
+  std::ofstream(root + "mine.txt") << "the updater's";
+  fs::create_directory_symlink(outside, root + "link");
+  const std::string before = listing(outside);
+
+  // Each acts through the link at "link/": each fails, and nothing behind the link changes.
+  struct Case {
+    const char* what;
+    std::function<bool()> act;
+  };
+  const Case cases[] = {
+      {"remove a file", [&] { return host::removeFileBelow(root, "link/kept.txt"); }},
+      {"remove a tree", [&] { return host::removeTreeBelow(root, "link/inner"); }},
+      {"remove an empty folder", [&] { return host::removeEmptyFolderBelow(root, "link/inner/empty"); }},
+      {"rename out", [&] { return host::renameBelow(root, "link/kept.txt", "taken.txt", true); }},
+      {"rename in", [&] { return host::renameBelow(root, "mine.txt", "link/inner/new.txt", true); }},
+      {"open anew", [&] { return writeThrough(host::openFileAnewBelow(root, "link/kept.txt", false), "x"); }},
+      {"continue", [&] { return writeThrough(host::openFileAnewBelow(root, "link/kept.txt", true), "x"); }},
+      {"create", [&] {
+         host::NewFileBelow file;
+         return file.create(root, "link/kept.txt") && file.commit();
+       }},
+      {"make folders", [&] { return host::openFolderBelow(root, "link/inner/made", true).valid(); }},
+      {"stat", [&] {
+         struct stat info;
+         return host::statBelow(root, "link/kept.txt", &info);
+       }},
+      {"list", [&] { return !host::listFilesBelow(root, "link").empty(); }},
+      {"climb out", [&] { return host::removeFileBelow(root, "../outside/kept.txt"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(c.act());
+    EXPECT_EQ(listing(outside), before);
+  }
+  EXPECT_EQ(contentOf(root + "mine.txt"), "the updater's");
+
+  // Without a link on the way each does its work. A new file replaces a second name of
+  // another file at its name; a removed tree takes a link in it as a name.
+  fs::create_hard_link(outside + "/kept.txt", root + "second.txt");
+  host::NewFileBelow file;
+  ASSERT_TRUE(file.create(root, "made/deep/second.txt"));
+  ASSERT_TRUE(file.commit());
+  ASSERT_TRUE(file.create(root, "second.txt"));
+  ASSERT_EQ(::write(file.fd(), "new", 3), 3);
+  ASSERT_TRUE(file.commit());
+  EXPECT_EQ(contentOf(root + "second.txt"), "new");
+  EXPECT_TRUE(host::renameBelow(root, "mine.txt", "moved/to/mine.txt", true));
+  EXPECT_EQ(contentOf(root + "moved/to/mine.txt"), "the updater's");
+  fs::create_directory_symlink(outside, root + "moved/link");
+  EXPECT_EQ(host::listFilesBelow(root, "moved"), std::vector<std::string>{"to/mine.txt"});
+  EXPECT_TRUE(host::removeTreeBelow(root, "moved"));
+  EXPECT_FALSE(fs::exists(root + "moved"));
+  EXPECT_TRUE(host::removeTreeBelow(root, "moved"));  // nothing there: nothing to do
+  EXPECT_EQ(listing(outside), before);
+  // Nothing of a file dropped before its commit stays.
+  {
+    host::NewFileBelow dropped;
+    ASSERT_TRUE(dropped.create(root, "dropped.txt"));
+  }
+  EXPECT_EQ(host::listFilesBelow(root, "made"), std::vector<std::string>{"deep/second.txt"});
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(root)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"link", "made", "second.txt"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The hot updaters' checked zip reader: files in folders without folder entries, a stream
 // whose bytes no longer match their CRC, the entry and size limits (checked before anything
-// is written), a link already standing in the destination, and the path rule itself.
+// is written), a link or a second name of another file already standing in the destination,
+// and the path rule itself.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -107,6 +108,20 @@ TEST_F(UpdateArchiveTest, ALinkInTheDestinationIsNeverFollowed) {
   }
   EXPECT_FALSE(fs::exists(outside + "/x.txt"));
   EXPECT_EQ(read(outside + "/file.txt"), "kept");
+}
+
+// An entry is written anew and renamed into place: a second name of another file standing at
+// its name keeps that file's bytes.
+TEST_F(UpdateArchiveTest, ASecondNameAtAnEntryKeepsTheOtherFilesBytes) {
+  const std::string other = folder + "/other.txt";
+  std::ofstream(other) << "the other file";
+  fs::create_directories(destination + "deep");
+  fs::create_hard_link(other, destination + "deep/file.txt");
+  const std::string zip = makeZip(folder, "('deep/file.txt', 'unpacked')");
+  std::string error;
+  ASSERT_TRUE(files::unpackArchive(zip, destination, &error)) << error;
+  EXPECT_EQ(read(destination + "deep/file.txt"), "unpacked");
+  EXPECT_EQ(read(other), "the other file");
 }
 
 TEST(UpdateFilesTest, ContainedPaths) {

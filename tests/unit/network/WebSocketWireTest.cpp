@@ -427,6 +427,7 @@ TEST(WebSocketWireTls, AWriteDuringTheServersRenegotiationGoesOnceItsHandshakeIs
     std::string heard, clientHeard;
     server.talk(*client, "", &heard);
     ASSERT_TRUE(client->handshakeDone()) << client->failure();
+    EXPECT_FALSE(client->renegotiating()) << "the first handshake is no renegotiation";
     ASSERT_TRUE(server.renegotiate());
     // The client reads the server's request and answers it; the new handshake now waits for the
     // server.
@@ -434,6 +435,7 @@ TEST(WebSocketWireTls, AWriteDuringTheServersRenegotiationGoesOnceItsHandshakeIs
     const auto say = [&](const std::string& text) {
       return client->send(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     };
+    EXPECT_TRUE(client->renegotiating());
     ASSERT_TRUE(say("first ")) << client->failure();
     ASSERT_TRUE(say("second")) << client->failure();
     EXPECT_TRUE(client->writePending());
@@ -442,6 +444,7 @@ TEST(WebSocketWireTls, AWriteDuringTheServersRenegotiationGoesOnceItsHandshakeIs
       ASSERT_TRUE(server.trade(*client, &heard, &clientHeard)) << client->failure();
     }
     EXPECT_FALSE(client->writePending());
+    EXPECT_FALSE(client->renegotiating());
     EXPECT_EQ(heard, "first second");
     EXPECT_EQ(server.renegotiations(), 1);
     if (!endsAfter) {

@@ -471,6 +471,7 @@ TEST_F(Conversions, ObjectsConvertByClassAndDeadObjectsReadAsNull) {
   nodes.clear();
   sprites.clear();
   sprite->release();
+  endFrame();
   expectRuns("assert(tolua.type(sprite) == 'gxtest.Sprite')");
   push("sprite");
   EXPECT_TRUE(luaval_to_object<ProbeNode>(L, 1, "gxtest.Node", &node));

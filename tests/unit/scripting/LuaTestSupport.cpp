@@ -1,6 +1,7 @@
 #include "LuaTestSupport.h"
 
 #include "shell/AppDelegate.h"
+#include "base/AutoreleasePool.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/tolua_fix.h"
 
@@ -115,6 +116,10 @@ int LuaStackTest::registryCount(const char* key) {
 void LuaStackTest::setGlobalObject(const char* name, gx::Ref* object, const char* type) {
   stack->pushObject(object, type);
   lua_setglobal(L, name);
+}
+
+void LuaStackTest::endFrame() {
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 }  // namespace luatest

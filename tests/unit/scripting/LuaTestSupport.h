@@ -42,6 +42,8 @@ class LuaStackTest : public ::testing::Test {
   int registryCount(const char* key);
   // Pushes the object as the fallback class and stores it in the global `name`.
   void setGlobalObject(const char* name, gx::Ref* object, const char* type);
+  // Ends the frame as the frame loop does: the objects whose last reference went since die.
+  static void endFrame();
 
   gx::LuaEngine* engine = nullptr;
   gx::LuaStack* stack = nullptr;

@@ -63,6 +63,8 @@ TEST_F(ReferenceTables, ADeadObjectReadsAsNullRaisesOnMethodCallsAndLeavesNoEntr
   EXPECT_EQ(registryCount(TOLUA_VALUE_ROOT), roots + 1);
 
   node->release();  // the engine tells the stack through the installed script engine
+  EXPECT_EQ(registryCount(TOLUA_REFID_PTR_MAPPING), pointers + 1) << "alive to the end of the frame";
+  endFrame();
 
   EXPECT_EQ(registryCount(TOLUA_REFID_PTR_MAPPING), pointers);
   EXPECT_EQ(registryCount(TOLUA_REFID_TYPE_MAPPING), types);

@@ -103,6 +103,7 @@ TEST_F(Handlers, AnyDyingObjectTakesItsHandlersAlong) {
   const int id = newId();
   manager()->addObjectHandler(node, id, Type::CALL_FUNC_ACTION);
   node->release();
+  endFrame();
   EXPECT_FALSE(alive(id));
   EXPECT_EQ(manager()->getObjectHandler(node, Type::CALL_FUNC_ACTION), 0)
       << "a reused address inherits nothing";
@@ -165,6 +166,7 @@ TEST_F(Handlers, ScriptsRegisterAndUnregisterThroughTheManagerClass) {
 
   // A dead object's registration stores nothing either.
   node->release();
+  endFrame();
   expectRuns("ScriptHandlerMgr:getInstance():registerScriptHandler(node, function() end, 0)");
   EXPECT_EQ(registryCount(TOLUA_REFID_FUNCTION_MAPPING), functions);
 }

@@ -411,6 +411,32 @@ TEST_F(ArmaturePlaybackTest, SelfNestingAndCyclicArmaturesBuildToABoundedDepth) 
   outer->update(kTick);
 }
 
+// A bone that names its own armature as its child armature: a loop that no setter lets a
+// script or a file make, to show that a speed passed down a loop still ends.
+class SelfShowingBone : public Bone {
+ public:
+  static SelfShowingBone* create(const std::string& name) {
+    return gx::create<SelfShowingBone>([](SelfShowingBone* bone, const std::string& boneName) { return bone->init(boneName); },
+                                       name);
+  }
+  Armature* getChildArmature() const override { return getArmature(); }
+};
+
+// Each armature shown in a bone takes its player's speed times its own movement's scale: with a
+// scale other than 1 a loop never hands a player back the speed it has, and the walk must end
+// by itself.
+TEST_F(ArmaturePlaybackTest, ASpeedPassedDownALoopOfShownArmaturesEnds) {
+  registerArmature("Loop", {}, {{"run", 4, 0, false, {ramp("b", 4)}}});
+  ArmatureDataManager::getInstance()->getAnimationData("Loop")->getMovement("run")->scale = 0.9999999f;
+  Armature* armature = make("Loop");
+  armature->addBone(SelfShowingBone::create("b"), "");
+  armature->getAnimation()->play("run");
+  armature->getAnimation()->setSpeedScale(2.0f);
+  EXPECT_EQ(armature->getAnimation()->getSpeedScale(), 2.0f);
+  run(armature, 20);
+  EXPECT_NE(tickOf("complete run"), -1);
+}
+
 // What an armature build made, nested armatures at any depth included.
 struct Built {
   int nestedArmatures = 0;

@@ -10,6 +10,7 @@
 
 #include "2d/Node.h"
 #include "2d/Scene.h"
+#include "base/AutoreleasePool.h"
 #include "editor-support/studio/timeline/ActionTimeline.h"
 #include "editor-support/studio/timeline/ActionTimelineNode.h"
 #include "editor-support/studio/timeline/Frame.h"
@@ -190,10 +191,15 @@ TEST_F(TimelineTest, AFrameWhoseNodeWasFreedWritesNothing) {
     first->setNode(node);
     EXPECT_EQ(first->getNode(), node);
     node->release();
+    first->retain();
+    second->retain();
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();  // the frame ends: the node goes
   }
   EXPECT_EQ(first->getNode(), nullptr);
   first->onEnter(second, 0);  // under ASan: no write to the freed node
   first->apply(0.5f);
+  first->release();
+  second->release();
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "2d/FontAtlas.h"
 #include "2d/FontAtlasCache.h"
 #include "2d/FontFreeType.h"
+#include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListener.h"
@@ -258,6 +259,7 @@ TEST_F(FontAtlasTest, FontsOfOnePathShareItsBytesUntilTheLastGoes) {
   EXPECT_EQ(FontFreeType::getCachedFontDataCount(), before + 1);
   FontAtlasCache::releaseFontAtlas(large);
   atlases_.clear();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();  // the frame ends: the last atlas goes
   EXPECT_EQ(FontFreeType::getCachedFontDataCount(), before);
 }
 

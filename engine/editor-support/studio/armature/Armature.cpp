@@ -219,7 +219,13 @@ void Armature::removeBone(Bone* bone, bool recursion) {
   bone->setArmature(nullptr);
   bone->removeFromParent(recursion);
   _topBoneList.eraseObject(bone);
-  _boneDic.erase(bone->getName());
+  // By the name it was added with: a bone renamed since may have taken another bone's name.
+  for (auto entry = _boneDic.begin(); entry != _boneDic.end(); ++entry) {
+    if (entry->second == bone) {
+      _boneDic.erase(entry);
+      break;
+    }
+  }
   removeChild(bone, true);
   bone->release();
 }
@@ -386,8 +392,18 @@ bool Armature::isShownInside(const Bone* bone) const {
 
 void Armature::setAnimation(ArmatureAnimation* animation) {
   if (animation == _animation) return;
+  // A player plays one armature's bones and lets them go when that armature drops it: shared,
+  // one armature would play the other's bones, and stop them when it is freed.
+  Armature* played = animation != nullptr ? animation->getArmature() : nullptr;
+  if (played != nullptr && played != this) {
+    gx::log("Armature::setAnimation: the player plays another armature");
+    return;
+  }
   if (_animation != nullptr) _animation->detachArmature();
   _animation = animation;
+  // The bones' tweens raise their frame events on the player now playing them; a bone added
+  // later takes it from addBone.
+  for (const auto& entry : _boneDic) entry.second->getTween()->setAnimation(animation);
 }
 
 void Armature::setArmatureData(ArmatureData* armatureData) {

@@ -57,8 +57,11 @@ class Armature : public ChildDrawingNode, public gx::BlendProtocol {
 
   Bone* createBone(const std::string& boneName);
   virtual void addBone(Bone* bone, const std::string& parentName);
+  // The bone added under that name: the dictionary keeps each bone under the name it had when
+  // it was added, whatever it is named since.
   virtual Bone* getBone(const std::string& name) const;
   virtual void changeBoneParent(Bone* bone, const std::string& parentName);
+  // Takes the bone off the armature, and its dictionary entry, under whatever name it has.
   virtual void removeBone(Bone* bone, bool recursion);
   const gx::Map<std::string, Bone*>& getBoneDic() const { return _boneDic; }
   // The top-most bone whose current display covers the point (world coordinates), or null.
@@ -81,7 +84,9 @@ class Armature : public ChildDrawingNode, public gx::BlendProtocol {
 
   void setBlendFunc(const gx::BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
   const gx::BlendFunc& getBlendFunc() const override { return _blendFunc; }
-  // Takes the player over; the previous one is released (kept alive while its update runs).
+  // Takes the player over, and every bone's tween raises its frame events there; the previous
+  // one lets the bones go and is released (kept alive while its update runs). Refused, logged,
+  // the one before kept, when the player plays another armature (ArmatureAnimation::init).
   virtual void setAnimation(ArmatureAnimation* animation);
   virtual ArmatureAnimation* getAnimation() const { return _animation; }
   virtual void setArmatureData(ArmatureData* armatureData);

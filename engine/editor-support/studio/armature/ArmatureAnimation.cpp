@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/ConsoleLog.h"
 #include "base/RefPtr.h"
 #include "editor-support/studio/armature/Armature.h"
 #include "editor-support/studio/armature/Bone.h"
@@ -13,6 +14,13 @@ namespace studio {
 namespace {
 // How deep event dispatch is nested now, over all players (main thread only).
 int g_dispatchDepth = 0;
+
+// The player of the armature a bone shows, if it has one: an armature made by a script's "new"
+// has none until its init.
+ArmatureAnimation* childPlayer(const Bone* bone) {
+  Armature* child = bone->getChildArmature();
+  return child != nullptr ? child->getAnimation() : nullptr;
+}
 }  // namespace
 
 ArmatureAnimation* ArmatureAnimation::create(Armature* armature) {
@@ -22,6 +30,13 @@ ArmatureAnimation* ArmatureAnimation::create(Armature* armature) {
 ArmatureAnimation::~ArmatureAnimation() = default;
 
 bool ArmatureAnimation::init(Armature* armature) {
+  // An armature's player plays that armature's bones: naming another, it would play bones that
+  // may show the armature it is played by.
+  Armature* owner = getArmature();
+  if (owner != nullptr && owner != armature && owner->getAnimation() == this) {
+    gx::log("ArmatureAnimation::init: the player is another armature's");
+    return false;
+  }
   _armature.reset(armature);
   _tweenList.clear();
   return true;
@@ -56,15 +71,21 @@ void ArmatureAnimation::stop() {
 }
 
 void ArmatureAnimation::setSpeedScale(float speedScale) {
-  if (speedScale == _speedScale) return;
+  // The speed goes down through the armatures the bones show, each player multiplying in its
+  // own movement's scale: were they a loop, a scale other than 1 would never bring a player
+  // back the speed it has, and the walk would not end. So it ends at a player it already passed
+  // through, whatever the speeds.
+  if (speedScale == _speedScale || _passingSpeedDown) return;
   _speedScale = speedScale;
   _processScale = _movementData != nullptr ? _speedScale * _movementData->scale : _speedScale;
   if (getArmature() == nullptr) return;
+  _passingSpeedDown = true;
   for (const auto& entry : getArmature()->getBoneDic()) {
     Bone* bone = entry.second;
     bone->getTween()->setProcessScale(_processScale);
-    if (bone->getChildArmature() != nullptr) bone->getChildArmature()->getAnimation()->setSpeedScale(_processScale);
+    if (ArmatureAnimation* child = childPlayer(bone)) child->setSpeedScale(_processScale);
   }
+  _passingSpeedDown = false;
 }
 
 void ArmatureAnimation::play(const std::string& animationName, int durationTo, int loop) {
@@ -97,7 +118,7 @@ void ArmatureAnimation::play(const std::string& animationName, int durationTo, i
       track->duration = static_cast<float>(movement->duration);
       tween->play(track, durationTo, durationTween, loop, tweenEasing);
       tween->setProcessScale(_processScale);
-      if (bone->getChildArmature() != nullptr) bone->getChildArmature()->getAnimation()->setSpeedScale(_processScale);
+      if (ArmatureAnimation* child = childPlayer(bone)) child->setSpeedScale(_processScale);
     } else if (!bone->isIgnoreMovementBoneData()) {
       bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
       tween->stop();

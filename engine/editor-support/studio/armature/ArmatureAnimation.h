@@ -64,6 +64,8 @@ class ArmatureAnimation : public ProcessBase {
   ArmatureAnimation() = default;
   ~ArmatureAnimation() override;
 
+  // Names the armature played. Refused (logged, false, nothing changed) for the player of an
+  // armature, given any other armature.
   virtual bool init(Armature* armature);
   virtual void setAnimationScale(float animationScale) { setSpeedScale(animationScale); }
   virtual float getAnimationScale() const { return getSpeedScale(); }
@@ -128,6 +130,7 @@ class ArmatureAnimation : public ProcessBase {
   MovementListener _movementEventListener;
   FrameListener _frameEventListener;
   unsigned long _eventSequence = 0;  // events queued so far
+  bool _passingSpeedDown = false;    // setSpeedScale is walking the armatures the bones show
 };
 
 }  // namespace studio

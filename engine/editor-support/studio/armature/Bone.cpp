@@ -98,8 +98,9 @@ void Bone::setArmature(Armature* armature) {
     return;
   }
   _armature.reset(armature);
-  // The tween keeps the armature's player unretained (the player holds the tweens): it lets go
-  // of it with the armature, whose player may go with it.
+  // The tween raises its frame events on the armature's player, which it holds (retained);
+  // the player holds the tweens it plays until its armature lets it go. A bone that leaves its
+  // armature lets go of the player here, so that the two do not keep each other.
   _tween->setAnimation(armature != nullptr ? armature->getAnimation() : nullptr);
   if (armature != nullptr) {
     _dataVersion = armature->getArmatureData() != nullptr ? armature->getArmatureData()->dataVersion : 0.0f;
@@ -230,6 +231,7 @@ bool Bone::isChildBone(const gx::Node* node) const {
 }
 
 void Bone::appendLinkedNodes(std::vector<const gx::Node*>& nodes) const {
+  if (_childArmature != nullptr) nodes.push_back(_childArmature.get());
   if (_displayManager == nullptr) return;
   for (DecorativeDisplay* entry : _displayManager->getDecorativeDisplayList()) {
     if (entry->getDisplay() != nullptr) nodes.push_back(entry->getDisplay());
@@ -305,8 +307,20 @@ void Bone::removeFromParent(bool recursion) {
   if (Bone* parentBone = getParentBone()) parentBone->removeChildBone(this, recursion);
 }
 
+bool Bone::canShowArmature(const Armature* armature, const char* what) const {
+  if (armature == nullptr) return true;
+  if (armature->containsBone(this)) {
+    gx::log("%s is this bone's armature or one that armature is shown inside", what);
+    return false;
+  }
+  return canLink(armature, what);
+}
+
 void Bone::setChildArmature(Armature* childArmature) {
   if (_childArmature == childArmature) return;
+  // The bone plays the child armature's movements from its key frames and hands it its speed:
+  // one that leads back here would play and hold itself.
+  if (!canShowArmature(childArmature, "Bone::setChildArmature: the armature")) return;
   if (childArmature == nullptr && _childArmature != nullptr) _childArmature->setParentBone(nullptr);
   _childArmature = childArmature;
 }

@@ -13,6 +13,10 @@
 // The bones and armatures a bone follows (its parent bone, its armature and the bone that
 // armature is shown in) are weak: a script may name any, and any may be freed first. Neither
 // chain may lead back to where it starts.
+//
+// What a bone shows (its displays and its child armature) is a link of the bone (see
+// NodeLink.h): the bone updates and draws it, and plays its movements, so none of it may lead
+// back to the bone, its armature or an armature that armature is shown inside.
 #pragma once
 
 #include <string>
@@ -87,8 +91,14 @@ class Bone : public gx::Node {
   void updateColor() override;
   void updateZOrder();
   void setLocalZOrder(int zOrder) override;
-  // The displays of the list: the armature draws the one shown through this bone.
+  // The displays of the list (the armature draws the one shown through this bone) and the
+  // child armature, whose movements the bone's key frames play.
   void appendLinkedNodes(std::vector<const gx::Node*>& nodes) const override;
+  // Whether `armature` may be shown inside this bone, as a display or as its child armature:
+  // not the bone's own armature or one that armature is shown inside (the walks up from a bone
+  // through the armatures it is shown in would never end), nor one that leads back to the bone
+  // or an ancestor of it (Node::canLink). Logs "<what> ..." with the reason when not.
+  bool canShowArmature(const Armature* armature, const char* what) const;
 
   Tween* getTween() const { return _tween; }
   virtual void setTransformDirty(bool dirty) { _boneTransformDirty = dirty; }
@@ -105,8 +115,11 @@ class Bone : public gx::Node {
   // bone, or the parent bone of an armature it is shown in, and so on, is this bone). Weak.
   virtual void setArmature(Armature* armature);
   virtual Armature* getArmature() const;
+  // The armature whose movements this bone's key frames play (the display manager names the
+  // armature it shows). Refused, logged, the one before kept, when canShowArmature refuses it.
+  // Retained.
   virtual void setChildArmature(Armature* childArmature);
-  virtual Armature* getChildArmature() const { return _childArmature; }
+  virtual Armature* getChildArmature() const { return _childArmature.get(); }
   virtual DisplayManager* getDisplayManager() const { return _displayManager; }
   virtual void setIgnoreMovementBoneData(bool ignore) { _ignoreMovementBoneData = ignore; }
   virtual bool isIgnoreMovementBoneData() const { return _ignoreMovementBoneData; }
@@ -125,7 +138,7 @@ class Bone : public gx::Node {
 
   gx::RefPtr<BoneData> _boneData;
   gx::WeakNodePtr _armature;               // weak: the armature holds its bones
-  gx::RefPtr<Armature> _childArmature;     // the nested armature shown now
+  gx::NodeLink<Armature> _childArmature{this};  // the nested armature shown now: a link
   gx::RefPtr<DisplayManager> _displayManager;
   bool _ignoreMovementBoneData = false;
   gx::BlendFunc _blendFunc = gx::BlendFunc::ALPHA_PREMULTIPLIED;

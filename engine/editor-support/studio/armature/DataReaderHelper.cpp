@@ -58,7 +58,11 @@ void DataReaderHelper::purge() {
   _configFileList.clear();
   DataReaderHelper* helper = _dataReaderHelper;
   _dataReaderHelper = nullptr;
-  if (helper != nullptr) helper->release();
+  if (helper == nullptr) return;
+  // The loading ends now; the helper's memory goes with the frame, since a purge may come from
+  // a callback of the helper's own delivery.
+  helper->shutDown();
+  helper->release();
 }
 
 std::recursive_mutex& DataReaderHelper::addDataMutex() {
@@ -67,6 +71,11 @@ std::recursive_mutex& DataReaderHelper::addDataMutex() {
 }
 
 DataReaderHelper::~DataReaderHelper() {
+  shutDown();
+  if (_dataReaderHelper == this) _dataReaderHelper = nullptr;
+}
+
+void DataReaderHelper::shutDown() {
   stopDelivery();
   if (_loaderThread) {
     {
@@ -82,7 +91,6 @@ DataReaderHelper::~DataReaderHelper() {
   for (std::unique_ptr<_DataInfo>& result : _resultQueue) disposeResult(std::move(result));
   _resultQueue.clear();
   _requestQueue.clear();
-  if (_dataReaderHelper == this) _dataReaderHelper = nullptr;
 }
 
 void DataReaderHelper::disposeResult(std::unique_ptr<_DataInfo> dataInfo) {

@@ -81,8 +81,9 @@ class DataReaderHelper : public gx::Ref {
   };
 
   static DataReaderHelper* getInstance();
-  // Forgets every loaded path and releases the helper (which lets the loader thread decode
-  // what is queued and joins it; results not delivered are dropped without callbacks).
+  // Forgets every loaded path and ends the helper's loading at once (the loader thread
+  // decodes what is queued and is joined; results not delivered are dropped without
+  // callbacks, their targets let go), then releases the helper.
   static void purge();
 
   ~DataReaderHelper() override;
@@ -174,6 +175,9 @@ class DataReaderHelper : public gx::Ref {
   void startLoaderThread();
   void startDelivery();
   void stopDelivery();
+  // Stops the delivery, joins the loader thread and drops what was not delivered; the helper
+  // takes no request after it. Run by purge and by the destructor (again: nothing to do).
+  void shutDown();
   // Releases what a result holds (its displaced records, its target) and frees it.
   static void disposeResult(std::unique_ptr<_DataInfo> dataInfo);
 

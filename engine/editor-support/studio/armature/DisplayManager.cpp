@@ -73,6 +73,13 @@ Bone* DisplayManager::ownerBone() const {
 }
 
 bool DisplayManager::init(Bone* bone) {
+  // A bone's own manager shows its displays inside that bone whatever bone it names: naming
+  // another, it would judge what it is given to show (addDisplay) by the wrong bone.
+  Bone* owner = ownerBone();
+  if (owner != nullptr && owner != bone && owner->getDisplayManager() == this) {
+    gx::log("DisplayManager::init: the manager is another bone's display manager");
+    return false;
+  }
   _bone.reset(bone);
   initDisplayList(bone != nullptr ? bone->getBoneData() : nullptr);
   return true;
@@ -111,12 +118,10 @@ void DisplayManager::addDisplay(DisplayData* displayData, int index) {
 void DisplayManager::addDisplay(gx::Node* display, int index) {
   Bone* bone = ownerBone();
   auto* armature = dynamic_cast<Armature*>(display);
-  // The bone's own armature, or one that armature is nested in.
-  if (armature != nullptr && armature->containsBone(bone)) {
-    gx::log("addDisplay: an armature cannot be shown inside itself (%s)", armature->getName().c_str());
-    return;
+  if (bone != nullptr) {
+    const char* const what = "Bone::addDisplay: the display";
+    if (armature != nullptr ? !bone->canShowArmature(armature, what) : !bone->canLink(display, what)) return;
   }
-  if (bone != nullptr && !bone->canLink(display, "Bone::addDisplay: the display")) return;
   DecorativeDisplay* entry = entryFor(index);
   DisplayData* displayData = nullptr;
   if (auto* skin = dynamic_cast<Skin*>(display)) {

@@ -57,13 +57,16 @@ class DisplayManager : public gx::Ref {
   DisplayManager() = default;
   ~DisplayManager() override;
 
+  // Names the bone shown and builds the list from its data. Refused (logged, false, nothing
+  // changed) for the manager of a bone, given any other bone.
   virtual bool init(Bone* bone);
   virtual void initDisplayList(BoneData* boneData);
 
   void addDisplay(DisplayData* displayData, int index);
   // Refuses (logs, changes nothing) the bone's own armature or one it is nested in: an
   // armature shown inside itself would update and draw itself without end. So is any display
-  // that leads back to the bone or one of its ancestors (the armature's parent, say).
+  // that leads back to the bone or one of its ancestors (the armature's parent, say): see
+  // Bone::canShowArmature.
   void addDisplay(gx::Node* display, int index);
   void removeDisplay(int index);
   // An index at or past the list's end keeps the display shown now.

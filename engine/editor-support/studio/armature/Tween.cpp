@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ConsoleLog.h"
 #include "base/RefPtr.h"
 #include "editor-support/studio/armature/Armature.h"
 #include "editor-support/studio/armature/ArmatureAnimation.h"
@@ -32,6 +33,14 @@ void Tween::setAnimation(ArmatureAnimation* animation) {
 }
 
 bool Tween::init(Bone* bone) {
+  // A bone's own tween writes that bone's pose and plays the movements of what it shows, as its
+  // armature's player tells it: naming another bone, it would play that bone's child armature,
+  // which may be the armature playing it.
+  Bone* owner = ownerBone();
+  if (owner != nullptr && owner != bone && owner->getTween() == this) {
+    gx::log("Tween::init: the tween is another bone's");
+    return false;
+  }
   _from = gx::RefPtr<FrameData>::adopt(new FrameData());
   _between = gx::RefPtr<FrameData>::adopt(new FrameData());
   _bone.reset(bone);
@@ -189,9 +198,9 @@ void Tween::arriveKeyFrame(FrameData* keyFrame) {
   bone->updateZOrder();
   bone->setBlendFunc(keyFrame->blendFunc);
   Armature* childArmature = bone->getChildArmature();
-  if (childArmature != nullptr && !keyFrame->movementName.empty()) {
-    childArmature->getAnimation()->play(keyFrame->movementName);
-  }
+  // An armature made by a script's "new" has no player until its init.
+  ArmatureAnimation* player = childArmature != nullptr ? childArmature->getAnimation() : nullptr;
+  if (player != nullptr && !keyFrame->movementName.empty()) player->play(keyFrame->movementName);
 }
 
 FrameData* Tween::tweenNodeTo(float percent, FrameData* node) {

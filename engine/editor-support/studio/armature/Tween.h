@@ -28,6 +28,8 @@ class Tween : public ProcessBase {
   Tween() = default;
   ~Tween() override;
 
+  // Names the bone whose pose the tween writes. Refused (logged, false, nothing changed) for
+  // the tween of a bone, given any other bone.
   virtual bool init(Bone* bone);
   virtual void play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop, int tweenEasing);
   using ProcessBase::play;
@@ -35,10 +37,14 @@ class Tween : public ProcessBase {
   virtual void gotoAndPause(int frameIndex);
   virtual void setMovementBoneData(MovementBoneData* data) { _movementBoneData = data; }
   virtual MovementBoneData* getMovementBoneData() const { return _movementBoneData; }
-  // Not retained: the armature owns the animation, the bone the tween.
-  // Retained: scripts may hand any player, and a bone given another armature keeps its player
-  // even once that armature is freed. The player holds the tweens it plays until its armature
-  // lets it go (detachArmature), which ends the circle.
+  // The player the tween raises its frame events on: the bone's armature's, which the bone
+  // hands it (setArmature), and the armature again when it takes another player
+  // (Armature::setAnimation). Retained: a script may hand any player, which would otherwise go
+  // while the tween still raises events there. The player holds the tweens it plays in turn:
+  // when an armature drops its player (another taken, or the armature freed), the player lets
+  // the tweens go (detachArmature) and the bones let go of the player, which ends the circle. A
+  // player that no armature holds (a script's) keeps the tweens it last played until it stops
+  // or plays again, so a tween a script hands such a player is held with it until then.
   virtual void setAnimation(ArmatureAnimation* animation);
   virtual ArmatureAnimation* getAnimation() const { return _animation.get(); }
 

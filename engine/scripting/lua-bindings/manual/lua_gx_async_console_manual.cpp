@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/Console.h"
+#include "base/ConsoleLog.h"
 #include "2d/SceneUtils.h"
 #include "host/RunLoop.h"
 #include "renderer/Texture2D.h"
@@ -49,13 +50,22 @@ void releaseEarlierCommand(Console* console, const std::string& name) {
   consoleEntry->second.erase(command);
 }
 
-// Calls a console command's function with the connection's socket and the argument text.
+// Calls a console command's function with the connection's socket and the argument text, which
+// a console client sent: pushed inside the call's protection, so a script whose memory cannot
+// hold it hears nothing rather than the process ending.
 void runCommand(int handler, int fd, const std::string& args) {
   LuaStack* stack = engineStack();
   if (stack == nullptr) return;
-  stack->pushInt(fd);
-  stack->pushString(args.c_str(), static_cast<int>(args.size()));
-  stack->executeFunctionByHandler(handler, 2);
+  std::string failure;
+  const bool ran = stack->executeFunctionWithArguments(
+      handler,
+      [fd, &args](lua_State* L) {
+        lua_pushinteger(L, fd);
+        LuaStack::pushBytes(L, args.data(), args.size());
+        return 2;
+      },
+      &failure);
+  if (!ran) gx::log("console: a command of %zu bytes could not reach the script (%s)", args.size(), failure.c_str());
 }
 
 }  // namespace

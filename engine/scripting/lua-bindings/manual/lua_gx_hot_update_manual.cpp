@@ -1,9 +1,11 @@
 #include "scripting/lua-bindings/manual/lua_gx_hot_update_manual.h"
 
 #include <memory>
+#include <string>
 
 #include <lua.hpp>
 
+#include "base/ConsoleLog.h"
 #include "network/AssetsManagerEx.h"
 #include "network/EventAssetsManagerEx.h"
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
@@ -85,12 +87,21 @@ int EventListenerAssetsManagerEx_create(lua_State* L) {
     lua::raiseInvalidArguments(L, "lua_gx_extension_EventListenerAssetsManagerEx_create");
   }
   auto function = std::make_shared<HeldFunction>(toluafix_ref_function(L, 3, 0));
+  // The updater's events carry what its downloads brought (messages, asset ids): the event
+  // reaches the script inside the call's protection.
   auto* listener = EventListenerAssetsManagerEx::create(manager, [function](EventAssetsManagerEx* event) {
     LuaStack* stack = manual::engineStack();
     if (stack == nullptr || function->handler == 0) return;
-    stack->pushObject(event, "cc.EventAssetsManagerEx");
-    stack->executeFunctionByHandler(function->handler, 1);
+    std::string failure;
+    const bool ran = stack->executeFunctionWithArguments(
+        function->handler,
+        [event](lua_State* L) {
+          object_to_luaval<Ref>(L, "cc.EventAssetsManagerEx", event);
+          return 1;
+        },
+        &failure);
     stack->clean();
+    if (!ran) gx::log("AssetsManagerEx: an update event could not reach the script (%s)", failure.c_str());
   });
   if (listener == nullptr) {
     lua_pushnil(L);

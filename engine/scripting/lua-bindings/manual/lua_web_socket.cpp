@@ -1,6 +1,6 @@
 #include "scripting/lua-bindings/manual/lua_web_socket.h"
 
-#include <climits>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -31,37 +31,6 @@ int handlerOf(LuaWebSocket* socket, HandlerType type) {
   return ScriptHandlerMgr::getInstance()->getObjectHandler(socket, type);
 }
 
-// Builds the table of a binary message's bytes (the light userdata on the stack), sized once
-// for all of them: a message may hold 16 MiB, and a table grown a byte at a time, or built from
-// a list of one value per byte, costs a hundred times that.
-int buildByteTable(lua_State* L) {
-  const auto& data = *static_cast<const network::WebSocket::Data*>(lua_touserdata(L, 1));
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data.bytes);
-  const int count = static_cast<int>(data.length);
-  lua_createtable(L, count, 0);
-  for (int i = 0; i < count; ++i) {
-    lua_pushinteger(L, bytes[i]);
-    lua_rawseti(L, -2, i + 1);
-  }
-  return 1;
-}
-
-// Pushes the table of the message's bytes; false, with nothing pushed and the reason logged,
-// when Lua cannot hold it (its memory runs out inside the protected call, not across ours).
-bool pushByteTable(lua_State* L, const network::WebSocket::Data& data) {
-  if (data.length > INT_MAX) {
-    gx::log("websocket: a binary message of %zd bytes is too large for a table; not delivered", data.length);
-    return false;
-  }
-  lua_pushcfunction(L, buildByteTable);
-  lua_pushlightuserdata(L, const_cast<network::WebSocket::Data*>(&data));
-  if (lua_pcall(L, 1, 1, 0) == 0) return true;
-  gx::log("websocket: a binary message of %zd bytes could not become a table: %s", data.length,
-          lua_isstring(L, -1) ? lua_tostring(L, -1) : "no reason given");
-  lua_pop(L, 1);
-  return false;
-}
-
 }  // namespace
 
 // =============================================================================================
@@ -83,19 +52,35 @@ void LuaWebSocket::onOpen(network::WebSocket* socket) {
   lua_manual::sendCommonEvent(handlerOf(this, HandlerType::WEB_SOCKET_OPENED));
 }
 
+// The message is pushed inside the protected call of its function: when the script's memory
+// cannot hold it (a string, or a table of one value per byte), the connection ends (1009) and
+// the script hears the close, rather than the process ending or the message going unseen.
 void LuaWebSocket::onMessage(network::WebSocket* socket, const network::WebSocket::Data& data) {
   if (dynamic_cast<LuaWebSocket*>(socket) != this) return;
   const int handler = handlerOf(this, HandlerType::WEB_SOCKET_RECEIVED);
   LuaStack* stack = lua_manual::engineStack();
-  if (handler == 0 || stack == nullptr) return;
-  if (data.binary) {
-    if (data.bytes == nullptr || stack->getLuaState() == nullptr) return;
-    if (!pushByteTable(stack->getLuaState(), data)) return;
-  } else {
-    stack->pushString(data.bytes, static_cast<int>(data.length));
-  }
-  stack->executeFunctionByHandler(handler, 1);
+  if (handler == 0 || stack == nullptr || stack->getLuaState() == nullptr) return;
+  const size_t length = static_cast<size_t>(std::max<ssize_t>(data.length, 0));
+  std::string failure;
+  const bool delivered = stack->executeFunctionWithArguments(
+      handler,
+      [&data, length](lua_State* L) {
+        if (data.binary) {
+          LuaStack::pushByteTable(L, data.bytes, length);
+        } else {
+          LuaStack::pushBytes(L, data.bytes, length);
+        }
+        return 1;
+      },
+      &failure);
   stack->clean();
+  if (delivered) return;
+  // A connection that is ending already ends as it was going to.
+  const bool open = getReadyState() == ReadyState::OPEN;
+  gx::log("websocket: a %s message of %zu bytes from %s could not reach the script (%s)%s",
+          data.binary ? "binary" : "text", length, getHost().c_str(), failure.c_str(),
+          open ? ": connection closed (1009)" : "");
+  failUndeliverable();
 }
 
 void LuaWebSocket::onClose(network::WebSocket* socket) {

@@ -11,7 +11,6 @@
 #include "scripting/lua-bindings/manual/LuaManualSupport.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaStack.h"
-#include "scripting/lua/LuaValue.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
 #include "math/NumberCasts.h"
@@ -208,6 +207,36 @@ int pushBytes(lua_State* L, const std::string& bytes) {
   return 1;
 }
 
+// The response's body for the script, and in which form.
+struct BodyForScript {
+  const LuaMinXmlHttpRequest* request;
+  bool asTable;  // a table of its bytes (response type 1), else one string
+};
+
+int pushBodyNow(lua_State* L) {
+  const auto* wanted = static_cast<const BodyForScript*>(lua_touserdata(L, 1));
+  const std::string& body = wanted->request->body;
+  if (wanted->asTable) {
+    LuaStack::pushByteTable(L, body.data(), body.size());
+  } else {
+    LuaStack::pushBytes(L, body.data(), body.size());
+  }
+  return 1;
+}
+
+// A body may hold 64 MiB, and its table eight times that: when Lua's memory cannot hold it, the
+// log says which response, and the script's read raises Lua's memory error, which the call that
+// runs the script catches as any other error of its own.
+int pushBody(lua_State* L, const LuaMinXmlHttpRequest& request, bool asTable) {
+  BodyForScript wanted{&request, asTable};
+  lua_pushcfunction(L, pushBodyNow);
+  lua_pushlightuserdata(L, &wanted);
+  if (lua_pcall(L, 1, 1, 0) == 0) return 1;
+  log("XMLHttpRequest: the response of %zu bytes from %s could not reach the script as a %s (%s)", request.body.size(),
+      request.url.c_str(), asTable ? "table" : "string", lua_isstring(L, -1) ? lua_tostring(L, -1) : "no reason given");
+  return lua_error(L);
+}
+
 int lua_gx_XMLHttpRequest_constructor(lua_State* L) {
   lua_manual::requireArgumentCount(L, lua_manual::kWrongCountBlank, "XMLHttpRequest", {0}, 0);
   auto* object = new (std::nothrow) LuaMinXmlHttpRequest();
@@ -277,25 +306,19 @@ int lua_get_XMLHttpRequest_statusText(lua_State* L) {
 }
 
 int lua_get_XMLHttpRequest_responseText(lua_State* L) {
-  return pushBytes(L, selfOf(L, "lua_get_XMLHttpRequest_responseText")->body);
+  return pushBody(L, *selfOf(L, "lua_get_XMLHttpRequest_responseText"), false);
 }
 
 int lua_get_XMLHttpRequest_response(lua_State* L) {
   LuaMinXmlHttpRequest* self = selfOf(L, "lua_get_XMLHttpRequest_response");
   const bool done = self->readyState == LuaMinXmlHttpRequest::DONE && !self->errorFlag;
   switch (static_cast<LuaMinXmlHttpRequest::ResponseType>(self->responseType)) {
-    case LuaMinXmlHttpRequest::ResponseType::ARRAY_BUFFER: {
-      LuaStack* stack = lua_manual::engineStack();
-      if (!done || stack == nullptr) return 0;
-      LuaValueArray bytes;
-      for (unsigned char byte : self->body) bytes.push_back(LuaValue::intValue(byte));
-      stack->pushLuaValueArray(bytes);
-      return 1;
-    }
+    case LuaMinXmlHttpRequest::ResponseType::ARRAY_BUFFER:
+      return done && lua_manual::engineStack() != nullptr ? pushBody(L, *self, true) : 0;
     case LuaMinXmlHttpRequest::ResponseType::JSON:
-      return done ? pushBytes(L, self->body) : 0;
+      return done ? pushBody(L, *self, false) : 0;
     default:
-      return pushBytes(L, self->body);
+      return pushBody(L, *self, false);
   }
 }
 
