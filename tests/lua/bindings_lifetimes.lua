@@ -26,7 +26,6 @@ local t = require "gxtest"
 local roads = require "binding_roads"
 
 local scene = t.scene()
-local scheduler = cc.Director:getInstance():getScheduler()
 local trace = os.getenv("GX_SWEEP_TRACE") and function(...) io.stderr:write(table.concat({ ... }, " "), "\n") end
   or function() end
 
@@ -218,17 +217,11 @@ end
 -- Runs each case's calls inside a frame, after a visit of its holder; the frame is drawn.
 local function afterVisits(class)
   return function(cases, run)
-    local ran = false
-    local entry
-    entry = scheduler:scheduleScriptFunc(function()
-      scheduler:unscheduleScriptEntry(entry)
+    t.insideAFrame(class.name .. ": the calls after a visit", function()
       for _, case in ipairs(cases) do
         run(case, function() case.holder:visit() end)
       end
-      ran = true
-    end, 0, false)
-    t.check(t.waitFor(function() return ran end), class.name .. ": the calls ran inside a frame")
-    t.frames(1)
+    end)
   end
 end
 
