@@ -17,11 +17,11 @@
 --
 -- Each function is called with the objects the case set up, their tag (1), index (0) and name
 -- ("swept"), both booleans, a fresh object of a class it asks and nil; one case serves each
--- argument list until a call lets something of it go. A scene is run, not held: it gets
--- situation 2 without a visit. AddressSanitizer sees any read of freed
--- memory, LeakSanitizer a cycle left behind. A function added to a table later is called
--- without editing this test. A crash names no function; GX_SWEEP_TRACE=1 prints each before it
--- runs.
+-- argument list until a call lets something of it go. A scene is run, not held in the scene:
+-- its calls of situation 1 are made without a visit, and situation 3 leaves it out.
+-- AddressSanitizer sees any read of freed memory, LeakSanitizer a cycle left behind. A function
+-- added to a table later is called without editing this test. A crash names no function;
+-- GX_SWEEP_TRACE=1 prints each before it runs.
 local t = require "gxtest"
 local roads = require "binding_roads"
 

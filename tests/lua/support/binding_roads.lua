@@ -32,7 +32,7 @@ for _, library in ipairs(manifest.libraries) do
   if type(tbl) == "table" and rawequal(registry[tbl], library.name) and not roads.byName[library.name] then
     local entries = {}
     for _, name in ipairs(library.functions) do entries[#entries + 1] = { name = name, kind = "library" } end
-    local class = { name = library.name, parent = "", entries = entries, table = tbl, byHand = true }
+    local class = { name = library.name, parent = "", entries = entries, table = tbl }
     roads.classes[#roads.classes + 1] = class
     roads.byName[library.name] = class
   end
