@@ -123,6 +123,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect) {
 
 bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
   Node::init();
+  if (_batchNode != nullptr) _batchNode->forgetPlacedSprite(this);
   _batchNode = nullptr;
   _recursiveDirty = false;
   setDirty(false);
@@ -641,17 +642,21 @@ QuadCommand& Sprite::quadCommand() {
 }
 
 void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
+  SpriteBatchNode* previous = _batchNode;
   _batchNode = spriteBatchNode;
   if (_batchNode != nullptr) {
     if (_extras && _extras->transformToBatch) *_extras->transformToBatch = Mat4::IDENTITY;
     setTextureAtlas(_batchNode->getTextureAtlas());
-    return;
+  } else {
+    _atlasIndex = INDEX_NOT_INITIALIZED;
+    setTextureAtlas(nullptr);
+    _recursiveDirty = false;
+    setDirty(false);
+    setLocalQuadVertices();
   }
-  _atlasIndex = INDEX_NOT_INITIALIZED;
-  setTextureAtlas(nullptr);
-  _recursiveDirty = false;
-  setDirty(false);
-  setLocalQuadVertices();
+  // A batch node that placed this sprite holds it until it names another: last, since that
+  // may be the sprite's last reference (a batch node that goes lets go of what it placed).
+  if (previous != nullptr && previous != spriteBatchNode) previous->forgetPlacedSprite(this);
 }
 
 void Sprite::setBatchQuadVertices(float a, float b, float c, float d, float tx, float ty) {

@@ -166,7 +166,9 @@ class Sprite : public Node, public TextureProtocol {
   // the next two lines the quad, the rectangle, the texture and the blend function, all that a
   // drawn sprite reads (with its visibility, kept in the node's first line). What few sprites
   // need lives apart (Extras), so that a sprite ends with those lines.
-  SpriteBatchNode* _batchNode = nullptr;  // the batch node drawing the sprite; not retained
+  // The batch node drawing the sprite; not retained (it holds a sprite it placed, and tells the
+  // sprites it draws when it goes).
+  SpriteBatchNode* _batchNode = nullptr;
   TextureAtlas* _textureAtlas = nullptr;              // the batch node's atlas while batched; not retained
   ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;        // the quad's index in that atlas
   Vec2 _offsetPosition;                               // the quad's lower-left corner inside the content size

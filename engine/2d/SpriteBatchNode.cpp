@@ -41,9 +41,13 @@ SpriteBatchNode* SpriteBatchNode::create(const std::string& fileImage, ssize_t c
   return createWith([&](SpriteBatchNode* node) { return node->initWithFile(fileImage, capacity); });
 }
 
+SpriteBatchNode::SpriteBatchNode() : _placedSprites(this) {}
+
 SpriteBatchNode::~SpriteBatchNode() {
   // Sprites that outlive the node (held elsewhere) must not keep pointers to it or its atlas.
   for (Sprite* sprite : _descendants) sprite->setBatchNode(nullptr);
+  // Each placed sprite leaves the list as it stops naming this node.
+  for (Sprite* sprite : _placedSprites.nodes()) sprite->setBatchNode(nullptr);
   GX_SAFE_RELEASE(_textureAtlas);
 }
 
@@ -352,6 +356,9 @@ ssize_t SpriteBatchNode::atlasIndexForChild(Sprite* sprite, int z) {
 
 void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
   if (!hasAtlas("insertQuadFromSprite")) return;
+  if (!_placedSprites.contains(sprite) && !canLink(sprite, "SpriteBatchNode::insertQuadFromSprite: the sprite")) {
+    return;
+  }
   if (sprite == nullptr || index < 0 || index > _textureAtlas->getTotalQuads()) {
     log("SpriteBatchNode: cannot insert a quad at %zd", index);
     return;
@@ -364,10 +371,17 @@ void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
     if (_textureAtlas->getCapacity() <= before) return;
   }
   sprite->setBatchNode(this);
+  if (!_placedSprites.contains(sprite)) _placedSprites.pushBack(sprite);
   sprite->setAtlasIndex(index);
   _textureAtlas->insertQuad(&sprite->getQuad(), index);
   sprite->setDirty(true);
   sprite->updateTransform();
+}
+
+void SpriteBatchNode::forgetPlacedSprite(Sprite* sprite) { _placedSprites.erase(sprite); }
+
+void SpriteBatchNode::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  _placedSprites.appendTo(nodes);
 }
 
 SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* child, int z, int tag) {

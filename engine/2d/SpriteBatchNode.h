@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "2d/Node.h"
+#include "2d/NodeLink.h"
 #include "base/Protocols.h"
 #include "base/Types.h"
 #include "renderer/BatchCommand.h"
@@ -61,8 +62,13 @@ class SpriteBatchNode : public Node, public TextureProtocol {
   void reorderBatch(bool reorder) { _reorderChildDirty = reorder; }
 
   // For subclasses that place sprites themselves (tile layers): the quad goes in at `index`
-  // without the sprite joining the tree, or the sprite joins the tree without a quad.
+  // without the sprite joining the tree, or the sprite joins the tree without a quad. A sprite
+  // placed so is held by this node, which it names, until it names another or this node goes
+  // (which tells it first); one that is this node or one of its ancestors, or leads back to
+  // one, is refused, logged.
   void insertQuadFromSprite(Sprite* sprite, ssize_t index);
+  // Lets go of a sprite placed by insertQuadFromSprite that names another batch node, or none.
+  void forgetPlacedSprite(Sprite* sprite);
   virtual SpriteBatchNode* addSpriteWithoutQuad(Sprite* child, int z, int tag);
 
   // --- TextureProtocol ------------------------------------------------------------------
@@ -73,6 +79,8 @@ class SpriteBatchNode : public Node, public TextureProtocol {
 
   // --- node overrides -------------------------------------------------------------------
   std::string getDescription() const override;
+  // The sprites placed by insertQuadFromSprite, as links (see NodeLink.h).
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
   using Node::addChild;
   void addChild(Node* child, int zOrder, int tag) override;
   void addChild(Node* child, int zOrder, const std::string& name) override;
@@ -84,7 +92,8 @@ class SpriteBatchNode : public Node, public TextureProtocol {
   void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
  protected:
-  SpriteBatchNode() = default;
+  // Out of line: the placed sprites' list needs the sprite class, which this header only declares.
+  SpriteBatchNode();
   ~SpriteBatchNode() override;
 
   void updateBlendFunc();
@@ -104,6 +113,9 @@ class SpriteBatchNode : public Node, public TextureProtocol {
   BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
   BatchCommand _batchCommand;         // reused every frame
   std::vector<Sprite*> _descendants;  // every sprite below, in atlas order; not retained
+  // The sprites insertQuadFromSprite placed that name this node, retained: each tells this node
+  // when it stops naming it, and this node tells each when it goes.
+  NodeLinkList<Sprite> _placedSprites;
 
  private:
   SpriteBatchNode(const SpriteBatchNode&) = delete;

@@ -85,3 +85,26 @@ end
 t.frames(1)
 t.check(t.lit(t.width / 2 - 20, t.height / 2 - 10, t.width / 2 + 20, t.height / 2 + 10) > 100,
   "the system-font label's text is drawn")
+
+-- A sprite that insertQuadFromSprite placed in a batch node (a label with an atlas among them)
+-- outlives the node when a script keeps it: it names no batch node once that node is freed,
+-- and answers without reading the node's freed atlas.
+local batches = {
+  { "a batch node", function() return cc.SpriteBatchNode:createWithTexture(cc.Texture2D:new()) end },
+  { "a TrueType label", function() return cc.Label:createWithTTF("Hi", sans, 24) end },
+}
+for _, case in ipairs(batches) do
+  local sprite = cc.Sprite:create()
+  sprite:retain()
+  case[2]():insertQuadFromSprite(sprite, 0)
+  t.check(sprite:getBatchNode() ~= nil, case[1] .. ": the sprite names it")
+  t.frames(1)
+  t.eq(sprite:getBatchNode(), nil, case[1] .. ": freed, it is named no more")
+  sprite:setColor({ r = 1, g = 2, b = 3 })
+  sprite:setOpacity(10)
+  sprite:setTextureRect({ x = 0, y = 0, width = 2, height = 2 })
+  scene:addChild(sprite)
+  t.frames(1)
+  sprite:removeFromParent()
+  sprite:release()
+end
