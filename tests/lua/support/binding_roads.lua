@@ -159,8 +159,9 @@ end
 -- of each form of `count` values, each value in turn against the first of the others; a
 -- deduced or hand-written entry, whose types the manifest does not give, gets every value of
 -- `plain` in every position at once, for two arguments every pair of them, and for more each
--- value in each position with the others the first number of `plain`. The values are makers
--- (functions that return the value), so each list is made afresh when it is called.
+-- value in each position with the others the first number of `plain`, and every arrangement
+-- of that number and the fullest table of `plain`. The values are makers (functions that
+-- return the value), so each list is made afresh when it is called.
 function roads.argumentMakers(entry, count, palette, plain)
   local lists = {}
   local forms = roads.formsOf(entry, count)
@@ -192,11 +193,15 @@ function roads.argumentMakers(entry, count, palette, plain)
         end
       end
     elseif count > 2 then
-      local number
+      -- The first number and the table with the most fields among the plain values.
+      local number, fields, most = nil, nil, -1
       for _, value in ipairs(plain) do
-        if number == nil then
-          local ok, made = pcall(value)
-          if ok and type(made) == "number" then number = value end
+        local ok, made = pcall(value)
+        if ok and type(made) == "number" and number == nil then number = value end
+        if ok and type(made) == "table" and getmetatable(made) == nil then
+          local size = 0
+          for _ in pairs(made) do size = size + 1 end
+          if size > most then fields, most = value, size end
         end
       end
       for i = 1, count do
@@ -207,6 +212,15 @@ function roads.argumentMakers(entry, count, palette, plain)
             list[i] = value
             lists[#lists + 1] = list
           end
+        end
+      end
+      -- Numbers and tables of fields in every arrangement (points, sizes and colours among
+      -- numbers), for up to seven arguments.
+      if fields and count <= 7 then
+        for mask = 1, 2 ^ count - 1 do
+          local list = {}
+          for k = 1, count do list[k] = math.floor(mask / 2 ^ (k - 1)) % 2 == 1 and fields or number end
+          lists[#lists + 1] = list
         end
       end
     end
