@@ -1084,6 +1084,9 @@ TEST_F(WebSocketTest, AServersTlsRenegotiationHoldsAWriteAndTheConnectionGoesOn)
 // message and again after the first MiB of each message of at least 2 MiB, and each
 // renegotiation completes as the client answers it.
 // It notes the longest it waited for the client's next bytes while a message was still owed.
+// Once every message is answered it reads on until the client's close frame and answers it:
+// closing with the client's bytes unread (the handshake of a renegotiation asked for during the
+// last message) would reset the connection and take the last answers from the client.
 // `stalls` = true: it asks for a new TLS handshake right after the opening handshake, then never
 // answers it (it reads the client's bytes without looking at them) until the client ends the
 // connection; it notes how long that took.
@@ -1152,12 +1155,12 @@ class RenegotiatingWhileReceivingServer {
   }
 
   // Reads `size` bytes, timing each wait for the client while a message is owed.
-  bool readAll(SSL* ssl, void* into, size_t size) {
+  bool readAll(SSL* ssl, void* into, size_t size, bool owed) {
     auto* bytes = static_cast<char*>(into);
     for (size_t got = 0; got < size;) {
       const auto start = Clock::now();
       const int read = SSL_read(ssl, bytes + got, static_cast<int>(std::min<size_t>(size - got, 1 << 20)));
-      longestWait_ = std::max(longestWait_, Clock::now() - start);
+      if (owed) longestWait_ = std::max(longestWait_, Clock::now() - start);
       if (read <= 0) return false;
       got += static_cast<size_t>(read);
       if (pending_ && !SSL_renegotiate_pending(ssl)) {
@@ -1172,24 +1175,29 @@ class RenegotiatingWhileReceivingServer {
     std::string message;
     size_t answered = 0;
     bool askedInThisMessage = false;
-    while (answered < expected_) {
+    for (;;) {
+      const bool owed = answered < expected_;
       unsigned char head[2];
-      if (!readAll(ssl, head, 2)) return;
+      if (!readAll(ssl, head, 2, owed)) return;
       uint64_t length = head[1] & 0x7F;
       if (length >= 126) {
         unsigned char extended[8];
         const size_t count = length == 126 ? 2 : 8;
-        if (!readAll(ssl, extended, count)) return;
+        if (!readAll(ssl, extended, count, owed)) return;
         length = 0;
         for (size_t i = 0; i < count; ++i) length = length << 8 | extended[i];
       }
       unsigned char mask[4];
-      if (!readAll(ssl, mask, 4)) return;
+      if (!readAll(ssl, mask, 4, owed)) return;
       std::string payload(length, '\0');
-      if (!readAll(ssl, payload.data(), payload.size())) return;
+      if (!readAll(ssl, payload.data(), payload.size(), owed)) return;
       for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(payload[i] ^ mask[i % 4]);
       const int opcode = head[0] & 0x0F;
-      if (opcode >= 0x8) continue;  // no control frame is expected; a pong is not
+      if (opcode == 0x8) {  // the client's close, answered with an empty one
+        SSL_write(ssl, "\x88\x00", 2);
+        return;
+      }
+      if (opcode > 0x8) continue;  // no other control frame is expected; a pong is not
       message += payload;
       // The client writes a long message 2048 bytes a frame: the new handshake is asked for
       // while the rest of it is still to come.
