@@ -10,6 +10,7 @@
 #include "2d/Node.h"
 #include "base/FontDefinition.h"
 #include "base/Protocols.h"
+#include "base/RefPtr.h"
 #include "math/Vec2.h"
 
 namespace gx {
@@ -59,7 +60,7 @@ class LabelBMFont : public Node, public LabelProtocol, public BlendProtocol {
   void copyInnerSize();
 
   std::string _fntFile;
-  Label* _label = nullptr;  // the only child; the child list holds its reference
+  RefPtr<Label> _label;  // the only child, held too: a script can take it out
 
  private:
   LabelBMFont(const LabelBMFont&) = delete;

@@ -10,6 +10,7 @@
 #include "2d/Node.h"
 #include "base/FontDefinition.h"
 #include "base/Protocols.h"
+#include "base/RefPtr.h"
 
 namespace gx {
 
@@ -73,7 +74,7 @@ class LabelTTF : public Node, public LabelProtocol, public BlendProtocol {
   ~LabelTTF() override = default;
   void copyInnerSize();
 
-  Label* _renderLabel = nullptr;  // the only child
+  RefPtr<Label> _renderLabel;  // the only child, held too: a script can take it out
   bool _contentDirty = false;     // the inner size must be copied again
 
  private:

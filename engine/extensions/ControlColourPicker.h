@@ -108,10 +108,11 @@ class ControlSaturationBrightnessPicker : public Control {
  private:
   float _saturation = 0.0f;
   float _brightness = 0.0f;
-  Sprite* _background = nullptr;  // the disc; these four belong to the target
-  Sprite* _overlay = nullptr;
-  Sprite* _shadow = nullptr;
-  Sprite* _slider = nullptr;      // the knob
+  // Children of the target, held too: the target is the script's, which can take them out.
+  RefPtr<Sprite> _background;  // the disc
+  RefPtr<Sprite> _overlay;
+  RefPtr<Sprite> _shadow;
+  RefPtr<Sprite> _slider;  // the knob
   Vec2 _startPos;                 // the disc's lower-left corner in the target's space
   int _boxPos = 0;                // offset of the picking square from the start, both axes
   int _boxSize = 0;               // side of the picking square

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/ObjectFactory.h"
+#include "base/RefPtr.h"
 #include "ui/Widget.h"
 
 namespace gx {
@@ -91,9 +92,11 @@ class Slider : public Widget {
   RefPtr<Scale9Sprite> _progressBarRenderer;  // the fill, protected child
   Size _barTextureSize;
   Size _progressBarTextureSize;
-  Sprite* _slidBallNormalRenderer = nullptr;  // children of the ball node
-  Sprite* _slidBallPressedRenderer = nullptr;
-  Sprite* _slidBallDisabledRenderer = nullptr;
+  // Children of the ball node, held too: a script can reach the ball node (a protected child)
+  // and take them out of it.
+  RefPtr<Sprite> _slidBallNormalRenderer;
+  RefPtr<Sprite> _slidBallPressedRenderer;
+  RefPtr<Sprite> _slidBallDisabledRenderer;
   RefPtr<Node> _slidBallRenderer;  // protected child
   float _barLength = 0.0f;            // the track length that 100 percent spans
   int _percent = 0;                   // always within 0..100

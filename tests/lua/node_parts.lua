@@ -1,7 +1,9 @@
--- A node keeps the parts it draws through (a widget's renderers, a menu item's label and
--- images, a scroll view's container): a script that takes them out of the tree leaves a node
--- that no longer shows them and still answers, draws and goes, and never one that reads them
--- freed (AddressSanitizer sees any read). A label refuses to let its own parts go.
+-- A node keeps the parts it draws through (a widget's renderers, a slider's ball images, a menu
+-- item's label and images, a scroll view's container, an edit box's labels, the colour disc's
+-- sprites in the target it was given, an old-style label's label): a script that takes them out
+-- of the tree leaves a node that no longer shows them and still answers, draws and goes, and
+-- never one that reads them freed (AddressSanitizer sees any read). A label refuses to let its
+-- own parts go.
 local t = require "gxtest"
 
 local scene = t.scene()
@@ -9,6 +11,23 @@ local font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
 local function removeProtected(node) node:removeAllProtectedChildren() end
 local function removeChildren(node) node:removeAllChildren() end
+-- The slider's ball node is the third of its protected children under one tag (the track and
+-- the fill come first): the script reaches it by taking those out, and empties it.
+local function emptySlidersBall(node)
+  node:removeProtectedChild(node:getProtectedChildByTag(-1))
+  node:removeProtectedChild(node:getProtectedChildByTag(-1))
+  node:getProtectedChildByTag(-1):removeAllChildren()
+end
+
+-- The colour disc draws into a target node the script hands it; here the disc's own child.
+cc.FileUtils:getInstance():addSearchPath(t.data("ui"))
+cc.ControlColourPicker:create()  -- loads the pickers' sprite sheet
+local function colourDisc()
+  local target = cc.Node:create()
+  local disc = cc.ControlSaturationBrightnessPicker:create(target, { x = 0, y = 0 })
+  disc:addChild(target)
+  return disc
+end
 
 -- Each case: the node, how its parts are taken out, and what is asked of it afterwards.
 local cases = {
@@ -40,6 +59,16 @@ local cases = {
     removeChildren, function(node) node:selected() node:setEnabled(false) node:setEnabled(true) end },
   { "an extension scroll view", function() return cc.ScrollView:create() end, removeChildren,
     function(node) node:setContentOffsetInDuration({ x = 5, y = 5 }, 0.1) node:setContentSize({ width = 30, height = 30 }) end },
+  { "a slider's ball", function() return ccui.Slider:create() end, emptySlidersBall,
+    function(node) node:loadSlidBallTextureNormal(t.data("ui/edit_box.png")) node:setPercent(60) node:setEnabled(false) end },
+  { "a colour disc", colourDisc, removeChildren, function(node) node:setEnabled(false) node:setEnabled(true) end },
+  { "an edit box", function() return ccui.EditBox:create({ width = 100, height = 30 },
+      ccui.Scale9Sprite:create(t.data("ui/edit_box.png"))) end, removeChildren,
+    function(node) node:setText("typed") node:setPlaceHolder("name") node:setFontColor({ r = 1, g = 2, b = 3 }) end },
+  { "a TrueType label of the old kind", function() return cc.LabelTTF:create("Hi", "DejaVu Sans", 12) end,
+    removeChildren, function(node) node:setString("Ho") node:setFontSize(20) end },
+  { "a bitmap-font label of the old kind", function() return cc.LabelBMFont:create("Hi", t.data("text/mono.fnt")) end,
+    removeChildren, function(node) node:setString("Ho") node:setWidth(40) end },
 }
 
 for _, case in ipairs(cases) do

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/RefPtr.h"
 #include "host/TextField.h"
 #include "platform/ios/CCEAGLView.h"
 #include "ui/EditBox.h"
@@ -121,8 +122,10 @@ class EditBoxImplIOS : public EditBoxImpl {
   void setInactiveText(const char* text);
   void adjustTextFieldPosition();
 
-  Label* _label = nullptr;  // the text while not editing; a child of the box
-  Label* _labelPlaceHolder = nullptr;
+  // The text and the placeholder while not editing: children of the box, held too, since a
+  // script can take the box's children out.
+  RefPtr<Label> _label;
+  RefPtr<Label> _labelPlaceHolder;
   Size _contentSize;
   Vec2 _position;
   Vec2 _anchorPoint = Vec2(0.5f, 0.5f);
