@@ -238,13 +238,14 @@ end
 
 -- Calls the function the object (or class table) reaches under `name` with the argument list;
 -- true and the result, or false and the error. A name the object does not reach is an error
--- too. A member named new... hands its caller a reference (a render texture's newImage), which
--- is given back as a script must.
+-- too. A member named new<Something> hands its caller a reference (a render texture's
+-- newImage), which is given back as a script must; "new" itself, reached through an object,
+-- makes an object the frame's pool holds, as on the class table.
 function roads.call(receiver, name, args)
   local ok, fn = pcall(function() return receiver[name] end)
   if not ok or type(fn) ~= "function" then return false, "no function " .. name end
   local called, result = pcall(fn, receiver, roads.unpackArgs(args))
-  if called and name:find("^new") and type(receiver) == "userdata" and roads.isObjectOf(result, "cc.Ref") then
+  if called and name:find("^new%u") and type(receiver) == "userdata" and roads.isObjectOf(result, "cc.Ref") then
     result:release()
   end
   return called, result
