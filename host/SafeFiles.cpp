@@ -310,8 +310,6 @@ bool removeEmptyFolderBelow(const std::string& root, const std::string& relative
 bool removeTreeBelow(const std::string& root, const std::string& relative) {
   Place place;
   if (!openPlace(root, relative, false, &place)) return errno == ENOENT;
-  struct stat info;
-  if (::fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   return removeTreeAt(place.folder.get(), place.name, 0);
 }
 

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -218,28 +217,29 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
   _storagePath = storagePath;
   adjustPath(_storagePath);
   _manifestUrl = manifestUrl;
-  if (files::holdsZero(_storagePath)) {
-    // Refused as a folder that cannot be made: no file is read, written or removed, and the
-    // manifest step reports the failure. The derived paths stay empty.
-    host::log("AssetsManagerEx: the storage path holds a zero character; it is not used");
+  // A refused path reads, writes and removes nothing, and the manifest step reports the
+  // failure. The derived paths stay empty.
+  const auto refuse = [&](const std::string& why) {
+    host::log("AssetsManagerEx: the storage path %s; it is not used", why.c_str());
     _storageUsable = false;
     _storagePath.clear();
     initManifests(manifestUrl);
+  };
+  // A zero character would end the path for the C calls, at a folder that may be the game's.
+  if (files::holdsZero(_storagePath)) {
+    refuse("holds a zero character");
     return;
   }
   if (!_storagePath.empty() && _storagePath.front() != '/') {
     // Taken from the working folder, where the C calls would write its files; held absolute,
     // the manifests are read from there too, not looked up on the search paths.
-    std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
-    if (current == nullptr) {
-      host::log("AssetsManagerEx: the storage path %s is relative and the working folder is unknown; it is not used",
-                _storagePath.c_str());
-      _storageUsable = false;
-      _storagePath.clear();
-      initManifests(manifestUrl);
+    const std::string relative = _storagePath;
+    _storagePath = host::resolvedPath(relative);
+    if (_storagePath.empty()) {
+      refuse(relative + " is relative and the working folder is unknown");
       return;
     }
-    _storagePath = std::string(current.get()) + "/" + _storagePath;
+    adjustPath(_storagePath);
   }
   _fileUtils->createDirectory(_storagePath);
   _downloader->setStorageRoot(_storagePath);

@@ -141,12 +141,10 @@ bool Downloader::prepareDownload(const std::string& url, const std::string& stor
   };
   const size_t separator = storagePath.find_last_of("/\\");
   if (separator == std::string::npos) return fail(ErrorCode::NO_FILE_NAME, "Invalid url or filename not exist error: " + url);
-  data->fileName = storagePath.substr(separator + 1);
-  data->directory = storagePath.substr(0, separator + 1);
   const bool below = !storageRoot.empty() && storageRoot.back() == '/' &&
                      storagePath.size() > storageRoot.size() &&
                      storagePath.compare(0, storageRoot.size(), storageRoot) == 0;
-  data->root = below ? storageRoot : data->directory;
+  data->root = below ? storageRoot : storagePath.substr(0, separator + 1);
   data->relative = storagePath.substr(data->root.size());
   const std::string temporary = Downloader::temporaryPathOf(storagePath);
   const std::string temporaryBelow = Downloader::temporaryPathOf(data->relative);
@@ -197,7 +195,7 @@ void Downloader::downloadAsync(const std::string& url, const std::string& storag
 void Downloader::download(const std::string& url, const std::string& requestId, FileDescriptor fd, ProgressData data,
                           const std::atomic<bool>& cancel) {
   data.cancel = &cancel;
-  const std::string storagePath = data.directory + data.fileName;
+  const std::string storagePath = data.root + data.relative;
   CURL* handle = curl_easy_init();
   if (handle == nullptr) {
     std::fclose(fd.file);
@@ -386,7 +384,7 @@ std::vector<Downloader::DownloadUnit> Downloader::groupBatchDownload(const std::
                   result > 0 ? result : 0, 0);
       continue;
     }
-    postSuccess(unit.unit.sourceUrl, unit.data.directory + unit.data.fileName, unit.unit.requestId);
+    postSuccess(unit.unit.sourceUrl, unit.data.root + unit.data.relative, unit.unit.requestId);
   }
   curl_multi_cleanup(multi);
   return restarts;

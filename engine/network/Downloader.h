@@ -63,9 +63,8 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
     std::weak_ptr<Downloader> owner;
     std::string requestId;
     std::string url;
-    std::string directory;  // the storage path up to and including its last separator
-    std::string fileName;   // the rest of it
-    std::string root;       // the folder no link is followed below: the storage root, else directory
+    std::string root;       // the folder no link is followed below: the storage root, else
+                            // the storage path up to and including its last separator
     std::string relative;   // the storage path below root
     double downloaded = 0;  // the last byte count reported
     double total = 0;       // the first non-zero total libcurl announced

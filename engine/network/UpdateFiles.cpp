@@ -39,13 +39,6 @@ struct ZipCloser {
 };
 using ZipHandle = std::unique_ptr<void, ZipCloser>;
 
-struct FdCloser {
-  int fd = -1;
-  ~FdCloser() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 bool fail(std::string* error, const std::string& text) {
   if (error != nullptr) *error = text;
   return false;
@@ -255,15 +248,14 @@ bool renameDurably(const std::string& from, const std::string& to) {
 }
 
 std::string md5OfFile(const std::string& path) {
-  FdCloser in;
-  in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in.fd < 0) return "";
+  const host::UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.valid()) return "";
   std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(),
                                                              [](EVP_MD_CTX* done) { EVP_MD_CTX_free(done); });
   if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) return "";
   std::vector<char> block(65536);
   for (;;) {
-    const ssize_t read = ::read(in.fd, block.data(), block.size());
+    const ssize_t read = ::read(in.get(), block.data(), block.size());
     if (read < 0 && errno == EINTR) continue;
     if (read < 0) return "";
     if (read == 0) break;
