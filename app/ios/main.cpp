@@ -92,8 +92,10 @@ int main(int argc, char** argv) {
   gx::registerWebViewProbe();
 #endif
 
-  // The one application object, alive until the process ends.
-  static AppDelegate application(RegisterLNI);
+  // The one application object, alive until the run ends. Its end closes the script engine,
+  // whose finalizers may still run script code that reaches any part of the engine: it ends
+  // when main returns, while every static the engine uses still exists.
+  AppDelegate application(RegisterLNI);
 
   gx::log("gx-app: running %s (%dx%d, %s)", options->gameDir.c_str(), options->width, options->height,
           options->window ? "window" : "headless");

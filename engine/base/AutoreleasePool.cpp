@@ -32,6 +32,7 @@ AutoreleasePool::~AutoreleasePool() {
 }
 
 void AutoreleasePool::addObject(Ref* object) {
+  ++object->_poolReleases;
   _managedObjectArray.push_back(object);
 }
 
@@ -47,7 +48,13 @@ void AutoreleasePool::clear() {
     std::vector<Ref*> releasing;
     releasing.swap(_releasingObjectArray);
     releasing.swap(_managedObjectArray);
-    for (Ref* object : releasing) object->dropReference();
+    for (Ref* object : releasing) {
+      --object->_poolReleases;
+      object->dropReference();
+    }
+    // The storage is kept for the next clear: it must not keep the addresses either, or a
+    // leak checker would count an object leaked later as still reachable from here.
+    std::fill(releasing.begin(), releasing.end(), nullptr);
     releasing.clear();
     // Hand the (still reserved) storage back for the next round or the next clear.
     if (releasing.capacity() > _releasingObjectArray.capacity()) releasing.swap(_releasingObjectArray);
@@ -65,18 +72,21 @@ bool AutoreleasePool::contains(Ref* object) const {
 // ---------------------------------------------------------------------------
 
 PoolManager* PoolManager::s_singleInstance = nullptr;
-int PoolManager::s_releasingAtOnce = 0;
+bool PoolManager::s_releasingAtOnce = false;
+int PoolManager::s_scriptDepth = 0;
 bool PoolManager::s_ended = false;
 
 bool PoolManager::defersLastRelease() {
   // The thread first: the rest is main-thread state. A manager not made yet is made for it,
   // so the rule holds from the first object on.
-  return host::isMainThread() && s_releasingAtOnce == 0 && !s_ended;
+  return host::isMainThread() && !s_releasingAtOnce && !s_ended;
 }
 
 PoolManager* PoolManager::getInstance() {
   if (s_singleInstance == nullptr) {
-    s_ended = false;
+    // After the end (destroyInstance) a manager is still made for what asks for one, but
+    // nothing clears its pool: last releases there delete at once (s_ended stays set).
+    if (s_ended) gx::log("PoolManager: used after the pools were ended; objects autoreleased now are never freed");
     s_singleInstance = new PoolManager();
     // The first pool pushes itself and lives as long as the manager.
     new AutoreleasePool("gx autorelease pool");

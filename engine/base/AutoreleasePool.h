@@ -71,7 +71,8 @@ class PoolManager {
   size_t getPoolCount() const { return _releasePoolStack.size(); }
 
   // Whether a last release on this thread goes to the current pool (Ref::release): on the
-  // main thread, outside every clear and every ReleasingAtOnce, until destroyInstance.
+  // main thread, where the innermost of the scopes below defers (none open defers too), until
+  // destroyInstance.
   static bool defersLastRelease();
 
   // For its lifetime, a last release deletes at once, as during a clear: for the end of a
@@ -80,11 +81,40 @@ class PoolManager {
   // others), where no call and no frame can still read it. Main thread only.
   class ReleasingAtOnce {
    public:
-    ReleasingAtOnce() { ++s_releasingAtOnce; }
-    ~ReleasingAtOnce() { --s_releasingAtOnce; }
+    ReleasingAtOnce() : _saved(s_releasingAtOnce) { s_releasingAtOnce = true; }
+    ~ReleasingAtOnce() { s_releasingAtOnce = _saved; }
     ReleasingAtOnce(const ReleasingAtOnce&) = delete;
     ReleasingAtOnce& operator=(const ReleasingAtOnce&) = delete;
+
+   private:
+    bool _saved;  // the mode of the scope around this one
   };
+
+  // For its lifetime, last releases are deferred to the current pool again, also inside a
+  // clear or a ReleasingAtOnce scope: the script host opens one wherever script code runs (a
+  // call from the engine into a script, a chunk, the finalizers of a closing state), because
+  // script code can let go of what the engine code below it still uses. Main thread only.
+  class DeferringReleases {
+   public:
+    DeferringReleases() : _saved(s_releasingAtOnce) {
+      s_releasingAtOnce = false;
+      ++s_scriptDepth;
+    }
+    ~DeferringReleases() {
+      --s_scriptDepth;
+      s_releasingAtOnce = _saved;
+    }
+    DeferringReleases(const DeferringReleases&) = delete;
+    DeferringReleases& operator=(const DeferringReleases&) = delete;
+
+   private:
+    bool _saved;  // the mode of the scope around this one
+  };
+
+  // Whether script code is running below the caller (a DeferringReleases scope is open): a
+  // frame loop or an end started from it must not free what that code and the engine code
+  // below it still use.
+  static bool isScriptCodeRunning() { return s_scriptDepth > 0; }
 
  private:
   friend class AutoreleasePool;
@@ -102,9 +132,13 @@ class PoolManager {
   std::vector<AutoreleasePool*> _releasePoolStack;
 
   static PoolManager* s_singleInstance;
-  // Clears running and ReleasingAtOnce scopes alive: while above 0, last releases delete.
-  static int s_releasingAtOnce;
-  // Set by destroyInstance until a manager is made again.
+  // The mode of the innermost open scope: true inside a clear or a ReleasingAtOnce scope
+  // (last releases delete), false outside all and inside a DeferringReleases scope.
+  static bool s_releasingAtOnce;
+  // Open DeferringReleases scopes.
+  static int s_scriptDepth;
+  // Set by destroyInstance, for good: the process is ending and no pool will be cleared any
+  // more, so a manager made after it defers nothing.
   static bool s_ended;
 };
 

@@ -310,10 +310,16 @@ void Director::reset() {
   // still exists; from here on no script runs, and what goes is freed at once, in this order
   // (the scenes before the caches they draw with).
   PoolManager::getInstance()->getCurrentPool()->clear();
+  {
+    const PoolManager::ReleasingAtOnce atOnce;
+    _runningScene.reset();
+    _nextScene = nullptr;
+    _scenesStack.clear();
+  }
+  // Script code that the scenes' destructors reached (a "cleanup" sent to items that are no
+  // children) deferred what it let go: that goes now too, while the caches it draws with exist.
+  PoolManager::getInstance()->getCurrentPool()->clear();
   const PoolManager::ReleasingAtOnce atOnce;
-  _runningScene.reset();
-  _nextScene = nullptr;
-  _scenesStack.clear();
 
   stopAnimation();
 
@@ -864,6 +870,14 @@ void DisplayLinkDirector::mainLoop() {
   // From inside a frame, purging or restarting would free what the frame is using.
   if (_drawingFrame) {
     log("Director::mainLoop: called from inside a frame; ignored");
+    return;
+  }
+  // Called by script code (a handler, or a chunk the engine runs): the engine code below that
+  // script may still use what the pool holds or what an end or a restart frees. Such a call
+  // draws its frame; the clear, the end and the restart wait for the loop that no script
+  // code runs under.
+  if (PoolManager::isScriptCodeRunning()) {
+    if (!_invalid) drawScene();
     return;
   }
   if (_purgeDirectorInNextLoop) {

@@ -13,7 +13,15 @@
 // being cleared the last release deletes at once, so destructors let go of what they own in
 // the order they always did; so it does on other threads, and where the end of a service must
 // free what it held before it returns (PoolManager::ReleasingAtOnce: the director's end, the
-// script engine's, the audio engines').
+// script engine's, the audio engines'). Script code never runs where frees are immediate: the
+// script host enters PoolManager::DeferringReleases around every run of script code, so a
+// script handler that a destructor or an end calls defers its last releases again.
+//
+// The pool may own only references that exist: a release or an autorelease that would leave the
+// pool owing more releases than the object has references (a second release of an object whose
+// last reference already went to the pool) is refused and logged. An object
+// whose destruction has begun (count 0) is refused a retain, and the script host forgets it
+// before its destructors run, so no script reaches it half destroyed.
 //
 // Every object gets a process-wide serial number at construction (the first is 1). The
 // script host uses it as the object's script reference id, and the destructor is where the
@@ -40,19 +48,25 @@ class Ref {
  public:
   virtual ~Ref();
 
-  // One more reference.
+  // One more reference; refused (logged) for an object being destroyed.
   void retain();
 
   // One reference less. The last one let go on the main thread hands the object to the
   // current autorelease pool, which deletes it when cleared (until then the count reads 1);
-  // on another thread it deletes the object at once.
+  // on another thread it deletes the object at once. Refused (logged) when every reference
+  // left is already owed to a pool: the object's last release has happened.
   void release();
 
   // Hands one reference to the current autorelease pool (the count is unchanged now and
-  // drops by one when the pool is cleared). Returns the object itself.
+  // drops by one when the pool is cleared). Returns the object itself; refused (logged, the
+  // object still returned) when every reference is already owed to a pool.
   Ref* autorelease();
 
   unsigned int getReferenceCount() const { return _referenceCount; }
+
+  // Whether the pools already owe every reference the object has: its last release has
+  // happened and it dies when the pool is cleared, unless it is retained again first.
+  bool isReleasePending() const { return _referenceCount != 0 && _referenceCount <= _poolReleases; }
 
   // The number of objects constructed so far in the process (the last id given out).
   static unsigned int getObjectIdCounter();
@@ -76,9 +90,14 @@ class Ref {
   // One reference less, deleting the object at once when none is left: the pool's own
   // release, and the last release off the main thread.
   void dropReference();
+  // Hands one reference to the current pool, when the pools do not owe all of them already.
+  bool addToCurrentPool(const char* call);
 
   // Number of owners; the object is deleted when it drops to zero.
   unsigned int _referenceCount;
+  // Releases the autorelease pools owe the object (one per listing); never above the count.
+  // Main-thread state, as the pools are.
+  unsigned int _poolReleases;
 
  public:
   // Process-wide serial number of this object, 1 for the first object; wraps at 2^32.

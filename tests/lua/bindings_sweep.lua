@@ -78,7 +78,7 @@ for _, class in ipairs(manifest) do
     end
   end
 end
-t.eq(ccGenerated, 1384, "the generated wrappers of module cc")
+t.eq(ccGenerated, 1382, "the generated wrappers of module cc")
 -- The 250 classes, the interface that the eased transitions implement among them.
 t.eq(ccClasses, 250, "the class tables of module cc")
 t.check(handWritten > 100, "the hand-written entries are listed too")

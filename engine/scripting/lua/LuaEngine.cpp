@@ -81,12 +81,16 @@ bool LuaEngine::init() {
 }
 
 LuaEngine::~LuaEngine() {
-  // The handlers name functions of the state that closes with the stack.
+  // The state closes first, while this engine, its stack and the handler manager are whole:
+  // its finalizers run script code, which may call any binding (the engine is uninstalled by
+  // now, so no engine event reaches that code). What they let go waits in the pool.
+  if (_stack != nullptr) _stack->close();
+  // The handlers name functions of the closed state.
   ScriptHandlerMgr::destroyInstance();
   // The stack's own destruction may still reach this engine: it must find no stack.
   LuaStack* stack = _stack;
   _stack = nullptr;
-  // The state closes now, with what its values hold: no script runs on it after the engine.
+  // No script runs after this point: the stack goes at once.
   const PoolManager::ReleasingAtOnce atOnce;
   if (stack != nullptr) stack->release();
   if (_defaultEngine == this) _defaultEngine = nullptr;

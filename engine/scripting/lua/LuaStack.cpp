@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/Array.h"
+#include "base/AutoreleasePool.h"
 #include "base/BoxedValues.h"
 #include "base/Console.h"
 #include "base/Data.h"
@@ -142,9 +143,20 @@ void LuaStack::setStartupModules(std::vector<LuaModuleRegistration> modules) {
 
 LuaStack::~LuaStack() {
   cleanupXXTEAKeyAndSign();
+  close();
+}
+
+void LuaStack::close() {
+  if (_state == nullptr) return;
+  {
+    // Closing runs the script's finalizers: script code, whose last releases wait for the pool
+    // however the state is closed, and which may still call any binding through this stack.
+    const PoolManager::DeferringReleases deferring;
+    lua_close(_state);
+  }
   // Native code must not reach a closed state through the bridge.
   if (LuaBridge::s_luaState == _state) LuaBridge::s_luaState = nullptr;
-  if (_state != nullptr) lua_close(_state);
+  _state = nullptr;
 }
 
 bool LuaStack::init() {
@@ -226,16 +238,19 @@ int LuaStack::reload(const char* moduleFileName) {
 // References
 // ---------------------------------------------------------------------------
 
+// The removals below run from destructors, also after close: a closed state has nothing left
+// to remove.
+
 void LuaStack::removeScriptObjectByObject(Ref* object) {
-  if (object != nullptr) toluafix_remove_ccobject_by_refid(_state, object->_luaID);
+  if (object != nullptr && _state != nullptr) toluafix_remove_ccobject_by_refid(_state, object->_luaID);
 }
 
 void LuaStack::removePlainScriptObject(ScriptHeldObject* object) {
-  if (object != nullptr) toluafix_remove_plain_object(_state, object);
+  if (object != nullptr && _state != nullptr) toluafix_remove_plain_object(_state, object);
 }
 
 void LuaStack::removeScriptHandler(int nHandler) {
-  toluafix_remove_function_by_refid(_state, nHandler);
+  if (_state != nullptr) toluafix_remove_function_by_refid(_state, nHandler);
 }
 
 int LuaStack::reallocateScriptHandler(int nHandler) {
@@ -448,7 +463,13 @@ bool LuaStack::callWithArguments(int handler, int (*push)(lua_State*, void*), vo
   ArgumentsCall call{this, handler, push, context};
   const int top = lua_gettop(_state);
   ++_callFromLua;
-  const int error = lua_cpcall(_state, callWithPushedArguments, &call);
+  int error = 0;
+  {
+    // Script code runs from here: what it lets go waits for the frame's end, also where the
+    // engine code below frees at once (a destructor's event, an end).
+    const PoolManager::DeferringReleases deferring;
+    error = lua_cpcall(_state, callWithPushedArguments, &call);
+  }
   --_callFromLua;
   if (error == 0) return true;
   if (failure != nullptr) *failure = lua_isstring(_state, -1) ? lua_tostring(_state, -1) : "no reason given";
@@ -475,7 +496,11 @@ bool LuaStack::protectedCall(int numArgs, int numResults) {
   pushErrorHandler();
   lua_insert(_state, functionIndex);
   ++_callFromLua;
-  const int error = lua_pcall(_state, numArgs, numResults, functionIndex);
+  int error = 0;
+  {
+    const PoolManager::DeferringReleases deferring;  // see callWithArguments
+    error = lua_pcall(_state, numArgs, numResults, functionIndex);
+  }
   --_callFromLua;
   if (error != 0) {
     lua_settop(_state, functionIndex - 1);  // message and handler

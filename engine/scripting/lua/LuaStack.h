@@ -40,6 +40,9 @@ class LuaStack : public Ref {
   ~LuaStack() override;
 
   lua_State* getLuaState() const { return _state; }
+  // Closes the state (its finalizers run first, with this stack whole); the state reads null
+  // afterwards. The script engine's end calls it before it takes the stack apart.
+  void close();
   // Protected calls this stack has started and not finished; 0 outside any call.
   int getCallDepth() const { return _callFromLua; }
 

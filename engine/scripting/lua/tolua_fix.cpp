@@ -198,7 +198,9 @@ bool isKindOf(const char* luaType, const char* type, const std::type_info* decla
 
 int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, gx::Ref* ptr, const char* type,
                                    const std::type_info* declared) {
-  if (ptr == nullptr || p_refid == nullptr) {
+  // An object whose destruction has begun (count 0) is no object to a script: its userdata
+  // was emptied before its destructors ran, and a new one would outlive it.
+  if (ptr == nullptr || p_refid == nullptr || ptr->getReferenceCount() == 0) {
     lua_pushnil(L);
     return -1;
   }

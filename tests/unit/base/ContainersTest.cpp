@@ -23,6 +23,8 @@ class Objects : public ::testing::Test {
     for (auto* object : objects) {
       if (object != nullptr) object->release();
     }
+    // They die with the frame, and must while `destroyed` still exists.
+    endFrame();
   }
   unsigned count(int i) const { return objects[i]->getReferenceCount(); }
 

@@ -1,5 +1,6 @@
 // Reference counting, object ids and autorelease pools.
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -313,17 +314,116 @@ TEST(AutoreleasePool, PoolDestroyedOutOfOrderLeavesTheStack) {
   EXPECT_EQ(manager->getPoolCount(), depth);
 }
 
-TEST(PoolManager, DestroyReleasesPendingObjectsAndARebuiltManagerHasTheFirstPool) {
-  int destroyed = 0;
-  Tracked::create(&destroyed);
-  new AutoreleasePool("left open");
-  Tracked::create(&destroyed);
-  PoolManager::destroyInstance();
-  EXPECT_EQ(destroyed, 2);
+// The end of the pools is the end of the process: run in a child of its own, so the cases after
+// it keep their deferred releases.
+TEST(PoolManagerDeathTest, DestroyReleasesPendingObjectsAndAManagerMadeAfterTheEndDefersNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int destroyed = 0;
+        Tracked::create(&destroyed);
+        new AutoreleasePool("left open");
+        Tracked::create(&destroyed);
+        PoolManager::destroyInstance();
+        if (destroyed != 2) std::exit(1);
 
-  PoolManager* fresh = PoolManager::getInstance();
-  EXPECT_EQ(fresh->getPoolCount(), 1u);
-  EXPECT_EQ(fresh->getCurrentPool()->getName(), "gx autorelease pool");
+        // Something released after the end still finds a manager with its first pool, but no
+        // clear would ever come: a last release deletes at once.
+        PoolManager* fresh = PoolManager::getInstance();
+        if (fresh->getPoolCount() != 1u || fresh->getCurrentPool()->getName() != "gx autorelease pool") std::exit(2);
+        (new Tracked(&destroyed))->release();
+        std::exit(destroyed == 3 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Ref, ASecondReleaseOfAnObjectWhoseLastReleaseIsPendingIsRefused) {
+  int destroyed = 0;
+  auto* object = new Tracked(&destroyed);
+  object->release();  // the pool holds the last reference
+  EXPECT_TRUE(object->isReleasePending());
+  coretest::LogCapture log;
+  object->release();  // would make the clear free it and then release it again
+  EXPECT_TRUE(log.contains("already let go"));
+  EXPECT_EQ(object->getReferenceCount(), 1u);
+  endFrame();
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(Ref, AnAutoreleaseOfAReferenceThePoolAlreadyOwnsIsRefused) {
+  int destroyed = 0;
+  Tracked* object = Tracked::create(&destroyed);
+  coretest::LogCapture log;
+  object->autorelease();
+  EXPECT_TRUE(log.contains("already owed to a pool"));
+  EXPECT_EQ(PoolManager::getInstance()->getCurrentPool()->getObjectCount(), 1u);
+  endFrame();
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(Ref, RetainingAgainAfterAPendingReleaseAllowsOneMoreRelease) {
+  int destroyed = 0;
+  auto* object = new Tracked(&destroyed);
+  object->release();
+  object->retain();
+  EXPECT_FALSE(object->isReleasePending());
+  object->release();  // the retain's reference: the pool's is left
+  EXPECT_TRUE(object->isReleasePending());
+  coretest::LogCapture log;
+  object->release();
+  EXPECT_TRUE(log.contains("already let go"));
+  endFrame();
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(Ref, AnObjectBeingDestroyedCannotBeRetained) {
+  coretest::LogCapture log;
+  auto* object = new Tracked();
+  object->onDestroy = [object] { object->retain(); };
+  object->release();
+  endFrame();
+  EXPECT_TRUE(log.contains("retain of an object being destroyed"));
+}
+
+TEST(PoolManager, ScriptCodeDefersReleasesInsideAClearAndInsideAnEnd) {
+  // A destructor run by the clear calls script code, which lets go of an object the destructor
+  // still uses: it dies later in the same clear, not under the destructor.
+  std::vector<std::string> order;
+  auto* used = new Tracked();
+  used->onDestroy = [&order] { order.push_back("used"); };
+  auto* owner = new Tracked();
+  owner->onDestroy = [&order, used] {
+    {
+      const PoolManager::DeferringReleases script;
+      used->release();
+    }
+    order.push_back("owner still using it");
+  };
+  owner->release();
+  endFrame();
+  EXPECT_EQ(order, (std::vector<std::string>{"owner still using it", "used"}));
+
+  int destroyed = 0;
+  {
+    const PoolManager::ReleasingAtOnce end;
+    {
+      const PoolManager::DeferringReleases script;
+      EXPECT_TRUE(PoolManager::isScriptCodeRunning());
+      (new Tracked(&destroyed))->release();
+      {
+        // The innermost scope decides: an end that the script calls frees at once.
+        const PoolManager::ReleasingAtOnce nestedEnd;
+        (new Tracked(&destroyed))->release();
+        EXPECT_EQ(destroyed, 1);
+      }
+    }
+    EXPECT_FALSE(PoolManager::isScriptCodeRunning());
+    EXPECT_EQ(destroyed, 1) << "what the script let go waits for the pool";
+    (new Tracked(&destroyed))->release();
+    EXPECT_EQ(destroyed, 2);
+  }
+  endFrame();
+  EXPECT_EQ(destroyed, 3);
 }
 
 TEST(PoolManager, IsObjectInPoolsSearchesEveryPool) {
@@ -383,6 +483,48 @@ TEST(PlainScriptObject, OnlyAnObjectAScriptHeldTellsTheEngineOfItsDeath) {
   held.reset();
   ASSERT_EQ(engine->removedPlainObjects.size(), 1u);
   EXPECT_EQ(engine->removedPlainObjects[0], heldBase);
+}
+
+namespace {
+
+// Records, when the script engine forgets it, whether its own destructor has run.
+class DestructorWitness : public gx::Ref {
+ public:
+  explicit DestructorWitness(bool* destructed) : _destructed(destructed) {}
+  ~DestructorWitness() override { *_destructed = true; }
+
+ private:
+  bool* _destructed;
+};
+
+class ForgettingRecorder : public coretest::FakeScriptEngine {
+ public:
+  explicit ForgettingRecorder(const bool* destructed) : _destructed(destructed) {}
+  void removeScriptObjectByObject(gx::Ref* object) override {
+    destructedWhenForgotten.push_back(*_destructed);
+    coretest::FakeScriptEngine::removeScriptObjectByObject(object);
+  }
+  std::vector<bool> destructedWhenForgotten;
+
+ private:
+  const bool* _destructed;
+};
+
+}  // namespace
+
+TEST(RefScript, TheEngineForgetsAnObjectBeforeAnyDestructorRunsAndOnce) {
+  bool destructed = false;
+  auto* engine = new ForgettingRecorder(&destructed);
+  gx::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+  (new DestructorWitness(&destructed))->release();
+  endFrame();
+  EXPECT_EQ(engine->destructedWhenForgotten, std::vector<bool>{false});
+  // Deleted directly, not through its last release (no script can be running on it then): the
+  // base destructor still tells the engine, once.
+  destructed = false;
+  delete new DestructorWitness(&destructed);
+  EXPECT_EQ(engine->destructedWhenForgotten, (std::vector<bool>{false, true}));
+  gx::ScriptEngineManager::getInstance()->removeScriptEngine();
 }
 
 TEST(RefScript, AJavaScriptEngineHearsOfEveryDestruction) {
