@@ -118,11 +118,12 @@ scene:addChild(target)
 local function afterTheDraw(what, work)
   local ran = false
   local listener
-  listener = dispatcher:addCustomEventListener("director_after_draw", function()
+  listener = cc.EventListenerCustom:create("director_after_draw", function()
     dispatcher:removeEventListener(listener)
     ran = true
     work()
   end)
+  dispatcher:addEventListenerWithFixedPriority(listener, 1)
   t.frames(1)
   t.check(ran, what .. ": the listener ran")
 end
