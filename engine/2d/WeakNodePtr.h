@@ -1,7 +1,9 @@
 // A pointer to a node that does not keep the node alive and reads null once the node is
-// destroyed. For objects that a node owns, directly or through the actions it runs, and that
-// point back at nodes of its tree (the key frames of a timeline): a retaining pointer would
-// make a cycle, a raw one would reach freed memory once the tree lets a node go.
+// freed: from the moment its last reference goes (when the frame's autorelease pool lets go of
+// it, or at once where releases are not deferred), before any of its destructors runs. For
+// objects that a node owns, directly or through the actions it runs, and that point back at
+// nodes of its tree (the key frames of a timeline): a retaining pointer would make a cycle, a
+// raw one would reach freed memory once the frame that let a node go is over.
 //
 // Nodes live on the main thread, and so do these pointers. Reading one costs a load; setting
 // one looks the node up in a table of the nodes that weak pointers watch.
@@ -27,7 +29,8 @@ class WeakNodePtr {
   // The node, or null once it has been destroyed.
   Node* get() const { return _slot != nullptr ? _slot->node : nullptr; }
 
-  // Called by the node's destructor: every weak pointer to it reads null from now on.
+  // Called when the node's last reference goes (Node::willBeDestroyed) and again by its
+  // destructor: every weak pointer to it reads null from now on.
   static void nodeDestroyed(const Node* node);
 
  private:

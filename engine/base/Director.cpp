@@ -341,6 +341,8 @@ void Director::reset() {
   GL::invalidateStateCache();
 
   destroyTextureCache();
+  // What an after-draw listener queued for the next frame reads what went here.
+  _renderer->discardQueuedCommands();
 }
 
 void Director::purgeDirector() {
@@ -888,10 +890,22 @@ void DisplayLinkDirector::mainLoop() {
     restartDirector();
   } else if (!_invalid) {
     drawScene();
-    PoolManager::getInstance()->getCurrentPool()->clear();
+    clearPoolOnceDrawn();
     // A value changed during the frame is saved now, so a crash later loses nothing.
     UserDefault::flushIfDirty();
   }
+}
+
+// Commands queued after the frame's render (a visit in a "director_after_draw" listener) wait
+// for the next frame's render and may read anything the pool would free: the pool then waits for
+// the end of that frame, and frees what both frames let go. Commands that a destructor queues
+// while the pool is cleared may read what the same clear frees: they are not drawn.
+void DisplayLinkDirector::clearPoolOnceDrawn() {
+  if (_renderer->hasQueuedCommands()) return;
+  PoolManager::getInstance()->getCurrentPool()->clear();
+  if (!_renderer->hasQueuedCommands()) return;
+  log("Director: what was queued for drawing while the frame's objects were freed is not drawn");
+  _renderer->discardQueuedCommands();
 }
 
 void DisplayLinkDirector::stopAnimation() {

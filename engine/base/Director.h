@@ -236,6 +236,9 @@ class DisplayLinkDirector : public Director {
   void stopAnimation() override;
 
  protected:
+  // The frame's end: clears the current pool unless a queued command may still read it.
+  void clearPoolOnceDrawn();
+
   bool _invalid = false;  // the animation is stopped; mainLoop draws nothing
 };
 

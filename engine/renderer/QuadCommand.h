@@ -1,5 +1,6 @@
 // Textured quads that the renderer copies into its shared vertex array (transformed to world
-// space) and draws together with the following quads of the same material. The material id
+// space) when the command is queued, and draws together with the following quads of the same
+// material. The material id
 // is the hash of program, texture and blend function; 0 means "never batched", which a program
 // state with user uniforms gets, since its values could differ per command.
 #pragma once
@@ -44,7 +45,7 @@ class QuadCommand : public RenderCommand {
 
   uint32_t getMaterialID() const { return _materialID; }
   GLuint getTextureID() const { return _textureID; }
-  // The node's quads in node space; null for a world quad.
+  // The node's quads in node space (Renderer::addCommand copies them); null for a world quad.
   V3F_C4B_T2F_Quad* getQuads() const { return _quads; }
   ssize_t getQuadCount() const { return _quadsCount; }
   // Where the command's quad sits among the renderer's world quads; -1 when its quads are in
@@ -68,7 +69,7 @@ class QuadCommand : public RenderCommand {
   GLuint _textureID = 0;
   GLProgramState* _glProgramState = nullptr;  // kept alive by the owning node
   BlendFunc _blendType = BlendFunc::DISABLE;
-  V3F_C4B_T2F_Quad* _quads = nullptr;  // the node's quads; not owned
+  V3F_C4B_T2F_Quad* _quads = nullptr;  // the node's quads, read only while queued; not owned
   ssize_t _quadsCount = 0;
   ssize_t _worldQuadIndex = -1;         // see getWorldQuadIndex
   const Mat4* _referencedMV = nullptr;  // the node's own, for a world quad; not owned

@@ -1,8 +1,13 @@
 // The base of the render commands. A node never draws while the scene is visited: its draw
 // fills a command it owns (reused every frame) and hands it to Renderer::addCommand; after the
 // visit the renderer sorts the commands into buckets and executes them. Commands are plain
-// records with a type tag that the renderer dispatches on; the renderer never owns them, so a
-// command must outlive the frame's Renderer::render.
+// records with a type tag that the renderer dispatches on; the renderer never owns them. A
+// command, and what it reads, must last until the render that draws it: the frame's, or the
+// next frame's for a command queued after the frame's render (a visit in an after-draw
+// listener). The frame loop holds what the frame let go until then (it clears the pool only
+// when nothing waits), and the renderer copies a quad command's quads when it is queued; the
+// arrays a triangles or mesh command points to, which no node of the engine makes, are its
+// maker's to keep.
 #pragma once
 
 #include <cstdint>

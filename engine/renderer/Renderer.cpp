@@ -34,6 +34,27 @@ void transformVertices(V3F_C4B_T2F* vertices, ssize_t count, const Mat4& transfo
   }
 }
 
+// Copies a vertex moved into world space with `transform` (x, y, z of m · (x, y, z, 1)).
+inline void placeVertex(const V3F_C4B_T2F& from, const float* m, V3F_C4B_T2F& to) {
+  const float x = from.vertices.x, y = from.vertices.y, z = from.vertices.z;
+  to.vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
+  to.vertices.y = m[1] * x + m[5] * y + m[9] * z + m[13];
+  to.vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+  to.colors = from.colors;
+  to.texCoords = from.texCoords;
+}
+
+// Copies `count` quads moved into world space with `transform`.
+void placeQuads(const V3F_C4B_T2F_Quad* from, size_t count, const Mat4& transform, V3F_C4B_T2F_Quad* to) {
+  const float* m = transform.m;
+  for (size_t q = 0; q < count; ++q) {
+    placeVertex(from[q].tl, m, to[q].tl);
+    placeVertex(from[q].bl, m, to[q].bl);
+    placeVertex(from[q].tr, m, to[q].tr);
+    placeVertex(from[q].br, m, to[q].br);
+  }
+}
+
 // How far ahead of the command being processed its successors are fetched into the cache.
 constexpr size_t kCommandsAhead = 8;
 
@@ -53,18 +74,22 @@ RenderQueue::QueuedQuad RenderQueue::describe(const RenderCommand* command) {
   return quad;
 }
 
+RenderQueue::QUEUE_GROUP RenderQueue::bucketOf(const RenderCommand* command) {
+  const float z = command->getGlobalOrder();
+  if (z < 0) return GLOBALZ_NEG;
+  if (z > 0) return GLOBALZ_POS;
+  if (command->is3D()) return command->isTransparent() ? TRANSPARENT_3D : OPAQUE_3D;
+  return GLOBALZ_ZERO;
+}
+
 void RenderQueue::push_back(RenderCommand* command) {
-  float z = command->getGlobalOrder();
-  QUEUE_GROUP group = GLOBALZ_ZERO;
-  if (z < 0) {
-    group = GLOBALZ_NEG;
-  } else if (z > 0) {
-    group = GLOBALZ_POS;
-  } else if (command->is3D()) {
-    group = command->isTransparent() ? TRANSPARENT_3D : OPAQUE_3D;
-  }
+  push_back(command, describe(command));
+}
+
+void RenderQueue::push_back(RenderCommand* command, const QueuedQuad& quad) {
+  const QUEUE_GROUP group = bucketOf(command);
   _commands[group].push_back(command);
-  _quads[group].push_back(describe(command));
+  _quads[group].push_back(quad);
 }
 
 bool RenderQueue::extendWorldRun(size_t entry, ssize_t worldQuadIndex) {
@@ -84,20 +109,31 @@ ssize_t RenderQueue::size() const {
   return static_cast<ssize_t>(total);
 }
 
+template <class Before>
+void RenderQueue::sortBucket(QUEUE_GROUP group, Before before) {
+  std::vector<RenderCommand*>& commands = _commands[group];
+  if (commands.size() < 2) return;
+  // The entry goes with its command: it names where the command's quads were copied, which the
+  // command itself no longer says (it may have been queued again since).
+  std::vector<QueuedQuad>& quads = _quads[group];
+  _sorting.clear();
+  for (size_t k = 0; k < commands.size(); ++k) _sorting.push_back({commands[k], quads[k]});
+  std::stable_sort(_sorting.begin(), _sorting.end(),
+                   [&before](const SortedEntry& a, const SortedEntry& b) { return before(a.command, b.command); });
+  for (size_t k = 0; k < commands.size(); ++k) {
+    commands[k] = _sorting[k].command;
+    quads[k] = _sorting[k].quad;
+  }
+}
+
 void RenderQueue::sort() {
   // Stable, so commands of equal order keep the order in which they were visited.
   auto byGlobalOrder = [](const RenderCommand* a, const RenderCommand* b) {
     return a->getGlobalOrder() < b->getGlobalOrder();
   };
-  std::stable_sort(_commands[GLOBALZ_NEG].begin(), _commands[GLOBALZ_NEG].end(), byGlobalOrder);
-  std::stable_sort(_commands[GLOBALZ_POS].begin(), _commands[GLOBALZ_POS].end(), byGlobalOrder);
-  std::stable_sort(
-      _commands[TRANSPARENT_3D].begin(), _commands[TRANSPARENT_3D].end(),
-      [](const RenderCommand* a, const RenderCommand* b) { return a->getDepth() > b->getDepth(); });
-  // The sorted buckets are few commands; their descriptions follow them again.
-  for (QUEUE_GROUP group : {GLOBALZ_NEG, TRANSPARENT_3D, GLOBALZ_POS}) {
-    for (size_t k = 0; k < _commands[group].size(); ++k) _quads[group][k] = describe(_commands[group][k]);
-  }
+  sortBucket(GLOBALZ_NEG, byGlobalOrder);
+  sortBucket(GLOBALZ_POS, byGlobalOrder);
+  sortBucket(TRANSPARENT_3D, [](const RenderCommand* a, const RenderCommand* b) { return a->getDepth() > b->getDepth(); });
 }
 
 void RenderQueue::clear() {
@@ -230,8 +266,43 @@ void Renderer::addCommand(RenderCommand* command) {
 void Renderer::addCommand(RenderCommand* command, int renderQueue) {
   // A group that got no queue (-1) draws nothing.
   if (!command || renderQueue < 0 || renderQueue >= static_cast<int>(_renderGroups.size())) return;
-  _renderGroups[static_cast<size_t>(renderQueue)].push_back(command);
-  if (command->getType() == RenderCommand::Type::QUAD) openWorldRun(command, renderQueue);
+  RenderQueue& queue = _renderGroups[static_cast<size_t>(renderQueue)];
+  if (command->getType() != RenderCommand::Type::QUAD) {
+    queue.push_back(command);
+    return;
+  }
+  auto* quad = static_cast<QuadCommand*>(command);
+  if (quad->getWorldQuadIndex() < 0) {
+    queueNodeQuads(queue, quad);
+    return;
+  }
+  queue.push_back(command);
+  openWorldRun(command, renderQueue);
+}
+
+// What a command reads must last until the render that draws it, which may come a frame later
+// (a visit after the frame's render). A node's own quads do not: it writes them again, and a
+// longer text or a larger particle pool moves or frees them, possibly before that render. So
+// they are copied here, already in world space, as a sprite writes its world quad; the render
+// reads only the copy, and draws the quads as they were when queued.
+void Renderer::queueNodeQuads(RenderQueue& queue, QuadCommand* command) {
+  const ssize_t count = command->getQuadCount();
+  if (count <= 0 || command->getQuads() == nullptr) return;  // nothing to draw
+  if (count > std::numeric_limits<int32_t>::max()) {
+    log("Renderer: a quad command of %zd quads is more than one entry holds; not drawn", static_cast<size_t>(count));
+    return;
+  }
+  const auto first = static_cast<size_t>(_worldQuadCount);
+  const size_t needed = first + static_cast<size_t>(count);
+  if (needed > _worldQuads.capacity()) _worldQuads.reserve(std::max<size_t>(1024, needed));
+  placeQuads(command->getQuads(), static_cast<size_t>(count), command->getModelView(), &_worldQuads[first]);
+  _worldQuadCount = static_cast<ssize_t>(needed);
+  RenderQueue::QueuedQuad entry;
+  entry.worldQuadIndex = static_cast<ssize_t>(first);
+  entry.materialID = command->getMaterialID();
+  entry.quadCount = static_cast<int32_t>(count);
+  entry.skipBatching = command->isSkipBatching();
+  queue.push_back(command, entry);
 }
 
 void Renderer::openWorldRun(const RenderCommand* command, int renderQueue) {
@@ -276,6 +347,11 @@ int Renderer::createRenderQueue() {
 // ---------------------------------------------------------------------------
 // Renderer: drawing
 // ---------------------------------------------------------------------------
+
+bool Renderer::hasQueuedCommands() const {
+  return std::any_of(_renderGroups.begin(), _renderGroups.end(),
+                     [](const RenderQueue& queue) { return queue.size() > 0; });
+}
 
 void Renderer::render() {
   _isRendering = true;
@@ -344,7 +420,7 @@ void Renderer::visitRenderQueue(int queueID) {
 void Renderer::processRenderCommand(RenderCommand* command) {
   switch (command->getType()) {
     case RenderCommand::Type::QUAD:
-      processQuadCommand(static_cast<QuadCommand*>(command));
+      // Its entry names its world quads, which visitRenderQueue draws.
       break;
     case RenderCommand::Type::CUSTOM:
       flush();
@@ -377,35 +453,6 @@ void Renderer::processRenderCommand(RenderCommand* command) {
     default:
       break;
   }
-}
-
-void Renderer::processQuadCommand(QuadCommand* command) {
-  if (command->getWorldQuadIndex() >= 0) {
-    RenderQueue::QueuedQuad quad;
-    quad.worldQuadIndex = command->getWorldQuadIndex();
-    quad.materialID = command->getMaterialID();
-    quad.skipBatching = command->isSkipBatching();
-    processWorldQuads(command, &quad, 1);
-    return;
-  }
-  endMeshBatch();
-  if (_filledIndex > 0) {
-    drawBatchedTriangles();
-    _lastMaterialID = 0;
-  }
-  const ssize_t total = command->getQuadCount();
-  if (total <= 0 || !command->getQuads()) return;
-  if (command->isSkipBatching() || _numberQuads + total > MAX_QUADS_PER_BATCH) drawBatchedQuads();
-  copyWorldRun();
-  // A command larger than a batch goes out in several batches.
-  for (ssize_t first = 0; first < total;) {
-    if (_numberQuads == MAX_QUADS_PER_BATCH) drawBatchedQuads();
-    ssize_t count = std::min<ssize_t>(MAX_QUADS_PER_BATCH - _numberQuads, total - first);
-    _batchedQuads.push_back({command, first, count, command->getMaterialID()});
-    fillQuads(command, first, count);
-    first += count;
-  }
-  if (command->isSkipBatching()) drawBatchedQuads();
 }
 
 // World quads join the pending batch as quad commands would: when they follow the pending run
@@ -461,7 +508,7 @@ void Renderer::batchWorldQuads(const QuadCommand* command, ssize_t index, ssize_
                 &_worldQuads[static_cast<size_t>(index)],
                 sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(count));
   }
-  _batchedQuads.push_back({command, 0, count, materialID});
+  _batchedQuads.push_back({command, count, materialID});
   _numberQuads += static_cast<int>(count);
 }
 
@@ -534,14 +581,6 @@ void Renderer::processMeshCommand(MeshCommand* command) {
     command->batchDraw();
     _lastBatchedMeshCommand = command;
   }
-}
-
-void Renderer::fillQuads(const QuadCommand* command, ssize_t firstQuad, ssize_t quadCount) {
-  V3F_C4B_T2F* destination = &_quadVerts[static_cast<size_t>(_numberQuads) * 4];
-  std::memcpy(static_cast<void*>(destination), command->getQuads() + firstQuad,
-              sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(quadCount));
-  transformVertices(destination, quadCount * 4, command->getModelView());
-  _numberQuads += static_cast<int>(quadCount);
 }
 
 void Renderer::fillVerticesAndIndices(const TrianglesCommand* command) {

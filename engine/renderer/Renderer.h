@@ -54,8 +54,11 @@ class RenderQueue {
 
   // Files the command into its bucket; an order neither below nor above 0 (NaN too) is 0.
   void push_back(RenderCommand* command);
+  // The same with the command's quads described by `quad` (the renderer's copy of them).
+  void push_back(RenderCommand* command, const QueuedQuad& quad);
   ssize_t size() const;
   // Buckets 0 and 4 by global order, bucket 2 by depth (farthest first); 1 and 3 stay in order.
+  // Each command keeps its entry.
   void sort();
   // Empties the buckets; their storage stays for the next frame.
   void clear();
@@ -73,9 +76,20 @@ class RenderQueue {
 
  private:
   static QueuedQuad describe(const RenderCommand* command);
+  static QUEUE_GROUP bucketOf(const RenderCommand* command);
+  // Stable-sorts a bucket's commands, each with its entry, by `before` of the commands.
+  template <class Before>
+  void sortBucket(QUEUE_GROUP group, Before before);
+
+  // A command with its entry, while a bucket is sorted.
+  struct SortedEntry {
+    RenderCommand* command;
+    QueuedQuad quad;
+  };
 
   std::vector<RenderCommand*> _commands[QUEUE_COUNT];
   std::vector<QueuedQuad> _quads[QUEUE_COUNT];  // beside _commands
+  std::vector<SortedEntry> _sorting;            // sort's room, kept for the next frame
   bool _isCullEnabled = false;                  // GL state saved while the queue draws
   bool _isDepthEnabled = false;
   GLboolean _isDepthWrite = GL_FALSE;
@@ -118,6 +132,12 @@ class Renderer {
 
   // Draws every queued command, then empties the queues.
   void render();
+  // Whether commands wait for the next render: those queued since the last one (after the
+  // frame's render, by an after-draw listener's visit, they wait for the next frame's).
+  bool hasQueuedCommands() const;
+  // Empties the queues without drawing, for commands whose render would read what is being
+  // freed (the director's reset).
+  void discardQueuedCommands() { clean(); }
   // Clears the colour and depth buffers.
   void clear();
   void setDepthTest(bool enable);
@@ -142,7 +162,8 @@ class Renderer {
   bool checkVisibility(const V3F_C4B_T2F_Quad& worldQuad);
 
   // Quads that nodes write in world space while the scene is visited (plain sprites do, for
-  // their quad commands' initWorldQuad). The visit fills them in its order; a run of them that
+  // their quad commands' initWorldQuad), and the copies that quad commands in node space are
+  // queued with (addCommand). The visit fills them in its order; a run of them that
   // the queue draws in that same order is drawn from where they lie, as client vertex arrays,
   // with no copy into a buffer of the renderer's. Returns the quad's
   // index. Emptied with the queues after every render.
@@ -169,7 +190,6 @@ class Renderer {
   // drawn in several runs).
   struct QuadRun {
     const QuadCommand* command;
-    ssize_t firstQuad;
     ssize_t quadCount;
     uint32_t materialID;  // the command's, kept here so the draw loop need not read it again
   };
@@ -190,9 +210,11 @@ class Renderer {
   void mapBuffers();
   void setupVAO(BatchBuffers& buffers, const void* indices, GLsizeiptr indexBytes);
 
+  // Files a command whose quads are in node space: they are copied now, moved into world
+  // space, to the world quads, and the entry names the copy.
+  void queueNodeQuads(RenderQueue& queue, QuadCommand* command);
   void visitRenderQueue(int queueID);
   void processRenderCommand(RenderCommand* command);
-  void processQuadCommand(QuadCommand* command);
   // Takes the world quads described by quads[0] and those of the following `available` - 1
   // entries that continue them; returns how many entries it took.
   size_t processWorldQuads(const QuadCommand* command, const RenderQueue::QueuedQuad* quads,
@@ -210,7 +232,6 @@ class Renderer {
   void processMeshCommand(MeshCommand* command);
   void prepareBucketState(RenderQueue::QUEUE_GROUP group);
 
-  void fillQuads(const QuadCommand* command, ssize_t firstQuad, ssize_t quadCount);
   void fillVerticesAndIndices(const TrianglesCommand* command);
   void uploadVertices(BatchBuffers& buffers, const void* vertices, GLsizeiptr bytes);
   void drawBatchedQuads();

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/Director.h"
+#include "math/NumberCasts.h"
 #include "platform/GLView.h"
 #include "platform/ios/CCEAGLView.h"
 #include "ui/ios/UIVideoViewWrapperIos.h"
@@ -92,7 +93,8 @@ void VideoPlayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags
   const Vec2 rightTop = convertToWorldSpace(Vec2(_contentSize.width, _contentSize.height));
   const float scaleX = glView->getScaleX();
   const float scaleY = glView->getScaleY();
-  const auto truncated = [contentScale](float points) { return static_cast<int>(points / contentScale); };
+  // A widget placed far outside the int range (a script's position) saturates at its ends.
+  const auto truncated = [contentScale](float points) { return saturatingCast<int>(points / contentScale); };
   _videoView->setFrame(truncated(frameSize.width / 2 + scaleX * (leftBottom.x - winSize.width / 2)),
                        truncated(frameSize.height / 2 - scaleY * (rightTop.y - winSize.height / 2)),
                        truncated(scaleX * (rightTop.x - leftBottom.x)),

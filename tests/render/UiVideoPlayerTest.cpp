@@ -341,6 +341,36 @@ TEST(UiVideoPlayerFrame, TheFrameMapsTheWidgetRectangleThroughTheView) {
   }
 }
 
+// A position far outside the int range (a script may pass any number) gives a frame at the
+// int's ends, not a conversion out of range.
+TEST(UiVideoPlayerFrame, APositionBeyondTheIntRangeSaturates) {
+  SceneHarness harness(320, 240, SceneHarness::View::Flat2D, false, SceneHarness::Surface::Platform);
+  ASSERT_TRUE(harness.ok());
+  harness.director()->getOpenGLView()->setDesignResolutionSize(320, 240, gx::RESOLUTION_EXACT_FIT);
+  struct Case {
+    const char* name;
+    float x;
+    int left;
+  };
+  const Case cases[] = {
+      {"2^31", 2147483648.0f, std::numeric_limits<int>::max()},
+      {"far right", 1e30f, std::numeric_limits<int>::max()},
+      {"far left", -1e30f, std::numeric_limits<int>::min()},
+      {"minus infinity", -std::numeric_limits<float>::infinity(), std::numeric_limits<int>::min()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VideoPlayer* player = VideoPlayer::create();
+    player->setContentSize(Size(100, 50));
+    player->setAnchorPoint(Vec2::ZERO);
+    player->setPosition(Vec2(c.x, 0));
+    harness.scene()->addChild(player);
+    harness.drawFrame();
+    EXPECT_EQ(player->nativeView()->left(), c.left);
+    player->removeFromParent();
+  }
+}
+
 TEST_F(UiVideoPlayerTest, LeavingTheScenePausesTheMovieAndTheActionsAndEnteringResumesBoth) {
   VideoPlayer* player = place("", Size(160, 120));
   player->removeFromParentAndCleanup(false);
