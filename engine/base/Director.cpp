@@ -424,6 +424,10 @@ void Director::drawScene() {
   _renderer->render();
 
   _eventDispatcher->dispatchEvent(_eventAfterDraw.get());
+  // What the after-draw listeners queued (a visit, into a render texture or onto the frame) is
+  // drawn now, over the frame: its commands read nodes and buffers that the end of the frame
+  // may free, so none may wait for the next frame's render.
+  if (_renderer->hasQueuedCommands()) _renderer->render();
 
   popMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
 
@@ -896,12 +900,10 @@ void DisplayLinkDirector::mainLoop() {
   }
 }
 
-// Commands queued after the frame's render (a visit in a "director_after_draw" listener) wait
-// for the next frame's render and may read anything the pool would free: the pool then waits for
-// the end of that frame, and frees what both frames let go. Commands that a destructor queues
-// while the pool is cleared may read what the same clear frees: they are not drawn.
+// The frame's end. The frame drew everything queued before it ended (drawScene), so nothing
+// queued reads what the clear frees; but a destructor that the clear runs may reach script code
+// that queues a draw of what the same clear frees: that is not drawn.
 void DisplayLinkDirector::clearPoolOnceDrawn() {
-  if (_renderer->hasQueuedCommands()) return;
   PoolManager::getInstance()->getCurrentPool()->clear();
   if (!_renderer->hasQueuedCommands()) return;
   log("Director: what was queued for drawing while the frame's objects were freed is not drawn");

@@ -236,7 +236,7 @@ class DisplayLinkDirector : public Director {
   void stopAnimation() override;
 
  protected:
-  // The frame's end: clears the current pool unless a queued command may still read it.
+  // The frame's end: clears the current pool, and drops what destructors queued meanwhile.
   void clearPoolOnceDrawn();
 
   bool _invalid = false;  // the animation is stopped; mainLoop draws nothing

@@ -5,10 +5,10 @@
 -- label's letters, a grid's group of children), and reads nothing freed (AddressSanitizer sees
 -- any read); after the frame the node is gone.
 -- What a queued draw reads lives until the render that draws it, later too:
--- - A node visited after the frame's render (in a "director_after_draw" listener) waits in the
---   queue for the next frame's render, which draws it (under that frame's scene) as the visit
---   placed it; the node is let go in the listener (taken out of its parent, or released by the
---   script that retained it) and lives until that render has drawn it.
+-- - A node visited after the frame's render (in a "director_after_draw" listener) is drawn
+--   over that frame, after the listeners, as the visit placed it; the node is let go in the
+--   listener (taken out of its parent, or released by the script that retained it) and lives
+--   until that draw is done.
 -- - A node visited and then changed in the same frame so that its quads move (a character-map
 --   label given a longer string, a particle system given more particles) is drawn as the visit
 --   queued it, not as it is afterwards.
@@ -180,12 +180,7 @@ for _, hold in ipairs(holds) do
         visit[3](node)
         hold[3](node)
       end)
-      if hold[1] ~= "taken out of its parent" then
-        t.eq(t.lit(14, 14, 25, 25), 0, what .. ": not drawn in the frame whose listener visited it")
-      end
-      t.check(not gone(node), what .. ": still there after that frame, its draw still queued")
-      t.frames(1)
-      t.check(t.lit(14, 14, 25, 25) > 0, what .. ": drawn by the next frame's render")
+      t.check(t.lit(14, 14, 25, 25) > 0, what .. ": drawn over the frame whose listener visited it")
       t.check(gone(node), what .. ": gone after the frame that drew it")
       if not visit[2] then
         t.frames(1)
