@@ -180,9 +180,13 @@ for _, hold in ipairs(holds) do
         visit[3](node)
         hold[3](node)
       end)
-      t.check(t.lit(14, 14, 25, 25) > 0, what .. ": drawn over the frame whose listener visited it")
       t.check(gone(node), what .. ": gone after the frame that drew it")
-      if not visit[2] then
+      if visit[2] then
+        -- Drawn into the render texture after the frame showed it: the next frame shows it.
+        t.frames(1)
+        t.check(t.lit(14, 14, 25, 25) > 0, what .. ": drawn into the render texture")
+      else
+        t.check(t.lit(14, 14, 25, 25) > 0, what .. ": drawn over the frame whose listener visited it")
         t.frames(1)
         t.eq(t.lit(14, 14, 25, 25), 0, what .. ": and not drawn again")
       end
