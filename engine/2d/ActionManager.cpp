@@ -29,8 +29,28 @@ constexpr size_t kInitialActionCapacity = 4;
 
 }  // namespace
 
+std::vector<ActionManager*>& ActionManager::liveManagers() {
+  // Never destroyed: a manager may go during the destruction of the statics.
+  static auto* managers = new std::vector<ActionManager*>();
+  return *managers;
+}
+
+ActionManager::ActionManager() {
+  liveManagers().push_back(this);
+}
+
 ActionManager::~ActionManager() {
   removeAllActions();
+  auto& managers = liveManagers();
+  const auto found = std::find(managers.begin(), managers.end(), this);
+  if (found != managers.end()) managers.erase(found);
+}
+
+void ActionManager::removeAllActionsOfEveryManager() {
+  // Held meanwhile: a manager may lose its last holder to the nodes let go.
+  Vector<ActionManager*> managers;
+  for (ActionManager* manager : liveManagers()) managers.pushBack(manager);
+  for (ActionManager* manager : managers) manager->removeAllActions();
 }
 
 _hashElement* ActionManager::findElement(const Node* target) const {
@@ -70,11 +90,14 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
 }
 
 void ActionManager::removeAllActions() {
-  _hashElement* element = nullptr;
-  _hashElement* next = nullptr;
-  HASH_ITER(hh, _targets, element, next) {
-    removeAllActionsFromTarget(element->target);
+  // The targets first, held meanwhile: letting an action or a target go runs destructors that
+  // may stop the actions of any other node, so the table may change under a walk of it.
+  Vector<Node*> targets;
+  for (_hashElement* element = _targets; element != nullptr;
+       element = static_cast<_hashElement*>(element->hh.next)) {
+    targets.pushBack(element->target);
   }
+  for (Node* target : targets) removeAllActionsFromTarget(target);
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {

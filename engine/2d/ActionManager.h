@@ -5,6 +5,8 @@
 // lists it changes: every element and action stays alive until the walk is past it.
 #pragma once
 
+#include <vector>
+
 #include "2d/Node.h"
 #include "base/Ref.h"
 #include "base/Vector.h"
@@ -16,7 +18,7 @@ struct _hashElement;
 
 class ActionManager : public Ref {
  public:
-  ActionManager() = default;
+  ActionManager();
   ~ActionManager() override;
 
   // Starts the action on the target and keeps it (retained) until it is done or removed.
@@ -24,7 +26,13 @@ class ActionManager : public Ref {
   // keeps its paused state. Null arguments are refused.
   void addAction(Action* action, Node* target, bool paused);
 
+  // Removes every action of every target and lets the targets go (but the one being updated,
+  // which goes when its update ends). A node running an action holds this manager, which
+  // holds the node: the director's end breaks every such pair with this.
   void removeAllActions();
+  // removeAllActions on every manager alive, the director's and those it replaced or a script
+  // made: each node still holds the manager it was made with.
+  static void removeAllActionsOfEveryManager();
   // Removes every action of the target; the element goes at once, or after its update when
   // it is the one being updated.
   void removeAllActionsFromTarget(Node* target);
@@ -49,6 +57,9 @@ class ActionManager : public Ref {
   void update(float dt);
 
  protected:
+  // Every manager alive, in order of creation (main thread).
+  static std::vector<ActionManager*>& liveManagers();
+
   _hashElement* findElement(const Node* target) const;
   void removeActionAtIndex(int index, _hashElement* element);
   void deleteHashElement(_hashElement* element);

@@ -323,9 +323,9 @@ void Director::reset() {
 
   stopAnimation();
 
-  // The loader thread resolves paths through the file utilities: it must be gone before
-  // they are.
-  if (_textureCache != nullptr) _textureCache->waitForQuit();
+  // Before the caches: what the services let go may be nodes that draw with them, and the
+  // loader thread resolves paths through the file utilities.
+  releaseServiceHolds();
 
   // The immediate drawing functions hold a program of the cache.
   DrawPrimitives::free();
@@ -343,6 +343,19 @@ void Director::reset() {
   destroyTextureCache();
   // What an after-draw listener queued for the next frame reads what went here.
   _renderer->discardQueuedCommands();
+}
+
+void Director::releaseServiceHolds() {
+  // A node that runs an action and never got cleanup (never shown, or removed without it)
+  // and its action manager hold each other, and through the node the scheduler and the event
+  // dispatcher: every manager lets its targets go (a node holds the one it was made with,
+  // which may be one the director replaced). What the exit calls scheduled or listened for
+  // since the start of the end goes too.
+  ActionManager::removeAllActionsOfEveryManager();
+  if (_scheduler != nullptr) _scheduler->unscheduleAll();
+  if (_eventDispatcher != nullptr) _eventDispatcher->removeAllEventListeners();
+  // Asynchronous loads still queued, both ways, go unanswered.
+  if (_textureCache != nullptr) _textureCache->endAsyncLoading();
 }
 
 void Director::purgeDirector() {

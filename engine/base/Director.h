@@ -167,6 +167,9 @@ class Director : public Ref {
   void purgeDirector();
   void restartDirector();
   void reset();
+  // Within reset, once the scenes are gone: the services (which survive a reset) let go of
+  // what they still hold, so that nothing started under this director keeps itself alive.
+  void releaseServiceHolds();
   void setNextScene();
   void calculateDeltaTime();
   void showStats();

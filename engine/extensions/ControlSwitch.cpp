@@ -121,7 +121,11 @@ ControlSwitch* ControlSwitch::create(Sprite* maskSprite, Sprite* onSprite, Sprit
   });
 }
 
-ControlSwitch::~ControlSwitch() = default;
+ControlSwitch::~ControlSwitch() {
+  // A glide that never ran to its end (the face was never shown, or was taken out and shown
+  // no more) would keep the face, held by the action manager, as long as the manager lives.
+  if (_switchSprite != nullptr) _switchSprite->stopAllActionsByTag(kToggleTweenTag);
+}
 
 bool ControlSwitch::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite,
                                        Sprite* thumbSprite) {
@@ -152,8 +156,11 @@ void ControlSwitch::setOn(bool isOn, bool animated) {
   if (_switchSprite != nullptr) {
     const float target = _on ? _switchSprite->getOnPosition() : _switchSprite->getOffPosition();
     if (animated) {
-      _switchSprite->runAction(
-          ActionTween::create(kToggleDuration, "sliderXPosition", _switchSprite->getSliderXPosition(), target));
+      if (Action* glide = ActionTween::create(kToggleDuration, "sliderXPosition",
+                                              _switchSprite->getSliderXPosition(), target)) {
+        glide->setTag(kToggleTweenTag);
+        _switchSprite->runAction(glide);
+      }
     } else {
       _switchSprite->setSliderXPosition(target);
     }

@@ -86,6 +86,8 @@ class ControlSwitch : public Control {
  public:
   // The glide of setOn with animation.
   static constexpr float kToggleDuration = 0.2f;
+  // The tag of the glide on the face: the switch stops its own glides when it goes.
+  static constexpr int kToggleTweenTag = 0x5717c4;
 
   // Null when a sprite is missing (logged); the labels may be null.
   static ControlSwitch* create(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite, Sprite* thumbSprite);
@@ -100,7 +102,8 @@ class ControlSwitch : public Control {
                           Label* onLabel, Label* offLabel);
 
   void setOn(bool isOn);
-  // Sends VALUE_CHANGED at once; with animation the face then glides over 0.2 s.
+  // Sends VALUE_CHANGED at once; with animation the face then glides over 0.2 s (once the
+  // face runs: a switch never shown, or whose face was taken out, glides when it is shown).
   void setOn(bool isOn, bool animated);
   bool isOn() const { return _on; }
   bool hasMoved() const { return _moved; }

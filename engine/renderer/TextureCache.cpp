@@ -117,20 +117,19 @@ void TextureCache::loadImage() {
         return info->image != nullptr && info->asyncStruct->filename == request->filename;
       });
     }
-    Image* image = nullptr;
+    RefPtr<Image> image;
     if (!alreadyWaiting) {
-      image = new Image();
+      image = RefPtr<Image>::adopt(new Image());
       if (!image->initWithImageFileThreadSafe(request->filename)) {
         gx::log("TextureCache: cannot load %s", request->filename.c_str());
-        image->release();
-        image = nullptr;
+        image.reset();
       }
     }
 
     // Every request is answered, decoded or not.
     auto info = std::make_unique<_ImageInfo>();
     info->asyncStruct = std::move(request);
-    info->image = image;
+    info->image = std::move(image);
     std::lock_guard<std::mutex> lock(_imageInfoMutex);
     _imageInfoQueue.push_back(std::move(info));
   }
@@ -165,7 +164,7 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
       texture = nullptr;
     }
   }
-  if (info->image != nullptr) info->image->release();
+  info->image.reset();
 
   if (callback) callback(texture);
 
@@ -194,6 +193,24 @@ void TextureCache::waitForQuit() {
   _sleepCondition.notify_one();
   _loadingThread->join();
   _loadingThread.reset();
+}
+
+void TextureCache::endAsyncLoading() {
+  // Taken out under their locks, let go on this thread once the loader has left: a callback
+  // may hold what must go on the main thread (a script function, a node).
+  std::deque<std::unique_ptr<AsyncStruct>> requests;
+  {
+    std::lock_guard<std::mutex> lock(_asyncStructQueueMutex);
+    requests.swap(_asyncStructQueue);
+  }
+  // The image being decoded now joins the results before the thread leaves.
+  waitForQuit();
+  std::deque<std::unique_ptr<_ImageInfo>> results;
+  {
+    std::lock_guard<std::mutex> lock(_imageInfoMutex);
+    results.swap(_imageInfoQueue);
+  }
+  _asyncRefCount = 0;
 }
 
 // ---------------------------------------------------------------------------------------

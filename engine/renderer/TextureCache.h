@@ -23,6 +23,7 @@
 #include <unordered_map>
 
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 #include "renderer/Texture2D.h"
 
 namespace gx {
@@ -64,6 +65,11 @@ class TextureCache : public Ref {
 
   // Lets the loader thread finish the queued requests, then stops and joins it.
   void waitForQuit();
+  // The director's end: the loader thread decodes nothing more and is joined, and every
+  // request not yet answered goes with its callback, uncalled, from both queues: those the
+  // thread had not taken and the decoded images waiting for the poll. Nothing is pending
+  // after it; a later request starts a new thread.
+  void endAsyncLoading();
 
   // One line a texture and a total.
   std::string getCachedTextureInfo() const;
@@ -88,7 +94,7 @@ class TextureCache : public Ref {
   // A decoded request waiting for the poll.
   struct _ImageInfo {
     std::unique_ptr<AsyncStruct> asyncStruct;
-    Image* image = nullptr;  // the creation reference; null when the file was not decoded
+    RefPtr<Image> image;  // null when the file was not decoded; let go with the entry
   };
 
   // The loader thread's loop.

@@ -519,3 +519,40 @@ TEST(TextureCacheAsync, SharedRequestsUnbindingAndCachedFiles) {
   cache->waitForQuit();  // no thread: returns at once
   cache->release();
 }
+
+// The director's end: what is still queued either way goes unanswered, the decoded images
+// released (the leak checker sees any left), and the cache loads again afterwards.
+TEST(TextureCacheAsync, TheEndLetsGoOfWhatIsQueuedBothWaysUnanswered) {
+  TextureHarness harness(8, 8);
+  ASSERT_TRUE(harness.ok());
+  auto* cache = new TextureCache();
+  const char* files[] = {"rgba.png", "gradient.jpg", "rgba.tif", "gradient.webp", "rgb.tga", "grey.png"};
+  int answers = 0;
+  for (int round = 0; round < 4; ++round) {
+    for (const char* file : files) {
+      // Each round under another spelling of the same file's path.
+      const std::string name = std::string(round, '/') + file;
+      cache->addImageAsync(imageFixture(name.c_str()), [&](Texture2D*) { ++answers; });
+    }
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (answers == 0 && std::chrono::steady_clock::now() < deadline) {
+    cache->addImageAsyncCallBack(1.0f / 60);
+    if (answers == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(answers, 1);
+
+  cache->endAsyncLoading();
+  EXPECT_EQ(cache->getPendingCount(), 0);
+  for (int frame = 0; frame < 10; ++frame) cache->addImageAsyncCallBack(1.0f / 60);
+  EXPECT_EQ(answers, 1) << "nothing is answered after the end";
+
+  Texture2D* later = nullptr;
+  cache->addImageAsync(imageFixture("rgba.png"), [&](Texture2D* texture) { later = texture; });
+  int answeredThisFrame = 0, mostInOneFrame = 0;
+  runFramesUntilAnswered(cache, answeredThisFrame, mostInOneFrame);
+  EXPECT_NE(later, nullptr) << "a request after the end starts the loader again";
+  PoolManager::getInstance()->getCurrentPool()->clear();
+  cache->endAsyncLoading();
+  cache->release();
+}

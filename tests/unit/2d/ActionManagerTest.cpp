@@ -10,6 +10,7 @@
 #include "2d/ActionManager.h"
 #include "2d/ActionTransform.h"
 #include "2d/Node.h"
+#include "2d/WeakNodePtr.h"
 #include "base/Director.h"
 #include "unit/2d/NodeTestSupport.h"
 
@@ -30,7 +31,10 @@ class ProbeAction : public gx::FiniteTimeAction {
     action->autorelease();
     return action;
   }
-  ~ProbeAction() override { log_->push_back("destroy " + name_); }
+  ~ProbeAction() override {
+    log_->push_back("destroy " + name_);
+    if (onDestroy) onDestroy();
+  }
 
   ProbeAction* clone() const override { return create(name_, log_, stepsToFinish_); }
   ProbeAction* reverse() const override { return create(name_ + "-reversed", log_, stepsToFinish_); }
@@ -55,6 +59,7 @@ class ProbeAction : public gx::FiniteTimeAction {
   float elapsed = 0;
   std::function<void()> onStep;
   std::function<void()> onStop;
+  std::function<void()> onDestroy;
 
  private:
   ProbeAction(std::string name, Log* log, int stepsToFinish)
@@ -232,6 +237,63 @@ TEST_F(ActionManagerTest, NullArgumentsAreRefused) {
   manager_->removeAction(nullptr);
   manager_->removeAllActionsFromTarget(nullptr);
   EXPECT_EQ(manager_->getNumberOfRunningActionsInTarget(node_), 0);
+}
+
+// Where last releases free at once (the director's end), letting an action go may run a
+// destructor that empties another target, the one the removal would visit next.
+TEST_F(ActionManagerTest, RemovingAllActionsWithstandsADestructorThatEmptiesAnotherTarget) {
+  auto* first = ProbeAction::create("first", &log_);
+  first->onDestroy = [this] { manager_->removeAllActionsFromTarget(other_); };
+  manager_->addAction(first, node_, false);
+  manager_->addAction(ProbeAction::create("second", &log_), other_, false);
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();  // only the manager holds them now
+  log_.clear();
+  {
+    const gx::PoolManager::ReleasingAtOnce atOnce;
+    manager_->removeAllActions();
+  }
+  EXPECT_EQ(log_, (Log{"destroy first", "destroy second"}));
+  EXPECT_EQ(manager_->getNumberOfRunningActionsInTarget(node_), 0);
+  EXPECT_EQ(manager_->getNumberOfRunningActionsInTarget(other_), 0);
+}
+
+// A node running an action and its action manager hold each other: the director's end lets
+// every such node go, whichever manager it holds (the director's, one the director replaced,
+// one made apart), and the node lets its manager go.
+TEST(ActionManagerEnd, TheDirectorsEndLetsGoOfEveryNodeRunningAnAction) {
+  if (gx::Director* previous = gx::Director::getInstanceIfCreated()) {
+    previous->end();
+    previous->mainLoop();
+  }
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  gx::Director* director = gx::Director::getInstance();
+  Log log;
+  Node* early = Node::create();  // holds the director's first manager
+  auto* replacing = new ActionManager();
+  director->setActionManager(replacing);
+  replacing->release();
+  Node* later = Node::create();
+  Node* apart = Node::create();
+  auto* ownManager = new ActionManager();
+  apart->setActionManager(ownManager);
+  ownManager->release();
+  const Node* nodes[] = {early, later, apart};
+  std::vector<gx::WeakNodePtr> watched;
+  for (Node* node : {early, later, apart}) {
+    node->runAction(ProbeAction::create("on node " + std::to_string(watched.size()), &log));
+    watched.emplace_back(node);
+  }
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  for (size_t i = 0; i < watched.size(); ++i) {
+    ASSERT_EQ(watched[i].get(), nodes[i]) << "node " << i << " is kept by its action";
+  }
+
+  director->end();
+  director->mainLoop();
+  gx::PoolManager::getInstance()->getCurrentPool()->clear();
+  for (size_t i = 0; i < watched.size(); ++i) EXPECT_EQ(watched[i].get(), nullptr) << "node " << i;
+  EXPECT_EQ(log, (Log{"start on node 0", "start on node 1", "start on node 2", "destroy on node 0",
+                      "destroy on node 1", "destroy on node 2"}));
 }
 
 TEST_F(ActionManagerTest, SpeedScalesTheInnerStep) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "2d/Label.h"
+#include "2d/WeakNodePtr.h"
 #include "extensions/ControlSwitch.h"
 #include "support/LogCapture.h"
 #include "unit/extensions/ValueControlSupport.h"
@@ -122,6 +123,32 @@ TEST_F(ControlSwitchTest, SetOnAlwaysSends) {
   control->setOn(false);
   EXPECT_FLOAT_EQ(control->getSwitchSprite()->getSliderXPosition(), -60) << "not animated: at once";
   EXPECT_EQ(changes.count, before + 2);
+}
+
+// A glide that never ran (a switch never shown, or whose face was taken out of the tree) would
+// keep the face, held by the action manager, as long as the manager lives: the switch stops it
+// when it goes, and the face goes with the switch.
+TEST_F(ControlSwitchTest, ASwitchThatGoesTakesItsWaitingGlideAndItsFaceWithIt) {
+  for (bool shownThenTakenApart : {false, true}) {
+    SCOPED_TRACE(shownThenTakenApart ? "face taken out" : "never shown");
+    ControlSwitch* control = ControlSwitch::create(controlSprite("switch_mask.png"), controlSprite("switch_on.png"),
+                                                   controlSprite("switch_off.png"), controlSprite("switch_thumb.png"));
+    ASSERT_NE(control, nullptr);
+    control->retain();  // kept through the frames below, as a script's variable would
+    if (shownThenTakenApart) {
+      placed(control, 150, kSwitchCentreY);
+      control->removeAllChildren();
+    }
+    gx::WeakNodePtr face(control->getSwitchSprite());
+    control->setOn(false, true);
+    frames(13);  // past 0.2 s
+    ASSERT_NE(face.get(), nullptr);
+    EXPECT_EQ(face.get()->getNumberOfRunningActions(), 1) << "the glide waits for the face to run";
+    if (shownThenTakenApart) control->removeFromParent();
+    control->release();
+    frames(1);
+    EXPECT_EQ(face.get(), nullptr);
+  }
 }
 
 TEST_F(ControlSwitchTest, DisablingDimsTheFaceAndRefusesTouches) {

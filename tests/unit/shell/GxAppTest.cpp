@@ -217,6 +217,84 @@ TEST(GxApp, AGameThatEndsTheDirectorEndsTheRun) {
   }
 }
 
+// What a game leaves running an action when it ends the director goes with the end, and the
+// leak checker built into the test build's gx-app finds nothing at exit. A node that runs an
+// action and never got cleanup and its action manager hold each other, and through the node
+// the scheduler and the event dispatcher; each game leaves one such node (or a switch whose
+// face waits to glide) in a way of its own, in its first frame, and ends two frames later.
+TEST(GxApp, WhatAGameLeavesRunningAnActionGoesWithTheDirectorsEnd) {
+  const std::string extensions = gxtest::dataPath("ui/extensions");
+  const std::string newSwitch =
+      "local function part(name) return cc.Sprite:create('" + extensions + "/switch_' .. name .. '.png') end\n"
+      "local function newSwitch()\n"
+      "  return cc.ControlSwitch:create(part('mask'), part('on'), part('off'), part('thumb'))\n"
+      "end\n";
+  const struct {
+    const char* name;
+    std::string firstFrame;  // Lua run in the first frame, with `director` and the running `scene`
+  } cases[] = {
+      {"one_line", "cc.Node:create():runAction(cc.DelayTime:create(100))\n"},
+      {"removed_without_cleanup",
+       "local node = cc.Node:create()\n"
+       "scene:addChild(node)\n"
+       "node:runAction(cc.RotateBy:create(100, 90))\n"
+       "node:removeFromParent(false)\n"},
+      {"switch_never_shown", newSwitch + "newSwitch():setOn(false, true)\n"},
+      {"switch_taken_apart",
+       newSwitch + "local switch = newSwitch()\n"
+                   "scene:addChild(switch)\n"
+                   "switch:removeAllChildren()\n"
+                   "switch:setOn(false, true)\n"},
+      {"two_nodes_acting_on_each_other",
+       "local one, other = cc.Node:create(), cc.Node:create()\n"
+       "one:runAction(cc.TargetedAction:create(other, cc.DelayTime:create(100)))\n"
+       "other:runAction(cc.TargetedAction:create(one, cc.DelayTime:create(100)))\n"},
+      {"notification_node",
+       "local node = cc.Node:create()\n"
+       "director:setNotificationNode(node)\n"
+       "node:runAction(cc.RepeatForever:create(cc.RotateBy:create(1, 90)))\n"},
+      // A node keeps the manager it was made with, here one the director no longer holds.
+      {"replaced_manager",
+       "local early = cc.Node:create()\n"
+       "director:setActionManager(cc.ActionManager:new())\n"
+       "early:runAction(cc.DelayTime:create(100))\n"},
+      {"script_made_manager",
+       "local node = cc.Node:create()\n"
+       "node:setActionManager(cc.ActionManager:new())\n"
+       "node:runAction(cc.DelayTime:create(100))\n"},
+      // The action starts while the director ends, as the scene leaves.
+      {"exit_handler",
+       "local node = cc.Node:create()\n"
+       "node:registerScriptHandler(function(event)\n"
+       "  if event == 'exit' then cc.Node:create():runAction(cc.DelayTime:create(100)) end\n"
+       "end)\n"
+       "scene:addChild(node)\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string game = gxtest::scratchDir(std::string("gx_app_end_") + c.name);
+    std::filesystem::create_directories(game + "/src");
+    std::ofstream(game + "/src/main.lua") << "local director = cc.Director:getInstance()\n"
+                                          << "local scene = cc.Scene:create()\n"
+                                          << "director:runWithScene(scene)\n"
+                                          << "local frames = 0\n"
+                                          << "director:getScheduler():scheduleScriptFunc(function()\n"
+                                          << "  frames = frames + 1\n"
+                                          << "  if frames == 1 then\n"
+                                          << c.firstFrame << "  elseif frames == 3 then\n"
+                                          << "    release_print('the game ends the director')\n"
+                                          << "    director:endToLua()\n"
+                                          << "  end\n"
+                                          << "end, 0, false)\n";
+    const AppRun run = runApp("timeout 120 " + quoted(GX_APP_PATH) + " " + quoted(game) +
+                                  " --frames 100000 --size 160x100",
+                              false);
+    EXPECT_EQ(run.status, 0) << c.name << "\n" << run.output;
+    EXPECT_TRUE(contains(run.output, "the game ends the director")) << c.name << "\n" << run.output;
+    EXPECT_FALSE(contains(run.output, "LeakSanitizer")) << c.name << "\n" << run.output;
+    EXPECT_FALSE(contains(run.output, "LUA ERROR")) << c.name << "\n" << run.output;
+  }
+}
+
 // --frames N draws N frames and no more, though the first layout's frame and the display link's
 // can come in one turn of the run loop. A function scheduled for every frame runs from the
 // second frame on (the first starts its timer), so N frames run it N - 1 times.
