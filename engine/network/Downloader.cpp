@@ -173,6 +173,9 @@ bool Downloader::prepareDownload(const std::string& url, const std::string& stor
   if (fd->file != nullptr && resume && ::fstat(::fileno(fd->file), &opened) == 0) {
     fd->resumeFrom = static_cast<long>(opened.st_size);  // 0 when a new file took the name
   }
+  // Unbuffered: what arrived is in the partial file, for a run after a kill to continue from
+  // (libcurl hands over blocks of up to 16 KiB, one write each).
+  if (fd->file != nullptr) std::setvbuf(fd->file, nullptr, _IONBF, 0);
   if (fd->file == nullptr) {
     const int error = errno;
     char message[4096];
@@ -368,10 +371,10 @@ std::vector<Downloader::DownloadUnit> Downloader::groupBatchDownload(const std::
       restarts.push_back(again);
       return;
     }
-    int result = unit.result;
-    if (result == CURLE_OK && !closed) result = CURLE_WRITE_ERROR;
     // A partial file that already held every byte (a kill came after the last one arrived,
     // before it took its name) is answered 416 naming its very size: it is whole.
+    int result = alreadyWhole && unit.result == CURLE_HTTP_RETURNED_ERROR ? CURLE_OK : unit.result;
+    if (result == CURLE_OK && !closed) result = CURLE_WRITE_ERROR;
     const bool answered = result == CURLE_OK && (alreadyWhole || (code < 400 && (!resumed || code == 206)));
     const bool complete = alreadyWhole || (unit.data.total > 0 && unit.data.downloaded >= unit.data.total);
     if (!answered || !complete || !renameTemporary(unit.data)) {
