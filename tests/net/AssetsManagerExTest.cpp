@@ -136,6 +136,22 @@ std::vector<std::string> childSetting(const char* variable) {
   return parts;
 }
 
+// A game folder named `name` beside the storage folder whose script only says it started, and
+// the folders of its data: the next start of a game after a kill.
+struct StartingGame {
+  std::string game;      // the game's folder
+  std::string xdg;       // its data home
+  std::string writable;  // its writable folder, made
+};
+StartingGame startingGame(const std::string& storage, const std::string& name) {
+  const std::string base = fs::path(storage).parent_path().parent_path().parent_path().string();
+  StartingGame folder{base + "/" + name, base + "/xdg_" + name, base + "/xdg_" + name + "/gx/" + name + "/Documents/"};
+  fs::create_directories(folder.game + "/src");
+  std::ofstream(folder.game + "/src/main.lua") << "release_print('GAME started')\n";
+  fs::create_directories(folder.writable);
+  return folder;
+}
+
 // Starts the game folder in gx-app, two frames, with its data under `xdg` (its writable folder
 // is xdg/gx/<folder name>/Documents/): the next start of a game after a kill. Returns what it
 // printed; `exit` gets pclose's status.
@@ -712,12 +728,7 @@ bool isTemporaryName(const std::string& relative) {
 // update completes.
 TEST_F(AssetsManagerExTest, AKillAtAnyStageLeavesNoTemporaryFileAfterTheNextStart) {
   const std::string& storage = fixture->storage();
-  const std::string base = fs::path(storage).parent_path().parent_path().parent_path().string();
-  const std::string game = base + "/starts_again";
-  fs::create_directories(game + "/src");
-  std::ofstream(game + "/src/main.lua") << "release_print('GAME started')\n";
-  const std::string xdg = base + "/xdg_stages";
-  const std::string writable = xdg + "/gx/starts_again/Documents/";
+  const auto [game, xdg, writable] = startingGame(storage, "starts_again");
   struct Stage {
     const char* name;
     const char* slowFile;  // served slowly; the parent kills the child while it arrives
@@ -929,7 +940,20 @@ std::map<std::string, std::string> liveFiles(const std::string& storage) {
   return files;
 }
 
-class AssetsManagerExKilledCommits : public AssetsManagerExTest {};
+class AssetsManagerExKilledCommits : public AssetsManagerExTest {
+ protected:
+  // The update to v3 in a child killed before the second step of its commit: data/changed.txt
+  // is in place, its v2 file set aside; deep/er/one.txt must set its v2 file aside too, and
+  // deep/er/three.txt is new. The child records the storage in `writable`.
+  bool commitKilledAfterItsFirstStep(const std::string& writable) {
+    fixture->serve("v3good");
+    const pid_t child = spawnChild("CommitUntilKilled", "GX_HOTUPDATE_COMMIT_CHILD=" + fixture->bundleManifest() +
+                                                            "|" + fixture->storage() + "|" + writable + "|1");
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL &&
+           fs::exists(fixture->storage() + "gx-update.journal");
+  }
+};
 
 // A kill in the middle of a commit from v2 to v3 (one of its three files moved in), then, before
 // the next start, the game puts something at the backup folder, a folder of the backups, the
@@ -938,13 +962,8 @@ class AssetsManagerExKilledCommits : public AssetsManagerExTest {};
 // manifest saying which, and nothing behind a link changed; a later update installs v3.
 TEST_F(AssetsManagerExKilledCommits, WhatTheGamePutsAtTheWorkingNamesEndsWhollyOldOrNew) {
   const std::string& storage = fixture->storage();
-  const std::string base = fs::path(storage).parent_path().parent_path().parent_path().string();
-  const std::string game = base + "/tampered";
-  fs::create_directories(game + "/src");
-  std::ofstream(game + "/src/main.lua") << "release_print('GAME started')\n";
-  const std::string xdg = base + "/xdg_tampered";
-  const std::string writable = xdg + "/gx/tampered/Documents/";
-  const std::string outside = base + "/outside";
+  const auto [game, xdg, writable] = startingGame(storage, "tampered");
+  const std::string outside = fs::path(game).parent_path().string() + "/outside";
 
   // v2 and v3 as an update that was never cut leaves them.
   fs::remove_all(storage);
@@ -972,21 +991,24 @@ TEST_F(AssetsManagerExKilledCommits, WhatTheGamePutsAtTheWorkingNamesEndsWhollyO
     std::ofstream(storage + relative) << "the game's own\n";
   };
   const auto take = [&](const std::string& relative) { fs::remove_all(storage + relative); };
+  // Without its backups the commit can only go on, without its staged files or its journal
+  // (a journal behind a link is not read) only back.
   struct Case {
     const char* name;
     std::function<void()> tamper;
+    bool endsNew;
   };
   const Case cases[] = {
-      {"a link at the backup folder", [&] { moveAsideAndLink("gx-update-backup"); }},
-      {"a link at a folder of the backups", [&] { moveAsideAndLink("gx-update-backup/old"); }},
-      {"a file at the backup folder", [&] { replaceByFile("gx-update-backup"); }},
-      {"no backup folder", [&] { take("gx-update-backup"); }},
-      {"a link at the staging folder", [&] { moveAsideAndLink("gx-update-staging"); }},
-      {"a file at the staging folder", [&] { replaceByFile("gx-update-staging"); }},
-      {"no staging folder", [&] { take("gx-update-staging"); }},
-      {"a link at the journal", [&] { moveAsideAndLink("gx-update.journal"); }},
-      {"a file at the journal", [&] { replaceByFile("gx-update.journal"); }},
-      {"no journal", [&] { take("gx-update.journal"); }},
+      {"a link at the backup folder", [&] { moveAsideAndLink("gx-update-backup"); }, true},
+      {"a link at a folder of the backups", [&] { moveAsideAndLink("gx-update-backup/old"); }, true},
+      {"a file at the backup folder", [&] { replaceByFile("gx-update-backup"); }, true},
+      {"no backup folder", [&] { take("gx-update-backup"); }, true},
+      {"a link at the staging folder", [&] { moveAsideAndLink("gx-update-staging"); }, false},
+      {"a file at the staging folder", [&] { replaceByFile("gx-update-staging"); }, false},
+      {"no staging folder", [&] { take("gx-update-staging"); }, false},
+      {"a link at the journal", [&] { moveAsideAndLink("gx-update.journal"); }, false},
+      {"a file at the journal", [&] { replaceByFile("gx-update.journal"); }, false},
+      {"no journal", [&] { take("gx-update.journal"); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1001,15 +1023,7 @@ TEST_F(AssetsManagerExKilledCommits, WhatTheGamePutsAtTheWorkingNamesEndsWhollyO
     ASSERT_EQ(liveFiles(storage), v2);
     fixture->serve("v3good");
 
-    // Killed before the second step: data/changed.txt is in place, its v2 file set aside;
-    // deep/er/one.txt must set its v2 file aside too, deep/er/three.txt is new.
-    const pid_t child = spawnChild("CommitUntilKilled", "GX_HOTUPDATE_COMMIT_CHILD=" + fixture->bundleManifest() + "|" +
-                                                            storage + "|" + writable + "|1");
-    ASSERT_GT(child, 0);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    ASSERT_TRUE(fs::exists(storage + "gx-update.journal"));
+    ASSERT_TRUE(commitKilledAfterItsFirstStep(writable));
     const auto mixed = liveFiles(storage);
     ASSERT_NE(mixed, v2);
     ASSERT_NE(mixed, v3);
@@ -1024,7 +1038,7 @@ TEST_F(AssetsManagerExKilledCommits, WhatTheGamePutsAtTheWorkingNamesEndsWhollyO
       EXPECT_NE(output.find("GAME started"), std::string::npos) << output;
       const auto now = liveFiles(storage);
       const std::string version = versionOf(storage + "project.manifest");
-      EXPECT_TRUE((now == v2 && version == "2.0") || (now == v3 && version == "3.0"))
+      EXPECT_TRUE(c.endsNew ? now == v3 && version == "3.0" : now == v2 && version == "2.0")
           << "version " << version << (now == v2 ? ", v2's files" : now == v3 ? ", v3's files" : ", a mix of files")
           << "\n" << output;
       if (start == 1) {
@@ -1041,6 +1055,47 @@ TEST_F(AssetsManagerExKilledCommits, WhatTheGamePutsAtTheWorkingNamesEndsWhollyO
     EXPECT_EQ(liveFiles(storage), v3);
     EXPECT_EQ(versionOf(storage + "project.manifest"), "3.0");
   }
+}
+
+// A commit killed half-way, whose backups the game took away, and whose next file cannot take
+// its place (the game made a folder where it goes): the commit can go neither on nor back.
+// The start leaves every file as it stands, keeps the journal and says why: it never takes
+// the missing backup for a file that was not moved. Once the folder is gone, the next start
+// completes the commit.
+TEST_F(AssetsManagerExKilledCommits, ABackupThatCannotBeReadIsNeverTakenForAFileThatWasNotMoved) {
+  const std::string& storage = fixture->storage();
+  const auto [game, xdg, writable] = startingGame(storage, "stuck");
+  installV2();
+  const auto v2 = liveFiles(storage);
+  fixture->serve("v3good");
+  ASSERT_TRUE(commitKilledAfterItsFirstStep(writable));
+  fs::remove_all(storage + "gx-update-backup");
+  fs::create_directories(storage + "deep/er/three.txt");
+  const auto stuck = liveFiles(storage);
+  ASSERT_NE(stuck, v2);
+
+  int exit = -1;
+  std::string output = startGame(game, xdg, &exit);
+  EXPECT_EQ(exit, 0) << output;
+  EXPECT_NE(output.find("deep/er/three.txt is a folder"), std::string::npos) << output;
+  EXPECT_NE(output.find("is not wholly undone: the backup of data/changed.txt cannot be read"), std::string::npos)
+      << output;
+  EXPECT_EQ(liveFiles(storage), stuck);
+  EXPECT_EQ(versionOf(storage + "project.manifest"), "2.0");
+  EXPECT_TRUE(fs::exists(storage + "gx-update.journal"));
+  EXPECT_TRUE(fs::exists(storage + "gx-update-staging/deep/er/one.txt"));
+
+  fs::remove(storage + "deep/er/three.txt");
+  output = startGame(game, xdg, &exit);
+  EXPECT_EQ(exit, 0) << output;
+  Watched after(fixture->bundleManifest(), storage);
+  EXPECT_EQ(after.manager->getLocalManifest()->getVersion(), "3.0");
+  EXPECT_EQ(gxtest::md5OfFile(storage + "data/changed.txt"), gxtest::md5OfFile(fixture->root() + "/v3good/data/changed.txt"));
+  std::ifstream three(storage + "deep/er/three.txt");
+  std::string line;
+  std::getline(three, line);
+  EXPECT_EQ(line, "three");
+  EXPECT_FALSE(fs::exists(storage + "gx-update.journal"));
 }
 
 // ---------------------------------------------------------------------------------------------
