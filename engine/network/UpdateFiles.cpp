@@ -455,7 +455,10 @@ bool Installation::moveIn(const std::string& relative, std::string* reason) {
     return fail(reason, "its staged file cannot be reached: " + std::string(std::strerror(errno)));
   }
   if (!S_ISREG(info.st_mode)) return fail(reason, "its staged file is not a file");
+  // Set aside before (by a step a kill cut short, or a commit that could not be put back):
+  // the file there now is not the one the backup holds, and the move over it is on record.
   const bool aside = host::isPlainFileBelow(_root, oldPath(relative));
+  if (aside && _lastStepOf.count(relative) == 0 && !record(Step::ASIDE, relative, reason)) return false;
   if (host::statBelow(_root, relative, &info)) {
     if (S_ISDIR(info.st_mode)) return fail(reason, relative + " is a folder");
     if (!aside) {
