@@ -11,7 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string destination = zip + ".unpacked/";
   std::filesystem::create_directories(destination);
   std::string error;
-  gx::extension::update_files::unpackArchive(zip, destination, &error);
+  const size_t slash = zip.find_last_of('/');
+  gx::extension::update_files::unpackArchive(zip.substr(0, slash + 1), zip.substr(slash + 1),
+                                             zip.substr(slash + 1) + ".unpacked/", &error);
   std::filesystem::remove_all(destination);
   std::filesystem::remove(zip);
   return 0;

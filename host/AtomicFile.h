@@ -1,5 +1,7 @@
 // Writing persisted files so that a crash never leaves half of one: the bytes go to a
-// temporary file beside the target, are flushed to disk, and the file is renamed over it.
+// temporary file beside the target, are flushed to disk, and the file is renamed over it,
+// through the same writer of new files as the work below a root in host/SafeFiles.h (a link
+// standing at the name is replaced, never written through).
 #pragma once
 
 #include <cstddef>

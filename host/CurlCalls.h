@@ -23,6 +23,7 @@ GX_LOADED_LIBRARY(curlLibrary, "HTTP transfers (libcurl)", GX_SONAME_CURL)
 #undef curl_easy_getinfo
 #define curl_easy_cleanup GX_CURL(curl_easy_cleanup)
 #define curl_easy_getinfo GX_CURL(curl_easy_getinfo)
+#define curl_easy_header GX_CURL(curl_easy_header)
 #define curl_easy_init GX_CURL(curl_easy_init)
 #define curl_easy_perform GX_CURL(curl_easy_perform)
 #define curl_easy_setopt GX_CURL(curl_easy_setopt)

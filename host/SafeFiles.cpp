@@ -178,18 +178,33 @@ FILE* openAnewAt(int folder, const std::string& name, bool append) {
 // A temporary name for a new file; unique with the create's O_EXCL retries.
 constexpr int kTemporaryAttempts = 100;
 
-std::string temporaryName() {
+std::string temporaryName(const std::string& prefix, int characters) {
   static std::atomic<unsigned> serial{0};
   static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   unsigned long long seed = static_cast<unsigned long long>(::getpid()) * 2654435761ULL ^
                             static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                             (static_cast<unsigned long long>(serial.fetch_add(1)) << 32);
-  std::string name = ".gx-new-";
-  for (int i = 0; i < 8; ++i) {
+  std::string name = prefix;
+  for (int i = 0; i < characters; ++i) {
     name += kDigits[seed % 36];
     seed = seed / 36 + static_cast<unsigned long long>(i + 1) * 0x9e3779b97f4a7c15ULL;
   }
   return name;
+}
+
+// The longest name a folder entry may have here.
+constexpr size_t kMaxEntryName = 255;
+
+// The folder `relative` ("" for the root) opened for reading its entries or flushing it.
+UniqueFd openListableFolder(const std::string& root, const std::string& relative) {
+  UniqueFd folder = openFolderBelow(root, relative);
+  if (!folder.valid()) return folder;
+  return UniqueFd(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+std::string folderPartOf(const std::string& relative) {
+  const size_t slash = relative.find_last_of('/');
+  return slash == std::string::npos ? "" : relative.substr(0, slash);
 }
 
 }  // namespace
@@ -336,14 +351,107 @@ FILE* openFileAnewBelow(const std::string& root, const std::string& relative, bo
   return openAnewAt(place.folder.get(), place.name, append);
 }
 
+UniqueFd openFileBelow(const std::string& root, const std::string& relative, int flags) {
+  Place place;
+  if (!openPlace(root, relative, false, &place)) return UniqueFd();
+  // Not blocking: a pipe standing at the name would hold an open for reading until a writer
+  // came.
+  UniqueFd file(::openat(place.folder.get(), place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info;
+  if (!file.valid() || ::fstat(file.get(), &info) != 0) return UniqueFd();
+  if (!S_ISREG(info.st_mode)) {
+    errno = EINVAL;
+    return UniqueFd();
+  }
+  const int status = ::fcntl(file.get(), F_GETFL);
+  if (status < 0 || ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return UniqueFd();
+  return file;
+}
+
+bool readFileBelow(const std::string& root, const std::string& relative, size_t maxBytes, std::string* bytes) {
+  bytes->clear();
+  const UniqueFd file = openFileBelow(root, relative, O_RDONLY);
+  struct stat info;
+  if (!file.valid() || ::fstat(file.get(), &info) != 0) return false;
+  if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
+    errno = EFBIG;
+    return false;
+  }
+  char block[65536];
+  for (;;) {
+    const ssize_t read = ::read(file.get(), block, sizeof block);
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return false;
+    if (read == 0) return true;
+    // The file may grow while it is read: the limit holds for what is read too.
+    if (bytes->size() + static_cast<size_t>(read) > maxBytes) {
+      bytes->clear();
+      errno = EFBIG;
+      return false;
+    }
+    bytes->append(block, static_cast<size_t>(read));
+  }
+}
+
+std::vector<std::string> listNamesBelow(const std::string& root, const std::string& relative) {
+  std::vector<std::string> names;
+  UniqueFd folder = openListableFolder(root, relative);
+  if (!folder.valid()) return names;
+  DIR* listing = ::fdopendir(folder.release());
+  if (listing == nullptr) return names;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(listing);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool syncBelow(const std::string& root, const std::string& relative) {
+  struct stat info;
+  if (!relative.empty() && !statBelow(root, relative, &info)) return false;
+  const bool folder = relative.empty() || S_ISDIR(info.st_mode);
+  const UniqueFd opened = folder ? openListableFolder(root, relative) : openFileBelow(root, relative, O_RDONLY);
+  return opened.valid() && ::fsync(opened.get()) == 0;
+}
+
+bool writeAll(int fd, const void* data, size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = ::write(fd, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool writeFileBelow(const std::string& root, const std::string& relative, const void* data, size_t size,
+                    mode_t mode, bool durable) {
+  NewFileBelow file;
+  if (!file.create(root, relative, mode, true)) return false;
+  // The permissions asked for, whatever the umask took from them.
+  if (!writeAll(file.fd(), data, size) || ::fchmod(file.fd(), mode) != 0 || (durable && ::fsync(file.fd()) != 0) ||
+      !file.commit()) {
+    return false;
+  }
+  // The rename itself survives a power cut too.
+  return !durable || syncBelow(root, folderPartOf(relative));
+}
+
 NewFileBelow::~NewFileBelow() { discard(); }
 
-bool NewFileBelow::create(const std::string& root, const std::string& relative, mode_t mode) {
+bool NewFileBelow::create(const std::string& root, const std::string& relative, mode_t mode, bool besideName) {
   discard();
   Place place;
   if (!openPlace(root, relative, true, &place)) return false;
+  const bool beside = besideName && place.name.size() + 10 <= kMaxEntryName;
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    const std::string temporary = temporaryName();
+    const std::string temporary = beside ? temporaryName(place.name + ".tmp", 6) : temporaryName(".gx-new-", 8);
     const int fd = ::openat(place.folder.get(), temporary.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {
@@ -376,10 +484,13 @@ bool NewFileBelow::commit() {
 }
 
 void NewFileBelow::discard() {
+  // What failed is what the caller reports, not the clean-up.
+  const int error = errno;
   _file = UniqueFd();
   if (_folder.valid() && !_temporary.empty()) ::unlinkat(_folder.get(), _temporary.c_str(), 0);
   _temporary.clear();
   _folder = UniqueFd();
+  errno = error;
 }
 
 }  // namespace host

@@ -91,6 +91,25 @@ bool renameBelow(const std::string& root, const std::string& from, const std::st
 std::vector<std::string> listFilesBelow(const std::string& root, const std::string& relative);
 // openFileAnew's rule for `root` + `relative`, its folders made as needed.
 FILE* openFileAnewBelow(const std::string& root, const std::string& relative, bool append);
+// The regular file at `root` + `relative` opened with `flags` (O_RDONLY to read it, O_WRONLY |
+// O_APPEND to add to it): a link at its name is not followed (ELOOP), and anything else that
+// stands there, a folder, a pipe or a device, is refused (EINVAL) without waiting on it.
+UniqueFd openFileBelow(const std::string& root, const std::string& relative, int flags);
+// The whole regular file there, when it holds at most `maxBytes` (EFBIG otherwise).
+bool readFileBelow(const std::string& root, const std::string& relative, size_t maxBytes, std::string* bytes);
+// The names of everything directly in the folder there ("" for the root), sorted; links are
+// named, not followed.
+std::vector<std::string> listNamesBelow(const std::string& root, const std::string& relative);
+// Flushes the regular file or the folder there ("" for the root) to disk.
+bool syncBelow(const std::string& root, const std::string& relative);
+// Writes `size` bytes as the file `root` + `relative`, whole or not at all: a NewFileBelow
+// written under "<name>.tmp" and six characters, given exactly the permissions `mode` and
+// renamed over the name. With `durable` the bytes and then the rename are flushed to disk;
+// without, a kill still never leaves half a file, but a power cut may lose the write.
+bool writeFileBelow(const std::string& root, const std::string& relative, const void* data, size_t size,
+                    mode_t mode, bool durable);
+// Writes all `size` bytes to `fd`, continuing after a short or interrupted write.
+bool writeAll(int fd, const void* data, size_t size);
 
 // A file made anew below a root: created under a temporary name in the folder of its place
 // (the folders made as needed) and renamed to its name only when `commit` is called, so what
@@ -103,8 +122,10 @@ class NewFileBelow {
   NewFileBelow(const NewFileBelow&) = delete;
   NewFileBelow& operator=(const NewFileBelow&) = delete;
   ~NewFileBelow();
-  // False (errno set) when the file cannot be created.
-  bool create(const std::string& root, const std::string& relative, mode_t mode = 0644);
+  // False (errno set) when the file cannot be created. With `besideName` its temporary name
+  // is "<name>.tmp" and six characters (when that is short enough), the name that leftovers
+  // of such writes are known by.
+  bool create(const std::string& root, const std::string& relative, mode_t mode = 0644, bool besideName = false);
   // The open file to write, while created and not committed.
   int fd() const { return _file.get(); }
   // Closes the file and renames it to its name; false (errno set, the temporary file removed)

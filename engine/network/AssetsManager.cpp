@@ -343,7 +343,7 @@ void AssetsManager::downloadAndUncompress(const std::string& storage, const std:
       defaults->setStringForKey(keyWithHash(kDownloadedVersionKey, manager->_packageUrl).c_str(), "");
       defaults->flush();
       manager->setSearchPath(storage);
-      std::remove((storage + kTemporaryPackage).c_str());
+      host::removeFileBelow(storage, kTemporaryPackage);
       if (manager->_delegate != nullptr) manager->_delegate->onSuccess();
     });
   } else {
@@ -360,7 +360,7 @@ void AssetsManager::downloadAndUncompress(const std::string& storage, const std:
 bool AssetsManager::downLoad(const std::string& storage, const std::atomic<bool>& cancel) {
   const std::string package = storage + kTemporaryPackage;
   // Made anew: a link standing at its name is replaced, never written through.
-  FILE* file = host::openFileAnew(package, false);
+  FILE* file = host::openFileAnewBelow(storage, kTemporaryPackage, false);
   if (file == nullptr) {
     postError(ErrorCode::FILE_CREATION_FAILED);
     return false;
@@ -396,13 +396,13 @@ bool AssetsManager::downLoad(const std::string& storage, const std::atomic<bool>
   // a network failure; what was written goes, and the space with it.
   if (result == CURLE_WRITE_ERROR || !closed) {
     host::log("AssetsManager: %s cannot be written", package.c_str());
-    std::remove(package.c_str());
+    host::removeFileBelow(storage, kTemporaryPackage);
     postError(ErrorCode::FILE_CREATION_FAILED);
     return false;
   }
   if (result != CURLE_OK || !isSuccessStatus(status)) {
     // An error page is no package.
-    if (!isSuccessStatus(status)) std::remove(package.c_str());
+    if (!isSuccessStatus(status)) host::removeFileBelow(storage, kTemporaryPackage);
     postError(ErrorCode::NETWORK_FAILURE);
     return false;
   }
@@ -415,7 +415,7 @@ bool AssetsManager::uncompress(const std::string& storage) {
   files::removeWorkingFolder(storage, kBackupFolder);
   if (!files::makeFolders(storage, kStagingFolder)) return false;
   std::string error;
-  bool whole = files::unpackArchive(storage + kTemporaryPackage, storage, kStagingFolder, &error);
+  bool whole = files::unpackArchive(storage, kTemporaryPackage, kStagingFolder, &error);
   const std::vector<std::string> unpacked =
       whole ? host::listFilesBelow(storage, kStagingFolder) : std::vector<std::string>();
   for (const std::string& file : unpacked) {
@@ -430,17 +430,15 @@ bool AssetsManager::uncompress(const std::string& storage) {
     // Only a whole package stays in place: when a move fails (a folder that cannot be
     // written, say), every file moved returns and every file it replaced is put back.
     files::Installation installation(storage, kStagingFolder, kBackupFolder);
-    std::vector<std::string> moved;
     for (const std::string& file : unpacked) {
-      moved.push_back(file);
       if (!installation.moveIn(file, &error)) {
         host::log("AssetsManager: %s%s cannot take its place: %s", storage.c_str(), file.c_str(), error.c_str());
         whole = false;
         break;
       }
     }
-    if (!whole && !installation.rollBack(moved, {})) {
-      host::log("AssetsManager: the package in %s is not wholly undone", storage.c_str());
+    if (!whole && !installation.rollBack(&error)) {
+      host::log("AssetsManager: the package in %s is not wholly undone: %s", storage.c_str(), error.c_str());
     }
     if (whole) installation.finish();
   }

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -13,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +21,7 @@
 #include "base/EventDispatcher.h"
 #include "base/StringUtils.h"
 #include "host/Log.h"
+#include "host/RunLoop.h"
 #include "host/SafeFiles.h"
 #include "network/UpdateFiles.h"
 #include "platform/FileUtils.h"
@@ -51,7 +52,12 @@ constexpr const char* kJournalFilename = "gx-update.journal";
 // can read a half-moved storage folder.
 constexpr const char* kStoragesFilename = "gx-update.storages";
 constexpr int kConnectTimeoutSeconds = 8;
-constexpr auto kSaveInterval = std::chrono::seconds(1);
+// The temporary manifest is saved at most this often for files that begin (and at each
+// file's end besides).
+constexpr auto kSaveInterval = std::chrono::milliseconds(250);
+// The largest record of storage folders and journal read.
+constexpr size_t kMaxRecordBytes = 1024 * 1024;
+constexpr size_t kMaxJournalBytes = 64 * 1024 * 1024;
 
 // Each updater's events go under a name of its own for the life of the process.
 int nextSerial() {
@@ -72,9 +78,7 @@ const std::vector<std::string>& atomicallyWrittenNames() {
   return names;
 }
 
-std::string storagesRecordPath() {
-  return FileUtils::getInstance()->getWritablePath() + kStoragesFilename;
-}
+std::string writableFolder() { return FileUtils::getInstance()->getWritablePath(); }
 
 // Only absolute folders are recorded: a relative one would name another folder at the next
 // start, and one holding a zero character the folder before the zero.
@@ -85,7 +89,9 @@ bool isRecordableStorage(const std::string& storage) {
 // The recorded folders; `refused` is set when a line names none that may be used.
 std::vector<std::string> recordedStorages(bool* refused = nullptr) {
   std::vector<std::string> storages;
-  std::ifstream in(storagesRecordPath());
+  std::string text;
+  host::readFileBelow(writableFolder(), kStoragesFilename, kMaxRecordBytes, &text);
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     if (isRecordableStorage(line)) {
       storages.push_back(line);
@@ -97,14 +103,13 @@ std::vector<std::string> recordedStorages(bool* refused = nullptr) {
 }
 
 void writeRecordedStorages(const std::vector<std::string>& storages) {
-  const std::string path = storagesRecordPath();
   if (storages.empty()) {
-    std::remove(path.c_str());
+    host::removeFileBelow(writableFolder(), kStoragesFilename);
     return;
   }
   std::string text;
   for (const std::string& storage : storages) text += storage + '\n';
-  files::writeFileAtomically(path, text);
+  files::writeFileAtomically(writableFolder(), kStoragesFilename, text);
 }
 
 void recordStorage(const std::string& storage) {
@@ -115,10 +120,8 @@ void recordStorage(const std::string& storage) {
   writeRecordedStorages(storages);
 }
 
-bool folderExists(const std::string& folder) {
-  struct stat info;
-  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+// The storage folder itself is taken as the file system resolves it: its owner chose it.
+bool folderExists(const std::string& folder) { return host::openFolderBelow(folder, "").valid(); }
 
 // The storage folders of this run's updaters, each with the downloader that works in it. A
 // folder is in use while that downloader lives: its workers, and the unpacking, hold it until
@@ -163,14 +166,18 @@ void removeUpdateLeftovers(const std::string& storage) {
   }
   host::removeFileBelow(storage, kRemoteManifestFilename);
   files::removeWorkingFolder(storage, kUnpackFolder);
-  // A commit whose journal stays (one that could not put everything back) keeps its staged
-  // files and backups for the next try.
+  // A commit whose journal or backups stay (one that could not put everything back) keeps its
+  // staged files and backups for the next try.
   struct stat info;
-  if (host::statBelow(storage, kJournalFilename, &info)) return;
+  if (host::statBelow(storage, kJournalFilename, &info) ||
+      files::Installation(storage, kStagingFolder, kBackupFolder).holdsMarks()) {
+    return;
+  }
   files::removeWorkingFolder(storage, kBackupFolder);
   if (!host::statBelow(storage, kStagingFolder, &info) || !S_ISDIR(info.st_mode)) return;
-  RefPtr<Manifest> saved = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest(storage + kTempManifestFilename));
+  RefPtr<Manifest> saved = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest());
   if (saved == nullptr) return;
+  saved->parseBelow(storage, kTempManifestFilename);
   if (!saved->isLoaded()) {
     files::removeWorkingFolder(storage, kStagingFolder);
     return;
@@ -248,7 +255,6 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
   _tempManifestPath = _storagePath + kTempManifestFilename;
   _remoteManifestPath = _storagePath + kRemoteManifestFilename;
   _stagingPath = _storagePath + kStagingFolder;
-  _journalPath = _storagePath + kJournalFilename;
 
   // A commit cut short by a kill is finished before any manifest is read, and what an update
   // cut short left goes, unless another updater of this run works in the same folder.
@@ -260,6 +266,8 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
 }
 
 AssetsManagerEx::~AssetsManagerEx() {
+  // The game's end: the states recorded since the last save are kept.
+  if (_saveWaiting) saveTemporaryManifest(false);
   _downloader->errorCallback = nullptr;
   _downloader->progressCallback = nullptr;
   _downloader->successCallback = nullptr;
@@ -277,10 +285,8 @@ void AssetsManagerEx::initManifests(const std::string& manifestUrl) {
 
   _tempManifest = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest());
   if (_tempManifest != nullptr && _storageUsable) {
-    _tempManifest->parse(_tempManifestPath);
-    if (!_tempManifest->isLoaded() && _fileUtils->isFileExist(_tempManifestPath)) {
-      _fileUtils->removeFile(_tempManifestPath);
-    }
+    _tempManifest->parseBelow(_storagePath, kTempManifestFilename);
+    if (!_tempManifest->isLoaded()) host::removeFileBelow(_storagePath, kTempManifestFilename);
   }
   _remoteManifest = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest());
   if (_localManifest == nullptr || _tempManifest == nullptr || _remoteManifest == nullptr) {
@@ -291,10 +297,12 @@ void AssetsManagerEx::initManifests(const std::string& manifestUrl) {
 
 void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl) {
   RefPtr<Manifest> cached;
-  if (_storageUsable && _fileUtils->isFileExist(_cacheManifestPath)) {
-    cached = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest(_cacheManifestPath));
+  struct stat standing;
+  if (_storageUsable && host::statBelow(_storagePath, kManifestFilename, &standing)) {
+    cached = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest());
+    if (cached != nullptr) cached->parseBelow(_storagePath, kManifestFilename);
     if (cached != nullptr && !cached->isLoaded()) {
-      _fileUtils->removeFile(_cacheManifestPath);
+      host::removeFileBelow(_storagePath, kManifestFilename);
       cached = nullptr;
     }
   }
@@ -452,7 +460,7 @@ void AssetsManagerEx::downloadVersion() {
 
 void AssetsManagerEx::parseVersion() {
   if (_updateState != UpdateState::VERSION_READY) return;
-  _remoteManifest->parseVersion(_cacheVersionPath);
+  _remoteManifest->parseVersionBelow(_storagePath, kVersionFilename);
   if (!_remoteManifest->isVersionLoaded()) {
     _updateState = UpdateState::MANIFEST_PENDING;
     downloadManifest();
@@ -487,7 +495,7 @@ void AssetsManagerEx::downloadManifest() {
 
 void AssetsManagerEx::parseManifest() {
   if (_updateState != UpdateState::MANIFEST_READY) return;
-  _remoteManifest->parse(_remoteManifestPath);
+  _remoteManifest->parseBelow(_storagePath, kRemoteManifestFilename);
   if (!_remoteManifest->isLoaded()) {
     dispatchUpdateEvent(EventCode::MANIFEST_PARSE_FAILED);
     _updateState = UpdateState::NOT_CHECKED;
@@ -518,8 +526,8 @@ void AssetsManagerEx::startUpdate() {
   if (_updateState != UpdateState::UPDATE_AVAILABLE) return;
   _updateState = UpdateState::UPDATE_RUNNING;
   // A commit that failed half-way is not replayed over what this batch stages: the batch's
-  // own commit writes the journal again.
-  std::remove(_journalPath.c_str());
+  // own commit writes the journal again (its backups stay, and the new commit moves over them).
+  host::removeFileBelow(_storagePath, kJournalFilename);
   _downloadUnits.clear();
   _failedUnits.clear();
   _totalToDownload = _totalWaitToDownload = _sizeCollected = 0;
@@ -530,6 +538,8 @@ void AssetsManagerEx::startUpdate() {
   _batchEndWaiting = false;
 
   std::string message;
+  std::vector<std::string> arrived;     // staged whole already
+  Downloader::DownloadUnits fetched;  // what the downloader fetches
   if (_tempManifest != nullptr && _tempManifest->isLoaded() && _tempManifest->versionEquals(_remoteManifest)) {
     // The previous update of this version was not finished: continue it. A file it recorded
     // as arrived that is no longer staged comes again.
@@ -540,6 +550,13 @@ void AssetsManagerEx::startUpdate() {
       if (asset.downloadState == Manifest::DownloadState::ASSET_DONE) continue;
       files::makeFolders(_storagePath, kStagingFolder + folderOf(asset.path));
       _downloadUnits.emplace(key, stagedUnit(key, asset));
+      // The downloader names a file only once it is whole: one staged under its name arrived
+      // before a kill let its arrival be saved. It is checked, not fetched again.
+      if (host::isPlainFileBelow(_storagePath, kStagingFolder + asset.path)) {
+        arrived.push_back(key);
+      } else {
+        fetched.emplace(key, _downloadUnits.at(key));
+      }
     }
     _totalToDownload = _totalWaitToDownload = static_cast<int>(_downloadUnits.size());
     message = StringUtils::format("Resuming from previous unfinished update, %d files remains to be finished.",
@@ -557,6 +574,7 @@ void AssetsManagerEx::startUpdate() {
       asset.downloadState = Manifest::DownloadState::ASSET_NOT_STARTED;
       _downloadUnits.emplace(key, stagedUnit(key, asset));
     }
+    fetched = _downloadUnits;
     for (const auto& [key, asset] : _remoteManifest->getAssets()) {
       if (diff.find(key) == diff.end()) _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::ASSET_DONE);
     }
@@ -569,8 +587,12 @@ void AssetsManagerEx::startUpdate() {
     updateSucceed();
     return;
   }
-  _downloader->batchDownloadAsync(_downloadUnits, BATCH_UPDATE_ID);
+  _downloader->batchDownloadAsync(fetched, BATCH_UPDATE_ID);
   dispatchUpdateEvent(EventCode::PROGRESS_CHANGED, "", message);
+  for (const std::string& key : arrived) {
+    const Downloader::DownloadUnit& unit = _downloadUnits.at(key);
+    onSuccess(unit.sourceUrl, unit.storagePath, key);
+  }
 }
 
 void AssetsManagerEx::updateAssets(const Downloader::DownloadUnits& units) {
@@ -578,7 +600,7 @@ void AssetsManagerEx::updateAssets(const Downloader::DownloadUnits& units) {
   if (!_localManifest->isLoaded() || _remoteManifest == nullptr || !_remoteManifest->isLoaded()) return;
   if (!units.empty()) {
     _updateState = UpdateState::UPDATE_RUNNING;
-    std::remove(_journalPath.c_str());  // as at the start of a batch
+    host::removeFileBelow(_storagePath, kJournalFilename);  // as at the start of a batch
     _downloadUnits = units;
     _batchEndWaiting = false;
     for (const auto& entry : _downloadUnits) {
@@ -593,12 +615,29 @@ void AssetsManagerEx::updateAssets(const Downloader::DownloadUnits& units) {
   }
 }
 
-void AssetsManagerEx::saveTemporaryManifest(bool force) {
-  if (_tempManifest == nullptr || !_tempManifest->isLoaded()) return;
+void AssetsManagerEx::saveTemporaryManifest(bool durable) {
+  _saveWaiting = false;
+  if (_savePoll != 0) {
+    host::RunLoop::main().removeFramePoll(_savePoll);
+    _savePoll = 0;
+  }
+  if (_tempManifest == nullptr || !_tempManifest->isLoaded() || !_storageUsable) return;
+  _lastSave = std::chrono::steady_clock::now();
+  _tempManifest->saveBelow(_storagePath, kTempManifestFilename, durable);
+}
+
+void AssetsManagerEx::recordDownloadStates(bool fileEnded) {
   const auto now = std::chrono::steady_clock::now();
-  if (!force && now - _lastSave < kSaveInterval) return;
-  _lastSave = now;
-  _tempManifest->saveToFile(_tempManifestPath);
+  const auto due = fileEnded ? now : std::max(now, _lastSave + kSaveInterval);
+  if (!_saveWaiting || due < _saveDue) _saveDue = due;
+  _saveWaiting = true;
+  // Saved where the frame polls run, after the deliveries of the frame: the files that end in
+  // one frame share one save.
+  if (_savePoll == 0) {
+    _savePoll = host::RunLoop::main().addFramePoll([this](float) {
+      if (std::chrono::steady_clock::now() >= _saveDue) saveTemporaryManifest(false);
+    });
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -641,7 +680,11 @@ void AssetsManagerEx::onProgress(double total, double downloaded, const std::str
   if (found != _downloadedSize.end()) {
     found->second = downloaded;
   } else {
-    if (_tempManifest != nullptr) _tempManifest->setAssetDownloadState(requestId, Manifest::DownloadState::ASSET_IN_PROGRESS);
+    if (_tempManifest != nullptr) {
+      // Begun: its partial file stays for the next run to continue.
+      _tempManifest->setAssetDownloadState(requestId, Manifest::DownloadState::ASSET_IN_PROGRESS);
+      recordDownloadStates(false);
+    }
     _downloadedSize.emplace(requestId, downloaded);
     _totalSize += total;
     ++_sizeCollected;
@@ -682,26 +725,34 @@ void AssetsManagerEx::onSuccess(const std::string&, const std::string& storagePa
       assetArrived(requestId, true, storagePath);
       return;
     }
-    // The file is checked off the main thread; its arrival is reported after the check.
-    ++_pendingChecks;
-    auto matches = std::make_shared<bool>(false);
-    std::string expected = asset->md5;
-    for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::weak_ptr<bool> alive = _alive;
-    AsyncTaskPool::getInstance()->enqueue(
-        AsyncTaskPool::TaskType::TASK_OTHER,
-        [this, alive, matches, requestId, storagePath](void*) {
-          auto living = alive.lock();
-          if (!living || !*living) return;
-          --_pendingChecks;
-          assetArrived(requestId, *matches, storagePath);
-          if (_pendingChecks == 0 && _batchEndWaiting) {
-            _batchEndWaiting = false;
-            batchFinished();
-          }
-        },
-        nullptr, [matches, expected, storagePath]() { *matches = files::md5OfFile(storagePath) == expected; });
+    checkArrival(requestId, asset->md5, storagePath);
   }
+}
+
+void AssetsManagerEx::checkArrival(const std::string& requestId, const std::string& md5, const std::string& storagePath) {
+  // The file is checked off the main thread; its arrival is reported after the check.
+  ++_pendingChecks;
+  auto matches = std::make_shared<bool>(false);
+  std::string expected = md5;
+  for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::weak_ptr<bool> alive = _alive;
+  AsyncTaskPool::getInstance()->enqueue(
+      AsyncTaskPool::TaskType::TASK_OTHER,
+      [this, alive, matches, requestId, storagePath](void*) {
+        auto living = alive.lock();
+        if (!living || !*living) return;
+        --_pendingChecks;
+        assetArrived(requestId, *matches, storagePath);
+        if (_pendingChecks == 0 && _batchEndWaiting) {
+          _batchEndWaiting = false;
+          batchFinished();
+        }
+      },
+      nullptr, [matches, expected, storage = _storagePath, storagePath]() {
+        // Read below the storage folder: a link on the way to the file is not followed.
+        const bool below = storagePath.compare(0, storage.size(), storage) == 0;
+        *matches = below && files::md5OfFile(storage, storagePath.substr(storage.size())) == expected;
+      });
 }
 
 void AssetsManagerEx::assetArrived(const std::string& key, bool verified, const std::string& storagePath) {
@@ -712,7 +763,10 @@ void AssetsManagerEx::assetArrived(const std::string& key, bool verified, const 
       host::removeFileBelow(_storagePath, relative);
       host::removeFileBelow(_storagePath, Downloader::temporaryPathOf(relative));
     }
-    if (_tempManifest != nullptr) _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::ASSET_NOT_STARTED);
+    if (_tempManifest != nullptr) {
+      _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::ASSET_NOT_STARTED);
+      recordDownloadStates(true);
+    }
     assetFailed(key, "The downloaded file does not match its md5: " + key, 0, 0);
     return;
   }
@@ -727,7 +781,7 @@ void AssetsManagerEx::assetArrived(const std::string& key, bool verified, const 
   }
   dispatchUpdateEvent(EventCode::ASSET_DOWNLOADED, key);
   _failedUnits.erase(key);
-  saveTemporaryManifest(false);
+  if (_tempManifest != nullptr) recordDownloadStates(true);
 }
 
 void AssetsManagerEx::batchFinished() {
@@ -812,7 +866,7 @@ void AssetsManagerEx::finishUpdate() {
                              files::makeFolders(storage, kUnpackFolder);
           if (!archive.unpacked) archive.error = "the unpacking folder cannot be made";
           if (tellTests) tellTests("unpacking");
-          archive.unpacked = archive.unpacked && files::unpackArchive(storage + zip, storage, kUnpackFolder, &archive.error);
+          archive.unpacked = archive.unpacked && files::unpackArchive(storage, zip, kUnpackFolder, &archive.error);
           if (tellTests) tellTests("unpacked");
           const std::string folder = folderOf(archive.relative);
           const std::vector<std::string> unpacked =
@@ -876,16 +930,16 @@ void AssetsManagerEx::commitUpdate() {
   std::ostringstream journal;
   std::vector<std::string> staged = host::listFilesBelow(_storagePath, kStagingFolder);
   std::unordered_map<std::string, bool> stagedSet;
-  std::set<std::string> stagedFolders = {_stagingPath};
+  std::set<std::string> stagedFolders = {kStagingFolder};
   for (const std::string& file : staged) {
     if (file.size() > 5 && file.compare(file.size() - 5, 5, ".temp") == 0) continue;  // a partial left behind
     journal << "move " << file << '\n';
     stagedSet[file] = true;
     // On disk before the journal names it: after a power cut the moves must find whole files.
-    files::syncFile(_stagingPath + file);
-    stagedFolders.insert(_stagingPath + folderOf(file));
+    files::syncFile(_storagePath, kStagingFolder + file);
+    stagedFolders.insert(kStagingFolder + folderOf(file));
   }
-  for (const std::string& folder : stagedFolders) files::syncFolder(folder);
+  for (const std::string& folder : stagedFolders) files::syncFolder(_storagePath, folder);
   for (const auto& [key, entry] : _localManifest->genDiff(_tempManifest)) {
     if (entry.type == Manifest::DiffKind::ASSET_REMOVED && !stagedSet.count(entry.asset.path)) {
       journal << "remove " << entry.asset.path << '\n';
@@ -896,7 +950,8 @@ void AssetsManagerEx::commitUpdate() {
   recordStorage(_storagePath);
   ReplayFault fault{"", "the journal cannot be written"};
   const Replay replay =
-      files::writeFileAtomically(_journalPath, journal.str()) ? replayJournal(_storagePath, &fault) : Replay::FAILED;
+      files::writeFileAtomically(_storagePath, kJournalFilename, journal.str()) ? replayJournal(_storagePath, &fault)
+                                                                                : Replay::FAILED;
   if (replay == Replay::STOPPED) return;  // by the test hook: the next updater finishes
   if (replay == Replay::FAILED) {
     commitFailed(fault);
@@ -943,42 +998,154 @@ void AssetsManagerEx::commitFailed(const ReplayFault& fault) {
   dispatchUpdateEvent(EventCode::UPDATE_INCOMPLETE, "", message);
 }
 
+namespace {
+
+using Record = files::Installation::Record;
+using Step = files::Installation::Step;
+
+// The journal of a commit: its plan ("move <path>", "remove <path>", then "manifest"),
+// written whole before the first step, followed by the record of each step, added before the
+// step is taken.
+struct Journal {
+  std::vector<std::string> plan;
+  std::vector<Record> records;
+};
+
+constexpr std::pair<Step, const char*> kRecordWords[] = {
+    {Step::ASIDE, "aside "}, {Step::REMOVED, "removed "}, {Step::ADDED, "added "}, {Step::FOLDER, "folder "}};
+
+// The path after `word` in `line`; "" when the line is another or its path leaves the folder.
+std::string pathAfter(const std::string& line, const char* word) {
+  const size_t length = std::strlen(word);
+  if (line.compare(0, length, word) != 0) return "";
+  const std::string path = line.substr(length);
+  return files::isContainedPath(path) ? path : "";
+}
+
+std::string recordLine(const Record& record) {
+  for (const auto& [step, word] : kRecordWords) {
+    if (step == record.step) return word + record.path + '\n';
+  }
+  return "";
+}
+
+// Reads the journal of `storage`; false, with `why` set, when it cannot be read (a link at its
+// name, say) or is not one a commit wrote (no whole plan, a line of another kind).
+bool readJournal(const std::string& storage, Journal* journal, std::string* why) {
+  std::string text;
+  if (!host::readFileBelow(storage, kJournalFilename, kMaxJournalBytes, &text)) {
+    *why = std::string("its journal cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  bool planned = false;
+  size_t start = 0;
+  // A last line without its end was cut short as it was added: its step was not taken.
+  for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
+    const std::string line = text.substr(start, end - start);
+    if (!planned) {
+      planned = line == "manifest";
+      if (planned || !pathAfter(line, "move ").empty() || !pathAfter(line, "remove ").empty()) {
+        journal->plan.push_back(line);
+        continue;
+      }
+    } else {
+      bool known = false;
+      for (const auto& [step, word] : kRecordWords) {
+        const std::string path = pathAfter(line, word);
+        if (path.empty()) continue;
+        journal->records.push_back({step, path});
+        known = true;
+        break;
+      }
+      if (known) continue;
+    }
+    *why = "its journal holds a line no commit writes";
+    return false;
+  }
+  if (!planned) *why = "its journal holds no whole plan";
+  return planned;
+}
+
+}  // namespace
+
+AssetsManagerEx::Replay AssetsManagerEx::undoWithoutJournal(const std::string& storage, const std::string& why,
+                                                          ReplayFault* fault) {
+  host::log("AssetsManagerEx: the commit in %s cannot be replayed: %s; it is put back by its backups", storage.c_str(),
+            why.c_str());
+  if (fault != nullptr) *fault = ReplayFault{"", why};
+  files::Installation installation(storage, kStagingFolder, kBackupFolder);
+  installation.addRecordsFromBackup();
+  struct stat standing;
+  if (!host::statBelow(storage, kTempManifestFilename, &standing)) {
+    // The manifest was committed (the temporary one took its name last): the update is whole,
+    // and the backups are no longer needed.
+    installation.finish();
+  } else {
+    std::string reason;
+    if (!installation.rollBack(&reason)) {
+      host::log("AssetsManagerEx: the update in %s is not wholly undone: %s; the next start tries again",
+                storage.c_str(), reason.c_str());
+      return Replay::FAILED;
+    }
+  }
+  host::removeFileBelow(storage, kJournalFilename);  // a file or link the game put there; a folder stays
+  return Replay::FAILED;
+}
+
 AssetsManagerEx::Replay AssetsManagerEx::replayJournal(const std::string& storage, ReplayFault* fault) {
   files::removeAtomicWriteLeftovers(storage, atomicallyWrittenNames());
-  const std::string journalPath = storage + kJournalFilename;
-  const std::string tempManifestPath = storage + kTempManifestFilename;
-  std::ifstream in(journalPath);
-  if (!in) return Replay::COMPLETED;
-  std::vector<std::string> steps;
-  for (std::string line; std::getline(in, line);) steps.push_back(line);
-  in.close();
-  // The path a step names; "" for another step and for a path outside the folder (skipped).
-  const auto pathOf = [](const std::string& step, const char* verb) {
-    const size_t length = std::strlen(verb);
-    const std::string path = step.compare(0, length, verb) == 0 ? step.substr(length) : std::string();
-    return files::isContainedPath(path) ? path : std::string();
-  };
-  std::vector<std::string> moved;
-  std::vector<std::string> removed;
-  for (const std::string& step : steps) {
-    if (!pathOf(step, "move ").empty()) moved.push_back(pathOf(step, "move "));
-    if (!pathOf(step, "remove ").empty()) removed.push_back(pathOf(step, "remove "));
+  struct stat standing;
+  Journal journal;
+  std::string unreadable;
+  if (!host::statBelow(storage, kJournalFilename, &standing)) {
+    // No journal, but the backups of a commit: the journal was taken away.
+    if (!files::Installation(storage, kStagingFolder, kBackupFolder).holdsMarks()) return Replay::COMPLETED;
+    return undoWithoutJournal(storage, "its journal is gone", fault);
   }
-  files::Installation installation(storage, kStagingFolder, kBackupFolder);
+  if (!readJournal(storage, &journal, &unreadable)) return undoWithoutJournal(storage, unreadable, fault);
+
+  // Each step is on record in the journal before it is taken, so that a roll back, in this
+  // process or the next, knows what was moved even when the game took a backup away.
+  auto appended = std::make_shared<host::UniqueFd>();
+  const auto keep = [storage, appended](const Record& record) {
+    if (!appended->valid()) *appended = host::openFileBelow(storage, kJournalFilename, O_WRONLY | O_APPEND);
+    const std::string line = recordLine(record);
+    return appended->valid() && host::writeAll(appended->get(), line.data(), line.size());
+  };
+  files::Installation installation(storage, kStagingFolder, kBackupFolder, keep);
+  installation.addRecords(journal.records);
+  installation.addRecordsFromBackup();  // a journal of an older build has no records
+  std::vector<std::string> moved;
+  for (const std::string& step : journal.plan) {
+    if (!pathAfter(step, "move ").empty()) moved.push_back(pathAfter(step, "move "));
+  }
   // Whatever fails, every step done (by this run or by one a kill cut short) is put back, so
   // the folder is wholly old; the journal goes with it, and the update stays staged with its
   // temporary manifest for the next update to commit with a journal of its own. When
   // something cannot be put back, the journal stays and the next start tries again.
+  bool stagingLost = false;
   auto failed = [&](const std::string& path, const std::string& reason) {
     host::log("AssetsManagerEx: %s%s cannot take its place: %s", storage.c_str(), path.c_str(), reason.c_str());
     if (fault != nullptr) *fault = ReplayFault{path, reason};
-    if (installation.rollBack(moved, removed)) {
-      std::remove(journalPath.c_str());
-    } else {
-      host::log("AssetsManagerEx: the update in %s is not wholly undone; the next start tries again", storage.c_str());
+    std::string why;
+    if (!installation.rollBack(&why)) {
+      host::log("AssetsManagerEx: the update in %s is not wholly undone: %s; the next start tries again",
+                storage.c_str(), why.c_str());
+      return Replay::FAILED;
     }
+    host::removeFileBelow(storage, kJournalFilename);
+    // Staged files are gone: the saved update no longer says what is staged, and the next
+    // update starts afresh.
+    if (stagingLost) host::removeFileBelow(storage, kTempManifestFilename);
     return Replay::FAILED;
   };
+  // The commit goes on only when every file is still staged or already in place.
+  for (const std::string& relative : moved) {
+    if (!installation.isStaged(relative) && !installation.isMovedIn(relative)) {
+      stagingLost = true;
+      return failed(relative, "its staged file is gone");
+    }
+  }
   // Nothing moves unless every file still staged can take its place.
   for (const std::string& relative : moved) {
     std::string reason;
@@ -988,23 +1155,22 @@ AssetsManagerEx::Replay AssetsManagerEx::replayJournal(const std::string& storag
   }
   bool first = true;
   auto& hook = commitStepHookForTesting();
-  struct stat standing;
-  for (const std::string& step : steps) {
+  for (const std::string& step : journal.plan) {
     if (!first && hook && !hook()) return Replay::STOPPED;
     first = false;
     std::string relative;
     std::string reason;
-    if (!(relative = pathOf(step, "move ")).empty()) {
+    if (!(relative = pathAfter(step, "move ")).empty()) {
       if (!installation.moveIn(relative, &reason)) return failed(relative, reason);
-    } else if (!(relative = pathOf(step, "remove ")).empty()) {
+    } else if (!(relative = pathAfter(step, "remove ")).empty()) {
       if (!installation.removeOld(relative, &reason)) return failed(relative, reason);
     } else if (step == "manifest" && host::statBelow(storage, kTempManifestFilename, &standing) &&
-               !files::renameDurably(tempManifestPath, storage + kManifestFilename)) {
+               !files::renameDurably(storage, kTempManifestFilename, kManifestFilename)) {
       return failed(kManifestFilename, std::strerror(errno));
     }
   }
   installation.finish();
-  std::remove(journalPath.c_str());
+  host::removeFileBelow(storage, kJournalFilename);
   files::removeWorkingFolder(storage, kStagingFolder);
   host::removeFileBelow(storage, kRemoteManifestFilename);
   return Replay::COMPLETED;

@@ -7,18 +7,26 @@
 // Nothing unverified and nothing half-applied is ever live: assets arrive in a staging folder
 // under the storage path (an asset with a 32-digit md5 is checked before it is staged),
 // archives are checked and unpacked there (off the main thread), and only when the whole
-// update is staged a journal of the moves, the removals and the manifest is written; the
-// staged files then move into place and the manifest is renamed last. An updater that finds
-// a journal completes it before it reads any manifest. The temporary manifest, with every
-// asset's download state, is saved when a batch starts and as assets finish, so a killed
-// update resumes where it stood; what else it left (partial files that will not be continued,
-// the unpacking folder) goes when the next updater on the folder is made, and at the shell's
+// update is staged a journal of the moves, the removals and the manifest is written; each
+// step is recorded in it before it is taken, the staged files then move into place and the
+// manifest is renamed last. An updater that finds a journal completes it before it reads any
+// manifest. The temporary manifest, with every asset's download state, is saved when a batch
+// starts, after the frame in which a file ended and at most four times a second as files
+// begin, so a killed update resumes where it stood: no file that arrived is fetched again,
+// and a file in progress continues from its partial file with a ranged request (its md5
+// checked as ever). What else it left (partial files that will not be continued, the
+// unpacking folder) goes when the next updater on the folder is made, and at the shell's
 // next start. The moves begin only when every staged file can take its place: a file or
 // folder of the game's in the way fails the update (ASSET_DOWNLOAD_FAILED for the file, then
 // UPDATE_INCOMPLETE) with nothing moved and the manifest not committed. Each move first sets
 // aside what it replaces, so a move or removal that fails for any other reason (a folder that
 // cannot be written, say) puts back every step done, also those of a commit a kill cut
-// short: the folder is wholly old, the update stays staged and the next update commits it.
+// short: the folder is wholly old, the update stays staged and the next update commits it. A
+// backup that the roll back needs and cannot read (the game took it away) is never taken for
+// a file that was not moved: the journal, the backups and the staged files then stay, the log
+// says why, and the next start tries again. A commit whose journal the game took away is put
+// back by its backups; what the game put at the working folders' names is removed as a name
+// when a step needs the folder.
 // An archive that holds a file at a path the manifest lists fails as an archive that cannot
 // be unpacked (UNZIP_FAILED, then UPDATE_INCOMPLETE), and nothing is committed: the manifest
 // names what each listed path holds. Nothing is removed, moved or written through a link
@@ -32,6 +40,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -129,6 +138,9 @@ class AssetsManagerEx : public Ref {
   // downloads. Otherwise an asset could start a download of the manifest, or end the batch, while
   // the batch still runs, and files would change in the storage folder after the end is reported.
   bool isDownloadOf(const std::string& requestId, const std::string& ownId) const;
+  // An asset's file arrived in staging whole: its md5 is checked off the main thread, then
+  // it is reported.
+  void checkArrival(const std::string& requestId, const std::string& md5, const std::string& storagePath);
   // An asset's file arrived in staging; `verified` after its md5 check.
   void assetArrived(const std::string& key, bool verified, const std::string& storagePath);
   void assetFailed(const std::string& key, const std::string& message, int easyCode, int multiCode);
@@ -144,14 +156,19 @@ class AssetsManagerEx : public Ref {
     std::string path;
     std::string reason;
   };
-  // Applies the journal of a storage folder (ending in "/"), if any. Every file still staged
-  // is checked first: when one cannot take its place (a file where its folder must go, a
-  // folder where it goes) nothing more moves. When that check or a step fails, every step done
-  // (by this run or one a kill cut short) is put back, the journal is dropped and FAILED is
-  // returned; the update stays staged for the next try (the journal stays only when something
-  // could not be put back). The manifest is committed only once every file is in place.
-  // STOPPED when the test hook stopped it. Construction applies its own folder's first.
+  // Applies the journal of a storage folder (ending in "/"), if any. Every file must still be
+  // staged or already moved in by a recorded step, and every file still staged must be able
+  // to take its place (no file where its folder must go, no folder where it goes), or nothing
+  // more moves. When a check or a step fails, every step done (by this run or one a kill cut
+  // short) is put back, the journal is dropped and FAILED is returned; the update stays
+  // staged for the next try (started afresh when staged files were lost; the journal stays
+  // only when something could not be put back, a backup needed that cannot be read among
+  // them). The manifest is committed only once every file is in place. STOPPED when the test
+  // hook stopped it. Construction applies its own folder's first.
   static Replay replayJournal(const std::string& storage, ReplayFault* fault = nullptr);
+  // A commit whose journal is gone or cannot be read (`why`): its backups say what was moved,
+  // and it is put back by them, unless the manifest was committed already (then it is whole).
+  static Replay undoWithoutJournal(const std::string& storage, const std::string& why, ReplayFault* fault);
   // Reports a commit that did not happen: the file to blame as a failed asset, then the
   // update as incomplete; the next update or check tries again.
   void commitFailed(const ReplayFault& fault);
@@ -159,7 +176,13 @@ class AssetsManagerEx : public Ref {
   // storage folder (the cached manifest's files, the manifests, staging, journal and
   // temporary files), never the game's own files beside them, nor anything in a protected root.
   void clearStaleContent(const Manifest& cached);
-  void saveTemporaryManifest(bool force);
+  // Saves the temporary manifest now (with `durable`, flushed to disk) through the no-follow
+  // primitive.
+  void saveTemporaryManifest(bool durable);
+  // A download state changed: saved after the frame's deliveries when a file ended, and at
+  // most once per save interval when a file began, so the next run continues each file where
+  // it stood.
+  void recordDownloadStates(bool fileEnded);
   // The assets the update adds or changes that the temporary manifest records as arrived but
   // whose file is not staged (archives aside, which are gone once unpacked).
   std::vector<std::string> unstagedAssets() const;
@@ -178,7 +201,6 @@ class AssetsManagerEx : public Ref {
   std::string _tempManifestPath;
   std::string _remoteManifestPath;  // the remote manifest downloads under its own name
   std::string _stagingPath;         // where assets wait until the commit
-  std::string _journalPath;
   std::string _manifestUrl;
   RefPtr<Manifest> _localManifest;
   RefPtr<Manifest> _tempManifest;  // may be the remote or the local one
@@ -197,7 +219,10 @@ class AssetsManagerEx : public Ref {
   bool _inited = false;
   int _pendingChecks = 0;          // md5 checks and unpacking running on the task pool
   bool _batchEndWaiting = false;   // the batch ended while checks ran
-  std::chrono::steady_clock::time_point _lastSave;
+  std::chrono::steady_clock::time_point _lastSave;  // of the temporary manifest
+  bool _saveWaiting = false;                        // a state changed since the last save
+  std::chrono::steady_clock::time_point _saveDue;   // when that save is due
+  uint64_t _savePoll = 0;                           // the frame poll that saves it; 0 when none
   std::shared_ptr<bool> _alive;    // false once destroyed: pool completions then do nothing
 };
 

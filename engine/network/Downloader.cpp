@@ -1,11 +1,14 @@
 #include "network/Downloader.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/stat.h>
 
 #include <curl/curl.h>
+#include <curl/header.h>
 
 #include "host/CurlCalls.h"
 #include "host/HttpTransfer.h"
@@ -68,6 +71,20 @@ int transferResult(int result, const Downloader::ProgressData& data) {
   if (result != CURLE_ABORTED_BY_CALLBACK || !data.speed.fired()) return result;
   host::log("Downloader: %s failed: %s", data.url.c_str(), host::kTransferLowSpeedReason);
   return CURLE_OPERATION_TIMEDOUT;
+}
+
+// The whole size a 416 answer names in its Content-Range ("bytes */<size>"); -1 when none.
+long announcedWholeSize(CURL* handle) {
+  curl_header* header = nullptr;
+  if (curl_easy_header(handle, "Content-Range", 0, CURLH_HEADER, -1, &header) != CURLHE_OK || header == nullptr) {
+    return -1;
+  }
+  const char* text = std::strchr(header->value, '/');
+  if (text == nullptr || *(text + 1) < '0' || *(text + 1) > '9') return -1;
+  char* end = nullptr;
+  errno = 0;
+  const long long size = std::strtoll(text + 1, &end, 10);
+  return errno == 0 && *end == '\0' && size <= LONG_MAX ? static_cast<long>(size) : -1;
 }
 
 std::string curlError(int code) {
@@ -156,6 +173,9 @@ bool Downloader::prepareDownload(const std::string& url, const std::string& stor
   if (fd->file != nullptr && resume && ::fstat(::fileno(fd->file), &opened) == 0) {
     fd->resumeFrom = static_cast<long>(opened.st_size);  // 0 when a new file took the name
   }
+  // Unbuffered: what arrived is in the partial file, for a run after a kill to continue from
+  // (libcurl hands over blocks of up to 16 KiB, one write each).
+  if (fd->file != nullptr) std::setvbuf(fd->file, nullptr, _IONBF, 0);
   if (fd->file == nullptr) {
     const int error = errno;
     char message[4096];
@@ -328,6 +348,43 @@ std::vector<Downloader::DownloadUnit> Downloader::groupBatchDownload(const std::
     }
   }
 
+  // A unit libcurl has finished is settled at once (its file closed and given its name, its
+  // success or failure posted), so the owner hears of each file when it ends, not when the
+  // slowest file of its group ends.
+  auto settle = [&](BatchUnit& unit) {
+    if (unit.fd.transfer == nullptr) return;
+    long code = 0;
+    curl_easy_getinfo(unit.fd.transfer, CURLINFO_RESPONSE_CODE, &code);
+    const bool resumed = unit.fd.resumeFrom > 0;
+    const bool alreadyWhole = resumed && code == 416 && announcedWholeSize(unit.fd.transfer) == unit.fd.resumeFrom;
+    curl_multi_remove_handle(multi, unit.fd.transfer);
+    curl_easy_cleanup(unit.fd.transfer);
+    unit.fd.transfer = nullptr;
+    const bool closed = std::fclose(unit.fd.file) == 0;
+    unit.fd.file = nullptr;
+    if (resumed && !alreadyWhole && (code == 200 || code == 416 || unit.result == CURLE_RANGE_ERROR)) {
+      // The server sent (or would send) the whole file, or has none that the partial one
+      // begins: the partial one is worthless.
+      removeTemporary(unit.data);
+      DownloadUnit again = unit.unit;
+      again.resumable = false;
+      restarts.push_back(again);
+      return;
+    }
+    // A partial file that already held every byte (a kill came after the last one arrived,
+    // before it took its name) is answered 416 naming its very size: it is whole.
+    int result = alreadyWhole && unit.result == CURLE_HTTP_RETURNED_ERROR ? CURLE_OK : unit.result;
+    if (result == CURLE_OK && !closed) result = CURLE_WRITE_ERROR;
+    const bool answered = result == CURLE_OK && (alreadyWhole || (code < 400 && (!resumed || code == 206)));
+    const bool complete = alreadyWhole || (unit.data.total > 0 && unit.data.downloaded >= unit.data.total);
+    if (!answered || !complete || !renameTemporary(unit.data)) {
+      // The temporary file stays for a later batch to continue.
+      notifyError(ErrorCode::TRANSFER_INCOMPLETE, "Unable to download file", unit.unit.requestId,
+                  result > 0 ? result : 0, 0);
+      return;
+    }
+    postSuccess(unit.unit.sourceUrl, unit.data.root + unit.data.relative, unit.unit.requestId);
+  };
   auto perform = [&](int* stillRunning) {
     CURLMcode code;
     do {
@@ -344,7 +401,10 @@ std::vector<Downloader::DownloadUnit> Downloader::groupBatchDownload(const std::
     while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       for (BatchUnit& unit : running) {
-        if (unit.fd.transfer == message->easy_handle) unit.result = transferResult(message->data.result, unit.data);
+        if (unit.fd.transfer != message->easy_handle) continue;
+        unit.result = transferResult(message->data.result, unit.data);
+        settle(unit);
+        break;
       }
     }
     return true;
@@ -358,34 +418,8 @@ std::vector<Downloader::DownloadUnit> Downloader::groupBatchDownload(const std::
       if (!perform(&stillRunning)) break;
     }
   }
-
-  for (BatchUnit& unit : running) {
-    long code = 0;
-    curl_easy_getinfo(unit.fd.transfer, CURLINFO_RESPONSE_CODE, &code);
-    curl_multi_remove_handle(multi, unit.fd.transfer);
-    curl_easy_cleanup(unit.fd.transfer);
-    const bool closed = std::fclose(unit.fd.file) == 0;
-    const bool resumed = unit.fd.resumeFrom > 0;
-    if (resumed && (code == 200 || unit.result == CURLE_RANGE_ERROR)) {
-      // The server sent (or would send) the whole file: the partial one is worthless.
-      removeTemporary(unit.data);
-      DownloadUnit again = unit.unit;
-      again.resumable = false;
-      restarts.push_back(again);
-      continue;
-    }
-    int result = unit.result;
-    if (result == CURLE_OK && !closed) result = CURLE_WRITE_ERROR;
-    const bool answered = result == CURLE_OK && code < 400 && (!resumed || code == 206);
-    const bool complete = unit.data.total > 0 && unit.data.downloaded >= unit.data.total;
-    if (!answered || !complete || !renameTemporary(unit.data)) {
-      // The temporary file stays for a later batch to continue.
-      notifyError(ErrorCode::TRANSFER_INCOMPLETE, "Unable to download file", unit.unit.requestId,
-                  result > 0 ? result : 0, 0);
-      continue;
-    }
-    postSuccess(unit.unit.sourceUrl, unit.data.root + unit.data.relative, unit.unit.requestId);
-  }
+  // What the loop left unfinished (the multi interface failed) fails now.
+  for (BatchUnit& unit : running) settle(unit);
   curl_multi_cleanup(multi);
   return restarts;
 }

@@ -9,10 +9,13 @@
 //
 // A batch probes the server once (a ranged HEAD of its first unit); when ranges are
 // supported, resumable units continue their temporary files. Units run in groups of 20 on one
-// multi handle, one group after the other. A unit succeeds only when libcurl finished it, its
-// file closed cleanly, the answer fits (below 400; 206 for a continued file) and the rename
-// worked: its success is posted after the rename. A continued unit answered with the whole
-// file starts again from 0, once.
+// multi handle, one group after the other; each unit is settled as soon as libcurl finished
+// it, so its success or failure is posted when that file ends, not when its group ends. A
+// unit succeeds only when libcurl finished it, its file closed cleanly, the answer fits
+// (below 400; 206 for a continued file) and the rename worked: its success is posted after
+// the rename. A continued unit whose partial file already holds the whole file (answered 416
+// with that very size) succeeds without a byte more; one answered with the whole file, or 416
+// for another size, starts again from 0, once.
 //
 // The downloader is always owned through a shared pointer: each worker keeps it alive for its
 // run; deliveries hold weak references and are skipped once it is gone. Its owner clears the

@@ -1,12 +1,14 @@
 #include "network/Manifest.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
 #include "host/Log.h"
+#include "host/SafeFiles.h"
 #include "network/UpdateFiles.h"
 #include "platform/FileUtils.h"
 
@@ -68,31 +70,61 @@ Manifest::Manifest(const std::string& manifestUrl) : _fileUtils(FileUtils::getIn
   if (!manifestUrl.empty()) parse(manifestUrl);
 }
 
-void Manifest::loadJson(const std::string& path) {
+void Manifest::loadText(const std::string& text) {
   clear();
   _json.SetNull();
-  if (!_fileUtils->isFileExist(path)) return;
-  const long size = _fileUtils->getFileSize(path);
-  if (size > kMaxFileBytes) {
-    host::log("Manifest: %s is larger than %ld bytes, not read", path.c_str(), kMaxFileBytes);
-    return;
-  }
-  const std::string text = _fileUtils->getStringFromFile(path);
   if (text.empty()) return;
   _json.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
   if (_json.HasParseError()) _json.SetNull();
 }
 
+void Manifest::loadJson(const std::string& path) {
+  if (!_fileUtils->isFileExist(path)) {
+    loadText("");
+    return;
+  }
+  if (_fileUtils->getFileSize(path) > kMaxFileBytes) {
+    host::log("Manifest: %s is larger than %ld bytes, not read", path.c_str(), kMaxFileBytes);
+    loadText("");
+    return;
+  }
+  loadText(_fileUtils->getStringFromFile(path));
+}
+
+void Manifest::loadJsonBelow(const std::string& root, const std::string& relative) {
+  std::string text;
+  if (!host::readFileBelow(root, relative, static_cast<size_t>(kMaxFileBytes), &text) && errno == EFBIG) {
+    host::log("Manifest: %s%s is larger than %ld bytes, not read", root.c_str(), relative.c_str(), kMaxFileBytes);
+  }
+  loadText(text);
+}
+
+void Manifest::setRootFrom(const std::string& path) {
+  const size_t separator = path.find_last_of("/\\");
+  if (separator != std::string::npos) _manifestRoot = path.substr(0, separator + 1);
+}
+
 void Manifest::parse(const std::string& path) {
   loadJson(path);
   if (!_json.IsObject()) return;
-  const size_t separator = path.find_last_of("/\\");
-  if (separator != std::string::npos) _manifestRoot = path.substr(0, separator + 1);
+  setRootFrom(path);
   loadManifest(_json);
 }
 
 void Manifest::parseVersion(const std::string& path) {
   loadJson(path);
+  if (_json.IsObject()) loadVersion(_json);
+}
+
+void Manifest::parseBelow(const std::string& root, const std::string& relative) {
+  loadJsonBelow(root, relative);
+  if (!_json.IsObject()) return;
+  setRootFrom(root + relative);
+  loadManifest(_json);
+}
+
+void Manifest::parseVersionBelow(const std::string& root, const std::string& relative) {
+  loadJsonBelow(root, relative);
   if (_json.IsObject()) loadVersion(_json);
 }
 
@@ -286,14 +318,28 @@ void Manifest::setAssetDownloadState(const std::string& key, const DownloadState
   }
 }
 
-bool Manifest::saveToFile(const std::string& path) {
+namespace {
+
+std::string prettyText(const rapidjson::Document& json) {
   rapidjson::StringBuffer buffer;
   rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
   writer.SetIndent(' ', 4);
-  _json.Accept(writer);
+  json.Accept(writer);
   std::string text(buffer.GetString(), buffer.GetSize());
   text += '\n';
-  return update_files::writeFileAtomically(path, text);
+  return text;
+}
+
+}  // namespace
+
+bool Manifest::saveToFile(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return saveBelow("./", path);
+  return saveBelow(path.substr(0, slash + 1), path.substr(slash + 1));
+}
+
+bool Manifest::saveBelow(const std::string& root, const std::string& relative, bool durable) {
+  return update_files::writeFileAtomically(root, relative, prettyText(_json), durable);
 }
 
 }  // namespace extension

@@ -6,7 +6,8 @@
 //
 // The parsed JSON document is kept: what is saved is the document as it was read, with the
 // recorded download states written into it. Manifests are outside data: a file over 16 MiB
-// is refused before parsing, the parser never recurses, and an asset path or search path that
+// is refused before parsing (a manifest below a storage folder is read without following a
+// link, at its name or on its way), the parser never recurses, and an asset path or search path that
 // could leave the manifest's folder (absolute, "..", a backslash, NUL, 512 bytes or more)
 // makes the whole manifest fail to load.
 #pragma once
@@ -60,6 +61,11 @@ class Manifest : public Ref {
 
   void parse(const std::string& path);
   void parseVersion(const std::string& path);
+  // The same for a file below a storage folder, `root` + `relative`, read through
+  // host/SafeFiles' no-follow primitive: a link at its name or at a folder on its way is not
+  // followed, and the manifest does not load. The manifest root is the file's folder.
+  void parseBelow(const std::string& root, const std::string& relative);
+  void parseVersionBelow(const std::string& root, const std::string& relative);
 
   bool isVersionLoaded() const { return _versionLoaded; }
   bool isLoaded() const { return _loaded; }
@@ -91,9 +97,17 @@ class Manifest : public Ref {
   // Pretty-printed with 4 spaces and a final newline, written to a temporary file, synced and
   // renamed over `path`. False when it could not be written.
   bool saveToFile(const std::string& path);
+  // The same as `root` + `relative`, through the no-follow primitive; without `durable` the
+  // write is whole across a kill but not flushed to disk (a save of progress, many a minute).
+  bool saveBelow(const std::string& root, const std::string& relative, bool durable = true);
 
  private:
   void loadJson(const std::string& path);
+  // Reads `root` + `relative` as loadJson reads a path.
+  void loadJsonBelow(const std::string& root, const std::string& relative);
+  // Parses `text` into the kept document, after the manifest is emptied.
+  void loadText(const std::string& text);
+  void setRootFrom(const std::string& path);
   void loadVersion(const rapidjson::Document& json);
   void loadManifest(const rapidjson::Document& json);
   Asset parseAsset(const std::string& key, const rapidjson::Value& json) const;

@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -131,6 +134,22 @@ std::vector<std::string> childSetting(const char* variable) {
   std::stringstream text(setting);
   for (std::string part; std::getline(text, part, '|');) parts.push_back(part);
   return parts;
+}
+
+// A game folder named `name` beside the storage folder whose script only says it started, and
+// the folders of its data: the next start of a game after a kill.
+struct StartingGame {
+  std::string game;      // the game's folder
+  std::string xdg;       // its data home
+  std::string writable;  // its writable folder, made
+};
+StartingGame startingGame(const std::string& storage, const std::string& name) {
+  const std::string base = fs::path(storage).parent_path().parent_path().parent_path().string();
+  StartingGame folder{base + "/" + name, base + "/xdg_" + name, base + "/xdg_" + name + "/gx/" + name + "/Documents/"};
+  fs::create_directories(folder.game + "/src");
+  std::ofstream(folder.game + "/src/main.lua") << "release_print('GAME started')\n";
+  fs::create_directories(folder.writable);
+  return folder;
 }
 
 // Starts the game folder in gx-app, two frames, with its data under `xdg` (its writable folder
@@ -709,12 +728,7 @@ bool isTemporaryName(const std::string& relative) {
 // update completes.
 TEST_F(AssetsManagerExTest, AKillAtAnyStageLeavesNoTemporaryFileAfterTheNextStart) {
   const std::string& storage = fixture->storage();
-  const std::string base = fs::path(storage).parent_path().parent_path().parent_path().string();
-  const std::string game = base + "/starts_again";
-  fs::create_directories(game + "/src");
-  std::ofstream(game + "/src/main.lua") << "release_print('GAME started')\n";
-  const std::string xdg = base + "/xdg_stages";
-  const std::string writable = xdg + "/gx/starts_again/Documents/";
+  const auto [game, xdg, writable] = startingGame(storage, "starts_again");
   struct Stage {
     const char* name;
     const char* slowFile;  // served slowly; the parent kills the child while it arrives
@@ -911,6 +925,427 @@ TEST_F(AssetsManagerExTest, HostileArchivesAndManifestsChangeNothingOutside) {
     EXPECT_EQ(gxtest::md5OfFile(fixture->sentinel()), sentinelMd5);
     EXPECT_FALSE(fs::exists("/tmp/gx-hotupdate-absolute"));
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A commit killed half-way, and what the game puts at the updater's working names before the
+// next start
+// ---------------------------------------------------------------------------------------------
+
+// The storage as the game sees it: its files without the updater's working files and without
+// the manifest, whose version is read apart.
+std::map<std::string, std::string> liveFiles(const std::string& storage) {
+  std::map<std::string, std::string> files = gxtest::HotUpdateFixture::tree(storage);
+  files.erase("project.manifest");
+  return files;
+}
+
+class AssetsManagerExKilledCommits : public AssetsManagerExTest {
+ protected:
+  // The update to v3 in a child killed before the second step of its commit: data/changed.txt
+  // is in place, its v2 file set aside; deep/er/one.txt must set its v2 file aside too, and
+  // deep/er/three.txt is new. The child records the storage in `writable`.
+  bool commitKilledAfterItsFirstStep(const std::string& writable) {
+    fixture->serve("v3good");
+    const pid_t child = spawnChild("CommitUntilKilled", "GX_HOTUPDATE_COMMIT_CHILD=" + fixture->bundleManifest() +
+                                                            "|" + fixture->storage() + "|" + writable + "|1");
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL &&
+           fs::exists(fixture->storage() + "gx-update.journal");
+  }
+};
+
+// A kill in the middle of a commit from v2 to v3 (one of its three files moved in), then, before
+// the next start, the game puts something at the backup folder, a folder of the backups, the
+// staging folder or the journal: a link (what stood there moved elsewhere), a file, or
+// nothing. After each of two starts of the game the storage is wholly v2 or wholly v3, its
+// manifest saying which, and nothing behind a link changed; a later update installs v3.
+TEST_F(AssetsManagerExKilledCommits, WhatTheGamePutsAtTheWorkingNamesEndsWhollyOldOrNew) {
+  const std::string& storage = fixture->storage();
+  const auto [game, xdg, writable] = startingGame(storage, "tampered");
+  const std::string outside = fs::path(game).parent_path().string() + "/outside";
+
+  // v2 and v3 as an update that was never cut leaves them.
+  fs::remove_all(storage);
+  fs::create_directories(storage);
+  installV2();
+  const auto v2 = liveFiles(storage);
+  fixture->serve("v3good");
+  {
+    Watched whole(fixture->bundleManifest(), storage);
+    whole.manager->update();
+    ASSERT_TRUE(whole.finish());
+    ASSERT_TRUE(whole.has(Code::ALL_ASSETS_UPDATED));
+  }
+  const auto v3 = liveFiles(storage);
+  ASSERT_NE(v2, v3);
+
+  // What stands at `relative` is moved to the game's own folder outside, and a link to it
+  // takes its place.
+  const auto moveAsideAndLink = [&](const std::string& relative) {
+    fs::rename(storage + relative, outside + "/moved");
+    fs::create_symlink(outside + "/moved", storage + relative);
+  };
+  const auto replaceByFile = [&](const std::string& relative) {
+    fs::remove_all(storage + relative);
+    std::ofstream(storage + relative) << "the game's own\n";
+  };
+  const auto take = [&](const std::string& relative) { fs::remove_all(storage + relative); };
+  // Without its backups the commit can only go on, without its staged files or its journal
+  // (a journal behind a link is not read) only back.
+  struct Case {
+    const char* name;
+    std::function<void()> tamper;
+    bool endsNew;
+  };
+  const Case cases[] = {
+      {"a link at the backup folder", [&] { moveAsideAndLink("gx-update-backup"); }, true},
+      {"a link at a folder of the backups", [&] { moveAsideAndLink("gx-update-backup/old"); }, true},
+      {"a file at the backup folder", [&] { replaceByFile("gx-update-backup"); }, true},
+      {"no backup folder", [&] { take("gx-update-backup"); }, true},
+      {"a link at the staging folder", [&] { moveAsideAndLink("gx-update-staging"); }, false},
+      {"a file at the staging folder", [&] { replaceByFile("gx-update-staging"); }, false},
+      {"no staging folder", [&] { take("gx-update-staging"); }, false},
+      {"a link at the journal", [&] { moveAsideAndLink("gx-update.journal"); }, false},
+      {"a file at the journal", [&] { replaceByFile("gx-update.journal"); }, false},
+      {"no journal", [&] { take("gx-update.journal"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(storage);
+    fs::create_directories(storage);
+    fs::remove_all(xdg);
+    fs::create_directories(writable);
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    gx::FileUtils::getInstance()->setSearchPaths(searchPaths);
+    installV2();
+    ASSERT_EQ(liveFiles(storage), v2);
+    fixture->serve("v3good");
+
+    ASSERT_TRUE(commitKilledAfterItsFirstStep(writable));
+    const auto mixed = liveFiles(storage);
+    ASSERT_NE(mixed, v2);
+    ASSERT_NE(mixed, v3);
+
+    c.tamper();
+    const auto outsideBefore = gxtest::HotUpdateFixture::tree(outside, true);
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE("after start " + std::to_string(start));
+      int exit = -1;
+      const std::string output = startGame(game, xdg, &exit);
+      EXPECT_EQ(exit, 0) << output;
+      EXPECT_NE(output.find("GAME started"), std::string::npos) << output;
+      const auto now = liveFiles(storage);
+      const std::string version = versionOf(storage + "project.manifest");
+      EXPECT_TRUE(c.endsNew ? now == v3 && version == "3.0" : now == v2 && version == "2.0")
+          << "version " << version << (now == v2 ? ", v2's files" : now == v3 ? ", v3's files" : ", a mix of files")
+          << "\n" << output;
+      if (start == 1) {
+        std::cout << "[ result ] " << c.name << ": " << (now == v3 ? "wholly new" : now == v2 ? "wholly old" : "a mix")
+                  << "\n";
+      }
+      EXPECT_EQ(gxtest::HotUpdateFixture::tree(outside, true), outsideBefore) << "behind the link";
+    }
+
+    Watched later(fixture->bundleManifest(), storage);
+    later.manager->update();
+    ASSERT_TRUE(later.finish());
+    EXPECT_TRUE(later.has(Code::ALL_ASSETS_UPDATED) || later.has(Code::VERSION_CURRENT));
+    EXPECT_EQ(liveFiles(storage), v3);
+    EXPECT_EQ(versionOf(storage + "project.manifest"), "3.0");
+  }
+}
+
+// A commit killed half-way, whose backups the game took away, and whose next file cannot take
+// its place (the game made a folder where it goes): the commit can go neither on nor back.
+// The start leaves every file as it stands, keeps the journal and says why: it never takes
+// the missing backup for a file that was not moved. Once the folder is gone, the next start
+// completes the commit.
+TEST_F(AssetsManagerExKilledCommits, ABackupThatCannotBeReadIsNeverTakenForAFileThatWasNotMoved) {
+  const std::string& storage = fixture->storage();
+  const auto [game, xdg, writable] = startingGame(storage, "stuck");
+  installV2();
+  const auto v2 = liveFiles(storage);
+  fixture->serve("v3good");
+  ASSERT_TRUE(commitKilledAfterItsFirstStep(writable));
+  fs::remove_all(storage + "gx-update-backup");
+  fs::create_directories(storage + "deep/er/three.txt");
+  const auto stuck = liveFiles(storage);
+  ASSERT_NE(stuck, v2);
+
+  int exit = -1;
+  std::string output = startGame(game, xdg, &exit);
+  EXPECT_EQ(exit, 0) << output;
+  EXPECT_NE(output.find("deep/er/three.txt is a folder"), std::string::npos) << output;
+  EXPECT_NE(output.find("is not wholly undone: the backup of data/changed.txt cannot be read"), std::string::npos)
+      << output;
+  EXPECT_EQ(liveFiles(storage), stuck);
+  EXPECT_EQ(versionOf(storage + "project.manifest"), "2.0");
+  EXPECT_TRUE(fs::exists(storage + "gx-update.journal"));
+  EXPECT_TRUE(fs::exists(storage + "gx-update-staging/deep/er/one.txt"));
+
+  fs::remove(storage + "deep/er/three.txt");
+  output = startGame(game, xdg, &exit);
+  EXPECT_EQ(exit, 0) << output;
+  Watched after(fixture->bundleManifest(), storage);
+  EXPECT_EQ(after.manager->getLocalManifest()->getVersion(), "3.0");
+  EXPECT_EQ(gxtest::md5OfFile(storage + "data/changed.txt"), gxtest::md5OfFile(fixture->root() + "/v3good/data/changed.txt"));
+  std::ifstream three(storage + "deep/er/three.txt");
+  std::string line;
+  std::getline(three, line);
+  EXPECT_EQ(line, "three");
+  EXPECT_FALSE(fs::exists(storage + "gx-update.journal"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Downloads cut by a kill, continued by the next run
+// ---------------------------------------------------------------------------------------------
+
+class AssetsManagerExCutDownloads : public AssetsManagerExTest {
+ protected:
+  void SetUp() override {
+    AssetsManagerExTest::SetUp();
+    publish();
+  }
+  void TearDown() override {
+    for (const auto& [path, size] : sizes) fixture->peer().setFileOptions("current/" + path, "");
+    AssetsManagerExTest::TearDown();
+  }
+
+  // 45 small files and a larger one, each with its md5, published as version 2.0 under
+  // current/: the downloads run in groups of 20, 20 and 6. The application's manifest is 1.0
+  // without assets.
+  void publish() {
+    const std::string current = fixture->root() + "/current/";
+    fs::remove_all(current);
+    fs::create_directories(current + "files");
+    std::string assets;
+    const auto add = [&](const std::string& path, size_t size, unsigned seed) {
+      md5s[path] = gxtest::writeRandomFile(current + path, size, seed);
+      sizes[path] = size;
+      assets += std::string(assets.empty() ? "" : ", ") + "\"" + path + "\": {\"md5\": \"" + md5s[path] + "\"}";
+    };
+    for (unsigned i = 0; i < 45; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "files/f%02u.bin", i);
+      add(name, 6000 + 37 * i, 100 + i);
+    }
+    add("big.bin", 600000, 99);
+    const auto manifest = [&](const std::string& version, const std::string& list) {
+      return "{\"packageUrl\": \"" + fixture->peer().url("/files/current/") + "\", \"remoteManifestUrl\": \"" +
+             fixture->peer().url("/files/current/project.manifest") + "\", \"remoteVersionUrl\": \"" +
+             fixture->peer().url("/files/current/version.manifest") + "\", \"version\": \"" + version +
+             "\", \"assets\": {" + list + "}}";
+    };
+    std::ofstream(current + "project.manifest") << manifest("2.0", assets);
+    std::ofstream(current + "version.manifest") << manifest("2.0", "");
+    bundle = fixture->root() + "/bundle-many/project.manifest";
+    fs::create_directories(fs::path(bundle).parent_path());
+    std::ofstream(bundle) << manifest("1.0", "");
+  }
+
+  // The asset paths whose GET the peer has had, in the order they came.
+  std::vector<std::string> requested() const {
+    std::vector<std::string> paths;
+    for (const std::string& line : fixture->peer().requestLog()) {
+      if (line.rfind("GET /files/current/", 0) != 0 || line.find(".manifest") != std::string::npos) continue;
+      paths.push_back(line.substr(19, line.find(' ', 4) - 19));
+    }
+    return paths;
+  }
+
+  // The download states the killed run saved, by asset path.
+  std::map<std::string, Manifest::DownloadState> savedStates() const {
+    std::map<std::string, Manifest::DownloadState> states;
+    auto* saved = new Manifest(fixture->storage() + "project.manifest.temp");
+    for (const auto& [key, asset] : saved->getAssets()) states[asset.path] = asset.downloadState;
+    saved->release();
+    return states;
+  }
+
+  // The bytes of an asset that stand in staging: the whole file once it took its name, else
+  // its partial file.
+  size_t onDisk(const std::string& path) const {
+    const std::string staged = fixture->storage() + "gx-update-staging/" + path;
+    if (fs::exists(staged)) return fs::file_size(staged);
+    return fs::exists(staged + ".temp") ? fs::file_size(staged + ".temp") : 0;
+  }
+
+  // Holds every asset but its last `bytes` bytes until released (the peer sends two of them a
+  // second meanwhile, so no transfer falls below the low-speed limit).
+  void holdAll(size_t bytes) {
+    for (const auto& [path, size] : sizes) fixture->peer().setFileOptions("current/" + path, "hold=" + std::to_string(bytes));
+  }
+  void release(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) fixture->peer().setFileOptions("current/" + path, "");
+  }
+
+  // Waits until the saved states say each of `done` arrived and each of `held` is in
+  // progress with at least all but its last `heldBytes` bytes in its partial file.
+  bool savedAs(const std::vector<std::string>& done, const std::vector<std::string>& held, size_t heldBytes) {
+    return gxtest::pumpUntil(
+        [&] {
+          if (!fs::exists(fixture->storage() + "project.manifest.temp")) return false;
+          const auto states = savedStates();
+          for (const std::string& path : done) {
+            const auto state = states.find(path);
+            if (state == states.end() || state->second != Manifest::DownloadState::ASSET_DONE) return false;
+          }
+          for (const std::string& path : held) {
+            const auto state = states.find(path);
+            if (state == states.end() || state->second != Manifest::DownloadState::ASSET_IN_PROGRESS) return false;
+            if (onDisk(path) < sizes.at(path) - heldBytes) return false;
+          }
+          return true;
+        },
+        60);
+  }
+
+  // Resumes in this process after the kill: every asset arrives, verified by its md5; returns
+  // the bytes fetched again (asked for though they stood on disk at the kill), and checks that
+  // each file in progress continued with one ranged request and no file that arrived came
+  // again.
+  size_t resume(const std::string& name, const std::map<std::string, size_t>& atTheKill,
+                const std::set<std::string>& arrived) {
+    for (const auto& [path, size] : sizes) fixture->peer().setFileOptions("current/" + path, "");
+    fixture->peer().clearLog();
+    Watched watched(bundle, fixture->storage());
+    watched.manager->update();
+    EXPECT_TRUE(watched.finish());
+    EXPECT_TRUE(watched.has(Code::ALL_ASSETS_UPDATED));
+    size_t again = 0;
+    size_t fetched = 0;
+    size_t continued = 0;  // of files that stood partial
+    std::map<std::string, int> gets;
+    for (const std::string& line : fixture->peer().requestLog()) {
+      if (line.rfind("GET /files/current/", 0) != 0 || line.find(".manifest") != std::string::npos) continue;
+      const size_t space = line.find(' ', 4);
+      const std::string path = line.substr(19, space - 19);
+      const std::string range = line.substr(space + 1);
+      const size_t from = range == "-" ? 0 : std::stoul(range.substr(6));
+      ++gets[path];
+      fetched += sizes.at(path) - std::min(from, sizes.at(path));
+      const size_t had = atTheKill.count(path) != 0 ? atTheKill.at(path) : 0;
+      if (had > 0) continued += sizes.at(path) - std::min(from, sizes.at(path));
+      if (had > from) again += had - from;
+      EXPECT_EQ(arrived.count(path), 0u) << path << " arrived before the kill and came again";
+      if (had > 0 && arrived.count(path) == 0) {
+        EXPECT_EQ(range, "bytes=" + std::to_string(had) + "-") << path;
+      }
+    }
+    for (const auto& [path, had] : atTheKill) {
+      if (had > 0 && arrived.count(path) == 0) {
+        EXPECT_EQ(gets[path], 1) << path << " continues once";
+      }
+    }
+    size_t total = 0;
+    for (const auto& [path, size] : sizes) {
+      total += size;
+      EXPECT_EQ(gxtest::md5OfFile(fixture->storage() + path), md5s.at(path)) << path;
+    }
+    EXPECT_EQ(versionOf(fixture->storage() + "project.manifest"), "2.0");
+    std::cout << "[ figure ] " << name << ": fetched again " << again << " bytes; the next run fetched " << fetched
+              << " of " << total << " bytes, " << continued << " of them the rest of partial files\n";
+    return again;
+  }
+
+  // Kills the child and returns what stood on disk for each asset, and the assets that had
+  // arrived whole.
+  std::map<std::string, size_t> kill(pid_t child, std::set<std::string>* arrived) {
+    ::kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    std::map<std::string, size_t> atTheKill;
+    for (const auto& [path, size] : sizes) {
+      atTheKill[path] = onDisk(path);
+      if (fs::exists(fixture->storage() + "gx-update-staging/" + path)) arrived->insert(path);
+    }
+    return atTheKill;
+  }
+
+  pid_t start() {
+    fixture->peer().clearLog();
+    return spawnChild("UpdateUntilKilled", "GX_HOTUPDATE_CHILD=" + bundle + "|" + fixture->storage());
+  }
+
+  std::string bundle;
+  std::map<std::string, std::string> md5s;
+  std::map<std::string, size_t> sizes;
+};
+
+// Killed in the first group: ten of its files arrived, ten stand partial. One of those that
+// arrived is recorded in progress, as a kill between its arrival and the save leaves it.
+TEST_F(AssetsManagerExCutDownloads, AKillInTheFirstGroupContinuesWithRangesAndFetchesNoArrivedFile) {
+  holdAll(1000);
+  const pid_t child = start();
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(gxtest::pumpUntil([&] { return requested().size() >= 20; }, 60));
+  const std::vector<std::string> group = requested();
+  const std::vector<std::string> done(group.begin(), group.begin() + 10);
+  const std::vector<std::string> held(group.begin() + 10, group.begin() + 20);
+  release(done);
+  const bool saved = savedAs(done, held, 1000);
+  std::set<std::string> arrived;
+  const auto atTheKill = kill(child, &arrived);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(arrived, std::set<std::string>(done.begin(), done.end()));
+  auto* states = new Manifest(fixture->storage() + "project.manifest.temp");
+  states->setAssetDownloadState(done.front(), Manifest::DownloadState::ASSET_IN_PROGRESS);
+  states->saveToFile(fixture->storage() + "project.manifest.temp");
+  states->release();
+  EXPECT_EQ(resume("a kill in the first group", atTheKill, arrived), 0u);
+}
+
+// Killed in the second group: the first group and five files of the second arrived, fifteen
+// stand partial.
+TEST_F(AssetsManagerExCutDownloads, AKillInALaterGroupContinuesWithRangesAndFetchesNoArrivedFile) {
+  holdAll(1000);
+  const pid_t child = start();
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(gxtest::pumpUntil([&] { return requested().size() >= 20; }, 60));
+  const std::vector<std::string> first = requested();
+  release(first);
+  ASSERT_TRUE(gxtest::pumpUntil([&] { return requested().size() >= 40; }, 60));
+  const std::vector<std::string> all = requested();
+  std::vector<std::string> done(all.begin(), all.begin() + 25);
+  const std::vector<std::string> held(all.begin() + 25, all.begin() + 40);
+  release(std::vector<std::string>(all.begin() + 20, all.begin() + 25));
+  const bool saved = savedAs(done, held, 1000);
+  std::set<std::string> arrived;
+  const auto atTheKill = kill(child, &arrived);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(arrived, std::set<std::string>(done.begin(), done.end()));
+  EXPECT_EQ(resume("a kill in a later group", atTheKill, arrived), 0u);
+}
+
+// Killed while the larger file's last bytes come two a second, every other file of its group
+// and of the groups before arrived.
+TEST_F(AssetsManagerExCutDownloads, AKillDuringAFilesLastBytesContinuesWithARange) {
+  fixture->peer().setFileOptions("current/big.bin", "hold=30");
+  const pid_t child = start();
+  ASSERT_GT(child, 0);
+  // Its group has all its requests in: the group of 20 it stands in, or the last, of 6.
+  size_t groupEnd = 0;
+  ASSERT_TRUE(gxtest::pumpUntil(
+      [&] {
+        const std::vector<std::string> paths = requested();
+        const auto big = std::find(paths.begin(), paths.end(), "big.bin");
+        if (big == paths.end()) return false;
+        groupEnd = std::min(sizes.size(), (static_cast<size_t>(big - paths.begin()) / 20 + 1) * 20);
+        return paths.size() >= groupEnd;
+      },
+      60));
+  std::vector<std::string> others = requested();
+  others.erase(std::find(others.begin(), others.end(), "big.bin"));
+  const bool saved = savedAs(others, {"big.bin"}, 30);
+  std::set<std::string> arrived;
+  const auto atTheKill = kill(child, &arrived);
+  ASSERT_TRUE(saved);
+  EXPECT_GE(atTheKill.at("big.bin"), sizes.at("big.bin") - 30);
+  EXPECT_LT(atTheKill.at("big.bin"), sizes.at("big.bin"));
+  EXPECT_EQ(resume("a kill during a file's last bytes", atTheKill, arrived), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The downloader against the test peer: single files and their errors, batches in groups of
-// 20, resuming a partial file, redirects, and an owner that lets go in the middle of a batch.
+// 20 whose units are reported as each ends, resuming a partial file (also one already whole),
+// redirects, and an owner that lets go in the middle of a batch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -394,6 +395,67 @@ TEST_F(DownloaderTest, AServerIgnoringRangeRestartsTheUnitFromZero) {
   std::vector<std::string> log = peer.requestLog();
   EXPECT_EQ(std::count(log.begin(), log.end(), "GET /files/r.bin?norange=1 bytes=20000-"), 1);
   EXPECT_EQ(std::count(log.begin(), log.end(), "GET /files/r.bin?norange=1 -"), 1);
+}
+
+// A unit of a group is reported when it ends: its success, with its file under its name,
+// comes while another unit of the same group is still held by the peer.
+TEST_F(DownloaderTest, EachUnitIsReportedWhenItEndsNotWhenItsGroupEnds) {
+  gxtest::HttpPeer peer;
+  ASSERT_TRUE(peer.running());
+  const std::string quickMd5 = gxtest::writeRandomFile(peer.root() + "/quick.bin", 3000, 21);
+  const std::string heldMd5 = gxtest::writeRandomFile(peer.root() + "/held.bin", 40000, 22);
+  peer.setFileOptions("held.bin", "hold=1000");
+  Downloader::DownloadUnits units;
+  units["quick"] = {peer.url("/files/quick.bin"), folder + "/quick.bin", "quick", false};
+  units["held"] = {peer.url("/files/held.bin"), folder + "/held.bin", "held", false};
+  Record record;
+  auto downloader = makeDownloader(&record);
+  downloader->batchDownloadAsync(units, "batch");
+  runMainThreadUntil([&] { return !record.successes.empty() || !record.errors.empty(); });
+  EXPECT_EQ(record.successes, std::vector<std::string>{"quick"});
+  EXPECT_TRUE(record.errors.empty());
+  EXPECT_EQ(gxtest::md5OfFile(folder + "/quick.bin"), quickMd5);
+  EXPECT_FALSE(fs::exists(folder + "/held.bin"));
+  EXPECT_FALSE(record.batchDone);
+
+  peer.setFileOptions("held.bin", "");
+  runMainThreadUntil([&] { return record.batchDone; });
+  EXPECT_EQ(record.successes, (std::vector<std::string>{"quick", "held", "batch"}));
+  EXPECT_EQ(gxtest::md5OfFile(folder + "/held.bin"), heldMd5);
+}
+
+// A partial file that already holds every byte (a kill came after the last one, before the
+// file took its name) is answered 416 naming its very size: it takes its name without a byte
+// more. One longer than the file is worthless and comes again from 0.
+TEST_F(DownloaderTest, APartialFileThatHoldsTheWholeFileTakesItsNameWithoutAByteMore) {
+  gxtest::HttpPeer peer;
+  ASSERT_TRUE(peer.running());
+  const std::string md5 = gxtest::writeRandomFile(peer.root() + "/whole.bin", 30000, 31);
+  struct Case {
+    const char* name;
+    size_t extra;  // bytes past the file's end in the partial file
+    std::vector<std::string> requests;
+  };
+  const Case cases[] = {
+      {"whole", 0, {"HEAD /files/whole.bin bytes=0-", "GET /files/whole.bin bytes=30000-"}},
+      {"longer", 10, {"HEAD /files/whole.bin bytes=0-", "GET /files/whole.bin bytes=30010-", "GET /files/whole.bin -"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = folder + "/" + c.name + ".bin";
+    fs::copy_file(peer.root() + "/whole.bin", target + ".temp");
+    if (c.extra > 0) std::ofstream(target + ".temp", std::ios::app) << std::string(c.extra, 'x');
+    peer.clearLog();
+    Record record;
+    auto downloader = makeDownloader(&record);
+    downloader->batchDownloadAsync({{"u", {peer.url("/files/whole.bin"), target, "u", true}}}, "batch");
+    runMainThreadUntil([&] { return record.batchDone; });
+    EXPECT_TRUE(record.errors.empty()) << (record.errors.empty() ? "" : record.errors[0].message);
+    EXPECT_EQ(record.successes, (std::vector<std::string>{"u", "batch"}));
+    EXPECT_EQ(gxtest::md5OfFile(target), md5);
+    EXPECT_FALSE(fs::exists(target + ".temp"));
+    EXPECT_EQ(peer.requestLog(), c.requests);
+  }
 }
 
 TEST_F(DownloaderTest, AFileThatCannotTakeItsNameIsNoSuccess) {

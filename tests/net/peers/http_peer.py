@@ -14,7 +14,10 @@ Paths (query options in brackets):
                             end; abort=N: N bytes then the connection drops; norange=1:
                             Range is ignored; throttle=B:MS: B bytes every MS ms;
                             headerlines=N:MS: after the status line, N header lines
-                            (X-Slow-<i>: <i>) one every MS ms, then the rest]; Range
+                            (X-Slow-<i>: <i>) one every MS ms, then the rest; hold=N: all
+                            but the last N bytes, then two bytes a second (more than the
+                            clients' low-speed limit asks) while the path's --file-options still
+                            hold "hold", then the rest]; Range
                             gives 206 with Content-Range; HEAD answers the fields only;
                             the options of a path may also come from --file-options, a JSON
                             object of path -> query text read at every request, so a test
@@ -62,6 +65,14 @@ def log_request_line(handler):
     with LOG_LOCK:
         with open(ARGS.log, "a") as log:
             log.write("%s %s %s\n" % (handler.command, handler.path, handler.headers.get("Range", "-")))
+
+
+def file_options(relative):
+    """The query options --file-options gives `relative` now, parsed."""
+    if not ARGS.file_options or not os.path.isfile(ARGS.file_options):
+        return {}
+    with open(ARGS.file_options) as f:
+        return urllib.parse.parse_qs(json.load(f).get(relative, ""))
 
 
 class LineRecorder:
@@ -153,11 +164,8 @@ class Handler(BaseHTTPRequestHandler):
         if ".." in parts or not relative:
             self.answer(404, b"missing")
             return
-        if ARGS.file_options and os.path.isfile(ARGS.file_options):
-            with open(ARGS.file_options) as f:
-                extra = json.load(f).get(relative, "")
-            for name, values in urllib.parse.parse_qs(extra).items():
-                query.setdefault(name, values)
+        for name, values in file_options(relative).items():
+            query.setdefault(name, values)
         path = os.path.join(ARGS.root, relative)
         if not os.path.isfile(path):
             self.answer(404, b"missing")
@@ -194,6 +202,20 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(part[:int(query["abort"][0])])
             self.wfile.flush()
             self.close_connection = True
+            return
+        if "hold" in query:
+            sent = max(0, len(part) - int(query["hold"][0]))
+            self.wfile.write(part[:sent])
+            self.wfile.flush()
+            next_byte = time.time() + 0.5
+            while "hold" in file_options(relative) and sent < len(part) - 1 and not QUIT.is_set():
+                if time.time() >= next_byte:
+                    self.wfile.write(part[sent:sent + 1])
+                    self.wfile.flush()
+                    sent += 1
+                    next_byte += 0.5
+                time.sleep(0.02)
+            self.wfile.write(part[sent:])
             return
         if "throttle" in query:
             chunk, millis = (int(x) for x in query["throttle"][0].split(":"))

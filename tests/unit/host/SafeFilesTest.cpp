@@ -1,9 +1,10 @@
 // Paths judged as the file system resolves them, files created without writing through a
 // link or a second name that stands where they go, and work below a root that never follows
-// a link on the way.
+// a link on the way, reading as writing.
 #include "host/SafeFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -152,6 +155,14 @@ TEST(SafeFilesTest, WorkBelowARootNeverFollowsALinkOnTheWay) {
          return host::statBelow(root, "link/kept.txt", &info);
        }},
       {"list", [&] { return !host::listFilesBelow(root, "link").empty(); }},
+      {"list names", [&] { return !host::listNamesBelow(root, "link").empty(); }},
+      {"read", [&] {
+         std::string bytes;
+         return host::readFileBelow(root, "link/kept.txt", 100, &bytes);
+       }},
+      {"open to add", [&] { return host::openFileBelow(root, "link/kept.txt", O_WRONLY | O_APPEND).valid(); }},
+      {"flush", [&] { return host::syncBelow(root, "link/kept.txt"); }},
+      {"write whole", [&] { return host::writeFileBelow(root, "link/kept.txt", "x", 1, 0644, true); }},
       {"climb out", [&] { return host::removeFileBelow(root, "../outside/kept.txt"); }},
   };
   for (const Case& c : cases) {
@@ -189,6 +200,53 @@ TEST(SafeFilesTest, WorkBelowARootNeverFollowsALinkOnTheWay) {
   for (const auto& entry : fs::directory_iterator(root)) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"link", "made", "second.txt"}));
+}
+
+// What stands at the name read: only a regular file is read; a link there is not followed,
+// and a pipe is refused at once instead of waiting for a writer. A whole write replaces a
+// link at its name and gives the file exactly the permissions asked for.
+TEST(SafeFilesTest, OnlyARegularFileAtTheNameIsReadAndAWholeWriteReplacesALink) {
+  const std::string base = gxtest::scratchDir("safe_files_read");
+  const std::string root = base + "/root/";
+  fs::create_directories(root);
+  std::ofstream(base + "/elsewhere.txt") << "the game's";
+  std::ofstream(root + "plain.txt") << "plain bytes";
+  fs::create_symlink(base + "/elsewhere.txt", root + "linked.txt");
+  fs::create_directories(root + "folder");
+  ASSERT_EQ(::mkfifo((root + "pipe").c_str(), 0644), 0);
+  struct Case {
+    const char* name;
+    size_t limit;
+    bool read;
+    int error;
+  };
+  const Case cases[] = {
+      {"plain.txt", 100, true, 0},   {"plain.txt", 5, false, EFBIG}, {"linked.txt", 100, false, ELOOP},
+      {"pipe", 100, false, EINVAL},  {"folder", 100, false, EINVAL}, {"missing.txt", 100, false, ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " up to " + std::to_string(c.limit));
+    std::string bytes = "before";
+    errno = 0;
+    EXPECT_EQ(host::readFileBelow(root, c.name, c.limit, &bytes), c.read);
+    EXPECT_EQ(bytes, c.read ? "plain bytes" : "");
+    if (!c.read) {
+      EXPECT_EQ(errno, c.error);
+    }
+  }
+  EXPECT_EQ(host::listNamesBelow(root, ""), (std::vector<std::string>{"folder", "linked.txt", "pipe", "plain.txt"}));
+  EXPECT_TRUE(host::syncBelow(root, "plain.txt"));
+  EXPECT_TRUE(host::syncBelow(root, "folder"));
+  EXPECT_TRUE(host::syncBelow(root, ""));
+
+  const mode_t previous = ::umask(022);
+  ASSERT_TRUE(host::writeFileBelow(root, "linked.txt", "whole", 5, 0666, true));
+  ::umask(previous);
+  EXPECT_EQ(contentOf(base + "/elsewhere.txt"), "the game's");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root + "linked.txt")));
+  EXPECT_EQ(contentOf(root + "linked.txt"), "whole");
+  EXPECT_EQ(fs::status(root + "linked.txt").permissions() & fs::perms::all, static_cast<fs::perms>(0666));
+  EXPECT_EQ(host::listNamesBelow(root, ""), (std::vector<std::string>{"folder", "linked.txt", "pipe", "plain.txt"}));
 }
 
 }  // namespace

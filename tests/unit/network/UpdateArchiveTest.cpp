@@ -45,6 +45,10 @@ std::string read(const std::string& path) {
 
 class UpdateArchiveTest : public ::testing::Test {
  protected:
+  // Unpacks the archive at `zip` (in `folder`) into `destination`, below `folder`.
+  bool unpack(const std::string& zip, std::string* error) const {
+    return files::unpackArchive(folder + "/", zip.substr(folder.size() + 1), "out/", error);
+  }
   void SetUp() override {
     folder = gxtest::scratchDir(std::string("archive_") +
                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -59,7 +63,7 @@ class UpdateArchiveTest : public ::testing::Test {
 TEST_F(UpdateArchiveTest, FilesInFoldersWithoutFolderEntriesAreWritten) {
   const std::string zip = makeZip(folder, "('a/b/c.txt', 'deep'), ('top.txt', 'top')");
   std::string error;
-  ASSERT_TRUE(files::unpackArchive(zip, destination, &error)) << error;
+  ASSERT_TRUE(unpack(zip, &error)) << error;
   EXPECT_EQ(read(destination + "a/b/c.txt"), "deep");
   EXPECT_EQ(read(destination + "top.txt"), "top");
 }
@@ -67,7 +71,7 @@ TEST_F(UpdateArchiveTest, FilesInFoldersWithoutFolderEntriesAreWritten) {
 TEST_F(UpdateArchiveTest, AStreamThatNoLongerMatchesItsCrcFails) {
   const std::string zip = makeZip(folder, "('a.txt', 'hello world')", "'hello world', 'hellO world'");
   std::string error;
-  EXPECT_FALSE(files::unpackArchive(zip, destination, &error));
+  EXPECT_FALSE(unpack(zip, &error));
   EXPECT_NE(error.find("a.txt"), std::string::npos) << error;
 }
 
@@ -89,7 +93,7 @@ TEST_F(UpdateArchiveTest, LimitsAreCheckedBeforeAnythingIsWritten) {
     fs::create_directories(destination);
     files::archiveLimits() = c.limits;
     std::string error;
-    EXPECT_EQ(files::unpackArchive(zip, destination, &error), c.unpacks) << error;
+    EXPECT_EQ(unpack(zip, &error), c.unpacks) << error;
     EXPECT_EQ(fs::exists(destination + "one.txt"), c.unpacks);
   }
 }
@@ -104,10 +108,31 @@ TEST_F(UpdateArchiveTest, ALinkInTheDestinationIsNeverFollowed) {
     SCOPED_TRACE(entries);
     const std::string zip = makeZip(folder, entries);
     std::string error;
-    EXPECT_FALSE(files::unpackArchive(zip, destination, &error));
+    EXPECT_FALSE(unpack(zip, &error));
   }
   EXPECT_FALSE(fs::exists(outside + "/x.txt"));
   EXPECT_EQ(read(outside + "/file.txt"), "kept");
+}
+
+// The archive itself is read through the no-follow primitive: a link at its name, or at a
+// folder on its way, is not followed to an archive elsewhere.
+TEST_F(UpdateArchiveTest, AnArchiveBehindALinkIsNotOpened) {
+  const std::string zip = makeZip(folder, "('a.txt', 'from elsewhere')");
+  const std::string elsewhere = folder + "/elsewhere";
+  fs::create_directories(elsewhere);
+  fs::rename(zip, elsewhere + "/archive.zip");
+  fs::create_symlink(elsewhere + "/archive.zip", folder + "/linked.zip");
+  fs::create_directory_symlink(elsewhere, folder + "/linked");
+  for (const char* name : {"linked.zip", "linked/archive.zip"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    EXPECT_FALSE(files::unpackArchive(folder + "/", name, "out/", &error));
+    EXPECT_NE(error.find("cannot open the archive"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(destination + "a.txt"));
+  }
+  std::string error;
+  EXPECT_TRUE(files::unpackArchive(folder + "/", "elsewhere/archive.zip", "out/", &error)) << error;
+  EXPECT_EQ(read(destination + "a.txt"), "from elsewhere");
 }
 
 // An entry is written anew and renamed into place: a second name of another file standing at
@@ -119,7 +144,7 @@ TEST_F(UpdateArchiveTest, ASecondNameAtAnEntryKeepsTheOtherFilesBytes) {
   fs::create_hard_link(other, destination + "deep/file.txt");
   const std::string zip = makeZip(folder, "('deep/file.txt', 'unpacked')");
   std::string error;
-  ASSERT_TRUE(files::unpackArchive(zip, destination, &error)) << error;
+  ASSERT_TRUE(unpack(zip, &error)) << error;
   EXPECT_EQ(read(destination + "deep/file.txt"), "unpacked");
   EXPECT_EQ(read(other), "the other file");
 }
