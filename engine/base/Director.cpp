@@ -22,6 +22,7 @@
 #include "base/Event.h"
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
+#include "base/ScopedFlag.h"
 #include "base/ScriptSupport.h"
 #include "base/Touch.h"
 #include "base/UserDefault.h"
@@ -380,7 +381,8 @@ void Director::drawScene() {
     log("Director::drawScene: called from inside a frame; ignored");
     return;
   }
-  _drawingFrame = true;
+  // Held whichever way the frame ends: one left early must not leave every later one refused.
+  const ScopedFlag drawing(_drawingFrame);
   calculateDeltaTime();
 
   if (_openGLView != nullptr) _openGLView->pollEvents();
@@ -424,7 +426,6 @@ void Director::drawScene() {
   if (_openGLView != nullptr) _openGLView->swapBuffers();
 
   if (_displayStats) calculateMPF();
-  _drawingFrame = false;
 }
 
 void Director::setNextScene() {
