@@ -1,4 +1,4 @@
--- A game whose first run meets an error outside any protected call, raised in its second frame
+-- A game whose first run meets an error outside any protected call, raised inside a frame
 -- through the test build's native class PanicProbe (gx-app-probes): the state's panic function
 -- logs it and ends the game with status 70, saving the user default the probe set unsaved just
 -- before. Run again with that default in place, the game says what it found and ends.
