@@ -541,6 +541,7 @@ std::string roadText(const ScriptRoad& road) {
 
 ScriptCallOutcome LuaStack::dispatch(const ScriptCall& call, int pushedArguments) {
   ScriptCallOutcome outcome;
+  if (_state == nullptr) return outcome;  // closed: the engine is ending, no script runs any more
   const int pushedValues = pushedArguments + (call.callee.isPushed() ? 1 : 0);
   const int base = std::max(0, lua_gettop(_state) - pushedValues);
   DispatchedCall dispatched{&call, pushedValues, &outcome};
