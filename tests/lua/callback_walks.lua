@@ -1,6 +1,7 @@
 -- Callbacks that change the list the engine walks to call them: event listeners that reorder,
 -- add and remove listeners and deliver again; actions that update their manager from a step;
--- widgets whose pages and items leave while their handlers add and remove others.
+-- widgets whose pages and items leave while their handlers add and remove others; a table view
+-- reloaded from its own recycle handler.
 local t = require "gxtest"
 
 local scene = t.scene()
@@ -152,6 +153,42 @@ do
   t.eq(list:getItem(0):getParent() ~= nil, true, "and is shown")
   for _, item in ipairs(items) do t.eq(item:getParent(), nil, item:getName() .. " left the list") end
   list:removeFromParent()
+end
+
+-- A table view reloads while its recycle handler reloads it again: each cell shown before is
+-- recycled once, and each index shown after has a cell of its own, in the table.
+do
+  local tv = cc.TableView:create({ width = 100, height = 100 })
+  scene:addChild(tv)
+  local recycled, nested = {}, false
+  tv:setDelegate()
+  tv:registerScriptHandler(function(table) return table:dequeueCell() or cc.TableViewCell:create() end, 7)
+  tv:registerScriptHandler(function() return 3 end, 8)
+  tv:registerScriptHandler(function() return 30, 100 end, 6)
+  tv:registerScriptHandler(function(table, cell)
+    recycled[#recycled + 1] = cell
+    if not nested then
+      nested = true
+      table:reloadData()
+    end
+  end, 5)
+  tv:reloadData()
+  local before = {}
+  for i = 0, 2 do before[tv:cellAtIndex(i)] = true end
+  tv:reloadData()
+  t.eq(#recycled, 3, "three cells recycled")
+  for _, cell in ipairs(recycled) do
+    t.check(before[cell], "a cell shown before is recycled, once")
+    before[cell] = nil
+  end
+  local shown = {}
+  for i = 0, 2 do
+    local cell = tv:cellAtIndex(i)
+    t.check(cell ~= nil and not shown[cell], "index " .. i .. " has a cell of its own")
+    shown[cell] = true
+    t.eq(cell:getParent(), tv:getContainer(), "index " .. i .. ": its cell is in the table")
+  end
+  tv:removeFromParent()
 end
 
 -- The ui removal roads, each taking the second of three children, whose exit handler removes
