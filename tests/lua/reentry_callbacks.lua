@@ -225,9 +225,9 @@ kinds[#kinds + 1] = { "a custom event listener", function(c, callback)
   c.listener = cc.EventListenerCustom:create("reentry", callback)
   dispatcher:addEventListenerWithSceneGraphPriority(c.listener, c.node)
 end, {
-  { "dispatchEvent outside a frame", function() dispatcher:dispatchCustomEvent("reentry") end },
+  { "dispatchEvent outside a frame", function() dispatcher:dispatchEvent(cc.EventCustom:new("reentry")) end },
   { "dispatchEvent inside a frame", function()
-    t.insideAFrame("the event", function() dispatcher:dispatchCustomEvent("reentry") end)
+    t.insideAFrame("the event", function() dispatcher:dispatchEvent(cc.EventCustom:new("reentry")) end)
   end },
 } }
 
@@ -280,6 +280,9 @@ end, {
 -- Every hazard on every kind, by every road.
 -- ---------------------------------------------------------------------------
 
+-- GX_REENTRY_ONLY=<text> runs only the cases whose name holds the text (to find the case that
+-- a sanitizer's report at the end of the run belongs to).
+local only = os.getenv("GX_REENTRY_ONLY")
 for _, kind in ipairs(kinds) do
   local kindName, setup, roads = unpack(kind)
   for _, road in ipairs(roads) do
@@ -287,6 +290,7 @@ for _, kind in ipairs(kinds) do
     for _, hazard in ipairs(hazards) do
       local hazardName, act = unpack(hazard)
       local what = kindName .. " by " .. roadName .. ": " .. hazardName
+      if only and not what:find(only, 1, true) then goto next end
       local c = { holder = cc.Node:create() }
       scene:addChild(c.holder)
       local called = 0
@@ -309,6 +313,7 @@ for _, kind in ipairs(kinds) do
       -- The reference the case took for the release hazard goes, unless that hazard let it go.
       if not c.released and not gone(c.kept) then c.kept:release() end
       if not gone(c.holder) and c.holder:getParent() ~= nil then c.holder:removeFromParent() end
+      ::next::
     end
   end
 end
