@@ -99,6 +99,15 @@ local nodeClasses = {
 
 local kinds = {}
 
+-- Puts `node` in the case's holder as its node, retained once for the release hazard.
+local function placed(c, node)
+  c.node = node
+  c.holder:addChild(node)
+  c.kept = node
+  node:retain()
+  return node
+end
+
 for _, class in ipairs(nodeClasses) do
   local name, make = unpack(class)
   for _, event in ipairs({ "enter", "exit", "exitTransitionStart", "cleanup" }) do
@@ -171,10 +180,7 @@ end, {
 -- Functions the frame calls: a scheduled function, a node's update, a call-function action, a
 -- listener on the frame's own events.
 kinds[#kinds + 1] = { "a scheduled function", function(c, callback)
-  c.node = sprite()
-  c.holder:addChild(c.node)
-  c.kept = c.node
-  c.node:retain()
+  placed(c, sprite())
   local entry
   entry = director:getScheduler():scheduleScriptFunc(function()
     director:getScheduler():unscheduleScriptEntry(entry)
@@ -183,10 +189,7 @@ kinds[#kinds + 1] = { "a scheduled function", function(c, callback)
 end, { { "a frame", function() t.frames(1) end } } }
 
 kinds[#kinds + 1] = { "a node's update", function(c, callback)
-  c.node = sprite()
-  c.holder:addChild(c.node)
-  c.kept = c.node
-  c.node:retain()
+  placed(c, sprite())
   local node = c.node
   node:scheduleUpdateWithPriorityLua(function()
     if not gone(node) then node:unscheduleUpdate() end
@@ -195,19 +198,13 @@ kinds[#kinds + 1] = { "a node's update", function(c, callback)
 end, { { "a frame", function() t.frames(1) end } } }
 
 kinds[#kinds + 1] = { "a call-function action", function(c, callback)
-  c.node = sprite()
-  c.holder:addChild(c.node)
-  c.kept = c.node
-  c.node:retain()
+  placed(c, sprite())
   c.node:runAction(cc.Sequence:create(cc.DelayTime:create(0), cc.CallFunc:create(callback)))
 end, { { "frames", function() t.frames(2) end } } }
 
 for _, name in ipairs({ "director_after_update", "director_after_visit", "director_after_draw" }) do
   kinds[#kinds + 1] = { "a listener on \"" .. name .. "\"", function(c, callback)
-    c.node = sprite()
-    c.holder:addChild(c.node)
-    c.kept = c.node
-    c.node:retain()
+    placed(c, sprite())
     local listener
     listener = cc.EventListenerCustom:create(name, function()
       dispatcher:removeEventListener(listener)
@@ -218,10 +215,7 @@ for _, name in ipairs({ "director_after_update", "director_after_visit", "direct
 end
 
 kinds[#kinds + 1] = { "a custom event listener", function(c, callback)
-  c.node = sprite()
-  c.holder:addChild(c.node)
-  c.kept = c.node
-  c.node:retain()
+  placed(c, sprite())
   c.listener = cc.EventListenerCustom:create("reentry", callback)
   dispatcher:addEventListenerWithSceneGraphPriority(c.listener, c.node)
 end, {
@@ -233,10 +227,7 @@ end, {
 
 -- Touches: a listener bound to the node, and a widget's own touch and click functions.
 kinds[#kinds + 1] = { "a touch listener of the node", function(c, callback)
-  c.node = cc.LayerColor:create({ r = 255, g = 0, b = 0, a = 255 }, t.width, t.height)
-  c.holder:addChild(c.node)
-  c.kept = c.node
-  c.node:retain()
+  placed(c, cc.LayerColor:create({ r = 255, g = 0, b = 0, a = 255 }, t.width, t.height))
   local listener = cc.EventListenerTouchOneByOne:create()
   listener:registerScriptHandler(function() callback() return true end, 40)
   dispatcher:addEventListenerWithSceneGraphPriority(listener, c.node)
@@ -256,19 +247,13 @@ for _, which in ipairs({ "addTouchEventListener", "addClickEventListener" }) do
 end
 
 kinds[#kinds + 1] = { "a control's event function", function(c, callback)
-  c.node = cc.ControlButton:create("c", "", 8)
-  c.holder:addChild(c.node)
-  c.kept = c.node
-  c.node:retain()
+  placed(c, cc.ControlButton:create("c", "", 8))
   c.node:registerControlEventHandler(function() callback() end, 32)  -- touch up inside
 end, { { "the control's event", function(c) t.controlEvent(c.node, 32) end } } }
 
 -- A finalizer: script code the collector runs, wherever an allocation starts a cycle.
 kinds[#kinds + 1] = { "a finalizer", function(c, callback)
-  c.node = sprite()
-  c.holder:addChild(c.node)
-  c.kept = c.node
-  c.node:retain()
+  placed(c, sprite())
   local proxy = newproxy(true)
   getmetatable(proxy).__gc = function() callback() end
 end, {
