@@ -179,7 +179,7 @@ class ScriptEngineProtocol {
   virtual void removePlainScriptObject(ScriptHeldObject* /*object*/) {}
   // Drops the script function the id refers to.
   virtual void removeScriptHandler(int handler) = 0;
-  // A second, independent id for the same function.
+  // A second, independent id for the same function; 0 or less when none could be made.
   virtual int reallocateScriptHandler(int handler) = 0;
   virtual int executeString(const char* codes) = 0;
   virtual int executeScriptFile(const char* filename) = 0;

@@ -213,53 +213,59 @@ bool LuaStack::init() {
 
 void LuaStack::registerModule(LuaModuleRegistration registration) {
   if (registration == nullptr) return;
-  const int top = lua_gettop(_state);
-  lua_pushvalue(_state, LUA_GLOBALSINDEX);
-  registration(_state);
-  lua_settop(_state, top);
-  toluafix_make_class_tables(_state);
+  protect({"registering a binding module"}, [registration](lua_State* L) {
+    const int top = lua_gettop(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    registration(L);
+    lua_settop(L, top);
+    toluafix_make_class_tables(L);
+  });
 }
 
 // ---------------------------------------------------------------------------
 // Paths, searchers, modules
 // ---------------------------------------------------------------------------
 
+// The shell's set-up steps below run in no script's call: each works under protect.
+
 void LuaStack::addSearchPath(const char* path) {
-  lua_getglobal(_state, "package");
-  lua_getfield(_state, -1, "path");
-  const char* current = lua_tostring(_state, -1);
-  const std::string updated =
-      std::string(current != nullptr ? current : "") + ";" + (path != nullptr ? path : "") + "/?.lua";
-  lua_pop(_state, 1);
-  lua_pushlstring(_state, updated.data(), updated.size());
-  lua_setfield(_state, -2, "path");
-  lua_pop(_state, 1);
+  protect({"adding a search path", path}, [path](lua_State* L) {
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "path");
+    const char* current = lua_tostring(L, -1);
+    const std::string updated =
+        std::string(current != nullptr ? current : "") + ";" + (path != nullptr ? path : "") + "/?.lua";
+    lua_pushlstring(L, updated.data(), updated.size());
+    lua_setfield(L, -3, "path");
+  });
 }
 
 void LuaStack::addLuaLoader(lua_CFunction func) {
   if (func == nullptr) return;
-  lua_getglobal(_state, "package");
-  lua_getfield(_state, -1, "loaders");  // package loaders
-  if (lua_istable(_state, -1)) {
-    const int count = static_cast<int>(lua_objlen(_state, -1));
+  protect({"adding a script loader"}, [func](lua_State* L) {
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaders");  // package loaders
+    if (!lua_istable(L, -1)) return;
+    const int count = static_cast<int>(lua_objlen(L, -1));
     for (int i = count; i >= 2; --i) {
-      lua_rawgeti(_state, -1, i);
-      lua_rawseti(_state, -2, i + 1);
+      lua_rawgeti(L, -1, i);
+      lua_rawseti(L, -2, i + 1);
     }
-    lua_pushcfunction(_state, func);
-    lua_rawseti(_state, -2, 2);
-  }
-  lua_pop(_state, 2);
+    lua_pushcfunction(L, func);
+    lua_rawseti(L, -2, 2);
+  });
 }
 
 int LuaStack::reload(const char* moduleFileName) {
   if (moduleFileName == nullptr || moduleFileName[0] == '\0') return 1;
-  lua_getglobal(_state, "package");
-  lua_getfield(_state, -1, "loaded");
-  lua_pushstring(_state, moduleFileName);
-  lua_pushnil(_state);
-  lua_rawset(_state, -3);
-  lua_pop(_state, 2);
+  const bool forgotten = protect({"reload", moduleFileName}, [moduleFileName](lua_State* L) {
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaded");
+    lua_pushstring(L, moduleFileName);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+  });
+  if (!forgotten) return 0;
   // require(name) is called with the name as its argument, never spliced into code.
   return dispatch({{"require", moduleFileName},
                    ScriptCallee::global("require"),
@@ -290,9 +296,13 @@ void LuaStack::removeScriptHandler(int nHandler) {
 }
 
 int LuaStack::reallocateScriptHandler(int nHandler) {
-  if (!pushFunctionByHandler(nHandler)) return -1;
-  const int newHandler = toluafix_ref_function(_state, lua_gettop(_state), 0);
-  lua_pop(_state, 1);
+  // Clones of actions and listeners ask for it wherever they are made, also in the engine's
+  // own frames: storing the new id may grow the function table.
+  int newHandler = -1;
+  protect({"copying a script function"}, [nHandler, &newHandler](lua_State* L) {
+    toluafix_get_function_by_refid(L, nHandler);
+    if (lua_isfunction(L, -1)) newHandler = toluafix_ref_function(L, -1, 0);
+  });
   return newHandler;
 }
 
@@ -482,7 +492,8 @@ void ScriptCallee::push(lua_State* L) const {
       LuaBridge::pushLuaFunctionById(L, _id);
       break;
     case Kind::Pushed:
-      break;  // it is below the call already
+    case Kind::EngineWork:
+      break;  // it is below the call already, or there is none
   }
 }
 
@@ -490,7 +501,7 @@ namespace {
 
 // What a dispatched call hands the C function it runs in, and what that function reports.
 struct DispatchedCall {
-  enum class Stage { Finding, Pushing, Calling, Reading };
+  enum class Stage { Finding, Pushing, Calling, Reading, Working };
   const ScriptCall* call;
   int pushedValues;  // values the caller pushed below: its arguments, and the function first
   ScriptCallOutcome* outcome;
@@ -507,6 +518,12 @@ int LuaStack::runDispatchedCall(lua_State* L) {
   auto* dispatched = static_cast<DispatchedCall*>(stack->_callToRun);
   stack->_callToRun = nullptr;  // taken before anything in here can dispatch a call of its own
   const ScriptCall& call = *dispatched->call;
+  if (call.callee.isEngineWork()) {
+    dispatched->stage = DispatchedCall::Stage::Working;
+    if (call.arguments) call.arguments(L);
+    dispatched->outcome->status = ScriptCallOutcome::Status::Called;
+    return 0;
+  }
   int argumentCount = dispatched->pushedValues;
   if (!call.callee.isPushed()) {
     call.callee.push(L);
@@ -586,11 +603,23 @@ ScriptCallOutcome LuaStack::dispatch(const ScriptCall& call, int pushedArguments
         outcome.status = Status::ResultsLost;
         what = "its results were lost: ";
         break;
+      case Stage::Working:
+        outcome.status = Status::NotCalled;
+        what = "not done: ";
+        break;
     }
     gx::log("[LUA ERROR] %s: %s%s", roadText(call.road).c_str(), what, outcome.reason.c_str());
   }
   lua_settop(_state, base);
   return outcome;
+}
+
+bool LuaStack::protect(const ScriptRoad& road, LuaCallback<void(lua_State*)> work) {
+  auto run = [&work](lua_State* L) {
+    if (work) work(L);
+    return 0;
+  };
+  return !dispatch({road, ScriptCallee::engineWork(), run, 0}).failed();
 }
 
 void LuaStack::callInScript(lua_State* L, int numArgs, int numResults) {
@@ -721,10 +750,24 @@ std::string findModuleFile(FileUtils* files, const std::string& path, const std:
   }
 }
 
+// Raises the text it is handed (a std::string).
+int raiseLoadErrorText(lua_State* L) {
+  const auto* text = static_cast<const std::string*>(lua_touserdata(L, 1));
+  lua_pushlstring(L, text->data(), text->size());
+  return lua_error(L);
+}
+
+// Pushes a load's error message without raising where no script's call protects the loader
+// (the shell's entry script): made inside a protected call, Lua's own memory message stands
+// in for it when it does not fit.
+void pushLoadError(lua_State* L, const std::string& text) {
+  lua_cpcall(L, raiseLoadErrorText, const_cast<std::string*>(&text));
+}
+
 // Loads a file's bytes as a chunk named by its path, through the stack when there is one.
 int loadFileChunk(LuaStack* stack, lua_State* L, const Data& data, const std::string& name) {
   if (data.getSize() > INT_MAX) {
-    lua_pushfstring(L, "%s: too large to load as a script", name.c_str());
+    pushLoadError(L, name + ": too large to load as a script");
     return LUA_ERRMEM;
   }
   const char* bytes = reinterpret_cast<const char*>(data.getBytes());
@@ -758,8 +801,8 @@ int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, cons
                           reinterpret_cast<const unsigned char*>(_xxteaKey.data()), _xxteaKey.size());
   }
   if (!plain) {
-    lua_pushfstring(L, "%s: cannot decrypt the script (wrong key, or a damaged or truncated file)",
-                    chunkName != nullptr ? chunkName : "?");
+    pushLoadError(L, std::string(chunkName != nullptr ? chunkName : "?") +
+                         ": cannot decrypt the script (wrong key, or a damaged or truncated file)");
     return LUA_ERRSYNTAX;
   }
   return luaL_loadbuffer(L, plain->data(), plain->size(), chunkName);

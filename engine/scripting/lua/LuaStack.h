@@ -59,13 +59,17 @@ class ScriptCallee {
   // The value the caller pushed on top of the stack (a copy: lua_pushvalue takes no memory);
   // the call takes it off.
   static ScriptCallee pushed() { return {Kind::Pushed, 0, nullptr}; }
+  // No function: the call's `arguments` is engine work on the state itself (LuaStack::protect),
+  // run under the same protection; nothing is called.
+  static ScriptCallee engineWork() { return {Kind::EngineWork, 0, nullptr}; }
 
   bool isPushed() const { return _kind == Kind::Pushed; }
+  bool isEngineWork() const { return _kind == Kind::EngineWork; }
   // Pushes the function (or whatever the id or name holds). Inside the protected call.
   void push(lua_State* L) const;
 
  private:
-  enum class Kind { Handler, Global, Bridged, Pushed };
+  enum class Kind { Handler, Global, Bridged, Pushed, EngineWork };
   ScriptCallee(Kind kind, int id, const char* name) : _kind(kind), _id(id), _name(name) {}
 
   Kind _kind;
@@ -125,7 +129,8 @@ struct ScriptCallOutcome {
   enum class Status {
     Called,       // the function ran and returned; its results were read
     NoFunction,   // there was no function to call: nothing ran, nothing is logged
-    NotCalled,    // its arguments could not be pushed (Lua's memory ran out): the function never ran
+    NotCalled,    // its arguments could not be pushed (Lua's memory ran out): the function never ran;
+                  // for engine work, the work raised (it may have stopped half-way)
     Raised,       // the function raised an error (the script's handler saw it)
     ResultsLost,  // the function returned, and reading its results failed
   };
@@ -175,7 +180,8 @@ class LuaStack : public Ref {
   // Empties every userdata of a dying plain object (see ScriptHeldObject).
   void removePlainScriptObject(ScriptHeldObject* object);
   virtual void removeScriptHandler(int nHandler);
-  // A new function id for the function of `nHandler`; -1 when it holds no function.
+  // A new function id for the function of `nHandler`; -1 when it holds no function or the id
+  // could not be stored (Lua's memory ran out: logged, see protect).
   virtual int reallocateScriptHandler(int nHandler);
 
   // Each runs under the error handler and answers the chunk's result as executeFunction
@@ -222,6 +228,13 @@ class LuaStack : public Ref {
   // reason; the script's "__G__TRACKBACK__", when it defines one, sees the function's error
   // first. Afterwards the Lua stack is at the height the call found it.
   ScriptCallOutcome dispatch(const ScriptCall& call) { return dispatch(call, 0); }
+
+  // Engine code that works on the state outside every call into a script (a clone's own copy
+  // of a function id, a search path the shell adds): `work` runs inside the dispatcher's
+  // protection, so that Lua's memory running out there is logged ("[LUA ERROR] <road>: not
+  // done: <reason>") and nothing of it leaves into the engine's frames. False when it raised;
+  // the Lua stack is at the height the work found it either way.
+  bool protect(const ScriptRoad& road, LuaCallback<void(lua_State*)> work);
 
   // The function of `handler` with the arguments `push` (lua_State*) -> count puts on the
   // stack: its first result as an integer (see ScriptCallOutcome::value), 0 when it failed or

@@ -50,9 +50,13 @@ void ScriptHandlerMgr::addObjectHandler(void* object, int handler, HandlerType h
   const bool shared = std::any_of(handlers.begin(), handlers.end(),
                                   [handler](const HandlerPair& pair) { return pair.second == handler; });
   if (shared) {
-    ScriptEngineProtocol* engine = scriptEngine();
-    const int own = engine != nullptr ? engine->reallocateScriptHandler(handler) : 0;
-    if (own > 0) handler = own;
+    if (ScriptEngineProtocol* engine = scriptEngine()) {
+      // Without an id of its own (the copy did not fit, and was logged) the entry is not kept:
+      // releasing the other type's id would take its function too.
+      const int own = engine->reallocateScriptHandler(handler);
+      if (own <= 0) return;
+      handler = own;
+    }
   }
   handlers.emplace_back(handlerType, handler);
 }

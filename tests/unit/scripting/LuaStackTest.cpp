@@ -1,13 +1,16 @@
 // The Lua stack: running code, calling functions by id, results, nesting, printing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "LuaTestSupport.h"
 #include "base/Array.h"
 #include "base/BoxedValues.h"
 #include "base/String.h"
+#include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
 #include "support/LogCapture.h"
 
@@ -347,6 +350,90 @@ TEST_F(Stack, ReallocatedHandlersNameTheSameFunctionIndependently) {
   EXPECT_EQ(stack->executeFunctionByHandler(second, 0), 5);
   EXPECT_EQ(stack->reallocateScriptHandler(first), -1);
   EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// Engine work on the state outside every call into a script (a clone's copy of a function id,
+// the shell's set-up steps): what does not fit is logged with its road and leaves nothing, no
+// raise into the engine's frames (which would end the game) and no value on the stack.
+int addProbeModule(lua_State* L) {
+  lua_newtable(L);
+  lua_setfield(L, -2, "probeModuleAddedLate");
+  return 0;
+}
+
+TEST_F(Stack, EngineWorkThatDoesNotFitIsLoggedAndLeavesNothing) {
+  expectRuns("function f() return 5 end");
+  const int source = functionId("f");
+  const std::string path = "/a/folder/the/state/holds/no/string/of/" + std::string(64, 'p');
+  const struct {
+    const char* what;
+    std::function<bool()> work;  // false: the work reported its failure
+    std::string logged;
+  } cases[] = {
+      {"copying a function id",
+       [&] {
+         // Until the function table must grow.
+         for (int i = 0; i < 100000; ++i) {
+           if (stack->reallocateScriptHandler(source) <= 0) return false;
+         }
+         return true;
+       },
+       "[LUA ERROR] copying a script function: not done: not enough memory"},
+      {"a search path", [&] { stack->addSearchPath(path.c_str()); return true; },
+       "[LUA ERROR] adding a search path '" + path + "': not done: not enough memory"},
+      {"a module registered late", [&] { stack->registerModule(addProbeModule); return true; },
+       "[LUA ERROR] registering a binding module: not done: not enough memory"},
+      {"a reload", [&] { return stack->reload("a.module.never.named.before") != 0; },
+       "[LUA ERROR] reload 'a.module.never.named.before': not done: not enough memory"},
+  };
+  for (const auto& c : cases) {
+    lua_pushliteral(L, "the caller's");
+    gxtest::LogCapture log;
+    bool done = true;
+    {
+      NoMoreMemory bound(L);
+      done = c.work();
+    }
+    EXPECT_FALSE(done && c.what == std::string("copying a function id")) << c.what;
+    ASSERT_EQ(lua_gettop(L), 1) << c.what;
+    EXPECT_STREQ(lua_tostring(L, 1), "the caller's") << c.what;
+    lua_settop(L, 0);
+    EXPECT_TRUE(log.contains(c.logged)) << c.what << ": " << (log.lines().empty() ? "" : log.lines()[0]);
+  }
+  // Memory back: the copy names the function.
+  const int copy = stack->reallocateScriptHandler(source);
+  ASSERT_GT(copy, 0);
+  EXPECT_EQ(stack->executeFunctionByHandler(copy, 0), 5);
+  stack->addSearchPath(path.c_str());
+  expectRuns("assert(package.path:find('" + path + "/?.lua', 1, true))");
+}
+
+// One function registered for two types of one object needs a second id; when it does not fit,
+// the second entry is not kept (sharing the id, its release would take the first one's
+// function).
+TEST_F(Stack, AHandlerSharedByTwoTypesWithoutAnIdOfItsOwnIsNotKept) {
+  expectRuns("function f() return 7 end");
+  int object = 0;  // an address to hang handlers on
+  gx::ScriptHandlerMgr* manager = gx::ScriptHandlerMgr::getInstance();
+  using Type = gx::ScriptHandlerMgr::HandlerType;
+  const int id = functionId("f");
+  manager->addObjectHandler(&object, id, Type::NODE_LIFECYCLE);
+  gxtest::LogCapture log;
+  bool dropped = false;
+  {
+    NoMoreMemory bound(L);
+    // Registered again and again (each time the earlier copy is released), until the
+    // function table must grow.
+    for (int i = 0; i < 100000 && !dropped; ++i) {
+      manager->addObjectHandler(&object, id, Type::MENU_ITEM_TAP);
+      dropped = manager->getObjectHandler(&object, Type::MENU_ITEM_TAP) == 0;
+    }
+  }
+  EXPECT_TRUE(dropped);
+  EXPECT_TRUE(log.contains("[LUA ERROR] copying a script function: not done: not enough memory"));
+  // The first entry's function is still there.
+  EXPECT_EQ(stack->executeFunctionByHandler(manager->getObjectHandler(&object, Type::NODE_LIFECYCLE), 0), 7);
+  manager->removeObjectAllHandlers(&object);
 }
 
 TEST_F(Stack, ValuesArePushedOneEach) {

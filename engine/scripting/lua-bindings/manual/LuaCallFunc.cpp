@@ -32,7 +32,9 @@ LuaCallFunc* LuaCallFunc::clone() const {
   if (handler == 0) return copy;
   ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
   if (engine == nullptr) return copy;
-  manager->addObjectHandler(static_cast<Ref*>(copy), engine->reallocateScriptHandler(handler), type);
+  // A copy whose id did not fit (logged) calls nothing.
+  const int own = engine->reallocateScriptHandler(handler);
+  if (own > 0) manager->addObjectHandler(static_cast<Ref*>(copy), own, type);
   return copy;
 }
 

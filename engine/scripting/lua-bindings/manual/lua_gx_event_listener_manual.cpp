@@ -196,7 +196,10 @@ void cloneHandler(const typename Kind::Listener* source, typename Kind::Listener
   if (handler == 0) return;
   ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
   if (engine == nullptr) return;
-  manager->addObjectHandler(handlerKey(copy), engine->reallocateScriptHandler(handler), type);
+  // A copy whose id did not fit (logged) has no function for the type.
+  const int own = engine->reallocateScriptHandler(handler);
+  if (own <= 0) return;
+  manager->addObjectHandler(handlerKey(copy), own, type);
   Kind::install(copy, type);
 }
 

@@ -277,8 +277,10 @@ int EventListenerFocus_clone(lua_State* L) {
   LuaStack* stack = engineStack();
   if (handler != 0 && stack != nullptr) {
     const int copy = stack->reallocateScriptHandler(handler);
-    handlers->addObjectHandler(clone, copy, ScriptHandlerMgr::HandlerType::FOCUS_CHANGED);
-    clone->onFocusChanged = focusCallback(copy);
+    if (copy > 0) {  // else it did not fit (logged): the clone calls nothing
+      handlers->addObjectHandler(clone, copy, ScriptHandlerMgr::HandlerType::FOCUS_CHANGED);
+      clone->onFocusChanged = focusCallback(copy);
+    }
   }
   object_to_luaval<EventListenerFocus>(L, "cc.EventListenerFocus", clone);
   return 1;
