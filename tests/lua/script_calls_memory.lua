@@ -260,7 +260,7 @@ local cases = {
       local event, dispatch = keep(cc.EventMouse:new(1)), dispatcher.dispatchEvent
       return function() dispatch(dispatcher, event) end, listening(listener)
     end },
-  { road = "table cell count query", setup = function(called)
+  { road = "table cell count query", tableKind = 8, setup = function(called)
       local view = keep(cc.TableView:create({ width = 100, height = 100 }))
       view:registerScriptHandler(called, 8)
       local reload = view.reloadData
@@ -411,5 +411,81 @@ local cases = {
       return function() pcall(fromJson, reader, "ui/custom.json") end
     end },
 }
+
+-- A case of a table view's handler type `kind` (cc.TableView's numbers: 0 scrolled, 1 zoomed,
+-- 2 tapped, 3 highlighted, 4 unhighlighted, 5 recycled, 6 cell size, 7 cell at index, 8 number
+-- of cells): a view 100 by 40 on the scene, its delegate set, with a data source of 20 cells 20
+-- high made before the bound; `called` runs first in the function of `kind`.
+-- `fire(view, n)` makes the view take the road the n-th time. The roads push the view and its
+-- cells, which the script holds already, and read numbers and cells it made: no memory.
+local function tableViewCase(kind, road, fire)
+  return { road = road, tableKind = kind, setup = function(called)
+      local cells = several(20, function() return keep(cc.TableViewCell:create()) end)
+      local view = keep(cc.TableView:create({ width = 100, height = 40 }))
+      local made, dequeue = 0, view.dequeueCell
+      local answers = {
+        [6] = function() return 20, 100 end,
+        [7] = function()
+          local cell = dequeue(view)
+          if cell == nil then
+            made = made + 1
+            cell = cells[made]
+          end
+          return cell
+        end,
+        [8] = function() return #cells end,
+      }
+      view:setDelegate()
+      for k = 0, 8 do
+        local answer = answers[k]
+        view:registerScriptHandler(function(...)
+          if k == kind then called() end
+          if answer then return answer(...) end
+        end, k)
+      end
+      scene:addChild(view)
+      view:reloadData()
+      local n = 0
+      return function() n = n + 1 fire(view, n) end, function() view:removeFromParent() end
+    end }
+end
+
+local offsets = several(40, function(i) return { x = 0, y = -5 * i } end)
+local farOffsets = { { x = 0, y = -300 }, { x = 0, y = 0 } }
+local function tapCell() tap(10, t.height - 10) end
+local function reloadTable(view, _) view.reloadData(view) end
+local tableViewCases = {
+  tableViewCase(0, "scroll view scrolled", function(view, n) view.setContentOffset(view, offsets[n]) end),
+  tableViewCase(2, "table cell tapped", tapCell),
+  tableViewCase(3, "table cell highlighted", tapCell),
+  tableViewCase(4, "table cell unhighlighted", tapCell),
+  tableViewCase(5, "table cell recycled", function(view, n) view.setContentOffset(view, farOffsets[n % 2 + 1]) end),
+  tableViewCase(6, "table cell size query", reloadTable),
+  tableViewCase(7, "table cell query", reloadTable),
+}
+for _, case in ipairs(tableViewCases) do cases[#cases + 1] = case end
+
+-- Every handler type of a table view has its case, but the zoom: a table view is its own scroll
+-- view's delegate and tells its table delegate of no zoom, so the engine never takes that road
+-- (checked here, under the bound: nothing is called, nothing logged).
+do
+  local kinds = { [1] = true }
+  for _, case in ipairs(cases) do
+    if case.tableKind then kinds[case.tableKind] = true end
+  end
+  for kind = 0, 8 do t.check(kinds[kind], "a case of the table view's handler type " .. kind) end
+  local zoomed = 0
+  local view = cc.TableView:create({ width = 100, height = 40 })
+  view:setDelegate()
+  view:registerScriptHandler(function() zoomed = zoomed + 1 end, 1)
+  scene:addChild(view)
+  local setZoom = view.setZoomScale
+  t.clearLog()
+  t.limitMemory(0)
+  local ok = pcall(setZoom, view, 1.5)
+  t.limitMemory()
+  t.check(ok and zoomed == 0 and #t.logged("[LUA ERROR]") == 0, "a table view's zoom calls nothing")
+  view:removeFromParent()
+end
 
 for _, case in ipairs(cases) do expectRoad(case) end
