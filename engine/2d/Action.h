@@ -129,6 +129,8 @@ class Follow : public Action {
   Follow() = default;
   ~Follow() override;
 
+  // Outside the link rule (see NodeLink.h): the action manager holds the action, not the node
+  // that runs it, and lets it go at that node's clean-up and at the director's end.
   RefPtr<Node> _followedNode;
   bool _boundarySet = false;           // a world rectangle limits the movement
   bool _boundaryFullyCovered = false;  // the rectangle leaves no room to move

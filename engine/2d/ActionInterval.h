@@ -238,6 +238,7 @@ class TargetedAction : public ActionInterval {
   ~TargetedAction() override;
 
   RefPtr<FiniteTimeAction> _action;
+  // Outside the link rule, as a Follow's followed node is (see Follow).
   RefPtr<Node> _forcedTarget;
 };
 

@@ -10,8 +10,11 @@
 // child (or naming a parent) searches what the node keeps for the new parent or one of its
 // ancestors. Every reference a node keeps to another node is one of these, listed by
 // appendLinkedNodes (a component's by Component::appendLinkedNodes, for its owner), or its
-// header says why it cannot lead back. The one other is a user object (Node::setUserObject),
-// the script's own reference, which it sets and clears itself. What holds:
+// header says why it cannot lead back. The others: a user object (Node::setUserObject), the
+// script's own reference, which it sets and clears itself; and the nodes a running action keeps
+// (a Follow's followed node, a TargetedAction's target), which the action manager holds rather
+// than the node running the action, and which go when that node is cleaned up or the director
+// ends, however they circle back. What holds:
 // - Every link is counted on the node that holds it and on each of that node's ancestors
 //   (Node::getLinksBelow): a node's count is the links held by it and by the nodes under it
 //   (its children, protected children and the nodes that named it their parent by hand).

@@ -65,12 +65,13 @@ local holders = {
     function(toggle) return both(children(toggle), children(toggle:getSelectedItem())) end },
   { "cc.ScrollView", function() return cc.ScrollView:create() end, children },
   { "cc.TableView", tableView, function(view) return both(children(view), children(view:getContainer())) end },
-  -- The switch's face is no class scripts know, but its sprites are the script's own.
+  -- The switch's face is no class scripts know: its children list gives it as a sprite, and
+  -- its sprites are the script's own.
   { "cc.ControlSwitch", function()
       local given = { sprite("switch_mask.png"), sprite("switch_on.png"), sprite("switch_off.png"), sprite("switch_thumb.png") }
       return cc.ControlSwitch:create(unpack(given)), given
     end,
-    function(_, given) return { given[2], given[3], given[4] } end },
+    function(switch, given) return both(children(switch), { given[2], given[3], given[4] }) end },
   { "cc.ControlButton", controlButton, children },
   { "cc.ControlSlider", function()
       return cc.ControlSlider:create(sprite("slider_track.png"), sprite("slider_progress.png"), sprite("slider_thumb.png"))
@@ -240,4 +241,32 @@ do
   armature:removeFromParent()
   t.frames(1)
   t.check(isGone(armature) and isGone(bones[1]), "the armature and its bones are freed")
+end
+
+-- The nodes a running action keeps (a Follow's followed node, a TargetedAction's target) stay
+-- outside the link rule: the action manager holds them, not the node that runs the action, and
+-- every action lets go when that node is cleaned up and at the director's end. So a node that
+-- runs an action keeping its own parent frees both once removed (with its clean-up); one never
+-- cleaned up waits for the director's end (the leak checker sees nothing after the test).
+local keepers = {
+  { "cc.Follow", function(node) return cc.Follow:create(node) end },
+  { "cc.TargetedAction", function(node) return cc.TargetedAction:create(node, cc.DelayTime:create(100)) end },
+}
+for _, keeper in ipairs(keepers) do
+  local name, make = keeper[1], keeper[2]
+  -- Cleaned up: the circle breaks at once.
+  local parent, child = cc.Node:create(), cc.Node:create()
+  parent:addChild(child)
+  scene:addChild(parent)
+  child:runAction(make(parent))
+  t.frames(1)
+  parent:removeFromParent()
+  t.frames(1)
+  t.check(isGone(parent) and isGone(child), name .. ": freed once removed with its clean-up")
+  -- Never shown, never cleaned up: the action keeps the parent until the director's end.
+  local waiting, runner = cc.Node:create(), cc.Node:create()
+  waiting:addChild(runner)
+  runner:runAction(make(waiting))
+  t.frames(1)
+  t.check(not isGone(waiting), name .. ": kept by the action until the end")
 end
