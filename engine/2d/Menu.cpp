@@ -169,21 +169,18 @@ void Menu::onTouchMoved(Touch* touch, Event*) {
 }
 
 void Menu::onTouchEnded(Touch*, Event*) {
-  // The item's callback may remove the menu.
-  retain();
+  // The item's callback may remove the menu or let go of it: it does not go before the frame's
+  // end (the autorelease pool takes over a last release), so its state is still there to set.
   if (_selectedItem != nullptr) {
     _selectedItem->unselected();
     _selectedItem->activate();
   }
   _state = MenuTouchState::MENU_IDLE;
-  release();
 }
 
 void Menu::onTouchCancelled(Touch*, Event*) {
-  retain();
   if (_selectedItem != nullptr) _selectedItem->unselected();
   _state = MenuTouchState::MENU_IDLE;
-  release();
 }
 
 void Menu::onEnter() {

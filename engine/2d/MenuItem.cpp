@@ -42,8 +42,8 @@ bool MenuItem::initWithCallback(const MenuCallback& callback) {
 
 void MenuItem::activate() {
   if (!_enabled) return;
-  // The callback may take the item out of its menu; it must outlive the script event.
-  retain();
+  // The callback may take the item out of its menu or let go of it: it does not go before the
+  // frame's end (the autorelease pool takes over a last release), so the script event follows.
   if (_callback) _callback(this);
   if (_scriptType != kScriptTypeNone) {
     if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
@@ -52,7 +52,6 @@ void MenuItem::activate() {
       engine->sendEvent(&event);
     }
   }
-  release();
 }
 
 void MenuItem::selected() {

@@ -1011,6 +1011,17 @@ void Node::visitChildrenAndSelf(Renderer* renderer, uint32_t flags) {
   if (!drawn) draw(renderer, _modelViewTransform, flags);
 }
 
+void Node::visitChildren(ListWalk& walk, const Vector<Node*>& list, bool behindOnly, Renderer* renderer,
+                         uint32_t flags) {
+  for (Node* child; (child = walk.next(list)) != nullptr;) {
+    if (behindOnly && child->getLocalZOrder() >= 0) {
+      walk.stepBack();  // left for the visits after this node's draw
+      return;
+    }
+    child->visit(renderer, _modelViewTransform, flags);
+  }
+}
+
 void Node::updateTransform() {
   for (Node* child : _children) child->updateTransform();
 }

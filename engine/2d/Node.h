@@ -37,6 +37,7 @@ class Director;
 class EventDispatcher;
 class GLProgram;
 class GLProgramState;
+class ListWalk;
 class PhysicsBodyProtocol;
 class Renderer;
 class Scene;
@@ -435,6 +436,11 @@ class alignas(64) Node : public Ref {
   // (drawn behind), draws this node when the visiting camera sees it, then visits the rest,
   // all under the model-view transform and with the flags the visit computed.
   void visitChildrenAndSelf(Renderer* renderer, uint32_t flags);
+  // Visits the nodes `walk` reaches in `list` (the children, or another list this node parents);
+  // with `behindOnly`, only up to the first whose local z-order is not negative, which the walk
+  // leaves for its next turn.
+  void visitChildren(ListWalk& walk, const Vector<Node*>& list, bool behindOnly, Renderer* renderer,
+                     uint32_t flags);
   // The angle setters only mark the quaternion stale; it is computed when read.
   void updateRotationQuat() {
     // Turning a sprite every frame must not pay three sines and cosines it may never use.

@@ -164,15 +164,4 @@ void ProtectedNode::visitProtectedChildrenAndSelf(Renderer* renderer, uint32_t f
   visitChildren(childWalk, _children, false, renderer, flags);
 }
 
-void ProtectedNode::visitChildren(ListWalk& walk, const Vector<Node*>& list, bool behindOnly, Renderer* renderer,
-                                  uint32_t flags) {
-  for (Node* child; (child = walk.next(list)) != nullptr;) {
-    if (behindOnly && child->getLocalZOrder() >= 0) {
-      walk.stepBack();  // left for the visits after this node's draw
-      return;
-    }
-    child->visit(renderer, _modelViewTransform, flags);
-  }
-}
-
 }  // namespace gx

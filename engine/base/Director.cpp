@@ -573,24 +573,27 @@ void Director::popToSceneStackLevel(int level) {
     end();
     return;
   }
-  ssize_t size = _scenesStack.size();
+  const ssize_t size = _scenesStack.size();
   if (level < 0 || level >= size) return;
 
-  Scene* top = _scenesStack.back();
-  if (top == _runningScene) {
-    // The running scene leaves through setNextScene at the next frame.
-    _scenesStack.popBack();
-    --size;
-  }
-  while (size > level) {
-    Scene* current = _scenesStack.back();
-    if (current->isRunning()) current->onExit();
-    current->cleanup();
-    _scenesStack.popBack();
-    --size;
-  }
+  // The scenes above the level leave the stack before their handlers run, as a removed child
+  // leaves its parent's list: a change of scene those handlers ask for applies to the stack
+  // this pop leaves, and no index kept across them names another scene. They are held until
+  // all have heard their exit and clean-up.
+  Vector<Scene*> leaving;
+  leaving.reserve(size - level);
+  for (ssize_t index = level; index < size; ++index) leaving.pushBack(_scenesStack.at(index));
+  while (_scenesStack.size() > level) _scenesStack.popBack();
   _nextScene = _scenesStack.back();
   _sendCleanupToScene = true;
+
+  // From the top down; the running scene on top leaves through setNextScene at the next frame.
+  for (ssize_t index = leaving.size() - 1; index >= 0; --index) {
+    Scene* scene = leaving.at(index);
+    if (index == leaving.size() - 1 && scene == _runningScene) continue;
+    if (scene->isRunning()) scene->onExit();
+    scene->cleanup();
+  }
 }
 
 void Director::setNotificationNode(Node* node) {

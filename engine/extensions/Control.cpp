@@ -86,7 +86,8 @@ Vector<Invocation*>& Control::dispatchListforControlEvent(EventType controlEvent
 }
 
 void Control::sendActionsForControlEvents(EventType controlEvents) {
-  retain();
+  // An action or the script may remove this control or let go of it: it does not go before the
+  // frame's end (the autorelease pool takes over a last release), so the bits go on.
   int mask = static_cast<int>(controlEvents);
   for (int bit = 0; bit < kEventBits; ++bit) {
     if (!bitSet(controlEvents, bit)) continue;
@@ -102,7 +103,6 @@ void Control::sendActionsForControlEvents(EventType controlEvents) {
       }
     }
   }
-  release();
 }
 
 void Control::addTargetWithActionForControlEvents(Ref* target, Handler action, EventType controlEvents) {

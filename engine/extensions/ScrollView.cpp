@@ -120,14 +120,13 @@ bool ScrollView::canTakeContainer(const Node* container, const char* caller) con
 
 void ScrollView::setContainer(Node* container) {
   if (container == nullptr || !canTakeContainer(container, "ScrollView::setContainer")) return;
-  // Kept across the removal of the old children, which may hold it.
-  container->retain();
+  // The old children, which may hold it, let it go at the frame's end at the earliest (the
+  // autorelease pool takes over a last release), so it is still there to add.
   removeAllChildrenWithCleanup(true);
   _container = container;
   _container->ignoreAnchorPointForPosition(false);
   _container->setAnchorPoint(Vec2::ZERO);
   addChild(_container);
-  container->release();
   setViewSize(_viewSize);
 }
 

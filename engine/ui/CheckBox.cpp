@@ -145,11 +145,10 @@ void CheckBox::releaseUpEvent() {
 
 void CheckBox::dispatchSelectChangedEvent(bool selected) {
   const EventType type = selected ? EventType::SELECTED : EventType::UNSELECTED;
-  // A listener may remove the check box from its parent.
-  retain();
+  // A listener may remove the check box or let go of it: it does not go before the frame's end
+  // (the autorelease pool takes over a last release), so the second listener is still called.
   if (_checkBoxEventCallback) _checkBoxEventCallback(this, type);
   if (_ccEventCallback) _ccEventCallback(this, static_cast<int>(type));
-  release();
 }
 
 // ---------------------------------------------------------------------------

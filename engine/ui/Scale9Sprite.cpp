@@ -9,6 +9,7 @@
 #include "2d/SpriteFrameCache.h"
 #include "base/Console.h"
 #include "base/Director.h"
+#include "base/ListWalk.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Texture2D.h"
@@ -188,7 +189,7 @@ bool Scale9Sprite::updateWithSprite(Sprite* sprite, const Rect& textureRect, boo
   const Color3B color = getColor();
 
   cleanupSlicedSprites();
-  _protectedChildren.clear();
+  dropPieces();
 
   if (sprite != nullptr) {
     if (sprite->getTexture() == nullptr) return false;
@@ -325,6 +326,12 @@ void Scale9Sprite::createSlicedSprites() {
   }
 }
 
+void Scale9Sprite::dropPieces() {
+  _protectedChildren.clear();
+  // A handler that cuts the image again while the pieces are walked ends the walk there.
+  ListWalk::emptied(&_protectedChildren);
+}
+
 void Scale9Sprite::cleanupSlicedSprites() {
   NodeLink<Sprite>* const pieces[9] = {&_topLeftSprite,    &_topSprite,         &_topRightSprite,
                                        &_leftSprite,       &_centerSprite,      &_rightSprite,
@@ -393,7 +400,8 @@ void Scale9Sprite::sortAllProtectedChildren() {
     }
     _positionsAreDirty = false;
   }
-  if (_reorderProtectedChildDirty) {
+  // A walk of the pieces keeps its place by index: the sort waits until no walk is left.
+  if (_reorderProtectedChildDirty && !ListWalk::isWalked(&_protectedChildren)) {
     // Stable: equal pieces keep the order they were cut in, on every platform.
     std::stable_sort(_protectedChildren.begin(), _protectedChildren.end(), [](Node* a, Node* b) {
       if (a->getLocalZOrder() != b->getLocalZOrder()) return a->getLocalZOrder() < b->getLocalZOrder();
@@ -412,29 +420,26 @@ void Scale9Sprite::visit(Renderer* renderer, const Mat4& parentTransform, uint32
   sortAllChildren();
   sortAllProtectedChildren();
 
-  const ssize_t childCount = _children.size();
-  ssize_t i = 0;
-  for (; i < childCount && _children.at(i)->getLocalZOrder() < 0; ++i) {
-    _children.at(i)->visit(renderer, _modelViewTransform, flags);
-  }
-  const ssize_t pieceCount = _scale9Enabled ? _protectedChildren.size() : 0;
-  ssize_t j = 0;
-  if (_scale9Enabled) {
-    for (; j < pieceCount && _protectedChildren.at(j)->getLocalZOrder() < 0; ++j) {
-      _protectedChildren.at(j)->visit(renderer, _modelViewTransform, flags);
-    }
+  // A drawing callback may change either list: both walks keep their places. The pieces are
+  // drawn only while the image is sliced (the image is drawn whole otherwise).
+  const bool sliced = _scale9Enabled;
+  ListWalk childWalk(&_children, _children.size());
+  ListWalk pieceWalk(&_protectedChildren, sliced ? _protectedChildren.size() : 0);
+  visitChildren(childWalk, _children, true, renderer, flags);
+  if (sliced) {
+    visitChildren(pieceWalk, _protectedChildren, true, renderer, flags);
   } else if (_scale9Image != nullptr && _scale9Image->getLocalZOrder() < 0) {
     _scale9Image->visit(renderer, _modelViewTransform, flags);
   }
 
   if (isVisitableByVisitingCamera()) draw(renderer, _modelViewTransform, flags);
 
-  if (_scale9Enabled) {
-    for (; j < pieceCount; ++j) _protectedChildren.at(j)->visit(renderer, _modelViewTransform, flags);
+  if (sliced) {
+    visitChildren(pieceWalk, _protectedChildren, false, renderer, flags);
   } else if (_scale9Image != nullptr && _scale9Image->getLocalZOrder() >= 0) {
     _scale9Image->visit(renderer, _modelViewTransform, flags);
   }
-  for (; i < childCount; ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
+  visitChildren(childWalk, _children, false, renderer, flags);
 
   _director->popMatrix(MATRIX_STACK_TYPE::MODELVIEW_STACK);
 }
@@ -459,7 +464,7 @@ void Scale9Sprite::setScale9Enabled(bool enabled) {
   if (_scale9Enabled == enabled) return;
   _scale9Enabled = enabled;
   cleanupSlicedSprites();
-  _protectedChildren.clear();
+  dropPieces();
   markTransformDirty();
   if (_scale9Enabled && _scale9Image != nullptr) {
     updateWithSprite(_scale9Image, _spriteRect, _spriteFrameRotated, _offset, _originalSize, _capInsets);
@@ -594,33 +599,31 @@ void Scale9Sprite::appendLinkedNodes(std::vector<const Node*>& nodes) const {
   nodes.insert(nodes.end(), _protectedChildren.begin(), _protectedChildren.end());
 }
 
-void Scale9Sprite::applyToPieces(void (Node::*operation)()) {
-  for (Node* piece : _protectedChildren) (piece->*operation)();
-}
-
+// The pieces are walked as the children are (see base/ListWalk.h): the node's handlers, which
+// run first, and anything the pieces' calls reach may cut the image again, which replaces them.
 void Scale9Sprite::onEnter() {
   Node::onEnter();
-  applyToPieces(&Node::onEnter);
+  enterEach(_protectedChildren);
 }
 
 void Scale9Sprite::onEnterTransitionDidFinish() {
   Node::onEnterTransitionDidFinish();
-  applyToPieces(&Node::onEnterTransitionDidFinish);
+  callEach(_protectedChildren, &Node::onEnterTransitionDidFinish);
 }
 
 void Scale9Sprite::onExit() {
   Node::onExit();
-  applyToPieces(&Node::onExit);
+  callEach(_protectedChildren, &Node::onExit, true);
 }
 
 void Scale9Sprite::onExitTransitionDidStart() {
   Node::onExitTransitionDidStart();
-  applyToPieces(&Node::onExitTransitionDidStart);
+  callEach(_protectedChildren, &Node::onExitTransitionDidStart, true);
 }
 
 void Scale9Sprite::cleanup() {
   Node::cleanup();
-  applyToPieces(&Node::cleanup);
+  cleanEach(_protectedChildren);
 }
 
 // ---------------------------------------------------------------------------

@@ -123,7 +123,8 @@ class Scale9Sprite : public Node {
   void createSlicedSprites();
   void cleanupSlicedSprites();
   void setInsetsFromCapInsets(const Rect& capInsets);
-  void applyToPieces(void (Node::*operation)());
+  // Lets the pieces go, telling their walks.
+  void dropPieces();
 
   bool _spritesGenerated = false;  // a first update succeeded
   Rect _spriteRect;                // the image in its texture, points

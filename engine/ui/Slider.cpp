@@ -199,11 +199,10 @@ void Slider::onTouchCancelled(Touch* touch, Event* event) {
 }
 
 void Slider::percentChangedEvent() {
-  // A listener may remove the slider from its parent.
-  retain();
+  // A listener may remove the slider or let go of it: it does not go before the frame's end (the
+  // autorelease pool takes over a last release), so the second listener is still called.
   if (_eventCallback) _eventCallback(this, EventType::ON_PERCENTAGE_CHANGED);
   if (_ccEventCallback) _ccEventCallback(this, static_cast<int>(EventType::ON_PERCENTAGE_CHANGED));
-  release();
 }
 
 // ---------------------------------------------------------------------------

@@ -212,10 +212,10 @@ void TextField::update(float) {
 }
 
 void TextField::sendEvent(EventType type) {
-  retain();
+  // A listener may remove the field or let go of it: it does not go before the frame's end (the
+  // autorelease pool takes over a last release), so the second listener is still called.
   if (_eventCallback) _eventCallback(this, type);
   if (_ccEventCallback) _ccEventCallback(this, static_cast<int>(type));
-  release();
 }
 
 // ---------------------------------------------------------------------------

@@ -228,3 +228,62 @@ for _, road in ipairs({
   if not protected then t.eq(holder:getChildrenCount(), 1, road[1] .. ": one child is left") end
   holder:removeFromParent()
 end
+
+-- The director's stack popped to a level while the handlers of the scenes it pops change the
+-- stack. The stack is [root, A, B, C] with C running; the popped scenes leave the stack before
+-- their handlers run, so a change those handlers ask for applies to the stack the pop left: a
+-- scene pushed runs next, one popped or replaced is the one at the level. Each scene hears each
+-- event once at most, the acting one its clean-up; the root runs again once the stack unwinds.
+do
+  local director = cc.Director:getInstance()
+  local root = director:getRunningScene()
+  -- The stack from the top down to the root, read by popping it a frame at a time.
+  local function unwind()
+    local names = {}
+    while director:getRunningScene() ~= root and #names < 6 do
+      names[#names + 1] = director:getRunningScene():getName()
+      director:popScene()
+      t.frames(1)
+    end
+    return table.concat(names, ",")
+  end
+  local function named(name)
+    local made = cc.Scene:create()
+    made:setName(name)
+    return made
+  end
+  local function pushX() director:pushScene(named("X")) end
+  for _, case in ipairs({
+    -- the level popped to, the scene whose clean-up handler acts, what it does, the stack left
+    {1, "B", "pushes a scene", pushX, "X"},
+    {1, "A", "pushes a scene", pushX, "X"},
+    {2, "B", "pushes a scene", pushX, "X,A"},
+    {2, "B", "pops a scene", function() director:popScene() end, ""},
+    {2, "B", "replaces the scene", function() director:replaceScene(named("X")) end, "X"},
+    {2, "B", "pops to the root", function() director:popToRootScene() end, ""},
+    {2, "B", "pops to a level above the stack", function() director:popToSceneStackLevel(5) end, "A"},
+  }) do
+    local what = "popToSceneStackLevel(" .. case[1] .. ") with " .. case[2] .. "'s cleanup handler that " .. case[3]
+    local heard, acted = {}, false
+    for _, name in ipairs({"A", "B", "C"}) do
+      local scene = named(name)
+      scene:registerScriptHandler(function(event)
+        local key = name .. ":" .. event
+        heard[key] = (heard[key] or 0) + 1
+        if name == case[2] and event == "cleanup" and not acted then
+          acted = true
+          case[4]()
+        end
+      end)
+      director:pushScene(scene)
+      t.frames(1)
+    end
+    heard = {}
+    director:popToSceneStackLevel(case[1])
+    t.frames(1)
+    t.check(acted, what .. ": the handler ran")
+    for key, count in pairs(heard) do t.eq(count, 1, what .. ": " .. key .. " heard once") end
+    t.eq(unwind(), case[5], what .. ": the stack left")
+    t.eq(director:getRunningScene(), root, what .. ": the root runs again")
+  end
+end

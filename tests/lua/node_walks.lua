@@ -228,3 +228,60 @@ do
   checkList(inner, {}, "", "the emptied level")
   holder:removeFromParent()
 end
+
+-- A node cleaned up again from a clean-up handler under way (its own, or one of a child it is
+-- cleaning up), by each removal road of a plain node, a widget with protected children and a
+-- nine-slice sprite: the nested clean-up cleans the node and its children through, and the one
+-- under way goes on without reading a list the nested one changed; no child is lost, and every
+-- handler is called again only by the nested clean-up.
+for _, kind in ipairs({
+  {"cc.Node", function() return cc.Node:create() end},
+  {"ccui.Widget", function()
+    local widget = ccui.Widget:create()
+    for i = 1, 2 do widget:addProtectedChild(cc.Node:create(), 0, 100 + i) end
+    return widget
+  end},
+  {"ccui.Scale9Sprite", function() return ccui.Scale9Sprite:create(t.data("image/gradient.png")) end},
+}) do
+  for _, who in ipairs({"itself", "its parent from c2"}) do
+    for _, road in ipairs({"removeFromParent", "removeAllChildren"}) do
+      local what = kind[1] .. " cleaned up again by " .. who .. " during " .. road
+      local holder = cc.Node:create()
+      scene:addChild(holder)
+      local parent = kind[2]()
+      holder:addChild(parent)
+      local kids, heard = {}, {}
+      for i, name in ipairs(NAMES) do
+        kids[name] = cc.Node:create()
+        kids[name]:setName(name)
+        parent:addChild(kids[name], 0, i)
+      end
+      local again = false
+      local function cleanAgain()
+        if again then return end
+        again = true
+        parent:cleanup()
+        if kind[1] == "ccui.Scale9Sprite" then parent:setScale9Enabled(not parent:isScale9Enabled()) end
+      end
+      parent:registerScriptHandler(function(event)
+        heard["parent:" .. event] = (heard["parent:" .. event] or 0) + 1
+        if event == "cleanup" and who == "itself" then cleanAgain() end
+      end)
+      for name, kid in pairs(kids) do
+        kid:registerScriptHandler(function(event)
+          heard[name .. ":" .. event] = (heard[name .. ":" .. event] or 0) + 1
+          if event == "cleanup" and name == "c2" and who ~= "itself" then cleanAgain() end
+        end)
+      end
+      if road == "removeFromParent" then parent:removeFromParent() else holder:removeAllChildren() end
+      t.check(again, what .. ": the handler ran")
+      t.eq(parent:getParent(), nil, what .. ": the node left")
+      checkList(parent, kids, "c1,c2,c3,c4", what)
+      for key, count in pairs(heard) do t.check(count <= 2, what .. ": " .. key .. " heard " .. count) end
+      t.eq(heard["parent:exit"], 1, what .. ": the node heard its exit once")
+      for _, name in ipairs(NAMES) do t.eq(heard[name .. ":exit"], 1, what .. ": " .. name .. " heard its exit once") end
+      holder:removeFromParent()
+    end
+  end
+end
+t.frames(1)

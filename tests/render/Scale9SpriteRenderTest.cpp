@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "RenderTestHelpers.h"
 #include "2d/Scene.h"
@@ -56,6 +58,28 @@ class Scale9SpriteRenderTest : public ::testing::Test {
   void addSheet() { gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(uiFixture("sheet.plist")); }
 
   gxtest::SceneHarness harness{256, 160, gxtest::SceneHarness::View::Flat2D};
+};
+
+// A child whose draw logs its name and then runs what the test gives it, once.
+class DrawingChild : public gx::Node {
+ public:
+  static DrawingChild* create(std::string name, std::vector<std::string>* log) {
+    auto* node = new DrawingChild(std::move(name), log);
+    node->autorelease();
+    return node;
+  }
+  void draw(gx::Renderer*, const gx::Mat4&, uint32_t) override {
+    log_->push_back(name_);
+    const std::function<void()> run = std::move(onDraw);
+    onDraw = nullptr;
+    if (run) run();
+  }
+  std::function<void()> onDraw;
+
+ private:
+  DrawingChild(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
+  std::string name_;
+  std::vector<std::string>* log_;
 };
 
 struct Region {
@@ -213,4 +237,30 @@ TEST_F(Scale9SpriteRenderTest, InsetsFlipsSwitchAndResizableCopies) {
   EXPECT_TRUE(plain->initWithFile(uiFixture("missing.png")));
   EXPECT_EQ(plain->getProtectedChildren().size(), 9);
   EXPECT_EQ(Scale9Sprite::createWithSpriteFrameName("no such frame"), nullptr);
+}
+
+// A child drawn behind the image that removes a sibling and switches the nine-slice off, while
+// the visit walks the children and the pieces: every child left is drawn once, the removed one
+// is not, the pieces' walk ends there, and the next frame draws the image whole.
+TEST_F(Scale9SpriteRenderTest, AVisitKeepsItsPlaceWhenADrawChangesTheChildrenAndThePieces) {
+  Scale9Sprite* sprite = place(Scale9Sprite::create(uiFixture("nine.png")), 40, 40);
+  sprite->setPreferredSize(Size(100, 100));
+  std::vector<std::string> log;
+  auto* first = DrawingChild::create("first", &log);
+  auto* removed = DrawingChild::create("removed", &log);
+  auto* front = DrawingChild::create("front", &log);
+  sprite->addChild(first, -1);
+  sprite->addChild(removed, -1);
+  sprite->addChild(front, 1);
+  first->onDraw = [&] {
+    sprite->removeChild(removed);
+    sprite->setScale9Enabled(false);
+  };
+  harness.drawFrame();
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "front"}));
+  EXPECT_EQ(sprite->getProtectedChildren().size(), 0);
+  log.clear();
+  harness.drawFrame();
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "front"}));
+  EXPECT_EQ(count(0, 0, harness.width(), harness.height(), kCenter), 100) << "the image, whole";
 }
