@@ -171,8 +171,14 @@ Node::~Node() {
     if (ScriptEngineProtocol* engine = scriptEngine()) engine->removeScriptHandler(_scriptUpdateHandler);
     _scriptUpdateHandler = 0;  // removing the components must not drop it a second time
   }
-  // Let go of the user object first, as before: it may look at the node while it goes.
-  if (_rare) _rare->userObject.reset();
+  // Let go of the user object first, as before: it may look at the node while it goes. One
+  // that keeps nodes for this node hears of it first, while this node is still whole.
+  if (_rare) {
+    if (NodeKeepingUserObject* keeping = std::exchange(_rare->keepingUserObject, nullptr)) {
+      keeping->droppedAsUserObjectBy(this);
+    }
+    _rare->userObject.reset();
+  }
   if (_glProgramState != nullptr) _glProgramState->release();
   // The children outlive this destructor's body only as long as the vector does.
   forgetChildren(_children);
@@ -522,6 +528,10 @@ bool Node::wouldVisitAncestorOf(const Node* node) const {
     drawing->appendLinkedNodes(search.linked);
     const ComponentContainer* components = drawing->components();
     if (components != nullptr) components->appendLinkedNodes(search.linked);  // what they keep
+    const RareState* rare = drawing->_rare.get();
+    if (rare != nullptr && rare->keepingUserObject != nullptr) {
+      rare->keepingUserObject->appendLinkedNodesOf(drawing, search.linked);  // what it keeps for the node
+    }
     for (const Node* linked : search.linked) {
       found = found || reachesAncestor(linked, drawing);
     }
@@ -863,7 +873,19 @@ void Node::sortAllChildren() {
 
 void Node::setUserObject(Ref* userObject) {
   if (userObject == nullptr && !_rare) return;  // nothing held, and no rare state to make for it
-  rare().userObject = userObject;
+  RareState& state = rare();
+  if (userObject == state.userObject.get()) return;
+  auto* keeping = dynamic_cast<NodeKeepingUserObject*>(userObject);
+  if (keeping != nullptr && !keeping->canBeUserObjectOf(this)) {
+    gx::log("Node::setUserObject: the user object keeps this node, one of its ancestors or a node that draws one");
+    return;
+  }
+  // The old object lives until it has heard that this node let go of it.
+  RefPtr<Ref> old = std::move(state.userObject);
+  NodeKeepingUserObject* oldKeeping = std::exchange(state.keepingUserObject, keeping);
+  state.userObject = userObject;
+  if (oldKeeping != nullptr) oldKeeping->droppedAsUserObjectBy(this);
+  if (keeping != nullptr) keeping->takenAsUserObjectBy(this);
 }
 
 void Node::setGLProgramState(GLProgramState* glProgramState) {

@@ -38,6 +38,7 @@ class EventDispatcher;
 class GLProgram;
 class GLProgramState;
 class ListWalk;
+class NodeKeepingUserObject;
 class PhysicsBodyProtocol;
 class Renderer;
 class Scene;
@@ -210,6 +211,9 @@ class alignas(64) Node : public Ref {
   virtual void setUserData(void* userData) { rare().userData = userData; }
   virtual Ref* getUserObject() { return _rare ? _rare->userObject.get() : nullptr; }
   virtual const Ref* getUserObject() const { return _rare ? _rare->userObject.get() : nullptr; }
+  // Holds `userObject` instead (null: nothing). One that keeps nodes for this node (a loaded
+  // document's animation manager on its root) is refused, logged and not held, when one of
+  // them is this node, one of its ancestors or leads back to one (see NodeLink.h).
   virtual void setUserObject(Ref* userObject);
 
   // --- GL program -----------------------------------------------------------------------
@@ -570,6 +574,9 @@ class alignas(64) Node : public Ref {
     size_t hashOfName = 0;                                   // speeds up name comparison; set with the name
     void* userData = nullptr;                                // not owned
     RefPtr<Ref> userObject;                                  // held until replaced or the node goes
+    // The user object as one that keeps nodes for its node (NodeLink.h), when it is one: told
+    // when this node takes and lets go of it, and asked for this node's links.
+    NodeKeepingUserObject* keepingUserObject = nullptr;
     std::unique_ptr<ComponentContainer> componentContainer;  // created on the first add
     Mat4 additionalTransform;                                // applied while _useAdditionalTransform
     Mat4 inverse;  // cached parent-to-node matrix, valid while !_inverseDirty

@@ -11,7 +11,9 @@
 // ancestors. Every reference a node keeps to another node is one of these, listed by
 // appendLinkedNodes (a component's by Component::appendLinkedNodes, for its owner), or its
 // header says why it cannot lead back. The others: a user object (Node::setUserObject), the
-// script's own reference, which it sets and clears itself; and the nodes a running action keeps
+// script's own reference, which it sets and clears itself (but what a user object the engine
+// set keeps for its node, a loaded document's outlets, is that node's: NodeKeepingUserObject
+// below); and the nodes a running action keeps
 // (a Follow's followed node, a TargetedAction's target), which the action manager holds rather
 // than the node running the action, and which go when that node is cleaned up or the director
 // ends, however they circle back. What holds:
@@ -36,9 +38,10 @@
 // in the whole process, so a test reads it as a difference from before what it checks. It is
 // exact by construction: its only writer is NodeLinks::count, which NodeLink::reset alone calls,
 // with exactly the change in whether its own entry holds a node; every change of what an entry
-// holds goes through reset (assignment, a list's erase, release and clear, the destructor), and
-// a moved entry keeps its node and the count. A display entry's link, which counts on no node,
-// is in it; a standing count for a list (see above) is not a link and is not.
+// holds goes through reset (assignment, a list's erase, release and clear, a change of holder,
+// the destructor), and a moved entry keeps its node and the count. A display entry's link,
+// which counts on no node, is in it; a standing count for a list (see above) is not a link and
+// is not.
 //
 // Held like a RefPtr (retained before the old node is released). Main thread only, as nodes
 // are.
@@ -95,6 +98,18 @@ class NodeLink {
     if (old != nullptr) old->release();
   }
 
+  // Counts the link on `holder` instead (null: on no node), for a link whose holder changes
+  // (what a user object keeps for the node holding it): let go and held again through reset.
+  void setHolder(Node* holder) {
+    if (holder == _holder) return;
+    T* node = _node;
+    if (node != nullptr) node->retain();  // kept alive between the two resets
+    reset();
+    _holder = holder;
+    reset(node);
+    if (node != nullptr) node->release();
+  }
+
   T* get() const { return _node; }
   T* operator->() const { return _node; }
   operator T*() const { return _node; }  // NOLINT: read as the pointer it replaces
@@ -141,8 +156,19 @@ class NodeLinkList {
     }
     return false;
   }
+  // Appends an entry holding `node`, or an empty one for null (a slot that stands for a node
+  // held elsewhere).
+  void pushBackEntry(T* node) {
+    _links.emplace_back(_holder);
+    _links.back() = node;
+  }
   // Empties entry `index`, which stays in the list, null.
   void release(size_t index) { _links.at(index).reset(); }
+  // Counts every entry on `holder` instead (see NodeLink::setHolder).
+  void setHolder(Node* holder) {
+    _holder = holder;
+    for (NodeLink<T>& link : _links) link.setHolder(holder);
+  }
   void clear() { _links.clear(); }
   void reserve(size_t size) { _links.reserve(size); }
 
@@ -173,6 +199,32 @@ class NodeLinkList {
  private:
   Node* _holder;  // not retained: the list is its field
   std::vector<NodeLink<T>> _links;
+};
+
+// A user object that keeps nodes for the node it belongs to (a loaded document's animation
+// manager keeps the document's outlet and callback nodes for the document's root), which the
+// engine sets. The node holding it tells it when it takes it and when it lets go (replaced, or
+// the node goes). While the node it keeps them for holds it, the nodes it keeps are that node's
+// links (NodeLink entries counted on it, listed by appendLinkedNodesOf for its searches), so an
+// offer that would close a circle through them is refused, that node's taking it included. A
+// node holding it that it keeps nothing for (a script put it there) counts and lists nothing
+// of it: that reference is the script's own. An interface of its own rather than a class of
+// the area that makes such objects, so that nodes know nothing of the areas above them.
+class NodeKeepingUserObject {
+ public:
+  // Whether `node` may take this object as its user object: not when it keeps nodes for
+  // `node` and one of them is `node`, one of its ancestors or leads back to one (logged).
+  virtual bool canBeUserObjectOf(const Node* node) const = 0;
+  // `node` holds this object as its user object now; or no longer (its last call, when `node`
+  // goes, comes from its destructor).
+  virtual void takenAsUserObjectBy(Node* node) = 0;
+  virtual void droppedAsUserObjectBy(Node* node) = 0;
+  // Appends what this object keeps as `node`'s links: nothing unless it keeps them for `node`
+  // and `node` holds it.
+  virtual void appendLinkedNodesOf(const Node* node, std::vector<const Node*>& nodes) const = 0;
+
+ protected:
+  ~NodeKeepingUserObject() = default;
 };
 
 // Appends the nodes of `links` that are set, for an appendLinkedNodes that lists its fields.

@@ -1,7 +1,8 @@
 -- What a node keeps besides its child lists (a widget's renderers, a menu item's label and
 -- images, a scroll view's container, a table view's cells, a control's sprites and per-state
 -- titles, an armature's bones, a scene's default camera, a render component's node...) falls
--- under the tree's link rule.
+-- under the tree's link rule, and so do the outlet and callback nodes that a loaded document's
+-- animation manager, the root's user object, keeps for the root.
 -- Each part of each holder below (every node under it through its children and protected
 -- children, and the nodes the script gave it) is taken out of the tree by each road a script
 -- has, then asked to adopt the holder, or a node above the holder. While the holder keeps the
@@ -19,6 +20,7 @@ local function scale9() return ccui.Scale9Sprite:create(ext("button_normal.png")
 
 cc.FileUtils:getInstance():addSearchPath(t.data("ui"))
 cc.FileUtils:getInstance():addSearchPath(t.data("studio"), true)
+cc.FileUtils:getInstance():addSearchPath(t.data("ccb"), true)
 cc.ControlColourPicker:create()  -- loads the pickers' sprite sheet
 ccs.ArmatureDataManager:getInstance():addArmatureFileInfo("armature/hero.json")
 
@@ -34,6 +36,27 @@ local function tableView()
   end, 7)
   view:reloadData()
   return view
+end
+
+-- A script-controlled document (its sub-document's root and outlets inside); the reader and the
+-- proxy go with the frame. Each root's manager, as its reader gave it.
+local managers = setmetatable({}, { __mode = "k" })
+local function ccbDocument()
+  local proxy = cc.CCBProxy:create()
+  local reader = proxy:createCCBReader()
+  local root = proxy:readCCBFromFile("script_main", reader, false)
+  managers[root] = reader:getActionManager()
+  return root
+end
+local function documentNodes(root)
+  local manager = managers[root]
+  local kept = {}
+  for _, list in ipairs({ manager:getDocumentOutletNodes(), manager:getDocumentCallbackNodes() }) do
+    for _, node in ipairs(list) do
+      if node ~= root then kept[#kept + 1] = node end
+    end
+  end
+  return kept
 end
 
 local function controlButton()
@@ -141,6 +164,7 @@ local holders = {
       owner:addComponent(ccs.ComRender:create(cc.Sprite:create(), "render"))
       return owner
     end, function(owner) return { owner:getComponent("render"):getNode() } end },
+  { "a ccb document's root", ccbDocument, documentNodes },
 }
 
 -- The roads by which a script takes a part out of the tree, for a part of each kind of list.
@@ -217,6 +241,103 @@ for _, case in ipairs(holders) do
   if not ok then pcall(t.check, false, tostring(err)) end
 end
 t.check(offered > 200 and refused > 200, "the parts were offered their holders")
+
+-- The other roads to what a document's manager keeps for its root. Each case starts from a
+-- fresh document and a kept node taken out of the tree, and makes the offer that would close a
+-- circle through the manager: refused, logged, nothing held; once the script lets go, a frame
+-- frees the root, the manager and the kept node.
+do
+  local function takenOut(root) local kept = documentNodes(root)[1]; kept:removeFromParent(); return kept end
+  local function above(root) local top = cc.Node:create(); top:addChild(root); return top end
+  local cases = {
+    { "a node above the root kept as an outlet", function(root, manager)
+        local top = above(root)
+        local before = #manager:getDocumentOutletNodes()
+        return top, function() manager:addDocumentOutletNode(top) end,
+          function() return #manager:getDocumentOutletNodes() == before end
+      end },
+    { "a node above the root kept as a callback node", function(root, manager)
+        local top = above(root)
+        local before = #manager:getDocumentCallbackNodes()
+        return top, function() manager:addDocumentCallbackNode(top) end,
+          function() return #manager:getDocumentCallbackNodes() == before end
+      end },
+    { "a free node kept as an outlet, offered the root", function(root, manager)
+        local free = cc.Node:create()
+        manager:addDocumentOutletNode(free)
+        return root, function() free:addChild(root) end, function() return root:getParent() == nil end
+      end },
+    { "a free node kept as a callback node, offered a node above the root", function(root, manager)
+        local free = cc.Node:create()
+        manager:addDocumentCallbackNode(free)
+        local top = above(root)
+        return top, function() free:addChild(top) end, function() return top:getParent() == nil end
+      end },
+    -- The root lets the manager go, is put under a kept node, and takes the manager again.
+    { "the root taking its manager back under a kept node", function(root, manager)
+        root:setUserObject(nil)
+        takenOut(root):addChild(root)
+        return manager, function() root:setUserObject(manager) end, function() return root:getParent() ~= nil end
+      end },
+    -- Another node the script gave the manager to, under a kept node, named its root.
+    { "a node holding the manager named its root under a kept node", function(root, manager)
+        local other = cc.Node:create()
+        other:setUserObject(manager)
+        takenOut(root):addChild(other)
+        return other, function() manager:setRootNode(other) end,
+          function() return manager:getRootNode() == root end,
+          function() other:setUserObject(nil) end
+      end },
+  }
+  for _, case in ipairs(cases) do
+    local name = case[1]
+    local ok, err = pcall(function()
+      local root = ccbDocument()
+      local manager = managers[root]
+      local offered, offer, unchanged, letGo = case[2](root, manager)
+      local kept = documentNodes(root)
+      t.check(#kept > 0, name .. ": the manager keeps nodes")
+      local before = countOf(offered)
+      t.clearLog()
+      offer()
+      t.check(unchanged(), name .. ": refused")
+      t.check(#t.log() > 0, name .. ": logged")
+      t.eq(countOf(offered), before, name .. ": nothing holds the offered object")
+      if letGo then letGo() end
+      t.frames(1)
+      t.check(isGone(root) and isGone(manager), name .. ": the root and its manager are freed")
+      for _, node in ipairs(kept) do t.check(isGone(node), name .. ": the kept nodes are freed") end
+    end)
+    if not ok then pcall(t.check, false, tostring(err)) end  -- every case runs, whichever failed
+  end
+
+  -- A manager that another node holds keeps its nodes for its root alone: the root still
+  -- refuses to close a circle through them, and once it is freed the manager names no root and
+  -- still gives its nodes; the other node letting go frees them.
+  local root = ccbDocument()
+  local manager = managers[root]
+  local other = cc.Node:create()
+  other:retain()
+  other:setUserObject(manager)
+  local kept = takenOut(root)
+  t.clearLog()
+  kept:addChild(root)
+  t.eq(root:getParent(), nil, "a kept node refuses the root while another node holds the manager")
+  t.check(#t.log() > 0, "and says so")
+  kept:addChild(other)
+  t.eq(other:getParent(), kept, "the other node counts nothing of the manager: it may go under a kept node")
+  other:removeFromParent()
+  local outlets = #manager:getDocumentOutletNodes()
+  t.frames(1)
+  t.check(isGone(root), "the root is freed while another node holds its manager")
+  t.eq(manager:getRootNode(), nil, "the manager names no root once it is freed")
+  t.eq(#manager:getDocumentOutletNodes(), outlets, "and keeps its nodes")
+  kept = manager:getDocumentOutletNodes()[1]
+  other:setUserObject(nil)
+  other:release()
+  t.frames(1)
+  t.check(isGone(other) and isGone(manager) and isGone(kept), "the other node letting go frees the manager and its nodes")
+end
 
 -- An armature whose bones were taken out of the tree still updates them: a bone offered the
 -- armature refuses it, and the armature plays frames without reaching itself through the bone.

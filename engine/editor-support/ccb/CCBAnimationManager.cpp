@@ -27,9 +27,10 @@ CCBAnimationManager::CCBAnimationManager() : _alive(std::make_shared<CCBAnimatio
 CCBAnimationManager::~CCBAnimationManager() {
   // The root node is not held and may be gone already (a reader kept by a script outlives the
   // document it read), so it is not touched here: the completion step it may still run finds
-  // the manager gone and does nothing.
+  // the manager gone and does nothing. A root that holds this manager outlives it.
   *_alive = nullptr;
-  _rootNode = nullptr;
+  setLinkHolder(nullptr);
+  _rootNode.reset();
   setDelegate(nullptr);
 }
 
@@ -56,6 +57,12 @@ void CCBAnimationManager::setBaseValue(const Value& value, Node* node, const std
 }
 
 void CCBAnimationManager::setObject(gx::Ref* object, Node* node, const std::string& propertyName) {
+  // Only a sprite frame is ever applied; a node kept here would be a reference outside the
+  // root's links.
+  if (dynamic_cast<Node*>(object) != nullptr) {
+    gx::log("CCBAnimationManager::setObject: a base object is a property's value, not a node");
+    return;
+  }
   // gx::Map holds no null: a null base object is the absence of an entry.
   auto& objects = _objects[node];
   if (object != nullptr) {
@@ -92,20 +99,84 @@ void CCBAnimationManager::moveAnimationsFromNode(Node* fromNode, Node* toNode) {
 }
 
 void CCBAnimationManager::addDocumentOutletNode(Node* node) {
-  if (node != nullptr) _documentOutletNodes.emplace_back(node == _rootNode ? nullptr : node);
+  keepDocumentNode(_documentOutletNodes, node);
 }
 
 void CCBAnimationManager::addDocumentCallbackNode(Node* node) {
-  if (node != nullptr) _documentCallbackNodes.emplace_back(node == _rootNode ? nullptr : node);
+  keepDocumentNode(_documentCallbackNodes, node);
 }
 
-gx::Vector<Node*> CCBAnimationManager::documentNodes(const std::vector<gx::RefPtr<Node>>& nodes) const {
+void CCBAnimationManager::keepDocumentNode(gx::NodeLinkList<Node>& list, Node* node) {
+  if (node == nullptr) return;
+  if (node == _rootNode.get()) {
+    list.pushBackEntry(nullptr);
+    return;
+  }
+  if (_linkHolder != nullptr && !_linkHolder->canLink(node, "CCBAnimationManager: a document node")) return;
+  list.pushBackEntry(node);
+}
+
+gx::Vector<Node*> CCBAnimationManager::documentNodes(const gx::NodeLinkList<Node>& nodes) const {
   gx::Vector<Node*> result;
-  for (const auto& node : nodes) {
-    Node* given = node.get() != nullptr ? node.get() : _rootNode;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    Node* given = nodes.at(i) != nullptr ? nodes.at(i) : _rootNode.get();
     if (given != nullptr) result.pushBack(given);
   }
   return result;
+}
+
+// ---- the nodes kept for the root ----
+
+void CCBAnimationManager::setRootNode(Node* rootNode) {
+  if (rootNode == _rootNode.get()) return;
+  // A root that already holds this manager takes the kept nodes as its links at once.
+  const bool holdsThis = rootNode != nullptr && rootNode->getUserObject() == this;
+  if (holdsThis && !canKeepFor(rootNode)) {
+    gx::log("CCBAnimationManager::setRootNode: a node kept for the root would lead back to it");
+    return;
+  }
+  setLinkHolder(nullptr);
+  _rootNode.reset(rootNode);
+  for (gx::NodeLinkList<Node>* list : {&_documentOutletNodes, &_documentCallbackNodes}) {
+    for (size_t i = 0; i < list->size(); ++i) {
+      if (rootNode != nullptr && list->at(i) == rootNode) list->release(i);  // stands for the root now
+    }
+  }
+  if (holdsThis) setLinkHolder(rootNode);
+}
+
+bool CCBAnimationManager::canKeepFor(const Node* root) const {
+  for (const gx::NodeLinkList<Node>* list : {&_documentOutletNodes, &_documentCallbackNodes}) {
+    for (size_t i = 0; i < list->size(); ++i) {
+      const Node* kept = list->at(i);
+      if (kept != root && !root->canLink(kept, "CCBAnimationManager: a document node")) return false;
+    }
+  }
+  return true;
+}
+
+void CCBAnimationManager::setLinkHolder(Node* holder) {
+  _linkHolder = holder;
+  _documentOutletNodes.setHolder(holder);
+  _documentCallbackNodes.setHolder(holder);
+}
+
+bool CCBAnimationManager::canBeUserObjectOf(const Node* node) const {
+  return node != _rootNode.get() || node == _linkHolder || canKeepFor(node);
+}
+
+void CCBAnimationManager::takenAsUserObjectBy(Node* node) {
+  if (node == _rootNode.get() && _linkHolder == nullptr) setLinkHolder(node);
+}
+
+void CCBAnimationManager::droppedAsUserObjectBy(Node* node) {
+  if (node == _linkHolder) setLinkHolder(nullptr);
+}
+
+void CCBAnimationManager::appendLinkedNodesOf(const Node* node, std::vector<const Node*>& nodes) const {
+  if (node != _linkHolder || node == nullptr) return;
+  _documentOutletNodes.appendTo(nodes);
+  _documentCallbackNodes.appendTo(nodes);
 }
 
 void CCBAnimationManager::setCallFunc(gx::CallFunc* callFunc, const std::string& key) {
@@ -113,8 +184,15 @@ void CCBAnimationManager::setCallFunc(gx::CallFunc* callFunc, const std::string&
 }
 
 void CCBAnimationManager::setDelegate(CCBAnimationManagerDelegate* delegate) {
+  auto* node = dynamic_cast<Node*>(delegate);
   _delegate = delegate;
-  _delegateHeld = dynamic_cast<gx::Ref*>(delegate);
+  _delegateIsNode = node != nullptr;
+  _delegateNode.reset(node);
+  _delegateHeld = node == nullptr ? dynamic_cast<gx::Ref*>(delegate) : nullptr;
+}
+
+CCBAnimationManagerDelegate* CCBAnimationManager::getDelegate() const {
+  return _delegateIsNode && _delegateNode.get() == nullptr ? nullptr : _delegate;
 }
 
 // ---- inspecting ----
@@ -360,7 +438,7 @@ gx::Sequence* CCBAnimationManager::actionForCallbackChannel(CCBSequenceProperty*
       gx::CallFunc* callFunc = _keyframeCallFuncs.at(std::to_string(targetType) + ":" + name);
       return callFunc != nullptr ? callFunc->clone() : nullptr;
     }
-    gx::Ref* target = targetType == 1 ? static_cast<gx::Ref*>(_rootNode) : targetType == 2 ? _owner : nullptr;
+    gx::Ref* target = targetType == 1 ? static_cast<gx::Ref*>(_rootNode.get()) : targetType == 2 ? _owner : nullptr;
     auto* resolver = dynamic_cast<CCBSelectorResolver*>(target);
     if (resolver == nullptr || name.empty()) return nullptr;
     gx::SEL_CallFuncN handler = resolver->resolveCallFuncHandler(target, name.c_str());
@@ -385,8 +463,9 @@ void CCBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId
   CCBSequence* sequence = getSequence(sequenceId);
   // Scripts can name a sequence that does not exist, or drive a manager they made without a
   // document: nothing runs then.
-  if (sequence == nullptr || _rootNode == nullptr) return;
-  _rootNode->stopAllActions();
+  Node* root = _rootNode.get();
+  if (sequence == nullptr || root == nullptr) return;
+  root->stopAllActions();
 
   for (auto& [node, sequences] : _nodeSequences) {
     node->stopAllActions();
@@ -418,11 +497,9 @@ void CCBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId
       gx::CallFunc::create([alive = _alive] {
         if (*alive != nullptr) (*alive)->sequenceCompleted();
       }));
-  _rootNode->runAction(completion);
-  if (gx::Sequence* callbacks = actionForCallbackChannel(sequence->getCallbackChannel())) {
-    _rootNode->runAction(callbacks);
-  }
-  if (gx::Sequence* sounds = actionForSoundChannel(sequence->getSoundChannel())) _rootNode->runAction(sounds);
+  root->runAction(completion);
+  if (gx::Sequence* callbacks = actionForCallbackChannel(sequence->getCallbackChannel())) root->runAction(callbacks);
+  if (gx::Sequence* sounds = actionForSoundChannel(sequence->getSoundChannel())) root->runAction(sounds);
   _runningSequence = sequence;
 }
 
@@ -443,12 +520,12 @@ void CCBAnimationManager::sequenceCompleted() {
   _runningSequence = nullptr;
   _lastCompletedSequenceName = name;
   if (chainedId != -1) startChainedSequence(chainedId);
-  if (_delegate != nullptr) _delegate->animationSequenceCompleted(name.c_str());
+  if (CCBAnimationManagerDelegate* delegate = getDelegate()) delegate->animationSequenceCompleted(name.c_str());
 }
 
 void CCBAnimationManager::startChainedSequence(int sequenceId) {
   const unsigned int frame = gx::Director::getInstance()->getTotalFrames();
-  if (frame != _chainStartFrame || _rootNode == nullptr) {
+  if (frame != _chainStartFrame || _rootNode.get() == nullptr) {
     _chainStartFrame = frame;
     runAnimationsForSequenceIdTweenDuration(sequenceId, 0);
     return;
@@ -458,7 +535,7 @@ void CCBAnimationManager::startChainedSequence(int sequenceId) {
   // step of this frame can end (an action's first step counts no time); starting another
   // sequence stops it with the root node's other actions.
   constexpr float kNextFrame = 1e-6f;
-  _rootNode->runAction(gx::Sequence::createWithTwoActions(
+  _rootNode.get()->runAction(gx::Sequence::createWithTwoActions(
       gx::DelayTime::create(kNextFrame), gx::CallFunc::create([alive = _alive, sequenceId] {
         if (*alive == nullptr) return;
         (*alive)->_chainStartFrame = gx::Director::getInstance()->getTotalFrames();

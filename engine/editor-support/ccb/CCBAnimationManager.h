@@ -8,6 +8,16 @@
 // the properties that only other sequences animate back to their base values, starts the
 // callback and sound channels on the root node and schedules the completion step there. The
 // manager keeps no timer: all timing is the actions', so a paused node pauses its part.
+//
+// The outlet and callback nodes it keeps, it keeps for the root: while the root holds it as
+// its user object they are the root's links (gx::NodeKeepingUserObject, NodeLink.h), so a kept
+// node taken out of the tree refuses the root and every node above it, a node that would close
+// a circle is refused as a kept node, and the root refuses the manager while one of them leads
+// back to it. The root itself is never held: it is watched (a weak pointer), a null entry of
+// the lists stands for it, and a delegate that is a node is watched too (in practice the root or
+// the document's owner, which hold the manager). The base objects are property values (sprite
+// frames), never nodes. The call-funcs a script registers hold its functions, the script's own
+// references.
 #pragma once
 
 #include <climits>
@@ -19,6 +29,8 @@
 
 #include "2d/ActionInstant.h"
 #include "2d/ActionInterval.h"
+#include "2d/NodeLink.h"
+#include "2d/WeakNodePtr.h"
 #include "base/Map.h"
 #include "base/RefPtr.h"
 #include "base/Ref.h"
@@ -47,7 +59,7 @@ using CCBPropertiesByName = gx::Map<std::string, CCBSequenceProperty*>;
 // The sequences in which one node is animated, by sequence id.
 using CCBSequencesById = std::unordered_map<int, CCBPropertiesByName>;
 
-class CCBAnimationManager : public gx::Ref {
+class CCBAnimationManager : public gx::Ref, public gx::NodeKeepingUserObject {
  public:
   CCBAnimationManager();
   ~CCBAnimationManager() override;
@@ -61,8 +73,12 @@ class CCBAnimationManager : public gx::Ref {
   void setSequences(const gx::Vector<CCBSequence*>& sequences) { _sequences = sequences; }
   int getAutoPlaySequenceId() const { return _autoPlaySequenceId; }
   void setAutoPlaySequenceId(int id) { _autoPlaySequenceId = id; }
-  gx::Node* getRootNode() const { return _rootNode; }
-  void setRootNode(gx::Node* rootNode) { _rootNode = rootNode; }
+  // Null once the root is freed.
+  gx::Node* getRootNode() const { return _rootNode.get(); }
+  // Refused (logged, the root unchanged) when `rootNode` holds this manager as its user object
+  // and a node kept here is `rootNode`'s ancestor or leads back to one. Kept entries holding
+  // `rootNode` stand for the root from now on.
+  void setRootNode(gx::Node* rootNode);
   const gx::Size& getRootContainerSize() const { return _rootContainerSize; }
   void setRootContainerSize(const gx::Size& size) { _rootContainerSize = size; }
   // The node's content size, or the root container size for null.
@@ -70,6 +86,7 @@ class CCBAnimationManager : public gx::Ref {
 
   void addNode(gx::Node* node, const CCBSequencesById& sequences);
   void setBaseValue(const gx::Value& value, gx::Node* node, const std::string& propertyName);
+  // A node as `object` is refused (logged): a base object is a property's value.
   void setObject(gx::Ref* object, gx::Node* node, const std::string& propertyName);
   gx::Ref* getObject(gx::Node* node, const std::string& propertyName) const;
   void moveAnimationsFromNode(gx::Node* fromNode, gx::Node* toNode);
@@ -84,6 +101,8 @@ class CCBAnimationManager : public gx::Ref {
   void setDocumentControllerName(const std::string& name) { _documentControllerName = name; }
 
   void addDocumentOutletName(const std::string& name) { _documentOutletNames.emplace_back(name); }
+  // Refused (logged, not kept) when the root holds this manager and `node` is one of the
+  // root's ancestors or leads back to one.
   void addDocumentOutletNode(gx::Node* node);
   void addDocumentCallbackName(const std::string& name) { _documentCallbackNames.emplace_back(name); }
   void addDocumentCallbackNode(gx::Node* node);
@@ -99,8 +118,9 @@ class CCBAnimationManager : public gx::Ref {
 
   // A null call-func is not stored (it would be cloned when the sequence runs).
   void setCallFunc(gx::CallFunc* callFunc, const std::string& key);
+  // A delegate that is a node is watched, not held: null once it is freed.
   void setDelegate(CCBAnimationManagerDelegate* delegate);
-  CCBAnimationManagerDelegate* getDelegate() const { return _delegate; }
+  CCBAnimationManagerDelegate* getDelegate() const;
   void debug() {}
 
   // ---- playing ----
@@ -123,9 +143,22 @@ class CCBAnimationManager : public gx::Ref {
                            gx::Ref* object, float tweenDuration);
   void sequenceCompleted();
 
+  // ---- the nodes kept for the root (gx::NodeKeepingUserObject) ----
+  bool canBeUserObjectOf(const gx::Node* node) const override;
+  void takenAsUserObjectBy(gx::Node* node) override;
+  void droppedAsUserObjectBy(gx::Node* node) override;
+  void appendLinkedNodesOf(const gx::Node* node, std::vector<const gx::Node*>& nodes) const override;
+
  private:
-  // A held document list as scripts see it: null entries stand for the root.
-  gx::Vector<gx::Node*> documentNodes(const std::vector<gx::RefPtr<gx::Node>>& nodes) const;
+  // A kept document list as scripts see it: null entries stand for the root.
+  gx::Vector<gx::Node*> documentNodes(const gx::NodeLinkList<gx::Node>& nodes) const;
+  // Keeps `node` in `list` (the root as a null entry), unless it would close a circle.
+  void keepDocumentNode(gx::NodeLinkList<gx::Node>& list, gx::Node* node);
+  // Whether every node kept here may be a link of `root` (entries holding `root` stand for it
+  // and are not asked); logs the first that may not.
+  bool canKeepFor(const gx::Node* root) const;
+  // Counts the kept nodes on `holder` (null: on no node).
+  void setLinkHolder(gx::Node* holder);
   // Starts a chained sequence at once, unless a chain already started one within this frame:
   // then it waits for the next frame, so that a chain whose steps take no time cannot restart
   // for ever inside one update.
@@ -142,10 +175,15 @@ class CCBAnimationManager : public gx::Ref {
   std::map<gx::Node*, gx::ValueMap> _baseValues;
   std::map<gx::Node*, gx::Map<std::string, gx::Ref*>> _objects;  // retained by the inner maps
   int _autoPlaySequenceId = 0;
-  gx::Node* _rootNode = nullptr;  // not retained
+  gx::WeakNodePtr _rootNode;  // not retained: it holds this manager
+  // The root while it holds this manager as its user object: the node whose links the kept
+  // nodes are counted as. Not retained; it tells this manager when it lets go, or goes.
+  gx::Node* _linkHolder = nullptr;
   gx::Size _rootContainerSize;
   CCBAnimationManagerDelegate* _delegate = nullptr;
-  gx::RefPtr<gx::Ref> _delegateHeld;  // the delegate while set, when it is a Ref
+  gx::RefPtr<gx::Ref> _delegateHeld;  // the delegate while set, when it is a Ref but no node
+  gx::WeakNodePtr _delegateNode;      // the delegate while set, when it is a node
+  bool _delegateIsNode = false;
   // Held while it runs, so that replacing the sequence list under a running sequence cannot
   // leave the completion step with a freed sequence.
   gx::RefPtr<CCBSequence> _runningSequence;
@@ -153,12 +191,13 @@ class CCBAnimationManager : public gx::Ref {
   // it, so a step that outlives the manager does nothing.
   std::shared_ptr<CCBAnimationManager*> _alive;
   gx::ValueVector _documentOutletNames;
-  // In the order of their names. The root is held as a null entry and given back as the root:
-  // the root holds this manager as its user object, so holding the root here too would make a
-  // cycle that frees neither (a root that is its own document's outlet or callback node).
-  std::vector<gx::RefPtr<gx::Node>> _documentOutletNodes;
+  // In the order of their names; links of the root while it holds this manager. The root is
+  // kept as a null entry and given back as the root: the root holds this manager as its user
+  // object, so holding the root here too would make a cycle that frees neither (a root that is
+  // its own document's outlet or callback node).
+  gx::NodeLinkList<gx::Node> _documentOutletNodes{nullptr};
   gx::ValueVector _documentCallbackNames;
-  std::vector<gx::RefPtr<gx::Node>> _documentCallbackNodes;
+  gx::NodeLinkList<gx::Node> _documentCallbackNodes{nullptr};
   gx::ValueVector _documentCallbackControlEvents;
   gx::ValueVector _keyframeCallbacks;
   gx::Map<std::string, gx::CallFunc*> _keyframeCallFuncs;

@@ -163,6 +163,41 @@ TEST_F(CCBTimelineTest, AChainedSequenceStartsAtOnceAndTheDelegateHearsTheComple
   manager_->setDelegate(nullptr);
 }
 
+// A node told of completions (in practice the document's root or owner, which hold the
+// manager).
+class DelegateNode : public Node, public Delegate {
+ public:
+  explicit DelegateNode(CCBAnimationManager* manager) : Delegate(manager) {}
+};
+
+// A delegate that is a node is watched, not held (held, the root as delegate would hold itself
+// through its manager), and a node is no base object: the manager keeps no node outside the
+// root's links.
+TEST_F(CCBTimelineTest, ANodeDelegateIsWatchedNotHeldAndANodeIsNoBaseObject) {
+  auto* delegate = new DelegateNode(manager_);
+  manager_->setDelegate(delegate);
+  EXPECT_EQ(delegate->getReferenceCount(), 1u);
+  EXPECT_EQ(manager_->getDelegate(), delegate);
+  manager_->runAnimationsForSequenceNamed("B");
+  runFor(2.0f);
+  EXPECT_EQ(delegate->completed, (std::vector<std::string>{"B"}));
+  delegate->release();
+  engine_.drawFrame();
+  EXPECT_EQ(manager_->getDelegate(), nullptr) << "gone with the node";
+  manager_->runAnimationsForSequenceNamed("B");
+  runFor(2.0f);  // completes, telling no one
+  EXPECT_EQ(manager_->getLastCompletedSequenceName(), "B");
+
+  gxtest::LogCapture log;
+  auto* node = Node::create();
+  const unsigned count = node->getReferenceCount();
+  gx::Ref* frame = manager_->getObject(animated_, "displayFrame");
+  manager_->setObject(node, animated_, "displayFrame");
+  EXPECT_EQ(manager_->getObject(animated_, "displayFrame"), frame) << "unchanged";
+  EXPECT_EQ(node->getReferenceCount(), count);
+  EXPECT_TRUE(log.contains("CCBAnimationManager::setObject: a base object is a property's value, not a node"));
+}
+
 // A chain whose steps take no time must not hold the frame: it restarts at most once within an
 // update and still loops from frame to frame. Zero is read from a file; NaN and infinity can
 // only be set by code, since the reader refuses them.
