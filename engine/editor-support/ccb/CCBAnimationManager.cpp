@@ -73,29 +73,15 @@ void CCBAnimationManager::setObject(gx::Ref* object, Node* node, const std::stri
 }
 
 gx::Ref* CCBAnimationManager::getObject(Node* node, const std::string& propertyName) const {
-  auto found = _objects.find(node);
-  return found == _objects.end() ? nullptr : found->second.at(propertyName);
+  const auto* objects = _objects.find(node);
+  return objects == nullptr ? nullptr : objects->at(propertyName);
 }
-
-namespace {
-
-// Moves the entry of `from` onto `to` (replacing what `to` had); nothing when `from` has none.
-template <class Table>
-void moveEntry(Table& table, Node* from, Node* to) {
-  auto found = table.find(from);
-  if (found == table.end()) return;
-  auto moved = std::move(found->second);
-  table.erase(found);
-  table[to] = std::move(moved);
-}
-
-}  // namespace
 
 void CCBAnimationManager::moveAnimationsFromNode(Node* fromNode, Node* toNode) {
   if (fromNode == toNode) return;
-  moveEntry(_baseValues, fromNode, toNode);
-  moveEntry(_objects, fromNode, toNode);
-  moveEntry(_nodeSequences, fromNode, toNode);
+  _baseValues.move(fromNode, toNode);
+  _objects.move(fromNode, toNode);
+  _nodeSequences.move(fromNode, toNode);
 }
 
 void CCBAnimationManager::addDocumentOutletNode(Node* node) {
@@ -222,10 +208,10 @@ const char* CCBAnimationManager::getRunningSequenceName() const {
 }
 
 const Value* CCBAnimationManager::baseValue(Node* node, const std::string& propertyName) const {
-  auto found = _baseValues.find(node);
-  if (found == _baseValues.end()) return nullptr;
-  auto value = found->second.find(propertyName);
-  return value == found->second.end() ? nullptr : &value->second;
+  const gx::ValueMap* values = _baseValues.find(node);
+  if (values == nullptr) return nullptr;
+  auto value = values->find(propertyName);
+  return value == values->end() ? nullptr : &value->second;
 }
 
 int CCBAnimationManager::baseValueType(Node* node, const std::string& propertyName) const {
@@ -467,26 +453,33 @@ void CCBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId
   if (sequence == nullptr || root == nullptr) return;
   root->stopAllActions();
 
-  for (auto& [node, sequences] : _nodeSequences) {
+  // The entries of nodes freed since (a script took them out and let them go) go now.
+  _nodeSequences.dropGone();
+  _baseValues.dropGone();
+  _objects.dropGone();
+  for (Node* node : _nodeSequences.liveNodes()) {
+    // Null for a node that the steps of the nodes before it let go.
+    const CCBSequencesById* sequences = _nodeSequences.find(node);
+    if (sequences == nullptr) continue;
+    // Held through its step: stopping its actions may let go of what kept it.
+    gx::RefPtr<Node> held(node);
     node->stopAllActions();
     std::set<std::string> animated;
-    auto inSequence = sequences.find(sequenceId);
-    if (inSequence != sequences.end()) {
+    auto inSequence = sequences->find(sequenceId);
+    if (inSequence != sequences->end()) {
       for (auto& [name, property] : inSequence->second) {
         animated.insert(name);
         setFirstFrame(node, property, tweenDuration);
         runAction(node, property, tweenDuration);
       }
     }
-    auto values = _baseValues.find(node);
-    if (values != _baseValues.end()) {
-      for (auto& [name, value] : values->second) {
+    if (const gx::ValueMap* values = _baseValues.find(node)) {
+      for (auto& [name, value] : *values) {
         if (animated.count(name) == 0) setAnimatedProperty(name, node, value, nullptr, tweenDuration);
       }
     }
-    auto objects = _objects.find(node);
-    if (objects != _objects.end()) {
-      for (auto& [name, object] : objects->second) {
+    if (const auto* objects = _objects.find(node)) {
+      for (auto& [name, object] : *objects) {
         if (animated.count(name) == 0) setAnimatedProperty(name, node, Value(), object, tweenDuration);
       }
     }

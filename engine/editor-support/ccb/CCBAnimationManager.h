@@ -15,12 +15,14 @@
 // a circle is refused as a kept node, and the root refuses the manager while one of them leads
 // back to it. The root itself is never held: it is watched (a weak pointer), a null entry of
 // the lists stands for it, and a delegate that is a node is watched too (in practice the root or
-// the document's owner, which hold the manager). The base objects are property values (sprite
-// frames), never nodes. The call-funcs a script registers hold its functions, the script's own
+// the document's owner, which hold the manager). The nodes the sequences animate are watched
+// too (CCBNodeEntries): a document node a script took out and let go is passed over once freed.
+// The base objects are property values (sprite frames), never nodes. The call-funcs a script registers hold its functions, the script's own
 // references.
 #pragma once
 
 #include <climits>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +54,65 @@ class CCBAnimationManagerDelegate {
  public:
   virtual ~CCBAnimationManagerDelegate() = default;
   virtual void animationSequenceCompleted(const char* name) = 0;
+};
+
+// What the manager keeps per document node, by node. A node is a key only, never retained (the
+// root holds the manager; the other nodes are the root's descendants, or were). Each entry
+// watches its node: once the node is freed the entry is never given out again and is dropped
+// when met, so no road of the manager reaches a freed node through these tables, and a node
+// made later at the same address starts with no entry rather than the freed one's. Ordered by
+// address, so a run visits the nodes in a stable order.
+template <class T>
+class CCBNodeEntries {
+ public:
+  // The entry of `node`, made empty when it has none (or only a freed node's at its address).
+  T& operator[](gx::Node* node) {
+    auto found = _entries.find(node);
+    if (found != _entries.end() && found->second.node.get() != node) {
+      _entries.erase(found);
+      found = _entries.end();
+    }
+    if (found == _entries.end()) found = _entries.emplace(node, Entry{gx::WeakNodePtr(node), T()}).first;
+    return found->second.value;
+  }
+  // Null when `node` has no entry of its own.
+  const T* find(gx::Node* node) const {
+    auto found = _entries.find(node);
+    return found != _entries.end() && found->second.node.get() == node ? &found->second.value : nullptr;
+  }
+  // Moves the entry of `from` onto `to` (replacing what `to` had); nothing when `from` has none.
+  void move(gx::Node* from, gx::Node* to) {
+    auto found = _entries.find(from);
+    if (found == _entries.end()) return;
+    if (found->second.node.get() != from) {
+      _entries.erase(found);
+      return;
+    }
+    T moved = std::move(found->second.value);
+    _entries.erase(found);
+    (*this)[to] = std::move(moved);
+  }
+  // Drops the entries of freed nodes.
+  void dropGone() {
+    for (auto entry = _entries.begin(); entry != _entries.end();) {
+      entry = entry->second.node.get() == nullptr ? _entries.erase(entry) : std::next(entry);
+    }
+  }
+  // The nodes that have an entry and are not freed, in the table's order.
+  std::vector<gx::Node*> liveNodes() const {
+    std::vector<gx::Node*> nodes;
+    for (const auto& [node, entry] : _entries) {
+      if (entry.node.get() == node) nodes.push_back(node);
+    }
+    return nodes;
+  }
+
+ private:
+  struct Entry {
+    gx::WeakNodePtr node;
+    T value;
+  };
+  std::map<gx::Node*, Entry> _entries;
 };
 
 // The properties of one node in one sequence, by property name.
@@ -170,10 +231,10 @@ class CCBAnimationManager : public gx::Ref, public gx::NodeKeepingUserObject {
   const gx::Size& parentSize(gx::Node* node) const;
 
   gx::Vector<CCBSequence*> _sequences;
-  // Nodes are keys only: not retained. An ordered map keeps a run's visiting order stable.
-  std::map<gx::Node*, CCBSequencesById> _nodeSequences;
-  std::map<gx::Node*, gx::ValueMap> _baseValues;
-  std::map<gx::Node*, gx::Map<std::string, gx::Ref*>> _objects;  // retained by the inner maps
+  // The nodes are watched, not retained (CCBNodeEntries).
+  CCBNodeEntries<CCBSequencesById> _nodeSequences;
+  CCBNodeEntries<gx::ValueMap> _baseValues;
+  CCBNodeEntries<gx::Map<std::string, gx::Ref*>> _objects;  // retained by the inner maps
   int _autoPlaySequenceId = 0;
   gx::WeakNodePtr _rootNode;  // not retained: it holds this manager
   // The root while it holds this manager as its user object: the node whose links the kept
