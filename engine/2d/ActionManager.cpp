@@ -223,6 +223,12 @@ void ActionManager::resumeTargets(const Vector<Node*>& targetsToResume) {
 }
 
 void ActionManager::update(float dt) {
+  // A step that updates this manager again (a script's actionManager:update from a CallFunc)
+  // would step the actions under way a second time and lose the walk's place.
+  if (_currentTarget != nullptr) {
+    gx::log("ActionManager::update: called from inside its own update; ignored");
+    return;
+  }
   for (_hashElement* element = _targets; element != nullptr;) {
     _currentTarget = element;
     _currentTargetSalvaged = false;

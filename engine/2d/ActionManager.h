@@ -53,7 +53,8 @@ class ActionManager : public Ref {
   Vector<Node*> pauseAllRunningActions();
   void resumeTargets(const Vector<Node*>& targetsToResume);
 
-  // Steps every action of every unpaused target once.
+  // Steps every action of every unpaused target once. Called again from one of the steps, it
+  // does nothing, logged.
   void update(float dt);
 
  protected:

@@ -94,9 +94,7 @@ bool ComponentContainer::remove(const std::string& name) {
   if (!_components) return false;
   auto found = _components->find(name);
   if (found == _components->end()) return false;
-  Component* component = found->second;
-  detach(component);
-  _components->erase(name);
+  detachAt(found);
   return true;
 }
 
@@ -104,35 +102,48 @@ bool ComponentContainer::remove(Component* component) {
   if (!_components) return false;
   for (auto it = _components->begin(); it != _components->end(); ++it) {
     if (it->second == component) {
-      detach(component);
-      _components->erase(it);
+      detachAt(it);
       break;
     }
   }
   return true;
 }
 
+void ComponentContainer::detachAt(Map<std::string, Component*>::iterator position) {
+  // Out of the map before it hears of it: what its exit does to the components (a render
+  // component's node may run script handlers as it leaves) finds it gone. Held meanwhile.
+  RefPtr<Component> component(position->second);
+  _components->erase(position);
+  detach(component);
+}
+
 void ComponentContainer::removeAll() {
   if (!_components) return;
-  for (auto& entry : *_components) detach(entry.second);
-  _components.reset();
+  // Taken out whole before any hears of it: a component added meanwhile stays.
+  const std::unique_ptr<Map<std::string, Component*>> leaving = std::move(_components);
+  for (auto& entry : *leaving) detach(entry.second);
   _owner->unscheduleUpdate();
 }
 
 void ComponentContainer::visit(float delta) {
   if (!_components) return;
   _owner->retain();
-  _visiting.clear();
+  // The components as they stood, held: an update may add and remove components, or visit this
+  // container again, which then takes a list of its own.
+  std::vector<Component*> visiting;
+  visiting.swap(_visiting);
   for (auto& entry : *_components) {
     entry.second->retain();
-    _visiting.push_back(entry.second);
+    visiting.push_back(entry.second);
   }
-  for (Component* component : _visiting) {
+  for (Component* component : visiting) {
     // One removed by an earlier component's update no longer belongs to this node.
     if (component->getOwner() == _owner) component->update(delta);
   }
-  for (Component* component : _visiting) component->release();
-  _visiting.clear();
+  for (Component* component : visiting) component->release();
+  visiting.clear();
+  // The list keeps its room for the next frame.
+  if (_visiting.empty()) _visiting.swap(visiting);
   _owner->release();
 }
 

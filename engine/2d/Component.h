@@ -69,11 +69,13 @@ class ComponentContainer {
   ComponentContainer& operator=(const ComponentContainer&) = delete;
 
   void detach(Component* component);
+  // Takes the component at `position` out of the map, then detaches it (held meanwhile).
+  void detachAt(Map<std::string, Component*>::iterator position);
 
   std::unique_ptr<Map<std::string, Component*>> _components;  // created on the first add
   Node* _owner;                                               // not retained
-  // The components being updated, retained for the walk: an update may add or remove
-  // components. Kept between frames so the walk does not allocate.
+  // The room of the list of components an update walks (see visit), kept between frames so that
+  // the walk does not allocate.
   std::vector<Component*> _visiting;
 };
 

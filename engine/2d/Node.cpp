@@ -18,6 +18,7 @@
 #include "2d/WeakNodePtr.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
+#include "base/ListWalk.h"
 #include "base/NodeHeap.h"
 #include "base/RefPtr.h"
 #include "base/ScriptSupport.h"
@@ -626,7 +627,10 @@ template <typename Match>
 bool enumerateLevel(const Node* node, const NameLevels& levels, size_t level, const Match& match,
                     const std::function<bool(Node*)>& callback) {
   const bool last = level + 1 == levels.size();
-  for (Node* child : node->getChildren()) {
+  // The callback may add and remove children anywhere: each child is reached once, those it
+  // adds are not (see base/ListWalk.h).
+  const Vector<Node*>& children = node->getChildren();
+  for (ListWalk walk(&children, children.size()); Node* child = walk.next(children);) {
     if (!match(levels[level], child->getName())) continue;
     if (last ? callback(child) : enumerateLevel(child, levels, level + 1, match, callback)) return true;
   }
@@ -638,7 +642,8 @@ template <typename Match>
 bool enumerateEverywhere(const Node* node, const NameLevels& levels, const Match& match,
                          const std::function<bool(Node*)>& callback) {
   if (enumerateLevel(node, levels, 0, match, callback)) return true;
-  for (Node* child : node->getChildren()) {
+  const Vector<Node*>& children = node->getChildren();
+  for (ListWalk walk(&children, children.size()); Node* child = walk.next(children);) {
     if (enumerateEverywhere(child, levels, match, callback)) return true;
   }
   return false;
@@ -794,25 +799,46 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
   releaseAllChildren(_children, cleanup);
 }
 
-void Node::detachChild(Node* child, ssize_t childIndex, bool doCleanup) {
-  releaseChild(child, doCleanup);
-  _children.erase(childIndex);
+void Node::detachChild(Node* /*child*/, ssize_t childIndex, bool doCleanup) {
+  takeOutOf(_children, childIndex, doCleanup);
+}
+
+void Node::takeOutOf(Vector<Node*>& list, ssize_t index, bool cleanup) {
+  // Out of the list before any handler runs: a handler that removes the child again, or
+  // empties the list, finds nothing of it to remove, and no index kept across the handlers can
+  // name another child. The child itself is held until it has left.
+  RefPtr<Node> child(list.at(index));
+  list.erase(index);
+  ListWalk::erased(&list, index);
+  releaseChild(child, cleanup);
 }
 
 void Node::releaseChild(Node* child, bool cleanup) {
-  // The child leaves the running scene before it loses its parent.
-  if (_running) {
-    child->onExitTransitionDidStart();
+  // The child leaves the running scene before it loses its parent. Its own state says whether
+  // it is in it: while this node's enter or exit walk runs, the two differ.
+  if (child->_running) {
+    if (!child->_exitTransitionStarted) child->onExitTransitionDidStart();
     child->onExit();
   }
   if (s_nodesWithPhysicsBody > 0) child->removeFromPhysicsWorld();
-  if (cleanup) child->cleanup();
-  adopt(child, nullptr);
+  if (cleanup && !(_cleaningUp && child->_cleanupReached)) child->cleanup();
+  // Nothing can have taken it meanwhile: it is in no list of this node, so every removal finds
+  // nothing to do, and another parent refuses it while it names this one.
+  if (child->_parent == this) adopt(child, nullptr);
 }
 
 void Node::releaseAllChildren(Vector<Node*>& list, bool cleanup) {
-  for (Node* child : list) releaseChild(child, cleanup);
-  list.clear();
+  // The list is emptied first and its nodes then leave in order, each held until all have
+  // left: what their handlers add to the list stays there, and what they remove is no longer
+  // in it.
+  Vector<Node*> leaving(std::move(list));
+  ListWalk::emptied(&list);
+  for (Node* child : leaving) {
+    if (child->_parent == this) releaseChild(child, cleanup);
+  }
+  leaving.clear();
+  // The list keeps its room, unless the handlers filled it again.
+  if (list.empty()) list = std::move(leaving);
 }
 
 void Node::reorderChild(Node* child, int zOrder) {
@@ -823,7 +849,8 @@ void Node::reorderChild(Node* child, int zOrder) {
 }
 
 void Node::sortAllChildren() {
-  if (!_reorderChildDirty) return;
+  // A walk of the children keeps its place by index: the sort waits until no walk is left.
+  if (!_reorderChildDirty || ListWalk::isWalked(&_children)) return;
   std::sort(_children.begin(), _children.end(), nodeComparisonLess);
   _reorderChildDirty = false;
 }
@@ -963,22 +990,23 @@ void Node::visitChildrenAndSelf(Renderer* renderer, uint32_t flags) {
     return;
   }
   sortAllChildren();
-  const ssize_t count = _children.size();
-  ssize_t i = 0;
+  // A drawing callback may take children out of the tree or add some: the walk keeps its place.
+  ListWalk walk(&_children, _children.size());
   // Children with z below 0 are drawn behind the node.
-  for (; i < count; ++i) {
+  bool drawn = !visibleByCamera;
+  for (ssize_t i; (i = walk.nextIndex(_children.size())) >= 0;) {
     Node* child = _children.at(i);
-    if (child != nullptr && child->_localZOrder < 0) {
-      child->visit(renderer, _modelViewTransform, flags);
-    } else {
-      break;
+    if (!drawn && child->_localZOrder >= 0) {
+      // This node's draw may change the list too: the child is taken again after it.
+      walk.stepBack();
+      draw(renderer, _modelViewTransform, flags);
+      drawn = true;
+      continue;
     }
+    if (i + kChildrenAhead < _children.size()) prefetchForVisit(_children.at(i + kChildrenAhead));
+    child->visit(renderer, _modelViewTransform, flags);
   }
-  if (visibleByCamera) draw(renderer, _modelViewTransform, flags);
-  for (; i < count; ++i) {
-    if (i + kChildrenAhead < count) prefetchForVisit(_children.at(i + kChildrenAhead));
-    _children.at(i)->visit(renderer, _modelViewTransform, flags);
-  }
+  if (!drawn) draw(renderer, _modelViewTransform, flags);
 }
 
 void Node::updateTransform() {
@@ -1257,13 +1285,14 @@ void Node::sendScriptNodeEvent(int action) {
 }
 
 void Node::onEnter() {
+  _exitTransitionStarted = false;
   if (_rare && _rare->onEnter) _rare->onEnter();
   if (_scriptType == kScriptTypeJavascript &&
       ScriptEngineManager::sendNodeEventToJS(this, NODE_ACTION_ENTER)) {
     return;
   }
   _isTransitionFinished = false;
-  for (Node* child : _children) child->onEnter();
+  enterEach(_children);
   resume();
   _running = true;
   sendScriptNodeEvent(NODE_ACTION_ENTER);
@@ -1276,17 +1305,18 @@ void Node::onEnterTransitionDidFinish() {
     return;
   }
   _isTransitionFinished = true;
-  for (Node* child : _children) child->onEnterTransitionDidFinish();
+  callEach(_children, &Node::onEnterTransitionDidFinish);
   sendScriptNodeEvent(NODE_ACTION_ENTER_TRANSITION_FINISHED);
 }
 
 void Node::onExitTransitionDidStart() {
+  _exitTransitionStarted = true;
   if (_rare && _rare->onExitTransitionDidStart) _rare->onExitTransitionDidStart();
   if (_scriptType == kScriptTypeJavascript &&
       ScriptEngineManager::sendNodeEventToJS(this, NODE_ACTION_EXIT_TRANSITION_STARTED)) {
     return;
   }
-  for (Node* child : _children) child->onExitTransitionDidStart();
+  callEach(_children, &Node::onExitTransitionDidStart, true);
   sendScriptNodeEvent(NODE_ACTION_EXIT_TRANSITION_STARTED);
 }
 
@@ -1298,7 +1328,7 @@ void Node::onExit() {
   }
   pause();
   _running = false;
-  for (Node* child : _children) child->onExit();
+  callEach(_children, &Node::onExit, true);
   sendScriptNodeEvent(NODE_ACTION_EXIT);
 }
 
@@ -1313,7 +1343,34 @@ void Node::cleanup() {
       engine->sendEvent(&event);
     }
   }
-  for (Node* child : _children) child->cleanup();
+  cleanEach(_children);
+}
+
+void Node::callEach(const Vector<Node*>& list, void (Node::*call)(), bool runningOnly) {
+  for (ListWalk walk(&list, list.size()); Node* node = walk.next(list);) {
+    if (!runningOnly || node->_running) (node->*call)();
+  }
+}
+
+void Node::cleanEach(const Vector<Node*>& list) {
+  // A handler that removes a node this walk already cleaned up does not clean it up again;
+  // one it has not reached yet is cleaned up by the removal and then not reached.
+  for (Node* node : list) node->_cleanupReached = false;
+  const bool wasCleaningUp = _cleaningUp;
+  _cleaningUp = true;
+  for (ListWalk walk(&list, list.size()); Node* node = walk.next(list);) {
+    node->_cleanupReached = true;
+    node->cleanup();
+  }
+  _cleaningUp = wasCleaningUp;
+}
+
+void Node::enterEach(const Vector<Node*>& list) {
+  // A node added while its parent enters does not enter when it is added (the parent runs only
+  // once its children entered): the walk goes on to it.
+  for (ListWalk walk(&list, list.size(), true); Node* node = walk.next(list);) {
+    if (!node->_running) node->onEnter();
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -384,6 +384,18 @@ class alignas(64) Node : public Ref {
   // refusalOfChild, logged as "<caller>: <reason>"; true when the child can be added.
   bool canAddChild(const Node* child, const char* caller) const;
   void detachChild(Node* child, ssize_t index, bool doCleanup);
+  // Takes the node at `index` out of `list` (the children, or another list this node parents),
+  // telling the list's walks, and then lets it leave this node (releaseChild), held meanwhile.
+  // Its handlers run once it is out of the list: a removal they ask of it again finds nothing.
+  void takeOutOf(Vector<Node*>& list, ssize_t index, bool cleanup);
+  // Calls `call` on every node of `list` (the children, or another list this node parents) that
+  // is still in it at its turn, and runs when `runningOnly`; what is appended meanwhile is not
+  // called (see base/ListWalk.h).
+  static void callEach(const Vector<Node*>& list, void (Node::*call)(), bool runningOnly = false);
+  // Enters every node of `list` that does not run, those appended meanwhile included.
+  static void enterEach(const Vector<Node*>& list);
+  // Cleans up every node of `list` still in it at its turn, marking each as reached first.
+  void cleanEach(const Vector<Node*>& list);
   // Makes `parent` the parent of `child`, which a list of `parent` (its children, protected
   // children...) holds from now on, or null when that list lets it go.
   static void adopt(Node* child, Node* parent);
@@ -393,11 +405,11 @@ class alignas(64) Node : public Ref {
   // Brings a child that was just given this node as parent into the running scene and
   // passes the cascaded colour and opacity down.
   void enterAddedChild(Node* child);
-  // Takes `child` out of the running scene (while this node runs), cleans it up when asked
-  // and clears its parent; the caller then drops it from the list that held it.
+  // Takes `child`, which the caller already took out of the list that held it, out of the
+  // running scene (while it runs), cleans it up when asked and clears its parent.
   void releaseChild(Node* child, bool cleanup);
-  // Releases every node of `list` (the children, or another list this node parents) and
-  // empties it.
+  // Empties `list` (the children, or another list this node parents), telling its walks, then
+  // releases each node it held, in order.
   void releaseAllChildren(Vector<Node*>& list, bool cleanup);
   // For a destructor: clears the parent of every node of `list` that still names this node, so
   // that a child another owner keeps alive never points at freed memory. A subclass whose
@@ -535,6 +547,11 @@ class alignas(64) Node : public Ref {
   bool _cascadeOpacityEnabled = false;
   bool _running = false;  // between onEnter and onExit
   bool _isTransitionFinished = false;
+  // Its exit transition started since it last entered: a removal does not start it again.
+  bool _exitTransitionStarted = false;
+  // Its parent's clean-up walk under way has reached it: a removal does not clean it again.
+  bool _cleanupReached = false;
+  bool _cleaningUp = false;  // this node's clean-up walks its lists
   // setName was called: only such a node answers a look-up by name, "" included. The name
   // itself lives in the rare state, made only for a name that is not empty.
   bool _nameSet = false;

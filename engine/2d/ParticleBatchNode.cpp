@@ -5,6 +5,7 @@
 #include "2d/ParticleSystemQuad.h"
 #include "base/Console.h"
 #include "base/Director.h"
+#include "base/ListWalk.h"
 #include "base/RefPtr.h"
 #include "base/StringUtils.h"
 #include "renderer/GLProgram.h"
@@ -225,6 +226,7 @@ void ParticleBatchNode::addChildByTagOrName(ParticleSystem* candidate, int zOrde
 
   const ssize_t position = insertionPosition(zOrder, nullptr);
   _children.insert(position, child);
+  ListWalk::inserted(&_children, position);
   if (setTag) {
     child->setTag(tag);
   } else {
@@ -257,7 +259,9 @@ void ParticleBatchNode::reorderChild(Node* child, int zOrder) {
     ParticleSystem* system = asSystem(child);
     child->retain();
     _children.erase(oldPosition);
+    ListWalk::erased(&_children, oldPosition);
     _children.insert(newPosition, child);
+    ListWalk::inserted(&_children, newPosition);
     child->release();
     child->setOrderOfArrival(s_globalOrderOfArrival++);
 
@@ -289,8 +293,9 @@ void ParticleBatchNode::removeChildAtIndex(int index, bool doCleanup) {
 
 void ParticleBatchNode::removeAllChildrenWithCleanup(bool doCleanup) {
   for (Node* child : _children) asSystem(child)->setBatchNode(nullptr);
-  Node::removeAllChildrenWithCleanup(doCleanup);
+  // Emptied before the children's handlers run: a system they add keeps its quads.
   _textureAtlas->removeAllQuads();
+  Node::removeAllChildrenWithCleanup(doCleanup);
 }
 
 }  // namespace gx

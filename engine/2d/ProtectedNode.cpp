@@ -5,6 +5,7 @@
 
 #include "base/Console.h"
 #include "base/Director.h"
+#include "base/ListWalk.h"
 #include "base/RefPtr.h"
 #include "base/ScriptSupport.h"
 
@@ -54,8 +55,7 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup) {
   if (_protectedChildren.empty()) return;
   const ssize_t index = _protectedChildren.getIndex(child);
   if (index == -1) return;
-  releaseChild(child, cleanup);
-  _protectedChildren.erase(index);
+  takeOutOf(_protectedChildren, index, cleanup);
 }
 
 void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup) {
@@ -78,7 +78,8 @@ void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder) {
 }
 
 void ProtectedNode::sortAllProtectedChildren() {
-  if (!_reorderProtectedChildDirty) return;
+  // A walk of the list keeps its place by index: the sort waits until no walk is left.
+  if (!_reorderProtectedChildDirty || ListWalk::isWalked(&_protectedChildren)) return;
   std::sort(_protectedChildren.begin(), _protectedChildren.end(), nodeComparisonLess);
   _reorderProtectedChildDirty = false;
 }
@@ -102,27 +103,27 @@ void ProtectedNode::onEnter() {
     return;
   }
   Node::onEnter();
-  for (Node* child : _protectedChildren) child->onEnter();
+  enterEach(_protectedChildren);
 }
 
 void ProtectedNode::onEnterTransitionDidFinish() {
   Node::onEnterTransitionDidFinish();
-  for (Node* child : _protectedChildren) child->onEnterTransitionDidFinish();
+  callEach(_protectedChildren, &Node::onEnterTransitionDidFinish);
 }
 
 void ProtectedNode::onExitTransitionDidStart() {
   Node::onExitTransitionDidStart();
-  for (Node* child : _protectedChildren) child->onExitTransitionDidStart();
+  callEach(_protectedChildren, &Node::onExitTransitionDidStart, true);
 }
 
 void ProtectedNode::onExit() {
   Node::onExit();
-  for (Node* child : _protectedChildren) child->onExit();
+  callEach(_protectedChildren, &Node::onExit, true);
 }
 
 void ProtectedNode::cleanup() {
   Node::cleanup();
-  for (Node* child : _protectedChildren) child->cleanup();
+  cleanEach(_protectedChildren);
 }
 
 void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity) {
@@ -151,25 +152,27 @@ void ProtectedNode::visitProtectedChildrenAndSelf(Renderer* renderer, uint32_t f
   sortAllChildren();
   sortAllProtectedChildren();
 
-  const ssize_t childCount = _children.size();
-  const ssize_t protectedCount = _protectedChildren.size();
-  ssize_t i = 0;
-  ssize_t j = 0;
-  for (; i < childCount; ++i) {
-    Node* child = _children.at(i);
-    if (child == nullptr || child->getLocalZOrder() >= 0) break;
-    child->visit(renderer, _modelViewTransform, flags);
-  }
-  for (; j < protectedCount; ++j) {
-    Node* child = _protectedChildren.at(j);
-    if (child == nullptr || child->getLocalZOrder() >= 0) break;
-    child->visit(renderer, _modelViewTransform, flags);
-  }
+  // A drawing callback may change either list: both walks keep their places.
+  ListWalk childWalk(&_children, _children.size());
+  ListWalk protectedWalk(&_protectedChildren, _protectedChildren.size());
+  visitChildren(childWalk, _children, true, renderer, flags);
+  visitChildren(protectedWalk, _protectedChildren, true, renderer, flags);
 
   draw(renderer, _modelViewTransform, flags);
 
-  for (; j < protectedCount; ++j) _protectedChildren.at(j)->visit(renderer, _modelViewTransform, flags);
-  for (; i < childCount; ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
+  visitChildren(protectedWalk, _protectedChildren, false, renderer, flags);
+  visitChildren(childWalk, _children, false, renderer, flags);
+}
+
+void ProtectedNode::visitChildren(ListWalk& walk, const Vector<Node*>& list, bool behindOnly, Renderer* renderer,
+                                  uint32_t flags) {
+  for (Node* child; (child = walk.next(list)) != nullptr;) {
+    if (behindOnly && child->getLocalZOrder() >= 0) {
+      walk.stepBack();  // left for the visits after this node's draw
+      return;
+    }
+    child->visit(renderer, _modelViewTransform, flags);
+  }
 }
 
 }  // namespace gx

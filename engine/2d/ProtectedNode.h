@@ -6,6 +6,7 @@
 #pragma once
 
 #include "2d/Node.h"
+#include "base/ListWalk.h"
 
 namespace gx {
 
@@ -49,6 +50,10 @@ class ProtectedNode : public Node {
   // lists, visits the children, then the protected children, of negative local z-order,
   // draws this node, then visits the remaining protected children and children.
   void visitProtectedChildrenAndSelf(Renderer* renderer, uint32_t flags);
+  // Visits the nodes `walk` reaches in `list`; with `behindOnly`, only up to the first whose
+  // local z-order is not negative, which the walk leaves for its next turn.
+  void visitChildren(ListWalk& walk, const Vector<Node*>& list, bool behindOnly, Renderer* renderer,
+                     uint32_t flags);
 
   Vector<Node*> _protectedChildren;  // retained
   bool _reorderProtectedChildDirty = false;

@@ -206,9 +206,10 @@ void SpriteBatchNode::removeChildAtIndex(ssize_t index, bool doCleanup) {
 
 void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
   for (Sprite* sprite : _descendants) sprite->setBatchNode(nullptr);
-  Node::removeAllChildrenWithCleanup(cleanup);
+  // Emptied before the children's handlers run: a sprite they add keeps its quad and index.
   _descendants.clear();
   if (_textureAtlas != nullptr) _textureAtlas->removeAllQuads();
+  Node::removeAllChildrenWithCleanup(cleanup);
 }
 
 void SpriteBatchNode::appendChild(Sprite* sprite) {

@@ -4,6 +4,7 @@
 
 #include "base/Console.h"
 #include "base/Event.h"
+#include "base/ListWalk.h"
 #include "base/Touch.h"
 
 namespace gx {
@@ -424,6 +425,13 @@ EventDispatcher::EventListenerVector* EventDispatcher::getListeners(
 void EventDispatcher::sortEventListeners(const EventListener::ListenerID& listenerID) {
   auto found = _priorityDirtyFlagMap.find(listenerID);
   if (found == _priorityDirtyFlagMap.end() || found->second == NONE) return;
+  // A delivery under way walks these lists by index: they are sorted once it has ended.
+  if (EventListenerVector* listeners = getListeners(listenerID)) {
+    if (ListWalk::isWalked(listeners->getFixedPriorityListeners()) ||
+        ListWalk::isWalked(listeners->getSceneGraphPriorityListeners())) {
+      return;
+    }
+  }
   const int dirtyFlag = found->second;
   found->second = NONE;
 
@@ -514,31 +522,34 @@ void EventDispatcher::visitTarget(Node* node, bool isRootNode) {
 
 template <class OnEvent>
 void EventDispatcher::dispatchEventToListeners(EventListenerVector* listeners, OnEvent& onEvent) {
-  // No list changes length during a delivery (additions wait, removals only unregister), but a
-  // nested delivery may re-sort one; indices are checked against the current size every turn.
+  // No list changes length during a delivery (additions wait, removals only unregister), and
+  // none is sorted while a delivery walks it (a nested delivery leaves the sort for later), so
+  // every listener is offered the event once.
   auto offer = [&onEvent](EventListener* listener) {
     return listener->isEnabled() && !listener->isPaused() && listener->isRegistered() && onEvent(listener);
   };
 
-  ListenerList* fixedListeners = listeners->getFixedPriorityListeners();
-  ListenerList* sceneGraphListeners = listeners->getSceneGraphPriorityListeners();
-  size_t fixedIndex = 0;
+  static const ListenerList kNone;
+  const ListenerList& fixedListeners =
+      listeners->getFixedPriorityListeners() != nullptr ? *listeners->getFixedPriorityListeners() : kNone;
+  const ListenerList& sceneGraphListeners = listeners->getSceneGraphPriorityListeners() != nullptr
+                                                ? *listeners->getSceneGraphPriorityListeners()
+                                                : kNone;
+  ListWalk fixedWalk(&fixedListeners, static_cast<ssize_t>(fixedListeners.size()));
+  ListWalk sceneGraphWalk(&sceneGraphListeners, static_cast<ssize_t>(sceneGraphListeners.size()));
 
-  if (fixedListeners != nullptr) {
-    const size_t negativeCount = static_cast<size_t>(listeners->getGt0Index());
-    for (; fixedIndex < negativeCount && fixedIndex < fixedListeners->size(); ++fixedIndex) {
-      if (offer((*fixedListeners)[fixedIndex])) return;
-    }
+  // The fixed priorities below 0, the scene graph's listeners, then the other fixed priorities.
+  const ssize_t negativeCount = listeners->getGt0Index();
+  ssize_t fixedIndex;
+  while ((fixedIndex = fixedWalk.nextIndex(static_cast<ssize_t>(fixedListeners.size()))) >= 0) {
+    if (fixedIndex >= negativeCount) break;
+    if (offer(fixedListeners[static_cast<size_t>(fixedIndex)])) return;
   }
-  if (sceneGraphListeners != nullptr) {
-    for (size_t i = 0; i < sceneGraphListeners->size(); ++i) {
-      if (offer((*sceneGraphListeners)[i])) return;
-    }
+  while (EventListener* listener = sceneGraphWalk.next(sceneGraphListeners)) {
+    if (offer(listener)) return;
   }
-  if (fixedListeners != nullptr) {
-    for (; fixedIndex < fixedListeners->size(); ++fixedIndex) {
-      if (offer((*fixedListeners)[fixedIndex])) return;
-    }
+  for (; fixedIndex >= 0; fixedIndex = fixedWalk.nextIndex(static_cast<ssize_t>(fixedListeners.size()))) {
+    if (offer(fixedListeners[static_cast<size_t>(fixedIndex)])) return;
   }
 }
 

@@ -127,7 +127,9 @@ void __NotificationCenter::unregisterScriptObserver(Ref* target, const std::stri
 
 void __NotificationCenter::postNotification(const std::string& name, Ref* sender) {
   if (_observers == nullptr) return;
-  // A selector may add or remove observers: call those of a copy, each kept alive meanwhile.
+  // A selector may add or remove observers: call those of a copy, each kept alive meanwhile,
+  // that are still observing at their turn (the target of one removed may be gone). One added
+  // meanwhile hears the next notification.
   std::vector<RefPtr<NotificationObserver>> hearing;
   for (Ref* item : *_observers) {
     auto* observer = static_cast<NotificationObserver*>(item);
@@ -135,7 +137,9 @@ void __NotificationCenter::postNotification(const std::string& name, Ref* sender
     if (observer->getSender() != nullptr && observer->getSender() != sender) continue;
     hearing.emplace_back(observer);
   }
-  for (const auto& observer : hearing) observer->performSelector(sender);
+  for (const auto& observer : hearing) {
+    if (_observers->containsObject(observer)) observer->performSelector(sender);
+  }
 }
 
 int __NotificationCenter::getObserverHandlerByName(const std::string& name) const {

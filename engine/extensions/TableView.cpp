@@ -307,14 +307,18 @@ void TableView::removeCellAtIndex(ssize_t idx) {
 
 void TableView::reloadData() {
   _oldDirection = Direction::NONE;
-  for (TableViewCell* cell : _cellsUsed) {
+  // The shown cells are taken out of the list first: the delegate's recycle callback and the
+  // cells' handlers may reload again or show and move cells, on the list as it is by then.
+  const Vector<TableViewCell*> shown(std::move(_cellsUsed));
+  _indices.clear();
+  _isUsedCellsDirty = true;
+  for (TableViewCell* cell : shown) {
+    if (_cellsUsed.contains(cell)) continue;  // shown again meanwhile
     if (_tableViewDelegate != nullptr) _tableViewDelegate->tableCellWillRecycle(this, cell);
-    _cellsFreed.pushBack(cell);
+    if (!_cellsFreed.contains(cell)) _cellsFreed.pushBack(cell);
     cell->reset();
     if (cell->getParent() == _container) _container->removeChild(cell, true);
   }
-  _indices.clear();
-  _cellsUsed.clear();
   _updateCellPositions();
   _updateContentSize();
   if (count() > 0) scrollViewDidScroll(this);

@@ -85,8 +85,9 @@ void ListView::removeAllChildren() {
 }
 
 void ListView::removeAllChildrenWithCleanup(bool cleanup) {
-  ScrollView::removeAllChildrenWithCleanup(cleanup);
+  // The items are no longer items when their handlers run: one they add stays an item.
   _items.clear();
+  ScrollView::removeAllChildrenWithCleanup(cleanup);
 }
 
 void ListView::setItemModel(Widget* model) {
@@ -295,15 +296,13 @@ void ListView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* 
 }
 
 void ListView::selectedItemEvent(TouchEventType event) {
-  retain();
   const EventType type = event == TouchEventType::BEGAN ? EventType::ON_SELECTED_ITEM_START : EventType::ON_SELECTED_ITEM_END;
   const int number = static_cast<int>(type);
   if (_listViewEventListener != nullptr && _listViewEventSelector != nullptr) {
     (_listViewEventListener->*_listViewEventSelector)(this, number);
   }
-  if (_eventCallback) _eventCallback(this, type);
-  if (_ccEventCallback) _ccEventCallback(this, number);
-  release();
+  sendTo(_eventCallback, this, type);
+  sendTo(_ccEventCallback, this, number);
 }
 
 // ---------------------------------------------------------------------------

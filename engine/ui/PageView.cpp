@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/RefPtr.h"
 #include "base/Touch.h"
 
 namespace gx::ui {
@@ -85,8 +86,10 @@ void PageView::pagesChanged() {
 void PageView::removePage(Layout* page) {
   if (page == nullptr) return;
   const bool boundary = page == _leftBoundaryChild || page == _rightBoundaryChild;
-  removeChild(page, true);
+  // No longer a page when its handlers run: what they do to the pages keeps it out.
+  RefPtr<Layout> leaving(page);
   _pages.eraseObject(page);
+  removeChild(page, true);
   _doLayoutDirty = true;
   if (boundary) pagesChanged();
 }
@@ -97,8 +100,10 @@ void PageView::removePageAtIndex(ssize_t index) {
 }
 
 void PageView::removeAllPages() {
-  for (Layout* page : _pages) removeChild(page, true);
-  _pages.clear();
+  // The pages are no longer pages when their handlers run: a page they add stays one, and one
+  // they remove has already left the list.
+  const Vector<Layout*> leaving(std::move(_pages));
+  for (Layout* page : leaving) removeChild(page, true);
   pagesChanged();
 }
 
@@ -313,13 +318,11 @@ void PageView::autoScroll(float dt) {
 }
 
 void PageView::pageTurningEvent() {
-  retain();
   if (_pageViewEventListener != nullptr && _pageViewEventSelector != nullptr) {
     (_pageViewEventListener->*_pageViewEventSelector)(this, static_cast<int>(EventType::TURNING));
   }
-  if (_eventCallback) _eventCallback(this, EventType::TURNING);
-  if (_ccEventCallback) _ccEventCallback(this, static_cast<int>(EventType::TURNING));
-  release();
+  sendTo(_eventCallback, this, EventType::TURNING);
+  sendTo(_ccEventCallback, this, static_cast<int>(EventType::TURNING));
 }
 
 // ---------------------------------------------------------------------------

@@ -308,15 +308,12 @@ bool ScrollView::scrollChildrenBoth(float offsetX, float offsetY) {
 // ---------------------------------------------------------------------------
 
 void ScrollView::sendScrollEvent(EventType type) {
-  // A callback may remove the view from the tree: it lives until the senders return.
-  retain();
   const int number = static_cast<int>(type);
   if (_scrollViewEventListener != nullptr && _scrollViewEventSelector != nullptr) {
     (_scrollViewEventListener->*_scrollViewEventSelector)(this, number);
   }
-  if (_eventCallback) _eventCallback(this, type);
-  if (_ccEventCallback) _ccEventCallback(this, number);
-  release();
+  sendTo(_eventCallback, this, type);
+  sendTo(_ccEventCallback, this, number);
 }
 
 // ---------------------------------------------------------------------------

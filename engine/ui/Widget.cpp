@@ -206,14 +206,11 @@ void Widget::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* to
 }
 
 void Widget::sendTouchEvent(TouchEventType type, bool click) {
-  // A callback may remove this widget from its parent: it lives until the senders return.
-  retain();
-  if (_touchEventCallback) _touchEventCallback(this, type);
+  sendTo(_touchEventCallback, this, type);
   if (_touchEventListener != nullptr && _touchEventSelector != nullptr) {
     (_touchEventListener->*_touchEventSelector)(this, static_cast<int>(type));
   }
-  if (click && _clickEventListener) _clickEventListener(this);
-  release();
+  if (click) sendTo(_clickEventListener, this);
 }
 
 void Widget::pushDownEvent() {

@@ -189,6 +189,16 @@ class Widget : public ProtectedNode, public LayoutParameterProtocol {
   std::function<Widget*(FocusDirection)> onNextFocusedWidget;
 
  protected:
+  // Calls a widget's callback, when it has one, through a copy: the callback may replace itself
+  // while it runs. What it lets go of, this widget too, lives until the frame's end (the
+  // autorelease pool takes over a last release), so the sender needs no reference of its own.
+  template <class Callback, class... Args>
+  static void sendTo(const Callback& callback, Args... args) {
+    if (!callback) return;
+    const Callback called = callback;
+    called(args...);
+  }
+
   // --- slots after the touch operations -----------------------------------------------------
   virtual void onSizeChanged();
   virtual void initRenderer() {}

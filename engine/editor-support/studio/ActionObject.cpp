@@ -132,14 +132,13 @@ void ActionObject::simulationActionUpdate(float /*dt*/) {
   for (ActionNode* node : _actionNodeList) {
     if (!node->isActionDoneOnce()) return;
   }
-  // The completion function may stop, replay or release this action, or replace the
-  // function itself: both stay alive until the check is over.
+  // The completion function may stop, replay or release this action, or replace the function
+  // itself; neither goes before the frame's end (the autorelease pool takes over a last
+  // release). This reference stays for the test below: with it, a count of 1 after the call
+  // means that the function let go of every other.
   gx::RefPtr<ActionObject> self(this);
   const unsigned int stops = _stopCount;
-  if (_CallBack != nullptr) {
-    gx::RefPtr<gx::CallFunc> callback(_CallBack);
-    callback->execute();
-  }
+  if (_CallBack != nullptr) _CallBack->execute();
   // A function that stopped or replayed this action, or dropped every other reference to it,
   // has decided its state: the check leaves it so.
   if (_stopCount != stops || getReferenceCount() == 1) return;

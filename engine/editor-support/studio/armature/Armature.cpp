@@ -6,6 +6,7 @@
 #include "2d/DrawPrimitives.h"
 #include "base/ConsoleLog.h"
 #include "base/Director.h"
+#include "base/ListWalk.h"
 #include "base/RefPtr.h"
 #include "editor-support/studio/armature/ArmatureAnimation.h"
 #include "editor-support/studio/armature/ArmatureDataManager.h"
@@ -107,6 +108,7 @@ void Armature::clearBones() {
   for (const auto& entry : _boneDic) entry.second->setArmature(nullptr);
   _boneDic.clear();
   _topBoneList.clear();
+  gx::ListWalk::emptied(&_topBoneList);
 }
 
 bool Armature::init(const std::string& name) {
@@ -218,7 +220,7 @@ void Armature::removeBone(Bone* bone, bool recursion) {
   bone->retain();
   bone->setArmature(nullptr);
   bone->removeFromParent(recursion);
-  _topBoneList.eraseObject(bone);
+  gx::ListWalk::eraseObject(_topBoneList, bone);
   // By the name it was added with: a bone renamed since may have taken another bone's name.
   for (auto entry = _boneDic.begin(); entry != _boneDic.end(); ++entry) {
     if (entry->second == bone) {
@@ -242,7 +244,7 @@ void Armature::changeBoneParent(Bone* bone, const std::string& parentName) {
   if (parentName.empty()) return;
   if (parent != nullptr) {
     parent->addChildBone(bone);
-    _topBoneList.eraseObject(bone);
+    gx::ListWalk::eraseObject(_topBoneList, bone);
   } else if (_topBoneList.getIndex(bone) == -1) {
     _topBoneList.pushBack(bone);
   }
@@ -299,8 +301,11 @@ gx::Rect Armature::getBoundingBox() const {
 void Armature::update(float dt) {
   // An armature made by a script's "new" has no player until its init.
   if (_animation != nullptr) _animation->update(dt);
-  // By index: a listener of a nested armature may change the list while a bone updates.
-  for (ssize_t i = 0; i < _topBoneList.size(); ++i) _topBoneList.at(i)->update(dt);
+  // A listener of an armature a bone shows may add and remove bones while a bone updates: the
+  // walk keeps its place.
+  for (gx::ListWalk walk(&_topBoneList, _topBoneList.size()); Bone* bone = walk.next(_topBoneList);) {
+    bone->update(dt);
+  }
   _armatureTransformDirty = false;
 }
 

@@ -197,21 +197,18 @@ void ArmatureAnimation::gotoAndPause(int frameIndex) {
 }
 
 void ArmatureAnimation::update(float dt) {
-  // A listener may drop this player (the armature re-initialised): it lives until we return.
-  retain();
+  // A listener may drop this player (the armature re-initialised) or remove the armature from
+  // the scene: neither goes before the frame's end (the autorelease pool takes over a last
+  // release), so the update goes on.
   ProcessBase::update(dt);
-  // The list may change under a listener's play: walk a copy's worth by index.
+  // Tweens only queue their events: no listener runs during this walk.
   for (ssize_t i = 0; i < _tweenList.size(); ++i) _tweenList.at(i)->update(dt);
   dispatchEvents();
-  release();
 }
 
 void ArmatureAnimation::dispatchEvents() {
   if (_frameEventQueue.empty() && _movementEventQueue.empty()) return;
   if (g_dispatchDepth >= kMaxDispatchDepth || getArmature() == nullptr) return;  // left for the next frame
-  // A listener that removes the armature from the scene must not destroy it mid-frame.
-  getArmature()->retain();
-  getArmature()->autorelease();
   ++g_dispatchDepth;
   const unsigned long queuedBefore = _eventSequence;
   while (!_frameEventQueue.empty() && _frameEventQueue.front()->sequence < queuedBefore && getArmature() != nullptr) {

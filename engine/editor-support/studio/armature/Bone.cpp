@@ -7,6 +7,7 @@
 
 #include "2d/NodeLink.h"
 #include "base/ConsoleLog.h"
+#include "base/ListWalk.h"
 #include "base/RefPtr.h"
 #include "editor-support/studio/armature/Armature.h"
 #include "editor-support/studio/armature/ArmatureAnimation.h"
@@ -154,7 +155,11 @@ void Bone::update(float delta) {
   }
   const bool armatureMoved = armature != nullptr && armature->getArmatureTransformDirty();
   DisplayFactory::updateDisplay(this, delta, _boneTransformDirty || armatureMoved);
-  for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->update(delta);
+  // A node child's script update, or a listener of an armature a child bone shows, may add and
+  // remove children: the walk keeps its place.
+  for (gx::ListWalk walk(&_children, _children.size()); gx::Node* child = walk.next(_children);) {
+    child->update(delta);
+  }
   _boneTransformDirty = false;
 }
 
@@ -261,7 +266,7 @@ void Bone::unlistChildBone(Bone* bone) {
   // A bone listed under another since (addChildBone does not look at the one before) keeps it.
   if (bone->getParentBone() == this) bone->setParentBone(nullptr);
   if (!isChildBone(bone)) return;
-  _children.eraseObject(bone);
+  gx::ListWalk::eraseObject(_children, bone);
   _listedChildBones.erase(bone);
 }
 

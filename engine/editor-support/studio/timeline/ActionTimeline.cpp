@@ -1,7 +1,7 @@
 #include "editor-support/studio/timeline/ActionTimeline.h"
 
 #include "2d/Node.h"
-#include "base/RefPtr.h"
+#include "base/ListWalk.h"
 
 namespace studio {
 namespace timeline {
@@ -88,9 +88,10 @@ void ActionTimeline::removeTimeline(Timeline* timeline) {
   if (timeline == nullptr) return;
   auto found = _timelineMap.find(timeline->getActionTag());
   if (found == _timelineMap.end() || !found->second.contains(timeline)) return;
-  gx::RefPtr<Timeline> keep(timeline);
+  // A timeline let go here lives until the frame's end (the autorelease pool takes over a last
+  // release), so it is still there to be told.
   found->second.eraseObject(timeline);
-  _timelineList.eraseObject(timeline);
+  gx::ListWalk::eraseObject(_timelineList, timeline);
   timeline->setActionTimeline(nullptr);
 }
 
@@ -112,7 +113,10 @@ AnimationInfo ActionTimeline::getAnimationInfo(const std::string& animationName)
 }
 
 void ActionTimeline::emitFrameEvent(Frame* frame) {
-  if (_frameEventListener) _frameEventListener(frame);
+  if (!_frameEventListener) return;
+  // The listener may replace itself; the one called lives until it returns.
+  const std::function<void(Frame*)> listener = _frameEventListener;
+  listener(frame);
 }
 
 // ---------------------------------------------------------------------------
@@ -145,8 +149,8 @@ void ActionTimeline::startWithTarget(gx::Node* target) {
 
 void ActionTimeline::step(float delta) {
   if (!_playing || _timelineMap.empty() || _duration == 0) return;
-  // A listener may stop or remove this action; it stays alive until the step is over.
-  gx::RefPtr<ActionTimeline> keep(this);
+  // A listener may stop or remove this action, or let go of its node: neither goes before the
+  // frame's end (the autorelease pool takes over a last release), so the step goes on.
   _time += static_cast<double>(delta * _timeSpeed);
   // The frame reached and the test for the end both come from this one quotient: an end time
   // rounded to single precision (60 frames of 0.016666668f make 1.0f, short of the frame's
@@ -173,13 +177,16 @@ void ActionTimeline::step(float delta) {
 
 void ActionTimeline::gotoFrame(int frameIndex) {
   if (_target == nullptr) return;
-  gx::RefPtr<ActionTimeline> keep(this);
-  // By position, checked each round: a listener may change the list.
-  for (ssize_t i = 0; i < _timelineList.size(); ++i) _timelineList.at(i)->gotoFrame(frameIndex);
+  // A frame event's listener may add and remove timelines: the walk keeps its place.
+  for (gx::ListWalk walk(&_timelineList, _timelineList.size()); Timeline* timeline = walk.next(_timelineList);) {
+    timeline->gotoFrame(frameIndex);
+  }
 }
 
 void ActionTimeline::stepToFrame(int frameIndex) {
-  for (ssize_t i = 0; i < _timelineList.size(); ++i) _timelineList.at(i)->stepToFrame(frameIndex);
+  for (gx::ListWalk walk(&_timelineList, _timelineList.size()); Timeline* timeline = walk.next(_timelineList);) {
+    timeline->stepToFrame(frameIndex);
+  }
 }
 
 }  // namespace timeline

@@ -34,7 +34,8 @@ void Timeline::insertFrame(Frame* frame, int index) {
 
 void Timeline::removeFrame(Frame* frame) {
   if (frame == nullptr) return;
-  gx::RefPtr<Frame> keep(frame);
+  // A frame let go here lives until the frame's end (the autorelease pool takes over a last
+  // release), so it is still there to be told.
   _frames.eraseObject(frame);
   frame->setTimeline(nullptr);
 }
@@ -57,7 +58,8 @@ Timeline* Timeline::clone() const {
 
 void Timeline::gotoFrame(int frameIndex) {
   if (_frames.empty()) return;
-  gx::RefPtr<Timeline> keep(this);  // a listener may let go of the action and its timelines
+  // A frame event's listener may let go of the action, its timelines and frames: none goes before
+  // the frame's end (the autorelease pool takes over a last release), so this call goes on.
   binarySearchKeyFrame(frameIndex);
   apply(frameIndex);
 }
@@ -79,7 +81,6 @@ void Timeline::apply(int frameIndex) {
 }
 
 void Timeline::enter(Frame* from, Frame* to, int frameIndex) {
-  gx::RefPtr<Frame> keepTo(to);
   _currentKeyFrame = from;
   from->onEnter(to, frameIndex);
 }
@@ -161,7 +162,6 @@ void Timeline::updateCurrentKeyFrame(int frameIndex) {
   // the walk visits each position at most once.
   const unsigned int savedFrom = _fromIndex, savedTo = _toIndex, savedStart = _currentKeyFrameIndex;
   const auto wanted = static_cast<unsigned int>(frameIndex);
-  gx::RefPtr<Timeline> keep(this);
   bool found = false;
   for (size_t round = 0; round < count; ++round) {
     const size_t size = static_cast<size_t>(_frames.size());
@@ -175,11 +175,7 @@ void Timeline::updateCurrentKeyFrame(int frameIndex) {
       found = true;
       break;
     }
-    if (from->isEnterWhenPassed()) {
-      gx::RefPtr<Frame> keepFrom(from);
-      gx::RefPtr<Frame> keepTo(to);
-      from->onEnter(to, static_cast<int>(_currentKeyFrameIndex));
-    }
+    if (from->isEnterWhenPassed()) from->onEnter(to, static_cast<int>(_currentKeyFrameIndex));
   }
   if (!found || static_cast<size_t>(_frames.size()) <= _fromIndex) {
     // Frames out of order: the current key frame stays.
