@@ -18,23 +18,54 @@ local registry = debug.getregistry()
 
 -- Every class of the tables, in the manifest's order: { name = "cc.Sprite", parent = "cc.Node",
 -- entries = the manifest's rows, table = its class table }. The classes registered by hand
--- (the libraries with a class table) follow, with their functions as rows of unknown kind.
+-- (the libraries with a class table) follow, with their functions as rows of unknown kind and
+-- the parent their class table inherits from (its metatable is the parent's class table, which
+-- tolua records under the parent's name), so that their objects are swept with every function
+-- they reach, inherited ones included.
+--
+-- The other libraries (the GL functions, the drawing primitives, helper tables, globals) are
+-- `roads.libraries`: { name = the Lua path, table = the table at it, entries = its functions as
+-- rows of unknown kind }, in the manifest's order; their functions are called without receiver.
 roads.classes = {}
 roads.byName = {}
+roads.libraries = {}
 for _, record in ipairs(manifest) do
   local name = record.module .. "." .. record.class
   local class = { name = name, parent = record.parent, entries = record.methods, table = registry[name] }
   roads.classes[#roads.classes + 1] = class
   roads.byName[name] = class
 end
+
+-- The arities a function of a library is tried with: its rows say nothing of them, and the GL
+-- functions take up to nine arguments (a texture image).
+local LIBRARY_COUNTS = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }
+
+-- The table at a library's Lua path ("_G" for the globals); nil when it is not set.
+local function libraryTable(path)
+  local tbl = _G
+  if path ~= "_G" then
+    for part in path:gmatch("[^.]+") do tbl = type(tbl) == "table" and rawget(tbl, part) or nil end
+  end
+  return type(tbl) == "table" and tbl or nil
+end
+
 for _, library in ipairs(manifest.libraries) do
   local tbl = registry[library.name]
   if type(tbl) == "table" and rawequal(registry[tbl], library.name) and not roads.byName[library.name] then
     local entries = {}
     for _, name in ipairs(library.functions) do entries[#entries + 1] = { name = name, kind = "library" } end
-    local class = { name = library.name, parent = "", entries = entries, table = tbl }
+    local parent = registry[getmetatable(tbl) or false]
+    local class = { name = library.name, parent = type(parent) == "string" and parent or "", entries = entries,
+      table = tbl }
     roads.classes[#roads.classes + 1] = class
     roads.byName[library.name] = class
+  elseif not roads.byName[library.name] then
+    local entries = {}
+    for _, name in ipairs(library.functions) do
+      entries[#entries + 1] = { name = name, kind = "library", counts = LIBRARY_COUNTS }
+    end
+    roads.libraries[#roads.libraries + 1] = { name = library.name, table = libraryTable(library.name),
+      entries = entries }
   end
 end
 
@@ -273,7 +304,145 @@ end
 function roads.always(value)
   return function() return value end
 end
-local function noFunction() end
+
+-- ---------------------------------------------------------------------------------------------
+-- Callbacks
+-- ---------------------------------------------------------------------------------------------
+
+-- Each callback the sweeps pass does, the first time the engine calls it, one of the things
+-- script code does from inside the engine that can free what the engine still uses; the
+-- callbacks take the hazards in turn, so a sweep costs what one call each costs. Its node is
+-- the object it was handed to when that is a node, else the first node it is called with (its
+-- sender). The director's end, which ends the process's director, is left to reentry_ends.lua,
+-- which runs each case in a gx-app of its own.
+local director = cc.Director:getInstance()
+
+local function isNode(value)
+  return roads.isObjectOf(value, "cc.Node")
+end
+
+-- The node of a call of a callback, and the node that holds it (its parent, or itself when
+-- that is the running scene); never the running scene, which the sweep runs in.
+local function nodeOf(call)
+  local running = director:getRunningScene()
+  local node = isNode(call.receiver) and call.receiver or nil
+  for i = 1, call.args.n do
+    if node == nil and isNode(call.args[i]) then node = call.args[i] end
+  end
+  if node == running then return nil end
+  return node
+end
+local function holderOf(node)
+  local parent = node and node:getParent()
+  if parent ~= nil and parent ~= director:getRunningScene() then return parent end
+  return node
+end
+
+-- The reference a sweep retained for a callback whose hazard releases it: let go once, by the
+-- callback or, when the engine never called it, by roads.letGoOfCallbacks.
+local retainedForCallbacks = {}
+local function letGo(held)
+  local object = held and held.object
+  if object == nil then return end
+  held.object = nil
+  pcall(object.release, object)
+end
+
+local PENDING_RELEASE = "its last reference was already let go"
+
+-- { name, act(call), releases = whether the sweep retains the callback's object for it }; a
+-- call is { receiver = the object the callback was handed to, args = what the engine passed,
+-- held = the retained reference }.
+roads.hazards = {
+  { name = "removes its node and its parent", act = function(call)
+    local node = nodeOf(call)
+    if node == nil then return end
+    local parent = node:getParent()
+    node:removeFromParent()
+    if isNode(parent) and parent ~= director:getRunningScene() then parent:removeFromParent() end
+  end },
+  { name = "releases its reference, and one already let go", releases = true, act = function(call)
+    letGo(call.held)
+    -- A fresh object's only reference is the frame's pool's: a release of it is refused.
+    local spare = cc.Node:create()
+    local ok, message = pcall(spare.release, spare)
+    local t = require "gxtest"
+    t.check(not ok and tostring(message):find(PENDING_RELEASE, 1, true) ~= nil,
+      "a release of an object whose last release is pending raises, from a callback: " .. tostring(message))
+  end },
+  { name = "runs an action on its node", act = function(call)
+    local node = nodeOf(call)
+    if node ~= nil then node:runAction(cc.Sequence:create(cc.RotateBy:create(0, 90), cc.RemoveSelf:create())) end
+  end },
+  { name = "visits its node's holder into a render texture and empties it", act = function(call)
+    local holder = holderOf(nodeOf(call))
+    if holder == nil then return end
+    local target = cc.RenderTexture:create(4, 4)
+    target:begin()
+    holder:visit()
+    holder:removeAllChildren()
+    target:endToLua()
+  end },
+  { name = "draws a frame", act = function() director:mainLoop() end },
+  { name = "asks for a restart", act = function() director:restart() end },
+}
+
+-- How many times each hazard ran, by name.
+roads.hazardsRun = {}
+for _, hazard in ipairs(roads.hazards) do roads.hazardsRun[hazard.name] = 0 end
+
+-- The hazards no callback the engine called has done yet, in their order, as one text.
+function roads.hazardsNotRun()
+  local names = {}
+  for _, hazard in ipairs(roads.hazards) do
+    if roads.hazardsRun[hazard.name] == 0 then names[#names + 1] = hazard.name end
+  end
+  return table.concat(names, ", ")
+end
+
+-- A value maker of callbacks: each call makes a new callback with the next hazard. `context`
+-- (what the sweep hands makers) names the object the callback is handed to, as `receiver` (or
+-- a case's `caller`); with `retains`, the callback of a releasing hazard holds a reference of
+-- that object for the hazard to let go.
+local turn = 0
+function roads.callback(context)
+  turn = turn % #roads.hazards + 1
+  local hazard = roads.hazards[turn]
+  local receiver = context and (context.receiver or context.caller)
+  local held
+  if hazard.releases and context and context.retains and roads.countOf(receiver) then
+    receiver:retain()
+    held = { object = receiver }
+    retainedForCallbacks[#retainedForCallbacks + 1] = held
+  end
+  local called = false
+  return function(...)
+    if called then return end
+    called = true
+    roads.hazardsRun[hazard.name] = roads.hazardsRun[hazard.name] + 1
+    -- A hazard on an object that is gone or refuses it raises; the engine would only log it.
+    pcall(hazard.act, { receiver = receiver, args = roads.args(...), held = held })
+  end
+end
+
+-- Gives a node a script handler that does the next hazard when the node is taken out of the
+-- tree ("exit", "exitTransitionStart" or "cleanup", whichever comes first), so that the road
+-- that removes it runs script code that changes what the road walks and lets go of.
+local REMOVAL_EVENTS = { exit = true, exitTransitionStart = true, cleanup = true }
+function roads.hazardOnRemoval(node)
+  local callback = roads.callback({ receiver = node })
+  -- The node's own function: some classes take their own kind of handler under the name.
+  cc.Node.registerScriptHandler(node, function(event)
+    if REMOVAL_EVENTS[event] then callback(event) end
+  end)
+end
+
+-- Lets go of the references retained for callbacks the engine has not called; a sweep calls it
+-- once it let go of the objects it handed callbacks to.
+function roads.letGoOfCallbacks()
+  for _, held in ipairs(retainedForCallbacks) do letGo(held) end
+  retainedForCallbacks = {}
+end
 
 -- A new table with every field of the value tables (a point, a size, a rectangle, a colour),
 -- which each of them converts.
@@ -291,13 +460,13 @@ local function creationPalette(kind, class)
   if kind == "number" then return { roads.always(1), roads.always(0) } end
   if kind == "boolean" then return { roads.always(false), roads.always(true) } end
   if kind == "string" then return { roads.always("") } end
-  if kind == "function" then return { roads.always(noFunction) } end
+  if kind == "function" then return { roads.callback } end
   if kind == "object" then return { function() return roads.fresh(class) end } end
   if kind == "none" then return { roads.always(nil) } end
   return { roads.fullTable }
 end
 local creationPlain = { roads.always(1), roads.always(""), roads.always(true), roads.fullTable, roads.freshNode,
-  roads.freshAction, roads.always(nil) }
+  roads.freshAction, roads.always(nil), roads.callback }
 
 -- What the sweeps leave out: calls that would end or reset the process or the world the test
 -- runs in, never a call that merely fails, and calls that reach outside the machine. Each row:
@@ -320,6 +489,11 @@ roads.leftOut = {
   { "cc.TransitionScene", "onExit", "makes the running scene leave" },
   { "cc.TransitionScene", "onExitTransitionDidStart", "makes the running scene leave" },
   { "cc.TransitionScene", "cleanup", "cleans the running scene up" },
+  { "cc.TransitionScene", "hideOutShowIn", "hides the running scene" },
+  -- A render texture's begin sends every later command of the frames to the texture until its
+  -- end, which a sweep does not call: nothing the sweep draws after it would reach the frame.
+  { "cc.RenderTexture", "begin", "draws every later frame into the texture" },
+  { "cc.RenderTexture", "beginWithClear", "draws every later frame into the texture" },
   -- The script's own reference counting: a release it never took frees the object under the
   -- pool that holds it (a double free), and a retain it never gives back is a leak.
   { "cc.Ref", "release", "frees an object the script does not own" },
