@@ -1,6 +1,7 @@
 #include "ios/ServiceLuaModules.h"
 
 #include "host/Services.h"
+#include "scripting/lua/LuaStack.h"
 
 namespace shell {
 
@@ -55,10 +56,21 @@ int login(lua_State* L) {
   record(L);
   const int callback = lua_isfunction(L, 1) ? 1 : 2;  // agent.login(f) or agent:login(f)
   if (!lua_isfunction(L, callback)) return 0;
+  auto answer = [](lua_State* state) {
+    lua_pushinteger(state, 0);
+    lua_pushliteral(state, "local");
+    return 2;
+  };
   lua_pushvalue(L, callback);
-  lua_pushinteger(L, 0);
-  lua_pushstring(L, "local");
-  lua_call(L, 2, 0);
+  gx::LuaStack* stack = gx::LuaStack::fromState(L);
+  if (stack == nullptr) {
+    // A state without the script host (a test's own): inside the script's call.
+    gx::LuaStack::callInScript(L, answer(L), 0);
+    return 0;
+  }
+  // Called from a coroutine, the function moves to the state's own stack, where the call runs.
+  if (L != stack->getLuaState()) lua_xmove(L, stack->getLuaState(), 1);
+  stack->dispatch({{"login callback"}, gx::ScriptCallee::pushed(), answer, 0});
   return 0;
 }
 

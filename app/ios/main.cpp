@@ -28,6 +28,7 @@
 #include "shell/ShellNativeClasses.h"
 #include "shell/ShellSettings.h"
 #ifdef GX_APP_PROBES
+#include "test/PanicProbe.h"
 #include "test/WebViewProbe.h"
 #endif
 
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
   gx::registerShellNativeClasses(gx::ShellSettings::shared());
 #ifdef GX_APP_PROBES
   gx::registerWebViewProbe();
+  gx::registerPanicProbe();
 #endif
 
   // The one application object, alive until the run ends. Its end closes the script engine,

@@ -125,6 +125,11 @@ void ComponentContainer::removeAll() {
   _owner->unscheduleUpdate();
 }
 
+void ComponentContainer::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  if (!_components) return;
+  for (const auto& entry : *_components) entry.second->appendLinkedNodes(nodes);
+}
+
 void ComponentContainer::visit(float delta) {
   if (!_components) return;
   _owner->retain();

@@ -28,6 +28,9 @@ class Component : public Ref {
   virtual bool serialize(void* r);
   virtual bool isEnabled() const { return _enabled; }
   virtual void setEnabled(bool enabled) { _enabled = enabled; }
+  // The nodes this component keeps for its owner, which the owner counts as its links while it
+  // holds the component (see NodeLink.h); none by default.
+  virtual void appendLinkedNodes(std::vector<const Node*>& /*nodes*/) const {}
 
   const std::string& getName() const { return _name; }
   void setName(const std::string& name) { _name = name; }
@@ -63,6 +66,8 @@ class ComponentContainer {
   virtual void visit(float delta);
 
   bool isEmpty() const;
+  // What the components keep (Component::appendLinkedNodes), for the owner's search for circles.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const;
 
  private:
   ComponentContainer(const ComponentContainer&) = delete;

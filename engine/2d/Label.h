@@ -255,7 +255,9 @@ class Label : public SpriteBatchNode, public LabelProtocol {
   Sprite* _textSprite = nullptr;  // the system-font sprite, a child
   FontDefinition _fontDefinition;
   bool _compatibleMode = false;     // the font definition is used as set, not filled from settings
-  Sprite* _reusedLetter = nullptr;  // retained; every letter quad is computed through it
+  // Retained; every letter quad is computed through it. No link: it is never handed out, so
+  // nothing can become its child or be linked from it, and it cannot lead back to the label.
+  Sprite* _reusedLetter = nullptr;
   Rect _reusedRect;
   int _limitShowCount = 0;  // entries of _lettersInfo the last layout filled
   float _additionalKerning = 0;

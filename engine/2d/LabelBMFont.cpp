@@ -22,6 +22,10 @@ LabelBMFont* LabelBMFont::create(const std::string& str, const std::string& fntF
   });
 }
 
+void LabelBMFont::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  appendLinks(nodes, {_label});
+}
+
 LabelBMFont::LabelBMFont() {
   _label = Label::create();
   _label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);

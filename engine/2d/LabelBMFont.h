@@ -8,9 +8,9 @@
 
 #include "2d/LabelProtocol.h"
 #include "2d/Node.h"
+#include "2d/NodeLink.h"
 #include "base/FontDefinition.h"
 #include "base/Protocols.h"
-#include "base/RefPtr.h"
 #include "math/Vec2.h"
 
 namespace gx {
@@ -53,6 +53,8 @@ class LabelBMFont : public Node, public LabelProtocol, public BlendProtocol {
   void setColor(const Color3B& color) override;
   void setOpacityModifyRGB(bool isOpacityModifyRGB) override;
   bool isOpacityModifyRGB() const override;
+  // The inner label: a link (see NodeLink.h), held while a script takes it out of the tree.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
  protected:
   LabelBMFont();
@@ -60,7 +62,7 @@ class LabelBMFont : public Node, public LabelProtocol, public BlendProtocol {
   void copyInnerSize();
 
   std::string _fntFile;
-  RefPtr<Label> _label;  // the only child, held too: a script can take it out
+  NodeLink<Label> _label{this};  // the only child, held too: a script can take it out
 
  private:
   LabelBMFont(const LabelBMFont&) = delete;

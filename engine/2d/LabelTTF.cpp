@@ -27,6 +27,10 @@ LabelTTF* LabelTTF::createWithFontDefinition(const std::string& string,
   return label;
 }
 
+void LabelTTF::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  appendLinks(nodes, {_renderLabel});
+}
+
 LabelTTF::LabelTTF() {
   _renderLabel = Label::create();
   _renderLabel->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);

@@ -8,9 +8,9 @@
 
 #include "2d/LabelProtocol.h"
 #include "2d/Node.h"
+#include "2d/NodeLink.h"
 #include "base/FontDefinition.h"
 #include "base/Protocols.h"
-#include "base/RefPtr.h"
 
 namespace gx {
 
@@ -68,13 +68,15 @@ class LabelTTF : public Node, public LabelProtocol, public BlendProtocol {
   std::string getDescription() const override;
   const Size& getContentSize() const override;
   Rect getBoundingBox() const override;
+  // The inner label: a link (see NodeLink.h), held while a script takes it out of the tree.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
  protected:
   LabelTTF();
   ~LabelTTF() override = default;
   void copyInnerSize();
 
-  RefPtr<Label> _renderLabel;  // the only child, held too: a script can take it out
+  NodeLink<Label> _renderLabel{this};  // the only child, held too: a script can take it out
   bool _contentDirty = false;     // the inner size must be copied again
 
  private:

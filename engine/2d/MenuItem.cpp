@@ -119,6 +119,10 @@ void MenuItemLabel::setLabel(Node* label) {
   _label = label;
 }
 
+void MenuItemLabel::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  appendLinks(nodes, {_label});
+}
+
 void MenuItemLabel::setString(const std::string& text) {
   auto* textual = dynamic_cast<LabelProtocol*>(_label.get());
   if (textual == nullptr) {
@@ -258,7 +262,7 @@ bool MenuItemSprite::initWithNormalSprite(Node* normalSprite, Node* selectedSpri
   return true;
 }
 
-bool MenuItemSprite::replaceImage(RefPtr<Node>* slot, Node* image, int tag, const char* caller) {
+bool MenuItemSprite::replaceImage(NodeLink<Node>* slot, Node* image, int tag, const char* caller) {
   // An image the tree refuses (a child elsewhere, this item or one of its ancestors) would be
   // held here as a pointer that nothing keeps alive: the image before it stays.
   if (image != nullptr && !canAddChild(image, caller)) return false;
@@ -269,6 +273,10 @@ bool MenuItemSprite::replaceImage(RefPtr<Node>* slot, Node* image, int tag, cons
   if (*slot != nullptr) removeChild(*slot, true);
   *slot = image;
   return true;
+}
+
+void MenuItemSprite::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  appendLinks(nodes, {_normalImage, _selectedImage, _disabledImage});
 }
 
 void MenuItemSprite::setNormalImage(Node* image) {

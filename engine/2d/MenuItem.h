@@ -14,7 +14,6 @@
 
 #include "2d/Node.h"
 #include "2d/NodeLink.h"
-#include "base/RefPtr.h"
 #include "base/Types.h"
 #include "base/Vector.h"
 
@@ -80,6 +79,9 @@ class MenuItemLabel : public MenuItem {
   void selected() override;
   void unselected() override;
   void setEnabled(bool enabled) override;
+  // The label: a link (see NodeLink.h), so that this item cannot go under it once a script took
+  // it out of the tree.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
  protected:
   MenuItemLabel() = default;
@@ -87,7 +89,7 @@ class MenuItemLabel : public MenuItem {
   Color3B _colorBackup;         // the item's colour, kept while it is disabled
   float _originalScale = 1.0f;  // the scale the zoom returns to
   Color3B _disabledColor;       // the colour of a disabled item
-  RefPtr<Node> _label;          // a child, held too: a script that takes it out leaves an item
+  NodeLink<Node> _label{this};  // a child, held too: a script that takes it out leaves an item
                                 // that no longer shows it
 };
 
@@ -155,18 +157,20 @@ class MenuItemSprite : public MenuItem {
 
   // Shows the normal image, or the disabled one while disabled when there is one.
   virtual void updateImagesVisibility();
+  // The images: links (see NodeLink.h), as the label item's label.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
  protected:
   MenuItemSprite() = default;
 
   // Puts `image` in the role `slot` holds under `tag`, removing what was there; false, logged
   // as `caller`'s and with nothing changed, when the tree refuses `image` as a child.
-  bool replaceImage(RefPtr<Node>* slot, Node* image, int tag, const char* caller);
+  bool replaceImage(NodeLink<Node>* slot, Node* image, int tag, const char* caller);
 
   // Children, or null; held too, as the label item holds its label.
-  RefPtr<Node> _normalImage;
-  RefPtr<Node> _selectedImage;
-  RefPtr<Node> _disabledImage;
+  NodeLink<Node> _normalImage{this};
+  NodeLink<Node> _selectedImage{this};
+  NodeLink<Node> _disabledImage{this};
 };
 
 // A sprite item made from image files; a file that cannot be loaded leaves its image out.

@@ -520,6 +520,8 @@ bool Node::wouldVisitAncestorOf(const Node* node) const {
     }
     search.linked.clear();
     drawing->appendLinkedNodes(search.linked);
+    const ComponentContainer* components = drawing->components();
+    if (components != nullptr) components->appendLinkedNodes(search.linked);  // what they keep
     for (const Node* linked : search.linked) {
       found = found || reachesAncestor(linked, drawing);
     }

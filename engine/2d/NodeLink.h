@@ -1,16 +1,25 @@
-// A node that another node draws, updates or tells of entering and leaving the scene without
-// holding it as its child: a clipping node's stencil, a grid's target, a transition's scenes, a
-// render texture's sprite, a nine-slice sprite's image, a bone's displays, child armature and
-// child bones, a toggle's sub-items, a multiplexer's layers. Such a link can lead back to the
-// node that follows it, which the tree alone cannot, so the setter asks Node::canLink first and
-// adding a child (or naming a parent) searches what the node draws for the new parent or one of
-// its ancestors. What holds:
+// A node that another node keeps besides its child lists: one it draws, updates or tells of
+// entering and leaving the scene without holding it as its child (a clipping node's stencil, a
+// grid's target, a transition's scenes, a render texture's sprite, a nine-slice sprite's image, a
+// bone's displays, child armature and child bones, a toggle's sub-items, a multiplexer's layers),
+// and a part it holds by reference though the part is its child too (a widget's renderers, a
+// menu item's label and images, a scroll view's container, a control's sprites and titles, an
+// armature's bones, a scene's default camera, a render component's node): a script can take such
+// a part out of the tree and the holder keeps it. Such a link can lead back to the node that
+// follows it, which the tree alone cannot, so the setter asks Node::canLink first and adding a
+// child (or naming a parent) searches what the node keeps for the new parent or one of its
+// ancestors. Every reference a node keeps to another node is one of these, listed by
+// appendLinkedNodes (a component's by Component::appendLinkedNodes, for its owner), or its
+// header says why it cannot lead back. The one other is a user object (Node::setUserObject),
+// the script's own reference, which it sets and clears itself. What holds:
 // - Every link is counted on the node that holds it and on each of that node's ancestors
 //   (Node::getLinksBelow): a node's count is the links held by it and by the nodes under it
 //   (its children, protected children and the nodes that named it their parent by hand).
 //   NodeLink and NodeLinkList keep the count as they change; the tree moves it with the node.
-//   A bone counts one more for its displays, whose list entries may change what they hold
-//   without the bone hearing of it.
+//   A node whose list of kept nodes has a type that scripts or callers see (a bone's displays,
+//   whose entries may change what they hold without the bone hearing of it, an armature's bones,
+//   a list view's items, a page view's pages, a table view's cells, a control button's per-state
+//   titles and backgrounds) counts one standing link for that list, from its constructor on.
 // - The search starts from the node to place and descends only into nodes whose count is not
 //   zero. Each node it reaches other than as the listed child of the node before (a linked
 //   node, a bone's child bone) is compared with the new parent and its ancestors; a node
@@ -26,13 +35,14 @@
 // with exactly the change in whether its own entry holds a node; every change of what an entry
 // holds goes through reset (assignment, a list's erase, release and clear, the destructor), and
 // a moved entry keeps its node and the count. A display entry's link, which counts on no node,
-// is in it; a bone's standing count for its displays (see above) is not a link and is not.
+// is in it; a standing count for a list (see above) is not a link and is not.
 //
 // Held like a RefPtr (retained before the old node is released). Main thread only, as nodes
 // are.
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -161,5 +171,22 @@ class NodeLinkList {
   Node* _holder;  // not retained: the list is its field
   std::vector<NodeLink<T>> _links;
 };
+
+// Appends the nodes of `links` that are set, for an appendLinkedNodes that lists its fields.
+inline void appendLinks(std::vector<const Node*>& nodes, std::initializer_list<const Node*> links) {
+  for (const Node* node : links) {
+    if (node != nullptr) nodes.push_back(node);
+  }
+}
+
+// Holds `node` in `holder`'s `link` unless `holder` may not keep it (Node::canLink: it is the
+// holder or one of its ancestors, or leads back to one; logged as `what`); true when held.
+template <class Holder, class T>
+bool linkIfAllowed(const Holder& holder, NodeLink<T>& link, T* node, const char* what) {
+  if (node == link.get()) return true;
+  if (!holder.canLink(node, what)) return false;
+  link = node;
+  return true;
+}
 
 }  // namespace gx

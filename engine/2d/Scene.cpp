@@ -28,6 +28,10 @@ Scene::Scene() {
   if (_event != nullptr) _event->retain();
 }
 
+void Scene::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  appendLinks(nodes, {_defaultCamera});
+}
+
 Scene::~Scene() {
   // The world goes first: its bodies still point at the nodes of this tree.
   delete _physicsWorld;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "2d/Node.h"
-#include "base/RefPtr.h"
+#include "2d/NodeLink.h"
 
 namespace gx {
 
@@ -52,6 +52,8 @@ class Scene : public Node {
   virtual void render(Renderer* renderer);
 
   bool init() override;
+  // The default camera: a link (see NodeLink.h), kept while a script takes it out of the tree.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
  protected:
   Scene();
@@ -61,7 +63,7 @@ class Scene : public Node {
 
   std::vector<Camera*> _cameras;          // in order of entry; the tree owns them
   // Retained: a script may take it out of the children, and the projection still reaches it.
-  RefPtr<Camera> _defaultCamera;  // the scene's first child until something removes it
+  NodeLink<Camera> _defaultCamera{this};  // the scene's first child until something removes it
   EventListenerCustom* _event = nullptr;  // projection-changed listener; retained
   std::vector<BaseLight*> _lights;        // the tree owns them
   PhysicsWorldProtocol* _physicsWorld = nullptr;  // owned; only in scenes made with physics

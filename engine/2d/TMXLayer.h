@@ -150,7 +150,9 @@ class TMXLayer : public SpriteBatchNode, public TMXLayerData {
   uint8_t _tileOpacity = 255;       // the layer's opacity from the map, given to every tile
   int _fixedDepth = 0;              // the depth of every tile while automatic depth is off
   bool _automaticDepth = false;     // depth by row (or diagonal on isometric maps)
-  RefPtr<Sprite> _reusedTile;       // the sprite through which quads are written
+  // The sprite through which quads are written. No link: it is never handed out (the tile
+  // functions that return it are the layer's own), so it cannot lead back to the layer.
+  RefPtr<Sprite> _reusedTile;
   std::vector<int> _quadCells;      // cell index of every atlas quad, ascending
   float _contentScale = 1.0f;       // the director's content scale factor when the layer was made
   bool _reportedFullAtlas = false;  // the atlas overflow was logged once

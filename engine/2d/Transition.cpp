@@ -57,8 +57,8 @@ TransitionScene::~TransitionScene() {
 }
 
 void TransitionScene::appendLinkedNodes(std::vector<const Node*>& nodes) const {
-  if (_inScene != nullptr) nodes.push_back(_inScene);
-  if (_outScene != nullptr) nodes.push_back(_outScene);
+  Scene::appendLinkedNodes(nodes);
+  appendLinks(nodes, {_inScene, _outScene});
 }
 
 bool TransitionScene::initWithDuration(float t, Scene* scene) {

@@ -69,7 +69,7 @@ class TransitionScene : public Scene {
   void onExit() override;
   void cleanup() override;
   void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
-  // The transition draws and enters both its scenes.
+  // The transition draws and enters both its scenes (and keeps its default camera).
   void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
   // Chooses which scene is drawn over the other; the incoming one here.

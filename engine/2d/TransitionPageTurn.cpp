@@ -19,6 +19,11 @@ TransitionPageTurn::~TransitionPageTurn() {
   _outSceneProxy.reset();
 }
 
+void TransitionPageTurn::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  TransitionScene::appendLinkedNodes(nodes);
+  appendLinks(nodes, {_inSceneProxy, _outSceneProxy});
+}
+
 TransitionPageTurn* TransitionPageTurn::create(float t, Scene* scene, bool backwards) {
   return gx::createFrom(new (std::nothrow) TransitionPageTurn(), [&](TransitionPageTurn* created) {
     return created->initWithDuration(t, scene, backwards);

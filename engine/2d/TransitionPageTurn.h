@@ -28,13 +28,15 @@ class TransitionPageTurn : public TransitionScene {
   void onExit() override;
   void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
   void sceneOrder() override;
+  // The proxies too: links (see NodeLink.h).
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
  protected:
   TransitionPageTurn();
   ~TransitionPageTurn() override;
 
-  RefPtr<NodeGrid> _inSceneProxy;   // carries the incoming scene while running
-  RefPtr<NodeGrid> _outSceneProxy;  // carries the outgoing scene while running
+  NodeLink<NodeGrid> _inSceneProxy{this};   // carries the incoming scene while running
+  NodeLink<NodeGrid> _outSceneProxy{this};  // carries the outgoing scene while running
   bool _back = false;               // turning backwards
 };
 

@@ -15,16 +15,6 @@ namespace {
 // Each split (opening, then closing) has three columns or rows.
 const unsigned int kSplitParts = 3;
 
-NodeGrid* makeProxy() {
-  NodeGrid* proxy = NodeGrid::create();
-  if (proxy != nullptr) proxy->retain();
-  return proxy;
-}
-
-void dropProxy(NodeGrid* proxy) {
-  if (proxy != nullptr) proxy->release();
-}
-
 void enterProxy(NodeGrid* proxy, Scene* scene) {
   proxy->setTarget(scene);
   proxy->onEnter();
@@ -58,17 +48,25 @@ void runOnProxy(NodeGrid* proxy, ActionInterval* effect, TransitionScene* transi
     });                                                                                         \
   }
 
+// The proxy is made with the transition and held as a link (see NodeLink.h): the transition
+// draws it and tells it of entering and leaving.
+#define GX_DEFINE_PROXY_TRANSITION_PROXY(Class, proxy)                   \
+  Class::Class() {                                                       \
+    proxy = NodeGrid::create();                                          \
+  }                                                                      \
+  Class::~Class() = default;                                             \
+  void Class::appendLinkedNodes(std::vector<const Node*>& nodes) const { \
+    TransitionScene::appendLinkedNodes(nodes);                           \
+    appendLinks(nodes, {proxy});                                         \
+  }
+
 // ---------------------------------------------------------------------------
 // TransitionTurnOffTiles
 // ---------------------------------------------------------------------------
 
 GX_DEFINE_PROXY_TRANSITION_CREATE(TransitionTurnOffTiles, _outSceneProxy)
 
-TransitionTurnOffTiles::TransitionTurnOffTiles() : _outSceneProxy(makeProxy()) {}
-
-TransitionTurnOffTiles::~TransitionTurnOffTiles() {
-  dropProxy(_outSceneProxy);
-}
+GX_DEFINE_PROXY_TRANSITION_PROXY(TransitionTurnOffTiles, _outSceneProxy)
 
 void TransitionTurnOffTiles::sceneOrder() {
   _isInSceneOnTop = false;
@@ -102,11 +100,7 @@ void TransitionTurnOffTiles::onExit() {
 GX_DEFINE_PROXY_TRANSITION_CREATE(TransitionSplitCols, _gridProxy)
 GX_DEFINE_PROXY_TRANSITION_CREATE(TransitionSplitRows, _gridProxy)
 
-TransitionSplitCols::TransitionSplitCols() : _gridProxy(makeProxy()) {}
-
-TransitionSplitCols::~TransitionSplitCols() {
-  dropProxy(_gridProxy);
-}
+GX_DEFINE_PROXY_TRANSITION_PROXY(TransitionSplitCols, _gridProxy)
 
 ActionInterval* TransitionSplitCols::action() {
   return SplitCols::create(_duration / 2, kSplitParts);
@@ -152,11 +146,7 @@ GX_DEFINE_PROXY_TRANSITION_CREATE(TransitionFadeBL, _outSceneProxy)
 GX_DEFINE_PROXY_TRANSITION_CREATE(TransitionFadeUp, _outSceneProxy)
 GX_DEFINE_PROXY_TRANSITION_CREATE(TransitionFadeDown, _outSceneProxy)
 
-TransitionFadeTR::TransitionFadeTR() : _outSceneProxy(makeProxy()) {}
-
-TransitionFadeTR::~TransitionFadeTR() {
-  dropProxy(_outSceneProxy);
-}
+GX_DEFINE_PROXY_TRANSITION_PROXY(TransitionFadeTR, _outSceneProxy)
 
 void TransitionFadeTR::sceneOrder() {
   _isInSceneOnTop = false;

@@ -22,12 +22,14 @@ class TransitionTurnOffTiles : public TransitionScene, public TransitionEaseScen
   void onEnter() override;
   void onExit() override;
   void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+  // The proxy too: a link (see NodeLink.h).
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
  protected:
   TransitionTurnOffTiles();
   ~TransitionTurnOffTiles() override;
 
-  NodeGrid* _outSceneProxy = nullptr;  // retained; carries the outgoing scene
+  NodeLink<NodeGrid> _outSceneProxy{this};  // carries the outgoing scene
 };
 
 class TransitionSplitCols : public TransitionScene, public TransitionEaseScene {
@@ -43,12 +45,14 @@ class TransitionSplitCols : public TransitionScene, public TransitionEaseScene {
   void onEnter() override;
   void onExit() override;
   void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+  // The proxy too: a link (see NodeLink.h).
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
  protected:
   TransitionSplitCols();
   ~TransitionSplitCols() override;
 
-  NodeGrid* _gridProxy = nullptr;  // retained; carries one scene, then the other
+  NodeLink<NodeGrid> _gridProxy{this};  // carries one scene, then the other
 };
 
 // Three rows instead of columns.
@@ -73,12 +77,14 @@ class TransitionFadeTR : public TransitionScene, public TransitionEaseScene {
   void onEnter() override;
   void onExit() override;
   void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+  // The proxy too: a link (see NodeLink.h).
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
  protected:
   TransitionFadeTR();
   ~TransitionFadeTR() override;
 
-  NodeGrid* _outSceneProxy = nullptr;  // retained; carries the outgoing scene
+  NodeLink<NodeGrid> _outSceneProxy{this};  // carries the outgoing scene
 };
 
 // Towards the bottom-left corner.

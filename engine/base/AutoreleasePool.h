@@ -94,26 +94,30 @@ class PoolManager {
   // clear or a ReleasingAtOnce scope: the script host opens one wherever script code runs (a
   // call from the engine into a script, a chunk, the finalizers of a closing state), because
   // script code can let go of what the engine code below it still uses. Main thread only.
+  // `belowEngineCode`: engine code waits below this script code (a callback, a finalizer the
+  // collector runs inside any call), as opposed to a chunk the shell starts at the top.
   class DeferringReleases {
    public:
-    DeferringReleases() : _saved(s_releasingAtOnce) {
+    explicit DeferringReleases(bool belowEngineCode = true)
+        : _saved(s_releasingAtOnce), _counted(belowEngineCode) {
       s_releasingAtOnce = false;
-      ++s_scriptDepth;
+      if (_counted) ++s_scriptDepth;
     }
     ~DeferringReleases() {
-      --s_scriptDepth;
+      if (_counted) --s_scriptDepth;
       s_releasingAtOnce = _saved;
     }
     DeferringReleases(const DeferringReleases&) = delete;
     DeferringReleases& operator=(const DeferringReleases&) = delete;
 
    private:
-    bool _saved;  // the mode of the scope around this one
+    bool _saved;    // the mode of the scope around this one
+    bool _counted;  // whether it counts in s_scriptDepth
   };
 
-  // Whether script code is running below the caller (a DeferringReleases scope is open): a
-  // frame loop or an end started from it must not free what that code and the engine code
-  // below it still use.
+  // Whether script code that engine code waits on is running below the caller (a counted
+  // DeferringReleases scope is open): a frame loop or an end started from it must not free
+  // what that code and the engine code below it still use.
   static bool isScriptCodeRunning() { return s_scriptDepth > 0; }
 
  private:
@@ -135,7 +139,7 @@ class PoolManager {
   // The mode of the innermost open scope: true inside a clear or a ReleasingAtOnce scope
   // (last releases delete), false outside all and inside a DeferringReleases scope.
   static bool s_releasingAtOnce;
-  // Open DeferringReleases scopes.
+  // Open DeferringReleases scopes that engine code waits below.
   static int s_scriptDepth;
   // Set by destroyInstance, for good: the process is ending and no pool will be cleared any
   // more, so a manager made after it defers nothing.

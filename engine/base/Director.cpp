@@ -22,6 +22,7 @@
 #include "base/Event.h"
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
+#include "base/ScopedFlag.h"
 #include "base/ScriptSupport.h"
 #include "base/Touch.h"
 #include "base/UserDefault.h"
@@ -401,7 +402,8 @@ void Director::drawScene() {
     log("Director::drawScene: called from inside a frame; ignored");
     return;
   }
-  _drawingFrame = true;
+  // Held whichever way the frame ends: one left early must not leave every later one refused.
+  const ScopedFlag drawing(_drawingFrame);
   calculateDeltaTime();
 
   if (_openGLView != nullptr) _openGLView->pollEvents();
@@ -449,7 +451,6 @@ void Director::drawScene() {
   if (_openGLView != nullptr) _openGLView->swapBuffers();
 
   if (_displayStats) calculateMPF();
-  _drawingFrame = false;
 }
 
 void Director::setNextScene() {
@@ -891,10 +892,10 @@ void DisplayLinkDirector::mainLoop() {
     log("Director::mainLoop: called from inside a frame; ignored");
     return;
   }
-  // Called by script code (a handler, or a chunk the engine runs): the engine code below that
-  // script may still use what the pool holds or what an end or a restart frees. Such a call
-  // draws its frame; the clear, the end and the restart wait for the loop that no script
-  // code runs under.
+  // Called by script code that engine code waits on (a handler, a finalizer): the engine code
+  // below that script may still use what the pool holds or what an end or a restart frees.
+  // Such a call draws its frame; the clear, the end and the restart wait for the loop that no
+  // such script code runs under (the frame pump, or a chunk the shell runs at the top).
   if (PoolManager::isScriptCodeRunning()) {
     if (!_invalid) drawScene();
     return;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/Macros.h"
+#include "base/ScopedFlag.h"
 #include "host/RunLoop.h"
 
 namespace gx {
@@ -382,22 +383,22 @@ void Scheduler::performFunctionInMainThread(const std::function<void()>& functio
 // =============================================================================================
 
 void Scheduler::update(float dt) {
-  _updateHashLocked = true;
   if (_timeScale != 1.0f) dt *= _timeScale;
-
-  // Per-frame callbacks. The successor is read before the call: an entry inserted during a
-  // call is reached this frame exactly when it lies after that successor.
-  for (UpdateList* list : {&_updatesNegList, &_updates0List, &_updatesPosList}) {
-    for (auto entry = list->begin(); entry != list->end();) {
-      auto next = std::next(entry);
-      if (!entry->paused && !entry->markedForDeletion) entry->callback(dt);
-      entry = next;
+  {
+    const ScopedFlag locked(_updateHashLocked);
+    // Per-frame callbacks. The successor is read before the call: an entry inserted during a
+    // call is reached this frame exactly when it lies after that successor.
+    for (UpdateList* list : {&_updatesNegList, &_updates0List, &_updatesPosList}) {
+      for (auto entry = list->begin(); entry != list->end();) {
+        auto next = std::next(entry);
+        if (!entry->paused && !entry->markedForDeletion) entry->callback(dt);
+        entry = next;
+      }
     }
-  }
 
-  stepTimers(dt);
-  purgeMarkedUpdates();
-  _updateHashLocked = false;
+    stepTimers(dt);
+    purgeMarkedUpdates();
+  }
   _currentTarget = nullptr;
 
   stepScriptTimers(dt);

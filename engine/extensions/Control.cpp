@@ -33,12 +33,6 @@ bool Control::canTakeParts(std::initializer_list<const Node*> parts, const char*
   return true;
 }
 
-void Control::appendParts(std::vector<const Node*>& nodes, std::initializer_list<const Node*> parts) {
-  for (const Node* part : parts) {
-    if (part != nullptr) nodes.push_back(part);
-  }
-}
-
 bool Control::init() {
   if (!Layer::init()) return false;
   _state = State::NORMAL;

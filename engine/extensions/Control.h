@@ -94,11 +94,8 @@ class Control : public Layer {
   // as `what`, and the part before stays.
   template <class T>
   void setPart(NodeLink<T>& link, T* part, const char* what) {
-    if (part == link || !canLink(part, what)) return;
-    link = part;
+    linkIfAllowed(*this, link, part, what);
   }
-  // Appends the parts that are set (the links a subclass lists in appendLinkedNodes).
-  static void appendParts(std::vector<const Node*>& nodes, std::initializer_list<const Node*> parts);
 
   bool _enabled = false;
   bool _selected = false;

@@ -47,6 +47,12 @@ ControlButton* ControlButton::create(ui::Scale9Sprite* sprite) {
   return made([=](ControlButton* button) { return button->initWithBackgroundSprite(sprite); });
 }
 
+// The per-state titles and backgrounds are kept in maps of the engine's container type: one
+// standing link for them (see NodeLink.h).
+ControlButton::ControlButton() {
+  countLinksBelow(1);
+}
+
 ControlButton::~ControlButton() = default;
 
 bool ControlButton::init() {
@@ -221,7 +227,9 @@ void ControlButton::setBackgroundSprite(ui::Scale9Sprite* sprite) {
 }
 
 void ControlButton::appendLinkedNodes(std::vector<const Node*>& nodes) const {
-  appendParts(nodes, {_titleLabel, _backgroundSprite});
+  appendLinks(nodes, {_titleLabel, _backgroundSprite});
+  for (const auto& entry : _titleLabelDispatchTable) nodes.push_back(entry.second);
+  for (const auto& entry : _backgroundSpriteDispatchTable) nodes.push_back(entry.second);
 }
 
 void ControlButton::setPreferredSize(const Size& size) {

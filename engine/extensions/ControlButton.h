@@ -75,7 +75,8 @@ class ControlButton : public Control {
   virtual void setTitleLabel(Node* label);
   virtual ui::Scale9Sprite* getBackgroundSprite() const { return _backgroundSprite; }
   virtual void setBackgroundSprite(ui::Scale9Sprite* sprite);
-  // The parts, as links (see NodeLink.h), so that this control cannot go under one.
+  // The parts and every per-state title and background, as links (see NodeLink.h), so that this
+  // control cannot go under one.
   void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
   virtual const Size& getPreferredSize() const { return _preferredSize; }
   // (0, 0) makes the background follow the title again.
@@ -111,7 +112,7 @@ class ControlButton : public Control {
   void updateDisplayedColor(const Color3B& parentColor) override;
 
  protected:
-  ControlButton() = default;
+  ControlButton();
   ~ControlButton() override;
 
  private:
@@ -135,8 +136,10 @@ class ControlButton : public Control {
 
   std::unordered_map<int, std::string> _titleDispatchTable;
   std::unordered_map<int, Color3B> _titleColorDispatchTable;
-  Map<int, Node*> _titleLabelDispatchTable;                        // also children of the button
-  Map<int, ui::Scale9Sprite*> _backgroundSpriteDispatchTable;      // also children of the button
+  // Also children of the button, and links under one standing count (see the constructor): a
+  // script can take them out of the button, which keeps them.
+  Map<int, Node*> _titleLabelDispatchTable;
+  Map<int, ui::Scale9Sprite*> _backgroundSpriteDispatchTable;
 };
 
 }  // namespace gx::extension

@@ -101,7 +101,7 @@ void ControlHuePicker::setBackground(Sprite* sprite) {
 void ControlHuePicker::setSlider(Sprite* sprite) { setPart(_slider, sprite, "ControlHuePicker::setSlider: the sprite"); }
 
 void ControlHuePicker::appendLinkedNodes(std::vector<const Node*>& nodes) const {
-  appendParts(nodes, {_background, _slider});
+  appendLinks(nodes, {_background, _slider});
 }
 
 void ControlHuePicker::setHue(float hueValue) {
@@ -165,7 +165,11 @@ ControlSaturationBrightnessPicker* ControlSaturationBrightnessPicker::create(Nod
 ControlSaturationBrightnessPicker::~ControlSaturationBrightnessPicker() {
   removeAllChildrenWithCleanup(true);
   // The sprites belong to the target.
-  _background = _overlay = _shadow = _slider = nullptr;
+  for (NodeLink<Sprite>* sprite : {&_background, &_overlay, &_shadow, &_slider}) sprite->reset();
+}
+
+void ControlSaturationBrightnessPicker::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  appendLinks(nodes, {_background, _overlay, _shadow, _slider});
 }
 
 bool ControlSaturationBrightnessPicker::initWithTargetAndPos(Node* target, Vec2 pos) {
@@ -329,7 +333,7 @@ void ControlColourPicker::setBackground(Sprite* sprite) {
 }
 
 void ControlColourPicker::appendLinkedNodes(std::vector<const Node*>& nodes) const {
-  appendParts(nodes, {_colourPicker, _huePicker, _background});
+  appendLinks(nodes, {_colourPicker, _huePicker, _background});
 }
 
 void ControlColourPicker::setColor(const Color3B& colorValue) {

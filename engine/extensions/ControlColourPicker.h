@@ -95,6 +95,8 @@ class ControlSaturationBrightnessPicker : public Control {
   // Claims only touches on the disc.
   bool onTouchBegan(Touch* touch, Event* event) override;
   void onTouchMoved(Touch* touch, Event* event) override;
+  // The disc's sprites, which live in the target.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
   // Places the knob (kept inside the disc) and reads the values from the nearest point of the
   // picking square.
@@ -109,10 +111,11 @@ class ControlSaturationBrightnessPicker : public Control {
   float _saturation = 0.0f;
   float _brightness = 0.0f;
   // Children of the target, held too: the target is the script's, which can take them out.
-  RefPtr<Sprite> _background;  // the disc
-  RefPtr<Sprite> _overlay;
-  RefPtr<Sprite> _shadow;
-  RefPtr<Sprite> _slider;  // the knob
+  // Links (see NodeLink.h).
+  NodeLink<Sprite> _background{this};  // the disc
+  NodeLink<Sprite> _overlay{this};
+  NodeLink<Sprite> _shadow{this};
+  NodeLink<Sprite> _slider{this};  // the knob
   Vec2 _startPos;                 // the disc's lower-left corner in the target's space
   int _boxPos = 0;                // offset of the picking square from the start, both axes
   int _boxSize = 0;               // side of the picking square

@@ -57,7 +57,7 @@ void ControlPotentiometer::setProgressTimer(ProgressTimer* progressTimer) {
 }
 
 void ControlPotentiometer::appendLinkedNodes(std::vector<const Node*>& nodes) const {
-  appendParts(nodes, {_thumbSprite, _progressTimer});
+  appendLinks(nodes, {_thumbSprite, _progressTimer});
 }
 
 // ---------------------------------------------------------------------------

@@ -106,7 +106,7 @@ void ControlSlider::setBackgroundSprite(Sprite* sprite) {
 }
 
 void ControlSlider::appendLinkedNodes(std::vector<const Node*>& nodes) const {
-  appendParts(nodes, {_thumbSprite, _selectedThumbSprite, _progressSprite, _backgroundSprite});
+  appendLinks(nodes, {_thumbSprite, _selectedThumbSprite, _progressSprite, _backgroundSprite});
 }
 
 // ---------------------------------------------------------------------------

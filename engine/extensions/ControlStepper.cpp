@@ -98,7 +98,7 @@ void ControlStepper::setMinusLabel(Label* label) { setPart(_minusLabel, label, "
 void ControlStepper::setPlusLabel(Label* label) { setPart(_plusLabel, label, "ControlStepper::setPlusLabel: the label"); }
 
 void ControlStepper::appendLinkedNodes(std::vector<const Node*>& nodes) const {
-  appendParts(nodes, {_minusSprite, _plusSprite, _minusLabel, _plusLabel});
+  appendLinks(nodes, {_minusSprite, _plusSprite, _minusLabel, _plusLabel});
 }
 
 // ---------------------------------------------------------------------------

@@ -69,11 +69,26 @@ bool ControlSwitchSprite::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprit
 }
 
 void ControlSwitchSprite::setMaskTexture(Texture2D* texture) { _maskTexture = texture; }
-void ControlSwitchSprite::setOnSprite(Sprite* sprite) { _onSprite = sprite; }
-void ControlSwitchSprite::setOffSprite(Sprite* sprite) { _offSprite = sprite; }
-void ControlSwitchSprite::setThumbSprite(Sprite* sprite) { _thumbSprite = sprite; }
-void ControlSwitchSprite::setOnLabel(Label* label) { _onLabel = label; }
-void ControlSwitchSprite::setOffLabel(Label* label) { _offLabel = label; }
+void ControlSwitchSprite::setOnSprite(Sprite* sprite) {
+  linkIfAllowed(*this, _onSprite, sprite, "ControlSwitchSprite::setOnSprite: the sprite");
+}
+void ControlSwitchSprite::setOffSprite(Sprite* sprite) {
+  linkIfAllowed(*this, _offSprite, sprite, "ControlSwitchSprite::setOffSprite: the sprite");
+}
+void ControlSwitchSprite::setThumbSprite(Sprite* sprite) {
+  linkIfAllowed(*this, _thumbSprite, sprite, "ControlSwitchSprite::setThumbSprite: the sprite");
+}
+void ControlSwitchSprite::setOnLabel(Label* label) {
+  linkIfAllowed(*this, _onLabel, label, "ControlSwitchSprite::setOnLabel: the label");
+}
+void ControlSwitchSprite::setOffLabel(Label* label) {
+  linkIfAllowed(*this, _offLabel, label, "ControlSwitchSprite::setOffLabel: the label");
+}
+
+void ControlSwitchSprite::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  Sprite::appendLinkedNodes(nodes);
+  appendLinks(nodes, {_onSprite, _offSprite, _thumbSprite, _onLabel, _offLabel, _clipperStencil});
+}
 
 void ControlSwitchSprite::updateTweenAction(float value, const std::string&) { setSliderXPosition(value); }
 
@@ -147,6 +162,10 @@ bool ControlSwitch::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprite, Spr
   setAnchorPoint(Vec2(0.5f, 0.5f));
   setContentSize(size);
   return true;
+}
+
+void ControlSwitch::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  appendLinks(nodes, {_switchSprite});
 }
 
 void ControlSwitch::setOn(bool isOn) { setOn(isOn, false); }

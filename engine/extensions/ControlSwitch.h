@@ -8,6 +8,7 @@
 #include <string>
 
 #include "2d/ActionTween.h"
+#include "2d/NodeLink.h"
 #include "2d/Sprite.h"
 #include "base/RefPtr.h"
 #include "extensions/Control.h"
@@ -35,6 +36,8 @@ class ControlSwitchSprite : public Sprite, public ActionTweenDelegate {
                           Label* onLabel, Label* offLabel);
   // Places the parts for the slider position.
   void needsLayout();
+  // The parts and the stencil (the links below) besides the clipping node.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
   // The tween of setOn (key "sliderXPosition") moves the face.
   void updateTweenAction(float value, const std::string& key) override;
@@ -53,6 +56,8 @@ class ControlSwitchSprite : public Sprite, public ActionTweenDelegate {
   virtual void setTextureLocation(unsigned int location) { _textureLocation = location; }
   virtual unsigned int getMaskLocation() const { return _maskLocation; }
   virtual void setMaskLocation(unsigned int location) { _maskLocation = location; }
+  // The parts laid out here: links (see NodeLink.h). One that is this face or one of its
+  // ancestors, or leads back to one, is refused (logged, the one before kept).
   virtual Sprite* getOnSprite() const { return _onSprite; }
   virtual void setOnSprite(Sprite* sprite);
   virtual Sprite* getOffSprite() const { return _offSprite; }
@@ -74,12 +79,13 @@ class ControlSwitchSprite : public Sprite, public ActionTweenDelegate {
   RefPtr<Texture2D> _maskTexture;     // retained
   unsigned int _textureLocation = 0;  // stored only
   unsigned int _maskLocation = 0;     // stored only
-  RefPtr<Sprite> _onSprite;           // retained; in the clipping node
-  RefPtr<Sprite> _offSprite;          // retained; in the clipping node
-  RefPtr<Sprite> _thumbSprite;        // retained; in the clipping node, on top
-  RefPtr<Label> _onLabel;             // retained, may be null; in the clipping node
-  RefPtr<Label> _offLabel;            // retained, may be null; in the clipping node
-  RefPtr<Sprite> _clipperStencil;     // retained: the mask as the clipping node's stencil
+  // Links (see NodeLink.h).
+  NodeLink<Sprite> _onSprite{this};        // in the clipping node
+  NodeLink<Sprite> _offSprite{this};       // in the clipping node
+  NodeLink<Sprite> _thumbSprite{this};     // in the clipping node, on top
+  NodeLink<Label> _onLabel{this};          // may be null; in the clipping node
+  NodeLink<Label> _offLabel{this};         // may be null; in the clipping node
+  NodeLink<Sprite> _clipperStencil{this};  // the mask as the clipping node's stencil
 };
 
 class ControlSwitch : public Control {
@@ -111,6 +117,8 @@ class ControlSwitch : public Control {
 
   // Stores the flag (state untouched) and dims the face while disabled.
   void setEnabled(bool enabled) override;
+  // The face, kept while a script takes it out of the tree.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
   // The touch in the switch's space.
   Vec2 locationFromTouch(Touch* touch);
 
@@ -123,7 +131,7 @@ class ControlSwitch : public Control {
   ~ControlSwitch() override;
 
  private:
-  RefPtr<ControlSwitchSprite> _switchSprite;  // retained; also a child
+  NodeLink<ControlSwitchSprite> _switchSprite{this};  // also a child; a link (see NodeLink.h)
   float _initialTouchXPosition = 0.0f;  // touch x minus the slider position at touch down
   bool _moved = false;                  // whether the touch moved since it went down
   bool _on = false;

@@ -59,6 +59,10 @@ ScrollView::~ScrollView() {
   if (_container != nullptr) _container->stopAllActions();
 }
 
+void ScrollView::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  appendLinks(nodes, {_container});
+}
+
 bool ScrollView::init() { return initWithViewSize(Size(kDefaultViewSide, kDefaultViewSide), nullptr); }
 
 bool ScrollView::initWithViewSize(Size size, Node* container) {

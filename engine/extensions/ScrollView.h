@@ -13,6 +13,7 @@
 
 #include "2d/ActionTween.h"
 #include "2d/Layer.h"
+#include "2d/NodeLink.h"
 #include "base/RefPtr.h"
 #include "base/Vector.h"
 #include "math/Geometry.h"
@@ -128,6 +129,8 @@ class ScrollView : public Layer, public ActionTweenDelegate {
   void setContentSize(const Size& size) override;
   const Size& getContentSize() const override;
   void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+  // The container: a link (see NodeLink.h), kept while a script takes it out of the tree.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
   using Node::addChild;
   void addChild(Node* child, int localZOrder, int tag) override;
   void addChild(Node* child, int localZOrder, const std::string& name) override;
@@ -150,8 +153,8 @@ class ScrollView : public Layer, public ActionTweenDelegate {
   ScrollViewDelegate* _delegate = nullptr;  // not retained
   Direction _direction = Direction::BOTH;
   bool _dragging = false;
-  RefPtr<Node> _container;  // a child of the scroll view, held too: a script that takes it out
-                            // leaves a view that no longer shows it
+  NodeLink<Node> _container{this};  // a child of the scroll view, held too: a script that takes
+                                    // it out leaves a view that no longer shows it
   bool _touchMoved = false;
   Vec2 _maxInset;
   Vec2 _minInset;

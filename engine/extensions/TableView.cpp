@@ -49,7 +49,17 @@ TableView* TableView::create(TableViewDataSource* dataSource, Size size, Node* c
   return table;
 }
 
-TableView::TableView() = default;
+// The cells are kept in lists whose type callers see (getCellsUsed, getCellsFreed): one standing
+// link for them (see NodeLink.h).
+TableView::TableView() {
+  countLinksBelow(1);
+}
+
+void TableView::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  ScrollView::appendLinkedNodes(nodes);
+  nodes.insert(nodes.end(), _cellsUsed.begin(), _cellsUsed.end());
+  nodes.insert(nodes.end(), _cellsFreed.begin(), _cellsFreed.end());
+}
 
 // The user object may hold the data source and delegate (a script's bridges, which clear
 // themselves from the table when they go): it goes while the table is whole.

@@ -92,6 +92,9 @@ class TableView : public ScrollView, public ScrollViewDelegate {
   // The cells shown now (for tests and tools), not sorted.
   const Vector<TableViewCell*>& getCellsUsed() const { return _cellsUsed; }
   const Vector<TableViewCell*>& getCellsFreed() const { return _cellsFreed; }
+  // The cells, shown and queued, as links (see NodeLink.h) beside the container: a queued cell
+  // is no child, and a script can take a shown one out of the container.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
   // --- ScrollViewDelegate: the table is its own scroll delegate ------------------------------
   void scrollViewDidScroll(ScrollView* view) override;
@@ -125,6 +128,7 @@ class TableView : public ScrollView, public ScrollViewDelegate {
   // nothing once it has held a screenful.
   std::vector<ssize_t> _indices;
   std::vector<float> _vCellsPositions;  // start of each cell along the axis, then the total
+  // Links under one standing count (see the constructor).
   Vector<TableViewCell*> _cellsUsed;
   Vector<TableViewCell*> _cellsFreed;  // the reuse queue, first in first out
   TableViewDataSource* _dataSource = nullptr;       // not retained

@@ -7,6 +7,7 @@
 
 #include "base/Configuration.h"
 #include "base/Console.h"
+#include "base/ScopedFlag.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/BatchCommand.h"
 #include "renderer/GLProgram.h"
@@ -354,13 +355,12 @@ bool Renderer::hasQueuedCommands() const {
 }
 
 void Renderer::render() {
-  _isRendering = true;
+  const ScopedFlag rendering(_isRendering);
   if (_glViewAssigned) {
     for (RenderQueue& queue : _renderGroups) queue.sort();
     visitRenderQueue(DEFAULT_RENDER_QUEUE);
   }
   clean();
-  _isRendering = false;
 }
 
 void Renderer::prepareBucketState(RenderQueue::QUEUE_GROUP group) {

@@ -411,4 +411,9 @@ void Button::copySpecialProperties(Widget* widget) {
   setZoomScale(button->_zoomScale);
 }
 
+void Button::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  Widget::appendLinkedNodes(nodes);
+  appendLinks(nodes, {_buttonNormalRenderer, _buttonClickedRenderer, _buttonDisableRenderer, _titleRenderer});
+}
+
 }  // namespace gx::ui

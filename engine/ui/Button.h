@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "2d/NodeLink.h"
 #include "base/ObjectFactory.h"
 #include "base/Types.h"
 #include "ui/Widget.h"
@@ -78,6 +79,9 @@ class Button : public Widget {
   Scale9Sprite* getRendererClicked() const { return _buttonClickedRenderer; }
   Scale9Sprite* getRendererDisabled() const { return _buttonDisableRenderer; }
 
+  // The renderers: links (see NodeLink.h), kept while a script takes them out of the tree.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
+
  protected:
   void onSizeChanged() override;
   void initRenderer() override;
@@ -94,10 +98,10 @@ class Button : public Widget {
 
   enum class FontType { SYSTEM = 0, TTF = 1 };
 
-  RefPtr<Scale9Sprite> _buttonNormalRenderer;   // protected child
-  RefPtr<Scale9Sprite> _buttonClickedRenderer;  // protected child
-  RefPtr<Scale9Sprite> _buttonDisableRenderer;  // protected child
-  RefPtr<Label> _titleRenderer;                 // protected child
+  NodeLink<Scale9Sprite> _buttonNormalRenderer{this};   // protected child
+  NodeLink<Scale9Sprite> _buttonClickedRenderer{this};  // protected child
+  NodeLink<Scale9Sprite> _buttonDisableRenderer{this};  // protected child
+  NodeLink<Label> _titleRenderer{this};                 // protected child
   float _zoomScale = 0.1f;                         // added to the scale while pressed
   std::string _normalFileName;                     // last name loaded per state
   std::string _clickedFileName;

@@ -65,8 +65,9 @@ std::string CheckBox::getDescription() const {
 }
 
 void CheckBox::initRenderer() {
-  RefPtr<Sprite>* renderers[] = {&_backGroundBoxRenderer, &_backGroundSelectedBoxRenderer, &_frontCrossRenderer,
-                                 &_backGroundBoxDisabledRenderer, &_frontCrossDisabledRenderer};
+  NodeLink<Sprite>* renderers[] = {&_backGroundBoxRenderer, &_backGroundSelectedBoxRenderer,
+                                   &_frontCrossRenderer, &_backGroundBoxDisabledRenderer,
+                                   &_frontCrossDisabledRenderer};
   for (int i = 0; i < 5; ++i) {
     *renderers[i] = Sprite::create();
     _images[i].renderer = *renderers[i];
@@ -257,6 +258,12 @@ void CheckBox::copySpecialProperties(Widget* widget) {
   _zoomScale = box->_zoomScale;
   _backgroundTextureScaleX = box->_backgroundTextureScaleX;
   _backgroundTextureScaleY = box->_backgroundTextureScaleY;
+}
+
+void CheckBox::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  Widget::appendLinkedNodes(nodes);
+  appendLinks(nodes, {_backGroundBoxRenderer, _backGroundSelectedBoxRenderer, _frontCrossRenderer,
+                      _backGroundBoxDisabledRenderer, _frontCrossDisabledRenderer});
 }
 
 }  // namespace gx::ui

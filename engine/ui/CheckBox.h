@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "2d/NodeLink.h"
 #include "base/ObjectFactory.h"
 #include "ui/Widget.h"
 
@@ -63,6 +64,9 @@ class CheckBox : public Widget {
   Sprite* getRendererBackgroundDisabled() const { return _backGroundBoxDisabledRenderer; }
   Sprite* getRendererFrontCrossDisabled() const { return _frontCrossDisabledRenderer; }
 
+  // The renderers: links (see NodeLink.h), kept while a script takes them out of the tree.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
+
  protected:
   // One image of the five: its renderer, last name and type, and whether it needs a refit.
   struct Image {
@@ -88,11 +92,11 @@ class CheckBox : public Widget {
   void setLook(GLProgramState* state);
   void setBoxScale(float scaleX, float scaleY);
 
-  RefPtr<Sprite> _backGroundBoxRenderer;  // the images' renderers, protected children
-  RefPtr<Sprite> _backGroundSelectedBoxRenderer;
-  RefPtr<Sprite> _frontCrossRenderer;
-  RefPtr<Sprite> _backGroundBoxDisabledRenderer;
-  RefPtr<Sprite> _frontCrossDisabledRenderer;
+  NodeLink<Sprite> _backGroundBoxRenderer{this};  // the images' renderers, protected children
+  NodeLink<Sprite> _backGroundSelectedBoxRenderer{this};
+  NodeLink<Sprite> _frontCrossRenderer{this};
+  NodeLink<Sprite> _backGroundBoxDisabledRenderer{this};
+  NodeLink<Sprite> _frontCrossDisabledRenderer{this};
   bool _isSelected = true;  // cleared by init
   ccCheckBoxCallback _checkBoxEventCallback;
   float _zoomScale = 0.1f;                // added to the box's scale while pressed, without a pressed image

@@ -247,4 +247,10 @@ void EditBox::keyboardWillHide(IMEKeyboardNotificationInfo& info) {
 
 void EditBox::keyboardDidHide(IMEKeyboardNotificationInfo&) {}
 
+void EditBox::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  Widget::appendLinkedNodes(nodes);
+  appendLinks(nodes, {_backgroundSprite});
+  if (_editBoxImpl != nullptr) _editBoxImpl->appendLinkedNodes(nodes);
+}
+
 }  // namespace gx::ui

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "2d/NodeLink.h"
 #include "base/IMEDispatcher.h"
 #include "ui/Widget.h"
 
@@ -113,12 +114,16 @@ class EditBox : public Widget, public IMEDelegate {
   // The distance the view was last asked to move up for this box.
   float getAdjustHeight() const { return _adjustHeight; }
 
+  // The background and the platform side's labels: links (see NodeLink.h), kept while a script
+  // takes them out of the tree.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
+
  protected:
   void adaptRenderers() override;
   void updatePosition(float dt);
 
   std::unique_ptr<EditBoxImpl> _editBoxImpl;  // the platform side, owned
-  RefPtr<Scale9Sprite> _backgroundSprite;  // protected child
+  NodeLink<Scale9Sprite> _backgroundSprite{this};  // protected child
   std::string _placeHolder;
   std::string _fontName;
   std::string _placeholderFontName;
@@ -160,6 +165,8 @@ class EditBoxImpl {
   virtual void updatePosition(float dt) = 0;
   virtual void visit() = 0;
   virtual void onEnter() = 0;
+  // The nodes it keeps for the box (links counted on the box, see NodeLink.h).
+  virtual void appendLinkedNodes(std::vector<const Node*>& /*nodes*/) const {}
 
   void setDelegate(EditBoxObserver* delegate) { _delegate = delegate; }
   EditBoxObserver* getDelegate() const { return _delegate; }

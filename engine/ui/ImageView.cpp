@@ -117,4 +117,9 @@ void ImageView::copySpecialProperties(Widget* widget) {
   setCapInsets(view->_capInsets);
 }
 
+void ImageView::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  Widget::appendLinkedNodes(nodes);
+  appendLinks(nodes, {_imageRenderer});
+}
+
 }  // namespace gx::ui

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "2d/NodeLink.h"
 #include "base/ObjectFactory.h"
 #include "ui/Widget.h"
 
@@ -38,6 +39,9 @@ class ImageView : public Widget {
   Size getVirtualRendererSize() const override { return _imageTextureSize; }
   Scale9Sprite* getImageRenderer() const { return _imageRenderer; }
 
+  // The renderers: links (see NodeLink.h), kept while a script takes them out of the tree.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
+
  protected:
   void onSizeChanged() override;
   void initRenderer() override;
@@ -49,7 +53,7 @@ class ImageView : public Widget {
   bool _scale9Enabled = false;
   bool _prevIgnoreSize = true;             // restored when nine-slice is switched off
   Rect _capInsets;                         // restricted to the image size
-  RefPtr<Scale9Sprite> _imageRenderer;  // protected child
+  NodeLink<Scale9Sprite> _imageRenderer{this};  // protected child
   std::string _textureFile;                // last name loaded
   TextureResType _imageTexType = TextureResType::LOCAL;
   Size _imageTextureSize;  // natural size of the loaded image

@@ -482,4 +482,9 @@ void Layout::copySpecialProperties(Widget* widget) {
   _isInterceptTouch = layout->_isInterceptTouch;
 }
 
+void Layout::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  Widget::appendLinkedNodes(nodes);
+  appendLinks(nodes, {_backGroundImage, _colorRender, _gradientRender, _clippingStencil});
+}
+
 }  // namespace gx::ui

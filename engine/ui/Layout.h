@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "2d/NodeLink.h"
 #include "2d/StencilLayer.h"
 #include "base/ObjectFactory.h"
 #include "base/RefPtr.h"
@@ -124,6 +125,10 @@ class Layout : public Widget, public LayoutProtocol {
   std::function<int(FocusDirection, Widget*)> onPassFocusToChild;
   Widget* findNextFocusedWidget(FocusDirection direction, Widget* current) override;
 
+  // The background renderers and the clipping stencil: links (see NodeLink.h), kept while a
+  // script takes a renderer out of the tree.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
+
  protected:
   void onSizeChanged() override;
   Widget* createCloneInstance() override;
@@ -173,7 +178,7 @@ class Layout : public Widget, public LayoutProtocol {
  protected:
 
   bool _backGroundScale9Enabled = false;
-  RefPtr<Scale9Sprite> _backGroundImage;  // a protected child (z -1), or null
+  NodeLink<Scale9Sprite> _backGroundImage{this};  // a protected child (z -1), or null
   std::string _backGroundImageFileName;
   Rect _backGroundImageCapInsets;
   BackGroundColorType _colorType = BackGroundColorType::NONE;
@@ -181,8 +186,8 @@ class Layout : public Widget, public LayoutProtocol {
   Size _backGroundImageTextureSize;  // natural size of the loaded image
   Color3B _backGroundImageColor = Color3B::WHITE;
   uint8_t _backGroundImageOpacity = 255;
-  RefPtr<LayerColor> _colorRender;        // a protected child (z -2) while the type is solid
-  RefPtr<LayerGradient> _gradientRender;  // a protected child (z -2) while the type is gradient
+  NodeLink<LayerColor> _colorRender{this};        // a protected child (z -2) while the type is solid
+  NodeLink<LayerGradient> _gradientRender{this};  // a protected child (z -2) while the type is gradient
   Color3B _cColor = Color3B::WHITE;
   Color3B _gStartColor = Color3B::WHITE;
   Color3B _gEndColor = Color3B::WHITE;
@@ -191,7 +196,7 @@ class Layout : public Widget, public LayoutProtocol {
   bool _clippingEnabled = false;
   Type _layoutType = Type::ABSOLUTE;
   ClippingType _clippingType = ClippingType::STENCIL;
-  RefPtr<DrawNode> _clippingStencil;  // present while stencil clipping is on
+  NodeLink<DrawNode> _clippingStencil{this};  // present while stencil clipping is on
   Rect _clippingRect;                    // cached world rectangle for scissor clipping
   Layout* _clippingParent = nullptr;     // nearest enclosing clipping layout; not retained
   bool _clippingRectDirty = true;

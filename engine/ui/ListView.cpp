@@ -11,8 +11,11 @@ ObjectFactory::TInfo ListView::__Type("ListView", &ListView::createInstance);
 // Creation
 // ---------------------------------------------------------------------------
 
+// The items are kept in a list whose type callers see (getItems): one standing link for it (see
+// NodeLink.h), since an item a script takes out of the inner container stays listed.
 ListView::ListView() {
   setTouchEnabled(true);
+  countLinksBelow(1);
 }
 
 ListView::~ListView() = default;
@@ -97,7 +100,8 @@ void ListView::setItemModel(Widget* model) {
 
 void ListView::appendLinkedNodes(std::vector<const Node*>& nodes) const {
   ScrollView::appendLinkedNodes(nodes);
-  if (_model != nullptr) nodes.push_back(_model);
+  appendLinks(nodes, {_model});
+  nodes.insert(nodes.end(), _items.begin(), _items.end());
 }
 
 void ListView::pushBackDefaultItem() {

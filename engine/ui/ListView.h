@@ -72,7 +72,7 @@ class ListView : public ScrollView {
   void addEventListener(const ccListViewCallback& callback) { _eventCallback = callback; }
   using ScrollView::addEventListener;
 
-  // The model as a link (see NodeLink.h), beside the protected children.
+  // The model and the items as links (see NodeLink.h), beside the protected children.
   void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
  protected:
@@ -88,7 +88,7 @@ class ListView : public ScrollView {
   void selectedItemEvent(TouchEventType event);
 
   NodeLink<Widget> _model{this};  // cloned by the default-item operations
-  Vector<Widget*> _items;    // list order
+  Vector<Widget*> _items;         // list order; links under one standing count (see the constructor)
   Gravity _gravity = Gravity::CENTER_VERTICAL;
   float _itemsMargin = 0.0f;
   ssize_t _curSelectedIndex = 0;

@@ -187,4 +187,9 @@ void LoadingBar::copySpecialProperties(Widget* widget) {
   setDirection(bar->_direction);
 }
 
+void LoadingBar::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  Widget::appendLinkedNodes(nodes);
+  appendLinks(nodes, {_barRenderer});
+}
+
 }  // namespace gx::ui

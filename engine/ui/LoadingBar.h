@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "2d/NodeLink.h"
 #include "base/ObjectFactory.h"
 #include "ui/Widget.h"
 
@@ -41,6 +42,9 @@ class LoadingBar : public Widget {
   Size getVirtualRendererSize() const override { return _barRendererTextureSize; }
   Scale9Sprite* getBarRenderer() const { return _barRenderer; }
 
+  // The renderers: links (see NodeLink.h), kept while a script takes them out of the tree.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
+
  protected:
   void onSizeChanged() override;
   void initRenderer() override;
@@ -55,7 +59,7 @@ class LoadingBar : public Widget {
   Direction _direction = Direction::LEFT;
   float _percent = 100.0f;               // always within 0..100
   float _totalLength = 0.0f;             // the width that 100 percent fills
-  RefPtr<Scale9Sprite> _barRenderer;  // protected child
+  NodeLink<Scale9Sprite> _barRenderer{this};  // protected child
   TextureResType _renderBarTexType = TextureResType::LOCAL;
   Size _barRendererTextureSize;  // natural size of the image
   bool _scale9Enabled = false;

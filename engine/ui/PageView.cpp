@@ -19,8 +19,11 @@ constexpr float kSlideTime = 0.2f;  // every slide, whatever its length
 // Creation
 // ---------------------------------------------------------------------------
 
+// The pages are kept in a list whose type callers see (getPages): one standing link for it (see
+// NodeLink.h), since a page a script takes out of the view stays listed.
 PageView::PageView() {
   setTouchEnabled(true);
+  countLinksBelow(1);
 }
 
 PageView::~PageView() = default;
@@ -81,6 +84,11 @@ void PageView::pagesChanged() {
   _leftBoundaryChild = nullptr;
   _rightBoundaryChild = nullptr;
   _doLayoutDirty = true;
+}
+
+void PageView::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  Layout::appendLinkedNodes(nodes);
+  nodes.insert(nodes.end(), _pages.begin(), _pages.end());
 }
 
 void PageView::removePage(Layout* page) {

@@ -56,6 +56,8 @@ class PageView : public Layout {
   void removeAllPages();
   Layout* getPage(ssize_t index) const;
   Vector<Layout*>& getPages() { return _pages; }
+  // The pages as links (see NodeLink.h), beside what a layout keeps.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
   // With `forceCreate` past the last page, a new page takes the widget; none is made for a
   // widget the tree refuses as this view's descendant (logged).
   void addWidgetToPage(Widget* widget, ssize_t pageIndex, bool forceCreate);
@@ -90,7 +92,7 @@ class PageView : public Layout {
   float _autoScrollSpeed = 0.0f;     // points per second
   TouchDirection _autoScrollDirection = TouchDirection::LEFT;
   ssize_t _curPageIdx = 0;
-  Vector<Layout*> _pages;  // left to right
+  Vector<Layout*> _pages;  // left to right; links under one standing count (see the constructor)
   TouchDirection _touchMoveDirection = TouchDirection::LEFT;
   Widget* _leftBoundaryChild = nullptr;   // the first page as of the last pass; not retained
   Widget* _rightBoundaryChild = nullptr;  // the last page as of the last pass; not retained

@@ -309,6 +309,7 @@ bool RichText::canListElement(RichElement* element, const char* what) const {
 
 void RichText::appendLinkedNodes(std::vector<const Node*>& nodes) const {
   Widget::appendLinkedNodes(nodes);
+  appendLinks(nodes, {_elementRenderersContainer});
   _customNodes.appendTo(nodes);
 }
 

@@ -101,7 +101,7 @@ class RichText : public Widget {
   void formatText();
   // The node that holds every renderer.
   Node* getRenderersContainer() const { return _elementRenderersContainer; }
-  // The protected children and the nodes of the custom elements.
+  // The protected children, the renderers' container and the nodes of the custom elements.
   void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
  protected:
@@ -131,7 +131,7 @@ class RichText : public Widget {
   std::vector<Vector<Node*>> _elementRenders;  // the renderers of each line, only during a rebuild
   float _leftSpaceWidth = 0.0f;                // still free on the current line
   float _verticalSpace = 0.0f;                 // extra space above every line
-  RefPtr<Node> _elementRenderersContainer;  // protected child
+  NodeLink<Node> _elementRenderersContainer{this};  // protected child; a link (see NodeLink.h)
 };
 
 }  // namespace gx::ui

@@ -308,7 +308,7 @@ void Scale9Sprite::createSlicedSprites() {
   // The pieces, centre first, each only when its cell is not empty.
   Texture2D* texture = _scale9Image->getTexture();
   struct Piece {
-    RefPtr<Sprite>* slot;
+    NodeLink<Sprite>* slot;
     int cell;
   };
   const Piece pieces[9] = {{&_centerSprite, 4},  {&_topSprite, 1},      {&_bottomSprite, 7},
@@ -326,13 +326,13 @@ void Scale9Sprite::createSlicedSprites() {
 }
 
 void Scale9Sprite::cleanupSlicedSprites() {
-  RefPtr<Sprite>* const pieces[9] = {&_topLeftSprite,  &_topSprite,   &_topRightSprite,
-                              &_leftSprite,     &_centerSprite, &_rightSprite,
-                              &_bottomLeftSprite, &_bottomRightSprite, &_bottomSprite};
-  for (RefPtr<Sprite>* piece : pieces) {
+  NodeLink<Sprite>* const pieces[9] = {&_topLeftSprite,    &_topSprite,         &_topRightSprite,
+                                       &_leftSprite,       &_centerSprite,      &_rightSprite,
+                                       &_bottomLeftSprite, &_bottomRightSprite, &_bottomSprite};
+  for (NodeLink<Sprite>* piece : pieces) {
     if (*piece != nullptr && (*piece)->isRunning()) (*piece)->onExit();
   }
-  for (RefPtr<Sprite>* piece : pieces) piece->reset();
+  for (NodeLink<Sprite>* piece : pieces) piece->reset();
 }
 
 // ---------------------------------------------------------------------------

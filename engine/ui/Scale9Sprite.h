@@ -132,16 +132,17 @@ class Scale9Sprite : public Node {
   bool _positionsAreDirty = true;
 
   NodeLink<Sprite> _scale9Image{this};  // the source sprite; never a child
-  // The nine pieces, null while not cut.
-  RefPtr<Sprite> _topLeftSprite;
-  RefPtr<Sprite> _topSprite;
-  RefPtr<Sprite> _topRightSprite;
-  RefPtr<Sprite> _leftSprite;
-  RefPtr<Sprite> _centerSprite;
-  RefPtr<Sprite> _rightSprite;
-  RefPtr<Sprite> _bottomLeftSprite;
-  RefPtr<Sprite> _bottomSprite;
-  RefPtr<Sprite> _bottomRightSprite;
+  // The nine pieces, null while not cut: links (see NodeLink.h), no children (a piece names no
+  // parent), so a script that reached one could otherwise give it this node.
+  NodeLink<Sprite> _topLeftSprite{this};
+  NodeLink<Sprite> _topSprite{this};
+  NodeLink<Sprite> _topRightSprite{this};
+  NodeLink<Sprite> _leftSprite{this};
+  NodeLink<Sprite> _centerSprite{this};
+  NodeLink<Sprite> _rightSprite{this};
+  NodeLink<Sprite> _bottomLeftSprite{this};
+  NodeLink<Sprite> _bottomSprite{this};
+  NodeLink<Sprite> _bottomRightSprite{this};
 
   bool _scale9Enabled = true;
   Size _topLeftSize;      // unscaled cells before trimming
@@ -157,7 +158,7 @@ class Scale9Sprite : public Node {
   float _insetRight = 0.0f;
   float _insetBottom = 0.0f;
 
-  Vector<Node*> _protectedChildren;  // the pieces that exist, retained
+  Vector<Node*> _protectedChildren;  // the pieces that exist (the links above), retained
   bool _reorderProtectedChildDirty = false;
   bool _flippedX = false;  // the node's scale on that axis is stored negated
   bool _flippedY = false;

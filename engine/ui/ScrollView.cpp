@@ -759,4 +759,9 @@ void ScrollView::copySpecialProperties(Widget* widget) {
   _ccEventCallback = model->_ccEventCallback;
 }
 
+void ScrollView::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  Layout::appendLinkedNodes(nodes);
+  appendLinks(nodes, {_innerContainer});
+}
+
 }  // namespace gx::ui

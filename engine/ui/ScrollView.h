@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "2d/NodeLink.h"
 #include "ui/Layout.h"
 
 namespace gx::ui {
@@ -120,6 +121,9 @@ class ScrollView : public Layout {
   bool isAutoScrolling() const { return _autoScroll; }
   bool isBouncing() const { return _bouncing; }
 
+  // The inner container: a link (see NodeLink.h), kept while a script takes it out of the tree.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
+
  protected:
   void onSizeChanged() override;
   void initRenderer() override;
@@ -159,7 +163,7 @@ class ScrollView : public Layout {
   float minContainerY() const;
   float containerOverhangX() const;
 
-  RefPtr<Layout> _innerContainer;  // a protected child (z 1, tag 1)
+  NodeLink<Layout> _innerContainer{this};  // a protected child (z 1, tag 1)
   Direction _direction = Direction::VERTICAL;
   Vec2 _autoScrollDir;
   // Plain boundaries (the view's edges) and bounce boundaries (a third of the view beyond).

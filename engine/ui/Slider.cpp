@@ -373,4 +373,10 @@ void Slider::copySpecialProperties(Widget* widget) {
   _ccEventCallback = slider->_ccEventCallback;
 }
 
+void Slider::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  Widget::appendLinkedNodes(nodes);
+  appendLinks(nodes, {_barRenderer, _progressBarRenderer, _slidBallNormalRenderer, _slidBallPressedRenderer,
+                      _slidBallDisabledRenderer, _slidBallRenderer});
+}
+
 }  // namespace gx::ui

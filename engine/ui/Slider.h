@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "2d/NodeLink.h"
 #include "base/ObjectFactory.h"
 #include "base/RefPtr.h"
 #include "ui/Widget.h"
@@ -71,6 +72,10 @@ class Slider : public Widget {
   Node* getSlidBallRenderer() const { return _slidBallRenderer; }
   Sprite* getSlidBallNormalRenderer() const { return _slidBallNormalRenderer; }
 
+  // The renderers and the ball's images: links (see NodeLink.h), kept while a script takes them
+  // out of the tree.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
+
  protected:
   void onSizeChanged() override;
   void initRenderer() override;
@@ -88,16 +93,16 @@ class Slider : public Widget {
   void barRendererScaleChangedWithSize();
   void progressBarRendererScaleChangedWithSize();
 
-  RefPtr<Scale9Sprite> _barRenderer;          // the track, protected child
-  RefPtr<Scale9Sprite> _progressBarRenderer;  // the fill, protected child
+  NodeLink<Scale9Sprite> _barRenderer{this};          // the track, protected child
+  NodeLink<Scale9Sprite> _progressBarRenderer{this};  // the fill, protected child
   Size _barTextureSize;
   Size _progressBarTextureSize;
   // Children of the ball node, held too: a script can reach the ball node (a protected child)
   // and take them out of it.
-  RefPtr<Sprite> _slidBallNormalRenderer;
-  RefPtr<Sprite> _slidBallPressedRenderer;
-  RefPtr<Sprite> _slidBallDisabledRenderer;
-  RefPtr<Node> _slidBallRenderer;  // protected child
+  NodeLink<Sprite> _slidBallNormalRenderer{this};
+  NodeLink<Sprite> _slidBallPressedRenderer{this};
+  NodeLink<Sprite> _slidBallDisabledRenderer{this};
+  NodeLink<Node> _slidBallRenderer{this};  // protected child
   float _barLength = 0.0f;            // the track length that 100 percent spans
   int _percent = 0;                   // always within 0..100
   bool _scale9Enabled = false;

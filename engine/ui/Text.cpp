@@ -425,4 +425,19 @@ void TextBMFont::copySpecialProperties(Widget* widget) {
   setString(font->_stringValue);
 }
 
+void Text::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  Widget::appendLinkedNodes(nodes);
+  appendLinks(nodes, {_labelRenderer});
+}
+
+void TextAtlas::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  Widget::appendLinkedNodes(nodes);
+  appendLinks(nodes, {_labelAtlasRenderer});
+}
+
+void TextBMFont::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  Widget::appendLinkedNodes(nodes);
+  appendLinks(nodes, {_labelBMFontRenderer});
+}
+
 }  // namespace gx::ui

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "2d/NodeLink.h"
 #include "base/ObjectFactory.h"
 #include "base/FontDefinition.h"
 #include "base/Types.h"
@@ -65,6 +66,9 @@ class Text : public Widget {
   Size getVirtualRendererSize() const override;
   Label* getLabelRenderer() const { return _labelRenderer; }
 
+  // The renderers: links (see NodeLink.h), kept while a script takes them out of the tree.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
+
  protected:
   void onSizeChanged() override;
   void initRenderer() override;
@@ -84,7 +88,7 @@ class Text : public Widget {
   std::string _fontName = "Thonburi";
   int _fontSize = 10;
   float _onSelectedScaleOffset = 0.5f;  // added to the normal scale while pressed
-  RefPtr<Label> _labelRenderer;      // protected child
+  NodeLink<Label> _labelRenderer{this};  // protected child
   bool _labelRendererAdaptDirty = true;
   Type _type = Type::SYSTEM;
 
@@ -116,13 +120,16 @@ class TextAtlas : public Widget {
   Size getVirtualRendererSize() const override;
   Label* getLabelRenderer() const { return _labelAtlasRenderer; }
 
+  // The renderers: links (see NodeLink.h), kept while a script takes them out of the tree.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
+
  protected:
   void onSizeChanged() override;
   void initRenderer() override;
   Widget* createCloneInstance() override;
   void copySpecialProperties(Widget* model) override;
 
-  RefPtr<Label> _labelAtlasRenderer;  // protected child
+  NodeLink<Label> _labelAtlasRenderer{this};  // protected child
   std::string _stringValue;
   std::string _charMapFileName;
   int _itemWidth = 0;
@@ -153,6 +160,9 @@ class TextBMFont : public Widget {
   Size getVirtualRendererSize() const override;
   Label* getLabelRenderer() const { return _labelBMFontRenderer; }
 
+  // The renderers: links (see NodeLink.h), kept while a script takes them out of the tree.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
+
  protected:
   void onSizeChanged() override;
   void initRenderer() override;
@@ -160,7 +170,7 @@ class TextBMFont : public Widget {
   Widget* createCloneInstance() override;
   void copySpecialProperties(Widget* model) override;
 
-  RefPtr<Label> _labelBMFontRenderer;  // protected child
+  NodeLink<Label> _labelBMFontRenderer{this};  // protected child
   bool _fntFileHasInit = false;           // a font file has been set (whether it loaded or not)
   std::string _fntFileName;
   std::string _stringValue;

@@ -442,4 +442,9 @@ void TextField::copySpecialProperties(Widget* model) {
   _ccEventCallback = source->_ccEventCallback;
 }
 
+void TextField::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  Widget::appendLinkedNodes(nodes);
+  appendLinks(nodes, {_textFieldRenderer});
+}
+
 }  // namespace gx::ui

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "2d/NodeLink.h"
 #include "2d/TextFieldTTF.h"
 #include "base/ObjectFactory.h"
 #include "ui/Widget.h"
@@ -139,6 +140,9 @@ class TextField : public Widget {
 
   UICCTextField* getTextFieldRenderer() const { return _textFieldRenderer; }
 
+  // The renderers: links (see NodeLink.h), kept while a script takes them out of the tree.
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
+
  protected:
   void onSizeChanged() override;
   void initRenderer() override;
@@ -149,7 +153,7 @@ class TextField : public Widget {
   void rendererChanged();
   void sendEvent(EventType type);
 
-  RefPtr<UICCTextField> _textFieldRenderer;  // protected child
+  NodeLink<UICCTextField> _textFieldRenderer{this};  // protected child
   float _touchWidth = 0;                        // the custom touch area
   float _touchHeight = 0;
   bool _useTouchArea = false;

@@ -6,8 +6,13 @@
 -- go of both and a frame passes, both are gone (no cycle keeps them). A function that keeps any
 -- object, not only nodes (a user object, which the script links and unlinks itself), is not
 -- such a function. A function added to a table later is offered them without editing this test.
+-- The parts a node makes for itself are swept too: every node under a fresh object of every
+-- node class (its children and protected children), taken out of the tree, is offered the
+-- object: refused, logged, nothing held, or taken by a part the object does not keep; either way
+-- both are gone a frame after the sweep lets go.
 local t = require "gxtest"
 local roads = require "binding_roads"
+local parts = require "part_paths"
 
 -- A fresh node of the class a keeper asks that takes a child, or a plain node.
 local function parentOf(class)
@@ -40,6 +45,16 @@ local function offeredNodes(object, holder, top)
   return offered
 end
 
+-- Nothing of the sweep's holds the pairs ({ what, object, node }) any more: the frame's pool lets
+-- both of each go. The count of pairs checked.
+local function framedAndFreed(pairsToFree)
+  t.frames(1)
+  for _, pair in ipairs(pairsToFree) do
+    t.check(roads.isGone(pair[2]) and roads.isGone(pair[3]), pair[1] .. ": both are freed")
+  end
+  return #pairsToFree
+end
+
 local checked = 0
 for _, class in ipairs(roads.classes) do
   local ownsNodes = roads.isA(class.name, "cc.Node") or roads.isA(class.name, "cc.Component")
@@ -64,12 +79,38 @@ for _, class in ipairs(roads.classes) do
         end
       end
     end
-    -- Nothing of the sweep's holds them: the frame's pool lets both go.
-    t.frames(1)
-    for _, pair in ipairs(pairsToFree) do
-      t.check(roads.isGone(pair[2]) and roads.isGone(pair[3]), pair[1] .. ": both are freed")
-      checked = checked + 1
-    end
+    checked = checked + framedAndFreed(pairsToFree)
   end
 end
 t.check(checked > 100, "the sweep offered the keepers their holders")
+
+-- The parts of a fresh object of each node class, each taken out of the tree and offered the
+-- object, which then has no parent.
+local swept = 0
+for _, class in ipairs(roads.classes) do
+  local maker = roads.isA(class.name, "cc.Node") and roads.ownMaker(class.name)
+  if maker then
+    local toFree = {}
+    for _, path in ipairs(parts.paths(maker(), nil, 2)) do
+      local object = maker()
+      local part = parts.follow(object, nil, path)
+      local what = class.name .. ": part (" .. parts.describe(path) .. ") offered the object"
+      local parent = part:getParent()
+      if path[#path][1] == "protected" and parent then
+        pcall(parent.removeProtectedChild, parent, part)
+      else
+        pcall(parts.removeFromParent, part)
+      end
+      local before = roads.countOf(object)
+      t.clearLog()
+      pcall(part.addChild, part, object)
+      if object:getParent() ~= part then
+        t.check(#t.log() > 0, what .. ": refused and logged")
+        t.eq(roads.countOf(object), before, what .. ": nothing held")
+      end
+      toFree[#toFree + 1] = { what, object, part }
+    end
+    swept = swept + framedAndFreed(toFree)
+  end
+end
+t.check(swept > 50, "the sweep offered the parts their objects")

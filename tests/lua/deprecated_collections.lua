@@ -75,6 +75,8 @@ counted:addObject(kept)
 counted:removeObject(kept)
 t.eq(kept:getReferenceCount(), 3, "removal without the flag releases")
 kept:release()
+-- The reference that removal with false left behind is the script's to let go.
+kept:release()
 
 -- Whole-array operations.
 local first = CCArray:create()

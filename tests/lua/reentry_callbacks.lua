@@ -99,6 +99,15 @@ local nodeClasses = {
 
 local kinds = {}
 
+-- Puts `node` in the case's holder as its node, retained once for the release hazard.
+local function placed(c, node)
+  c.node = node
+  c.holder:addChild(node)
+  c.kept = node
+  node:retain()
+  return node
+end
+
 for _, class in ipairs(nodeClasses) do
   local name, make = unpack(class)
   for _, event in ipairs({ "enter", "exit", "exitTransitionStart", "cleanup" }) do
@@ -171,10 +180,7 @@ end, {
 -- Functions the frame calls: a scheduled function, a node's update, a call-function action, a
 -- listener on the frame's own events.
 kinds[#kinds + 1] = { "a scheduled function", function(c, callback)
-  c.node = sprite()
-  c.holder:addChild(c.node)
-  c.kept = c.node
-  c.node:retain()
+  placed(c, sprite())
   local entry
   entry = director:getScheduler():scheduleScriptFunc(function()
     director:getScheduler():unscheduleScriptEntry(entry)
@@ -183,10 +189,7 @@ kinds[#kinds + 1] = { "a scheduled function", function(c, callback)
 end, { { "a frame", function() t.frames(1) end } } }
 
 kinds[#kinds + 1] = { "a node's update", function(c, callback)
-  c.node = sprite()
-  c.holder:addChild(c.node)
-  c.kept = c.node
-  c.node:retain()
+  placed(c, sprite())
   local node = c.node
   node:scheduleUpdateWithPriorityLua(function()
     if not gone(node) then node:unscheduleUpdate() end
@@ -195,19 +198,13 @@ kinds[#kinds + 1] = { "a node's update", function(c, callback)
 end, { { "a frame", function() t.frames(1) end } } }
 
 kinds[#kinds + 1] = { "a call-function action", function(c, callback)
-  c.node = sprite()
-  c.holder:addChild(c.node)
-  c.kept = c.node
-  c.node:retain()
+  placed(c, sprite())
   c.node:runAction(cc.Sequence:create(cc.DelayTime:create(0), cc.CallFunc:create(callback)))
 end, { { "frames", function() t.frames(2) end } } }
 
 for _, name in ipairs({ "director_after_update", "director_after_visit", "director_after_draw" }) do
   kinds[#kinds + 1] = { "a listener on \"" .. name .. "\"", function(c, callback)
-    c.node = sprite()
-    c.holder:addChild(c.node)
-    c.kept = c.node
-    c.node:retain()
+    placed(c, sprite())
     local listener
     listener = cc.EventListenerCustom:create(name, function()
       dispatcher:removeEventListener(listener)
@@ -218,25 +215,19 @@ for _, name in ipairs({ "director_after_update", "director_after_visit", "direct
 end
 
 kinds[#kinds + 1] = { "a custom event listener", function(c, callback)
-  c.node = sprite()
-  c.holder:addChild(c.node)
-  c.kept = c.node
-  c.node:retain()
+  placed(c, sprite())
   c.listener = cc.EventListenerCustom:create("reentry", callback)
   dispatcher:addEventListenerWithSceneGraphPriority(c.listener, c.node)
 end, {
-  { "dispatchEvent outside a frame", function() dispatcher:dispatchCustomEvent("reentry") end },
+  { "dispatchEvent outside a frame", function() dispatcher:dispatchEvent(cc.EventCustom:new("reentry")) end },
   { "dispatchEvent inside a frame", function()
-    t.insideAFrame("the event", function() dispatcher:dispatchCustomEvent("reentry") end)
+    t.insideAFrame("the event", function() dispatcher:dispatchEvent(cc.EventCustom:new("reentry")) end)
   end },
 } }
 
 -- Touches: a listener bound to the node, and a widget's own touch and click functions.
 kinds[#kinds + 1] = { "a touch listener of the node", function(c, callback)
-  c.node = cc.LayerColor:create({ r = 255, g = 0, b = 0, a = 255 }, t.width, t.height)
-  c.holder:addChild(c.node)
-  c.kept = c.node
-  c.node:retain()
+  placed(c, cc.LayerColor:create({ r = 255, g = 0, b = 0, a = 255 }, t.width, t.height))
   local listener = cc.EventListenerTouchOneByOne:create()
   listener:registerScriptHandler(function() callback() return true end, 40)
   dispatcher:addEventListenerWithSceneGraphPriority(listener, c.node)
@@ -256,19 +247,13 @@ for _, which in ipairs({ "addTouchEventListener", "addClickEventListener" }) do
 end
 
 kinds[#kinds + 1] = { "a control's event function", function(c, callback)
-  c.node = cc.ControlButton:create("c", "", 8)
-  c.holder:addChild(c.node)
-  c.kept = c.node
-  c.node:retain()
+  placed(c, cc.ControlButton:create("c", "", 8))
   c.node:registerControlEventHandler(function() callback() end, 32)  -- touch up inside
 end, { { "the control's event", function(c) t.controlEvent(c.node, 32) end } } }
 
 -- A finalizer: script code the collector runs, wherever an allocation starts a cycle.
 kinds[#kinds + 1] = { "a finalizer", function(c, callback)
-  c.node = sprite()
-  c.holder:addChild(c.node)
-  c.kept = c.node
-  c.node:retain()
+  placed(c, sprite())
   local proxy = newproxy(true)
   getmetatable(proxy).__gc = function() callback() end
 end, {
@@ -280,6 +265,9 @@ end, {
 -- Every hazard on every kind, by every road.
 -- ---------------------------------------------------------------------------
 
+-- GX_REENTRY_ONLY=<text> runs only the cases whose name holds the text (to find the case that
+-- a sanitizer's report at the end of the run belongs to).
+local only = os.getenv("GX_REENTRY_ONLY")
 for _, kind in ipairs(kinds) do
   local kindName, setup, roads = unpack(kind)
   for _, road in ipairs(roads) do
@@ -287,6 +275,7 @@ for _, kind in ipairs(kinds) do
     for _, hazard in ipairs(hazards) do
       local hazardName, act = unpack(hazard)
       local what = kindName .. " by " .. roadName .. ": " .. hazardName
+      if only and not what:find(only, 1, true) then goto next end
       local c = { holder = cc.Node:create() }
       scene:addChild(c.holder)
       local called = 0
@@ -309,6 +298,7 @@ for _, kind in ipairs(kinds) do
       -- The reference the case took for the release hazard goes, unless that hazard let it go.
       if not c.released and not gone(c.kept) then c.kept:release() end
       if not gone(c.holder) and c.holder:getParent() ~= nil then c.holder:removeFromParent() end
+      ::next::
     end
   end
 end

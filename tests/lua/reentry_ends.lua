@@ -10,13 +10,11 @@ local app = os.getenv("GX_APP")
 t.check(app ~= nil and app ~= "", "GX_APP names the shell to run")
 local scratch = io.popen("mktemp -d"):read("*l")
 
--- What every case's main.lua starts with: a scene, a render texture, and the hazards.
+-- What every case's main.lua starts with: a scene and the hazards.
 local preamble = [[
 local director = cc.Director:getInstance()
 local scene = cc.Scene:create()
 director:runWithScene(scene)
-local rt = cc.RenderTexture:create(16, 16)
-rt:retain()
 local function alive(o) return pcall(function() return o:getReferenceCount() end) end
 local hazards = {
   remove = function(node)
@@ -26,7 +24,11 @@ local hazards = {
     if parent and alive(parent) and parent ~= scene then parent:removeFromParent() end
   end,
   release = function(node)
-    if alive(node) and node:getReferenceCount() > 1 then node:release() end
+    -- The reference the game took for this (held, below), once: the node may go with it.
+    if alive(node) and HELD[node] then
+      HELD[node] = nil
+      node:release()
+    end
     local spare = cc.Node:create()
     pcall(function() while spare:getReferenceCount() > 0 do spare:release() end end)
   end,
@@ -36,11 +38,12 @@ local hazards = {
   make = function()
     local made = cc.Sprite:create()
     made:addChild(cc.Node:create())
-    scene:addChild(cc.Node:create())
+    if alive(scene) then scene:addChild(cc.Node:create()) end
   end,
   visit = function(node)
     local holder = alive(node) and node:getParent() or scene
     if not alive(holder) then return end
+    local rt = cc.RenderTexture:create(16, 16)
     rt:begin()
     holder:visit()
     holder:removeAllChildren()
@@ -51,9 +54,20 @@ local hazards = {
   ["end"] = function() director:endToLua() end,
 }
 local hazard = hazards[HAZARD]
--- A parent whose last reference is held by its child (the child's user object), in the scene.
+-- The nodes whose handlers run the hazard: for "release" the game retains each once, for the
+-- hazard to let go of.
+HELD = {}
+local function held(node)
+  if HAZARD == "release" then
+    node:retain()
+    HELD[node] = true
+  end
+  return node
+end
+-- A parent whose last reference is held by its child (the child's user object), in the scene,
+-- for the script engine's end, which comes while the director and the scene still are.
 local function pair()
-  local parent, child = cc.Node:create(), cc.Node:create()
+  local parent, child = cc.Node:create(), held(cc.Node:create())
   parent:addChild(child)
   child:setUserObject(parent)
   scene:addChild(parent)
@@ -76,14 +90,16 @@ local roads = {
   -- The director's end: the running scene's "exit" and "cleanup", a toggle's sub-item and a
   -- multiplexer's layer told "cleanup" by destructors inside it.
   { "the director's end", [[
-local parent, child = pair()
+local parent, child = cc.Node:create(), held(cc.Node:create())
+parent:addChild(child)
+scene:addChild(parent)
 child:registerScriptHandler(function(what) if what == "exit" or what == "cleanup" then hazard(child) end end)
-local item = cc.MenuItemFont:create("a")
+local item = held(cc.MenuItemFont:create("a"))
 item:registerScriptHandler(function(what) if what == "cleanup" then hazard(item) end end)
 local menu = cc.Menu:create()
 menu:addChild(cc.MenuItemToggle:create(item, cc.MenuItemFont:create("b")))
 scene:addChild(menu)
-local layer = cc.Layer:create()
+local layer = held(cc.Layer:create())
 layer:registerScriptHandler(function(what) if what == "cleanup" then hazard(layer) end end)
 scene:addChild(cc.LayerMultiplex:create(cc.Layer:create(), layer))
 endAfterFrames(3)
@@ -94,12 +110,12 @@ endAfterFrames(3)
   { "the script engine's end", [[
 local parent, child = pair()
 local layout = ccui.Layout:create()
-local widget = ccui.Widget:create()
+local widget = held(ccui.Widget:create())
 layout:addChild(widget)
 widget:setUserObject(layout)
 scene:addChild(layout)
 local protected = cc.ProtectedNode:create()
-local inner = cc.Node:create()
+local inner = held(cc.Node:create())
 protected:addProtectedChild(inner)
 inner:setUserObject(protected)
 scene:addChild(protected)
@@ -113,9 +129,18 @@ _G.keptCdata = ffi.gc(ffi.new("int[1]"), function() hazard(child) end)
 ]], },
   -- Both: the director ends first, then the script engine's finalizers run without it.
   { "the script engine's end after the director's", [[
-local parent, child = pair()
+-- The game's own reference keeps the child past the director's end, for the finalizer; it
+-- lets go of it last.
+local parent, child = cc.Node:create(), held(cc.Node:create())
+child:retain()
+parent:addChild(child)
+scene:addChild(parent)
 local proxy = newproxy(true)
-getmetatable(proxy).__gc = function() hazard(child); hazards.make() end
+getmetatable(proxy).__gc = function()
+  pcall(hazard, child)
+  pcall(hazards.make)
+  if alive(child) then child:release() end
+end
 _G.keptProxy = proxy
 endAfterFrames(2)
 ]], },

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "2d/Node.h"
+#include "2d/NodeLink.h"
 #include "2d/SpriteFrame.h"
 #include "base/Data.h"
 #include "base/Map.h"
@@ -43,10 +44,19 @@ class CCBFile : public gx::Node {
  public:
   static CCBFile* create();
   gx::Node* getCCBFileNode() const { return _ccbFileNode.get(); }
-  void setCCBFileNode(gx::Node* node) { _ccbFileNode = node; }
+  // Refused, logged, the one before kept, when `node` is this node or one of its ancestors, or
+  // leads back to one (Node::canLink).
+  void setCCBFileNode(gx::Node* node) {
+    gx::linkIfAllowed(*this, _ccbFileNode, node, "CCBFile::setCCBFileNode: the node");
+  }
+  // The sub-document's root: a link (see NodeLink.h).
+  void appendLinkedNodes(std::vector<const gx::Node*>& nodes) const override {
+    gx::appendLinks(nodes, {_ccbFileNode});
+  }
 
  private:
-  gx::RefPtr<gx::Node> _ccbFileNode;  // the sub-document's root, until it takes this node's place
+  // The sub-document's root, until it takes this node's place.
+  gx::NodeLink<gx::Node> _ccbFileNode{this};
 };
 
 class CCBReader : public gx::Ref {

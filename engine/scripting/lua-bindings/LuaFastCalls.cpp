@@ -1,5 +1,6 @@
 #include "scripting/lua-bindings/LuaFastCalls.h"
 
+#include "scripting/lua/LuaStack.h"
 #include "scripting/lua/tolua_class_tables.h"
 
 namespace gx::lua {
@@ -118,7 +119,7 @@ void pushFastCall(lua_State* L, int metatable, const FastCall& call) {
   pushRegistryTable(L, kFastReceivers);
   lua_pushvalue(L, metatable);
   lua_pushstring(L, call.name);
-  if (lua_pcall(L, 6, 1, 0) != 0 || !lua_isfunction(L, -1)) {
+  if (!LuaStack::protectedCall(L, 6, 1) || !lua_isfunction(L, -1)) {
     lua_pop(L, 1);
     lua_pushcfunction(L, call.wrapper);
   }

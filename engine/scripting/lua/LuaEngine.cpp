@@ -10,6 +10,7 @@
 #include "base/Event.h"
 #include "base/NotificationCenter.h"
 #include "base/Touch.h"
+#include "scripting/lua/LuaBasicConversions.h"
 
 namespace gx {
 
@@ -32,6 +33,46 @@ int handlerOf(void* object, HandlerType type) {
 
 HandlerType offsetType(HandlerType first, int offset) {
   return static_cast<HandlerType>(static_cast<int>(first) + offset);
+}
+
+// What the log calls a handler type's road when its call fails.
+ScriptRoad handlerRoad(HandlerType type) {
+  static const struct {
+    HandlerType type;
+    const char* name;
+  } kRoads[] = {
+      {HandlerType::SCROLL_VIEW_SCROLLED, "scroll view scrolled"},
+      {HandlerType::SCROLL_VIEW_ZOOMED, "scroll view zoomed"},
+      {HandlerType::TABLE_CELL_TAPPED, "table cell tapped"},
+      {HandlerType::TABLE_CELL_HIGHLIGHTED, "table cell highlighted"},
+      {HandlerType::TABLE_CELL_UNHIGHLIGHTED, "table cell unhighlighted"},
+      {HandlerType::TABLE_CELL_RECYCLED, "table cell recycled"},
+      {HandlerType::TABLE_CELL_SIZE_QUERY, "table cell size query"},
+      {HandlerType::TABLE_CELL_QUERY, "table cell query"},
+      {HandlerType::TABLE_CELL_COUNT_QUERY, "table cell count query"},
+      {HandlerType::ASSETS_UPDATE_PROGRESS, "assets update progress"},
+      {HandlerType::ASSETS_UPDATE_SUCCEEDED, "assets update succeeded"},
+      {HandlerType::ASSETS_UPDATE_FAILED, "assets update failed"},
+      {HandlerType::ACCELERATION_LISTENER, "acceleration"},
+      {HandlerType::KEY_PRESSED_LISTENER, "key pressed"},
+      {HandlerType::KEY_RELEASED_LISTENER, "key released"},
+      {HandlerType::SINGLE_TOUCH_BEGAN, "touch began"},
+      {HandlerType::SINGLE_TOUCH_MOVED, "touch moved"},
+      {HandlerType::SINGLE_TOUCH_ENDED, "touch ended"},
+      {HandlerType::SINGLE_TOUCH_CANCELLED, "touch cancelled"},
+      {HandlerType::MULTI_TOUCH_BEGAN, "touches began"},
+      {HandlerType::MULTI_TOUCH_MOVED, "touches moved"},
+      {HandlerType::MULTI_TOUCH_ENDED, "touches ended"},
+      {HandlerType::MULTI_TOUCH_CANCELLED, "touches cancelled"},
+      {HandlerType::MOUSE_BUTTON_DOWN, "mouse down"},
+      {HandlerType::MOUSE_BUTTON_UP, "mouse up"},
+      {HandlerType::MOUSE_MOVED, "mouse moved"},
+      {HandlerType::MOUSE_SCROLLED, "mouse scrolled"},
+  };
+  for (const auto& road : kRoads) {
+    if (road.type == type) return {road.name};
+  }
+  return {"script handler"};
 }
 
 // The names scripts receive for the touch phases.
@@ -158,15 +199,13 @@ bool LuaEngine::handleAssert(const char* msg) {
 }
 
 bool LuaEngine::parseConfig(ConfigType type, const std::string& str) {
-  lua_State* L = _stack->getLuaState();
-  lua_getglobal(L, "__onParseConfig");
-  if (!lua_isfunction(L, -1)) {
-    lua_pop(L, 1);
-    return false;
-  }
-  _stack->pushInt(static_cast<int>(type));
-  _stack->pushString(str.c_str(), static_cast<int>(str.size()));
-  return _stack->executeFunction(2) != 0;
+  // The text is an editor file's, as long as that file made it.
+  auto push = [type, &str](lua_State* L) {
+    lua_pushinteger(L, static_cast<int>(type));
+    LuaStack::pushBytes(L, str.data(), str.size());
+    return 2;
+  };
+  return _stack->dispatch({{"parseConfig"}, ScriptCallee::global("__onParseConfig"), push}).value != 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -205,14 +244,18 @@ int LuaEngine::executeNotificationEvent(__NotificationCenter* notificationCenter
   if (notificationCenter == nullptr || notificationName == nullptr) return 0;
   const int handler = notificationCenter->getObserverHandlerByName(notificationName);
   if (handler == 0) return 0;
-  _stack->pushString(notificationName);
-  return _stack->executeFunctionByHandler(handler, 1);
+  return _stack->callHandler(handler, {"notification", notificationName}, [notificationName](lua_State* L) {
+    lua_pushstring(L, notificationName);
+    return 1;
+  });
 }
 
 int LuaEngine::executeSchedule(int handler, float dt, Node*) {
   if (handler == 0) return 0;
-  _stack->pushFloat(dt);
-  return _stack->executeFunctionByHandler(handler, 1);
+  return _stack->callHandler(handler, {"scheduled function"}, [dt](lua_State* L) {
+    lua_pushnumber(L, dt);
+    return 1;
+  });
 }
 
 int LuaEngine::executeEvent(int handler, const char* eventName, Ref* eventSource,
@@ -222,11 +265,14 @@ int LuaEngine::executeEvent(int handler, const char* eventName, Ref* eventSource
 
 int LuaEngine::callNamedEvent(int handler, const char* eventName, Ref* eventSource,
                               const char* eventSourceClassName) {
-  _stack->pushString(eventName);
-  if (eventSource == nullptr) return _stack->executeFunctionByHandler(handler, 1);
   const bool named = eventSourceClassName != nullptr && eventSourceClassName[0] != '\0';
-  _stack->pushObject(eventSource, named ? eventSourceClassName : "cc.Ref");
-  return _stack->executeFunctionByHandler(handler, 2);
+  const char* sourceType = named ? eventSourceClassName : "cc.Ref";
+  return _stack->callHandler(handler, {"named event", eventName}, [&](lua_State* L) {
+    lua_pushstring(L, eventName);
+    if (eventSource == nullptr) return 1;
+    object_to_luaval<Ref>(L, sourceType, eventSource);
+    return 2;
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -261,8 +307,11 @@ int LuaEngine::handleNodeEvent(void* data) {
   const int handler = handlerOf(event->object, HandlerType::NODE_LIFECYCLE);
   const int action = *static_cast<int*>(event->payload);
   if (handler == 0 || action < 0 || action >= 5) return 0;
-  _stack->pushString(kActions[action]);
-  return _stack->executeFunctionByHandler(handler, 1);
+  const char* name = kActions[action];
+  return _stack->callHandler(handler, {"node event", name}, [name](lua_State* L) {
+    lua_pushstring(L, name);
+    return 1;
+  });
 }
 
 int LuaEngine::handleMenuClickedEvent(void* data) {
@@ -271,9 +320,11 @@ int LuaEngine::handleMenuClickedEvent(void* data) {
   const int handler = handlerOf(event->object, HandlerType::MENU_ITEM_TAP);
   if (handler == 0) return 0;
   auto* item = static_cast<Node*>(event->object);
-  _stack->pushInt(item->getTag());
-  _stack->pushObject(item, "cc.MenuItem");
-  return _stack->executeFunctionByHandler(handler, 2);
+  return _stack->callHandler(handler, {"menu item tap"}, [item](lua_State* L) {
+    lua_pushinteger(L, item->getTag());
+    object_to_luaval<Ref>(L, "cc.MenuItem", item);
+    return 2;
+  });
 }
 
 int LuaEngine::handleCallFuncActionEvent(void* data) {
@@ -281,15 +332,21 @@ int LuaEngine::handleCallFuncActionEvent(void* data) {
   if (event->object == nullptr) return 0;
   const int handler = handlerOf(event->object, HandlerType::CALL_FUNC_ACTION);
   if (handler == 0) return 0;
-  if (event->payload == nullptr) return _stack->executeFunctionByHandler(handler, 0);
-  _stack->pushObject(static_cast<Node*>(event->payload), "cc.Node");
-  return _stack->executeFunctionByHandler(handler, 1);
+  auto* target = static_cast<Node*>(event->payload);
+  return _stack->callHandler(handler, {"call-func action"}, [target](lua_State* L) {
+    if (target == nullptr) return 0;
+    object_to_luaval<Ref>(L, "cc.Node", target);
+    return 1;
+  });
 }
 
 int LuaEngine::handleScheduler(void* data) {
   auto* tick = static_cast<SchedulerTickEventData*>(data);
-  _stack->pushFloat(tick->elapsed);
-  return _stack->executeFunctionByHandler(tick->handler, 1);
+  const float elapsed = tick->elapsed;
+  return _stack->callHandler(tick->handler, {"scheduler tick"}, [elapsed](lua_State* L) {
+    lua_pushnumber(L, elapsed);
+    return 1;
+  });
 }
 
 int LuaEngine::handleTouchEvent(void* data) {
@@ -299,10 +356,12 @@ int LuaEngine::handleTouchEvent(void* data) {
   const char* phase = touchPhaseName(event->phase);
   if (handler == 0 || phase == nullptr) return 0;
   const Vec2 location = Director::getInstance()->convertToGL(event->touch->getLocationInView());
-  _stack->pushString(phase);
-  _stack->pushFloat(location.x);
-  _stack->pushFloat(location.y);
-  return _stack->executeFunctionByHandler(handler, 3);
+  return _stack->callHandler(handler, {"layer touch", phase}, [phase, location](lua_State* L) {
+    lua_pushstring(L, phase);
+    lua_pushnumber(L, location.x);
+    lua_pushnumber(L, location.y);
+    return 3;
+  });
 }
 
 int LuaEngine::handleTouchesEvent(void* data) {
@@ -311,21 +370,23 @@ int LuaEngine::handleTouchesEvent(void* data) {
   const int handler = handlerOf(event->layer, HandlerType::LAYER_TOUCHES);
   const char* phase = touchPhaseName(event->phase);
   if (handler == 0 || phase == nullptr) return 0;
-  _stack->pushString(phase);
-  lua_State* L = _stack->getLuaState();
-  lua_createtable(L, static_cast<int>(event->touches->size() * 3), 0);
-  Director* director = Director::getInstance();
-  int key = 1;
-  for (Touch* touch : *event->touches) {
-    const Vec2 location = director->convertToGL(touch->getLocationInView());
-    lua_pushnumber(L, location.x);
-    lua_rawseti(L, -2, key++);
-    lua_pushnumber(L, location.y);
-    lua_rawseti(L, -2, key++);
-    lua_pushinteger(L, touch->getID());
-    lua_rawseti(L, -2, key++);
-  }
-  return _stack->executeFunctionByHandler(handler, 2);
+  const std::vector<Touch*>& touches = *event->touches;
+  return _stack->callHandler(handler, {"layer touches", phase}, [phase, &touches](lua_State* L) {
+    lua_pushstring(L, phase);
+    lua_createtable(L, static_cast<int>(touches.size() * 3), 0);
+    Director* director = Director::getInstance();
+    int key = 1;
+    for (Touch* touch : touches) {
+      const Vec2 location = director->convertToGL(touch->getLocationInView());
+      lua_pushnumber(L, location.x);
+      lua_rawseti(L, -2, key++);
+      lua_pushnumber(L, location.y);
+      lua_rawseti(L, -2, key++);
+      lua_pushinteger(L, touch->getID());
+      lua_rawseti(L, -2, key++);
+    }
+    return 2;
+  });
 }
 
 int LuaEngine::handleKeypadEvent(void* data) {
@@ -337,8 +398,10 @@ int LuaEngine::handleKeypadEvent(void* data) {
                      : event->keyCode == static_cast<int>(EventKeyboard::KeyCode::KEY_MENU) ? "menuClicked"
                                                                                             : nullptr;
   if (handler == 0 || name == nullptr) return 0;
-  _stack->pushString(name);
-  return _stack->executeFunctionByHandler(handler, 1);
+  return _stack->callHandler(handler, {"layer keypad", name}, [name](lua_State* L) {
+    lua_pushstring(L, name);
+    return 1;
+  });
 }
 
 int LuaEngine::handleAccelerometerEvent(void* data) {
@@ -346,12 +409,13 @@ int LuaEngine::handleAccelerometerEvent(void* data) {
   if (event->layer == nullptr || event->acceleration == nullptr) return 0;
   const int handler = handlerOf(event->layer, HandlerType::LAYER_ACCELERATION);
   if (handler == 0) return 0;
-  lua_State* L = _stack->getLuaState();
   const Acceleration* acceleration = event->acceleration;
-  for (double value : {acceleration->x, acceleration->y, acceleration->z, acceleration->timestamp}) {
-    lua_pushnumber(L, value);
-  }
-  return _stack->executeFunctionByHandler(handler, 4);
+  return _stack->callHandler(handler, {"layer acceleration"}, [acceleration](lua_State* L) {
+    for (double value : {acceleration->x, acceleration->y, acceleration->z, acceleration->timestamp}) {
+      lua_pushnumber(L, value);
+    }
+    return 4;
+  });
 }
 
 int LuaEngine::handlerControlEvent(void* data) {
@@ -364,9 +428,11 @@ int LuaEngine::handlerControlEvent(void* data) {
     if ((mask & (1 << bit)) == 0) continue;
     const int handler = handlerOf(event->object, offsetType(HandlerType::CONTROL_EVENT_BIT_0, bit));
     if (handler == 0) continue;
-    _stack->pushObject(control, "cc.Ref");
-    _stack->pushInt(mask);
-    result = _stack->executeFunctionByHandler(handler, 2);
+    result = _stack->callHandler(handler, {"control event"}, [control, mask](lua_State* L) {
+      object_to_luaval<Ref>(L, "cc.Ref", control);
+      lua_pushinteger(L, mask);
+      return 2;
+    });
   }
   return result;
 }
@@ -421,15 +487,16 @@ int LuaEngine::handleTableViewEvent(ScriptHandlerMgr::HandlerType type, void* da
   auto* event = static_cast<ScriptHandlerEventData*>(data);
   const int handler = handlerOf(event->object, type);
   auto* view = static_cast<Ref*>(event->object);
-  if (type == HandlerType::SCROLL_VIEW_SCROLLED || type == HandlerType::SCROLL_VIEW_ZOOMED) {
-    _stack->pushObject(view, "cc.TableView");
-    return _stack->executeFunctionByHandler(handler, 1);
-  }
-  auto* cell = static_cast<Ref*>(static_cast<TableViewEventPayload*>(event->payload)->value);
-  if (cell == nullptr) return 0;
-  _stack->pushObject(view, "cc.TableView");
-  _stack->pushObject(cell, "cc.TableViewCell");
-  return _stack->executeFunctionByHandler(handler, 2);
+  const bool withCell = type != HandlerType::SCROLL_VIEW_SCROLLED && type != HandlerType::SCROLL_VIEW_ZOOMED;
+  auto* cell =
+      withCell ? static_cast<Ref*>(static_cast<TableViewEventPayload*>(event->payload)->value) : nullptr;
+  if (withCell && cell == nullptr) return 0;
+  return _stack->callHandler(handler, handlerRoad(type), [view, cell](lua_State* L) {
+    object_to_luaval<Ref>(L, "cc.TableView", view);
+    if (cell == nullptr) return 1;
+    object_to_luaval<Ref>(L, "cc.TableViewCell", cell);
+    return 2;
+  });
 }
 
 int LuaEngine::handleTableViewEvent(ScriptHandlerMgr::HandlerType type, void* data, int numResults,
@@ -441,18 +508,33 @@ int LuaEngine::handleTableViewEvent(ScriptHandlerMgr::HandlerType type, void* da
   const auto* index = static_cast<long*>(static_cast<TableViewEventPayload*>(event->payload)->value);
   const bool needsIndex = type != HandlerType::TABLE_CELL_COUNT_QUERY;
   if (needsIndex && index == nullptr) return 0;
-  _stack->pushObject(static_cast<Ref*>(event->object), "cc.TableView");
-  if (needsIndex) _stack->pushLong(*index);
+  auto* view = static_cast<Ref*>(event->object);
   const int results = type == HandlerType::TABLE_CELL_SIZE_QUERY ? 2 : 1;
-  return _stack->executeFunction(handler, needsIndex ? 2 : 1, results, func) ? 1 : 0;
+  auto push = [view, index, needsIndex](lua_State* L) {
+    object_to_luaval<Ref>(L, "cc.TableView", view);
+    if (!needsIndex) return 1;
+    lua_pushnumber(L, static_cast<lua_Number>(*index));
+    return 2;
+  };
+  // The answers are read inside the call's protection: reading may take memory too.
+  auto read = [&func](lua_State* L, int count) {
+    if (func) func(L, count);
+  };
+  const ScriptCallOutcome outcome =
+      _stack->dispatch({handlerRoad(type), ScriptCallee::handler(handler), push, results, read});
+  return outcome.failed() ? 0 : 1;
 }
 
 int LuaEngine::handleAssetsManagerEvent(ScriptHandlerMgr::HandlerType type, void* data) {
   auto* event = static_cast<ScriptHandlerEventData*>(data);
   const int handler = handlerOf(event->object, type);
-  if (type == HandlerType::ASSETS_UPDATE_SUCCEEDED) return _stack->executeFunctionByHandler(handler, 0);
-  _stack->pushInt(*static_cast<int*>(event->payload));
-  return _stack->executeFunctionByHandler(handler, 1);
+  const bool withValue = type != HandlerType::ASSETS_UPDATE_SUCCEEDED;
+  const int value = withValue ? *static_cast<int*>(event->payload) : 0;
+  return _stack->callHandler(handler, handlerRoad(type), [withValue, value](lua_State* L) {
+    if (!withValue) return 0;
+    lua_pushinteger(L, value);
+    return 1;
+  });
 }
 
 int LuaEngine::handleArmatureWrapper(ScriptHandlerMgr::HandlerType type, void* data) {
@@ -460,28 +542,39 @@ int LuaEngine::handleArmatureWrapper(ScriptHandlerMgr::HandlerType type, void* d
   const int handler = handlerOf(event->object, type);
   auto* wrapper = static_cast<ArmatureWrapperEventPayload*>(event->payload);
   if (wrapper->eventData == nullptr) return 0;
+  // The names come from the armature's data file.
   switch (wrapper->eventType) {
     case ArmatureWrapperEventPayload::MOVEMENT_EVENT: {
       auto* movement = static_cast<ArmatureMovementEventData*>(wrapper->eventData);
-      _stack->pushObject(movement->objTarget, "ccs.Armature");
-      _stack->pushInt(movement->movementType);
-      _stack->pushString(movement->movementID.c_str(), static_cast<int>(movement->movementID.size()));
-      _stack->executeFunctionByHandler(handler, 3);
+      _stack->callHandler(handler, {"armature movement event", movement->movementID.c_str()},
+                          [movement](lua_State* L) {
+                            object_to_luaval<Ref>(L, "ccs.Armature", movement->objTarget);
+                            lua_pushinteger(L, movement->movementType);
+                            LuaStack::pushBytes(L, movement->movementID.data(), movement->movementID.size());
+                            return 3;
+                          });
       break;
     }
     case ArmatureWrapperEventPayload::FRAME_EVENT: {
       auto* frame = static_cast<ArmatureFrameEventData*>(wrapper->eventData);
-      _stack->pushObject(frame->objTarget, "ccs.Bone");
-      _stack->pushString(frame->frameEventName.c_str(), static_cast<int>(frame->frameEventName.size()));
-      _stack->pushInt(frame->originFrameIndex);
-      _stack->pushInt(frame->currentFrameIndex);
-      _stack->executeFunctionByHandler(handler, 4);
+      _stack->callHandler(
+          handler, {"armature frame event", frame->frameEventName.c_str()}, [frame](lua_State* L) {
+            object_to_luaval<Ref>(L, "ccs.Bone", frame->objTarget);
+            LuaStack::pushBytes(L, frame->frameEventName.data(), frame->frameEventName.size());
+            lua_pushinteger(L, frame->originFrameIndex);
+            lua_pushinteger(L, frame->currentFrameIndex);
+            return 4;
+          });
       break;
     }
-    case ArmatureWrapperEventPayload::ASYNC_LOAD_PROGRESS:
-      _stack->pushFloat(*static_cast<float*>(wrapper->eventData));
-      _stack->executeFunctionByHandler(handler, 1);
+    case ArmatureWrapperEventPayload::ASYNC_LOAD_PROGRESS: {
+      const float progress = *static_cast<float*>(wrapper->eventData);
+      _stack->callHandler(handler, {"armature load progress"}, [progress](lua_State* L) {
+        lua_pushnumber(L, progress);
+        return 1;
+      });
       break;
+    }
     default:
       break;
   }
@@ -493,28 +586,35 @@ int LuaEngine::handleEventAcc(ScriptHandlerMgr::HandlerType type, void* data) {
   auto* payload = static_cast<AccelerationEventPayload*>(event->payload);
   if (payload->acc == nullptr) return 0;
   const int handler = handlerOf(event->object, type);
-  _stack->pushObject(payload->event, "cc.Event");
-  lua_State* L = _stack->getLuaState();
-  for (double value : {payload->acc->x, payload->acc->y, payload->acc->z, payload->acc->timestamp}) {
-    lua_pushnumber(L, value);
-  }
-  return _stack->executeFunctionByHandler(handler, 5);
+  return _stack->callHandler(handler, handlerRoad(type), [payload](lua_State* L) {
+    object_to_luaval<Ref>(L, "cc.Event", payload->event);
+    for (double value : {payload->acc->x, payload->acc->y, payload->acc->z, payload->acc->timestamp}) {
+      lua_pushnumber(L, value);
+    }
+    return 5;
+  });
 }
 
 int LuaEngine::handleEvenCustom(ScriptHandlerMgr::HandlerType type, void* data) {
   auto* event = static_cast<ScriptHandlerEventData*>(data);
   const int handler = handlerOf(event->object, type);
-  _stack->pushObject(static_cast<EventCustom*>(event->payload), "cc.EventCustom");
-  return _stack->executeFunctionByHandler(handler, 1);
+  auto* custom = static_cast<EventCustom*>(event->payload);
+  return _stack->callHandler(handler, {"custom event", custom->getEventName().c_str()},
+                             [custom](lua_State* L) {
+                               object_to_luaval<Ref>(L, "cc.EventCustom", custom);
+                               return 1;
+                             });
 }
 
 int LuaEngine::handleEventKeyboard(ScriptHandlerMgr::HandlerType type, void* data) {
   auto* event = static_cast<ScriptHandlerEventData*>(data);
   auto* payload = static_cast<KeyboardEventPayload*>(event->payload);
   const int handler = handlerOf(event->object, type);
-  _stack->pushInt(payload->keyCode);
-  _stack->pushObject(payload->event, "cc.Event");
-  return _stack->executeFunctionByHandler(handler, 2);
+  return _stack->callHandler(handler, handlerRoad(type), [payload](lua_State* L) {
+    lua_pushinteger(L, payload->keyCode);
+    object_to_luaval<Ref>(L, "cc.Event", payload->event);
+    return 2;
+  });
 }
 
 int LuaEngine::handleEventTouch(ScriptHandlerMgr::HandlerType type, void* data) {
@@ -522,9 +622,11 @@ int LuaEngine::handleEventTouch(ScriptHandlerMgr::HandlerType type, void* data) 
   auto* payload = static_cast<TouchEventPayload*>(event->payload);
   if (payload->touch == nullptr || payload->event == nullptr) return 0;
   const int handler = handlerOf(event->object, type);
-  _stack->pushObject(payload->touch, "cc.Touch");
-  _stack->pushObject(payload->event, "cc.Event");
-  return _stack->executeFunctionByHandler(handler, 2);
+  return _stack->callHandler(handler, handlerRoad(type), [payload](lua_State* L) {
+    object_to_luaval<Ref>(L, "cc.Touch", payload->touch);
+    object_to_luaval<Ref>(L, "cc.Event", payload->event);
+    return 2;
+  });
 }
 
 int LuaEngine::handleEventTouches(ScriptHandlerMgr::HandlerType type, void* data) {
@@ -532,15 +634,16 @@ int LuaEngine::handleEventTouches(ScriptHandlerMgr::HandlerType type, void* data
   auto* payload = static_cast<TouchesEventPayload*>(event->payload);
   if (payload->event == nullptr || payload->touches.empty()) return 0;
   const int handler = handlerOf(event->object, type);
-  lua_State* L = _stack->getLuaState();
-  lua_createtable(L, static_cast<int>(payload->touches.size()), 0);
-  int key = 1;
-  for (Touch* touch : payload->touches) {
-    _stack->pushObject(touch, "cc.Touch");
-    lua_rawseti(L, -2, key++);
-  }
-  _stack->pushObject(payload->event, "cc.Event");
-  return _stack->executeFunctionByHandler(handler, 2);
+  return _stack->callHandler(handler, handlerRoad(type), [payload](lua_State* L) {
+    lua_createtable(L, static_cast<int>(payload->touches.size()), 0);
+    int key = 1;
+    for (Touch* touch : payload->touches) {
+      object_to_luaval<Ref>(L, "cc.Touch", touch);
+      lua_rawseti(L, -2, key++);
+    }
+    object_to_luaval<Ref>(L, "cc.Event", payload->event);
+    return 2;
+  });
 }
 
 int LuaEngine::handleEventMouse(ScriptHandlerMgr::HandlerType type, void* data) {
@@ -548,8 +651,10 @@ int LuaEngine::handleEventMouse(ScriptHandlerMgr::HandlerType type, void* data) 
   auto* payload = static_cast<MouseEventPayload*>(event->payload);
   if (payload->event == nullptr) return 0;
   const int handler = handlerOf(event->object, type);
-  _stack->pushObject(payload->event, "cc.Event");
-  return _stack->executeFunctionByHandler(handler, 1);
+  return _stack->callHandler(handler, handlerRoad(type), [payload](lua_State* L) {
+    object_to_luaval<Ref>(L, "cc.Event", payload->event);
+    return 1;
+  });
 }
 
 }  // namespace gx

@@ -6,7 +6,7 @@
 //   handleEvent with a ScriptHandlerMgr::HandlerType.
 // Either way the function is found in ScriptHandlerMgr under the object and the type (or the
 // event carries its function id), the arguments are pushed and the function runs through
-// LuaStack::executeFunctionByHandler; its integer result is returned.
+// LuaStack::dispatch, the one road into scripts; its integer result is returned.
 //
 // Calls nest (a handler may remove a node, whose exit and cleanup events call Lua again):
 // every call leaves the Lua stack at the height it found, so an outer binding keeps its own.

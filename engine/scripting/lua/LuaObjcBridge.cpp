@@ -4,6 +4,7 @@
 
 #include "base/Console.h"
 #include "scripting/lua/LuaBridge.h"
+#include "scripting/lua/LuaStack.h"
 
 namespace gx {
 
@@ -15,18 +16,16 @@ class BridgeFunctions : public host::ScriptFunctionHost {
  public:
   bool callFunction(int functionId, const host::NativeValue& argument) override {
     lua_State* L = LuaBridge::s_luaState;
-    if (L == nullptr) return false;
-    const int top = lua_gettop(L);
-    LuaBridge::pushLuaFunctionById(L, functionId);
-    if (!lua_isfunction(L, -1)) {
-      lua_settop(L, top);
-      return false;
-    }
-    LuaObjcBridge::pushValue(L, argument);
-    const bool called = lua_pcall(L, 1, 0, 0) == 0;
-    if (!called) gx::log("LuaObjcBridge: script function %d failed: %s", functionId, lua_tostring(L, -1));
-    lua_settop(L, top);
-    return called;
+    LuaStack* stack = L != nullptr ? LuaStack::fromState(L) : nullptr;
+    if (stack == nullptr) return false;
+    // What native code hands over may be large (a dictionary of its own making).
+    auto push = [&argument](lua_State* state) {
+      LuaObjcBridge::pushValue(state, argument);
+      return 1;
+    };
+    const ScriptCallOutcome outcome =
+        stack->dispatch({{"native callback"}, ScriptCallee::bridged(functionId), push, 0});
+    return outcome.status == ScriptCallOutcome::Status::Called;
   }
 
   void releaseFunction(int functionId) override {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "base/Console.h"
 #include "base/Data.h"
 #include "base/String.h"
+#include "base/UserDefault.h"
 #include "math/NumberCasts.h"
 #include "platform/FileUtils.h"
 #include "scripting/lua/LuaBasicConversions.h"
@@ -83,13 +86,34 @@ int lua_release_print(lua_State* L) {
   return 0;
 }
 
-// The error handler used when the script defines no "__G__TRACKBACK__": a failing call is
-// logged with its traceback instead of vanishing.
-int logErrorWithTraceback(lua_State* L) {
-  const char* message = lua_tostring(L, 1);
+// The error handler of every dispatched call. The script's "__G__TRACKBACK__", when it defines
+// one, sees the error first; the answer, which the call logs, is the error message then, and
+// the message with its traceback otherwise. Looked up here, inside the protection: reading a
+// global may take memory.
+int handleCallError(lua_State* L) {
+  lua_getglobal(L, "__G__TRACKBACK__");
+  if (lua_isfunction(L, -1)) {
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 0);
+    lua_settop(L, 1);
+    return 1;
+  }
+  lua_pop(L, 1);
+  const char* message = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
   luaL_traceback(L, L, message != nullptr ? message : "(error object is not a string)", 1);
-  gx::log("[LUA ERROR] %s", lua_tostring(L, -1));
   return 1;
+}
+
+// An error outside every protected call: LuaJIT would abort the process. The game ends
+// instead, the way it would want to: the line logged, the user defaults saved, a status that
+// says it failed. Nothing of the state is touched beyond reading the message: it is broken.
+int endGameOnPanic(lua_State* L) {
+  const char* message =
+      lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(error object is not a string)";
+  gx::log("[LUA PANIC] an error outside any protected call ends the game: %s", message);
+  UserDefault::flushIfDirty();
+  std::fflush(nullptr);
+  std::_Exit(LuaStack::kPanicExitStatus);
 }
 
 // A call's result as an integer: numbers and numeric strings truncated (saturating),
@@ -166,6 +190,14 @@ bool LuaStack::init() {
   lua_pushlightuserdata(_state, &kStackRegistryKey);
   lua_pushlightuserdata(_state, this);
   lua_rawset(_state, LUA_REGISTRYINDEX);
+  lua_atpanic(_state, endGameOnPanic);
+  // What every dispatched call pushes before its protection holds comes from the registry,
+  // which takes no memory to read.
+  lua_pushlightuserdata(_state, this);
+  lua_pushcclosure(_state, runDispatchedCall, 1);
+  _dispatchBody = luaL_ref(_state, LUA_REGISTRYINDEX);
+  lua_pushcfunction(_state, handleCallError);
+  _errorHandler = luaL_ref(_state, LUA_REGISTRYINDEX);
   luaL_openlibs(_state);
   toluafix_open(_state);
   register_script_host_globals(_state);
@@ -229,9 +261,13 @@ int LuaStack::reload(const char* moduleFileName) {
   lua_rawset(_state, -3);
   lua_pop(_state, 2);
   // require(name) is called with the name as its argument, never spliced into code.
-  lua_getglobal(_state, "require");
-  lua_pushstring(_state, moduleFileName);
-  return executeFunction(1);
+  return dispatch({{"require", moduleFileName},
+                   ScriptCallee::global("require"),
+                   [moduleFileName](lua_State* L) {
+                     lua_pushstring(L, moduleFileName);
+                     return 1;
+                   }})
+      .value;
 }
 
 // ---------------------------------------------------------------------------
@@ -265,21 +301,19 @@ int LuaStack::reallocateScriptHandler(int nHandler) {
 // ---------------------------------------------------------------------------
 
 int LuaStack::executeString(const char* codes) {
+  // Compiling is protected by Lua itself: memory that runs out there is a load error.
   if (luaL_loadstring(_state, codes != nullptr ? codes : "") != 0) {
-    gx::log("[LUA ERROR] %s", lua_tostring(_state, -1));
+    gx::log("[LUA ERROR] %s",
+            lua_type(_state, -1) == LUA_TSTRING ? lua_tostring(_state, -1) : "cannot load the text");
     lua_pop(_state, 1);
     return 0;
   }
-  return executeFunction(0);
+  return dispatch({{"script text"}, ScriptCallee::pushed(), nullptr, 1, nullptr, true}).value;
 }
 
 int LuaStack::executeGlobalFunction(const char* functionName) {
-  lua_getglobal(_state, functionName != nullptr ? functionName : "");
-  if (!lua_isfunction(_state, -1)) {
-    lua_pop(_state, 1);
-    return 0;
-  }
-  return executeFunction(0);
+  const char* name = functionName != nullptr ? functionName : "";
+  return dispatch({{"global function", name}, ScriptCallee::global(name), nullptr, 1, nullptr, true}).value;
 }
 
 void LuaStack::clean() {
@@ -410,7 +444,7 @@ bool fillCompiled(lua_State* L, const unsigned char* bytes, int count) {
   lua_pushvalue(L, -2);
   lua_pushlightuserdata(L, const_cast<unsigned char*>(bytes));
   lua_pushinteger(L, count);
-  lua_call(L, 3, 1);
+  LuaStack::callInScript(L, 3, 1);
   const bool filled = lua_toboolean(L, -1) != 0;
   lua_pop(L, 1);
   return filled;
@@ -436,45 +470,137 @@ void LuaStack::pushByteTable(lua_State* L, const char* bytes, size_t length) {
 // Calling
 // ---------------------------------------------------------------------------
 
+void ScriptCallee::push(lua_State* L) const {
+  switch (_kind) {
+    case Kind::Handler:
+      toluafix_get_function_by_refid(L, _id);
+      break;
+    case Kind::Global:
+      lua_getglobal(L, _name != nullptr ? _name : "");
+      break;
+    case Kind::Bridged:
+      LuaBridge::pushLuaFunctionById(L, _id);
+      break;
+    case Kind::Pushed:
+      break;  // it is below the call already
+  }
+}
+
 namespace {
 
-// What callWithArguments hands the protected call it makes.
-struct ArgumentsCall {
-  LuaStack* stack;
-  int handler;
-  int (*push)(lua_State*, void*);
-  void* context;
+// What a dispatched call hands the C function it runs in, and what that function reports.
+struct DispatchedCall {
+  enum class Stage { Finding, Pushing, Calling, Reading };
+  const ScriptCall* call;
+  int pushedValues;  // values the caller pushed below: its arguments, and the function first
+  ScriptCallOutcome* outcome;
+  Stage stage = Stage::Finding;  // how far it went, for the failure's wording
 };
 
-// Inside lua_cpcall, whose own function and argument LuaJIT makes inside the protection too:
-// the pushing may fail with nothing of it left behind.
-int callWithPushedArguments(lua_State* L) {
-  const auto* call = static_cast<const ArgumentsCall*>(lua_touserdata(L, 1));
-  lua_pop(L, 1);
-  const int count = call->push(L, call->context);
-  call->stack->executeFunctionByHandler(call->handler, count);
+}  // namespace
+
+// The body of a dispatched call, the only C function under its protection: finds the
+// function, pushes the arguments, calls, reads the results. It is entered with the values the
+// caller pushed; its stack is its upvalue, where the call's record waits.
+int LuaStack::runDispatchedCall(lua_State* L) {
+  auto* stack = static_cast<LuaStack*>(lua_touserdata(L, lua_upvalueindex(1)));
+  auto* dispatched = static_cast<DispatchedCall*>(stack->_callToRun);
+  stack->_callToRun = nullptr;  // taken before anything in here can dispatch a call of its own
+  const ScriptCall& call = *dispatched->call;
+  int argumentCount = dispatched->pushedValues;
+  if (!call.callee.isPushed()) {
+    call.callee.push(L);
+    lua_insert(L, 1);
+  } else {
+    --argumentCount;  // the first value is the function
+  }
+  if (!lua_isfunction(L, 1)) return 0;  // NoFunction
+  dispatched->stage = DispatchedCall::Stage::Pushing;
+  if (call.arguments) argumentCount += call.arguments(L);
+  dispatched->stage = DispatchedCall::Stage::Calling;
+  const int results = std::max(call.results, 0);
+  lua_call(L, argumentCount, results);
+  dispatched->stage = DispatchedCall::Stage::Reading;
+  ScriptCallOutcome& outcome = *dispatched->outcome;
+  if (results >= 1) outcome.value = resultToInt(L, lua_gettop(L) - results + 1);
+  if (call.read) call.read(L, results);
+  outcome.status = ScriptCallOutcome::Status::Called;
   return 0;
+}
+
+namespace {
+
+// The log's name of a road: "<kind>" or "<kind> '<name>'".
+std::string roadText(const ScriptRoad& road) {
+  std::string text = road.kind != nullptr ? road.kind : "script function";
+  if (road.name != nullptr && road.name[0] != '\0') text.append(" '").append(road.name).append("'");
+  return text;
 }
 
 }  // namespace
 
-bool LuaStack::callWithArguments(int handler, int (*push)(lua_State*, void*), void* context,
-                                 std::string* failure) {
-  ArgumentsCall call{this, handler, push, context};
-  const int top = lua_gettop(_state);
+ScriptCallOutcome LuaStack::dispatch(const ScriptCall& call, int pushedArguments) {
+  ScriptCallOutcome outcome;
+  if (_state == nullptr) return outcome;  // closed: the engine is ending, no script runs any more
+  const int pushedValues = pushedArguments + (call.callee.isPushed() ? 1 : 0);
+  const int base = std::max(0, lua_gettop(_state) - pushedValues);
+  DispatchedCall dispatched{&call, pushedValues, &outcome};
+  // The handler and the body go below what the caller pushed, read from the registry; the
+  // record waits in a member for the body (pushing a light userdata of a region of memory new
+  // to the state takes memory). Nothing takes memory before the protection holds.
+  lua_checkstack(_state, 2);
+  lua_rawgeti(_state, LUA_REGISTRYINDEX, _errorHandler);
+  lua_insert(_state, base + 1);
+  lua_rawgeti(_state, LUA_REGISTRYINDEX, _dispatchBody);
+  lua_insert(_state, base + 2);
+  _callToRun = &dispatched;
   ++_callFromLua;
   int error = 0;
   {
     // Script code runs from here: what it lets go waits for the frame's end, also where the
-    // engine code below frees at once (a destructor's event, an end).
-    const PoolManager::DeferringReleases deferring;
-    error = lua_cpcall(_state, callWithPushedArguments, &call);
+    // engine code below frees at once (a destructor's event, an end). A call from the engine
+    // code tells the frame loop that engine code waits below it; a chunk the shell runs at the
+    // top does not.
+    const PoolManager::DeferringReleases deferring(!call.topLevel);
+    error = lua_pcall(_state, pushedValues, 0, base + 1);
   }
   --_callFromLua;
-  if (error == 0) return true;
-  if (failure != nullptr) *failure = lua_isstring(_state, -1) ? lua_tostring(_state, -1) : "no reason given";
-  lua_settop(_state, top);
-  return false;
+  _callToRun = nullptr;
+  if (error != 0) {
+    using Stage = DispatchedCall::Stage;
+    using Status = ScriptCallOutcome::Status;
+    const bool hasReason = lua_type(_state, -1) == LUA_TSTRING;
+    outcome.reason = hasReason ? lua_tostring(_state, -1) : "(error object is not a string)";
+    outcome.value = 0;
+    const char* what = "";
+    switch (dispatched.stage) {
+      case Stage::Finding:
+      case Stage::Pushing:
+        outcome.status = Status::NotCalled;
+        what = "not called: ";
+        break;
+      case Stage::Calling:
+        outcome.status = Status::Raised;
+        break;
+      case Stage::Reading:
+        outcome.status = Status::ResultsLost;
+        what = "its results were lost: ";
+        break;
+    }
+    gx::log("[LUA ERROR] %s: %s%s", roadText(call.road).c_str(), what, outcome.reason.c_str());
+  }
+  lua_settop(_state, base);
+  return outcome;
+}
+
+void LuaStack::callInScript(lua_State* L, int numArgs, int numResults) {
+  lua_call(L, numArgs, numResults);
+}
+
+bool LuaStack::protectedCall(lua_State* L, int numArgs, int numResults) {
+  // The host's own chunks are script code too: a collection they start runs finalizers.
+  const PoolManager::DeferringReleases deferring;
+  return lua_pcall(L, numArgs, numResults, 0) == 0;
 }
 
 bool LuaStack::pushFunctionByHandler(int nHandler) {
@@ -484,85 +610,34 @@ bool LuaStack::pushFunctionByHandler(int nHandler) {
   return false;
 }
 
-void LuaStack::pushErrorHandler() {
-  lua_getglobal(_state, "__G__TRACKBACK__");
-  if (lua_isfunction(_state, -1)) return;
-  lua_pop(_state, 1);
-  lua_pushcfunction(_state, logErrorWithTraceback);
-}
-
-bool LuaStack::protectedCall(int numArgs, int numResults) {
-  const int functionIndex = lua_gettop(_state) - numArgs;
-  pushErrorHandler();
-  lua_insert(_state, functionIndex);
-  ++_callFromLua;
-  int error = 0;
-  {
-    const PoolManager::DeferringReleases deferring;  // see callWithArguments
-    error = lua_pcall(_state, numArgs, numResults, functionIndex);
-  }
-  --_callFromLua;
-  if (error != 0) {
-    lua_settop(_state, functionIndex - 1);  // message and handler
-    return false;
-  }
-  lua_remove(_state, functionIndex);
-  return true;
-}
-
 int LuaStack::executeFunction(int numArgs) {
-  if (!lua_isfunction(_state, -(numArgs + 1))) {
-    lua_pop(_state, numArgs + 1);
-    return 0;
-  }
-  if (!protectedCall(numArgs, 1)) return 0;
-  const int result = resultToInt(_state, -1);
-  lua_pop(_state, 1);
-  return result;
+  return dispatch({{}, ScriptCallee::pushed()}, std::max(numArgs, 0)).value;
 }
 
 int LuaStack::executeFunctionByHandler(int nHandler, int numArgs) {
-  const int base = std::max(0, lua_gettop(_state) - numArgs);
-  int result = 0;
-  if (pushFunctionByHandler(nHandler)) {
-    if (numArgs > 0) lua_insert(_state, -(numArgs + 1));
-    result = executeFunction(numArgs);
-  }
-  lua_settop(_state, base);
-  return result;
+  return dispatch({{}, ScriptCallee::handler(nHandler)}, std::max(numArgs, 0)).value;
 }
 
 bool LuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResults, __Array& resultArray) {
-  const int base = std::max(0, lua_gettop(_state) - numArgs);
-  if (!pushFunctionByHandler(handler)) {
-    lua_settop(_state, base);
-    return true;
-  }
-  if (numArgs > 0) lua_insert(_state, -(numArgs + 1));
-  const bool called = protectedCall(numArgs, numResults);
-  if (!called || numResults <= 0) {
-    lua_settop(_state, base);
-    return false;
-  }
-  for (int i = 0; i < numResults; ++i) {
-    if (Ref* value = boxResult(_state, -1)) resultArray.addObject(value);
-    lua_pop(_state, 1);
-  }
-  lua_settop(_state, base);
-  return true;
+  auto box = [&resultArray](lua_State* L, int count) {
+    for (int i = 0; i < count; ++i) {
+      if (Ref* value = boxResult(L, -1)) resultArray.addObject(value);
+      lua_pop(L, 1);
+    }
+  };
+  const ScriptCallOutcome outcome =
+      dispatch({{}, ScriptCallee::handler(handler), nullptr, numResults, box}, std::max(numArgs, 0));
+  if (outcome.status == ScriptCallOutcome::Status::NoFunction) return true;
+  return outcome.status == ScriptCallOutcome::Status::Called && numResults > 0;
 }
 
 bool LuaStack::executeFunction(int handler, int numArgs, int numResults,
                                const std::function<void(lua_State*, int)>& func) {
-  const int base = std::max(0, lua_gettop(_state) - numArgs);
-  bool result = true;
-  if (pushFunctionByHandler(handler)) {
-    if (numArgs > 0) lua_insert(_state, -(numArgs + 1));
-    result = protectedCall(numArgs, numResults);
-    if (result && numResults >= 1 && func) func(_state, numResults);
-  }
-  lua_settop(_state, base);
-  return result;
+  auto read = [&func](lua_State* L, int count) {
+    if (count >= 1 && func) func(L, count);
+  };
+  return !dispatch({{}, ScriptCallee::handler(handler), nullptr, numResults, read}, std::max(numArgs, 0))
+              .failed();
 }
 
 bool LuaStack::handleAssert(const char* msg) {
@@ -713,13 +788,11 @@ int LuaStack::executeScriptFile(const char* filename) {
     _lastScriptFileStatus = ScriptFileStatus::LoadFailed;
     return 0;
   }
-  // The error handler logs a failing script with its traceback (or hands it to the script's).
-  const bool ran = protectedCall(0, 1);
-  _lastScriptFileStatus = ran ? ScriptFileStatus::Ran : ScriptFileStatus::RaisedError;
-  if (!ran) return 0;
-  const int result = resultToInt(_state, -1);
-  lua_pop(_state, 1);
-  return result;
+  // A failing script is logged with its traceback (and handed to the script's handler).
+  const ScriptCallOutcome outcome =
+      dispatch({{"script file", fullPath.c_str()}, ScriptCallee::pushed(), nullptr, 1, nullptr, true});
+  _lastScriptFileStatus = outcome.failed() ? ScriptFileStatus::RaisedError : ScriptFileStatus::Ran;
+  return outcome.value;
 }
 
 int gx_lua_loader(lua_State* L) {

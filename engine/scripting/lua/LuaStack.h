@@ -4,6 +4,13 @@
 // "__G__TRACKBACK__". LuaEngine owns exactly one stack; every binding reaches the state
 // through it.
 //
+// Lua code starts in two places only: dispatch, the one road of every call from the engine
+// into a script (events, callbacks, script files and text, global functions), and the static
+// protectedCall, which runs the host's own helper chunks. Everything else that calls Lua
+// (callInScript) does so from inside a call one of them started. An error that escapes every
+// protected call still (a bug of the host) ends the game through the state's panic function:
+// logged, the user defaults saved, exit status 70.
+//
 // Calls nest: a Lua function may trigger engine events that call Lua again while a binding
 // is running. Every call therefore leaves the Lua stack at the height it found below the
 // call's own arguments, never emptier, so an outer binding keeps its arguments and results.
@@ -11,8 +18,11 @@
 // Main thread only; the state takes no lock.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <lua.hpp>
@@ -25,12 +35,120 @@ namespace gx {
 class __Array;
 class ScriptHeldObject;
 
+// ---------------------------------------------------------------------------
+// Calls from the engine into scripts (LuaStack::dispatch)
+// ---------------------------------------------------------------------------
+
+// What a call is, as its failure's log line names it: the kind, with the name where the road
+// has one ("node event 'enter'", "touch began", "custom event 'director_after_update'"). Both
+// texts are borrowed for the call and read only when it fails.
+struct ScriptRoad {
+  const char* kind = "script function";
+  const char* name = nullptr;  // null or empty: none
+};
+
+// The function a call runs.
+class ScriptCallee {
+ public:
+  // The function stored under a function id (toluafix_ref_function).
+  static ScriptCallee handler(int id) { return {Kind::Handler, id, nullptr}; }
+  // The global function of that name.
+  static ScriptCallee global(const char* name) { return {Kind::Global, 0, name}; }
+  // A function native code holds through LuaBridge's ids.
+  static ScriptCallee bridged(int id) { return {Kind::Bridged, id, nullptr}; }
+  // The value the caller pushed on top of the stack (a copy: lua_pushvalue takes no memory);
+  // the call takes it off.
+  static ScriptCallee pushed() { return {Kind::Pushed, 0, nullptr}; }
+
+  bool isPushed() const { return _kind == Kind::Pushed; }
+  // Pushes the function (or whatever the id or name holds). Inside the protected call.
+  void push(lua_State* L) const;
+
+ private:
+  enum class Kind { Handler, Global, Bridged, Pushed };
+  ScriptCallee(Kind kind, int id, const char* name) : _kind(kind), _id(id), _name(name) {}
+
+  Kind _kind;
+  int _id;            // Handler, Bridged
+  const char* _name;  // Global (borrowed for the call)
+};
+
+// A callable (a lambda, a function object, a std::function) borrowed for the length of one
+// call, so that a dispatched call takes no allocation of its own; empty when made from nullptr.
+// It must outlive the call: a ScriptCall is made in the expression that dispatches it.
+template <class Signature>
+class LuaCallback;
+
+template <class Result, class... Args>
+class LuaCallback<Result(Args...)> {
+ public:
+  LuaCallback() = default;
+  LuaCallback(std::nullptr_t) {}  // NOLINT: an empty callback reads as "none"
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, LuaCallback> &&
+                                              !std::is_same_v<std::decay_t<F>, std::nullptr_t>>>
+  LuaCallback(F&& function)  // NOLINT: made implicitly from the callable it borrows
+      : _object(const_cast<void*>(static_cast<const void*>(&function))),
+        _invoke(&invoke<std::remove_reference_t<F>>) {}
+
+  explicit operator bool() const { return _invoke != nullptr; }
+  Result operator()(Args... args) const { return _invoke(_object, std::forward<Args>(args)...); }
+
+ private:
+  template <class F>
+  static Result invoke(void* object, Args... args) {
+    return (*static_cast<F*>(object))(std::forward<Args>(args)...);
+  }
+
+  void* _object = nullptr;
+  Result (*_invoke)(void*, Args...) = nullptr;
+};
+
+// One call from the engine into a script.
+struct ScriptCall {
+  ScriptRoad road;
+  ScriptCallee callee = ScriptCallee::pushed();
+  // Pushes the arguments and answers how many it pushed; none when empty.
+  LuaCallback<int(lua_State*)> arguments = nullptr;
+  // How many results the function gives (missing ones are nil, extra ones dropped).
+  int results = 1;
+  // Reads the `results` values on top (it may pop them), inside the protection; when empty,
+  // the first of them is the outcome's value.
+  LuaCallback<void(lua_State*, int)> read = nullptr;
+  // A chunk or global function that the shell (or a test's runner) starts with no engine code
+  // waiting below it, rather than a callback of the engine: a frame it asks for is the game's
+  // own (Director::mainLoop).
+  bool topLevel = false;
+};
+
+// How a dispatched call went.
+struct ScriptCallOutcome {
+  enum class Status {
+    Called,       // the function ran and returned; its results were read
+    NoFunction,   // there was no function to call: nothing ran, nothing is logged
+    NotCalled,    // its arguments could not be pushed (Lua's memory ran out): the function never ran
+    Raised,       // the function raised an error (the script's handler saw it)
+    ResultsLost,  // the function returned, and reading its results failed
+  };
+  Status status = Status::NoFunction;
+  // The first result as an integer: a number or numeric string truncated (saturating), a
+  // boolean 1 or 0, anything else 0; 0 too when there was no such result or it failed.
+  int value = 0;
+  // Lua's reason when the call failed (the error message, with its traceback when the script
+  // has no handler of its own).
+  std::string reason;
+
+  bool failed() const { return status != Status::Called && status != Status::NoFunction; }
+};
+
 // A binding module's registration function: it receives the state with the global table on
 // top of the Lua stack (a registration that opens module "cc" finds it there).
 using LuaModuleRegistration = int (*)(lua_State*);
 
 class LuaStack : public Ref {
  public:
+  // The process's exit status when an error escaped every protected call.
+  static constexpr int kPanicExitStatus = 70;
+
   // A new, initialised, autoreleased stack; null when it cannot be made.
   static LuaStack* create();
   // The binding modules every stack opened from now on registers, in this order. The script
@@ -92,25 +210,37 @@ class LuaStack : public Ref {
   // Outside data (a network message, a response body) as one string of its bytes, or as one
   // table of its bytes as integers 0 to 255 at indices 1 to `length`, sized once. Either may
   // need more memory than Lua has, and then raises Lua's memory error: push them only inside a
-  // protected call (executeFunctionWithArguments, or a binding that a script called), never
+  // protected call (a dispatched call's arguments, or a binding that a script called), never
   // where the error would end the process.
   static void pushBytes(lua_State* L, const char* bytes, size_t length);
   static void pushByteTable(lua_State* L, const char* bytes, size_t length);
 
-  // Calls the function of the id with the arguments that `push` (lua_State*) puts on the stack
-  // and counts, the pushing inside the same protected call as the function: when Lua cannot
-  // hold the arguments (its memory runs out under a large message) nothing is called, the
-  // stack is as before, and the answer is false with Lua's reason in `failure`. An error of the
-  // function itself is the script's, logged as every call's; the answer is then true.
+  // Every call from the engine into a script goes through here: the function is found, its
+  // arguments pushed, the function called and its results read, all inside one protected
+  // call, so that nothing of it (Lua's memory running out while pushing a message, an error
+  // of the function) leaves the call. A failure is logged with the call's road and Lua's
+  // reason; the script's "__G__TRACKBACK__", when it defines one, sees the function's error
+  // first. Afterwards the Lua stack is at the height the call found it.
+  ScriptCallOutcome dispatch(const ScriptCall& call) { return dispatch(call, 0); }
+
+  // The function of `handler` with the arguments `push` (lua_State*) -> count puts on the
+  // stack: its first result as an integer (see ScriptCallOutcome::value), 0 when it failed or
+  // there was nothing to call.
   template <class Push>
-  bool executeFunctionWithArguments(int handler, Push push, std::string* failure) {
-    return callWithArguments(
-        handler, [](lua_State* L, void* context) { return (*static_cast<Push*>(context))(L); }, &push, failure);
+  int callHandler(int handler, const ScriptRoad& road, Push&& push) {
+    return dispatch(ScriptCall{road, ScriptCallee::handler(handler), push}).value;
   }
-  bool callWithArguments(int handler, int (*push)(lua_State*, void*), void* context, std::string* failure);
+  int callHandler(int handler, const ScriptRoad& road) {
+    return dispatch({road, ScriptCallee::handler(handler)}).value;
+  }
 
   // Pushes the function of the id; false (nothing pushed) when it holds none.
   virtual bool pushFunctionByHandler(int nHandler);
+
+  // Thin forms of dispatch for values a caller pushed itself. The pushing happened outside
+  // the protection: only code that runs inside a protected call already (a binding a script
+  // called, a test) may use them; the engine's roads into scripts use dispatch.
+  //
   // Calls the function below `numArgs` arguments and pops both. The result: a number or
   // numeric string truncated, a boolean as 1 or 0, anything else 0; 0 on error.
   virtual int executeFunction(int numArgs);
@@ -126,6 +256,14 @@ class LuaStack : public Ref {
   // function).
   virtual bool executeFunction(int handler, int numArgs, int numResults,
                                const std::function<void(lua_State*, int)>& func);
+
+  // For a C function that a script called (a binding, a metamethod): calls the function below
+  // `numArgs` arguments inside the script's own call, whose protection takes what it raises.
+  // Lua code already runs wherever this is used: it is no way into Lua from the engine.
+  static void callInScript(lua_State* L, int numArgs, int numResults);
+  // Runs one of the script host's own helper chunks (the function below `numArgs` arguments),
+  // with no error handler: false, with Lua's message on top, when it raised.
+  static bool protectedCall(lua_State* L, int numArgs, int numResults);
 
   // Inside a Lua call, raises "ASSERT FAILED ON LUA EXECUTE: <message>" (does not return);
   // outside any, returns false.
@@ -157,15 +295,17 @@ class LuaStack : public Ref {
   LuaStack() = default;
   bool init();
 
-  // Pushes the error handler for a protected call: "__G__TRACKBACK__" when the script
-  // defines it, else one that logs the error with its traceback.
-  void pushErrorHandler();
-  // lua_pcall of the function below `numArgs` arguments, under the error handler, counting
-  // the call depth; leaves the results on top. False on error (message popped).
-  bool protectedCall(int numArgs, int numResults);
+  // dispatch, with `pushedArguments` values the caller pushed itself taken as the first
+  // arguments (the function below them too for ScriptCallee::pushed).
+  ScriptCallOutcome dispatch(const ScriptCall& call, int pushedArguments);
+  // The C function a dispatched call runs in, under its protection.
+  static int runDispatchedCall(lua_State* L);
 
   lua_State* _state = nullptr;  // opened by init, closed by the destructor
   int _callFromLua = 0;         // protected calls started and not yet finished
+  int _dispatchBody = LUA_NOREF;  // registry reference of the C function a dispatched call runs in
+  int _errorHandler = LUA_NOREF;  // registry reference of the dispatched calls' error handler
+  void* _callToRun = nullptr;     // the record of the dispatched call whose body starts next
   bool _xxteaEnabled = false;   // whether signed chunks are decrypted
   std::string _xxteaKey;        // the key's bytes
   std::string _xxteaSign;       // the sign's bytes

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "scripting/lua/LuaStack.h"
+
 void toluafix_new_weak_table(lua_State* L, const char* mode) {
   lua_newtable(L);
   lua_createtable(L, 0, 1);
@@ -66,7 +68,7 @@ int classTableIndex(lua_State* L) {
     lua_pop(L, 1);
     rawGetIn(L, level, ".get", 2);
     if (lua_iscfunction(L, -1)) {
-      lua_call(L, 0, 1);
+      gx::LuaStack::callInScript(L, 0, 1);
       return 1;
     }
     if (lua_istable(L, -1)) return 1;
@@ -114,7 +116,7 @@ void forgetClassLookups(lua_State* L) {
   lua_pushstring(L, kForgetLookups);
   lua_rawget(L, LUA_REGISTRYINDEX);
   if (lua_isfunction(L, -1)) {
-    lua_call(L, 0, 0);
+    gx::LuaStack::callInScript(L, 0, 0);
   } else {
     lua_pop(L, 1);
   }
@@ -127,7 +129,7 @@ int classTableNewIndex(lua_State* L) {
   if (lua_iscfunction(L, -1)) {
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 3);
-    lua_call(L, 2, 0);
+    gx::LuaStack::callInScript(L, 2, 0);
     return 0;
   }
   lua_settop(L, 3);
@@ -149,7 +151,7 @@ int classTableCall(lua_State* L) {
     if (lua_isfunction(L, -1)) {
       lua_replace(L, -2);
       lua_insert(L, 1);
-      lua_call(L, lua_gettop(L) - 1, 1);
+      gx::LuaStack::callInScript(L, lua_gettop(L) - 1, 1);
       return 1;
     }
     lua_pop(L, 1);
@@ -582,7 +584,7 @@ void notePeeredClass(lua_State* L, int ud) {
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_isfunction(L, -1)) {
       lua_pushvalue(L, mt);
-      lua_call(L, 1, 0);
+      gx::LuaStack::callInScript(L, 1, 0);
     } else {
       lua_pop(L, 1);
     }
@@ -629,7 +631,7 @@ void pushEventMaker(lua_State* L) {
   lua_pushcfunction(L, slowInstanceNewIndex);
   lua_pushcfunction(L, indexEvent);
   lua_pushcfunction(L, newIndexEvent);
-  if (lua_pcall(L, 8, 3, 0) != 0) {
+  if (!gx::LuaStack::protectedCall(L, 8, 3)) {
     lua_pop(L, 1);
     lua_pushnil(L);
     lua_pushnil(L);
@@ -705,7 +707,7 @@ void installInstanceEvents(lua_State* L, int maker, int mt) {
   lua_replace(L, first - 2);
   lua_pushboolean(L, setters || tolua);
   lua_replace(L, first - 1);
-  if (lua_pcall(L, depth + 2, 2, 0) == 0 && lua_isfunction(L, -2) && lua_isfunction(L, -1)) {
+  if (gx::LuaStack::protectedCall(L, depth + 2, 2) && lua_isfunction(L, -2) && lua_isfunction(L, -1)) {
     lua_pushstring(L, "__newindex");
     lua_insert(L, -2);
     lua_rawset(L, mt);
@@ -763,7 +765,7 @@ void toluafix_push_compiler_switch(lua_State* L) {
   if (lua_isfunction(L, -1)) return;
   lua_pop(L, 1);
   if (luaL_loadbuffer(L, kCompilerSwitchSource, sizeof(kCompilerSwitchSource) - 1, "=compiler switch") != 0 ||
-      lua_pcall(L, 0, 1, 0) != 0 || !lua_isfunction(L, -1)) {
+      !gx::LuaStack::protectedCall(L, 0, 1) || !lua_isfunction(L, -1)) {
     lua_pop(L, 1);
     // Without it, listeners hear of no switch and keep the state they started in.
     luaL_loadstring(L, "return not (jit and jit.status())");
@@ -781,7 +783,7 @@ void toluafix_push_compiled_helper(lua_State* L, const char* key, const char* so
   bool made = luaL_loadbuffer(L, source, size, name) == 0;
   if (made) {
     toluafix_push_compiler_switch(L);
-    made = lua_pcall(L, 1, 1, 0) == 0 && lua_isfunction(L, -1);
+    made = gx::LuaStack::protectedCall(L, 1, 1) && lua_isfunction(L, -1);
   }
   if (!made) {
     lua_pop(L, 1);
@@ -841,7 +843,7 @@ int setPeer(lua_State* L) {
   const int arguments = lua_gettop(L);
   lua_pushvalue(L, lua_upvalueindex(1));
   for (int i = 1; i <= arguments; ++i) lua_pushvalue(L, i);
-  lua_call(L, arguments, 0);
+  gx::LuaStack::callInScript(L, arguments, 0);
   for (int i = 1; i <= arguments; ++i) toluafix_sync_peer(L, i);
   return 0;
 }
@@ -852,7 +854,7 @@ int cast(lua_State* L) {
   const int arguments = lua_gettop(L);
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
-  lua_call(L, arguments, 1);
+  gx::LuaStack::callInScript(L, arguments, 1);
   toluafix_sync_peer(L, 1);
   return 1;
 }

@@ -212,7 +212,6 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, gx::Ref*
     return -1;
   }
   if (*p_refid == 0) {
-    *p_refid = uid;
     pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
     lua_pushlightuserdata(L, ptr);
     lua_rawseti(L, -2, uid);
@@ -221,6 +220,9 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, gx::Ref*
     lua_pushstring(L, luaType);
     lua_rawseti(L, -2, uid);
     lua_pop(L, 1);
+    // Only once both are recorded: a push that runs out of memory on the way (and raises) leaves
+    // an object its death can still find, never one that seems known with nothing recorded.
+    *p_refid = uid;
   }
   pushBoxed(L, ptr, luaType, true, isKindOf(luaType, type, declared));
   return 0;

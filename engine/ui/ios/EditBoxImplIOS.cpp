@@ -379,6 +379,10 @@ void EditBoxImplIOS::updatePosition(float) {
   if (_systemControl) adjustTextFieldPosition();
 }
 
+void EditBoxImplIOS::appendLinkedNodes(std::vector<const Node*>& nodes) const {
+  appendLinks(nodes, {_label, _labelPlaceHolder});
+}
+
 void EditBoxImplIOS::onEnter() {
   adjustTextFieldPosition();
   const char* text = getText();

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "base/RefPtr.h"
+#include "2d/NodeLink.h"
 #include "host/TextField.h"
 #include "platform/ios/CCEAGLView.h"
 #include "ui/EditBox.h"
@@ -109,6 +109,7 @@ class EditBoxImplIOS : public EditBoxImpl {
   void updatePosition(float dt) override;
   void visit() override {}
   void onEnter() override;
+  void appendLinkedNodes(std::vector<const Node*>& nodes) const override;
 
   virtual void refreshInactiveText();
   virtual void onEndEditing();
@@ -123,9 +124,9 @@ class EditBoxImplIOS : public EditBoxImpl {
   void adjustTextFieldPosition();
 
   // The text and the placeholder while not editing: children of the box, held too, since a
-  // script can take the box's children out.
-  RefPtr<Label> _label;
-  RefPtr<Label> _labelPlaceHolder;
+  // script can take the box's children out; links counted on the box (see NodeLink.h).
+  NodeLink<Label> _label{getEditBox()};
+  NodeLink<Label> _labelPlaceHolder{getEditBox()};
   Size _contentSize;
   Vec2 _position;
   Vec2 _anchorPoint = Vec2(0.5f, 0.5f);

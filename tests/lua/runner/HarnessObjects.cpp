@@ -9,6 +9,7 @@
 
 #include "2d/Layer.h"
 #include "2d/Node.h"
+#include "2d/ProtectedNode.h"
 #include "base/NotificationCenter.h"
 #include "base/ScriptSupport.h"
 #include "base/Touch.h"
@@ -52,6 +53,20 @@ int timelineCache(lua_State* L) {
 
 int newLayer(lua_State* L) {
   object_to_luaval<gx::Layer>(L, "cc.Layer", gx::Layer::create());
+  return 1;
+}
+
+// protectedChildren(node) -> the node's protected children (a widget's renderers, a scroll
+// view's inner container) in their order, which no binding lists; none for another node.
+int protectedChildren(lua_State* L) {
+  auto* node = dynamic_cast<gx::ProtectedNode*>(objectArgument<gx::Node>(L, 1, "cc.Node"));
+  lua_newtable(L);
+  if (node == nullptr) return 1;
+  int index = 1;
+  for (gx::Node* child : node->getProtectedChildren()) {
+    object_to_luaval<gx::Node>(L, "cc.Node", child);
+    lua_rawseti(L, -2, index++);
+  }
   return 1;
 }
 
@@ -207,6 +222,7 @@ void addHarnessObjectFunctions(lua_State* L) {
       {"newForeignNode", newForeignNode},
       {"newLayer", newLayer},
       {"timelineCache", timelineCache},
+      {"protectedChildren", protectedChildren},
       {"addChild", addChild},
       {"removeFromParent", removeFromParent},
       {"enableTouch", enableTouch},

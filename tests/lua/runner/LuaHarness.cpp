@@ -16,16 +16,6 @@ namespace gxtest {
 
 LuaHarness* LuaHarness::s_current = nullptr;
 
-namespace {
-
-// Error handler of the script's own chunk: the message with its traceback.
-int traceback(lua_State* L) {
-  luaL_traceback(L, L, lua_tostring(L, 1), 1);
-  return 1;
-}
-
-}  // namespace
-
 bool LuaHarness::wantsPlatformView(const std::string& scriptPath) {
   std::ifstream script(scriptPath);
   std::string line;
@@ -87,10 +77,17 @@ void LuaHarness::recordFailure(const std::string& message) {
 }
 
 bool LuaHarness::runScript(const std::string& path) {
-  lua_State* L = state();
-  lua_pushcfunction(L, traceback);
-  bool ran = luaL_loadfile(L, path.c_str()) == 0 && lua_pcall(L, 0, 0, -2) == 0;
-  if (!ran) std::printf("%s\n", lua_tostring(L, -1));
+  gx::LuaStack* stack = gx::LuaEngine::getInstance()->getLuaStack();
+  lua_State* L = stack->getLuaState();
+  bool ran = luaL_loadfile(L, path.c_str()) == 0;
+  if (ran) {
+    // Run as the engine runs every script: an error is logged with its traceback.
+    // The script stands for the game's own loop: the frames it runs are the outermost.
+    ran = !stack->dispatch({{"test script", path.c_str()}, gx::ScriptCallee::pushed(), nullptr, 0, nullptr, true})
+               .failed();
+  } else {
+    std::printf("%s\n", lua_tostring(L, -1));
+  }
   lua_settop(L, 0);
   // The scene's objects go now, so that checks in their exit handlers count too; they die
   // while the script engine can still forget them.

@@ -125,6 +125,7 @@ t.newNode = native.newNode
 t.newForeignNode = native.newForeignNode      -- a node of a class no binding registers
 t.newLayer = native.newLayer
 t.timelineCache = native.timelineCache        -- the shared ccs.ActionTimelineCache
+t.protectedChildren = native.protectedChildren  -- protectedChildren(node) -> its protected children
 t.addChild = native.addChild                  -- addChild(parent, child [, tag])
 t.removeFromParent = native.removeFromParent  -- removeFromParent(node, ...) -> ...
 t.enableTouch = native.enableTouch            -- enableTouch(layer, allAtOnce)

@@ -400,17 +400,19 @@ TEST_F(MenuTest, LabelItemRefusesALabelTheTreeRefuses) {
 // Each sub-item of a toggle is a live link (a toggle cannot go under one of them), counted
 // exactly through every road in and out.
 TEST_F(MenuTest, ToggleSubItemsAreCountedAsLinks) {
+  // Items without images, which hold no link of their own.
+  const auto bare = [] { return MenuItemSprite::create(nullptr, nullptr); };
   const int before = gx::NodeLinks::liveCount();
   MenuItemToggle* toggle = MenuItemToggle::create();
   toggle->retain();
-  toggle->addSubItem(item(1, 1));
-  toggle->addSubItem(item(2, 2));
+  toggle->addSubItem(bare());
+  toggle->addSubItem(bare());
   EXPECT_EQ(gx::NodeLinks::liveCount(), before + 2);
   toggle->addSubItem(toggle);
   EXPECT_EQ(gx::NodeLinks::liveCount(), before + 2) << "a refused sub-item counts nothing";
-  toggle->setSubItems(gx::Vector<MenuItem*>{item(3, 3), item(4, 4), item(5, 5)});
+  toggle->setSubItems(gx::Vector<MenuItem*>{bare(), bare(), bare()});
   EXPECT_EQ(gx::NodeLinks::liveCount(), before + 3);
-  toggle->setSubItems(gx::Vector<MenuItem*>{item(6, 6), toggle});
+  toggle->setSubItems(gx::Vector<MenuItem*>{bare(), toggle});
   EXPECT_EQ(toggle->getSubItems().size(), 3) << "a list holding a refused sub-item changes nothing";
   EXPECT_EQ(gx::NodeLinks::liveCount(), before + 3);
   toggle->release();

@@ -1,6 +1,9 @@
 // The Lua stack: running code, calling functions by id, results, nesting, printing.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "LuaTestSupport.h"
 #include "base/Array.h"
 #include "base/BoxedValues.h"
@@ -13,6 +16,13 @@ namespace {
 
 class Stack : public LuaStackTest {
  protected:
+  // Sets the global `name` to the C function, its upvalue the stack.
+  void setBinding(const char* name, lua_CFunction function) {
+    lua_pushlightuserdata(L, stack);
+    lua_pushcclosure(L, function, 1);
+    lua_setglobal(L, name);
+  }
+
   // Stores the global function `name` under a new function id.
   int functionId(const char* name) {
     lua_getglobal(L, name);
@@ -60,9 +70,149 @@ TEST_F(Stack, ErrorsGoToTheScriptsHandlerOrAreLoggedWithTheirTraceback) {
   expectRuns("caught = nil function __G__TRACKBACK__(message) caught = message end");
   const size_t logged = log.lines().size();
   EXPECT_EQ(stack->executeFunctionByHandler(functionId("failing"), 0), 0);
-  EXPECT_EQ(log.lines().size(), logged) << "the script's handler replaces the engine's";
   expectRuns("assert(caught:find('attempt to index'))");
+  ASSERT_EQ(log.lines().size(), logged + 1) << "the engine still names the failure, once";
+  EXPECT_NE(log.lines().back().find("[LUA ERROR] script function: "), std::string::npos)
+      << log.lines().back();
+  EXPECT_EQ(log.lines().back().find("stack traceback"), std::string::npos)
+      << "the traceback is the script's to give";
   EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// Makes every allocation of the state that needs more memory fail while it lives, as a device
+// with no more to give would; what is freed goes on being freed.
+class NoMoreMemory {
+ public:
+  explicit NoMoreMemory(lua_State* state) : state_(state) {
+    inner_ = lua_getallocf(state_, &innerData_);
+    lua_setallocf(state_, refuse, this);
+  }
+  ~NoMoreMemory() { lua_setallocf(state_, inner_, innerData_); }
+  NoMoreMemory(const NoMoreMemory&) = delete;
+  NoMoreMemory& operator=(const NoMoreMemory&) = delete;
+
+ private:
+  static void* refuse(void* data, void* block, size_t oldSize, size_t newSize) {
+    auto* self = static_cast<NoMoreMemory*>(data);
+    if (newSize > oldSize) return nullptr;
+    return self->inner_(self->innerData_, block, oldSize, newSize);
+  }
+
+  lua_State* state_;
+  lua_Alloc inner_ = nullptr;
+  void* innerData_ = nullptr;
+};
+
+// What a dispatched call gives back and logs, for each way it can go: the function, its
+// arguments, its results and the stack below them.
+TEST_F(Stack, ADispatchedCallReportsEachWayItWentAndLeavesTheStackAsItFoundIt) {
+  expectRuns(R"(
+    calls = 0
+    function pair(a, b) calls = calls + 1 return a * 10, b end
+    function failing() calls = calls + 1 error('it failed') end
+  )");
+  const int pair = functionId("pair");
+  const int failing = functionId("failing");
+  const std::string large(64 * 1024, 'x');
+  using Status = gx::ScriptCallOutcome::Status;
+  auto numbers = [](lua_State* state) {
+    lua_pushinteger(state, 4);
+    lua_pushliteral(state, "b");
+    return 2;
+  };
+  auto text = [&large](lua_State* state) {
+    gx::LuaStack::pushBytes(state, large.data(), large.size());
+    lua_pushliteral(state, "b");
+    return 2;
+  };
+  int readerCalls = 0;
+  auto reader = [&readerCalls](lua_State*, int) { ++readerCalls; };
+  auto failingReader = [](lua_State* state, int) { luaL_error(state, "cannot read it"); };
+  const struct {
+    const char* what;
+    gx::ScriptCallee callee;
+    bool pushNumbers;  // else the large text
+    bool bounded;      // memory refused while the call runs
+    bool failingRead;
+    Status status;
+    int value;
+    int calls;           // calls of the Lua functions
+    const char* logged;  // the log line's start; null: nothing logged
+  } cases[] = {
+      {"by id", gx::ScriptCallee::handler(pair), true, false, false, Status::Called, 40, 1, nullptr},
+      {"a global", gx::ScriptCallee::global("pair"), true, false, false, Status::Called, 40, 1, nullptr},
+      {"no function", gx::ScriptCallee::handler(987654), true, false, false, Status::NoFunction, 0, 0,
+       nullptr},
+      {"no such global", gx::ScriptCallee::global("nothing"), true, false, false, Status::NoFunction, 0, 0,
+       nullptr},
+      {"arguments that fit", gx::ScriptCallee::handler(pair), true, true, false, Status::Called, 40, 1,
+       nullptr},
+      {"arguments that do not fit", gx::ScriptCallee::handler(pair), false, true, false, Status::NotCalled, 0,
+       0, "[LUA ERROR] test road 'case': not called: not enough memory"},
+      {"an error", gx::ScriptCallee::handler(failing), true, false, false, Status::Raised, 0, 1,
+       "[LUA ERROR] test road 'case': [string \"...\"]:4: it failed"},
+      {"results that cannot be read", gx::ScriptCallee::handler(pair), true, false, true, Status::ResultsLost,
+       0, 1, "[LUA ERROR] test road 'case': its results were lost: cannot read it"},
+  };
+  for (const auto& c : cases) {
+    expectRuns("calls = 0");
+    lua_pushliteral(L, "the caller's");
+    gxtest::LogCapture log;
+    readerCalls = 0;
+    gx::ScriptCallOutcome outcome;
+    {
+      std::optional<NoMoreMemory> bound;
+      if (c.bounded) bound.emplace(L);
+      gx::LuaCallback<int(lua_State*)> push =
+          c.pushNumbers ? gx::LuaCallback<int(lua_State*)>(numbers) : gx::LuaCallback<int(lua_State*)>(text);
+      gx::LuaCallback<void(lua_State*, int)> read =
+          c.failingRead ? gx::LuaCallback<void(lua_State*, int)>(failingReader)
+                        : gx::LuaCallback<void(lua_State*, int)>(reader);
+      outcome = stack->dispatch({{"test road", "case"}, c.callee, push, 2, read});
+    }
+    EXPECT_EQ(outcome.status, c.status) << c.what;
+    EXPECT_EQ(outcome.value, c.value) << c.what;
+    EXPECT_EQ(readerCalls, c.status == Status::Called ? 1 : 0) << c.what;
+    ASSERT_EQ(lua_gettop(L), 1) << c.what;
+    EXPECT_STREQ(lua_tostring(L, 1), "the caller's") << c.what;
+    lua_settop(L, 0);
+    expectRuns("assert(calls == " + std::to_string(c.calls) + ", calls)");
+    if (c.logged == nullptr) {
+      EXPECT_TRUE(log.lines().empty()) << c.what << ": " << (log.lines().empty() ? "" : log.lines()[0]);
+      continue;
+    }
+    ASSERT_EQ(log.lines().size(), 1u) << c.what;
+    EXPECT_EQ(log.lines()[0].rfind(c.logged, 0), 0u) << c.what << ": " << log.lines()[0];
+    EXPECT_FALSE(outcome.reason.empty()) << c.what;
+  }
+}
+
+// A call the engine makes from inside a binding (a query's function, a callback a binding
+// fires): what does not fit is the road's failure, logged, and never an error of the binding.
+int boundedDispatchBinding(lua_State* L) {
+  auto* stack = static_cast<gx::LuaStack*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const int handler = static_cast<int>(lua_tointeger(L, 1));
+  gx::ScriptCallOutcome outcome;
+  {
+    NoMoreMemory bound(L);
+    outcome =
+        stack->dispatch({{"inside a binding"}, gx::ScriptCallee::handler(handler), [](lua_State* state) {
+                           lua_createtable(state, 1024, 0);
+                           return 1;
+                         }});
+  }
+  lua_pushboolean(L, outcome.status == gx::ScriptCallOutcome::Status::NotCalled);
+  lua_pushinteger(L, lua_gettop(L));
+  return 3;
+}
+
+TEST_F(Stack, ACallThatDoesNotFitInsideABindingIsNoErrorOfTheBinding) {
+  setBinding("binding", boundedDispatchBinding);
+  expectRuns("called = false function handler() called = true end");
+  gxtest::LogCapture log;
+  expectRuns("local h, notCalled, top = binding(" + std::to_string(functionId("handler")) +
+             ") assert(notCalled == true) assert(top == 2, top) assert(called == false)");
+  EXPECT_TRUE(log.contains("[LUA ERROR] inside a binding: not called: not enough memory"));
 }
 
 // A binding that calls a script function by id in the middle of its own work, as an engine
@@ -79,9 +229,7 @@ int nestedCallBinding(lua_State* L) {
 }
 
 TEST_F(Stack, ACallFromInsideABindingLeavesTheBindingsStackAlone) {
-  lua_pushlightuserdata(L, stack);
-  lua_pushcclosure(L, nestedCallBinding, 1);
-  lua_setglobal(L, "binding");
+  setBinding("binding", nestedCallBinding);
   expectRuns("function handler(a) seen = a end");
   const int handler = functionId("handler");
   expectRuns("local h, second, pushed, top = binding(" + std::to_string(handler) +

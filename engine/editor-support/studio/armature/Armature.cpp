@@ -90,6 +90,12 @@ bool Armature::admitNested(const std::string& name) {
   return true;
 }
 
+// The bones are kept in a dictionary and a list of the engine's container types, which
+// getBoneDic hands out: one standing link for them (see NodeLink.h).
+Armature::Armature() {
+  countLinksBelow(1);
+}
+
 Armature::~Armature() {
   clearBones();
   setAnimation(nullptr);
@@ -201,6 +207,12 @@ void Armature::addBone(Bone* bone, const std::string& parentName) {
   bone->setArmature(this);
   _boneDic.insert(bone->getName(), bone);
   addChild(bone);
+}
+
+void Armature::appendLinkedNodes(std::vector<const gx::Node*>& nodes) const {
+  for (const auto& entry : _boneDic) nodes.push_back(entry.second);
+  // A top bone is in the dictionary, unless changeBoneParent listed a bone of another armature.
+  nodes.insert(nodes.end(), _topBoneList.begin(), _topBoneList.end());
 }
 
 void Armature::setBatchNode(BatchNode* batchNode) {

@@ -48,7 +48,7 @@ class Armature : public ChildDrawingNode, public gx::BlendProtocol {
   // being built.
   static bool admitNested(const std::string& name);
 
-  Armature() = default;
+  Armature();
   ~Armature() override;
 
   bool init() override;
@@ -106,6 +106,9 @@ class Armature : public ChildDrawingNode, public gx::BlendProtocol {
   // Whether this armature is shown inside `bone`: the bone is its parent bone, or the parent
   // bone of an armature it is shown in, and so on.
   bool isShownInside(const Bone* bone) const;
+  // Every bone of the dictionary and the top list: links (see NodeLink.h). The armature updates
+  // them and holds them while a script takes them out of the tree, so none may hold it.
+  void appendLinkedNodes(std::vector<const gx::Node*>& nodes) const override;
 
  private:
   void clearBones();
@@ -118,6 +121,7 @@ class Armature : public ChildDrawingNode, public gx::BlendProtocol {
   gx::WeakNodePtr _parentBone;              // weak: scripts may set any bone, which may go first
   float _version = 0.0f;
   mutable bool _armatureTransformDirty = true;  // the node moved since the last update
+  // Links under one standing count (see the constructor).
   gx::Map<std::string, Bone*> _boneDic;
   gx::Vector<Bone*> _topBoneList;
   gx::BlendFunc _blendFunc = gx::BlendFunc::ALPHA_PREMULTIPLIED;

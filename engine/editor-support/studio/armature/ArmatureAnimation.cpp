@@ -4,6 +4,7 @@
 
 #include "base/ConsoleLog.h"
 #include "base/RefPtr.h"
+#include "base/ScopedFlag.h"
 #include "editor-support/studio/armature/Armature.h"
 #include "editor-support/studio/armature/Bone.h"
 #include "editor-support/studio/armature/DisplayManager.h"
@@ -177,8 +178,7 @@ void ArmatureAnimation::gotoAndPlay(int frameIndex) {
   if (_movementData == nullptr || getArmature() == nullptr || frameIndex < 0 || frameIndex >= _movementData->duration) {
     return;
   }
-  const bool ignoreFrameEvent = _ignoreFrameEvent;
-  _ignoreFrameEvent = true;
+  const gx::ScopedFlag ignoringFrameEvents(_ignoreFrameEvent);
   _isPlaying = true;
   _isComplete = _isPause = false;
   ProcessBase::gotoFrame(frameIndex);
@@ -188,7 +188,6 @@ void ArmatureAnimation::gotoAndPlay(int frameIndex) {
   _currentFrame = _nextFrameIndex * _currentPercent;
   for (Tween* tween : _tweenList) tween->gotoAndPlay(frameIndex);
   if (Armature* armature = getArmature()) armature->update(0);
-  _ignoreFrameEvent = ignoreFrameEvent;
 }
 
 void ArmatureAnimation::gotoAndPause(int frameIndex) {
@@ -209,17 +208,18 @@ void ArmatureAnimation::update(float dt) {
 void ArmatureAnimation::dispatchEvents() {
   if (_frameEventQueue.empty() && _movementEventQueue.empty()) return;
   if (g_dispatchDepth >= kMaxDispatchDepth || getArmature() == nullptr) return;  // left for the next frame
-  ++g_dispatchDepth;
+  // A listener that removes the armature from the scene lets go of it with the frame's pool,
+  // never under this walk.
+  const gx::ScopedDepth dispatching(g_dispatchDepth);
   const unsigned long queuedBefore = _eventSequence;
   while (!_frameEventQueue.empty() && _frameEventQueue.front()->sequence < queuedBefore && getArmature() != nullptr) {
     const std::unique_ptr<FrameEvent> event = std::move(_frameEventQueue.front());
     _frameEventQueue.pop_front();
-    _ignoreFrameEvent = true;
     if (_frameEventListener) {
+      const gx::ScopedFlag ignoringFrameEvents(_ignoreFrameEvent);
       const FrameListener listener = _frameEventListener;  // may be replaced while it runs
       listener(event->bone, event->frameEventName, event->originFrameIndex, event->currentFrameIndex);
     }
-    _ignoreFrameEvent = false;
   }
   while (!_movementEventQueue.empty() && _movementEventQueue.front()->sequence < queuedBefore &&
          getArmature() != nullptr) {
@@ -230,7 +230,6 @@ void ArmatureAnimation::dispatchEvents() {
       listener(event->armature, event->movementType, event->movementID);
     }
   }
-  --g_dispatchDepth;
 }
 
 void ArmatureAnimation::updateHandler() {

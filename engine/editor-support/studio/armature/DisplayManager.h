@@ -103,7 +103,9 @@ class DisplayManager : public gx::Ref {
   void showAddedDisplay(int index);
 
   gx::Vector<DecorativeDisplay*> _decoDisplayList;
-  gx::RefPtr<gx::Node> _displayRenderNode;  // while current
+  // While current. Under the link rule through the bone: Bone::appendLinkedNodes lists it with
+  // the entries' displays, and the bone counts one standing link for them (see NodeLink.h).
+  gx::RefPtr<gx::Node> _displayRenderNode;
   int _displayType = DISPLAY_NONE;
   DecorativeDisplay* _currentDecoDisplay = nullptr;  // weak: the list holds it
   int _currentDisplayIndex = -1;

@@ -115,10 +115,25 @@ void ComRender::onEnter() {
     return;
   }
   _owner->addChild(_render);
+  linkToOwner();
 }
 
 void ComRender::onExit() {
+  _ownerLink.reset();
   if (_owner != nullptr && _render != nullptr) _owner->removeChild(_render, true);
+}
+
+void ComRender::linkToOwner() {
+  if (_owner == nullptr || _render == nullptr) {
+    _ownerLink.reset();
+    return;
+  }
+  if (_ownerLink == nullptr) _ownerLink = std::make_unique<gx::NodeLink<gx::Node>>(_owner);
+  *_ownerLink = _render.get();
+}
+
+void ComRender::appendLinkedNodes(std::vector<const gx::Node*>& nodes) const {
+  gx::appendLinks(nodes, {_render.get()});
 }
 
 gx::Node* ComRender::getNode() { return _render; }
@@ -126,6 +141,7 @@ gx::Node* ComRender::getNode() { return _render; }
 void ComRender::setNode(gx::Node* node) {
   if (_owner != nullptr && !_owner->canLink(node, "ComRender::setNode: the render node")) return;
   _render = node;
+  linkToOwner();
 }
 
 bool ComRender::serialize(void* r) {

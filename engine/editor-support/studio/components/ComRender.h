@@ -7,12 +7,17 @@
 // The owner holds the component, which holds the render node: a render node that is the owner,
 // one of its ancestors or leads back to one would hold them all in a circle (and free the
 // owner's parent inside its own removeChild). Such a node is refused as the tree refuses it,
-// with a logged reason, and the component does not keep it.
+// with a logged reason, and the component does not keep it. While an owner holds the component,
+// the render node is a link of the owner (see NodeLink.h): taken out of the owner's children by
+// a script, it refuses the owner, or a node that leads to it, as a child.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "2d/Component.h"
+#include "2d/NodeLink.h"
 #include "base/Macros.h"
 #include "base/ObjectFactory.h"
 #include "base/RefPtr.h"
@@ -42,6 +47,8 @@ class ComRender : public gx::Component {
   // While the component has an owner, a node that leads back to it is refused (logged) and
   // the one before stays.
   virtual void setNode(gx::Node* node);
+  // The render node, while an owner holds the component.
+  void appendLinkedNodes(std::vector<const gx::Node*>& nodes) const override;
 
  protected:
   ComRender();
@@ -55,7 +62,12 @@ class ComRender : public gx::Component {
   // An armature from its JSON or binary data file, playing the record's movement.
   gx::Node* armatureNode(const ComponentRecord& record, const std::string& path, bool binary);
 
+  // Holds the render node as a link counted on the owner while there is one, none otherwise.
+  void linkToOwner();
+
   gx::RefPtr<gx::Node> _render;  // the node shown
+  // The render node again while an owner holds the component: a link counted on the owner.
+  std::unique_ptr<gx::NodeLink<gx::Node>> _ownerLink;
 };
 
 }  // namespace studio

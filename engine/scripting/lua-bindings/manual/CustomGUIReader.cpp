@@ -55,11 +55,12 @@ gx::Ref* CustomGUIReader::createInstance() {
   gx::LuaStack* stack = gx::lua_manual::engineStack();
   if (stack == nullptr || _createFunc == 0) return nullptr;
   gx::Ref* result = nullptr;
-  stack->executeFunction(_createFunc, 0, 1, [&result](lua_State* L, int) {
+  auto read = [&result](lua_State* L, int) {
     // Only a live engine object counts; nil, other values and destroyed objects give null.
     result = gx::lua_manual::objectArgument<gx::Ref>(L, -1, "cc.Ref");
-    lua_pop(L, 1);
-  });
+  };
+  const gx::ScriptRoad road{"custom widget create", _className.c_str()};
+  stack->dispatch({road, gx::ScriptCallee::handler(_createFunc), nullptr, 1, read});
   return result;
 }
 
@@ -70,10 +71,13 @@ void CustomGUIReader::setCustomProps(const std::string& classType, gx::Ref* widg
   rapidjson::StringBuffer buffer(nullptr, 256);
   rapidjson::Writer<rapidjson::StringBuffer> writer(buffer, nullptr, 256);
   customOptions.Accept(writer);
-  stack->pushString(classType.c_str(), static_cast<int>(classType.size()));
-  stack->pushObject(widget, "cc.Ref");
-  stack->pushString(buffer.GetString(), static_cast<int>(buffer.GetSize()));
-  stack->executeFunctionByHandler(_setPropsFunc, 3);
+  // The text is the UI file's, as long as the file made it.
+  stack->callHandler(_setPropsFunc, {"custom widget properties", classType.c_str()}, [&](lua_State* L) {
+    gx::LuaStack::pushBytes(L, classType.data(), classType.size());
+    object_to_luaval<gx::Ref>(L, "cc.Ref", widget);
+    gx::LuaStack::pushBytes(L, buffer.GetString(), buffer.GetSize());
+    return 3;
+  });
 }
 
 }  // namespace studio

@@ -24,19 +24,17 @@ void GLNode::onDraw(const Mat4& transform, uint32_t flags) {
       this, ScriptHandlerMgr::HandlerType::GL_NODE_DRAW_CALLBACK);
   if (handler == 0) return;
   LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
-  lua_State* L = stack->getLuaState();
   // The renderer may run inside a binding (a script that steps frames or visits a render
-  // texture): emptying the stack would take that binding's arguments, so only what this call
-  // pushed goes.
-  const int top = lua_gettop(L);
-  lua_newtable(L);
-  for (int key = 1; key <= 16; ++key) {
-    stack->pushFloat(transform.m[key - 1]);
-    lua_rawseti(L, -2, key);
-  }
-  stack->pushInt(static_cast<int>(flags));
-  stack->executeFunctionByHandler(handler, 2);
-  lua_settop(L, top);
+  // texture): the call leaves that binding's arguments where they are.
+  stack->callHandler(handler, {"GLNode draw"}, [&transform, flags](lua_State* L) {
+    lua_createtable(L, 16, 0);
+    for (int key = 1; key <= 16; ++key) {
+      lua_pushnumber(L, transform.m[key - 1]);
+      lua_rawseti(L, -2, key);
+    }
+    lua_pushinteger(L, static_cast<int>(flags));
+    return 2;
+  });
 }
 
 }  // namespace gx

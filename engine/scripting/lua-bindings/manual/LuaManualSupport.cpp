@@ -3,6 +3,7 @@
 #include "base/ScriptSupport.h"
 #include "host/RunLoop.h"
 #include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/LuaStack.h"
 #include "scripting/lua/tolua_fix.h"
 
 namespace gx::lua_manual {
@@ -31,12 +32,13 @@ LuaStack* engineStack() {
   return engine != nullptr ? engine->getLuaStack() : nullptr;
 }
 
-void sendCommonEvent(int handler) {
-  ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
-  if (handler == 0 || engine == nullptr) return;
-  NamedEventData data(handler, "", nullptr, "");
-  ScriptEvent event(SCRIPT_EVENT_GENERIC, &data);
-  engine->sendEvent(&event);
+void sendCommonEvent(int handler, const char* road) {
+  LuaStack* stack = engineStack();
+  if (handler == 0 || stack == nullptr) return;
+  stack->callHandler(handler, {road}, [](lua_State* L) {
+    lua_pushliteral(L, "");
+    return 1;
+  });
 }
 
 OneShotHandler::OneShotHandler(int handler) : _handler(handler), _mainThread(std::this_thread::get_id()) {}

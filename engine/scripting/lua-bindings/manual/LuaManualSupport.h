@@ -72,10 +72,10 @@ void releaseFunction(int handler);
 // The Lua stack of the running script engine; null when there is none.
 LuaStack* engineStack();
 
-// Calls the function id through the script engine's common-event road, with an empty event
-// name and no source object, so that it receives one argument, the empty string. Nothing for
-// 0 or without a script engine.
-void sendCommonEvent(int handler);
+// Calls the function id as the script engine calls a named event with an empty name and no
+// source object, so that it receives one argument, the empty string; `road` names the call in
+// the log when it fails. Nothing for 0 or without a script engine.
+void sendCommonEvent(int handler, const char* road);
 
 // A function id that is called at most once and released exactly once: after its call, or
 // when the last copy of the callback holding it goes without calling it (a request the

@@ -176,9 +176,10 @@ int ActionTimeline_setFrameEventCallFunc(lua_State* L) {
   timeline->setFrameEventCallFunc([handler](studio::timeline::Frame* frame) {
     LuaEngine* engine = LuaEngine::defaultEngine();
     if (engine == nullptr || engine->getLuaStack() == nullptr) return;
-    LuaStack* stack = engine->getLuaStack();
-    stack->pushObject(frame, "ccs.Frame");
-    stack->executeFunctionByHandler(handler, 1);
+    engine->getLuaStack()->callHandler(handler, {"timeline frame event"}, [frame](lua_State* L) {
+      object_to_luaval<Ref>(L, "ccs.Frame", frame);
+      return 1;
+    });
   });
   return 0;
 }

@@ -53,19 +53,19 @@ void releaseEarlierCommand(Console* console, const std::string& name) {
 // Calls a console command's function with the connection's socket and the argument text, which
 // a console client sent: pushed inside the call's protection, so a script whose memory cannot
 // hold it hears nothing rather than the process ending.
-void runCommand(int handler, int fd, const std::string& args) {
+void runCommand(int handler, const std::string& name, int fd, const std::string& args) {
   LuaStack* stack = engineStack();
   if (stack == nullptr) return;
-  std::string failure;
-  const bool ran = stack->executeFunctionWithArguments(
-      handler,
-      [fd, &args](lua_State* L) {
-        lua_pushinteger(L, fd);
-        LuaStack::pushBytes(L, args.data(), args.size());
-        return 2;
-      },
-      &failure);
-  if (!ran) gx::log("console: a command of %zu bytes could not reach the script (%s)", args.size(), failure.c_str());
+  const ScriptCallOutcome outcome = stack->dispatch(
+      {{"console command", name.c_str()}, ScriptCallee::handler(handler), [fd, &args](lua_State* L) {
+         lua_pushinteger(L, fd);
+         LuaStack::pushBytes(L, args.data(), args.size());
+         return 2;
+       }});
+  if (outcome.status == ScriptCallOutcome::Status::NotCalled) {
+    gx::log("console: a command of %zu bytes could not reach the script (%s)", args.size(),
+            outcome.reason.c_str());
+  }
 }
 
 }  // namespace
@@ -85,12 +85,14 @@ int lua_gx_TextureCache_addImageAsync(lua_State* L) {
       [&](Arg file, Arg function) {
         const std::string path = stringArgument(L, file.index);
         auto handler = std::make_shared<OneShotHandler>(storeFunction(L, function.index));
-        cache->addImageAsync(path, [handler](Texture2D* texture) {
+        cache->addImageAsync(path, [handler, path](Texture2D* texture) {
           const int id = handler->take();
           LuaStack* stack = engineStack();
           if (stack != nullptr) {
-            object_to_luaval<Texture2D>(stack->getLuaState(), "cc.Texture2D", texture);
-            stack->executeFunctionByHandler(id, 1);
+            stack->callHandler(id, {"addImageAsync callback", path.c_str()}, [texture](lua_State* state) {
+              object_to_luaval<Texture2D>(state, "cc.Texture2D", texture);
+              return 1;
+            });
           }
           releaseFunction(id);
         });
@@ -106,9 +108,11 @@ int tolua_gx_utils_captureScreen(lua_State* L) {
         const int function = handler->take();
         LuaStack* stack = engineStack();
         if (stack != nullptr) {
-          stack->pushBoolean(succeeded);
-          stack->pushString(outputFile.c_str(), static_cast<int>(outputFile.size()));
-          stack->executeFunctionByHandler(function, 2);
+          stack->callHandler(function, {"captureScreen callback"}, [succeeded, &outputFile](lua_State* L) {
+            lua_pushboolean(L, succeeded);
+            LuaStack::pushBytes(L, outputFile.data(), outputFile.size());
+            return 2;
+          });
         }
         releaseFunction(function);
       },
@@ -161,8 +165,9 @@ int lua_gx_Console_addCommand(lua_State* L) {
     command.help = text("help");
     // Runs on the console thread, which reads neither the director nor its scheduler (a
     // script may be replacing it): the call goes through the frame queue to the main thread.
-    command.callback = [registered](int fd, const std::string& args) {
-      host::RunLoop::main().postToFrame([registered, fd, args] { runCommand(registered, fd, args); });
+    command.callback = [registered, name](int fd, const std::string& args) {
+      host::RunLoop::main().postToFrame(
+          [registered, name, fd, args] { runCommand(registered, name, fd, args); });
     };
     console->addCommand(command);
   }

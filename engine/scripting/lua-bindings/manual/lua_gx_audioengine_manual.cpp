@@ -88,10 +88,11 @@ int AudioEngine_setFinishCallback(lua_State* L) {
     LuaStack* stack = lua_manual::engineStack();
     const int function = handler->take();
     if (stack == nullptr || function == 0) return;
-    lua_State* state = stack->getLuaState();
-    lua_pushinteger(state, id);
-    lua_pushstring(state, filePath.c_str());
-    stack->executeFunctionByHandler(function, 2);
+    stack->callHandler(function, {"audio finish callback", filePath.c_str()}, [id, &filePath](lua_State* L) {
+      lua_pushinteger(L, id);
+      lua_pushstring(L, filePath.c_str());
+      return 2;
+    });
     stack->clean();
     lua_manual::releaseFunction(function);
   });

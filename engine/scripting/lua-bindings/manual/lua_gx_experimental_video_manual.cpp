@@ -23,9 +23,11 @@ int VideoPlayer_addEventListener(lua_State* L) {
   player->addEventListener([handler](Ref* sender, experimental::ui::VideoPlayer::EventType event) {
     LuaStack* stack = lua_manual::engineStack();
     if (handler == 0 || stack == nullptr) return;
-    stack->pushObject(sender, kPlayerType);
-    stack->pushInt(static_cast<int>(event));
-    stack->executeFunctionByHandler(handler, 2);
+    stack->callHandler(handler, {"video player event"}, [sender, event](lua_State* L) {
+      object_to_luaval<Ref>(L, kPlayerType, sender);
+      lua_pushinteger(L, static_cast<int>(event));
+      return 2;
+    });
   });
   // Released with the player, not left referenced after it.
   ScriptHandlerMgr::getInstance()->addCustomHandler(player, handler);

@@ -92,16 +92,11 @@ int EventListenerAssetsManagerEx_create(lua_State* L) {
   auto* listener = EventListenerAssetsManagerEx::create(manager, [function](EventAssetsManagerEx* event) {
     LuaStack* stack = manual::engineStack();
     if (stack == nullptr || function->handler == 0) return;
-    std::string failure;
-    const bool ran = stack->executeFunctionWithArguments(
-        function->handler,
-        [event](lua_State* L) {
-          object_to_luaval<Ref>(L, "cc.EventAssetsManagerEx", event);
-          return 1;
-        },
-        &failure);
+    stack->callHandler(function->handler, {"updater event"}, [event](lua_State* L) {
+      object_to_luaval<Ref>(L, "cc.EventAssetsManagerEx", event);
+      return 1;
+    });
     stack->clean();
-    if (!ran) gx::log("AssetsManagerEx: an update event could not reach the script (%s)", failure.c_str());
   });
   if (listener == nullptr) {
     lua_pushnil(L);

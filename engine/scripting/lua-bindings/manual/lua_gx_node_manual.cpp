@@ -87,11 +87,13 @@ int lua_gx_Node_enumerateChildren(lua_State* L) {
   const std::string name = stringArgument(L, 2);
   const int handler = storeFunction(L, 3);
   LuaStack* stack = engineStack();
-  node->enumerateChildren(name, [handler, stack](Node* child) {
+  node->enumerateChildren(name, [handler, stack, &name](Node* child) {
     if (stack == nullptr) return false;
-    stack->pushObject(child, "cc.Node");
     // A true or non-zero result ends the search.
-    return stack->executeFunctionByHandler(handler, 1) != 0;
+    return stack->callHandler(handler, {"enumerateChildren", name.c_str()}, [child](lua_State* state) {
+      object_to_luaval<Ref>(state, "cc.Node", child);
+      return 1;
+    }) != 0;
   });
   releaseFunction(handler);
   lua_settop(L, 1);

@@ -82,15 +82,18 @@ int PhysicsWorld_getScene(lua_State* L) {
   return 1;
 }
 
-// Calls the stored function with the world and one more value pushed by `pushSecond`.
+// Calls the stored function with the world and one more value pushed by `pushSecond`
+// (lua_State*).
 template <class PushSecond>
-bool callQueryFunction(lua_State* L, int handler, PhysicsWorld& world, PushSecond pushSecond) {
+bool callQueryFunction(const char* road, int handler, PhysicsWorld& world, PushSecond pushSecond) {
   LuaStack* stack = engineStack();
   if (handler == 0 || stack == nullptr) return false;
-  pushWorld(L, &world);
-  pushSecond();
   // The stack turns the function's result into a number: true and non-zero numbers are true.
-  return stack->executeFunctionByHandler(handler, 2) != 0;
+  return stack->callHandler(handler, {road}, [&world, &pushSecond](lua_State* L) {
+    pushWorld(L, &world);
+    pushSecond(L);
+    return 2;
+  }) != 0;
 }
 
 int PhysicsWorld_rayCast(lua_State* L) {
@@ -104,8 +107,9 @@ int PhysicsWorld_rayCast(lua_State* L) {
   const bool converted = luaval_to_vec2(L, 3, &start, kName) && luaval_to_vec2(L, 4, &end, kName);
   if (converted) {
     world->rayCast(
-        [L, handler](PhysicsWorld& w, const PhysicsRayCastInfo& info, void*) {
-          return callQueryFunction(L, handler, w, [&] { physics_raycastinfo_to_luaval(L, info); });
+        [handler](PhysicsWorld& w, const PhysicsRayCastInfo& info, void*) {
+          return callQueryFunction("physics ray cast", handler, w,
+                                   [&info](lua_State* state) { physics_raycastinfo_to_luaval(state, info); });
         },
         start, end, nullptr);
   }
@@ -129,9 +133,10 @@ int queryShapes(lua_State* L, const char* name, const char* binding,
   const bool converted = read(L, 3, &area, name);
   if (converted) {
     (world->*query)(
-        [L, handler](PhysicsWorld& w, PhysicsShape& shape, void*) {
-          return callQueryFunction(L, handler, w,
-                                   [&] { object_to_luaval<PhysicsShape>(L, "cc.PhysicsShape", &shape); });
+        [name, handler](PhysicsWorld& w, PhysicsShape& shape, void*) {
+          return callQueryFunction(name, handler, w, [&shape](lua_State* state) {
+            object_to_luaval<PhysicsShape>(state, "cc.PhysicsShape", &shape);
+          });
         },
         area, nullptr);
   }
@@ -277,18 +282,17 @@ int PhysicsShapePolygon_calculateMoment(lua_State* L) {
 // Calls a listener's script function with the contact and, where there is one, its solve
 // record; the stack is emptied afterwards. The answer counts for begin and pre-solve.
 template <class Solve>
-bool callContactFunction(int handler, PhysicsContact& contact, Solve* solve, const char* solveType) {
+bool callContactFunction(const char* road, int handler, PhysicsContact& contact, Solve* solve,
+                         const char* solveType) {
   LuaStack* stack = engineStack();
   if (handler == 0 || stack == nullptr) return false;
-  lua_State* L = stack->getLuaState();
-  stack->pushObject(&contact, "cc.PhysicsContact");
-  int count = 1;
-  if (solve != nullptr) {
+  const bool answer = stack->callHandler(handler, {road}, [&contact, solve, solveType](lua_State* L) {
+    object_to_luaval<Ref>(L, "cc.PhysicsContact", &contact);
+    if (solve == nullptr) return 1;
     // Emptied when the record goes out of scope as the callback returns.
     object_to_luaval(L, solveType, const_cast<std::remove_const_t<Solve>*>(solve));
-    ++count;
-  }
-  const bool answer = stack->executeFunctionByHandler(handler, count) != 0;
+    return 2;
+  }) != 0;
   stack->clean();
   return answer;
 }
@@ -309,22 +313,26 @@ int EventListenerPhysicsContact_registerScriptHandler(lua_State* L) {
   switch (static_cast<Type>(type)) {
     case Type::CONTACT_BEGAN:
       listener->beginCallback = [handler](PhysicsContact& contact) {
-        return callContactFunction<PhysicsContactPreSolve>(handler, contact, nullptr, nullptr);
+        return callContactFunction<PhysicsContactPreSolve>("physics contact begin", handler, contact, nullptr,
+                                                           nullptr);
       };
       break;
     case Type::CONTACT_PRE_SOLVE:
       listener->preSolveCallback = [handler](PhysicsContact& contact, PhysicsContactPreSolve& solve) {
-        return callContactFunction(handler, contact, &solve, "cc.PhysicsContactPreSolve");
+        return callContactFunction("physics contact pre-solve", handler, contact, &solve,
+                                   "cc.PhysicsContactPreSolve");
       };
       break;
     case Type::CONTACT_POST_SOLVE:
       listener->postSolveCallback = [handler](PhysicsContact& contact, const PhysicsContactPostSolve& solve) {
-        callContactFunction(handler, contact, &solve, "cc.PhysicsContactPostSolve");
+        callContactFunction("physics contact post-solve", handler, contact, &solve,
+                            "cc.PhysicsContactPostSolve");
       };
       break;
     default:
       listener->separateCallback = [handler](PhysicsContact& contact) {
-        callContactFunction<PhysicsContactPreSolve>(handler, contact, nullptr, nullptr);
+        callContactFunction<PhysicsContactPreSolve>("physics contact separate", handler, contact, nullptr,
+                                                    nullptr);
       };
       break;
   }

@@ -51,12 +51,13 @@ class ExtraValue {
   ExtraValue(const ExtraValue&) = delete;
   ExtraValue& operator=(const ExtraValue&) = delete;
 
-  // Pushes the value when it is a table still held; answers whether it pushed.
-  bool pushTable() const {
+  // Pushes the value on L (the state's own, or a thread of it) when it is a table still held;
+  // answers whether it pushed.
+  bool pushTable(lua_State* L) const {
     if (!_held || !stateAlive()) return false;
-    lua_rawgeti(_state, LUA_REGISTRYINDEX, _reference);
-    if (lua_istable(_state, -1)) return true;
-    lua_pop(_state, 1);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, _reference);
+    if (lua_istable(L, -1)) return true;
+    lua_pop(L, 1);
     return false;
   }
   void release() {
@@ -84,14 +85,14 @@ void callActionHandler(const std::shared_ptr<ExtraValue>& extra, void* action, N
   if (handler == 0) return;
   LuaStack* stack = engineStack();
   if (stack == nullptr) return;
-  if (target != nullptr) {
-    stack->pushObject(target, "cc.Node");
-  } else {
-    stack->pushNil();
-  }
-  int argc = 1;
-  if (extra != nullptr && extra->pushTable()) ++argc;
-  stack->executeFunctionByHandler(handler, argc);
+  stack->callHandler(handler, {"call-func action"}, [&extra, target](lua_State* L) {
+    if (target != nullptr) {
+      object_to_luaval<Ref>(L, "cc.Node", target);
+    } else {
+      lua_pushnil(L);
+    }
+    return extra != nullptr && extra->pushTable(L) ? 2 : 1;
+  });
   if (extra != nullptr) extra->release();
 }
 

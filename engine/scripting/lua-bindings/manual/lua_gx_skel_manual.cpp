@@ -60,8 +60,12 @@ int executeSkelEvent(SkeletonAnimation* node, int handler, spEventType type, int
     eventData["stringValue"] = LuaValue::stringValue(event->stringValue);
     notification["eventData"] = LuaValue::dictValue(eventData);
   }
-  stack->pushLuaValueDict(notification);
-  return stack->executeFunctionByHandler(handler, 1);
+  // The names and values come from the skeleton's data file.
+  return stack->callHandler(handler, {"skeleton event", kTypeNames[type]},
+                            [stack, &notification](lua_State*) {
+                              stack->pushLuaValueDict(notification);
+                              return 1;
+                            });
 }
 
 // Installs the node's listener of `kind` so that it calls `handler`.

@@ -60,9 +60,13 @@ std::string qualifiedName(lua_State* L) {
 void callWidgetHandler(int handler, Ref* sender, const int* event) {
   LuaStack* stack = engineStack();
   if (handler == 0 || stack == nullptr) return;
-  stack->pushObject(sender, "cc.Ref");
-  if (event != nullptr) stack->pushInt(*event);
-  stack->executeFunctionByHandler(handler, event != nullptr ? 2 : 1);
+  stack->callHandler(handler, {event != nullptr ? "widget event" : "widget click"},
+                     [sender, event](lua_State* L) {
+                       object_to_luaval<Ref>(L, "cc.Ref", sender);
+                       if (event == nullptr) return 1;
+                       lua_pushinteger(L, *event);
+                       return 2;
+                     });
 }
 
 template <class EventType>
@@ -230,10 +234,11 @@ std::function<void(ui::Widget*, ui::Widget*)> focusCallback(int handler) {
   return [handler](ui::Widget* lose, ui::Widget* get) {
     LuaStack* stack = engineStack();
     if (handler == 0 || stack == nullptr) return;
-    lua_State* state = stack->getLuaState();
-    object_to_luaval<ui::Widget>(state, "ccui.Widget", lose);
-    object_to_luaval<ui::Widget>(state, "ccui.Widget", get);
-    stack->executeFunctionByHandler(handler, 2);
+    stack->callHandler(handler, {"focus change"}, [lose, get](lua_State* L) {
+      object_to_luaval<ui::Widget>(L, "ccui.Widget", lose);
+      object_to_luaval<ui::Widget>(L, "ccui.Widget", get);
+      return 2;
+    });
   };
 }
 

@@ -49,7 +49,7 @@ LuaWebSocket::~LuaWebSocket() {
 
 void LuaWebSocket::onOpen(network::WebSocket* socket) {
   if (dynamic_cast<LuaWebSocket*>(socket) != this) return;
-  lua_manual::sendCommonEvent(handlerOf(this, HandlerType::WEB_SOCKET_OPENED));
+  lua_manual::sendCommonEvent(handlerOf(this, HandlerType::WEB_SOCKET_OPENED), "web socket open");
 }
 
 // The message is pushed inside the protected call of its function: when the script's memory
@@ -61,20 +61,19 @@ void LuaWebSocket::onMessage(network::WebSocket* socket, const network::WebSocke
   LuaStack* stack = lua_manual::engineStack();
   if (handler == 0 || stack == nullptr || stack->getLuaState() == nullptr) return;
   const size_t length = static_cast<size_t>(std::max<ssize_t>(data.length, 0));
-  std::string failure;
-  const bool delivered = stack->executeFunctionWithArguments(
-      handler,
-      [&data, length](lua_State* L) {
-        if (data.binary) {
-          LuaStack::pushByteTable(L, data.bytes, length);
-        } else {
-          LuaStack::pushBytes(L, data.bytes, length);
-        }
-        return 1;
-      },
-      &failure);
+  auto push = [&data, length](lua_State* L) {
+    if (data.binary) {
+      LuaStack::pushByteTable(L, data.bytes, length);
+    } else {
+      LuaStack::pushBytes(L, data.bytes, length);
+    }
+    return 1;
+  };
+  const char* road = data.binary ? "web socket binary message" : "web socket text message";
+  const ScriptCallOutcome outcome = stack->dispatch({{road}, ScriptCallee::handler(handler), push});
   stack->clean();
-  if (delivered) return;
+  if (outcome.status != ScriptCallOutcome::Status::NotCalled) return;
+  const std::string& failure = outcome.reason;
   // A connection that is ending already ends as it was going to.
   const bool open = getReadyState() == ReadyState::OPEN;
   gx::log("websocket: a %s message of %zu bytes from %s could not reach the script (%s)%s",
@@ -85,7 +84,7 @@ void LuaWebSocket::onMessage(network::WebSocket* socket, const network::WebSocke
 
 void LuaWebSocket::onClose(network::WebSocket* socket) {
   if (dynamic_cast<LuaWebSocket*>(socket) != this) return;
-  lua_manual::sendCommonEvent(handlerOf(this, HandlerType::WEB_SOCKET_CLOSED));
+  lua_manual::sendCommonEvent(handlerOf(this, HandlerType::WEB_SOCKET_CLOSED), "web socket close");
   // A closed socket calls nothing more. Its functions usually refer to the socket itself, and
   // while the registry holds them the collector could never take it: let them go.
   ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(this);

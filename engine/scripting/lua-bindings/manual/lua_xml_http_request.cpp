@@ -51,7 +51,8 @@ bool sendsBody(const std::string& method) {
 }
 
 void callReadyStateFunction(LuaMinXmlHttpRequest* object) {
-  lua_manual::sendCommonEvent(ScriptHandlerMgr::getInstance()->getObjectHandler(object, kReadyStateHandler));
+  lua_manual::sendCommonEvent(ScriptHandlerMgr::getInstance()->getObjectHandler(object, kReadyStateHandler),
+                              "XMLHttpRequest ready state");
 }
 
 }  // namespace
@@ -231,7 +232,7 @@ int pushBody(lua_State* L, const LuaMinXmlHttpRequest& request, bool asTable) {
   BodyForScript wanted{&request, asTable};
   lua_pushcfunction(L, pushBodyNow);
   lua_pushlightuserdata(L, &wanted);
-  if (lua_pcall(L, 1, 1, 0) == 0) return 1;
+  if (LuaStack::protectedCall(L, 1, 1)) return 1;
   log("XMLHttpRequest: the response of %zu bytes from %s could not reach the script as a %s (%s)", request.body.size(),
       request.url.c_str(), asTable ? "table" : "string", lua_isstring(L, -1) ? lua_tostring(L, -1) : "no reason given");
   return lua_error(L);
