@@ -3,21 +3,24 @@
 -- creator of the class itself makes with plain arguments, "create" or "new" first), and again on
 -- a fresh object whose own children were all taken out by its functions that remove them all
 -- (removeAll..., no argument: a widget's renderers, an item's label, a scroll view's container).
--- A class registered by hand is swept with the functions it inherits too. Then every function
--- of the libraries (the GL functions, the drawing primitives, helper tables, globals), from a
--- GL node's draw function, inside the frame's drawing. Each call raises an error or answers;
--- none crashes (AddressSanitizer sees any bad read), and the objects then draw a frame. A
--- function added to a table later is called without editing this test.
+-- A class registered by hand is swept with the functions it inherits too, found through its
+-- class table's metatables (one whose objects no creator makes, on its shared instance). Then
+-- every function of the libraries (the GL functions, the drawing primitives, helper tables,
+-- globals), from a GL node's draw function, inside the frame's drawing. Each call raises an
+-- error or answers; none crashes (AddressSanitizer sees any bad read), and the objects then
+-- draw a frame. A function added to a table later is called without editing this test, and
+-- one the sweep never calls fails it.
 --
--- Plain arguments, for each count the table accepts (a hand-written function counts its own:
--- 0 to 2, a library's 0 to 9): nil, 0, 1, -1, "", true, {}, a table of every field a point,
--- size, rectangle or colour has, a fresh node (a sprite), a fresh action and a callback, the
--- same value in every position; for an entry whose table spells its types, the first plain
--- value of each type (numbers 0, 1, -1; both booleans; ""; the two tables; a fresh object of
--- the class asked, and nil) in each position with each other value of that position's type in
--- turn; for arguments of unknown types, every pair of plain values for two, and each in each
--- position among zeros for more. A hand-written function, whose table row gives no kind, is
--- called both on the class table and on an object.
+-- Plain arguments, for each count the table accepts (a hand-written function of the tables'
+-- classes counts its own: 0 to 2; a function registered by hand, 0 to 9): nil, 0, 1, -1, "",
+-- true, {}, a table of every field a point, size, rectangle or colour has, a fresh node (a
+-- sprite), a fresh action and a callback, the same value in every position; for an entry whose
+-- table spells its types, the first plain value of each type (numbers 0, 1, -1; both booleans;
+-- ""; the two tables; a fresh object of the class asked, and nil) in each position with each
+-- other value of that position's type in turn; for arguments of unknown types, every pair of
+-- plain values for two and for three (then 0 third), and for more than two each value in each
+-- position among zeros. A hand-written function, whose table row gives no kind, is called both
+-- on the class table and on an object.
 --
 -- The callbacks are hazardous (binding_roads.hazards): the first time the engine calls one, it
 -- takes its node and that node's parent out of the tree, releases a reference the sweep
@@ -172,19 +175,18 @@ for _, class in ipairs(roads.classes) do
 end
 t.check(swept > 3000 and objects > 1000, "the sweep reached the tables' functions")
 
--- A class registered by hand reaches the functions of the class it derives from.
-for _, case in ipairs({ { "cc.LabelTTF", "setPosition" }, { "cc.GLNode", "addChild" }, { "cc.LabelBMFont", "visit" },
-    { "cc.XMLHttpRequest", "getReferenceCount" } }) do
-  local reached = false
-  for _, member in ipairs(roads.members(roads.byName[case[1]])) do
-    reached = reached or member.entry.name == case[2]
-  end
-  t.check(reached, case[1] .. " is swept with " .. case[2] .. ", which it inherits")
-end
-
 -- The libraries, from the draw function of a GL node in the scene: inside the frame's drawing,
--- where the GL functions and the drawing primitives are meant to be called.
-local libraryCalls = 0
+-- where the GL functions and the drawing primitives are meant to be called. A screen capture
+-- among them writes files named by the plain values into the writable folder: those that were
+-- not there before go afterwards.
+local writable = cc.FileUtils:getInstance():getWritablePath()
+local captures = {}
+for _, value in ipairs(plain) do
+  local ok, made = pcall(value)
+  local path = ok and (type(made) == "number" or type(made) == "string") and made ~= "" and writable .. made
+  local existing = path and io.open(path)
+  if existing then existing:close() elseif path then captures[#captures + 1] = path end
+end
 local glNode = cc.GLNode:create()
 glNode:registerScriptDrawHandler(function()
   glNode:unregisterScriptDrawHandler()
@@ -194,8 +196,7 @@ glNode:registerScriptDrawHandler(function()
       trace(library.name .. "." .. entry.name)
       for _, count in ipairs(roads.countsOf(entry)) do
         for _, makers in ipairs(roads.argumentMakers(entry, count, palette, plain)) do
-          pcall(library.table[entry.name], roads.unpackArgs(roads.make(makers, count, {})))
-          libraryCalls = libraryCalls + 1
+          roads.callLibrary(rawget(library.table, entry.name), roads.make(makers, count, {}))
         end
       end
     end
@@ -206,10 +207,29 @@ t.frames(1)
 glNode:removeFromParent()
 roads.letGoOfCallbacks()
 t.frames(2)
-t.check(libraryCalls > 100000, "the sweep called the libraries' functions: " .. libraryCalls)
-t.check(#roads.libraries >= 7 and roads.libraries[1].entries[1] ~= nil, "the sweep found the libraries")
+for _, path in ipairs(captures) do os.remove(path) end
+local libraryNames = {}
+for _, library in ipairs(roads.libraries) do libraryNames[library.name] = true end
+t.check(libraryNames.gl and libraryNames["cc.DrawPrimitives"], "the sweep found the libraries")
 t.eq(cc.Director:getInstance():getRunningScene(), scene, "the libraries leave the running scene")
 t.check(drawsTheScene(), "the libraries leave the frames drawing the scene")
 
 -- Every hazard was done by some callback the engine called.
 t.eq(roads.hazardsNotRun(), "", "the hazards no callback did")
+
+-- The reach of what the tables' rows do not spell: every function an object of a class
+-- registered by hand reaches by name (its own and those it inherits, found through the class
+-- tables' metatables, not through rows) was called on an object or the class table of that
+-- class, and every function of every library was called, but those the sweep leaves out.
+local unreached = {}
+for _, class in ipairs(roads.classes) do
+  for _, name in ipairs(class.byHand and roads.unreached(class, isExcluded) or {}) do unreached[#unreached + 1] = name end
+end
+for _, library in ipairs(roads.libraries) do
+  for _, entry in ipairs(library.entries) do
+    if not roads.reached[library.table and rawget(library.table, entry.name) or false] then
+      unreached[#unreached + 1] = library.name .. "." .. entry.name
+    end
+  end
+end
+t.eq(table.concat(unreached, " "), "", "the functions the sweep never called")
