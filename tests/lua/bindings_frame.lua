@@ -154,6 +154,28 @@ t.eq(readded:getParent(), node, "a removed child added again in the same frame s
 local removed = children[1]:removeFromParent()
 t.eq(removed:getParent(), nil, "a removed child reads as an object until the frame ends")
 t.collect()
-t.eq(errorOf(function() node:addChild(removed) end), memberCount("cc.Node:addChild", 1, 3),
-  "a destroyed object is no argument either")
+-- A destroyed object is no argument either, and the error says so, naming the argument; a
+-- parameter that takes nil takes it as nil, and the other errors stay as they were.
+local action = cc.DelayTime:create(1)
+action:retain()
+action:release()
+t.collect()
+local freedCases = {
+  { function() node:addChild(removed) end, "cc.Node:addChild: argument 1 is an object that was freed",
+    "overloads" },
+  { function() node:addChild(removed, 1, "name") end, "cc.Node:addChild: argument 1 is an object that was freed",
+    "overloads of another count" },
+  { function() node:runAction(action) end, "cc.Node:runAction: argument 1 is an object that was freed",
+    "one engine function" },
+  { function() cc.TargetedAction:create(cc.Node:create(), action) end,
+    "cc.TargetedAction:create: argument 2 is an object that was freed", "a static, the second argument" },
+  { function() cc.TargetedAction:create(removed, cc.DelayTime:create(1)) end,
+    "cc.TargetedAction:create: argument 1 is an object that was freed", "a static's first argument" },
+  { function() node:setRotation(removed) end, invalid("lua_gx_Node_setRotation"), "a number parameter: as before" },
+  { function() node:addChild(removed, "a", "b", "c") end, memberCount("cc.Node:addChild", 4, 3),
+    "no form of the count: as before" },
+  { function() removed:addChild(node) end, errors.receiver("lua_gx_Node_addChild"), "the receiver: as before" },
+}
+for _, case in ipairs(freedCases) do t.eq(errorOf(case[1]), case[2], "a freed object as argument, " .. case[3]) end
+t.eq(node:setUserObject(removed), node, "a parameter that takes nil takes a freed object, as nil")
 node:release()

@@ -16,8 +16,15 @@
 --    item's zoom, a button's highlight).
 --
 -- Each function is called with the objects the case set up, their tag (1), index (0) and name
--- ("swept"), both booleans, a fresh object of a class it asks and nil; one case serves each
--- argument list until a call lets something of it go. A scene is run, not held in the scene:
+-- ("swept"), both booleans, a fresh object of a class it asks, nil and a callback; one case
+-- serves each argument list until a call lets something of it go. The callbacks are hazardous
+-- (binding_roads.hazards), and so is the script handler that the caller and each node it holds
+-- carry: the first time the engine calls one (for a handler, when its node is taken out of the
+-- tree), it takes its node and that node's parent out of the tree, releases an object whose
+-- last release is pending (which must raise), runs an action on its node, visits its node's
+-- holder into a render texture and empties it, draws a frame or asks for a restart, each the
+-- next of these in turn. The sweep retains nothing for them: the situations are about who holds
+-- the last reference. A scene is run, not held in the scene:
 -- its calls of situation 1 are made without a visit, and situation 3 leaves it out.
 -- AddressSanitizer sees any read of freed memory, LeakSanitizer a cycle left behind. A function
 -- added to a table later is called without editing this test. A crash names no function;
@@ -59,7 +66,7 @@ local function palette(kind, class, nullable)
   if kind == "number" then return { always(TAG), always(INDEX) } end
   if kind == "boolean" then return { always(true), always(false) } end
   if kind == "string" then return { always(NAME) } end
-  if kind == "function" then return { always(function() end) } end
+  if kind == "function" then return { roads.callback } end
   if kind == "none" then return { always(nil) } end
   if kind == "array" then return { function(case) return { objectOf(class)(case) } end } end
   if kind == "object" then
@@ -70,7 +77,7 @@ local function palette(kind, class, nullable)
   return { roads.fullTable }
 end
 local plain = { first, last, always(TAG), always(INDEX), always(NAME), always(true), always(false), always(nil),
-  roads.freshNode }
+  roads.freshNode, roads.callback }
 
 -- The counts of the caller and of what it holds: a call that changes none let nothing go, so
 -- the case serves the next argument list. A last release leaves its count as it was (the pool
@@ -178,7 +185,8 @@ end
 
 -- A fresh object of the class holding a fresh object through each of its keepers but those that
 -- make something else hold the caller too (runAction: situation 3 has actions); with
--- `carriers`, the held objects at those places carry the caller as their user object.
+-- `carriers`, the held objects at those places carry the caller as their user object. The caller
+-- and the held nodes do a hazard when they are taken out of the tree.
 local function holding(class, carriers)
   local caller = roads.ownMaker(class.name)()
   if caller == nil then return nil end
@@ -197,6 +205,9 @@ local function holding(class, carriers)
     local object = case.objects[place]
     if object == nil then return nil end
     object:setUserObject(caller)
+  end
+  for _, object in ipairs({ caller, unpack(case.objects) }) do
+    if roads.isObjectOf(object, "cc.Node") then roads.hazardOnRemoval(object) end
   end
   return case
 end
@@ -240,13 +251,16 @@ local function afterAVisit(class)
   sweep("after a visit", roadsOf(class), function()
     local case = holding(class)
     if case == nil then return nil end
+    -- The sweep's reference: a hazard may take the holder out of the scene.
     case.holder = cc.Node:create()
+    case.holder:retain()
     scene:addChild(case.holder)
     case.holder:addChild(case.caller)
     return case
   end, afterVisits(class), function(case)
     unlink(case)
     case.holder:removeFromParent()
+    case.holder:release()
   end, dropped)
   return dropping
 end
@@ -317,3 +331,4 @@ for _, class in ipairs(roads.classes) do
   end
 end
 t.check(nodeClasses > 100, "the sweep reached the node classes")
+t.eq(roads.hazardsNotRun(), "", "the hazards no removal handler did")

@@ -126,12 +126,13 @@ do
   for _ = 1, 30 do w:step(1 / 60) end
   local a, b = left:getPosition(), right:getPosition()
   t.near(math.sqrt((a.x - b.x) ^ 2 + (a.y - b.y) ^ 2), 40, 0.5, "the pin holds the bodies apart")
-  -- A joint removed with destroy is deleted: its userdata raises the error naming the binding.
+  -- A joint removed with destroy is deleted: its userdata raises the error naming the binding,
+  -- or, passed as an argument, the error naming the freed argument.
   w:removeJoint(pin, true)
   t.eq(#left:getJoints(), 0, "removed from both bodies")
   errors.expect({
     { function() return pin:getTag() end, errors.receiver("lua_gx_physics_PhysicsJoint_getTag") },
-    { function() return w:addJoint(pin) end, errors.invalid("lua_gx_physics_PhysicsWorld_addJoint") },
+    { function() return w:addJoint(pin) end, "cc.PhysicsWorld:addJoint: argument 1 is an object that was freed" },
   }, "a destroyed joint")
 end
 

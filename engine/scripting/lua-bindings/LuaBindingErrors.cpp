@@ -51,6 +51,26 @@ int requireWordedCount(lua_State* L, const char* format, const char* display,
   return given;
 }
 
+bool isFreedObject(lua_State* L, int index) {
+  // A userdata of another kind (a proxy, a file) may be smaller than an address: only one whose
+  // metatable is a class the binding runtime registered (recorded under its name) is read.
+  if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(void*)) return false;
+  if (lua_getmetatable(L, index) == 0) return false;
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  const bool registered = lua_type(L, -1) == LUA_TSTRING;
+  lua_pop(L, 1);
+  return registered && *static_cast<void**>(lua_touserdata(L, index)) == nullptr;
+}
+
+void raiseFreedArgument(lua_State* L, const char* display, int argument, ErrorPosition position) {
+  char message[320];
+  std::snprintf(message, sizeof message, "%s: argument %d is an object that was freed", display, argument);
+  if (position == ErrorPosition::Caller) luaL_error(L, "%s", message);
+  lua_pushstring(L, message);
+  lua_error(L);
+  std::abort();  // neither returns
+}
+
 void raiseInvalidArguments(lua_State* L, const char* wrapper) {
   char message[256];
   std::snprintf(message, sizeof message, "invalid arguments in function '%s'", wrapper);

@@ -77,4 +77,14 @@ int requireWordedCount(lua_State* L, const char* format, const char* display,
 // "invalid arguments in function '<wrapper>'" through tolua's error (does not return).
 [[noreturn]] void raiseInvalidArguments(lua_State* L, const char* wrapper);
 
+// Whether the value at `index` is the userdata of an engine object that is gone: a userdata of
+// a registered class whose object was destroyed reads as null (its address was emptied).
+bool isFreedObject(lua_State* L, int index);
+
+// "<display>: argument <argument> is an object that was freed": the error of a call whose forms
+// failed because an object argument is gone, in place of the count or conversion error that
+// would name no cause (does not return).
+[[noreturn]] void raiseFreedArgument(lua_State* L, const char* display, int argument,
+                                     ErrorPosition position = ErrorPosition::Caller);
+
 }  // namespace gx::lua

@@ -13,6 +13,8 @@
 //     converted, then a failure is the invalid-arguments error;
 //     overloads: forms of the script's count are tried in table order, the first whose
 //     arguments all convert wins, and nothing left is the wrong-count error;
+//     either way, a form refused because an object argument is gone (its userdata emptied)
+//     raises the freed-argument error instead, naming the argument;
 //   - the results: void gives back argument 1 (so calls chain), objects are pushed as their
 //     most-derived registered class, constructors autorelease their new object;
 //   - registration of a class and of a module.
@@ -658,16 +660,27 @@ void collectWithUserdata(lua_State* L, const char* luaType) {
 void emptyInstances(lua_State* L, const char* luaType);
 void ensureOneResult(lua_State* L, int heightBefore);
 
+// Converts the script argument at `index`; when an object parameter fails because the object
+// is gone, `freed` remembers the first such argument (its place after the receiver or class).
+template <class T>
+bool convertArgument(lua_State* L, int index, T* out, const Entry& entry, int* freed) {
+  if (fromLua(L, index, out, entry.display)) return true;
+  if constexpr (std::is_pointer_v<T>) {
+    if (*freed == 0 && isFreedObject(L, index)) *freed = index - 1;
+  }
+  return false;
+}
+
 template <class Tuple, size_t... I>
 bool convertForm([[maybe_unused]] lua_State* L, [[maybe_unused]] Tuple& values, const Entry& entry,
-                 std::index_sequence<I...>) {
+                 [[maybe_unused]] int* freed, std::index_sequence<I...>) {
   bool converted = true;
   if (entry.mode == Mode::Overloaded) {
     // The first failure abandons the form.
-    converted = (fromLua(L, static_cast<int>(I) + 2, &std::get<I>(values), entry.display) && ...);
+    converted = (convertArgument(L, static_cast<int>(I) + 2, &std::get<I>(values), entry, freed) && ...);
   } else {
     // Every argument is converted, also after one failed (conversions have side effects).
-    ((converted = fromLua(L, static_cast<int>(I) + 2, &std::get<I>(values), entry.display) && converted),
+    ((converted = convertArgument(L, static_cast<int>(I) + 2, &std::get<I>(values), entry, freed) && converted),
      ...);
   }
   return converted;
@@ -736,15 +749,16 @@ enum class Trial { None, Pushed, Refused };
 // Runs `form` when its count is argc: converts the script's arguments and, when they all
 // convert, calls the engine and pushes the one result. True when the trial is over: one
 // engine function has one form per count, so its form of argc decides; overloads go on to
-// the next form when an argument does not convert.
+// the next form when an argument does not convert. `freed` hears of an object argument that
+// failed because its object is gone.
 template <class Self, class F>
 bool tryForm(lua_State* L, const Entry& entry, Self* self, int argc, const F& form, Trial* trial,
-             int* results) {
+             int* results, int* freed) {
   using Values = ScriptParams<Self, F>;
   constexpr size_t count = std::tuple_size_v<Values>;
   if (!takesCount<Self, F>(argc)) return false;
   Values values;
-  if (!convertForm(L, values, entry, std::make_index_sequence<count>()) ||
+  if (!convertForm(L, values, entry, freed, std::make_index_sequence<count>()) ||
       !formAccepts(form, self, values, std::make_index_sequence<count>())) {
     *trial = Trial::Refused;
     return entry.mode == Mode::Single;
@@ -782,8 +796,12 @@ int bind(lua_State* L, const Entry& entry, const Forms&... forms) {
   }
   Trial trial = Trial::None;
   int results = 1;
-  (tryForm(L, entry, self, argc, forms, &trial, &results) || ...);
+  int freed = 0;
+  (tryForm(L, entry, self, argc, forms, &trial, &results, &freed) || ...);
   if (trial == Trial::Pushed) return results;
+  // A form refused for an object that is gone says so: the count or conversion error would
+  // send the script looking for a wrong count or type.
+  if (freed > 0) raiseFreedArgument(L, entry.display, freed, entry.position);
   if (entry.mode == Mode::Single) raiseInvalidArguments(L, entry);
   raiseWrongCount(L, entry, argc, entry.expects);
 }

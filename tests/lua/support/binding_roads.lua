@@ -18,23 +18,56 @@ local registry = debug.getregistry()
 
 -- Every class of the tables, in the manifest's order: { name = "cc.Sprite", parent = "cc.Node",
 -- entries = the manifest's rows, table = its class table }. The classes registered by hand
--- (the libraries with a class table) follow, with their functions as rows of unknown kind.
+-- (the libraries with a class table) follow, `byHand`, with their functions as rows of unknown
+-- kind and the parent their class table inherits from (its metatable is the parent's class
+-- table, which tolua records under the parent's name), so that their objects are swept with
+-- every function they reach, inherited ones included.
+--
+-- The other libraries (the GL functions, the drawing primitives, helper tables, globals) are
+-- `roads.libraries`: { name = the Lua path, table = the table at it, entries = its functions as
+-- rows of unknown kind }, in the manifest's order; their functions are called without receiver.
 roads.classes = {}
 roads.byName = {}
+roads.libraries = {}
 for _, record in ipairs(manifest) do
   local name = record.module .. "." .. record.class
   local class = { name = name, parent = record.parent, entries = record.methods, table = registry[name] }
   roads.classes[#roads.classes + 1] = class
   roads.byName[name] = class
 end
+
+-- The arities a function registered by hand is tried with: its row says nothing of them, and
+-- the GL functions take up to nine arguments (a texture image).
+local LIBRARY_COUNTS = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }
+
+-- The table at a library's Lua path ("_G" for the globals); nil when it is not set.
+local function libraryTable(path)
+  local tbl = _G
+  if path ~= "_G" then
+    for part in path:gmatch("[^.]+") do tbl = type(tbl) == "table" and rawget(tbl, part) or nil end
+  end
+  return type(tbl) == "table" and tbl or nil
+end
+
 for _, library in ipairs(manifest.libraries) do
+  local entries = {}
+  for _, name in ipairs(library.functions) do
+    entries[#entries + 1] = { name = name, kind = "library", counts = LIBRARY_COUNTS }
+  end
   local tbl = registry[library.name]
-  if type(tbl) == "table" and rawequal(registry[tbl], library.name) and not roads.byName[library.name] then
-    local entries = {}
-    for _, name in ipairs(library.functions) do entries[#entries + 1] = { name = name, kind = "library" } end
-    local class = { name = library.name, parent = "", entries = entries, table = tbl }
+  local known = roads.byName[library.name]
+  if known then
+    -- Functions set by hand into a class listed already are swept with its rows.
+    for _, entry in ipairs(entries) do known.entries[#known.entries + 1] = entry end
+  elseif type(tbl) == "table" and rawequal(registry[tbl], library.name) then
+    local parent = registry[getmetatable(tbl) or false]
+    local class = { name = library.name, parent = type(parent) == "string" and parent or "", entries = entries,
+      table = tbl, byHand = true }
     roads.classes[#roads.classes + 1] = class
     roads.byName[library.name] = class
+  else
+    roads.libraries[#roads.libraries + 1] = { name = library.name, table = libraryTable(library.name),
+      entries = entries }
   end
 end
 
@@ -43,6 +76,57 @@ local function parentOf(class)
   local parent = roads.byName[class.parent]
   if parent and getmetatable(class.table) == parent.table then return parent end
   return nil
+end
+
+-- The class and the registered classes it inherits from, the nearest first.
+function roads.lineage(class)
+  local found = {}
+  while class do
+    found[#found + 1] = class
+    class = parentOf(class)
+  end
+  return found
+end
+
+-- The functions an object of the class reaches by name, as tolua looks a name up: those of its
+-- class table, then those of each table up its chain of metatables (the class tables it
+-- inherits from), the nearest first. { name = function }; names that begin with "_" or "." are
+-- tolua's own.
+function roads.reachable(class)
+  local found, seen, tbl = {}, {}, class.table
+  while type(tbl) == "table" and not seen[tbl] do
+    seen[tbl] = true
+    for name, value in pairs(tbl) do
+      if type(name) == "string" and type(value) == "function" and not name:find("^[_.]") and found[name] == nil then
+        found[name] = value
+      end
+    end
+    tbl = getmetatable(tbl)
+  end
+  return found
+end
+
+-- The functions an object of the class reaches (roads.reachable) that the sweeps never called
+-- on it, sorted, as "Class.name": a static of the tables (its row says it is one) counts
+-- wherever it was called; `leftOut(class, name)` says which to pass over.
+function roads.unreached(class, leftOut)
+  local found = {}
+  for name, fn in pairs(roads.reachable(class)) do
+    local on = roads.reached[fn]
+    local static = false
+    for _, owner in ipairs(roads.lineage(class)) do
+      if rawget(owner.table, name) == fn then
+        for _, entry in ipairs(owner.entries) do
+          if entry.name == name and (entry.kind == "static" or entry.kind == "constructor") then static = true end
+        end
+      end
+    end
+    if not (on and (static or on[class.name])) and not leftOut(class.name, name) then
+      found[#found + 1] = class.name .. "." .. name
+    end
+  end
+  table.sort(found)
+  return found
 end
 
 -- Whether the class named `name` is `ancestor` or derives from it.
@@ -155,13 +239,23 @@ function roads.countsOf(entry)
   return entry.counts or { 0, 1, 2 }
 end
 
+-- The first maker of `plain` that makes a number.
+local function firstNumber(plain)
+  for _, value in ipairs(plain) do
+    local ok, made = pcall(value)
+    if ok and type(made) == "number" then return value end
+  end
+  return nil
+end
+
 -- Every argument list of the values `palette(kind, class, nullable)` gives for each position
 -- of each form of `count` values, each value in turn against the first of the others; a
 -- deduced or hand-written entry, whose types the manifest does not give, gets every value of
--- `plain` in every position at once, for two arguments every pair of them, and for more each
--- value in each position with the others the first number of `plain`, and every arrangement
--- of that number and the fullest table of `plain`. The values are makers (functions that
--- return the value), so each list is made afresh when it is called.
+-- `plain` in every position at once, for two arguments every pair of them (for three, each
+-- pair followed by the first number of `plain`), and for more than two each value in each
+-- position with the others that number, and every arrangement of that number and the fullest
+-- table of `plain`. The values are makers (functions that return the value), so each list is
+-- made afresh when it is called.
 function roads.argumentMakers(entry, count, palette, plain)
   local lists = {}
   local forms = roads.formsOf(entry, count)
@@ -186,18 +280,21 @@ function roads.argumentMakers(entry, count, palette, plain)
       for i = 1, count do list[i] = value end
       lists[#lists + 1] = list
     end
-    if count == 2 then
+    -- For three, the pairs lead and the first number follows (an object, its callback and a
+    -- kind of event).
+    local third = count == 3 and firstNumber(plain)
+    if count == 2 or third then
       for _, a in ipairs(plain) do
         for _, b in ipairs(plain) do
-          if a ~= b then lists[#lists + 1] = { a, b } end
+          if a ~= b then lists[#lists + 1] = { a, b, third or nil } end
         end
       end
-    elseif count > 2 then
+    end
+    if count > 2 then
       -- The first number and the table with the most fields among the plain values.
-      local number, fields, most = nil, nil, -1
+      local number, fields, most = firstNumber(plain), nil, -1
       for _, value in ipairs(plain) do
         local ok, made = pcall(value)
-        if ok and type(made) == "number" and number == nil then number = value end
         if ok and type(made) == "table" and getmetatable(made) == nil then
           local size = 0
           for _ in pairs(made) do size = size + 1 end
@@ -236,6 +333,23 @@ function roads.make(makers, count, context)
   return args
 end
 
+-- What the sweeps called, for the checks of their reach: for each function called, the set of
+-- the classes it was called on (by name: an object's class, or the class of a class table).
+roads.reached = {}
+local function reach(fn, receiver)
+  local on = roads.reached[fn] or {}
+  roads.reached[fn] = on
+  local class = type(receiver) == "userdata" and tolua.type(receiver) or registry[receiver]
+  if type(class) == "string" then on[class] = true end
+end
+
+-- Calls a function of a library (no receiver) with the argument list; true and the result, or
+-- false and the error.
+function roads.callLibrary(fn, args)
+  reach(fn)
+  return pcall(fn, roads.unpackArgs(args))
+end
+
 -- Calls the function the object (or class table) reaches under `name` with the argument list;
 -- true and the result, or false and the error. A name the object does not reach is an error
 -- too. A member named new<Something> hands its caller a reference (a render texture's
@@ -244,6 +358,7 @@ end
 function roads.call(receiver, name, args)
   local ok, fn = pcall(function() return receiver[name] end)
   if not ok or type(fn) ~= "function" then return false, "no function " .. name end
+  reach(fn, receiver)
   local called, result = pcall(fn, receiver, roads.unpackArgs(args))
   if called and name:find("^new%u") and type(receiver) == "userdata" and roads.isObjectOf(result, "cc.Ref") then
     result:release()
@@ -273,7 +388,146 @@ end
 function roads.always(value)
   return function() return value end
 end
-local function noFunction() end
+
+-- ---------------------------------------------------------------------------------------------
+-- Callbacks
+-- ---------------------------------------------------------------------------------------------
+
+-- Each callback the sweeps pass does, the first time the engine calls it, one of the things
+-- script code does from inside the engine that can free what the engine still uses; the
+-- callbacks take the hazards in turn, so a sweep costs what one call each costs. Its node is
+-- the object it was handed to when that is a node, else the first node it is called with (its
+-- sender). The director's end (cc.Director:endToLua), which ends the director the whole run
+-- shares, is not among them: tests/lua/reentry_ends.lua calls it from each kind of callback,
+-- each case in a gx-app of its own.
+local director = cc.Director:getInstance()
+
+local function isNode(value)
+  return roads.isObjectOf(value, "cc.Node")
+end
+
+-- The node of a call of a callback, and the node that holds it (its parent, or itself when
+-- that is the running scene); never the running scene, which the sweep runs in.
+local function nodeOf(call)
+  local running = director:getRunningScene()
+  local node = isNode(call.receiver) and call.receiver or nil
+  for i = 1, call.args.n do
+    if node == nil and isNode(call.args[i]) then node = call.args[i] end
+  end
+  if node == running then return nil end
+  return node
+end
+local function holderOf(node)
+  local parent = node and node:getParent()
+  if parent ~= nil and parent ~= director:getRunningScene() then return parent end
+  return node
+end
+
+-- The reference a sweep retained for a callback whose hazard releases it: let go once, by the
+-- callback or, when the engine never called it, by roads.letGoOfCallbacks.
+local retainedForCallbacks = {}
+local function letGo(held)
+  local object = held and held.object
+  if object == nil then return end
+  held.object = nil
+  pcall(object.release, object)
+end
+
+local PENDING_RELEASE = "its last reference was already let go"
+
+-- { name, act(call), releases = whether the sweep retains the callback's object for it }; a
+-- call is { receiver = the object the callback was handed to, args = what the engine passed,
+-- held = the retained reference }.
+roads.hazards = {
+  { name = "removes its node and its parent", act = function(call)
+    local node = nodeOf(call)
+    if node == nil then return end
+    local parent = node:getParent()
+    node:removeFromParent()
+    if isNode(parent) and parent ~= director:getRunningScene() then parent:removeFromParent() end
+  end },
+  { name = "releases its reference, and one already let go", releases = true, act = function(call)
+    letGo(call.held)
+    -- A fresh object's only reference is the frame's pool's: a release of it is refused.
+    local spare = cc.Node:create()
+    local ok, message = pcall(spare.release, spare)
+    local t = require "gxtest"
+    t.check(not ok and tostring(message):find(PENDING_RELEASE, 1, true) ~= nil,
+      "a release of an object whose last release is pending raises, from a callback: " .. tostring(message))
+  end },
+  { name = "runs an action on its node", act = function(call)
+    local node = nodeOf(call)
+    if node ~= nil then node:runAction(cc.Sequence:create(cc.RotateBy:create(0, 90), cc.RemoveSelf:create())) end
+  end },
+  { name = "visits its node's holder into a render texture and empties it", act = function(call)
+    local holder = holderOf(nodeOf(call))
+    if holder == nil then return end
+    local target = cc.RenderTexture:create(4, 4)
+    target:begin()
+    holder:visit()
+    holder:removeAllChildren()
+    target:endToLua()
+  end },
+  { name = "draws a frame", act = function() director:mainLoop() end },
+  { name = "asks for a restart", act = function() director:restart() end },
+}
+
+-- How many times each hazard ran, by name.
+roads.hazardsRun = {}
+for _, hazard in ipairs(roads.hazards) do roads.hazardsRun[hazard.name] = 0 end
+
+-- The hazards no callback the engine called has done yet, in their order, as one text.
+function roads.hazardsNotRun()
+  local names = {}
+  for _, hazard in ipairs(roads.hazards) do
+    if roads.hazardsRun[hazard.name] == 0 then names[#names + 1] = hazard.name end
+  end
+  return table.concat(names, ", ")
+end
+
+-- A value maker of callbacks: each call makes a new callback with the next hazard. `context`
+-- (what the sweep hands makers) names the object the callback is handed to, as `receiver` (or
+-- a case's `caller`); with `retains`, the callback of a releasing hazard holds a reference of
+-- that object for the hazard to let go.
+local turn = 0
+function roads.callback(context)
+  turn = turn % #roads.hazards + 1
+  local hazard = roads.hazards[turn]
+  local receiver = context and (context.receiver or context.caller)
+  local held
+  if hazard.releases and context and context.retains and roads.countOf(receiver) then
+    receiver:retain()
+    held = { object = receiver }
+    retainedForCallbacks[#retainedForCallbacks + 1] = held
+  end
+  local called = false
+  return function(...)
+    if called then return end
+    called = true
+    roads.hazardsRun[hazard.name] = roads.hazardsRun[hazard.name] + 1
+    -- A hazard on an object that is gone or refuses it raises; the engine would only log it.
+    pcall(hazard.act, { receiver = receiver, args = roads.args(...), held = held })
+  end
+end
+
+-- Gives a node a script handler that does the next hazard when the node is taken out of the
+-- tree ("exit", "exitTransitionStart" or "cleanup", whichever comes first), so that the road
+-- that removes it runs script code that changes what the road walks and lets go of.
+local REMOVAL_EVENTS = { exit = true, exitTransitionStart = true, cleanup = true }
+function roads.hazardOnRemoval(node)
+  local callback = roads.callback({ receiver = node })
+  -- The node's own function: some classes take their own kind of handler under the name.
+  cc.Node.registerScriptHandler(node, function(event)
+    if REMOVAL_EVENTS[event] then callback(event) end
+  end)
+end
+
+-- Lets go of the references retained for callbacks the engine has not called; a sweep calls it
+-- once it let go of the objects it handed callbacks to.
+function roads.letGoOfCallbacks()
+  for _, held in ipairs(retainedForCallbacks) do letGo(held) end
+  retainedForCallbacks = {}
+end
 
 -- A new table with every field of the value tables (a point, a size, a rectangle, a colour),
 -- which each of them converts.
@@ -291,13 +545,13 @@ local function creationPalette(kind, class)
   if kind == "number" then return { roads.always(1), roads.always(0) } end
   if kind == "boolean" then return { roads.always(false), roads.always(true) } end
   if kind == "string" then return { roads.always("") } end
-  if kind == "function" then return { roads.always(noFunction) } end
+  if kind == "function" then return { roads.callback } end
   if kind == "object" then return { function() return roads.fresh(class) end } end
   if kind == "none" then return { roads.always(nil) } end
   return { roads.fullTable }
 end
 local creationPlain = { roads.always(1), roads.always(""), roads.always(true), roads.fullTable, roads.freshNode,
-  roads.freshAction, roads.always(nil) }
+  roads.freshAction, roads.always(nil), roads.callback }
 
 -- What the sweeps leave out: calls that would end or reset the process or the world the test
 -- runs in, never a call that merely fails, and calls that reach outside the machine. Each row:
@@ -320,6 +574,11 @@ roads.leftOut = {
   { "cc.TransitionScene", "onExit", "makes the running scene leave" },
   { "cc.TransitionScene", "onExitTransitionDidStart", "makes the running scene leave" },
   { "cc.TransitionScene", "cleanup", "cleans the running scene up" },
+  { "cc.TransitionScene", "hideOutShowIn", "hides the running scene" },
+  -- A render texture's begin sends every later command of the frames to the texture until its
+  -- end, which a sweep does not call: nothing the sweep draws after it would reach the frame.
+  { "cc.RenderTexture", "begin", "draws every later frame into the texture" },
+  { "cc.RenderTexture", "beginWithClear", "draws every later frame into the texture" },
   -- The script's own reference counting: a release it never took frees the object under the
   -- pool that holds it (a double free), and a retain it never gives back is a leak.
   { "cc.Ref", "release", "frees an object the script does not own" },
@@ -336,15 +595,19 @@ end
 local leftOut = roads.isLeftOut
 
 -- A class's creators: "create" first, then "new", then the other statics whose name says they
--- create, each count from the smallest.
+-- create, each count from the smallest; last, for a class registered by hand, its shared
+-- instance (the script handler manager has no other object). The shared instances of the
+-- tables' classes (the director, the file utilities, the caches) are the world the sweeps run
+-- in, which their functions would reset.
 local function creators(class)
   local found = {}
   for _, entry in ipairs(roads.statics(class)) do
-    if (entry.name == "new" or entry.name:find("^create")) and not leftOut(class.name, entry.name) then
-      found[#found + 1] = entry
-    end
+    local creates = entry.name == "new" or entry.name:find("^create") or class.byHand and entry.name == "getInstance"
+    if creates and not leftOut(class.name, entry.name) then found[#found + 1] = entry end
   end
-  local rank = function(entry) return entry.name == "create" and 0 or entry.name == "new" and 1 or 2 end
+  local rank = function(entry)
+    return entry.name == "create" and 0 or entry.name == "new" and 1 or entry.name == "getInstance" and 3 or 2
+  end
   table.sort(found, function(a, b)
     if rank(a) ~= rank(b) then return rank(a) < rank(b) end
     return a.name < b.name
