@@ -2,12 +2,12 @@
 // fills a command it owns (reused every frame) and hands it to Renderer::addCommand; after the
 // visit the renderer sorts the commands into buckets and executes them. Commands are plain
 // records with a type tag that the renderer dispatches on; the renderer never owns them. A
-// command, and what it reads, must last until the render that draws it: the frame's, or the
-// next frame's for a command queued after the frame's render (a visit in an after-draw
-// listener). The frame loop holds what the frame let go until then (it clears the pool only
-// when nothing waits), and the renderer copies a quad command's quads when it is queued; the
-// arrays a triangles or mesh command points to, which no node of the engine makes, are its
-// maker's to keep.
+// command, and what it reads, must last until the render that draws it. The frame draws all
+// that was queued before it ends (what an after-draw listener queues is drawn over the frame),
+// so what the frame let go, freed as it ends, outlives every command that reads it; the
+// renderer copies a quad command's quads when it is queued, so a node may change or move them
+// after its visit; the arrays a triangles or mesh command points to, which no node of the
+// engine makes, are its maker's to keep.
 #pragma once
 
 #include <cstdint>

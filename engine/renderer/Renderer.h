@@ -133,10 +133,10 @@ class Renderer {
   // Draws every queued command, then empties the queues.
   void render();
   // Whether commands wait for the next render: those queued since the last one (after the
-  // frame's render, by an after-draw listener's visit, they wait for the next frame's).
+  // frame's render, by an after-draw listener's visit, which the director then draws at once).
   bool hasQueuedCommands() const;
   // Empties the queues without drawing, for commands whose render would read what is being
-  // freed (the director's reset).
+  // freed (the director's reset, a draw queued while the frame's pool is cleared).
   void discardQueuedCommands() { clean(); }
   // Clears the colour and depth buffers.
   void clear();
