@@ -99,19 +99,23 @@ local function listening(listener)
   return function() dispatcher:removeEventListener(listener) end
 end
 
--- Runs `fire` under the bound up to `steps` times (a frame each for the roads the frame loop
--- drives, `pause` seconds apart for what another thread hands over), the bound lifted between
--- two, until `reached`; answers what the last one raised into the script.
+-- Runs `fire` under the bound until `reached`, the bound lifted between two: up to `steps` times
+-- for the roads the frame loop drives (a frame each), and `pause` seconds apart until the road
+-- is reached (30 s at most, however loaded the machine) for what another thread hands over.
+-- Answers what the last one raised into the script.
 local function underTheBound(fire, reached, steps, pause)
   local raised
-  for _ = 1, steps or 1 do
+  local deadline = socket.gettime() + 30
+  local step = 0
+  repeat
+    step = step + 1
     t.limitMemory(0)
     local ok, err = pcall(fire)
     t.limitMemory()
     raised = (not ok) and err or nil
     if reached() then break end
     if pause then socket.sleep(pause) end
-  end
+  until (pause and socket.gettime() > deadline) or (not pause and step >= (steps or 1))
   return raised
 end
 
