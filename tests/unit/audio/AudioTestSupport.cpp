@@ -23,6 +23,11 @@
 #include "support/TestData.h"
 
 namespace gxtest {
+
+// How long a wait for another thread's event lasts before the thread counts as stuck: long, as
+// a sanitizer build on a loaded machine may leave a worker unscheduled for seconds.
+constexpr auto kStuckAfter = std::chrono::seconds(60);
+
 namespace {
 
 // OpenAL Soft's configuration for tests: no device effects, the samples as they were mixed.
@@ -69,9 +74,9 @@ bool anySource(const std::function<bool(const SourceState&)>& matches) {
   return false;
 }
 
-// Waits until `condition` holds: an event of another thread, bounded by 10 s for a stuck one.
+// Waits until `condition` holds: an event of another thread, bounded for a stuck one.
 bool waitUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + kStuckAfter;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -168,7 +173,7 @@ void endSimpleAudio() {
 }
 
 bool framesUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + kStuckAfter;
   gx::Scheduler* scheduler = gx::Director::getInstance()->getScheduler();
   while (std::chrono::steady_clock::now() < deadline) {
     scheduler->update(0.05f);
@@ -197,7 +202,7 @@ void DecodeLatch::hold(const std::string& path) {
 
 bool DecodeLatch::waitForHeld(int count) {
   std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return held_ >= count; });
+  return changed_.wait_for(lock, kStuckAfter, [&] { return held_ >= count; });
 }
 
 void DecodeLatch::open() {

@@ -30,7 +30,7 @@ void startSimpleAudio();
 void endSimpleAudio();
 
 // Runs frames of the director's scheduler (0.05 s each: the id-based engine's update and the
-// main thread's queue) until `done` answers true; false when 10 s of real time pass first (a
+// main thread's queue) until `done` answers true; false when 60 s of real time pass first (a
 // bound for a stuck engine, never a measure).
 bool framesUntil(const std::function<bool()>& done);
 
@@ -44,7 +44,7 @@ class DecodeLatch {
   DecodeLatch(const DecodeLatch&) = delete;
   DecodeLatch& operator=(const DecodeLatch&) = delete;
 
-  // Waits until `count` read tasks are held (false after 10 s).
+  // Waits until `count` read tasks are held (false after 60 s).
   bool waitForHeld(int count);
   // Lets every held and later task through.
   void open();
@@ -84,7 +84,7 @@ struct Samples {
 // the machine runs. Before each chunk it waits until the streaming threads have taken back
 // the buffers the chunks before played and queued new ones, and have started what they
 // queued, so no stream runs dry for a slow machine (waits on the sources' state, bounded by
-// 10 s of real time for a stuck thread). Holds the device open while it lives.
+// 60 s of real time for a stuck thread). Holds the device open while it lives.
 class Listener {
  public:
   Listener();
